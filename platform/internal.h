@@ -1,0 +1,119 @@
+// Shared machinery of the platform library: the handle table, the system root,
+// path mapping, the machine profile and UTF conversion. Only platform/ includes this.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/win32.h"
+
+// Exported so that the host (which plays Windows) and the test kit can reach them;
+// driver modules never include this header.
+namespace __attribute__((visibility("default"))) plat {
+
+// ---- Handle table: one table for every kernel object of the process. ----
+enum class Kind {
+    File,
+    Mapping,
+    Mutex,
+    Event,
+    Find,
+    RegKey,
+    Printer,
+    Module,
+    Token,
+    Process,
+    Thread,
+    Other,
+};
+
+struct KObject {
+    virtual ~KObject() = default;
+    virtual Kind kind() const = 0;
+};
+
+// Adds an object and answers its new handle (never reused within a process).
+HANDLE AddHandle(std::shared_ptr<KObject> obj);
+// The object behind a handle, or null when the handle is unknown.
+std::shared_ptr<KObject> LookupHandle(HANDLE h);
+// Removes a handle; false when unknown. The object lives on while others hold it.
+bool RemoveHandle(HANDLE h);
+
+template <class T>
+std::shared_ptr<T> LookupAs(HANDLE h, Kind k) {
+    auto obj = LookupHandle(h);
+    if (!obj || obj->kind() != k) return nullptr;
+    return std::static_pointer_cast<T>(obj);
+}
+
+// Kinds that CloseHandle releases; registry keys, printers, find handles and
+// modules have their own close calls.
+void RegisterCloseable(Kind k);
+
+// ---- System root. ----
+// The root folder of the simulated machine ("" when none is set).
+std::string RootDir();
+// Called whenever a test switches the root, so that caches of the old root go.
+void OnRootChange(std::function<void()> fn);
+void NotifyRootChange();
+
+// ---- UTF conversions for paths and names (lossless UTF-16 <-> UTF-8). ----
+std::string ToUtf8(std::u16string_view s);
+std::u16string FromUtf8(std::string_view s);
+inline std::u16string_view View(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+// ASCII case folding, as the file system and registry compare names.
+char16_t FoldChar(char16_t c);
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string UpperCase(std::u16string_view s);
+
+// ---- Paths. ----
+// Windows path made absolute and canonical: "C:\a\b", "\\server\share\a";
+// "/" accepted as separator, "." and ".." folded. Empty result on a malformed path.
+std::u16string CanonicalPath(std::u16string_view win);
+// Maps a Windows path to the host path under the root. Existing components are
+// found without regard to case; missing ones are kept as written. Answers false
+// (with *err set to a Windows error) for a malformed path or one outside any drive.
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err);
+// The Windows form of a host path under the root; empty when outside the root.
+std::u16string UnmapPath(const std::string& host);
+// Current folder of the process (Windows form, ends without "\" except a drive root).
+std::u16string CurrentDirectory();
+void SetCurrentDirectoryPath(std::u16string_view win);
+
+// ---- Machine profile: what Windows would report about the machine. ----
+struct MachineProfile {
+    DWORD major = 10, minor = 0, build = 19045;
+    DWORD platformId = 2;       // VER_PLATFORM_WIN32_NT
+    BYTE productType = 1;       // VER_NT_WORKSTATION
+    WORD suiteMask = 0x0100;    // VER_SUITE_SINGLEUSERTS
+    WORD spMajor = 0, spMinor = 0;
+    std::u16string csdVersion;
+    UINT acp = 1252;
+    UINT oemcp = 850;
+    LCID lcid = 0x0409;
+    std::u16string user = u"user";
+    std::u16string computer = u"VDLXHOST";
+    bool admin = true;
+    bool terminalServer = false;
+    bool versionQueryFails = false;
+    std::u16string windowsDir = u"C:\\Windows";
+    std::u16string systemDir = u"C:\\Windows\\system32";
+};
+// The profile in force: the root's "machine.ini", then the VDLX_* environment,
+// then a test's override.
+MachineProfile Profile();
+// Writes the profile into the root's "machine.ini" (used by the host's root set-up).
+bool SaveProfile(const MachineProfile& p);
+std::string ProfileText(const MachineProfile& p);
+
+// ---- Modules ----
+// The entry point a module registered for the image mapped at base, or null.
+PDLL_ENTRY DllEntryForBase(const void* base);
+
+// ---- Allocation failure injection, shared by every allocator of the platform. ----
+bool AllocationShouldFail();
+
+}  // namespace plat

@@ -1,0 +1,409 @@
+// Last error, heap, clock, handle table and environment of the process.
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/internal.h"
+#include "platform/testing.h"
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+// ---- Heap ----
+// Each block carries a header with its size and a tag, so that GlobalSize works
+// and a foreign pointer is refused instead of freed.
+constexpr uint64_t kHeapTag = 0x564458484541504Bull;  // "KPAEHXDV"
+struct alignas(16) BlockHeader {
+    uint64_t tag;
+    uint64_t size;
+};
+
+std::atomic<long> g_liveBlocks{0};
+std::mutex g_failMutex;
+int g_failCountdown = 0;  // 0 = off
+bool g_failSticky = false;
+bool g_failTriggered = false;
+
+void* HeapAlloc(UINT flags, SIZE_T bytes) {
+    if (plat::AllocationShouldFail()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SIZE_T total;
+    if (__builtin_add_overflow(bytes, sizeof(BlockHeader), &total) || bytes > (SIZE_T(1) << 40)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto* h = static_cast<BlockHeader*>((flags & GMEM_ZEROINIT) ? std::calloc(1, total) : std::malloc(total));
+    if (!h) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    h->tag = kHeapTag;
+    h->size = bytes;
+    ++g_liveBlocks;
+    return h + 1;
+}
+
+BlockHeader* HeaderOf(void* mem) {
+    if (!mem || (reinterpret_cast<uintptr_t>(mem) & 15) != 0) return nullptr;
+    auto* h = static_cast<BlockHeader*>(mem) - 1;
+    return h->tag == kHeapTag ? h : nullptr;
+}
+
+void* HeapFree(void* mem) {
+    if (!mem) return nullptr;
+    BlockHeader* h = HeaderOf(mem);
+    if (!h) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return mem;
+    }
+    h->tag = 0;
+    std::free(h);
+    --g_liveBlocks;
+    return nullptr;
+}
+
+// ---- Clock ----
+std::mutex g_clockMutex;
+bool g_testClock = false;
+DWORD g_testTicks = 0;
+
+ULONGLONG MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ULONGLONG(ts.tv_sec) * 1000 + ULONGLONG(ts.tv_nsec) / 1000000;
+}
+
+// FILETIME: 100 ns units since 1601-01-01.
+constexpr ULONGLONG kEpochDiff = 116444736000000000ull;
+
+ULONGLONG NowFileTime() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ULONGLONG(ts.tv_sec) * 10000000ull + ULONGLONG(ts.tv_nsec) / 100 + kEpochDiff;
+}
+
+// ---- Handles ----
+std::mutex g_handleMutex;
+std::map<uintptr_t, std::shared_ptr<plat::KObject>>& HandleTable() {
+    static auto* t = new std::map<uintptr_t, std::shared_ptr<plat::KObject>>;
+    return *t;
+}
+uintptr_t g_nextHandle = 0x1000;
+std::set<plat::Kind>& Closeable() {
+    static auto* s = new std::set<plat::Kind>;
+    return *s;
+}
+
+}  // namespace
+
+namespace plat {
+
+bool AllocationShouldFail() {
+    std::lock_guard<std::mutex> lock(g_failMutex);
+    if (g_failTriggered && g_failSticky) return true;
+    if (g_failCountdown <= 0) return false;
+    if (--g_failCountdown == 0) {
+        g_failTriggered = true;
+        return true;
+    }
+    return false;
+}
+
+HANDLE AddHandle(std::shared_ptr<KObject> obj) {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    uintptr_t h = g_nextHandle;
+    g_nextHandle += 4;
+    HandleTable()[h] = std::move(obj);
+    return reinterpret_cast<HANDLE>(h);
+}
+
+std::shared_ptr<KObject> LookupHandle(HANDLE h) {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    auto& t = HandleTable();
+    auto it = t.find(reinterpret_cast<uintptr_t>(h));
+    return it == t.end() ? nullptr : it->second;
+}
+
+bool RemoveHandle(HANDLE h) {
+    std::shared_ptr<KObject> doomed;  // destroyed outside the lock
+    {
+        std::lock_guard<std::mutex> lock(g_handleMutex);
+        auto& t = HandleTable();
+        auto it = t.find(reinterpret_cast<uintptr_t>(h));
+        if (it == t.end()) return false;
+        doomed = std::move(it->second);
+        t.erase(it);
+    }
+    return true;
+}
+
+void RegisterCloseable(Kind k) {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    Closeable().insert(k);
+}
+
+}  // namespace plat
+
+// ---------------------------------------------------------------------------
+
+PLATAPI DWORD WINAPI GetLastError(void) { return t_lastError; }
+PLATAPI void WINAPI SetLastError(DWORD code) { t_lastError = code; }
+
+PLATAPI HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return HeapAlloc(flags, bytes); }
+
+PLATAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+    BlockHeader* h = HeaderOf(mem);
+    if (!h) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    void* fresh = HeapAlloc(flags, bytes);
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, mem, h->size < bytes ? h->size : bytes);
+    if ((flags & GMEM_ZEROINIT) && bytes > h->size) std::memset(static_cast<BYTE*>(fresh) + h->size, 0, bytes - h->size);
+    HeapFree(mem);
+    return fresh;
+}
+
+PLATAPI HGLOBAL WINAPI GlobalFree(HGLOBAL mem) { return HeapFree(mem); }
+
+PLATAPI SIZE_T WINAPI GlobalSize(HGLOBAL mem) {
+    BlockHeader* h = HeaderOf(mem);
+    if (!h) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return h->size;
+}
+
+PLATAPI LPVOID WINAPI GlobalLock(HGLOBAL mem) {
+    if (!HeaderOf(mem)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return mem;
+}
+
+PLATAPI BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
+    // A fixed block has no lock count: Windows answers FALSE with no error.
+    SetLastError(HeaderOf(mem) ? NO_ERROR : ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+PLATAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) { return HeapAlloc(flags, bytes); }
+PLATAPI HLOCAL WINAPI LocalFree(HLOCAL mem) { return HeapFree(mem); }
+PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem) { return GlobalSize(mem); }
+PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes) { return HeapAlloc(0, bytes); }
+PLATAPI void WINAPI CoTaskMemFree(LPVOID mem) { HeapFree(mem); }
+
+PLATAPI DWORD WINAPI GetTickCount(void) {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    if (g_testClock) return g_testTicks;
+    return DWORD(MonotonicMs());
+}
+
+PLATAPI ULONGLONG WINAPI GetTickCount64(void) {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    if (g_testClock) return g_testTicks;
+    return MonotonicMs();
+}
+
+PLATAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft) {
+    ULONGLONG t = NowFileTime();
+    ft->dwLowDateTime = DWORD(t);
+    ft->dwHighDateTime = DWORD(t >> 32);
+}
+
+namespace {
+
+// Days from civil date (proleptic Gregorian), after H. Hinnant's algorithm.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = int64_t(yoe) + era * 400 + (*m <= 2);
+}
+
+constexpr int64_t kDays1601To1970 = 134774;
+
+}  // namespace
+
+PLATAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
+    if (!ft || !st) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ULONGLONG t = (ULONGLONG(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
+    if (t >= 0x8000000000000000ull) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ULONGLONG ms = t / 10000;
+    int64_t days = int64_t(ms / 86400000ull) - kDays1601To1970;
+    ULONGLONG rest = ms % 86400000ull;
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(days, &y, &m, &d);
+    st->wYear = WORD(y);
+    st->wMonth = WORD(m);
+    st->wDay = WORD(d);
+    st->wDayOfWeek = WORD(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    st->wHour = WORD(rest / 3600000);
+    st->wMinute = WORD(rest / 60000 % 60);
+    st->wSecond = WORD(rest / 1000 % 60);
+    st->wMilliseconds = WORD(rest % 1000);
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
+    if (!st || !ft || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wDay > 31 || st->wHour > 23 ||
+        st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999 || st->wYear < 1601 || st->wYear > 30827) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int64_t days = DaysFromCivil(st->wYear, st->wMonth, st->wDay) + kDays1601To1970;
+    ULONGLONG ms = ULONGLONG(days) * 86400000ull + st->wHour * 3600000ull + st->wMinute * 60000ull +
+                   st->wSecond * 1000ull + st->wMilliseconds;
+    ULONGLONG t = ms * 10000;
+    ft->dwLowDateTime = DWORD(t);
+    ft->dwHighDateTime = DWORD(t >> 32);
+    return TRUE;
+}
+
+PLATAPI void WINAPI GetSystemTime(LPSYSTEMTIME st) {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    FileTimeToSystemTime(&ft, st);
+}
+
+PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME st) {
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    FILETIME ft;
+    ULONGLONG t = NowFileTime() + ULONGLONG(int64_t(lt.tm_gmtoff) * 10000000);
+    ft.dwLowDateTime = DWORD(t);
+    ft.dwHighDateTime = DWORD(t >> 32);
+    FileTimeToSystemTime(&ft, st);
+}
+
+PLATAPI LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b) {
+    ULONGLONG x = (ULONGLONG(a->dwHighDateTime) << 32) | a->dwLowDateTime;
+    ULONGLONG y = (ULONGLONG(b->dwHighDateTime) << 32) | b->dwLowDateTime;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+PLATAPI void WINAPI Sleep(DWORD ms) {
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+PLATAPI BOOL WINAPI CloseHandle(HANDLE h) {
+    auto obj = plat::LookupHandle(h);
+    bool ok = false;
+    if (obj) {
+        std::lock_guard<std::mutex> lock(g_handleMutex);
+        ok = Closeable().count(obj->kind()) != 0;
+    }
+    if (!ok || !plat::RemoveHandle(h)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PLATAPI DWORD WINAPI GetCurrentProcessId(void) { return DWORD(getpid()); }
+PLATAPI DWORD WINAPI GetCurrentThreadId(void) { return DWORD(syscall(SYS_gettid)); }
+PLATAPI HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-1)); }
+PLATAPI HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-2)); }
+
+PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char* v = getenv(plat::ToUtf8(name).c_str());
+    if (!v) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    std::u16string w = plat::FromUtf8(v);
+    if (!buffer || size <= w.size()) return DWORD(w.size() + 1);  // size needed, terminator included
+    std::memcpy(buffer, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+    return DWORD(w.size());
+}
+
+PLATAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string n = plat::ToUtf8(name);
+    if (n.find('=') != std::string::npos) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int rc = value ? setenv(n.c_str(), plat::ToUtf8(value).c_str(), 1) : unsetenv(n.c_str());
+    if (rc != 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Test controls ----
+namespace plattest {
+
+PLATTEST void SetTickCount(DWORD ms) {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_testClock = true;
+    g_testTicks = ms;
+}
+
+PLATTEST void AdvanceTickCount(DWORD ms) {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    if (!g_testClock) {
+        g_testClock = true;
+        g_testTicks = DWORD(MonotonicMs());
+    }
+    g_testTicks += ms;  // wraps like the real counter after 49.7 days
+}
+
+PLATTEST void UseRealClock() {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_testClock = false;
+}
+
+PLATTEST void FailAllocationAfter(int n, bool sticky) {
+    std::lock_guard<std::mutex> lock(g_failMutex);
+    g_failCountdown = n > 0 ? n : 0;
+    g_failSticky = sticky;
+    g_failTriggered = false;
+}
+
+PLATTEST long LiveHeapBlocks() { return g_liveBlocks.load(); }
+
+}  // namespace plattest

@@ -1,0 +1,75 @@
+// Kernel basics: last error, global and local heap, tick count, handles,
+// environment and the UTF-16 string helpers of the C runtime.
+#pragma once
+
+#include "platform/win32_types.h"
+
+// Thread last error.
+PLATAPI DWORD WINAPI GetLastError(void);
+PLATAPI void WINAPI SetLastError(DWORD code);
+
+// Global and local heap. Every block is fixed: the handle is the pointer.
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define LMEM_FIXED 0x0000
+#define LMEM_MOVEABLE 0x0002
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+
+PLATAPI HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
+PLATAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
+PLATAPI HGLOBAL WINAPI GlobalFree(HGLOBAL mem);
+PLATAPI SIZE_T WINAPI GlobalSize(HGLOBAL mem);
+PLATAPI LPVOID WINAPI GlobalLock(HGLOBAL mem);
+PLATAPI BOOL WINAPI GlobalUnlock(HGLOBAL mem);
+PLATAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
+PLATAPI HLOCAL WINAPI LocalFree(HLOCAL mem);
+PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem);
+PLATAPI void WINAPI CoTaskMemFree(LPVOID mem);
+PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes);
+
+// Time.
+PLATAPI DWORD WINAPI GetTickCount(void);
+PLATAPI ULONGLONG WINAPI GetTickCount64(void);
+PLATAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft);
+PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME st);
+PLATAPI void WINAPI GetSystemTime(LPSYSTEMTIME st);
+PLATAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st);
+PLATAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft);
+PLATAPI LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b);
+PLATAPI void WINAPI Sleep(DWORD ms);
+
+// Handles shared by every kind of kernel object.
+PLATAPI BOOL WINAPI CloseHandle(HANDLE h);
+PLATAPI DWORD WINAPI GetCurrentProcessId(void);
+PLATAPI DWORD WINAPI GetCurrentThreadId(void);
+PLATAPI HANDLE WINAPI GetCurrentProcess(void);
+PLATAPI HANDLE WINAPI GetCurrentThread(void);
+
+// Environment of the process.
+PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
+PLATAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
+
+// UTF-16 string helpers (the kernel's lstr family and the C runtime's wide helpers).
+PLATAPI int WINAPI lstrlenW(LPCWSTR s);
+PLATAPI int WINAPI lstrlenA(LPCSTR s);
+PLATAPI LPWSTR WINAPI lstrcpyW(LPWSTR dst, LPCWSTR src);
+PLATAPI LPWSTR WINAPI lstrcpynW(LPWSTR dst, LPCWSTR src, int max);
+PLATAPI LPWSTR WINAPI lstrcatW(LPWSTR dst, LPCWSTR src);
+PLATAPI int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b);
+PLATAPI int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b);
+PLATAPI int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+PLATAPI int wsprintfW(LPWSTR out, LPCWSTR fmt, ...);
+PLATAPI int wvsprintfW(LPWSTR out, LPCWSTR fmt, __builtin_va_list args);
+// Bounded forms: write at most cch characters including the terminator; -1 when cut.
+PLATAPI int wnsprintfW(LPWSTR out, int cch, LPCWSTR fmt, ...);
+PLATAPI int wvnsprintfW(LPWSTR out, int cch, LPCWSTR fmt, __builtin_va_list args);
+PLATAPI int _wcsicmp(LPCWSTR a, LPCWSTR b);
+PLATAPI int _wcsnicmp(LPCWSTR a, LPCWSTR b, size_t n);
+PLATAPI int _wtoi(LPCWSTR s);
+PLATAPI LONG _wtol(LPCWSTR s);
+PLATAPI int _stricmp(LPCSTR a, LPCSTR b);
+PLATAPI int _strnicmp(LPCSTR a, LPCSTR b, size_t n);

@@ -1,0 +1,4 @@
+// Operating-system version queries.
+#pragma once
+
+#include "platform/win32_types.h"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: once as built,
+# once under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with --quick).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+run_suite() {
+  local dir=$1; shift
+  scripts/build.sh "$dir" "$@"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+}
+run_suite build
+if [ "${1:-}" != "--quick" ]; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DVDLX_SANITIZE=ON -DVDLX_BENCH=OFF
+fi

@@ -1,0 +1,97 @@
+// Test kit implementation.
+#include "tests/support/testkit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testkit {
+
+void RootTest::SetUp() {
+    std::string base = ::testing::TempDir();
+    if (base.empty()) base = "/tmp/";
+    if (base.back() != '/') base += '/';
+    std::string pattern = base + "vdlx-root-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    ASSERT_NE(made, nullptr);
+    root_ = made;
+    plattest::SetRoot(root_);
+    plattest::ResetProfile();
+    plattest::Profile();  // every test starts from the default profile of its fresh root
+    plattest::UseRealClock();
+    plattest::FailAllocationAfter(0);
+    SetLastError(0);
+}
+
+void RootTest::TearDown() {
+    plattest::FailAllocationAfter(0);
+    plattest::UseRealClock();
+    plattest::ResetProfile();
+    plattest::SetRoot("");
+    if (!getenv("VDLX_KEEP_ROOT")) {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+}
+
+std::string RootTest::Host(const std::u16string& win) const { return plattest::HostPath(win); }
+
+void RootTest::MakeDirs(const std::u16string& win) const {
+    std::error_code ec;
+    std::filesystem::create_directories(Host(win), ec);
+}
+
+void RootTest::WriteFile(const std::u16string& win, std::string_view bytes) const {
+    std::string host = Host(win);
+    ASSERT_FALSE(host.empty());
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
+    // Map again: folders created just now may change how names resolve.
+    host = Host(win);
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << host;
+}
+
+std::string RootTest::ReadFile(const std::u16string& win) const { return ReadHostFile(Host(win)); }
+
+bool RootTest::Exists(const std::u16string& win) const {
+    struct stat st;
+    return stat(Host(win).c_str(), &st) == 0;
+}
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+::testing::AssertionResult BytesEqual(const void* actual, const void* expected, size_t size) {
+    auto* a = static_cast<const unsigned char*>(actual);
+    auto* e = static_cast<const unsigned char*>(expected);
+    for (size_t i = 0; i < size; ++i) {
+        if (a[i] != e[i]) {
+            char msg[96];
+            snprintf(msg, sizeof msg, "first difference at offset %zu: 0x%02x, expected 0x%02x", i, a[i], e[i]);
+            return ::testing::AssertionFailure() << msg;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string SourceDir() {
+    const char* v = getenv("VDLX_SOURCE_DIR");
+    return v ? v : VDLX_SOURCE_DIR_DEFAULT;
+}
+
+std::string BuildDir() {
+    const char* v = getenv("VDLX_BUILD_DIR");
+    return v ? v : VDLX_BUILD_DIR_DEFAULT;
+}
+
+}  // namespace testkit

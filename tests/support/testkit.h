@@ -1,0 +1,47 @@
+// Test kit: a fresh system root per test, file helpers and byte-exact compares.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/internal.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+namespace testkit {
+
+// A test with its own system root (a fresh temporary folder with drive C), its own
+// machine profile override, the real clock and no allocation failures.
+class RootTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The machine profile of this test; change it before the code under test runs.
+    plat::MachineProfile& Profile() { return plattest::Profile(); }
+    // Host path of a Windows path under this root.
+    std::string Host(const std::u16string& win) const;
+    // Writes bytes to a Windows path, creating its folders.
+    void WriteFile(const std::u16string& win, std::string_view bytes) const;
+    // The bytes of a Windows path ("" when missing).
+    std::string ReadFile(const std::u16string& win) const;
+    bool Exists(const std::u16string& win) const;
+    // Makes a folder and its parents.
+    void MakeDirs(const std::u16string& win) const;
+
+    std::string root_;
+};
+
+// Byte-exact compare of records: reports the first differing offset.
+::testing::AssertionResult BytesEqual(const void* actual, const void* expected, size_t size);
+
+// The source and build folders of the project (for fixtures and built modules).
+std::string SourceDir();
+std::string BuildDir();
+
+// Reads a whole host file ("" when missing).
+std::string ReadHostFile(const std::string& path);
+
+}  // namespace testkit
