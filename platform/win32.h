@@ -12,4 +12,6 @@
 #include "platform/win32_security.h"
 #include "platform/win32_registry.h"
 #include "platform/win32_spool.h"
+#include "platform/win32_lfile.h"
+#include "platform/win32_gdi.h"
 #include "platform/win32_resource.h"
