@@ -45,4 +45,7 @@ PLATTEST std::string HostPath(const std::u16string& winPath);
 // A new root clears it.
 PLATTEST void FailLocaleQueries(bool fail);
 
+// Number of GetVersionExW/A calls since the root was last set.
+PLATTEST long VersionQueryCount();
+
 }  // namespace plattest
