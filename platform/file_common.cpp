@@ -148,7 +148,13 @@ bool ResolveTarget(LPCWSTR name, FileTarget* t) {
         return true;
     }
     t->exists = false;
-    t->missingError = (errno == ENOENT && IsHostDir(HostParent(t->host))) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    int e = errno;
+    if (e == ENOENT)
+        t->missingError = IsHostDir(HostParent(t->host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    else if (e == ENOTDIR)
+        t->missingError = ERROR_PATH_NOT_FOUND;
+    else
+        t->missingError = ErrorFromErrno(e);
     return true;
 }
 

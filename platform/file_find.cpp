@@ -159,6 +159,8 @@ DWORD Search(LPCWSTR pattern, std::vector<WIN32_FIND_DATAW>* out) {
         plat::FileTarget t;
         if (!plat::ResolveTarget(pattern, &t)) return GetLastError();
         if (!t.exists) return t.missingError;
+        // A share itself is no entry of any folder.
+        if (t.isRoot()) return ERROR_FILE_NOT_FOUND;
         WIN32_FIND_DATAW d;
         size_t slash = t.host.rfind('/');
         if (!FillEntry(plat::FromUtf8(t.host.substr(slash + 1)), t.host, &d)) return ERROR_FILE_NOT_FOUND;

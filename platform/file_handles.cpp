@@ -124,7 +124,7 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
         }
         if (f->fd < 0) return ErrorFromErrno(errno);
     } else {
-        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || t.missingError == ERROR_PATH_NOT_FOUND)
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || t.missingError != ERROR_FILE_NOT_FOUND)
             return t.missingError;
         if (t.trailingSep) return ERROR_INVALID_NAME;
         f->fd = open(t.host.c_str(), HostFlags(granted) | O_CREAT | O_EXCL, 0666);

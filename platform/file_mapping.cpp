@@ -99,8 +99,9 @@ PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWO
 PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
     auto m = plat::LookupAs<MappingObject>(mapping, plat::Kind::Mapping);
     if (!m) return FailMapping(ERROR_INVALID_HANDLE);
-    bool copy = access & FILE_MAP_COPY;
-    bool write = (access & FILE_MAP_WRITE) && !copy;
+    // FILE_MAP_ALL_ACCESS carries the copy bit but means a writable view.
+    bool write = access & FILE_MAP_WRITE;
+    bool copy = !write && (access & FILE_MAP_COPY);
     bool exec = access & FILE_MAP_EXECUTE;
     if (!(access & (FILE_MAP_READ | FILE_MAP_WRITE | FILE_MAP_COPY))) return FailMapping(ERROR_INVALID_PARAMETER);
     if (write && !Writable(m->protect)) return FailMapping(ERROR_ACCESS_DENIED);

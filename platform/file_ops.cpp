@@ -90,7 +90,7 @@ DWORD CopyLocked(LPCWSTR existing, LPCWSTR target, bool failIfExists) {
         if (!plat::ShareAllows(dst.st.st_dev, dst.st.st_ino, access, 0)) return ERROR_SHARING_VIOLATION;
         if (plat::SectionCount(dst.st.st_dev, dst.st.st_ino) > 0) return ERROR_USER_MAPPED_FILE;
     } else {
-        if (dst.missingError == ERROR_PATH_NOT_FOUND) return ERROR_PATH_NOT_FOUND;
+        if (dst.missingError != ERROR_FILE_NOT_FOUND) return dst.missingError;
         if (dst.trailingSep) return ERROR_INVALID_NAME;
     }
     return CopyInto(*in, dst.host);
@@ -138,7 +138,7 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (!existing || !target || (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return Fail(ERROR_INVALID_PARAMETER);
     plat::FileTarget src, dst;
     if (!ResolveExisting(existing, &src) || !plat::ResolveTarget(target, &dst)) return FALSE;
-    if (!dst.exists && dst.missingError == ERROR_PATH_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!dst.exists && dst.missingError != ERROR_FILE_NOT_FOUND) return Fail(dst.missingError);
 
     std::lock_guard<std::recursive_mutex> lock(plat::FileTableMutex());
     bool sameFile = dst.exists && dst.st.st_dev == src.st.st_dev && dst.st.st_ino == src.st.st_ino;
@@ -178,7 +178,7 @@ PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
     plat::FileTarget t;
     if (!plat::ResolveTarget(name, &t)) return FALSE;
     if (t.exists) return Fail(ERROR_ALREADY_EXISTS);
-    if (t.missingError == ERROR_PATH_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
+    if (t.missingError != ERROR_FILE_NOT_FOUND) return Fail(t.missingError);
     if (mkdir(t.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : plat::ErrorFromErrno(errno));
     return TRUE;
 }

@@ -108,6 +108,8 @@ PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, L
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
+    // The drive letter keeps the case it was given in.
+    if (name[0] && name[1] == u':' && full.size() >= 2 && full[1] == u':') full[0] = name[0];
     DWORD n = CopyOut(full, buffer, size);
     if (n == full.size() && filePart) {
         // The file part starts behind the last separator; a name ending in one has none.

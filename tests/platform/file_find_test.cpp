@@ -71,6 +71,7 @@ TEST_F(FileFindTest, FailuresAndTheirErrors) {
     } cases[] = {
         {u"C:\\dir\\", ERROR_FILE_NOT_FOUND},  // a trailing separator names nothing
         {u"C:\\", ERROR_FILE_NOT_FOUND},
+        {u"\\\\srv\\share", ERROR_FILE_NOT_FOUND},
         {u"C:\\dir\\missing", ERROR_FILE_NOT_FOUND},
         {u"C:\\dir\\*.none", ERROR_FILE_NOT_FOUND},
         {u"C:\\nodir\\missing", ERROR_PATH_NOT_FOUND},

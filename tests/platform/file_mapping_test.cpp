@@ -74,6 +74,7 @@ TEST_F(FileMappingTest, ProtectionAndViewsFollowTheHandleRights) {
         DWORD error;
     } refusals[] = {
         {FILE_MAP_WRITE, 0, 0, ERROR_ACCESS_DENIED},
+        {FILE_MAP_ALL_ACCESS, 0, 0, ERROR_ACCESS_DENIED},
         {FILE_MAP_READ, 0x1000, 0, ERROR_MAPPED_ALIGNMENT},
         {FILE_MAP_READ, 0x20000, 0, ERROR_ACCESS_DENIED},
         {FILE_MAP_READ, 0x10000, 0x10001, ERROR_ACCESS_DENIED},

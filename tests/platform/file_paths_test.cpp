@@ -49,7 +49,7 @@ TEST_F(FilePathsTest, FullPathNamesAndTheirFilePart) {
         const char16_t* filePart;  // null when there is none
     } cases[] = {
         {u"C:\\a\\b\\..\\c.txt", u"C:\\a\\c.txt", u"c.txt"},
-        {u"c:/x/y", u"C:\\x\\y", u"y"},
+        {u"c:/x/y", u"c:\\x\\y", u"y"},
         {u"C:\\a\\dir\\", u"C:\\a\\dir\\", nullptr},
         {u"rel\\x.ini", u"C:\\work\\rel\\x.ini", u"x.ini"},
         {u"..\\up.ini", u"C:\\up.ini", u"up.ini"},
