@@ -478,11 +478,9 @@ DWORD CopyOut(std::u16string_view text, LPWSTR buffer, DWORD size) {
 namespace plat {
 
 std::u16string ModuleFileNameForBase(const void* base) {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
     if (!base || base == ProgramBase()) return ProgramPath(nullptr);
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
-        if (Module* m = FindByBase(base)) return m->path;
-    }
+    if (Module* m = FindByBase(base)) return m->path;
     Dl_info info{};
     if (IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname, nullptr);
     return u"";

@@ -205,12 +205,19 @@ PLATAPI BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID gro
     return TRUE;
 }
 
+namespace plat {
+
+bool SecurityDescriptorIsValid(const void* sd) {
+    SdView v;
+    return ReadSd(sd, &v) && (!v.owner || SidIsValid(v.owner)) && (!v.group || SidIsValid(v.group)) &&
+           (!v.dacl || WalkAcl(v.dacl, nullptr));
+}
+
+}  // namespace plat
+
 PLATAPI BOOL WINAPI IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR sd) {
     if (Injected("IsValidSecurityDescriptor")) return FALSE;
-    SdView v;
-    if (!ReadSd(sd, &v) || (v.owner && !plat::SidIsValid(v.owner)) || (v.group && !plat::SidIsValid(v.group)) ||
-        (v.dacl && !WalkAcl(v.dacl, nullptr)))
-        return Fail(ERROR_INVALID_SECURITY_DESCR);
+    if (!plat::SecurityDescriptorIsValid(sd)) return Fail(ERROR_INVALID_SECURITY_DESCR);
     return TRUE;
 }
 

@@ -18,6 +18,8 @@ SidBytes MakeSid(uint64_t authority, std::initializer_list<DWORD> subAuthorities
 bool SidIsValid(const void* sid);
 DWORD SidLength(const void* sid);
 bool SidEquals(const void* a, const void* b);
+// Structural check of a security descriptor in either form.
+bool SecurityDescriptorIsValid(const void* sd);
 
 struct TokenData {
     std::u16string user;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "platform/security_internal.h"
 #include "platform/sync_internal.h"
 
 namespace {
@@ -69,7 +70,7 @@ DWORD WaitEventObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
 PLATAPI HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name) {
     DWORD err = 0;
     if (plat::CallShouldFail("CreateEventW", &err)) return Fail(err);
-    if (sa && sa->lpSecurityDescriptor && !IsValidSecurityDescriptor(sa->lpSecurityDescriptor))
+    if (sa && sa->lpSecurityDescriptor && !plat::SecurityDescriptorIsValid(sa->lpSecurityDescriptor))
         return Fail(ERROR_INVALID_SECURITY_DESCR);
     auto fresh = [&] {
         auto core = std::make_shared<EventCore>();

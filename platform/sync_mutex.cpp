@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/module_internal.h"
+#include "platform/security_internal.h"
 #include "platform/sync_internal.h"
 
 namespace {
@@ -202,7 +203,7 @@ DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
 PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name) {
     DWORD err = 0;
     if (plat::CallShouldFail("CreateMutexW", &err)) return Fail(err);
-    if (sa && sa->lpSecurityDescriptor && !IsValidSecurityDescriptor(sa->lpSecurityDescriptor))
+    if (sa && sa->lpSecurityDescriptor && !plat::SecurityDescriptorIsValid(sa->lpSecurityDescriptor))
         return Fail(ERROR_INVALID_SECURITY_DESCR);
 
     if (!name || !*name) {
