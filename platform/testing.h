@@ -41,4 +41,8 @@ PLATTEST bool SetFileWriteTime(const std::u16string& winPath, ULONGLONG filetime
 // Host path of a Windows path under the current root ("" when it cannot map).
 PLATTEST std::string HostPath(const std::u16string& winPath);
 
+// Number of successful printer-data writes (SetPrinterDataW/ExW) of this process,
+// for tests that a value is not written again when it did not change.
+PLATTEST long PrinterDataWrites();
+
 }  // namespace plattest
