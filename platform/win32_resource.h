@@ -1,6 +1,7 @@
 // Module resources: string tables, bitmaps and version information.
 #pragma once
 
+#include "platform/win32_nls.h"
 #include "platform/win32_types.h"
 
 // Resource types (integer identifiers). Each converts to the name type of both the
@@ -22,11 +23,7 @@ struct PlatResourceId {
 #define VS_FILE_INFO RT_VERSION
 
 // Language identifiers the resource loader treats specially.
-#define LANG_NEUTRAL 0x00
 #define LANG_ENGLISH 0x09
-#define SUBLANG_NEUTRAL 0x00
-#define SUBLANG_DEFAULT 0x01
-#define SUBLANG_SYS_DEFAULT 0x02
 #define LANG_USER_DEFAULT MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT)
 #define LANG_SYSTEM_DEFAULT MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT)
 
