@@ -48,4 +48,8 @@ PLATTEST void FailLocaleQueries(bool fail);
 // Number of GetVersionExW/A calls since the root was last set.
 PLATTEST long VersionQueryCount();
 
+// The next INI write (WritePrivateProfile*) stops part-way through writing the new
+// file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
+PLATTEST void FailNextProfileWrite();
+
 }  // namespace plattest
