@@ -41,4 +41,11 @@ PLATTEST bool SetFileWriteTime(const std::u16string& winPath, ULONGLONG filetime
 // Host path of a Windows path under the current root ("" when it cannot map).
 PLATTEST std::string HostPath(const std::u16string& winPath);
 
+// Locale queries (GetLocaleInfoW/A) fail with ERROR_INVALID_PARAMETER while set.
+// A new root clears it.
+PLATTEST void FailLocaleQueries(bool fail);
+
+// Number of GetVersionExW/A calls since the root was last set.
+PLATTEST long VersionQueryCount();
+
 }  // namespace plattest
