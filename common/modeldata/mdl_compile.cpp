@@ -48,10 +48,12 @@ void Record(MdlCompileError* err, MdlCompileErrorCode code, LPCWSTR name, const 
     err->statement[n] = 0;
 }
 
-ModelCompileUnit* CompileFrom(ModelReader* reader, LPCWSTR name, MdlCompileError* err) {
+// Compiles from a reader; openFailure says why there is none.
+ModelCompileUnit* CompileFrom(ModelReader* reader, MdlCompileErrorCode openFailure, LPCWSTR name,
+                              MdlCompileError* err) {
     MdlCompileError local;
     if (!reader) {
-        Record(&local, MDL_COMPILE_CANNOT_OPEN, name, nullptr, false);
+        Record(&local, openFailure, name, nullptr, false);
     } else {
         ModelStatement* st = MdlNewStatement();
         ModelCompileUnit* unit = st ? MdlNewCompileUnit() : nullptr;
@@ -271,11 +273,23 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
 // ---- Entry points ----
 
 ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err) {
-    return CompileFrom(MdlOpenReader(path), path, err);
+    const BYTE* view = nullptr;
+    DWORD size = 0;
+    if (!path || !MdlMapFile(path, &view, &size)) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, path, err);
+    ModelReader* reader = MdlOpenReaderOnMemory(view, size);
+    if (!reader) {
+        MdlUnmapFile(view, size);
+        return CompileFrom(nullptr, MDL_COMPILE_NO_MEMORY, path, err);
+    }
+    reader->ownsView = TRUE;
+    return CompileFrom(reader, MDL_COMPILE_OK, path, err);
 }
 
 ModelCompileUnit* MdlCompileModelText(const void* bytes, DWORD size, LPCWSTR name, MdlCompileError* err) {
-    return CompileFrom(size ? MdlOpenReaderOnMemory(bytes, size) : nullptr, name, err);
+    // No bytes stand for an empty file, which cannot be mapped.
+    if (!bytes || !size) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, name, err);
+    ModelReader* reader = MdlOpenReaderOnMemory(bytes, size);
+    return CompileFrom(reader, MDL_COMPILE_NO_MEMORY, name, err);
 }
 
 void MdlGetLastCompileError(MdlCompileError* out) {

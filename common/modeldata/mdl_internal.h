@@ -4,9 +4,7 @@
 
 #include "common/modeldata/model_compile.h"
 
-// ---- Platform and settings-helper calls the compiler makes ----
-UINT MdlSystemCodePage(void);
-BOOL MdlIsLeadByte(UINT codePage, BYTE b);
+// ---- Settings-helper calls the compiler makes ----
 // Maps a whole file read-only; 0 when it cannot be opened, sized or mapped.
 BOOL MdlMapFile(LPCWSTR path, const BYTE** view, DWORD* size);
 void MdlUnmapFile(const BYTE* view, DWORD size);

@@ -106,9 +106,10 @@ bool SkipLine(ModelReader* r) {
 }
 
 void PrepareTables(ModelReader* r) {
-    UINT cp = MdlSystemCodePage();
+    // One code page for the whole pass: the lead bytes are asked for once.
+    UINT cp = GetACP();
     std::memset(r->leadByte, 0, sizeof r->leadByte);
-    for (int b = 0x80; b < 0x100; ++b) r->leadByte[b] = MdlIsLeadByte(cp, BYTE(b)) ? 1 : 0;
+    for (int b = 0x80; b < 0x100; ++b) r->leadByte[b] = IsDBCSLeadByteEx(cp, BYTE(b)) ? 1 : 0;
     for (int b = 0; b < 0x100; ++b) {
         r->valueStop[b] = r->leadByte[b] || IsLineEnd(BYTE(b)) || b == '"' || b == '(' || b == ')' || b == '{' ||
                           b == '}' || b == '%';
