@@ -42,6 +42,17 @@ PLATTEST bool SetFileWriteTime(const std::u16string& winPath, ULONGLONG filetime
 // Host path of a Windows path under the current root ("" when it cannot map).
 PLATTEST std::string HostPath(const std::u16string& winPath);
 
+// Locale queries (GetLocaleInfoW/A) fail with ERROR_INVALID_PARAMETER while set.
+// A new root clears it.
+PLATTEST void FailLocaleQueries(bool fail);
+
+// Number of GetVersionExW/A calls since the root was last set.
+PLATTEST long VersionQueryCount();
+
+// The next INI write (WritePrivateProfile*) stops part-way through writing the new
+// file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
+PLATTEST void FailNextProfileWrite();
+
 // ---- Locks, modules and security ----
 
 // Makes a call of the lock, loader or security area fail with `error` from its
