@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/file_internal.h"
 #include "platform/internal.h"
 #include "platform/module_internal.h"
 #include "platform/nls_internal.h"
@@ -63,7 +62,15 @@ std::u16string& ProgramPathOverride() {
 // LOAD_WITH_ALTERED_SEARCH_PATH is being loaded by this thread.
 thread_local std::vector<std::u16string> t_alteredFolders;
 
+// The spooler reaches drivers' config modules through this loader.
+void* LoaderLoad(const std::u16string& winPath) { return LoadLibraryW(winPath.c_str()); }
+void* LoaderFind(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void LoaderRelease(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
 const bool g_hooked = [] {
+    plat::SetModuleCalls({&LoaderLoad, &LoaderFind, &LoaderRelease});
     plat::OnRootChange([] {
         std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
         Registrations().clear();
@@ -126,6 +133,18 @@ std::u16string WindowsPathOfHostFile(const std::string& host) {
     return u"";
 }
 
+// A program of this system installed outside the root, as Windows would name
+// it: "C:\Program Files\VDLX\<name>.exe".
+std::u16string ProgramOutsideRoot() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string host = n > 0 ? std::string(exe, size_t(n)) : std::string("vdlx");
+    size_t slash = host.find_last_of('/');
+    std::u16string name = plat::FromUtf8(slash == std::string::npos ? host : host.substr(slash + 1));
+    if (name.size() < 4 || !plat::EqualNoCase(name.substr(name.size() - 4), u".exe")) name += u".exe";
+    return u"C:\\Program Files\\VDLX\\" + name;
+}
+
 // The Windows path of a library the host linked itself: its place under the
 // root, else beside the program outside it.
 std::u16string WindowsPathOfImage(const std::string& hostFile) {
@@ -134,7 +153,7 @@ std::u16string WindowsPathOfImage(const std::string& hostFile) {
     std::u16string w = WindowsPathOfHostFile(real);
     if (!w.empty()) return w;
     size_t slash = real.find_last_of('/');
-    return Join(FolderOf(plat::ProgramFileName()),
+    return Join(FolderOf(ProgramOutsideRoot()),
                 plat::FromUtf8(slash == std::string::npos ? real : real.substr(slash + 1)));
 }
 
@@ -161,7 +180,7 @@ std::u16string ProgramPath(bool* underRoot) {
         if (!w.empty()) return w;
     }
     if (underRoot) *underRoot = false;
-    return plat::ProgramFileName();
+    return ProgramOutsideRoot();
 }
 
 // The image mapped at exactly this address (not one that merely contains it).
