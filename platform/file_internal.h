@@ -1,0 +1,102 @@
+// Shared machinery of the file calls: open file objects, the share table and the
+// mapping of Windows names to the simulated disk. Only platform/ includes this.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/internal.h"
+
+namespace __attribute__((visibility("default"))) plat {
+
+// Access bits that take part in the share check: only opens that touch the data
+// (or may delete) are checked and restrict others.
+constexpr DWORD kReadAccess = FILE_READ_DATA | FILE_EXECUTE;
+constexpr DWORD kWriteAccess = FILE_WRITE_DATA | FILE_APPEND_DATA;
+constexpr DWORD kDataAccess = kReadAccess | kWriteAccess | DELETE;
+
+// Generic rights folded into the specific rights of a file.
+DWORD MapGenericFileAccess(DWORD access);
+
+// An open file: one per CreateFileW handle and per internal open (copy, delete).
+// Its access and share stay registered under the file's identity until the last
+// reference goes (a mapping keeps its file open, as Windows does).
+struct FileObject : KObject {
+    ~FileObject() override;
+    Kind kind() const override { return Kind::File; }
+
+    int fd = -1;
+    bool pathOnly = false;  // opened for attributes only (no data access on the host)
+    DWORD access = 0;       // specific rights granted
+    DWORD share = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::u16string winPath;
+
+    std::mutex posMutex;
+    int64_t pos = 0;
+    bool archiveMarked = false;  // the archive attribute was set again by a write
+};
+
+// Opens or creates a file as CreateFileW does (generic rights allowed). Answers 0
+// or the Windows error; *existed tells whether the file was there before.
+DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flagsAndAttributes,
+                     std::shared_ptr<FileObject>* out, bool* existed);
+
+// Recursive lock over the share table, held across check-then-act sequences.
+std::recursive_mutex& FileTableMutex();
+
+// Share check against every open of the file (dev, ino) in this process; true
+// when an open with this access and share may proceed. Caller holds the lock.
+bool ShareAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
+// Number of live mapping objects of the file. Caller holds the lock.
+int SectionCount(dev_t dev, ino_t ino);
+void AddSection(dev_t dev, ino_t ino, int delta);
+// Registers an open file object under its identity. Caller holds the lock.
+void RegisterOpen(FileObject* f);
+
+// A Windows name resolved on the simulated disk.
+struct FileTarget {
+    std::u16string win;   // canonical Windows form
+    std::string host;     // host path under the root
+    bool trailingSep = false;
+    bool exists = false;
+    struct stat st {};
+    DWORD missingError = ERROR_FILE_NOT_FOUND;  // FILE_NOT_FOUND when only the leaf is missing
+    bool isDir() const { return exists && S_ISDIR(st.st_mode); }
+    bool isRoot() const;  // a drive or share root
+};
+// Resolves a name; false (last error set) for a null, empty or malformed name.
+bool ResolveTarget(LPCWSTR name, FileTarget* t);
+// The host folder holding a target, and whether it exists as a folder.
+std::string HostParent(const std::string& host);
+bool IsHostDir(const std::string& host);
+// Volume of a canonical Windows path: "C:" or "\\server\share" (folded).
+std::u16string VolumeOf(std::u16string_view win);
+
+// Attributes of a file as Windows reports them. The read-only attribute is the
+// owner's write bit; a regular file whose archive attribute was cleared carries the
+// sticky bit (no meaning for files on Linux), so both survive in the file itself.
+DWORD AttributesOf(const struct stat& st);
+bool IsReadOnly(const struct stat& st);
+// Applies READONLY and ARCHIVE to a regular file's mode; folders keep theirs.
+mode_t ModeWithAttributes(mode_t mode, DWORD attributes);
+
+// FILETIME (100 ns since 1601) from and to host time.
+ULONGLONG FileTimeFromTimespec(const struct timespec& ts);
+struct timespec TimespecFromFileTime(ULONGLONG ft);
+inline FILETIME ToFileTime(ULONGLONG v) { return FILETIME{DWORD(v), DWORD(v >> 32)}; }
+inline ULONGLONG FromFileTime(const FILETIME& f) { return (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
+// Creation time: the birth time where the file system keeps one, else the write time.
+ULONGLONG CreationFileTime(const std::string& host, const struct stat& st);
+ULONGLONG CreationFileTime(int fd, const struct stat& st);
+
+// Windows error for a host errno.
+DWORD ErrorFromErrno(int e);
+
+
+}  // namespace plat

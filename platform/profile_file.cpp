@@ -1,0 +1,281 @@
+// INI files on disk: ANSI in the system code page, or UTF-16LE after a byte-order
+// mark. Writes replace the file atomically (a new file beside it, synced, renamed
+// over it) under an flock that every process of the root shares, so that neither a
+// failed write nor a reader in another process ever sees part of a file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/nls_internal.h"
+#include "platform/profile_internal.h"
+#include "platform/testing.h"
+
+namespace plat::ini {
+
+namespace {
+
+std::atomic<bool> g_failNextWrite{false};
+
+const bool g_hooked = [] {
+    OnRootChange([] { g_failNextWrite = false; });
+    return true;
+}();
+
+DWORD ErrnoToError(int e) {
+    switch (e) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_GEN_FAILURE;
+    }
+}
+
+// Closes a descriptor on every path.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+std::string Parent(const std::string& host) {
+    size_t slash = host.rfind('/');
+    return slash == std::string::npos ? "." : host.substr(0, slash);
+}
+
+std::string BaseName(const std::string& host) {
+    size_t slash = host.rfind('/');
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// A missing file is ERROR_FILE_NOT_FOUND only when its folder exists.
+DWORD MissingError(const std::string& host) {
+    struct stat st;
+    std::string dir = Parent(host);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
+bool ReadAll(int fd, std::string* out, DWORD* err) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = ErrnoToError(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        out->append(buf, size_t(n));
+    }
+}
+
+bool WriteAll(int fd, const char* p, size_t n, DWORD* err) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            *err = ErrnoToError(errno);
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+Document Decode(const std::string& bytes) {
+    if (bytes.size() >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE) {
+        std::u16string text;
+        text.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += char16_t(BYTE(bytes[i]) | (BYTE(bytes[i + 1]) << 8));
+        Document doc = Parse(text);
+        doc.utf16 = true;
+        return doc;
+    }
+    return Parse(AnsiToWide(CP_ACP, bytes));
+}
+
+std::string Encode(const Document& doc) {
+    std::u16string text = Serialize(doc);
+    if (!doc.utf16) return WideToAnsi(CP_ACP, text);
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + text.size() * 2);
+    for (char16_t c : text) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+// The lock that serialises writers of one file: a lock file of the root's own, named
+// after the file, so that the simulated folders hold nothing but the INI files.
+bool LockFor(const std::string& host, DWORD* err, int* out) {
+    std::string dir = RootDir() + "/kernel";
+    mkdir(dir.c_str(), 0755);
+    dir += "/profile-locks";
+    mkdir(dir.c_str(), 0755);
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a of the host path
+    for (unsigned char c : host) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    char name[40];
+    snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
+    int fd = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *err = ErrnoToError(errno);
+        return false;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            *err = ErrnoToError(errno);
+            close(fd);
+            return false;
+        }
+    }
+    *out = fd;
+    return true;
+}
+
+// Writes bytes as the new content of host: a temporary file in the same folder,
+// synced, then renamed over the old one.
+bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err) {
+    std::string dir = Parent(host);
+    std::string tmp = dir + "/." + BaseName(host) + ".XXXXXX";
+    int raw = mkostemp(tmp.data(), O_CLOEXEC);
+    if (raw < 0) {
+        *err = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToError(errno);
+        return false;
+    }
+    bool ok;
+    if (g_failNextWrite.exchange(false)) {
+        // As a full disk would: part of the new file is written, then the write fails.
+        WriteAll(raw, bytes.data(), bytes.size() / 2, err);
+        *err = ERROR_DISK_FULL;
+        ok = false;
+    } else {
+        ok = WriteAll(raw, bytes.data(), bytes.size(), err);
+        if (ok && (fchmod(raw, mode) != 0 || fsync(raw) != 0)) {
+            *err = ErrnoToError(errno);
+            ok = false;
+        }
+    }
+    if (close(raw) != 0 && ok) {
+        *err = ErrnoToError(errno);
+        ok = false;
+    }
+    if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
+        *err = ErrnoToError(errno);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself is durable once the folder is synced.
+    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        fsync(d);
+        close(d);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string ResolvePath(std::u16string_view file) {
+    std::u16string windows = Profile().windowsDir;
+    if (file.empty()) return windows + u"\\win.ini";
+    bool bare = file.find_first_of(u"\\/:") == std::u16string_view::npos;
+    if (bare) return windows + u"\\" + std::u16string(file);
+    return std::u16string(file);
+}
+
+bool Load(std::u16string_view winPath, Document* doc, DWORD* err) {
+    std::string host;
+    if (!MapPath(winPath, &host, err)) return false;
+    Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        *err = errno == ENOENT ? MissingError(host) : ErrnoToError(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *err = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    std::string bytes;
+    if (!ReadAll(fd.fd, &bytes, err)) return false;
+    *doc = Decode(bytes);
+    return true;
+}
+
+bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), void* ctx, DWORD* err) {
+    *err = 0;
+    std::string host;
+    if (!MapPath(winPath, &host, err)) return false;
+    int lockFd = -1;
+    if (!LockFor(host, err, &lockFd)) return false;
+    Fd lock(lockFd);  // released with the descriptor
+
+    Document doc;
+    mode_t mode = 0644;
+    Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd >= 0) {
+        struct stat st;
+        if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            *err = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        // The read-only attribute is the owner's write bit.
+        if (!(st.st_mode & S_IWUSR)) {
+            *err = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        std::string bytes;
+        if (!ReadAll(fd.fd, &bytes, err)) return false;
+        doc = Decode(bytes);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        *err = ErrnoToError(errno);
+        return false;
+    } else if (MissingError(host) == ERROR_PATH_NOT_FOUND) {
+        *err = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (!edit(doc, ctx)) return true;
+    return ReplaceFile(host, Encode(doc), mode, err);
+}
+
+}  // namespace plat::ini
+
+namespace plattest {
+
+PLATTEST void FailNextProfileWrite() { plat::ini::g_failNextWrite = true; }
+
+}  // namespace plattest

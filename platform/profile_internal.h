@@ -1,0 +1,85 @@
+// INI files for the profile API: the text model (parsing, lookups, edits) and the
+// file store (reading, and atomic writes serialised between processes).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/internal.h"
+
+namespace plat::ini {
+
+// One line of an INI file. The text is kept as read so that lines nobody edits are
+// written back unchanged.
+struct Line {
+    enum Kind { Blank, Section, Entry } kind = Blank;
+    std::u16string text;   // without its line break
+    std::u16string name;   // section name or key, trimmed
+    std::u16string value;  // value of an entry, trimmed, quotes kept
+    bool hasValue = false; // the entry has an '='
+};
+
+struct Document {
+    std::vector<Line> lines;
+    bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
+};
+
+constexpr size_t npos = size_t(-1);
+
+// Lines are split at CR LF, LF or CR. A section header is the text between the first
+// '[' and the last ']' of its line; an entry is "key=value" or a bare key.
+Document Parse(std::u16string_view text);
+Line MakeLine(std::u16string text);
+// Every line followed by CR LF.
+std::u16string Serialize(const Document& doc);
+
+// The header of the first section of that name (case-insensitive), or npos.
+size_t FindSection(const Document& doc, std::u16string_view section);
+// The line after the section's last line (the next header or the end).
+size_t SectionEnd(const Document& doc, size_t header);
+// The first entry of that key in the section starting at header, or npos.
+size_t FindKey(const Document& doc, size_t header, std::u16string_view key);
+
+// Value as the read calls give it: one pair of matching quotes stripped.
+std::u16string Unquote(std::u16string_view value);
+
+std::vector<std::u16string> SectionNames(const Document& doc);
+std::vector<std::u16string> KeyNames(const Document& doc, size_t header);
+// "key=value" of each entry (a bare key alone), as GetPrivateProfileSection lists them.
+std::vector<std::u16string> SectionEntries(const Document& doc, size_t header);
+
+// Edits; each answers whether the document changed.
+bool SetValue(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value);
+bool DeleteKey(Document& doc, std::u16string_view section, std::u16string_view key);
+bool DeleteSection(Document& doc, std::u16string_view section);
+bool ReplaceSection(Document& doc, std::u16string_view section, const std::vector<std::u16string>& entries);
+
+// ---- The file store ----
+
+// The Windows path the profile calls use: a bare file name lives in the Windows
+// folder, a missing name means win.ini.
+std::u16string ResolvePath(std::u16string_view file);
+
+// Reads and parses a file. False with *err (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+// ...) when it cannot be read.
+bool Load(std::u16string_view winPath, Document* doc, DWORD* err);
+
+// Reads, edits and writes back a file under an exclusive lock shared by every
+// process of the root. edit answers whether it changed the document; a missing file
+// starts empty and is created only when something changed. The new file is written
+// beside the old one and renamed over it, so that readers see the old file or the
+// new one, never a part. False with *err on failure (the old file is left whole).
+template <class Edit>
+bool Update(std::u16string_view winPath, Edit edit, DWORD* err);
+
+// The non-template part of Update.
+bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), void* ctx, DWORD* err);
+
+template <class Edit>
+bool Update(std::u16string_view winPath, Edit edit, DWORD* err) {
+    return UpdateWith(
+        winPath, [](Document& d, void* c) { return (*static_cast<Edit*>(c))(d); }, &edit, err);
+}
+
+}  // namespace plat::ini

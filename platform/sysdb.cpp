@@ -1,0 +1,174 @@
+// The process's connection to the root's system database. WAL journal and a
+// long busy wait let several processes read and write it at once; every change
+// runs in a transaction with full sync, so a crash loses nothing committed.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "platform/sysdb_internal.h"
+
+namespace plat::sysdb {
+DWORD InitSchema(sqlite3* db);
+}
+
+namespace {
+
+// How long a writer waits for another process's transaction before giving up.
+constexpr int kBusyWaitMs = 60000;
+
+struct Connection {
+    sqlite3* db = nullptr;
+    pid_t pid = 0;
+    std::string root;
+};
+
+std::recursive_mutex g_dbMutex;
+Connection g_conn;
+thread_local int t_depth = 0;
+
+void CloseConnection() {
+    // A connection inherited through fork() belongs to the parent: leave it alone.
+    if (g_conn.db && g_conn.pid == getpid()) sqlite3_close_v2(g_conn.db);
+    g_conn = Connection{};
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+sqlite3* OpenDatabase(const std::string& root) {
+    sqlite3* db = nullptr;
+    std::string path = root + "/system.db";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyWaitMs);
+    bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL");
+    if (ok) {
+        ok = Exec(db, "BEGIN IMMEDIATE");
+        if (ok) {
+            ok = plat::sysdb::InitSchema(db) == ERROR_SUCCESS;
+            ok = Exec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
+        }
+    }
+    if (!ok) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// The connection for the current root, opened on first use; null when there is
+// no root or the database cannot be opened. Called with g_dbMutex held.
+sqlite3* Connect() {
+    static std::once_flag hook;
+    std::call_once(hook, [] {
+        plat::OnRootChange([] {
+            std::lock_guard<std::recursive_mutex> lock(g_dbMutex);
+            CloseConnection();
+        });
+    });
+    std::string root = plat::RootDir();
+    if (g_conn.db && (g_conn.pid != getpid() || g_conn.root != root)) CloseConnection();
+    if (!g_conn.db && !root.empty()) {
+        g_conn.db = OpenDatabase(root);
+        g_conn.pid = getpid();
+        g_conn.root = root;
+    }
+    return g_conn.db;
+}
+
+DWORD Transaction(bool write, const std::function<DWORD(sqlite3*)>& fn) {
+    std::lock_guard<std::recursive_mutex> lock(g_dbMutex);
+    sqlite3* db = Connect();
+    if (!db) return ERROR_CANTOPEN;
+    if (t_depth > 0) return fn(db);  // joins the transaction in progress
+    if (!Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN")) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    ++t_depth;
+    DWORD rc = fn(db);
+    --t_depth;
+    if (rc == ERROR_SUCCESS) {
+        if (!Exec(db, "COMMIT")) {
+            Exec(db, "ROLLBACK");
+            return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        }
+    } else {
+        Exec(db, "ROLLBACK");
+    }
+    return rc;
+}
+
+}  // namespace
+
+namespace plat::sysdb {
+
+Stmt::Stmt(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+}
+
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+Stmt& Stmt::Bind(int i, int64_t v) {
+    if (stmt_ && sqlite3_bind_int64(stmt_, i, v) != SQLITE_OK) failed_ = true;
+    return *this;
+}
+
+Stmt& Stmt::Bind(int i, std::string_view text) {
+    if (stmt_ && sqlite3_bind_text(stmt_, i, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        failed_ = true;
+    return *this;
+}
+
+Stmt& Stmt::BindBlob(int i, const void* data, size_t size) {
+    if (!stmt_) return *this;
+    int rc = (size == 0 || !data) ? sqlite3_bind_zeroblob(stmt_, i, 0)
+                                  : sqlite3_bind_blob64(stmt_, i, data, size, SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) failed_ = true;
+    return *this;
+}
+
+Stmt& Stmt::BindNull(int i) {
+    if (stmt_ && sqlite3_bind_null(stmt_, i) != SQLITE_OK) failed_ = true;
+    return *this;
+}
+
+bool Stmt::Row() {
+    if (!stmt_ || failed_) return false;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) failed_ = true;
+    return false;
+}
+
+bool Stmt::Run() {
+    while (Row()) {
+    }
+    return !failed();
+}
+
+int64_t Stmt::Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+std::string Stmt::Text(int col) const {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string();
+}
+
+std::string Stmt::Blob(int col) const {
+    auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string();
+}
+
+bool Stmt::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+DWORD Read(const std::function<DWORD(sqlite3*)>& fn) { return Transaction(false, fn); }
+DWORD Write(const std::function<DWORD(sqlite3*)>& fn) { return Transaction(true, fn); }
+
+int64_t LastId(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
+
+std::string Fold(std::u16string_view name) { return ToUtf8(UpperCase(name)); }
+
+int64_t NowFileTime() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return int64_t((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+}  // namespace plat::sysdb

@@ -1,0 +1,91 @@
+// The registry shared by processes: concurrent writers lose nothing, and a value
+// committed by a process that is killed afterwards is still there.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+class RegistryProcessTest : public testkit::RootTest {};
+
+// Runs body in a child process; answers its exit status (-1 when it died).
+template <class Fn>
+pid_t Spawn(Fn body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    return pid;
+}
+
+int ExitStatus(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(RegistryProcessTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kWrites = 150;
+    auto writer = [](int who) {
+        return [who] {
+            for (int i = 0; i < kWrites; ++i) {
+                HKEY k = nullptr;
+                if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                    nullptr) != 0)
+                    return 1;
+                std::u16string name = plat::FromUtf8("w" + std::to_string(who) + "_" + std::to_string(i));
+                DWORD v = DWORD(who * 1000 + i);
+                LSTATUS rc = RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+                RegCloseKey(k);
+                if (rc != 0) return 2;
+            }
+            return 0;
+        };
+    };
+    pid_t a = Spawn(writer(1));
+    pid_t b = Spawn(writer(2));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(ExitStatus(a), 0);
+    EXPECT_EQ(ExitStatus(b), 0);
+
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &k), 0);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              0);
+    EXPECT_EQ(values, DWORD(2 * kWrites));
+    for (int who = 1; who <= 2; ++who) {
+        for (int i = 0; i < kWrites; ++i) {
+            std::u16string name = plat::FromUtf8("w" + std::to_string(who) + "_" + std::to_string(i));
+            DWORD v = 0, size = 4;
+            ASSERT_EQ(RegQueryValueExW(k, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), 0);
+            EXPECT_EQ(v, DWORD(who * 1000 + i));
+        }
+    }
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryProcessTest, CommittedValueSurvivesItsWriterBeingKilled) {
+    pid_t child = Spawn([] {
+        HKEY k = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Crash", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        DWORD v = 42;
+        RegSetValueExW(k, u"Kept", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+        raise(SIGKILL);  // no close, no clean exit
+        return 3;
+    });
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ExitStatus(child), -1);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Crash", 0, KEY_READ, &k), 0);
+    DWORD v = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(k, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), 0);
+    EXPECT_EQ(v, 42u);
+    RegCloseKey(k);
+}
+
+}  // namespace
