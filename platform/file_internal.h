@@ -98,10 +98,5 @@ ULONGLONG CreationFileTime(int fd, const struct stat& st);
 // Windows error for a host errno.
 DWORD ErrorFromErrno(int e);
 
-// The Windows path of the module loaded at base ("" when unknown). The default
-// answers from the dynamic linker; the module loader provides the real one.
-std::u16string ModuleFileNameForBase(const void* base);
-// The Windows path of the running program.
-std::u16string ProgramFileName();
 
 }  // namespace plat

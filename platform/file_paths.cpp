@@ -35,50 +35,8 @@ void MakeHostDirs(const std::string& host) {
     }
 }
 
-std::u16string BaseName(const std::string& host) {
-    size_t slash = host.rfind('/');
-    return plat::FromUtf8(slash == std::string::npos ? host : host.substr(slash + 1));
-}
-
-// A host file as Windows names it: its own path inside the root, else the folder a
-// program of this system is installed in.
-std::u16string WindowsNameOfHostFile(const std::string& host, bool program) {
-    std::u16string inRoot = plat::UnmapPath(host);
-    if (!inRoot.empty()) return inRoot;
-    std::u16string name = BaseName(host);
-    if (program) {
-        bool hasExe = name.size() >= 4 && plat::EqualNoCase(name.substr(name.size() - 4), u".exe");
-        if (!hasExe) name += u".exe";
-    }
-    return u"C:\\Program Files\\VDLX\\" + name;
-}
-
 }  // namespace
 
-namespace plat {
-
-std::u16string ProgramFileName() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return u"C:\\Program Files\\VDLX\\vdlx.exe";
-    return WindowsNameOfHostFile(std::string(buf, size_t(n)), true);
-}
-
-// Default until the module loader knows better: the image the dynamic linker has
-// mapped at base.
-__attribute__((weak)) std::u16string ModuleFileNameForBase(const void* base) {
-    Dl_info info{};
-    if (!dladdr(base, &info) || info.dli_fbase != base) return u"";
-    if (!info.dli_fname || !*info.dli_fname) return ProgramFileName();
-    char resolved[PATH_MAX];
-    std::string host = realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0 && host == std::string(self, size_t(n))) return ProgramFileName();
-    return WindowsNameOfHostFile(host, false);
-}
-
-}  // namespace plat
 
 PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     return CopyOut(WithoutTrailingSeparator(plat::Profile().windowsDir), buffer, size);
@@ -138,24 +96,3 @@ PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) {
     return TRUE;
 }
 
-PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-    std::u16string path = module ? plat::ModuleFileNameForBase(module) : plat::ProgramFileName();
-    if (path.empty()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    if (!buffer || size == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (path.size() < size) {
-        std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
-        SetLastError(NO_ERROR);
-        return DWORD(path.size());
-    }
-    // Too small: the name is cut, still terminated, and the buffer size is answered.
-    std::memcpy(buffer, path.c_str(), (size - 1) * sizeof(WCHAR));
-    buffer[size - 1] = 0;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-}

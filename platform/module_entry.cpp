@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/internal.h"
+#include "platform/module_internal.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ PDLL_ENTRY DllEntryForBase(const void* base) {
     std::lock_guard<std::mutex> lock(g_entryMutex);
     auto it = Entries().find(base);
     return it == Entries().end() ? nullptr : it->second;
+}
+
+void ForgetDllEntry(const void* base) {
+    std::lock_guard<std::mutex> lock(g_entryMutex);
+    Entries().erase(base);
 }
 
 }  // namespace plat

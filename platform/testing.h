@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -51,5 +52,57 @@ PLATTEST long VersionQueryCount();
 // The next INI write (WritePrivateProfile*) stops part-way through writing the new
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
+
+// ---- Locks, modules and security ----
+
+// Makes a call of the lock, loader or security area fail with `error` from its
+// nth call on (1 = the next call); sticky keeps it failing afterwards, else it
+// fails once. Calls that honour this, by name: InitializeCriticalSectionAndSpinCount,
+// CreateMutexW (also reached through CreateMutexA), OpenMutexW, CreateEventW,
+// ImpersonateSelf, OpenThreadToken, OpenProcessToken, GetTokenInformation,
+// CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
+// InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
+// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck.
+// Cleared when the root changes.
+PLATTEST void FailCall(const std::string& name, DWORD error, int nth = 1, bool sticky = true);
+PLATTEST void ClearFailedCalls();
+
+// One export of an in-process module: a function (or data) under a name and,
+// optionally, an ordinal.
+struct ModuleExport {
+    template <class R, class... A>
+    ModuleExport(const char* n, R (*fn)(A...), WORD ord = 0)
+        : name(n), ordinal(ord), address(reinterpret_cast<void*>(fn)) {}
+    ModuleExport(const char* n, void* data, WORD ord = 0) : name(n), ordinal(ord), address(data) {}
+    std::string name;
+    WORD ordinal;
+    void* address;
+};
+
+// Registers an in-process module at a Windows path. LoadLibraryW of that path,
+// or of its file name when the search reaches its folder, loads it ahead of any
+// file there; GetProcAddress answers from the table; the entry, if given, is
+// called with attach and detach. Registrations end with UnregisterModule or when
+// the root changes; a module already loaded stays until it is freed.
+PLATTEST void RegisterModule(const std::u16string& winPath, std::vector<ModuleExport> exports,
+                             PDLL_ENTRY entry = nullptr);
+PLATTEST bool UnregisterModule(const std::u16string& winPath);
+
+// The Windows path the program reports as its own file (and whose folder is
+// searched first); empty goes back to the real one. Reset when the root changes.
+PLATTEST void SetProgramPath(const std::u16string& winPath);
+
+// The loader's reference count of a loaded module (0 when not loaded).
+PLATTEST long LoadedModuleReferences(HMODULE module);
+
+// What RevertToPrinterSelf and ImpersonatePrinterClient did, oldest first:
+// "RevertToPrinterSelf: client token", "RevertToPrinterSelf: not impersonating",
+// "ImpersonatePrinterClient: resumed", "ImpersonatePrinterClient: invalid handle".
+PLATTEST std::vector<std::string> PrinterClientCalls();
+PLATTEST void ClearPrinterClientCalls();
+
+// Number of successful printer-data writes (SetPrinterDataW/ExW) of this process,
+// for tests that a value is not written again when it did not change.
+PLATTEST long PrinterDataWrites();
 
 }  // namespace plattest

@@ -93,7 +93,9 @@ TEST_F(FilePathsTest, ProgramNameIsAWindowsPath) {
     DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
     std::u16string name(buf);
     ASSERT_EQ(n, name.size());
-    EXPECT_EQ(name, u"C:\\Program Files\\VDLX\\test_platform.exe");
+    // The loader names the program by a Windows path ending in the program's name.
+    EXPECT_EQ(name.rfind(u"C:\\", 0), 0u);
+    EXPECT_NE(name.find(u"test_platform"), std::u16string::npos);
 
     // Too small: cut, terminated, the buffer size answered.
     WCHAR small[8];

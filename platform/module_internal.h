@@ -1,0 +1,38 @@
+// Helpers shared by the loader, the built-in system modules and the other
+// kernel objects of this area. Only platform/ includes this.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/internal.h"
+
+namespace plat {
+
+// Drops the entry point registered for an image that is no longer mapped, so
+// that a later image at the same address is not taken for it.
+void ForgetDllEntry(const void* base);
+
+// Text in the machine's ANSI code page <-> UTF-16. A character the code page
+// lacks becomes '?', as the system's own conversions without flags do.
+std::string SysAnsiFromWide(std::u16string_view s);
+std::u16string SysWideFromAnsi(std::string_view s);
+
+// One export of an in-process module.
+struct ModuleExportEntry {
+    std::string name;
+    WORD ordinal = 0;  // 0 = by name only
+    void* address = nullptr;
+};
+
+// A system module built into the platform ("userenv.dll", "shell32.dll",
+// "ole32.dll"); it lives in the system folder.
+struct BuiltinModule {
+    const char16_t* fileName;
+    std::vector<ModuleExportEntry> exports;
+};
+// The built-in module of that file name (compared without regard to case), or null.
+const BuiltinModule* FindBuiltinModule(std::u16string_view fileName);
+
+}  // namespace plat

@@ -1,0 +1,348 @@
+// The module loader: registered and real modules, search order, reference
+// counts, entry-point reasons, exports and module file names.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+// GetProcAddress's result as the function type the export has.
+template <class F>
+F Proc(HMODULE h, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(h, name)));
+}
+
+int IsTerminalServer() { return 1; }
+int Answer42() { return 42; }
+
+// Reasons the entry points of registered modules were called with, in order.
+std::vector<std::string> g_reasons;
+
+BOOL RecordingEntry(HINSTANCE, DWORD reason, LPVOID reserved) {
+    g_reasons.push_back(std::string(reason == DLL_PROCESS_ATTACH ? "attach" : "detach") + (reserved ? "+" : ""));
+    return TRUE;
+}
+
+BOOL RefusingEntry(HINSTANCE, DWORD reason, LPVOID) {
+    g_reasons.push_back(reason == DLL_PROCESS_ATTACH ? "attach" : "detach");
+    return reason == DLL_PROCESS_ATTACH ? FALSE : TRUE;
+}
+
+class ModuleLoaderTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        g_reasons.clear();
+    }
+
+    std::u16string FileNameOf(HMODULE h) {
+        WCHAR buf[MAX_PATH];
+        DWORD n = GetModuleFileNameW(h, buf, MAX_PATH);
+        return std::u16string(buf, n);
+    }
+};
+
+TEST_F(ModuleLoaderTest, RegisteredModuleAnswersGetProcAddress) {
+    plattest::RegisterModule(u"C:\\Drivers\\x64\\3\\Trume.dll", {{"_IsTSE_WMICOM_VDLX_Printer_Driver", &IsTerminalServer}});
+    HMODULE h = LoadLibraryW(u"c:\\drivers\\X64\\3\\TRUME.DLL");  // names compare as the file system does
+    ASSERT_NE(h, nullptr);
+    auto fn = Proc<int (*)()>(h, "_IsTSE_WMICOM_VDLX_Printer_Driver");
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn(), 1);
+
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, "_istse_wmicom_vdlx_printer_driver"), nullptr);  // export names are exact
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
+TEST_F(ModuleLoaderTest, UnregisteredOrMissingModuleFailsWithModNotFound) {
+    plattest::RegisterModule(u"C:\\Drivers\\Trume.dll", {{"_IsTSE_WMICOM_VDLX_Printer_Driver", &IsTerminalServer}});
+    ASSERT_TRUE(plattest::UnregisterModule(u"C:\\Drivers\\Trume.dll"));
+    struct Case {
+        const char16_t* name;
+        DWORD error;
+    } cases[] = {
+        {u"C:\\Drivers\\Trume.dll", ERROR_MOD_NOT_FOUND},
+        {u"Trume.dll", ERROR_MOD_NOT_FOUND},
+        {u"\\\\server\\share\\Quelt.dll", ERROR_MOD_NOT_FOUND},
+        {u"", ERROR_INVALID_PARAMETER},
+    };
+    for (auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(c.name), nullptr) << plat::ToUtf8(c.name);
+        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.name);
+    }
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(ModuleLoaderTest, FilesThatAreNoImageFailWithBadExeFormat) {
+    WriteFile(u"C:\\drv\\text.dll", "MZ this is not an image");
+    WriteFile(u"C:\\drv\\short.dll", std::string("\x7f" "ELF\x02\x01\x01", 7));
+    WriteFile(u"C:\\drv\\empty.dll", "");
+    for (const char16_t* name : {u"C:\\drv\\text.dll", u"C:\\drv\\short.dll", u"C:\\drv\\empty.dll"}) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(name), nullptr) << plat::ToUtf8(name);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT)) << plat::ToUtf8(name);
+    }
+}
+
+TEST_F(ModuleLoaderTest, ReferenceCountsDecideWhenTheEntrySeesDetach) {
+    plattest::RegisterModule(u"C:\\drv\\Counted.dll", {{"Answer", &Answer42}}, &RecordingEntry);
+    HMODULE a = LoadLibraryW(u"C:\\drv\\Counted.dll");
+    HMODULE b = LoadLibraryW(u"C:\\DRV\\counted");  // ".dll" is implied
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(plattest::LoadedModuleReferences(a), 2);
+    EXPECT_EQ(g_reasons, std::vector<std::string>{"attach"});
+
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_EQ(g_reasons, std::vector<std::string>{"attach"});
+    EXPECT_EQ(GetModuleHandleW(u"Counted.dll"), a);
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_EQ(g_reasons, (std::vector<std::string>{"attach", "detach"}));  // reserved NULL: a dynamic unload
+
+    SetLastError(0);
+    EXPECT_EQ(GetModuleHandleW(u"Counted.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    EXPECT_FALSE(FreeLibrary(a));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(ModuleLoaderTest, EntryRefusingAttachFailsTheLoadAndIsDetached) {
+    plattest::RegisterModule(u"C:\\drv\\Refuses.dll", {{"Answer", &Answer42}}, &RefusingEntry);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"C:\\drv\\Refuses.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(g_reasons, (std::vector<std::string>{"attach", "detach"}));
+    EXPECT_EQ(GetModuleHandleW(u"Refuses.dll"), nullptr);
+}
+
+TEST_F(ModuleLoaderTest, OrdinalsComeFromTheExportTable) {
+    plattest::RegisterModule(u"C:\\drv\\Ordinals.dll", {{"Answer", &Answer42, 7}, {"Other", &IsTerminalServer}});
+    HMODULE h = LoadLibraryW(u"C:\\drv\\Ordinals.dll");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(7))), reinterpret_cast<void*>(&Answer42));
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(8)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    FreeLibrary(h);
+}
+
+// Where a bare name is found: the program's folder, the system folder, the
+// Windows folder, then the current folder.
+TEST_F(ModuleLoaderTest, BareNamesAreSearchedInWindowsOrder) {
+    struct Case {
+        std::vector<const char16_t*> holders;  // folders that have Quelt.dll
+        const char16_t* expected;              // the one that is loaded, named as asked for
+    } cases[] = {
+        {{u"C:\\App", u"C:\\Windows\\system32", u"C:\\Windows", u"C:\\Work"}, u"C:\\App\\quelt.dll"},
+        {{u"C:\\Windows\\system32", u"C:\\Windows", u"C:\\Work"}, u"C:\\Windows\\system32\\quelt.dll"},
+        {{u"C:\\Windows", u"C:\\Work"}, u"C:\\Windows\\quelt.dll"},
+        {{u"C:\\Work"}, u"C:\\Work\\quelt.dll"},
+        {{u"C:\\Elsewhere"}, nullptr},
+    };
+    plattest::SetProgramPath(u"C:\\App\\host.exe");
+    plat::SetCurrentDirectoryPath(u"C:\\Work");
+    for (auto& c : cases) {
+        for (auto* dir : c.holders) plattest::RegisterModule(std::u16string(dir) + u"\\Quelt.dll", {{"Answer", &Answer42}});
+        HMODULE h = LoadLibraryW(u"quelt");
+        if (!c.expected) {
+            EXPECT_EQ(h, nullptr);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+        } else {
+            ASSERT_NE(h, nullptr) << plat::ToUtf8(c.expected);
+            EXPECT_EQ(FileNameOf(h), c.expected);
+            FreeLibrary(h);
+        }
+        for (auto* dir : c.holders) plattest::UnregisterModule(std::u16string(dir) + u"\\Quelt.dll");
+    }
+    plat::SetCurrentDirectoryPath(u"C:\\");
+}
+
+TEST_F(ModuleLoaderTest, BareNameOfALoadedModuleAnswersWithIt) {
+    plattest::RegisterModule(u"C:\\drv\\Jarlo64.DLL", {{"Answer", &Answer42}});
+    HMODULE h = LoadLibraryW(u"C:\\drv\\Jarlo64.DLL");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(LoadLibraryW(u"JARLO64.dll"), h);  // not searched again: the loaded one answers
+    EXPECT_EQ(plattest::LoadedModuleReferences(h), 2);
+    EXPECT_EQ(GetModuleHandleW(u"C:\\DRV\\jarlo64.dll"), h);
+    FreeLibrary(h);
+    FreeLibrary(h);
+}
+
+// A module loaded with LOAD_WITH_ALTERED_SEARCH_PATH from a full path finds the
+// modules it loads by bare name in its own folder.
+HMODULE g_dependency = nullptr;
+DWORD g_dependencyError = 0;
+BOOL LoadsDependency(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_dependency = LoadLibraryW(u"PlugDep.dll");
+        g_dependencyError = g_dependency ? 0 : GetLastError();
+    } else if (g_dependency) {
+        FreeLibrary(g_dependency);
+        g_dependency = nullptr;
+    }
+    return TRUE;
+}
+
+TEST_F(ModuleLoaderTest, AlteredSearchPathLooksInTheModulesFolder) {
+    plattest::RegisterModule(u"C:\\Plugins\\Plug.dll", {{"Answer", &Answer42}}, &LoadsDependency);
+    plattest::RegisterModule(u"C:\\Plugins\\PlugDep.dll", {{"Answer", &Answer42}});
+
+    HMODULE plain = LoadLibraryW(u"C:\\Plugins\\Plug.dll");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(g_dependency, nullptr);
+    EXPECT_EQ(g_dependencyError, DWORD(ERROR_MOD_NOT_FOUND));
+    FreeLibrary(plain);
+
+    HMODULE altered = LoadLibraryExW(u"C:\\Plugins\\Plug.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(altered, nullptr);
+    ASSERT_NE(g_dependency, nullptr);
+    EXPECT_EQ(FileNameOf(g_dependency), u"C:\\Plugins\\PlugDep.dll");
+    FreeLibrary(altered);
+    EXPECT_EQ(GetModuleHandleW(u"PlugDep.dll"), nullptr);
+
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(u"C:\\Plugins\\Plug.dll", nullptr, 0x40000000), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(ModuleLoaderTest, ModuleFileNameFollowsTheTruncationRules) {
+    plattest::RegisterModule(u"C:\\drv\\Name.dll", {{"Answer", &Answer42}});
+    HMODULE h = LoadLibraryW(u"C:\\drv\\Name.dll");
+    ASSERT_NE(h, nullptr);
+    const std::u16string full = u"C:\\drv\\Name.dll";  // 15 characters
+    struct Case {
+        DWORD size;
+        DWORD result;
+        std::u16string text;
+        DWORD error;  // 0: the last error is left alone
+    } cases[] = {
+        {16, 15, full, 0},
+        {15, 15, full.substr(0, 14), ERROR_INSUFFICIENT_BUFFER},
+        {4, 4, u"C:\\", ERROR_INSUFFICIENT_BUFFER},
+        {1, 1, u"", ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (auto& c : cases) {
+        WCHAR buf[32];
+        std::fill(std::begin(buf), std::end(buf), u'#');
+        SetLastError(77);
+        EXPECT_EQ(GetModuleFileNameW(h, buf, c.size), c.result) << c.size;
+        EXPECT_EQ(std::u16string(buf), c.text) << c.size;
+        EXPECT_EQ(GetLastError(), c.error ? c.error : 77u) << c.size;
+    }
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(h, nullptr, 0), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+
+    char ansi[8];
+    EXPECT_EQ(GetModuleFileNameA(h, ansi, sizeof ansi), 8u);
+    EXPECT_STREQ(ansi, "C:\\drv\\");
+    char whole[32];
+    EXPECT_EQ(GetModuleFileNameA(h, whole, sizeof whole), 15u);
+    EXPECT_STREQ(whole, "C:\\drv\\Name.dll");
+    FreeLibrary(h);
+
+    WCHAR after[8];
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(h, after, 8), 0u);  // freed: no longer a module
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(ModuleLoaderTest, TheProgramIsModuleNull) {
+    HMODULE self = GetModuleHandleW(nullptr);
+    ASSERT_NE(self, nullptr);
+    HMODULE viaAddress = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(&Answer42), &viaAddress));
+    EXPECT_EQ(viaAddress, self);
+    EXPECT_TRUE(DisableThreadLibraryCalls(self));
+
+    plattest::SetProgramPath(u"C:\\Program Files\\Vdlx\\vdlx.exe");
+    EXPECT_EQ(FileNameOf(nullptr), u"C:\\Program Files\\Vdlx\\vdlx.exe");
+    EXPECT_EQ(FileNameOf(self), u"C:\\Program Files\\Vdlx\\vdlx.exe");
+}
+
+// ---- A real module, built beside these tests and loaded with dlopen. ----
+
+class SampleModuleTest : public ModuleLoaderTest {
+protected:
+    void SetUp() override {
+        ModuleLoaderTest::SetUp();
+        unsetenv("VDLX_SAMPLE_EVENTS");
+        unsetenv("VDLX_SAMPLE_REFUSE_ATTACH");
+        MakeDirs(u"C:\\Drivers");
+        std::error_code ec;
+        std::filesystem::copy_file(testkit::BuildDir() + "/tests/modules/SampleModule.dll",
+                                   Host(u"C:\\Drivers\\SampleModule.dll"), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        hostPath_ = Host(u"C:\\Drivers\\SampleModule.dll");
+    }
+    void TearDown() override {
+        unsetenv("VDLX_SAMPLE_EVENTS");
+        unsetenv("VDLX_SAMPLE_REFUSE_ATTACH");
+        ModuleLoaderTest::TearDown();
+    }
+    static std::string Events() {
+        const char* e = getenv("VDLX_SAMPLE_EVENTS");
+        return e ? e : "";
+    }
+    bool Mapped() const {
+        void* h = dlopen(hostPath_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (h) dlclose(h);
+        return h != nullptr;
+    }
+    std::string hostPath_;
+};
+
+TEST_F(SampleModuleTest, LoadsCallsItsEntryAndUnloads) {
+    HMODULE h = LoadLibraryW(u"c:\\drivers\\samplemodule.DLL");
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(Events(), "attach;");
+    EXPECT_TRUE(Mapped());
+
+    auto instance = Proc<HINSTANCE (*)()>(h, "SampleInstance");
+    auto add = Proc<int (*)(int, int)>(h, "SampleAdd");
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(instance(), h);  // the entry got the HMODULE as its instance
+    EXPECT_EQ(add(40, 2), 42);
+    // What the module imports is not its export.
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, "GetLastError"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(FileNameOf(h), u"C:\\drivers\\samplemodule.DLL");  // the name as asked for
+
+    EXPECT_EQ(LoadLibraryA("C:\\Drivers\\SampleModule.dll"), h);
+    EXPECT_EQ(plattest::LoadedModuleReferences(h), 2);
+    EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(Events(), "attach;");
+    EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(Events(), "attach;detach;");
+    EXPECT_FALSE(Mapped());
+
+    // Loaded again, the image runs its entry again.
+    h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Events(), "attach;detach;attach;");
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
+TEST_F(SampleModuleTest, RefusedAttachUnloadsTheImage) {
+    setenv("VDLX_SAMPLE_REFUSE_ATTACH", "1", 1);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"C:\\Drivers\\SampleModule.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(Events(), "attach;detach;");
+    EXPECT_FALSE(Mapped());
+}
+
+}  // namespace
