@@ -112,12 +112,12 @@ std::string ProfileText(const MachineProfile& p);
 // ---- Modules ----
 // The entry point a module registered for the image mapped at base, or null.
 PDLL_ENTRY DllEntryForBase(const void* base);
-// The export name a module's image gives an ordinal ("" when it lists none), so
-// that GetProcAddress can answer MAKEINTRESOURCEA(ordinal).
-std::string ExportNameForOrdinal(const void* base, WORD ordinal);
 // The Windows path of the module at base (null = the program): where the loader
 // loaded it from; empty when base is no module.
 std::u16string ModuleFileNameForBase(const void* base);
+// The export name a module's image gives an ordinal ("" when it lists none), so
+// that GetProcAddress can answer MAKEINTRESOURCEA(ordinal).
+std::string ExportNameForOrdinal(const void* base, WORD ordinal);
 
 // ---- Allocation failure injection, shared by every allocator of the platform. ----
 bool AllocationShouldFail();

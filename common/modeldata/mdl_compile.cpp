@@ -1,0 +1,316 @@
+// The compile loop of a model description, the compile unit with its memory and
+// indexes, and the record of why the last compilation failed.
+#include <cstring>
+
+#include "common/modeldata/mdl_compile_state.h"
+
+namespace {
+
+thread_local MdlCompileError t_lastError;
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+DWORD HashText(const char* s) {
+    DWORD h = 2166136261u;
+    for (; *s; ++s) h = (h ^ BYTE(*s)) * 16777619u;
+    return h;
+}
+
+// Line (from 1) of a byte offset; CR LF, CR and LF each end a line.
+DWORD LineOf(const BYTE* view, DWORD offset) {
+    DWORD line = 1;
+    for (DWORD i = 0; i < offset; ++i) {
+        if (view[i] == '\n' || (view[i] == '\r' && (i + 1 >= offset || view[i + 1] != '\n'))) ++line;
+    }
+    return line;
+}
+
+void Record(MdlCompileError* err, MdlCompileErrorCode code, LPCWSTR name, const ModelReader* r, bool atError) {
+    std::memset(err, 0, sizeof *err);
+    err->code = code;
+    if (name) {
+        int i = 0;
+        for (; name[i] && i < MAX_PATH - 1; ++i) err->file[i] = name[i];
+        err->file[i] = 0;
+    }
+    if (!r || code == MDL_COMPILE_OK || code == MDL_COMPILE_CANNOT_OPEN) return;
+    err->syntax = atError ? r->errorReason : MDL_SYNTAX_NONE;
+    DWORD at = atError ? r->errorOffset : r->statementStart;
+    if (at > r->size) at = r->size;
+    err->line = LineOf(r->view, at);
+    DWORD start = r->statementStart < r->size ? r->statementStart : r->size;
+    DWORD n = 0;
+    while (start + n < r->size && n < sizeof err->statement - 1) {
+        BYTE c = r->view[start + n];
+        if (c == '\r' || c == '\n') break;
+        err->statement[n++] = c ? char(c) : ' ';
+    }
+    err->statement[n] = 0;
+}
+
+// Compiles from a reader; openFailure says why there is none.
+ModelCompileUnit* CompileFrom(ModelReader* reader, MdlCompileErrorCode openFailure, LPCWSTR name,
+                              MdlCompileError* err) {
+    MdlCompileError local;
+    if (!reader) {
+        Record(&local, openFailure, name, nullptr, false);
+    } else {
+        ModelStatement* st = MdlNewStatement();
+        ModelCompileUnit* unit = st ? MdlNewCompileUnit() : nullptr;
+        MdlCompileErrorCode code = MDL_COMPILE_NO_MEMORY;
+        bool atError = false;
+        if (unit) {
+            for (;;) {
+                int r = MdlReadStatement(st, reader);
+                if (r == MDL_READ_END) {
+                    code = MDL_COMPILE_OK;
+                    break;
+                }
+                if (r == MDL_READ_SYNTAX) {
+                    code = MDL_COMPILE_SYNTAX;
+                    atError = true;
+                    break;
+                }
+                if (r != MDL_READ_OK) break;
+                if (MdlDispatchStatement(unit, st) < 0) {
+                    code = unit->state->outOfMemory ? MDL_COMPILE_NO_MEMORY : MDL_COMPILE_UNKNOWN_KEYWORD;
+                    break;
+                }
+            }
+        }
+        MdlFreeStatement(st);
+        Record(&local, code, name, reader, atError);
+        MdlCloseReader(reader);
+        if (code == MDL_COMPILE_OK) {
+            t_lastError = local;
+            if (err) *err = local;
+            return unit;
+        }
+        MdlFreeCompileUnit(unit);
+    }
+    t_lastError = local;
+    if (err) *err = local;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- Memory of the unit ----
+
+void* MdlAlloc(ModelCompileUnit* unit, size_t bytes) {
+    MdlCompileState* s = unit->state;
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes == 0) bytes = 8;
+    ArenaChunk* c = s->chunks;
+    if (!c || c->size - c->used < bytes) {
+        size_t size = bytes > kChunkBytes / 4 ? bytes : kChunkBytes;
+        size_t total;
+        if (__builtin_add_overflow(size, sizeof(ArenaChunk), &total)) return nullptr;
+        auto* fresh = static_cast<ArenaChunk*>(GlobalAlloc(GPTR, total));
+        if (!fresh) {
+            s->outOfMemory = true;
+            return nullptr;
+        }
+        fresh->size = size;
+        if (size == kChunkBytes || !c) {
+            fresh->next = c;
+            s->chunks = fresh;
+        } else {
+            // A large block of its own: keep the current chunk in front for small records.
+            fresh->next = c->next;
+            c->next = fresh;
+        }
+        c = fresh;
+    }
+    void* p = reinterpret_cast<BYTE*>(c + 1) + c->used;
+    c->used += bytes;
+    return p;
+}
+
+char* MdlCopyText(ModelCompileUnit* unit, const char* text, size_t length) {
+    if (length >= MDL_MAX_VALUE + 1) return nullptr;
+    auto* copy = static_cast<char*>(MdlAlloc(unit, length + 1));
+    if (copy) std::memcpy(copy, text, length);
+    return copy;
+}
+
+// ---- Indexes ----
+
+bool MdlGrowNames(NameTable* t) {
+    DWORD cap = t->mask ? (t->mask + 1) * 2 : 64;
+    auto* slots = static_cast<NameSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(NameSlot)));
+    if (!slots) return false;
+    for (DWORD i = 0; t->slots && i <= t->mask; ++i) {
+        NameSlot& o = t->slots[i];
+        if (!o.name) continue;
+        DWORD j = o.hash & (cap - 1);
+        while (slots[j].name) j = (j + 1) & (cap - 1);
+        slots[j] = o;
+    }
+    if (t->slots) GlobalFree(t->slots);
+    t->slots = slots;
+    t->mask = cap - 1;
+    return true;
+}
+
+BOOL MdlAddObjectName(ModelCompileUnit* unit, const char* name, LONG number, MdlObjectKind kind) {
+    NameTable* t = &unit->state->names[kind];
+    if (MdlLookupObjectName(unit, name, kind)) return TRUE;
+    if ((t->count + 1) * 2 > (t->mask ? t->mask + 1 : 0) && !MdlGrowNames(t)) {
+        unit->state->outOfMemory = true;
+        return FALSE;
+    }
+    char* copy = MdlCopyText(unit, name, std::strlen(name));
+    if (!copy) return FALSE;
+    DWORD h = HashText(name);
+    DWORD j = h & t->mask;
+    while (t->slots[j].name) j = (j + 1) & t->mask;
+    t->slots[j] = {copy, number, h};
+    ++t->count;
+    return TRUE;
+}
+
+LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind kind) {
+    NameTable* t = &unit->state->names[kind];
+    if (!t->slots || !name) return 0;
+    DWORD h = HashText(name);
+    for (DWORD j = h & t->mask; t->slots[j].name; j = (j + 1) & t->mask)
+        if (t->slots[j].hash == h && std::strcmp(t->slots[j].name, name) == 0) return t->slots[j].number;
+    return 0;
+}
+
+bool MdlIndexJudge(ModelCompileUnit* unit, JudgeEntry* entry) {
+    MdlCompileState* s = unit->state;
+    if (MdlFindJudge(unit, entry->number)) return true;
+    if ((s->judgeCount + 1) * 2 > (s->judgeMask ? s->judgeMask + 1 : 0)) {
+        DWORD cap = s->judgeMask ? (s->judgeMask + 1) * 2 : 64;
+        auto* slots = static_cast<JudgeEntry**>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(JudgeEntry*)));
+        if (!slots) {
+            s->outOfMemory = true;
+            return false;
+        }
+        for (DWORD i = 0; s->judgeSlots && i <= s->judgeMask; ++i) {
+            JudgeEntry* e = s->judgeSlots[i];
+            if (!e) continue;
+            DWORD j = (DWORD(e->number) * 2654435761u) & (cap - 1);
+            while (slots[j]) j = (j + 1) & (cap - 1);
+            slots[j] = e;
+        }
+        if (s->judgeSlots) GlobalFree(s->judgeSlots);
+        s->judgeSlots = slots;
+        s->judgeMask = cap - 1;
+    }
+    DWORD j = (DWORD(entry->number) * 2654435761u) & s->judgeMask;
+    while (s->judgeSlots[j]) j = (j + 1) & s->judgeMask;
+    s->judgeSlots[j] = entry;
+    ++s->judgeCount;
+    return true;
+}
+
+JudgeEntry* MdlFindJudge(ModelCompileUnit* unit, LONG number) {
+    MdlCompileState* s = unit->state;
+    if (!s->judgeSlots) return nullptr;
+    for (DWORD j = (DWORD(number) * 2654435761u) & s->judgeMask; s->judgeSlots[j]; j = (j + 1) & s->judgeMask)
+        if (s->judgeSlots[j]->number == number) return s->judgeSlots[j];
+    return nullptr;
+}
+
+ModelNode** MdlSlotOf(CompiledModelHeader* header, WORD itemId) {
+    if (itemId >= 1 && itemId <= 696) return &header->slotsLow[itemId - 1];
+    if (itemId >= 697 && itemId <= 1542) return &header->slotsHigh[itemId - 697];
+    if (itemId >= 10001 && itemId <= 10434) return &header->slotsOption[itemId - 10001];
+    return nullptr;
+}
+
+ModelNode* MdlFindNodeSlot(CompiledModelHeader* header, WORD itemId) {
+    ModelNode** slot = MdlSlotOf(header, itemId);
+    return slot ? *slot : nullptr;
+}
+
+ModelNode* MdlFindNodeByItem(ModelCompileUnit* unit, WORD itemId) {
+    ModelNode** slot = MdlSlotOf(unit->header, itemId);
+    if (slot) return *slot;
+    return unit->state->nodeByItem[itemId];
+}
+
+// ---- Unit ----
+
+ModelCompileUnit* MdlNewCompileUnit(void) {
+    auto* unit = static_cast<ModelCompileUnit*>(GlobalAlloc(GPTR, sizeof(ModelCompileUnit)));
+    if (!unit) return nullptr;
+    unit->header = static_cast<CompiledModelHeader*>(GlobalAlloc(GPTR, sizeof(CompiledModelHeader)));
+    unit->state = static_cast<MdlCompileState*>(GlobalAlloc(GPTR, sizeof(MdlCompileState)));
+    if (unit->state) {
+        unit->state->nodeByKey = static_cast<ModelNode**>(GlobalAlloc(GPTR, 65536 * sizeof(ModelNode*)));
+        unit->state->nodeByItem = static_cast<ModelNode**>(GlobalAlloc(GPTR, 65536 * sizeof(ModelNode*)));
+    }
+    if (!unit->header || !unit->state || !unit->state->nodeByKey || !unit->state->nodeByItem) {
+        MdlFreeCompileUnit(unit);
+        return nullptr;
+    }
+    return unit;
+}
+
+void MdlFreeCompileUnit(ModelCompileUnit* unit) {
+    if (!unit) return;
+    if (MdlCompileState* s = unit->state) {
+        for (ArenaChunk* c = s->chunks; c;) {
+            ArenaChunk* next = c->next;
+            GlobalFree(c);
+            c = next;
+        }
+        for (NameTable& t : s->names)
+            if (t.slots) GlobalFree(t.slots);
+        if (s->judgeSlots) GlobalFree(s->judgeSlots);
+        if (s->nodeByKey) GlobalFree(s->nodeByKey);
+        if (s->nodeByItem) GlobalFree(s->nodeByItem);
+        GlobalFree(s);
+    }
+    if (unit->header) GlobalFree(unit->header);
+    GlobalFree(unit);
+}
+
+// ---- Entry points ----
+
+ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err) {
+    const BYTE* view = nullptr;
+    DWORD size = 0;
+    if (!path || !MdlMapFile(path, &view, &size)) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, path, err);
+    ModelReader* reader = MdlOpenReaderOnMemory(view, size);
+    if (!reader) {
+        MdlUnmapFile(view, size);
+        return CompileFrom(nullptr, MDL_COMPILE_NO_MEMORY, path, err);
+    }
+    reader->ownsView = TRUE;
+    return CompileFrom(reader, MDL_COMPILE_OK, path, err);
+}
+
+ModelCompileUnit* MdlCompileModelText(const void* bytes, DWORD size, LPCWSTR name, MdlCompileError* err) {
+    // No bytes stand for an empty file, which cannot be mapped.
+    if (!bytes || !size) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, name, err);
+    ModelReader* reader = MdlOpenReaderOnMemory(bytes, size);
+    return CompileFrom(reader, MDL_COMPILE_NO_MEMORY, name, err);
+}
+
+void MdlGetLastCompileError(MdlCompileError* out) {
+    if (out) *out = t_lastError;
+}
+
+int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]) {
+    ModelReader* reader = MdlOpenReader(path);
+    if (!reader) return 1;
+    if (ModelStatement* st = MdlNewStatement()) {
+        for (;;) {
+            int r = MdlReadStatement(st, reader);
+            if (r == MDL_READ_SYNTAX) continue;
+            if (r != MDL_READ_OK) break;
+            if (std::strcmp(st->keyword.text, "FileVersion") == 0) {
+                MdlAnsiToWide(out, st->value.text, 15);
+                break;
+            }
+        }
+        MdlFreeStatement(st);
+    }
+    MdlCloseReader(reader);
+    return 1;
+}

@@ -1,0 +1,71 @@
+// Helpers shared by the model description compiler's files; nothing outside
+// common/modeldata includes this.
+#pragma once
+
+#include "common/modeldata/model_compile.h"
+
+// ---- Settings-helper calls the compiler makes ----
+// Maps a whole file read-only; 0 when it cannot be opened, sized or mapped.
+BOOL MdlMapFile(LPCWSTR path, const BYTE** view, DWORD* size);
+void MdlUnmapFile(const BYTE* view, DWORD size);
+// ANSI (system code page) to UTF-16 into at most length characters, terminated.
+LPWSTR MdlAnsiToWide(LPWSTR out, LPCSTR text, int length);
+
+// ---- Names of the symbol tables ----
+struct MdlSettingSymbol {
+    WORD itemId;
+    WORD key;
+};
+BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out);
+BOOL MdlFindOptionCode(const char* name, WORD* code);
+BOOL MdlFindDialogId(const char* name, WORD* id);
+// A control symbol's window control id, within the dialog when one is given.
+BOOL MdlFindControlId(const char* name, WORD dialogId, WORD* id);
+BOOL MdlFindMessageKey(const char* name, WORD* key);
+
+// ---- Memory of one compilation: zeroed records that live as long as the unit ----
+void* MdlAlloc(ModelCompileUnit* unit, size_t bytes);
+template <class T>
+T* MdlNew(ModelCompileUnit* unit) {
+    return static_cast<T*>(MdlAlloc(unit, sizeof(T)));
+}
+// Copy of length bytes with a terminator; null when memory is short.
+char* MdlCopyText(ModelCompileUnit* unit, const char* text, size_t length);
+// Next quoted text of the value, unquoted, as a copy owned by the unit; null when
+// there is none, it is empty, or memory is short (position unchanged then).
+char* MdlTakeQuotedText(ModelCompileUnit* unit, TokenBuffer* value, char* next, DWORD* length);
+// Skips blanks and line ends; the byte at the position (0 at the end), not consumed.
+char MdlPeekByte(TokenBuffer* value);
+// Skips blanks only; the byte at the position (0 at the end), not consumed.
+char MdlPeekInLine(TokenBuffer* value);
+
+// ---- Object names of one compilation ----
+enum MdlObjectKind {
+    MDL_OBJ_JUDGE = 0,
+    MDL_OBJ_ITEM,
+    MDL_OBJ_ACTION,
+    MDL_OBJ_TRANSACT,
+    MDL_OBJ_ALERT_ACTION,
+    MDL_OBJ_ALERT,
+    MDL_OBJ_KINDS,
+};
+// The first declared name wins; 0 on a memory failure.
+BOOL MdlAddObjectName(ModelCompileUnit* unit, const char* name, LONG number, MdlObjectKind kind);
+// Number of the first object of the kind with that name, 0 when none.
+LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind kind);
+// A reference slot of one kind: its own prefix keeps the whole value, another
+// prefix or NULL give 0, a name is looked up in the kind's list.
+DWORD MdlResolveRef(ModelCompileUnit* unit, const char* text, MdlObjectKind kind);
+// The first compiled Judge with that number, null when none.
+JudgeEntry* MdlFindJudge(ModelCompileUnit* unit, LONG number);
+// The first node with the item id (slot first), null when none.
+ModelNode* MdlFindNodeByItem(ModelCompileUnit* unit, WORD itemId);
+
+// ---- Rule statement handlers: 1 stored, 0 failed ----
+int MdlHandleJudge(ModelCompileUnit* unit, ModelStatement* st);
+int MdlHandleItem(ModelCompileUnit* unit, ModelStatement* st);
+int MdlHandleAction(ModelCompileUnit* unit, ModelStatement* st);
+int MdlHandleTransact(ModelCompileUnit* unit, ModelStatement* st);
+int MdlHandleAlertAction(ModelCompileUnit* unit, ModelStatement* st);
+int MdlHandleAlert(ModelCompileUnit* unit, ModelStatement* st);
+int MdlHandleExclusive(ModelCompileUnit* unit, ModelStatement* st);

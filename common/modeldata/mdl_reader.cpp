@@ -1,0 +1,547 @@
+// Model description reader: maps the file, splits it into statements of four
+// tokens and takes values apart with the scanners the statement handlers use.
+#include <cstring>
+#include <initializer_list>
+
+#include "common/modeldata/mdl_internal.h"
+
+namespace {
+
+constexpr BYTE ClassOf(int c) {
+    BYTE f = 0;
+    if (c >= '0' && c <= '9') f |= MDL_CC_DIGIT | MDL_CC_KEYWORD;
+    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) f |= MDL_CC_HEX;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) f |= MDL_CC_KEYWORD;
+    if (c == '\r' || c == '\n') f |= MDL_CC_LINE_END;
+    if (c == ' ' || c == '\t') f |= MDL_CC_BLANK;
+    if (c >= 0x21 && c <= 0x7e && c != '/' && c != ':') f |= MDL_CC_OPTION;
+    for (const char* k = "/@[]\\^_`"; *k; ++k)
+        if (c == *k) f |= MDL_CC_KEYWORD;
+    for (const char* t = "\t\n\r :/\"#$%&'()*,.;<=>?{}|"; *t; ++t)
+        if (c == *t) f |= MDL_CC_TERMINATOR;
+    return f;
+}
+
+struct ClassTable {
+    BYTE v[256];
+    constexpr ClassTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = ClassOf(i);
+    }
+};
+constexpr ClassTable kClasses;
+
+inline BYTE Cls(BYTE c) { return ModelCharClass[c]; }
+inline bool IsLineEnd(BYTE c) { return Cls(c) & MDL_CC_LINE_END; }
+inline bool IsBlank(BYTE c) { return Cls(c) & MDL_CC_BLANK; }
+inline bool IsHexDigit(BYTE c) { return Cls(c) & (MDL_CC_HEX | MDL_CC_DIGIT); }
+
+constexpr DWORD kInitialCapacity = 1024;
+
+bool InitToken(TokenBuffer* t) {
+    t->text = static_cast<char*>(GlobalAlloc(GPTR, kInitialCapacity + 1));
+    t->capacity = t->text ? kInitialCapacity : 0;
+    return t->text != nullptr;
+}
+
+inline void ClearToken(TokenBuffer* t) {
+    t->length = 0;
+    t->pos = 0;
+    t->text[0] = 0;
+}
+
+// Room for extra more bytes, within max: MDL_READ_OK, _SYNTAX (too long) or _NO_MEMORY.
+int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
+    if (extra > max || t->length > max - extra) return MDL_READ_SYNTAX;
+    DWORD need = t->length + extra;
+    if (need <= t->capacity) return MDL_READ_OK;
+    DWORD cap = t->capacity;
+    while (cap < need) cap = cap > max / 2 ? max : cap * 2;
+    auto* grown = static_cast<char*>(GlobalAlloc(GPTR, SIZE_T(cap) + 1));
+    if (!grown) return MDL_READ_NO_MEMORY;
+    std::memcpy(grown, t->text, t->length);
+    GlobalFree(t->text);
+    t->text = grown;
+    t->capacity = cap;
+    return MDL_READ_OK;
+}
+
+inline int Put(TokenBuffer* t, BYTE c, DWORD max) {
+    if (t->length >= t->capacity || t->length >= max) {
+        int r = Reserve(t, 1, max);
+        if (r != MDL_READ_OK) return r;
+    }
+    t->text[t->length++] = char(c);
+    return MDL_READ_OK;
+}
+
+inline bool Next(ModelReader* r, BYTE* c) {
+    if (r->remaining == 0) return false;
+    *c = *r->cursor++;
+    --r->remaining;
+    return true;
+}
+
+inline DWORD Offset(const ModelReader* r) { return DWORD(r->cursor - r->view); }
+
+// Records a syntax error found at the byte just read.
+int Syntax(ModelReader* r, MdlSyntaxReason why) {
+    r->errorOffset = Offset(r) ? Offset(r) - 1 : 0;
+    r->errorReason = why;
+    return MDL_READ_SYNTAX;
+}
+
+// A failed Reserve/Put: too long is a syntax error, else out of memory.
+int Fail(ModelReader* r, int result) {
+    return result == MDL_READ_SYNTAX ? Syntax(r, MDL_SYNTAX_TOO_LONG) : result;
+}
+
+// Reads up to and including the next line end; false at the end of the file.
+bool SkipLine(ModelReader* r) {
+    while (r->remaining) {
+        BYTE c = *r->cursor++;
+        --r->remaining;
+        if (IsLineEnd(c)) return true;
+    }
+    return false;
+}
+
+void PrepareTables(ModelReader* r) {
+    // One code page for the whole pass: the lead bytes are asked for once.
+    UINT cp = GetACP();
+    std::memset(r->leadByte, 0, sizeof r->leadByte);
+    for (int b = 0x80; b < 0x100; ++b) r->leadByte[b] = IsDBCSLeadByteEx(cp, BYTE(b)) ? 1 : 0;
+    for (int b = 0; b < 0x100; ++b) {
+        r->valueStop[b] = r->leadByte[b] || IsLineEnd(BYTE(b)) || b == '"' || b == '(' || b == ')' || b == '{' ||
+                          b == '}' || b == '%';
+    }
+}
+
+// Collects the value from its first byte c (already read) to the line end that
+// stands outside quotes, braces and parentheses.
+int ReadValue(ModelReader* r, TokenBuffer* v, BYTE c) {
+    bool quoted = false;
+    DWORD parens = 0, braces = 0;
+    for (;;) {
+        if (r->leadByte[c]) {
+            // A lead byte and its trail byte stay together, unexamined.
+            BYTE trail;
+            if (!Next(r, &trail)) return MDL_READ_END;
+            int p = Reserve(v, 2, MDL_MAX_VALUE);
+            if (p != MDL_READ_OK) return Fail(r, p);
+            v->text[v->length++] = char(c);
+            v->text[v->length++] = char(trail);
+        } else {
+            switch (c) {
+                case '"':
+                    quoted = !quoted;
+                    break;
+                case '(':
+                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    ++parens;
+                    break;
+                case ')':
+                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    if (parens == 0) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    --parens;
+                    break;
+                case '{':
+                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    if (parens) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    ++braces;
+                    break;
+                case '}':
+                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    if (parens || braces == 0) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    --braces;
+                    break;
+                case '%':
+                    if (quoted) {
+                        // The escaped byte is stored as it stands, so %" does not end the text.
+                        int p = Put(v, c, MDL_MAX_VALUE);
+                        if (p != MDL_READ_OK) return Fail(r, p);
+                        if (!Next(r, &c)) return MDL_READ_END;
+                        if (IsLineEnd(c)) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    }
+                    break;
+                case '\r':
+                case '\n':
+                    if (!quoted && !parens && !braces) return MDL_READ_OK;
+                    break;
+                default:
+                    break;
+            }
+            int p = Put(v, c, MDL_MAX_VALUE);
+            if (p != MDL_READ_OK) return Fail(r, p);
+        }
+        // Fast run over ordinary bytes.
+        const BYTE* s = r->cursor;
+        const BYTE* e = s + r->remaining;
+        const BYTE* q = s;
+        while (q < e && !r->valueStop[*q]) ++q;
+        DWORD run = DWORD(q - s);
+        if (run) {
+            if (run > MDL_MAX_VALUE - v->length) {
+                // Consume up to and including the byte that no longer fits.
+                DWORD fit = MDL_MAX_VALUE - v->length;
+                r->cursor += fit + 1;
+                r->remaining -= fit + 1;
+                return Syntax(r, MDL_SYNTAX_TOO_LONG);
+            }
+            int p = Reserve(v, run, MDL_MAX_VALUE);
+            if (p != MDL_READ_OK) return Fail(r, p);
+            std::memcpy(v->text + v->length, s, run);
+            v->length += run;
+            r->cursor = q;
+            r->remaining -= run;
+        }
+        if (!Next(r, &c)) return MDL_READ_END;
+    }
+}
+
+int ReadStatement(ModelStatement* st, ModelReader* r) {
+    BYTE c;
+    // Find "*" and the keyword's first byte at the start of a line.
+    for (;;) {
+        if (!Next(r, &c)) return MDL_READ_END;
+        if (IsLineEnd(c)) continue;
+        if (c != '*') {
+            if (!SkipLine(r)) return MDL_READ_END;
+            continue;
+        }
+        r->statementStart = Offset(r) - 1;
+        if (!Next(r, &c)) return MDL_READ_END;
+        if (c == '%') {
+            if (!SkipLine(r)) return MDL_READ_END;
+            continue;
+        }
+        break;
+    }
+    // Keyword.
+    if (!(Cls(c) & MDL_CC_KEYWORD)) return Syntax(r, MDL_SYNTAX_KEYWORD);
+    do {
+        int p = Put(&st->keyword, c, MDL_MAX_WORD);
+        if (p != MDL_READ_OK) return Fail(r, p);
+        if (!Next(r, &c)) return MDL_READ_END;
+    } while (Cls(c) & MDL_CC_KEYWORD);
+    if (IsLineEnd(c)) return MDL_READ_OK;
+
+    // Up to two option words before the colon.
+    TokenBuffer* words[2] = {&st->option1, &st->option2};
+    for (int w = 0; w < 3; ++w) {
+        while (IsBlank(c))
+            if (!Next(r, &c)) return MDL_READ_END;
+        if (c == ':') break;
+        if (w == 2 || !(Cls(c) & MDL_CC_OPTION)) return Syntax(r, MDL_SYNTAX_OPTION_WORD);
+        do {
+            int p = Put(words[w], c, MDL_MAX_WORD);
+            if (p != MDL_READ_OK) return Fail(r, p);
+            if (!Next(r, &c)) return MDL_READ_END;
+        } while (Cls(c) & MDL_CC_OPTION);
+    }
+
+    // Value.
+    do {
+        if (!Next(r, &c)) return MDL_READ_END;
+    } while (IsBlank(c));
+    return ReadValue(r, &st->value, c);
+}
+
+}  // namespace
+
+const BYTE ModelCharClass[256] = {
+#define R(i) kClasses.v[i]
+#define R8(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7)
+#define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
+    R64(0), R64(64), R64(128), R64(192)
+#undef R64
+#undef R8
+#undef R
+};
+
+ModelReader* MdlOpenReaderOnMemory(const void* bytes, DWORD size) {
+    if (!bytes && size) return nullptr;
+    auto* r = static_cast<ModelReader*>(GlobalAlloc(GPTR, sizeof(ModelReader)));
+    if (!r) return nullptr;
+    r->view = static_cast<const BYTE*>(bytes);
+    r->cursor = r->view;
+    r->remaining = size;
+    r->size = size;
+    PrepareTables(r);
+    return r;
+}
+
+ModelReader* MdlOpenReader(LPCWSTR path) {
+    if (!path) return nullptr;
+    const BYTE* view = nullptr;
+    DWORD size = 0;
+    if (!MdlMapFile(path, &view, &size)) return nullptr;
+    ModelReader* r = MdlOpenReaderOnMemory(view, size);
+    if (!r) {
+        MdlUnmapFile(view, size);
+        return nullptr;
+    }
+    r->ownsView = TRUE;
+    return r;
+}
+
+void MdlCloseReader(ModelReader* reader) {
+    if (!reader) return;
+    if (reader->ownsView) MdlUnmapFile(reader->view, reader->size);
+    GlobalFree(reader);
+}
+
+int MdlReadByte(ModelReader* reader, BYTE* out) { return Next(reader, out) ? 0 : 1; }
+
+ModelStatement* MdlNewStatement(void) {
+    auto* st = static_cast<ModelStatement*>(GlobalAlloc(GPTR, sizeof(ModelStatement)));
+    if (!st) return nullptr;
+    if (!InitToken(&st->keyword) || !InitToken(&st->option1) || !InitToken(&st->option2) ||
+        !InitToken(&st->value)) {
+        MdlFreeStatement(st);
+        return nullptr;
+    }
+    return st;
+}
+
+void MdlFreeStatement(ModelStatement* st) {
+    if (!st) return;
+    for (TokenBuffer* t : {&st->keyword, &st->option1, &st->option2, &st->value})
+        if (t->text) GlobalFree(t->text);
+    GlobalFree(st);
+}
+
+int MdlReadStatement(ModelStatement* st, ModelReader* reader) {
+    ClearToken(&st->keyword);
+    ClearToken(&st->option1);
+    ClearToken(&st->option2);
+    ClearToken(&st->value);
+    reader->errorReason = MDL_SYNTAX_NONE;
+    int result = ReadStatement(st, reader);
+    for (TokenBuffer* t : {&st->keyword, &st->option1, &st->option2, &st->value}) t->text[t->length] = 0;
+    return result;
+}
+
+// ---- Value scanners ----
+
+char* MdlNextWord(TokenBuffer* value, char* terminator) {
+    char* t = value->text;
+    DWORD p = value->pos, end = value->length;
+    while (p < end && (Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END))) ++p;
+    if (p >= end) {
+        value->pos = end;
+        if (terminator) *terminator = 0;
+        return nullptr;
+    }
+    if (t[p] == '*') ++p;
+    DWORD start = p;
+    while (p < end && !(Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END | MDL_CC_TERMINATOR))) ++p;
+    if (p < end) {
+        if (terminator) *terminator = t[p];
+        t[p] = 0;
+        value->pos = p + 1;
+    } else {
+        if (terminator) *terminator = 0;
+        value->pos = end;
+    }
+    return t + start;
+}
+
+LONG MdlParseSigned(const char* text, DWORD* used) {
+    DWORD i = 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    DWORD first = i;
+    uint32_t v = 0;
+    while (Cls(BYTE(text[i])) & MDL_CC_DIGIT) v = v * 10u + uint32_t(text[i++] - '0');
+    if (i == first) i = 0;  // a lone "-" is not a number
+    if (used) *used = i;
+    return LONG(negative ? 0u - v : v);
+}
+
+LONG MdlNextNumber(TokenBuffer* value, char* next) {
+    char* t = value->text;
+    DWORD p = value->pos, end = value->length;
+    while (p < end && (Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END))) ++p;
+    if (p >= end) {
+        value->pos = end;
+        if (next) *next = 0;
+        return 0;
+    }
+    bool negative = false;
+    if (t[p] == '-') {
+        negative = true;
+        ++p;
+    }
+    uint32_t v = 0;
+    while (p < end && (Cls(BYTE(t[p])) & MDL_CC_DIGIT)) v = v * 10u + uint32_t(t[p++] - '0');
+    value->pos = p;
+    if (next) *next = p < end ? t[p] : 0;
+    return LONG(negative ? 0u - v : v);
+}
+
+const char* MdlSkipPastChar(TokenBuffer* value, char c) {
+    const char* t = value->text;
+    DWORD end = value->length;
+    const void* hit = value->pos < end ? std::memchr(t + value->pos, c, end - value->pos) : nullptr;
+    if (!hit) {
+        value->pos = end;
+        return nullptr;
+    }
+    value->pos = DWORD(static_cast<const char*>(hit) - t) + 1;
+    return t + value->pos;
+}
+
+DWORD MdlUnquote(const char* text, DWORD size, char* out, DWORD* consumed, char* next) {
+    if (consumed) *consumed = 0;
+    if (next) *next = 0;
+    const void* q = std::memchr(text, '"', size);
+    if (!q) return 0;
+    DWORD i = DWORD(static_cast<const char*>(q) - text) + 1;
+    DWORD o = 0;
+    bool hex = false;
+    while (i < size) {
+        BYTE b = BYTE(text[i]);
+        if (b == '"') {
+            ++i;
+            break;
+        }
+        if (IsLineEnd(b)) {
+            ++i;
+            continue;
+        }
+        if (hex) {
+            if (b == '>') {
+                hex = false;
+                ++i;
+            } else if (IsHexDigit(b) && i + 1 < size && IsHexDigit(BYTE(text[i + 1]))) {
+                out[o++] = char(MdlHexDigitValue(char(b)) * 16 + MdlHexDigitValue(text[i + 1]));
+                i += 2;
+            } else {
+                ++i;  // not a pair of hexadecimal digits: skipped singly
+            }
+            continue;
+        }
+        if (b == '%') {
+            if (++i < size) out[o++] = text[i++];
+            continue;
+        }
+        if (b == '<') {
+            hex = true;
+            ++i;
+            continue;
+        }
+        out[o++] = char(b);
+        ++i;
+    }
+    if (consumed) *consumed = i;
+    if (next) *next = i < size ? text[i] : 0;
+    if (o == 0) return 0;
+    out[o] = 0;
+    return o + 1;
+}
+
+namespace {
+
+// Unquotes in place at the scan position; the length with terminator, 0 for none.
+DWORD UnquoteAtPosition(TokenBuffer* value, char* next, char** start) {
+    char* at = value->text + value->pos;
+    DWORD consumed = 0;
+    char after = 0;
+    DWORD len = MdlUnquote(at, value->length - value->pos, at, &consumed, &after);
+    if (len == 0) return 0;
+    value->pos += consumed;
+    if (next) *next = after;
+    *start = at;
+    return len;
+}
+
+}  // namespace
+
+char* MdlNextQuotedText(TokenBuffer* value, char* next) {
+    char* start;
+    DWORD save = value->pos;
+    DWORD len = UnquoteAtPosition(value, next, &start);
+    if (!len) return nullptr;
+    auto* copy = static_cast<char*>(GlobalAlloc(GPTR, len));
+    if (!copy) {
+        value->pos = save;
+        return nullptr;
+    }
+    std::memcpy(copy, start, len);
+    return copy;
+}
+
+LPWSTR MdlNextQuotedTextW(TokenBuffer* value, char* next) {
+    char* start;
+    DWORD save = value->pos;
+    DWORD len = UnquoteAtPosition(value, next, &start);
+    if (!len) return nullptr;
+    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, SIZE_T(len) * sizeof(WCHAR)));
+    if (!copy) {
+        value->pos = save;
+        return nullptr;
+    }
+    MdlAnsiToWide(copy, start, int(len));
+    return copy;
+}
+
+char* MdlTakeQuotedText(ModelCompileUnit* unit, TokenBuffer* value, char* next, DWORD* length) {
+    char* start;
+    DWORD save = value->pos;
+    DWORD len = UnquoteAtPosition(value, next, &start);
+    if (!len) return nullptr;
+    char* copy = MdlCopyText(unit, start, len - 1);
+    if (!copy) {
+        value->pos = save;
+        return nullptr;
+    }
+    if (length) *length = len;
+    return copy;
+}
+
+char MdlPeekByte(TokenBuffer* value) {
+    while (value->pos < value->length && (Cls(BYTE(value->text[value->pos])) & (MDL_CC_BLANK | MDL_CC_LINE_END)))
+        ++value->pos;
+    return value->pos < value->length ? value->text[value->pos] : 0;
+}
+
+char MdlPeekInLine(TokenBuffer* value) {
+    while (value->pos < value->length && IsBlank(BYTE(value->text[value->pos]))) ++value->pos;
+    return value->pos < value->length ? value->text[value->pos] : 0;
+}
+
+LONG MdlParseNumberLoose(const char* text) {
+    if (!text) return 0;
+    uint32_t v = 0;
+    bool negative = false;
+    for (const char* p = text; *p && !IsBlank(BYTE(*p)) && *p != '='; ++p) {
+        if (Cls(BYTE(*p)) & MDL_CC_DIGIT)
+            v = v * 10u + uint32_t(*p - '0');
+        else if (*p == '-')
+            negative = true;
+    }
+    return LONG(negative ? 0u - v : v);
+}
+
+int MdlHexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 87;
+    return BYTE(c) - 55;
+}
+
+LONG MdlLookupName(const MdlNameEntry* table, const char* name) {
+    const MdlNameEntry* row = table;
+    for (; row->name; ++row)
+        if (name && std::strcmp(row->name, name) == 0) return row->value;
+    return row->value;
+}
+
+int MdlIsDigitString(const char* text) {
+    if (!text) return 1;
+    for (; *text; ++text)
+        if (!(Cls(BYTE(*text)) & MDL_CC_DIGIT)) return 0;
+    return 1;
+}
