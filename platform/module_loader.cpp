@@ -571,6 +571,8 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
                 p = ExportOf(m->exports, name);
             else if (!IS_INTRESOURCE(name))
                 p = SymbolOfImage(m->dl, m->base, name);
+            else if (std::string byOrdinal = plat::ExportNameForOrdinal(m->base, LOWORD(name)); !byOrdinal.empty())
+                p = SymbolOfImage(m->dl, m->base, byOrdinal.c_str());  // ordinals listed in the module's image
         } else {
             // An image the host linked itself (the program, a library it uses).
             Dl_info info{};
