@@ -1,9 +1,12 @@
 // Binding of model description names to numbers through the symbol tables.
+// Each table gets a hash index of its names, built once per process, because a
+// description names a symbol in almost every statement.
 //
 // SEAM (temporary): the symbol tables are not on main yet; the rows below stand in
-// for them with the names the tests use. When the tables land, these functions
-// look the names up in them (hash indexes built once) and the rows go.
+// for them with the names the tests use. When the tables land, the indexes are
+// built over them and the rows go.
 #include <cstring>
+#include <mutex>
 
 #include "common/modeldata/mdl_internal.h"
 
@@ -44,48 +47,96 @@ const CodeRow kDialogs[] = {{"QDV_IDD_PRESET", 1001}, {"QDV_IDD_BASIC", 1002}};
 const CodeRow kControls[] = {{"QDV_IDC_BASIC_CHOICE_PRESETNAME", 3001}};
 const CodeRow kMessages[] = {{"QDV_ScaleIllegalMessage", 312}, {"QDV_StaplePunchOnMessage", 313}};
 
-template <class Row, size_t N>
-const Row* Find(const Row (&rows)[N], const char* name) {
-    if (!name) return nullptr;
-    for (const Row& r : rows)
-        if (std::strcmp(r.name, name) == 0) return &r;
-    return nullptr;
+DWORD HashName(const char* s) {
+    DWORD h = 2166136261u;
+    for (; *s; ++s) h = (h ^ BYTE(*s)) * 16777619u;
+    return h;
+}
+
+// Open-addressing index of row numbers by name; the first row of a name wins.
+template <DWORD Capacity>
+class NameIndex {
+    static_assert((Capacity & (Capacity - 1)) == 0, "capacity is a power of two");
+
+public:
+    template <class Row, size_t N>
+    void Build(const Row (&rows)[N]) {
+        static_assert(N * 2 <= Capacity, "index too small for its table");
+        for (DWORD i = 0; i < N; ++i) Add(rows[i].name, i);
+    }
+    // Row of the name, -1 when the table has none.
+    long Find(const char* name) const {
+        if (!name) return -1;
+        DWORD h = HashName(name);
+        for (DWORD j = h & (Capacity - 1); names_[j]; j = (j + 1) & (Capacity - 1))
+            if (hashes_[j] == h && std::strcmp(names_[j], name) == 0) return long(rows_[j]);
+        return -1;
+    }
+
+private:
+    void Add(const char* name, DWORD row) {
+        if (!name || Find(name) >= 0) return;
+        DWORD h = HashName(name);
+        DWORD j = h & (Capacity - 1);
+        while (names_[j]) j = (j + 1) & (Capacity - 1);
+        names_[j] = name;
+        hashes_[j] = h;
+        rows_[j] = row;
+    }
+    const char* names_[Capacity] = {};
+    DWORD hashes_[Capacity] = {};
+    DWORD rows_[Capacity] = {};
+};
+
+struct Indexes {
+    NameIndex<64> settings;
+    NameIndex<64> options;
+    NameIndex<16> dialogs;
+    NameIndex<16> controls;
+    NameIndex<16> messages;
+};
+
+const Indexes& Index() {
+    static Indexes indexes;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        indexes.settings.Build(kSettings);
+        indexes.options.Build(kOptions);
+        indexes.dialogs.Build(kDialogs);
+        indexes.controls.Build(kControls);
+        indexes.messages.Build(kMessages);
+    });
+    return indexes;
+}
+
+template <class Index, class Row, size_t N>
+const Row* Lookup(const Index& index, const Row (&rows)[N], const char* name) {
+    long row = index.Find(name);
+    return row < 0 ? nullptr : &rows[row];
+}
+
+BOOL Code(const CodeRow* row, WORD* out) {
+    if (!row) return FALSE;
+    *out = row->code;
+    return TRUE;
 }
 
 }  // namespace
 
 BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out) {
-    const SettingRow* r = Find(kSettings, name);
+    const SettingRow* r = Lookup(Index().settings, kSettings, name);
     if (!r) return FALSE;
     out->itemId = r->itemId;
     out->key = r->key;
     return TRUE;
 }
 
-BOOL MdlFindOptionCode(const char* name, WORD* code) {
-    const CodeRow* r = Find(kOptions, name);
-    if (!r) return FALSE;
-    *code = r->code;
-    return TRUE;
-}
+BOOL MdlFindOptionCode(const char* name, WORD* code) { return Code(Lookup(Index().options, kOptions, name), code); }
 
-BOOL MdlFindDialogId(const char* name, WORD* id) {
-    const CodeRow* r = Find(kDialogs, name);
-    if (!r) return FALSE;
-    *id = r->code;
-    return TRUE;
-}
+BOOL MdlFindDialogId(const char* name, WORD* id) { return Code(Lookup(Index().dialogs, kDialogs, name), id); }
 
 BOOL MdlFindControlId(const char* name, WORD, WORD* id) {
-    const CodeRow* r = Find(kControls, name);
-    if (!r) return FALSE;
-    *id = r->code;
-    return TRUE;
+    return Code(Lookup(Index().controls, kControls, name), id);
 }
 
-BOOL MdlFindMessageKey(const char* name, WORD* key) {
-    const CodeRow* r = Find(kMessages, name);
-    if (!r) return FALSE;
-    *key = r->code;
-    return TRUE;
-}
+BOOL MdlFindMessageKey(const char* name, WORD* key) { return Code(Lookup(Index().messages, kMessages, name), key); }
