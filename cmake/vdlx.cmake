@@ -14,7 +14,7 @@ endfunction()
 # hidden symbols except its own exports, linked against the platform and, for the
 # three driver modules, the common library of its flavour.
 function(vdlx_module name)
-  cmake_parse_arguments(M "" "FLAVOUR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "FLAVOUR;RESOURCES" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${M_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE ${M_LIBS} vdlxplat)
@@ -22,6 +22,9 @@ function(vdlx_module name)
     target_link_libraries(${name} PRIVATE vdlxcmn_${M_FLAVOUR})
   endif()
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  if(M_RESOURCES)
+    vdlx_resources(${name} ${M_RESOURCES})
+  endif()
 endfunction()
 
 # One GoogleTest executable per area: every .cpp of the folder.
@@ -32,4 +35,30 @@ function(vdlx_test name)
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Resources of a shared library: the resource script (see tools/rc/vdlx_rc.py) is
+# compiled into the library's resource image, registered when it is loaded. When
+# the script lists exports, the library exports exactly those names.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(vdlx_resources target script)
+  get_filename_component(script ${script} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_rsrc)
+  set(rc ${PROJECT_SOURCE_DIR}/tools/rc/vdlx_rc.py)
+  add_custom_command(
+    OUTPUT ${out}.cpp ${out}.bin ${out}.map
+    COMMAND Python3::Interpreter ${rc} ${script} --module ${target} --image ${out}.bin
+            --source ${out}.cpp --exports ${out}.map --depfile ${out}.d
+    DEPENDS ${script} ${rc}
+    DEPFILE ${out}.d
+    COMMENT "Compiling the resources of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out}.cpp)
+  set_source_files_properties(${out}.cpp PROPERTIES OBJECT_DEPENDS ${out}.bin)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  file(STRINGS ${script} exports REGEX "^[ \t]*export[ \t]")
+  if(exports)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${out}.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${out}.map)
+  endif()
 endfunction()

@@ -1,12 +1,14 @@
-// vdlx demo: the main job on the default system root.
+// vdlx demo: the main job on the default system root: installs the driver,
+// adds the demo printer and shows what is installed.
 #include <dirent.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/spool_admin.h"
 
 namespace {
 
@@ -26,19 +28,37 @@ void ListTree(const std::string& dir, const std::string& name, int depth) {
     for (auto& n : names) ListTree(dir + "/" + n, n, depth + 1);
 }
 
-int RunDemo(const host::Args&) {
+int RunDemo(const host::Args& args) {
+    if (!args.empty()) return host::Fail("demo takes no arguments");
     std::string root = host::EnsureRoot();
     if (root.empty() || !host::InitRoot(root)) return host::Fail("cannot set up the system root");
-    printf("system root: %s\n\ninstalled:\n", root.c_str());
+    printf("system root: %s\n\n", root.c_str());
+    if (std::string failure = host::InstallDriver(host::DriverInstall{}); !failure.empty()) return host::Fail(failure);
+    if (!host::PrinterExists(host::kDemoPrinter)) {
+        host::PrinterAdd printer;
+        printer.name = host::kDemoPrinter;
+        if (std::string failure = host::AddPrinter(printer); !failure.empty()) return host::Fail(failure);
+        printf("printer \"%s\" added\n", host::kDemoPrinter);
+    } else {
+        printf("printer \"%s\" is there already\n", host::kDemoPrinter);
+    }
+    printf("\nprinters:\n");
+    if (std::string failure = host::ListPrinters(); !failure.empty()) return host::Fail(failure);
+    printf("\n");
+    if (std::string failure = host::ShowPrinter(host::kDemoPrinter); !failure.empty()) return host::Fail(failure);
+    if (std::string failure = host::ShowDriver(host::kDemoPrinter); !failure.empty()) return host::Fail(failure);
+    printf("\ninstalled:\n");
     ListTree(root + "/drive_c", "C:", 1);
     return 0;
 }
 
 }  // namespace
 
-HOST_VERB(demo, "demo", "set up the default system root and show what is installed there",
+HOST_VERB(demo, "demo", "install the driver and a demo printer on the system root and show them",
           "usage: vdlx demo\n"
           "\n"
-          "Sets up the system root (VDLX_ROOT, else ~/.local/share/vdlx/root) and shows\n"
-          "what is installed there.\n",
+          "Sets up the system root (VDLX_ROOT, else ~/.local/share/vdlx/root), installs the\n"
+          "driver, adds the printer \"VDLX Demo Printer\" when it is missing, and shows the\n"
+          "printers, the demo printer with its printer data, the driver and the files of\n"
+          "drive C. Running it again changes nothing but the driver files.\n",
           RunDemo);

@@ -115,8 +115,22 @@ PDLL_ENTRY DllEntryForBase(const void* base);
 // The Windows path of the module at base (null = the program): where the loader
 // loaded it from; empty when base is no module.
 std::u16string ModuleFileNameForBase(const void* base);
+// The export name a module's image gives an ordinal ("" when it lists none), so
+// that GetProcAddress can answer MAKEINTRESOURCEA(ordinal).
+std::string ExportNameForOrdinal(const void* base, WORD ordinal);
 
 // ---- Allocation failure injection, shared by every allocator of the platform. ----
 bool AllocationShouldFail();
+
+// ---- How the spooler reaches a driver's config module by its Windows path. ----
+// The module loader installs LoadLibraryW / GetProcAddress / FreeLibrary here;
+// until it does, the spooler maps the path and uses dlopen / dlsym itself.
+// Calls with a null member put the spooler's own loading back.
+struct ModuleCalls {
+    void* (*load)(const std::u16string& winPath);   // null when the module cannot be loaded
+    void* (*find)(void* module, const char* name);  // null when the export is missing
+    void (*release)(void* module);
+};
+void SetModuleCalls(const ModuleCalls& calls);
 
 }  // namespace plat

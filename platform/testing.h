@@ -101,4 +101,8 @@ PLATTEST long LoadedModuleReferences(HMODULE module);
 PLATTEST std::vector<std::string> PrinterClientCalls();
 PLATTEST void ClearPrinterClientCalls();
 
+// Number of successful printer-data writes (SetPrinterDataW/ExW) of this process,
+// for tests that a value is not written again when it did not change.
+PLATTEST long PrinterDataWrites();
+
 }  // namespace plattest

@@ -57,6 +57,7 @@ typedef HANDLE* PHANDLE;
 typedef HANDLE* LPHANDLE;
 typedef void* HINSTANCE;
 typedef HINSTANCE HMODULE;
+typedef void* HWND;
 typedef void* HGLOBAL;
 typedef void* HLOCAL;
 typedef void* HKEY;
@@ -186,6 +187,8 @@ typedef LONG LSTATUS;
 #define ERROR_INVALID_PRIMARY_GROUP 1308L
 #define ERROR_ABANDONED_WAIT_0 735L
 #define ERROR_PRINTER_NOT_FOUND 3012L
+#define ERROR_INVALID_LEVEL 124L
+#define ERROR_CAN_NOT_COMPLETE 1003L
 
 typedef struct _FILETIME {
     DWORD dwLowDateTime;

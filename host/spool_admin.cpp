@@ -1,0 +1,455 @@
+// The host's spooler work: driver installation and printer administration,
+// all through the spooler calls of the platform.
+#include "host/spool_admin.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/internal.h"
+
+namespace host {
+
+namespace {
+
+// The modules of the driver, as the build names them: graphics (the driver
+// itself), interface (the config module), then its dependent modules.
+constexpr const char* kDriverModule = "vdlxgr.dll";
+constexpr const char* kConfigModule = "vdlxui.dll";
+constexpr const char* kDependentModules[] = {"vdlxexc.dll", "NOLWAd64.dll"};
+// Stands in for the model description when the build ships none.
+constexpr const char* kPlaceholderModel = "vdlxdemo.vdm";
+
+std::u16string W(const std::string& s) { return plat::FromUtf8(s); }
+std::string U(std::u16string_view s) { return plat::ToUtf8(s); }
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDir(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExeDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, size_t(n));
+    return p.substr(0, p.rfind('/'));
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Writes bytes to a file through a temporary beside it, so that the file is
+// either the old one or the complete new one.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".vdlx-tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) done += size_t(w);
+    }
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+bool ReadWhole(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A model description is statements: its first line with text starts with '*'.
+bool LooksLikeModel(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find_first_not_of(" \t\r\xEF\xBB\xBF");
+        if (at == std::string::npos) continue;
+        return line[at] == '*';
+    }
+    return false;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        std::string path = dir + "/" + e->d_name;
+        if (e->d_name[0] != '.' && IsFile(path)) out.push_back(path);
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string DefaultModelsDir() {
+    std::string beside = ExeDir() + "/../../models";
+    if (IsDir(beside)) return beside;
+#ifdef VDLX_SOURCE_DIR
+    if (IsDir(std::string(VDLX_SOURCE_DIR) + "/models")) return std::string(VDLX_SOURCE_DIR) + "/models";
+#endif
+    return "";
+}
+
+// The version-3 driver folder: Windows path and host path (created).
+bool DriverFolder(std::u16string* win, std::string* hostPath) {
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<WCHAR> buf(needed / 2 + 1);
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed))
+        return false;
+    *win = std::u16string(buf.data()) + u"\\3";
+    DWORD err = 0;
+    if (!plat::MapPath(*win, hostPath, &err)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(*hostPath, ec);
+    return IsDir(*hostPath);
+}
+
+std::string Hex(const std::string& bytes, size_t from, size_t count) {
+    std::string out;
+    char b[4];
+    for (size_t i = from; i < from + count && i < bytes.size(); ++i) {
+        snprintf(b, sizeof b, "%s%02x", i == from ? "" : " ", uint8_t(bytes[i]));
+        out += b;
+    }
+    return out;
+}
+
+const char* TypeName(DWORD type) {
+    switch (type) {
+    case REG_NONE: return "REG_NONE";
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_QWORD: return "REG_QWORD";
+    default: return "REG_?";
+    }
+}
+
+// The value of one printer-data entry as text; binary data as hex lines.
+std::string ValueText(DWORD type, const std::string& bytes) {
+    char buf[64];
+    if (type == REG_DWORD && bytes.size() == 4) {
+        uint32_t v;
+        std::memcpy(&v, bytes.data(), 4);
+        snprintf(buf, sizeof buf, "%u (0x%08x)", v, v);
+        return buf;
+    }
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        std::u16string s(bytes.size() / 2, u'\0');
+        std::memcpy(s.data(), bytes.data(), s.size() * 2);
+        while (!s.empty() && s.back() == 0) s.pop_back();
+        return "\"" + U(s) + "\"";
+    }
+    snprintf(buf, sizeof buf, "%zu bytes", bytes.size());
+    std::string out = buf;
+    for (size_t at = 0; at < bytes.size(); at += 16) out += "\n      " + Hex(bytes, at, 16);
+    return out;
+}
+
+std::string AttributeText(DWORD a) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%08x", a);
+    std::string out = buf;
+    if (a & PRINTER_ATTRIBUTE_LOCAL) out += " local";
+    if (a & PRINTER_ATTRIBUTE_NETWORK) out += " network";
+    if (a & PRINTER_ATTRIBUTE_ENABLE_BIDI) out += " bidi";
+    if (a & PRINTER_ATTRIBUTE_SHARED) out += " shared";
+    return out;
+}
+
+std::string Str(LPCWSTR s) { return s ? U(s) : std::string(); }
+
+// A printer handle closed on every path.
+struct Printer {
+    HANDLE h = nullptr;
+    DWORD error = 0;
+    Printer(const std::string& name, DWORD access) {
+        std::u16string n = W(name);
+        PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+        if (!OpenPrinterW(n.data(), &h, &d)) error = GetLastError();
+    }
+    ~Printer() {
+        if (h) ClosePrinter(h);
+    }
+};
+
+// GetPrinterW's block of a level (empty on failure, error in *err).
+std::vector<BYTE> PrinterInfo(HANDLE h, DWORD level, DWORD* err) {
+    DWORD needed = 0;
+    GetPrinterW(h, level, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    if (!needed || !GetPrinterW(h, level, block.data(), needed, &needed)) {
+        *err = GetLastError();
+        block.clear();
+    }
+    return block;
+}
+
+}  // namespace
+
+std::string ErrorText(DWORD error) {
+    const char* text;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: text = "not found"; break;
+    case ERROR_ACCESS_DENIED: text = "access denied: this needs an administrator"; break;
+    case ERROR_INVALID_PARAMETER: text = "invalid parameter"; break;
+    case ERROR_INVALID_NAME: text = "invalid name"; break;
+    case ERROR_CANTOPEN: text = "the system database cannot be opened"; break;
+    case ERROR_CANTREAD: text = "the system database cannot be read"; break;
+    case ERROR_CANTWRITE: text = "the system database cannot be written"; break;
+    case ERROR_UNKNOWN_PRINTER_DRIVER: text = "unknown printer driver (install it with 'vdlx driver install')"; break;
+    case ERROR_INVALID_PRINTER_NAME: text = "no printer of that name"; break;
+    case ERROR_PRINTER_ALREADY_EXISTS: text = "a printer of that name exists already"; break;
+    case ERROR_INVALID_ENVIRONMENT: text = "invalid environment"; break;
+    default: text = "failed"; break;
+    }
+    return std::string(text) + " (error " + std::to_string(error) + ")";
+}
+
+bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    std::string kind = text.substr(0, colon), value = text.substr(colon + 1);
+    if (kind == "dword") {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long v = strtoul(value.c_str(), &end, 0);
+        if (value.empty() || *end || errno || v > 0xFFFFFFFFul) return false;
+        uint32_t d = uint32_t(v);
+        *type = REG_DWORD;
+        bytes->assign(reinterpret_cast<const char*>(&d), 4);
+        return true;
+    }
+    if (kind == "sz") {
+        std::u16string w = W(value);
+        *type = REG_SZ;
+        bytes->assign(reinterpret_cast<const char*>(w.c_str()), (w.size() + 1) * 2);
+        return true;
+    }
+    if (kind == "hex") {
+        if (value.size() % 2) return false;
+        bytes->clear();
+        for (size_t i = 0; i < value.size(); i += 2) {
+            if (!isxdigit(uint8_t(value[i])) || !isxdigit(uint8_t(value[i + 1]))) return false;
+            bytes->push_back(char(std::stoi(value.substr(i, 2), nullptr, 16)));
+        }
+        *type = REG_BINARY;
+        return true;
+    }
+    return false;
+}
+
+std::string InstallDriver(const DriverInstall& how) {
+    std::string lib = how.libDir.empty() ? ExeDir() + "/../lib" : how.libDir;
+    std::vector<std::string> modules = {kDriverModule, kConfigModule};
+    modules.insert(modules.end(), std::begin(kDependentModules), std::end(kDependentModules));
+    for (auto& m : modules)
+        if (!IsFile(lib + "/" + m)) return "missing " + m + " in " + lib + " (build the project first)";
+
+    // The data files: the model description and whatever else models/ holds.
+    std::string modelsDir = how.modelsDir.empty() ? DefaultModelsDir() : how.modelsDir;
+    std::vector<std::string> dataFiles = modelsDir.empty() ? std::vector<std::string>() : FilesIn(modelsDir);
+    std::string model = how.model;
+    if (!model.empty() && !IsFile(model)) return "no model description at " + model;
+    if (model.empty()) {
+        for (auto& f : dataFiles)
+            if (LooksLikeModel(f)) {
+                model = f;
+                break;
+            }
+    }
+
+    std::u16string folderWin;
+    std::string folder;
+    if (!DriverFolder(&folderWin, &folder)) return "cannot reach the driver folder of the system root";
+    printf("installing driver \"%s\" into %s\n", how.name.c_str(), U(folderWin).c_str());
+    std::vector<std::string> copies = modules;
+    for (auto& f : dataFiles) copies.push_back(f);
+    if (!model.empty() && std::find(dataFiles.begin(), dataFiles.end(), model) == dataFiles.end())
+        copies.push_back(model);
+    for (auto& c : copies) {
+        std::string from = c.find('/') == std::string::npos ? lib + "/" + c : c;
+        std::string bytes;
+        if (!ReadWhole(from, &bytes)) return "cannot read " + from;
+        if (!WriteWhole(folder + "/" + BaseName(from), bytes)) return "cannot write " + BaseName(from) + " into " + folder;
+        printf("  %s\n", BaseName(from).c_str());
+    }
+    std::string modelName = model.empty() ? kPlaceholderModel : BaseName(model);
+    if (model.empty()) {
+        if (!WriteWhole(folder + "/" + modelName, "*% VDLX demo printer: this build ships no model description.\r\n"))
+            return "cannot write " + modelName + " into " + folder;
+        printf("  %s (placeholder: no model description in the build)\n", modelName.c_str());
+    }
+
+    // Register it; paths inside the version folder.
+    auto inFolder = [&](const std::string& file) { return folderWin + u"\\" + W(file); };
+    std::u16string name = W(how.name), driverPath = inFolder(kDriverModule), config = inFolder(kConfigModule),
+                   data = inFolder(modelName), datatype = u"RAW", env = u"Windows x64";
+    std::u16string deps;
+    for (auto* m : kDependentModules) deps += inFolder(m) + u'\0';
+    for (auto& f : dataFiles)
+        if (f != model) deps += inFolder(BaseName(f)) + u'\0';
+    deps += u'\0';
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = name.data();
+    di.pEnvironment = env.data();
+    di.pDriverPath = driverPath.data();
+    di.pDataFile = data.data();
+    di.pConfigFile = config.data();
+    di.pDependentFiles = deps.data();
+    di.pDefaultDataType = datatype.data();
+    if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
+        return "cannot register the driver: " + ErrorText(GetLastError());
+    printf("driver \"%s\" installed (model description %s)\n", how.name.c_str(), modelName.c_str());
+    return "";
+}
+
+std::string AddPrinter(const PrinterAdd& how) {
+    std::u16string name = W(how.name), driver = W(how.driver), server = W(how.server), port = W(how.port),
+                   comment = W(how.comment);
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = name.data();
+    pi.pServerName = server.empty() ? nullptr : server.data();
+    pi.pDriverName = driver.data();
+    pi.pPortName = port.data();
+    pi.pComment = comment.empty() ? nullptr : comment.data();
+    pi.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    pi.pDatatype = const_cast<LPWSTR>(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | (how.bidi ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0);
+    pi.Priority = 1;
+    pi.DefaultPriority = 1;
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (!h) return "cannot add printer \"" + how.name + "\": " + ErrorText(GetLastError());
+    std::string failure;
+    for (auto& d : how.data) {
+        std::u16string value = W(d.name);
+        DWORD rc = SetPrinterDataW(h, value.data(), d.type,
+                                   reinterpret_cast<LPBYTE>(const_cast<char*>(d.bytes.data())), DWORD(d.bytes.size()));
+        if (rc != ERROR_SUCCESS) {
+            failure = "printer added, but printer data \"" + d.name + "\" was not written: " + ErrorText(rc);
+            break;
+        }
+    }
+    ClosePrinter(h);
+    return failure;
+}
+
+bool PrinterExists(const std::string& name) { return Printer(name, 0).h != nullptr; }
+
+std::string ListPrinters() {
+    DWORD needed = 0, count = 0, flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> block(needed);
+    if (needed && !EnumPrintersW(flags, nullptr, 2, block.data(), needed, &needed, &count))
+        return "cannot list the printers: " + ErrorText(GetLastError());
+    if (!needed) count = 0;
+    WCHAR def[256] = {};
+    DWORD chars = 256;
+    if (!GetDefaultPrinterW(def, &chars)) def[0] = 0;
+    if (count == 0) printf("no printers\n");
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    for (DWORD i = 0; i < count; ++i) {
+        bool isDefault = plat::EqualNoCase(pi[i].pPrinterName, def);
+        std::string where = pi[i].pServerName ? "served by " + Str(pi[i].pServerName) : "local";
+        if (pi[i].Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) where += ", bidi";
+        printf("%s %s  (driver \"%s\", %s)\n", isDefault ? "*" : " ", Str(pi[i].pPrinterName).c_str(),
+               Str(pi[i].pDriverName).c_str(), where.c_str());
+    }
+    return "";
+}
+
+std::string ShowPrinter(const std::string& name) {
+    Printer p(name, 0);
+    if (!p.h) return "cannot open printer \"" + name + "\": " + ErrorText(p.error);
+    DWORD err = 0;
+    auto block = PrinterInfo(p.h, 2, &err);
+    if (block.empty()) return "cannot read printer \"" + name + "\": " + ErrorText(err);
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    printf("printer     %s\n", Str(pi->pPrinterName).c_str());
+    printf("server      %s\n", pi->pServerName ? Str(pi->pServerName).c_str() : "(local)");
+    printf("driver      %s\n", Str(pi->pDriverName).c_str());
+    printf("port        %s\n", Str(pi->pPortName).c_str());
+    if (pi->pComment) printf("comment     %s\n", Str(pi->pComment).c_str());
+    printf("attributes  %s\n", AttributeText(pi->Attributes).c_str());
+    if (const DEVMODEW* dm = pi->pDevMode) {
+        std::u16string device(dm->dmDeviceName, std::find(dm->dmDeviceName, dm->dmDeviceName + CCHDEVICENAME, 0));
+        printf("devmode     %u bytes (public %u, private %u): device \"%s\", paper %d, orientation %d, copies %d\n",
+               unsigned(dm->dmSize) + dm->dmDriverExtra, dm->dmSize, dm->dmDriverExtra, U(device).c_str(),
+               dm->dmPaperSize, dm->dmOrientation, dm->dmCopies);
+    } else {
+        printf("devmode     (none)\n");
+    }
+
+    printf("printer data:\n");
+    DWORD maxName = 0, maxData = 0;
+    DWORD rc = EnumPrinterDataW(p.h, 0, nullptr, 0, &maxName, nullptr, nullptr, 0, &maxData);
+    if (rc == ERROR_NO_MORE_ITEMS) {
+        printf("  (none)\n");
+        return "";
+    }
+    if (rc != ERROR_SUCCESS) return "cannot read the printer data: " + ErrorText(rc);
+    std::vector<WCHAR> valueName(maxName / 2 + 1);
+    std::vector<BYTE> data(maxData + 1);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameNeeded = 0, dataNeeded = 0, type = 0;
+        rc = EnumPrinterDataW(p.h, i, valueName.data(), DWORD(valueName.size() * 2), &nameNeeded, &type, data.data(),
+                              DWORD(data.size()), &dataNeeded);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) return "cannot read the printer data: " + ErrorText(rc);
+        std::string bytes(reinterpret_cast<char*>(data.data()), dataNeeded);
+        printf("  %-24s %-12s %s\n", U(valueName.data()).c_str(), TypeName(type), ValueText(type, bytes).c_str());
+    }
+    return "";
+}
+
+std::string ShowDriver(const std::string& printer) {
+    Printer p(printer, 0);
+    if (!p.h) return "cannot open printer \"" + printer + "\": " + ErrorText(p.error);
+    DWORD needed = 0;
+    GetPrinterDriverW(p.h, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    if (!needed || !GetPrinterDriverW(p.h, nullptr, 3, block.data(), needed, &needed))
+        return "cannot read the driver of \"" + printer + "\": " + ErrorText(GetLastError());
+    auto* di = reinterpret_cast<DRIVER_INFO_3W*>(block.data());
+    printf("driver      %s (%s, version %u)\n", Str(di->pName).c_str(), Str(di->pEnvironment).c_str(), di->cVersion);
+    printf("  driver    %s\n", Str(di->pDriverPath).c_str());
+    printf("  config    %s\n", Str(di->pConfigFile).c_str());
+    printf("  model     %s\n", Str(di->pDataFile).c_str());
+    for (LPCWSTR dep = di->pDependentFiles; dep && *dep; dep += std::u16string(dep).size() + 1)
+        printf("  uses      %s\n", Str(dep).c_str());
+    return "";
+}
+
+std::string RemovePrinter(const std::string& name) {
+    Printer p(name, PRINTER_ALL_ACCESS);
+    if (!p.h) return "cannot open printer \"" + name + "\" to remove it: " + ErrorText(p.error);
+    if (!DeletePrinter(p.h)) return "cannot remove printer \"" + name + "\": " + ErrorText(GetLastError());
+    return "";
+}
+
+}  // namespace host

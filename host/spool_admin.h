@@ -1,0 +1,60 @@
+// The spooler's side of the host: installing the driver, adding, listing,
+// showing and removing printers through the spooler calls, as the Windows
+// printer folder and its set-up programs would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace host {
+
+inline constexpr char kDemoDriver[] = "VDLX Demo Printer";
+inline constexpr char kDemoPrinter[] = "VDLX Demo Printer";
+
+struct DriverInstall {
+    std::string name = kDemoDriver;
+    std::string model;      // host path of the model description ("" = the one in models/)
+    std::string libDir;     // build output with the modules ("" = ../lib beside the program)
+    std::string modelsDir;  // the driver's data files ("" = the project's models/ folder)
+};
+
+// Copies the driver's files into the driver folder and registers the driver.
+// Answers "" or a one-line reason.
+std::string InstallDriver(const DriverInstall& how);
+
+struct PrinterAdd {
+    std::string name;
+    std::string driver = kDemoDriver;
+    std::string server;  // "" = a local printer
+    bool bidi = false;
+    std::string port = "FILE:";
+    std::string comment;
+    struct Data {
+        std::string name;
+        DWORD type;
+        std::string bytes;
+    };
+    std::vector<Data> data;
+};
+
+// Adds a printer and writes the printer data asked for. "" or a reason.
+std::string AddPrinter(const PrinterAdd& how);
+
+// Prints the printers, one line each ("*" marks the default). "" or a reason.
+std::string ListPrinters();
+// Prints a printer's information and all its printer data. "" or a reason.
+std::string ShowPrinter(const std::string& name);
+// Prints the installed driver of a printer. "" or a reason.
+std::string ShowDriver(const std::string& printer);
+std::string RemovePrinter(const std::string& name);
+bool PrinterExists(const std::string& name);
+
+// "dword:7", "sz:text" or "hex:0a0b" as printer-data type and bytes; false when malformed.
+bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes);
+
+// A Windows error in words, with its number.
+std::string ErrorText(DWORD error);
+
+}  // namespace host

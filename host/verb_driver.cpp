@@ -1,0 +1,45 @@
+// vdlx driver: installs the driver's files into the driver folder of the
+// system root and registers the driver with the spooler.
+#include <cstdio>
+
+#include "host/host.h"
+#include "host/spool_admin.h"
+
+namespace {
+
+int RunDriver(const host::Args& args) {
+    if (args.empty()) return host::Fail("missing driver command (vdlx driver --help)");
+    if (args[0] != "install") return host::Fail("unknown driver command '" + args[0] + "' (install)");
+    host::DriverInstall how;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string* target = a == "--model" ? &how.model
+                              : a == "--name" ? &how.name
+                              : a == "--lib"  ? &how.libDir
+                              : a == "--models" ? &how.modelsDir
+                                                : nullptr;
+        if (!target) return host::Fail("unknown option '" + a + "' (vdlx driver --help)");
+        if (i + 1 >= args.size() || args[i + 1].empty()) return host::Fail("option " + a + " needs a value");
+        *target = args[++i];
+    }
+    std::string root = host::EnsureRoot();
+    if (root.empty() || !host::InitRoot(root)) return host::Fail("cannot set up the system root");
+    std::string failure = host::InstallDriver(how);
+    return failure.empty() ? 0 : host::Fail(failure);
+}
+
+}  // namespace
+
+HOST_VERB(driver, "driver", "install the printer driver into the system root",
+          "usage: vdlx driver install [--model FILE] [--name NAME] [--lib DIR] [--models DIR]\n"
+          "\n"
+          "Copies the driver's modules (vdlxgr.dll, vdlxui.dll, vdlxexc.dll, NOLWAd64.dll)\n"
+          "and data files into C:\\Windows\\system32\\spool\\drivers\\x64\\3 of the system\n"
+          "root and registers the driver with the spooler. Installing again replaces it.\n"
+          "\n"
+          "  --model FILE   the model description (the driver's data file); default: the\n"
+          "                 model description in the models folder\n"
+          "  --name NAME    the driver's name (default \"VDLX Demo Printer\")\n"
+          "  --lib DIR      where the built modules are (default: ../lib beside vdlx)\n"
+          "  --models DIR   the driver's data files (default: the project's models folder)\n",
+          RunDriver);

@@ -1,0 +1,86 @@
+// vdlx printer: adds, lists, shows and removes printers through the spooler.
+#include <cstdio>
+
+#include "host/host.h"
+#include "host/spool_admin.h"
+
+namespace {
+
+int Add(const host::Args& args) {
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
+        return host::Fail("printer add needs a printer name (vdlx printer --help)");
+    host::PrinterAdd how;
+    how.name = args[1];
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--bidi") {
+            how.bidi = true;
+            continue;
+        }
+        if (a != "--driver" && a != "--server" && a != "--port" && a != "--comment" && a != "--data")
+            return host::Fail("unknown option '" + a + "' (vdlx printer --help)");
+        if (i + 1 >= args.size()) return host::Fail("option " + a + " needs a value");
+        const std::string& v = args[++i];
+        if (a == "--driver") {
+            how.driver = v;
+        } else if (a == "--server") {
+            how.server = v;
+        } else if (a == "--port") {
+            how.port = v;
+        } else if (a == "--comment") {
+            how.comment = v;
+        } else {
+            size_t eq = v.find('=');
+            host::PrinterAdd::Data d;
+            if (eq == std::string::npos || eq == 0 || !host::ParseDataValue(v.substr(eq + 1), &d.type, &d.bytes))
+                return host::Fail("bad printer data '" + v + "' (NAME=dword:N, NAME=sz:TEXT or NAME=hex:BYTES)");
+            d.name = v.substr(0, eq);
+            how.data.push_back(d);
+        }
+    }
+    std::string failure = host::AddPrinter(how);
+    if (!failure.empty()) return host::Fail(failure);
+    std::string full = how.server.empty() ? how.name : "\\\\" + how.server.substr(how.server.find_first_not_of('\\')) +
+                                                           "\\" + how.name;
+    printf("printer \"%s\" added\n", full.c_str());
+    return 0;
+}
+
+int RunPrinter(const host::Args& args) {
+    if (args.empty()) return host::Fail("missing printer command (vdlx printer --help)");
+    if (host::EnsureRoot().empty()) return host::Fail("cannot create the system root");
+    const std::string& cmd = args[0];
+    if (cmd == "add") return Add(args);
+    std::string failure;
+    if (cmd == "list") {
+        if (args.size() > 1) return host::Fail("printer list takes no arguments");
+        failure = host::ListPrinters();
+    } else if (cmd == "show" || cmd == "remove") {
+        if (args.size() != 2) return host::Fail("printer " + cmd + " needs exactly one printer name");
+        failure = cmd == "show" ? host::ShowPrinter(args[1]) : host::RemovePrinter(args[1]);
+        if (failure.empty() && cmd == "remove") printf("printer \"%s\" removed\n", args[1].c_str());
+    } else {
+        return host::Fail("unknown printer command '" + cmd + "' (add, list, show or remove)");
+    }
+    return failure.empty() ? 0 : host::Fail(failure);
+}
+
+}  // namespace
+
+HOST_VERB(printer, "printer", "add, list, show or remove printers",
+          "usage: vdlx printer add NAME [--driver DRIVER] [--server SERVER] [--bidi]\n"
+          "                         [--port PORT] [--comment TEXT] [--data NAME=TYPE:VALUE]...\n"
+          "       vdlx printer list\n"
+          "       vdlx printer show NAME\n"
+          "       vdlx printer remove NAME\n"
+          "\n"
+          "  add     adds a printer that uses DRIVER (default \"VDLX Demo Printer\"); with\n"
+          "          --server it is a connection to SERVER's printer, named \\\\SERVER\\NAME;\n"
+          "          --bidi turns on bidirectional communication; --data writes printer\n"
+          "          data: NAME=dword:7, NAME=sz:text or NAME=hex:0a0b0c (repeatable)\n"
+          "  list    lists the printers; * marks the default printer\n"
+          "  show    prints a printer's information and all its printer data\n"
+          "  remove  removes a printer and its printer data\n"
+          "\n"
+          "Adding and removing printers needs an administrator (the machine profile).\n",
+          RunPrinter);

@@ -1,0 +1,75 @@
+// Bitmaps loaded from module resources.
+#include <cstring>
+
+#include "platform/gdi_internal.h"
+#include "platform/resource_internal.h"
+
+namespace {
+
+uint32_t Get32(const BYTE* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Get16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Turns a packed device-independent bitmap (header, then rows; 24 or 32 bits per
+// pixel, uncompressed) into a display bitmap; false when the data is malformed.
+bool BitmapFromDib(const BYTE* dib, size_t size, plat::gdi::Bitmap* out) {
+    if (size < sizeof(BITMAPINFOHEADER)) return false;
+    uint32_t headerSize = Get32(dib);
+    int32_t width = int32_t(Get32(dib + 4));
+    int32_t height = int32_t(Get32(dib + 8));
+    uint16_t planes = Get16(dib + 12), bits = Get16(dib + 14);
+    uint32_t compression = Get32(dib + 16);
+    if (headerSize < sizeof(BITMAPINFOHEADER) || headerSize > size || planes != 1 || compression != BI_RGB ||
+        (bits != 24 && bits != 32) || width <= 0 || height == 0 || height == INT32_MIN)
+        return false;
+    const bool topDown = height < 0;
+    const uint64_t rows = topDown ? uint64_t(-int64_t(height)) : uint64_t(height);
+    const uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
+    uint64_t need;
+    if (__builtin_mul_overflow(stride, rows, &need) || need > size - headerSize || rows * uint64_t(width) > (1u << 28))
+        return false;
+    out->width = width;
+    out->height = LONG(rows);
+    out->pixels.resize(size_t(rows) * size_t(width));
+    const BYTE* data = dib + headerSize;
+    for (uint64_t y = 0; y < rows; ++y) {
+        const BYTE* row = data + (topDown ? y : rows - 1 - y) * stride;
+        uint32_t* dst = out->pixels.data() + y * uint64_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            const BYTE* px = row + size_t(x) * (bits / 8);
+            dst[x] = uint32_t(px[0]) | (uint32_t(px[1]) << 8) | (uint32_t(px[2]) << 16);
+        }
+    }
+    return true;
+}
+
+HBITMAP Load(HINSTANCE instance, HRSRC res) {
+    if (!res) return nullptr;  // last error from the lookup
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, res)));
+    DWORD size = SizeofResource(instance, res);
+    if (!data) return nullptr;
+    auto bm = std::make_shared<plat::gdi::Bitmap>();
+    if (!BitmapFromDib(data, size, bm.get())) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    return plat::gdi::AddObject(std::move(bm));
+}
+
+}  // namespace
+
+// Predefined system bitmaps (a NULL instance) do not exist here.
+PLATAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+    if (!instance || !name) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return Load(instance, FindResourceW(instance, name, RT_BITMAP));
+}
+
+PLATAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    if (!instance || !name) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return Load(instance, FindResourceA(instance, name, RT_BITMAP));
+}

@@ -1,0 +1,129 @@
+// Spooler internals shared by its files: printer handles, rows of the system
+// database, the writer of self-contained information blocks and the calls into
+// the driver's config module.
+#pragma once
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/internal.h"
+
+struct sqlite3;
+
+namespace plat::spool {
+
+// The environment of this machine's drivers and the folder their files live in.
+inline constexpr char16_t kNativeEnvironment[] = u"Windows x64";
+inline constexpr char16_t kPrinterDriverData[] = u"PrinterDriverData";
+
+// An open printer: which printer and what the opener may do with it.
+struct PrinterObject : KObject {
+    int64_t id = 0;
+    DWORD access = 0;
+    Kind kind() const override { return Kind::Printer; }
+};
+
+// The printer behind a handle, or null (last error ERROR_INVALID_HANDLE).
+std::shared_ptr<PrinterObject> PrinterOf(HANDLE h);
+
+using Text = std::optional<std::u16string>;  // a string field that may be NULL
+
+struct PrinterRow {
+    int64_t id = 0;
+    std::u16string name;  // full name: "\\server\name" for a served printer
+    Text server, share, port, driver, comment, location, sepFile, processor, datatype, parameters;
+    DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0;
+    std::string devmode;  // empty when the printer has none
+};
+
+struct DriverRow {
+    std::u16string name, environment;
+    DWORD version = 3;
+    std::u16string driverPath, dataFile, configFile;
+    Text helpFile, monitor, datatype;
+    std::vector<std::u16string> dependentFiles;
+};
+
+// Rows by id or name; ERROR_PRINTER_DELETED / ERROR_INVALID_PRINTER_NAME /
+// ERROR_UNKNOWN_PRINTER_DRIVER when missing.
+DWORD LoadPrinter(sqlite3* db, int64_t id, PrinterRow* out);
+DWORD FindPrinter(sqlite3* db, std::u16string_view name, PrinterRow* out);
+DWORD LoadDriver(sqlite3* db, std::u16string_view name, std::u16string_view environment, DriverRow* out);
+// Every printer in name order.
+DWORD AllPrinters(sqlite3* db, std::vector<PrinterRow>* out);
+
+// Normalised environment name ("" when unknown) and its folder below the
+// system's "spool\drivers" folder.
+std::u16string Environment(LPCWSTR requested);
+std::u16string DriverDirectory(std::u16string_view environment);
+
+// A valid DEVMODE of a caller: dmSize covers at least dmFields. Answers its
+// whole size (public and private part) or 0.
+size_t DevmodeSize(const DEVMODEW* dm);
+
+// Lays out an information block: fixed records first, then the strings and
+// DEVMODEs they point to, each 8-byte aligned. With a null buffer it only
+// measures; the same calls then fill a buffer of the measured size.
+class Packer {
+public:
+    Packer(BYTE* buf, size_t fixedBytes) : buf_(buf), pos_(fixedBytes) {}
+    LPWSTR Str(const Text& s) { return s ? Str(std::u16string_view(*s)) : nullptr; }
+    LPWSTR Str(const std::u16string& s) { return Str(std::u16string_view(s)); }
+    LPWSTR Str(std::u16string_view s);
+    // A list of names as consecutive zero-terminated strings ending with an empty one.
+    LPWSTR MultiStr(const std::vector<std::u16string>& list);
+    void* Bytes(const std::string& b);
+    // Places a fixed record at its offset.
+    template <class T>
+    void Put(size_t offset, const T& record) {
+        if (buf_) std::memcpy(buf_ + offset, &record, sizeof record);
+    }
+    size_t size() const { return pos_; }
+
+private:
+    void* Reserve(size_t bytes);
+    BYTE* buf_;
+    size_t pos_;
+};
+
+// Final step of the two-call protocol: needed is always reported; a missing or
+// short buffer fails with ERROR_INSUFFICIENT_BUFFER.
+bool FitsOrFail(LPBYTE buf, DWORD size, size_t need, LPDWORD needed);
+
+// ---- Calls into the driver's config module ----
+// The module of a printer's driver (its config file), loaded for the life of
+// this object; entries the module lacks come back null.
+class ConfigModule {
+public:
+    explicit ConfigModule(int64_t printerId);
+    ~ConfigModule();
+    ConfigModule(const ConfigModule&) = delete;
+    ConfigModule& operator=(const ConfigModule&) = delete;
+    void* Find(const char* name) const;
+
+private:
+    void* module_ = nullptr;
+};
+
+// Entries of the config module that the spooler calls.
+using DrvPrinterEventFn = BOOL (*)(LPWSTR printerName, INT event, DWORD flags, LPARAM param);
+using DrvConvertDevModeFn = BOOL (*)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode);
+using DrvDocumentPropertiesFn = LONG (*)(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                         DWORD mode);
+using DrvDocumentPropertySheetsFn = LONG (*)(void* sheetInfo, LPARAM param);
+using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
+                                          PDEVMODEW devmode);
+
+// A printer's event for its config module; answers the module's result (TRUE
+// when the module has no event entry).
+BOOL SendPrinterEvent(int64_t printerId, const std::u16string& printerName, INT event);
+// The driver's default DEVMODE from the config module; empty when it has none.
+std::string DriverDefaultDevmode(int64_t printerId, const std::u16string& printerName);
+
+// Counts successful printer-data writes (for tests).
+void CountPrinterDataWrite();
+
+}  // namespace plat::spool

@@ -1,0 +1,185 @@
+// The vdlx program's driver, printer and demo verbs, run as a user would:
+// each run is its own process on the test's system root.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+using hosttest::Contains;
+
+class PrinterVerbsTest : public testkit::RootTest {
+protected:
+    hosttest::Result Vdlx(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+        return hosttest::Run(root_, args, env);
+    }
+    void InstallDriver() {
+        auto r = Vdlx({"driver", "install"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // Files under the root whose name ends in the suffix.
+    std::vector<std::string> FilesEndingIn(const std::string& suffix) {
+        std::vector<std::string> found;
+        for (auto& e : std::filesystem::recursive_directory_iterator(root_)) {
+            std::string p = e.path().string();
+            if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found.push_back(p);
+        }
+        return found;
+    }
+};
+
+TEST_F(PrinterVerbsTest, EveryVerbAnswersHelp) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"driver", "--help"},
+                                          {"driver", "install", "--help"},
+                                          {"printer", "--help"},
+                                          {"printer", "add", "--help"},
+                                          {"printer", "show", "-h"},
+                                          {"demo", "--help"}}) {
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_TRUE(Contains(r.out, "usage: vdlx " + args[0])) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    auto r = Vdlx({"--help"});
+    EXPECT_TRUE(Contains(r.out, "printer")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "driver")) << r.out;
+}
+
+TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
+    InstallDriver();
+    const std::vector<std::vector<std::string>> mistakes = {
+        {"printer"},
+        {"printer", "frob"},
+        {"printer", "add"},
+        {"printer", "add", "X", "--data", "NoEquals"},
+        {"printer", "add", "X", "--data", "V=dword:notanumber"},
+        {"printer", "add", "X", "--data", "V=hex:abc"},
+        {"printer", "add", "X", "--driver"},
+        {"printer", "add", "Bad,Name"},
+        {"printer", "add", "X", "--driver", "No Such Driver"},
+        {"printer", "show", "Nobody"},
+        {"printer", "show"},
+        {"printer", "remove", "Nobody"},
+        {"driver"},
+        {"driver", "install", "--model", "/nonexistent/model.vdm"},
+        {"driver", "install", "--colour"},
+        {"demo", "extra"},
+    };
+    for (auto& args : mistakes) {
+        auto r = Vdlx(args);
+        std::string what = args.back();
+        EXPECT_NE(r.status, 0) << what;
+        EXPECT_EQ(r.err.rfind("vdlx: ", 0), 0u) << what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    }
+    // Nothing of the refused adds was left behind.
+    auto list = Vdlx({"printer", "list"});
+    EXPECT_EQ(list.out, "no printers\n");
+}
+
+// A printer added in one process is listed, with its printer data, by the next.
+TEST_F(PrinterVerbsTest, PrinterAddedByOneRunIsShownWithItsDataByTheNext) {
+    InstallDriver();
+    auto add = Vdlx({"printer", "add", "Office", "--server", "print-srv", "--bidi", "--data", "BidiFlag=dword:7",
+                     "--data", "UserCodeString=sz:Team 4", "--data", "TTFontTable1=hex:00112233445566778899aabbccddeeff01"});
+    ASSERT_EQ(add.status, 0) << add.err;
+    EXPECT_TRUE(Contains(add.out, "\\\\print-srv\\Office")) << add.out;
+    ASSERT_EQ(Vdlx({"printer", "add", "Local"}).status, 0);
+
+    auto list = Vdlx({"printer", "list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Contains(list.out, "  Local  (driver \"VDLX Demo Printer\", local)")) << list.out;
+    // The first printer added is the default one.
+    EXPECT_TRUE(Contains(list.out, "* \\\\print-srv\\Office  (driver \"VDLX Demo Printer\", served by \\\\print-srv, bidi)"))
+        << list.out;
+
+    auto show = Vdlx({"printer", "show", "\\\\PRINT-SRV\\office"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    for (const char* line : {"printer     \\\\print-srv\\Office", "server      \\\\print-srv", "network bidi",
+                             "BidiFlag                 REG_DWORD    7 (0x00000007)", "\"Team 4\"",
+                             "TTFontTable1             REG_BINARY   17 bytes",
+                             "00 11 22 33 44 55 66 77 88 99 aa bb cc dd ee ff\n      01\n"})
+        EXPECT_TRUE(Contains(show.out, line)) << line << "\n" << show.out;
+
+    // The same data through the spooler of this process.
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"\\\\print-srv\\Office"), &h, nullptr));
+    DWORD flag = 0, type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"bidiflag"), &type, reinterpret_cast<BYTE*>(&flag), 4, &needed),
+              0u);
+    EXPECT_EQ(flag, 7u);
+    ClosePrinter(h);
+
+    ASSERT_EQ(Vdlx({"printer", "remove", "\\\\print-srv\\Office"}).status, 0);
+    EXPECT_NE(Vdlx({"printer", "show", "\\\\print-srv\\Office"}).status, 0);
+}
+
+TEST_F(PrinterVerbsTest, StandardUserCannotAddOrRemovePrinters) {
+    InstallDriver();
+    ASSERT_EQ(Vdlx({"printer", "add", "Kept"}).status, 0);
+    const std::map<std::string, std::string> standard = {{"VDLX_ADMIN", "0"}};
+    auto add = Vdlx({"printer", "add", "Mine"}, standard);
+    EXPECT_EQ(add.status, 1);
+    EXPECT_TRUE(Contains(add.err, "error 5")) << add.err;
+    auto remove = Vdlx({"printer", "remove", "Kept"}, standard);
+    EXPECT_EQ(remove.status, 1);
+    EXPECT_TRUE(Contains(remove.err, "error 5")) << remove.err;
+    auto list = Vdlx({"printer", "list"}, standard);  // reading is allowed
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(Contains(list.out, "Kept"));
+    EXPECT_FALSE(Contains(list.out, "Mine"));
+}
+
+TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
+    std::string model = root_ + "/outside.vdm";
+    {
+        std::ofstream(model, std::ios::binary) << "*FileVersion: \"7.60\"\r\n";
+    }
+    auto r = Vdlx({"driver", "install", "--model", model});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::u16string dir = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
+    for (auto* file : {u"vdlxgr.dll", u"vdlxui.dll", u"vdlxexc.dll", u"NOLWAd64.dll"}) {
+        EXPECT_EQ(ReadFile(dir + file), testkit::ReadHostFile(testkit::BuildDir() + "/lib/" + plat::ToUtf8(file)))
+            << plat::ToUtf8(file);
+    }
+    EXPECT_EQ(ReadFile(dir + u"outside.vdm"), "*FileVersion: \"7.60\"\r\n");
+    EXPECT_TRUE(FilesEndingIn(".vdlx-tmp").empty());
+
+    ASSERT_EQ(Vdlx({"printer", "add", "P"}).status, 0);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, block.data(), needed, &needed));
+    auto* di = reinterpret_cast<DRIVER_INFO_2W*>(block.data());
+    EXPECT_EQ(std::u16string(di->pDataFile), dir + u"outside.vdm");
+    EXPECT_EQ(std::u16string(di->pConfigFile), dir + u"vdlxui.dll");
+    EXPECT_EQ(std::u16string(di->pDriverPath), dir + u"vdlxgr.dll");
+    ClosePrinter(h);
+}
+
+TEST_F(PrinterVerbsTest, DemoTwiceInstallsOnceAndShowsThePrinter) {
+    auto first = Vdlx({"demo"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(Contains(first.out, "printer \"VDLX Demo Printer\" added")) << first.out;
+    auto second = Vdlx({"demo"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(Contains(second.out, "printer \"VDLX Demo Printer\" is there already")) << second.out;
+    for (auto* part : {"* VDLX Demo Printer  (driver \"VDLX Demo Printer\", local)", "config    C:\\Windows\\system32",
+                       "vdlxui.dll"})
+        EXPECT_TRUE(Contains(second.out, part)) << part;
+
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, block.data(), needed, &needed,
+                              &count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(FilesEndingIn(".vdlx-tmp").empty());
+}
+
+}  // namespace

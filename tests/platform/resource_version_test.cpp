@@ -1,0 +1,131 @@
+// Version information of module files: sizes, blocks and the values inside.
+#include <cstring>
+#include <vector>
+
+#include "tests/platform/resource_fixture.h"
+
+namespace {
+
+const char16_t kFixture[] = u"C:\\Windows\\System32\\resfixture.dll";
+
+class ResourceVersionTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        std::string image = testkit::ReadHostFile(resfixture::Path());
+        ASSERT_FALSE(image.empty());
+        WriteFile(kFixture, image);
+    }
+    // The whole version block of the fixture, read with the W calls.
+    std::vector<BYTE> Block() {
+        DWORD handle = 99;
+        DWORD size = GetFileVersionInfoSizeW(kFixture, &handle);
+        EXPECT_EQ(handle, 0u);
+        std::vector<BYTE> block(size);
+        EXPECT_TRUE(GetFileVersionInfoW(kFixture, 0, size, block.data()));
+        return block;
+    }
+};
+
+TEST_F(ResourceVersionTest, RootIsTheFixedFileInformation) {
+    std::vector<BYTE> block = Block();
+    ASSERT_FALSE(block.empty());
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&info), &len));
+    ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(info->dwSignature, VS_FFI_SIGNATURE);
+    EXPECT_EQ(info->dwStrucVersion, VS_FFI_STRUCVERSION);
+    EXPECT_EQ(info->dwFileVersionMS, 0x00010001u);  // 1.1.6.0
+    EXPECT_EQ(info->dwFileVersionLS, 0x00060000u);
+    EXPECT_EQ(info->dwProductVersionMS, 0x00020003u);
+    EXPECT_EQ(info->dwProductVersionLS, 0x00040005u);
+    EXPECT_EQ(info->dwFileFlags, 0x2u);
+    EXPECT_EQ(info->dwFileOS, VOS_NT_WINDOWS32);
+    EXPECT_EQ(info->dwFileType, DWORD(VFT_DLL));
+
+    // The A calls read the same block.
+    DWORD size = GetFileVersionInfoSizeA("C:\\Windows\\System32\\RESFIXTURE.DLL", nullptr);
+    ASSERT_EQ(size, block.size());
+    std::vector<BYTE> ansi(size);
+    ASSERT_TRUE(GetFileVersionInfoA("C:\\Windows\\System32\\resfixture.dll", 0, size, ansi.data()));
+    ASSERT_TRUE(VerQueryValueA(ansi.data(), "\\", reinterpret_cast<LPVOID*>(&info), &len));
+    EXPECT_EQ(info->dwFileVersionMS, 0x00010001u);
+}
+
+TEST_F(ResourceVersionTest, NamedValuesAreFoundWithoutRegardToCase) {
+    std::vector<BYTE> block = Block();
+    LPVOID value = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &len));
+    ASSERT_EQ(len, 4u);
+    EXPECT_EQ(static_cast<WORD*>(value)[0], 0x0409);
+    EXPECT_EQ(static_cast<WORD*>(value)[1], 1200);
+
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904b0\\FileDescription", &value, &len));
+    EXPECT_EQ(len, 17u);  // characters, terminator included
+    EXPECT_EQ(std::u16string(static_cast<char16_t*>(value)), u"Resource fixture");
+
+    // The A form gives the text in the system code page.
+    Profile().acp = 1252;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\Comments", &value, &len));
+    EXPECT_EQ(std::string(static_cast<char*>(value)), "Gr\xfc\xdf" "e");
+    EXPECT_EQ(len, 6u);
+
+    SetLastError(0);
+    EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\Missing", &value, &len));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+}
+
+TEST_F(ResourceVersionTest, FilesWithoutVersionInformationFail) {
+    WriteFile(u"C:\\notes.txt", "just text, long enough to hold an ELF header and more of it");
+    WriteFile(u"C:\\plain.dll", testkit::ReadHostFile(testkit::BuildDir() + "/lib/libvdlxplat.so"));
+    MakeDirs(u"C:\\folder");
+    struct Case {
+        LPCWSTR path;
+        DWORD error;
+    } cases[] = {
+        {u"C:\\missing.dll", ERROR_FILE_NOT_FOUND},
+        {u"C:\\notes.txt", ERROR_BAD_EXE_FORMAT},
+        {u"C:\\plain.dll", ERROR_RESOURCE_DATA_NOT_FOUND},
+        {u"C:\\folder", ERROR_ACCESS_DENIED},
+        {nullptr, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        DWORD handle = 7;
+        EXPECT_EQ(GetFileVersionInfoSizeW(c.path, &handle), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(handle, 0u);
+        BYTE buf[64];
+        SetLastError(0);
+        EXPECT_FALSE(GetFileVersionInfoW(c.path, 0, sizeof buf, buf));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+TEST_F(ResourceVersionTest, ShortBufferKeepsTheQueriesInsideIt) {
+    DWORD size = GetFileVersionInfoSizeW(kFixture, nullptr);
+    const DWORD resource = (size - 4) / 2;
+    LPVOID value = nullptr;
+    UINT len = 0;
+    {
+        // The resource without the room for ANSI copies: W works, A text does not.
+        std::vector<BYTE> block(resource + 4);
+        ASSERT_TRUE(GetFileVersionInfoW(kFixture, 0, DWORD(block.size()), block.data()));
+        EXPECT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion", &value, &len));
+        EXPECT_TRUE(VerQueryValueA(block.data(), "\\", &value, &len));
+        EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\FileVersion", &value, &len));
+    }
+    {
+        // Too short for the fixed information: the block is cut, never overrun.
+        std::vector<BYTE> block(60, 0xEE);
+        ASSERT_TRUE(GetFileVersionInfoW(kFixture, 0, 60, block.data()));
+        EXPECT_FALSE(VerQueryValueW(block.data(), u"\\", &value, &len));
+        EXPECT_FALSE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &len));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Resource compiler of the build: turns a module's resource script into the
+resource image that the platform reads (string tables, bitmaps, version
+information and the module's export ordinals), and a C++ source that places the
+image in the module's ".vdlx_rsrc" section and registers it when the module is
+mapped.
+
+    vdlx_rc.py SCRIPT --module NAME --image OUT.bin --source OUT.cpp
+               [--exports OUT.map] [--depfile OUT.d]
+
+Script (UTF-8; '#' starts a comment; paths are relative to the script):
+
+    strings LANGUAGE FILE          string table of one language (see below)
+    bitmap LANGUAGE NAME FILE      a PNG picture, stored as a device-independent
+                                   bitmap (24 bits per pixel, 32 with alpha)
+    version LANGUAGE               version information, up to "end":
+      file_version A.B.C.D         product_version A.B.C.D
+      file_flags N                 file_os N       file_type N     file_subtype N
+      string BLOCK KEY "TEXT"      a value of StringFileInfo\\BLOCK (e.g. 040904B0)
+      translation LANGUAGE CODEPAGE
+    end
+    export NAME ORDINAL            an export of the module and its ordinal
+
+String table file: lines of a decimal id and a quoted text ("\\n", "\\t", "\\r",
+"\\\\", "\\"" and "\\uXXXX" escapes); ids are unique within the file.
+"""
+
+import argparse
+import hashlib
+import os
+import re
+import struct
+import sys
+import zlib
+
+RT_BITMAP = 2
+RT_STRING = 6
+RT_VERSION = 16
+
+
+class RcError(Exception):
+    pass
+
+
+def fail(where, msg):
+    raise RcError(f"{where}: {msg}")
+
+
+# ---------------------------------------------------------------- text input
+
+TOKEN = re.compile(r'\s*(?:"((?:[^"\\]|\\.)*)"|([^\s"#]+))')
+
+
+def unescape(text, where):
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+            continue
+        if i + 1 >= len(text):
+            fail(where, "text ends with a backslash")
+        e = text[i + 1]
+        if e in "nrt\\\"":
+            out.append({"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}[e])
+            i += 2
+        elif e == "u" and re.fullmatch(r"[0-9A-Fa-f]{4}", text[i + 2:i + 6] or ""):
+            out.append(chr(int(text[i + 2:i + 6], 16)))
+            i += 6
+        else:
+            fail(where, f"unknown escape \\{e}")
+    return "".join(out)
+
+
+def tokens(line, where):
+    """Splits a line into words and quoted texts; a '#' outside quotes ends it."""
+    out = []
+    pos = 0
+    while pos < len(line):
+        rest = line[pos:].lstrip()
+        if not rest or rest.startswith("#"):
+            break
+        m = TOKEN.match(line, pos)
+        if not m or m.end() == pos:
+            fail(where, "unreadable text (an unclosed quote?)")
+        if m.group(1) is not None:
+            out.append(("text", unescape(m.group(1), where)))
+        else:
+            out.append(("word", m.group(2)))
+        pos = m.end()
+    return out
+
+
+def number(tok, where, limit):
+    kind, value = tok
+    try:
+        if kind != "word":
+            raise ValueError
+        n = int(value, 0)
+    except ValueError:
+        fail(where, f"not a number: {value!r}")
+    if not 0 <= n <= limit:
+        fail(where, f"{value} is out of range (0 to {limit})")
+    return n
+
+
+def version_quad(tok, where):
+    parts = tok[1].split(".")
+    if tok[0] != "word" or len(parts) != 4 or not all(p.isdigit() for p in parts):
+        fail(where, f"a version is four numbers A.B.C.D, not {tok[1]!r}")
+    v = [int(p) for p in parts]
+    if any(p > 0xFFFF for p in v):
+        fail(where, "each part of a version is at most 65535")
+    return ((v[0] << 16) | v[1], (v[2] << 16) | v[3])
+
+
+def read_text(path, where, deps):
+    deps.append(path)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        fail(where, f"cannot read {path}: {e.strerror}")
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        fail(path, "not UTF-8 text")
+
+
+def read_strings(path, where, deps):
+    strings = {}
+    for n, line in enumerate(read_text(path, where, deps).splitlines(), 1):
+        at = f"{path}:{n}"
+        toks = tokens(line, at)
+        if not toks:
+            continue
+        if len(toks) != 2 or toks[1][0] != "text":
+            fail(at, 'expected: ID "TEXT"')
+        sid = number(toks[0], at, 0xFFFF)
+        if sid in strings:
+            fail(at, f"string {sid} is defined twice")
+        if len(toks[1][1].encode("utf-16-le")) // 2 > 0xFFFF:
+            fail(at, "string too long")
+        strings[sid] = toks[1][1]
+    return strings
+
+
+# ---------------------------------------------------------------- pictures
+
+def read_png(path, where, deps):
+    """Decodes a non-interlaced PNG of 8 bits per sample: rows of (r, g, b, a)."""
+    deps.append(path)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        fail(where, f"cannot read {path}: {e.strerror}")
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path, "not a PNG file")
+    pos, idat, palette, ihdr = 8, [], None, None
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if len(body) != length:
+            fail(path, "truncated chunk")
+        if kind == b"IHDR":
+            ihdr = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    if not ihdr:
+        fail(path, "no IHDR chunk")
+    width, height, depth, ctype, _, _, interlace = ihdr
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(ctype)
+    if depth != 8 or channels is None or interlace != 0:
+        fail(path, "only non-interlaced PNG with 8 bits per sample is read")
+    if ctype == 3 and not palette:
+        fail(path, "palette image without PLTE")
+    if not (0 < width <= 4096 and 0 < height <= 4096):
+        fail(path, "picture size out of range")
+    try:
+        raw = zlib.decompress(b"".join(idat))
+    except zlib.error:
+        fail(path, "corrupt image data")
+    stride = width * channels
+    if len(raw) < height * (stride + 1):
+        fail(path, "image data too short")
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 255
+        elif f == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 255
+        elif f == 3:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + (a + prev[i]) // 2) & 255
+        elif f == 4:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = prev[i]
+                c = prev[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        elif f != 0:
+            fail(path, f"unknown row filter {f}")
+        prev = line
+        px = []
+        for x in range(width):
+            s = line[x * channels:(x + 1) * channels]
+            if ctype == 0:
+                px.append((s[0], s[0], s[0], 255))
+            elif ctype == 2:
+                px.append((s[0], s[1], s[2], 255))
+            elif ctype == 3:
+                if s[0] >= len(palette):
+                    fail(path, "palette index out of range")
+                px.append(palette[s[0]] + (255,))
+            elif ctype == 4:
+                px.append((s[0], s[0], s[0], s[1]))
+            else:
+                px.append(tuple(s))
+        rows.append(px)
+    return width, height, ctype in (4, 6), rows
+
+
+def dib(width, height, alpha, rows):
+    """A packed device-independent bitmap: header and bottom-up rows."""
+    bits = 32 if alpha else 24
+    stride = ((width * bits + 31) // 32) * 4
+    body = bytearray()
+    for px in reversed(rows):
+        line = bytearray()
+        for r, g, b, a in px:
+            line += bytes((b, g, r, a)) if alpha else bytes((b, g, r))
+        line += bytes(stride - len(line))
+        body += line
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 0, 0, 0, 0)
+    return header + bytes(body)
+
+
+# ---------------------------------------------------------------- version
+
+def align4(b):
+    return b + bytes(-len(b) % 4)
+
+
+def vs_node(key, value=b"", vtype=0, value_length=None, children=b""):
+    """One version node: length, value length, type, key, value, children."""
+    body = align4(struct.pack("<HHH", 0, 0, 0) + (key + "\0").encode("utf-16-le"))
+    body = align4(body + value) + children
+    if value_length is None:
+        value_length = len(value) // 2 if vtype == 1 else len(value)
+    if len(body) > 0xFFFF:
+        raise RcError("version information too large")
+    return struct.pack("<HHH", len(body), value_length, vtype) + body[6:]
+
+
+def version_resource(v):
+    fixed = struct.pack("<13I", 0xFEEF04BD, 0x00010000, v["file"][0], v["file"][1], v["product"][0],
+                        v["product"][1], 0x3F, v["flags"], v["os"], v["type"], v["subtype"], 0, 0)
+    children = b""
+    if v["strings"]:
+        tables = b""
+        for block, values in v["strings"].items():
+            entries = b""
+            for key, text in values:
+                entries = align4(entries) + vs_node(key, (text + "\0").encode("utf-16-le"), 1)
+            tables = align4(tables) + vs_node(block, b"", 1, 0, align4(entries))
+        children += align4(vs_node("StringFileInfo", b"", 1, 0, align4(tables)))
+    if v["translations"]:
+        value = b"".join(struct.pack("<HH", lang, cp) for lang, cp in v["translations"])
+        var = vs_node("Translation", value, 0)
+        children += align4(vs_node("VarFileInfo", b"", 1, 0, align4(var)))
+    return vs_node("VS_VERSION_INFO", fixed, 0, len(fixed), children)
+
+
+# ---------------------------------------------------------------- script
+
+def parse_script(path, deps):
+    base = os.path.dirname(os.path.abspath(path))
+    resources = []  # (type, name, language, data)
+    exports = {}
+    lines = read_text(path, path, deps).splitlines()
+    version = None
+    for n, line in enumerate(lines, 1):
+        at = f"{path}:{n}"
+        toks = tokens(line, at)
+        if not toks:
+            continue
+        word = toks[0][1].lower() if toks[0][0] == "word" else None
+        if version is not None:
+            v, vlang = version
+            if word == "end":
+                resources.append((RT_VERSION, 1, vlang, version_resource(v)))
+                version = None
+            elif word in ("file_version", "product_version") and len(toks) == 2:
+                v["file" if word == "file_version" else "product"] = version_quad(toks[1], at)
+            elif word in ("file_flags", "file_os", "file_type", "file_subtype") and len(toks) == 2:
+                v[word[5:]] = number(toks[1], at, 0xFFFFFFFF)
+            elif word == "string" and len(toks) == 4 and toks[3][0] == "text":
+                v["strings"].setdefault(toks[1][1], []).append((toks[2][1], toks[3][1]))
+            elif word == "translation" and len(toks) == 3:
+                v["translations"].append((number(toks[1], at, 0xFFFF), number(toks[2], at, 0xFFFF)))
+            else:
+                fail(at, "unknown line in a version block")
+            continue
+        if word == "strings" and len(toks) == 3:
+            lang = number(toks[1], at, 0xFFFF)
+            table = read_strings(os.path.join(base, toks[2][1]), at, deps)
+            blocks = {}
+            for sid, text in table.items():
+                blocks.setdefault(sid // 16 + 1, [""] * 16)[sid % 16] = text
+            for block in sorted(blocks):
+                data = b"".join(struct.pack("<H", len(s.encode("utf-16-le")) // 2) + s.encode("utf-16-le")
+                                for s in blocks[block])
+                resources.append((RT_STRING, block, lang, data))
+        elif word == "bitmap" and len(toks) == 4:
+            lang = number(toks[1], at, 0xFFFF)
+            name = toks[2][1]
+            name = int(name) if name.isdigit() else name.upper()
+            resources.append((RT_BITMAP, name, lang, dib(*read_png(os.path.join(base, toks[3][1]), at, deps))))
+        elif word == "version" and len(toks) == 2:
+            version = ({"file": (0, 0), "product": (0, 0), "flags": 0, "os": 0x40004, "type": 2, "subtype": 0,
+                        "strings": {}, "translations": []}, number(toks[1], at, 0xFFFF))
+        elif word == "export" and len(toks) == 3:
+            name, ordinal = toks[1][1], number(toks[2], at, 0xFFFF)
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+                fail(at, f"not an export name: {name!r}")
+            if name in exports or ordinal in exports.values():
+                fail(at, f"export {name} or ordinal {ordinal} listed twice")
+            exports[name] = ordinal
+        else:
+            fail(at, f"unknown statement: {line.strip()}")
+    if version is not None:
+        fail(path, "version block without end")
+    seen = set()
+    for rtype, name, lang, _ in resources:
+        if (rtype, name, lang) in seen:
+            fail(path, f"resource {name} of type {rtype} and language {lang:#x} defined twice")
+        seen.add((rtype, name, lang))
+    return resources, exports
+
+
+# ---------------------------------------------------------------- image
+
+def build_image(resources, exports):
+    """The image layout read by platform/resource_image.cpp."""
+    header_size, entry_size, export_size = 32, 24, 8
+    table = header_size
+    export_table = table + entry_size * len(resources)
+    pool = bytearray()
+    pool_base = export_table + export_size * len(exports)
+
+    def name_ref(name):
+        if isinstance(name, int):
+            return name
+        off = pool_base + len(pool)
+        units = name.encode("utf-16-le")
+        pool.extend(struct.pack("<H", len(units) // 2) + units)
+        if len(pool) % 2:
+            pool.append(0)
+        return 0x80000000 | off
+
+    refs = [(name_ref(t), name_ref(n)) for t, n, _, _ in resources]
+    export_refs = []
+    for name, ordinal in sorted(exports.items(), key=lambda e: e[1]):
+        export_refs.append((ordinal, pool_base + len(pool)))
+        pool.extend(name.encode("ascii") + b"\0")
+    while (pool_base + len(pool)) % 8:
+        pool.append(0)
+    data = bytearray()
+    data_base = pool_base + len(pool)
+    places = []
+    for _, _, _, blob in resources:
+        places.append((data_base + len(data), len(blob)))
+        data.extend(blob)
+        while len(data) % 8:
+            data.append(0)
+    total = data_base + len(data)
+    if total >= 1 << 31:
+        raise RcError("resource image too large")
+    out = bytearray(b"VRS1" + struct.pack("<IIIII8x", total, len(resources), table, len(exports), export_table))
+    for (tref, nref), (_, _, lang, _), (off, size) in zip(refs, resources, places):
+        out += struct.pack("<IIHHIII", tref, nref, lang, 0, off, size, 0)
+    for ordinal, off in export_refs:
+        out += struct.pack("<HHI", ordinal, 0, off)
+    return bytes(out + pool + data)
+
+
+def write(path, data):
+    """Writes through a temporary file, so that a failed run leaves no half file."""
+    tmp = path + ".tmp"
+    with open(tmp, "wb" if isinstance(data, bytes) else "w") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("script")
+    ap.add_argument("--module", required=True)
+    ap.add_argument("--image", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--exports")
+    ap.add_argument("--depfile")
+    args = ap.parse_args()
+    deps = []
+    try:
+        resources, exports = parse_script(args.script, deps)
+        image = build_image(resources, exports)
+    except RcError as e:
+        print(f"vdlx_rc: {e}", file=sys.stderr)
+        return 1
+    symbol = "vdlx_rsrc_image_" + re.sub(r"[^A-Za-z0-9_]", "_", args.module)
+    image_path = os.path.abspath(args.image)
+    # The digest makes the source change whenever the image does, so that no
+    # compiler cache hands back an object with an old image.
+    digest = hashlib.sha256(image).hexdigest()
+    source = f"""// Generated by tools/rc/vdlx_rc.py from {os.path.basename(args.script)}; do not edit.
+// Image: {len(image)} bytes, sha256 {digest}.
+#include "platform/win32_resource.h"
+
+__asm__(".pushsection .vdlx_rsrc,\\"a\\",@progbits\\n"
+        ".balign 8\\n"
+        ".globl {symbol}\\n"
+        ".hidden {symbol}\\n"
+        "{symbol}:\\n"
+        ".incbin \\"{image_path}\\"\\n"
+        ".popsection\\n");
+
+extern "C" __attribute__((visibility("hidden"))) const unsigned char {symbol}[];
+
+namespace {{
+
+void __attribute__((constructor)) RegisterResourceImage() {{ PlatRegisterResources({symbol}, {len(image)}); }}
+void __attribute__((destructor)) UnregisterResourceImage() {{ PlatUnregisterResources({symbol}); }}
+
+}}  // namespace
+"""
+    os.makedirs(os.path.dirname(image_path), exist_ok=True)
+    write(image_path, image)
+    write(args.source, source)
+    if args.exports is not None:
+        names = "".join(f"    {name};\n" for name in sorted(exports, key=exports.get))
+        write(args.exports, "{\n  global:\n" + names + "  local:\n    *;\n};\n")
+    if args.depfile:
+        esc = lambda p: os.path.abspath(p).replace(" ", "\\ ")
+        write(args.depfile, f"{esc(args.source)}: " + " ".join(esc(d) for d in deps) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
