@@ -138,3 +138,36 @@ TEST(CompileTest, NegativeFixturesFailWithTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+class ModelPathTest : public testkit::RootTest {};
+
+TEST_F(ModelPathTest, PathIsTheDataFileOfThePrintersDriver) {
+    const std::u16string dir = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
+    for (const char16_t* f : {u"\\vdlxgr.dll", u"\\vdlxui.dll", u"\\VDLXDEMO.VDM"}) WriteFile(dir + f, "x");
+    DRIVER_INFO_2W di{};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(u"Path Test Driver");
+    di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+    di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+    di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
+    di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 2, reinterpret_cast<LPBYTE>(&di), 0));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(u"Path Test");
+    pi.pPortName = const_cast<LPWSTR>(u"FILE:");
+    pi.pDriverName = const_cast<LPWSTR>(u"Path Test Driver");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(h, nullptr);
+    long before = plattest::LiveHeapBlocks();
+    LPWSTR path = MdlGetModelFilePath(h);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::u16string(path), dir + u"\\VDLXDEMO.VDM");
+    GlobalFree(path);
+    EXPECT_EQ(plattest::LiveHeapBlocks(), before);
+    ClosePrinter(h);
+    EXPECT_EQ(MdlGetModelFilePath(nullptr), nullptr);
+}
+
+}  // namespace
