@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* kDemoModel = "models/VDLXDEMO.MDL";
+const char* kDemoModel = "models/VDLXDEMO.VDM";
 
 std::string SourceDir() {
     const char* v = std::getenv("VDLX_SOURCE_DIR");

@@ -19,9 +19,9 @@ TEST(CompileTest, SyntaxErrorFailsTheCompileAndKeepsFileLineAndStatement) {
         {"*FileVersion: 7.60\n*OpenUI A B C: PickOne\n*CloseUI\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_OPTION_WORD, 2,
          "*OpenUI A B C: PickOne"},
         {"*% c\n\n*CommandString 9: \"a\n(b)\"\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_QUOTE, 4, "*CommandString 9: \"a"},
-        {"*Judge 7: (QDV_Copies {x})\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_BRACKET, 1, "*Judge 7: (QDV_Copies {x})"},
-        {"*FileVersion: 7.60\r*OpenUl *QDV_Sort: Boolean\r", MDL_COMPILE_UNKNOWN_KEYWORD, MDL_SYNTAX_NONE, 2,
-         "*OpenUl *QDV_Sort: Boolean"},
+        {"*Judge 7: (QDV_dmCopies {x})\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_BRACKET, 1, "*Judge 7: (QDV_dmCopies {x})"},
+        {"*FileVersion: 7.60\r*OpenUl *QDV_qdmFuncSelectSort: Boolean\r", MDL_COMPILE_UNKNOWN_KEYWORD, MDL_SYNTAX_NONE, 2,
+         "*OpenUl *QDV_qdmFuncSelectSort: Boolean"},
     };
     for (auto& c : cases) {
         MdlCompileError err;
@@ -71,7 +71,7 @@ TEST(CompileTest, MemoryFailureAtEveryAllocationFailsCleanly) {
             succeeded = true;
             MdlFreeCompileUnit(u);
         } else {
-            EXPECT_EQ(err.code, MDL_COMPILE_NO_MEMORY) << "allocation " << n;
+            EXPECT_EQ(err.code, MDL_COMPILE_NO_MEMORY) << "allocation " << n << ": " << err.statement;
         }
         EXPECT_EQ(plattest::LiveHeapBlocks(), before) << "allocation " << n;
     }
