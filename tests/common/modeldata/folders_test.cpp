@@ -168,6 +168,13 @@ TEST_F(FoldersTest, DriverFolderAndItsFallback) {
     EXPECT_EQ(std::u16string(CmnBuildDriverPath(out, CMN_PATH_CCH, u"a.qsr", local_)), DriverFolder() + u"a.qsr");
 }
 
+TEST_F(FoldersTest, NoUiResourceModuleGivesAnEmptyPath) {
+    Ctx c(local_);
+    EXPECT_EQ(std::u16string(CmnGetUiResourcePath(&c.ctx)), u"");
+    EXPECT_FALSE(CmnIsJapaneseUiResource(&c.ctx));
+    EXPECT_EQ(CmnGetUiResourcePath(nullptr), nullptr);
+}
+
 TEST_F(FoldersTest, ModeOneExpansionUsesTheDriverAndSettingsFolders) {
     Ctx c(local_);
     const std::pair<const char16_t*, std::u16string> cases[] = {

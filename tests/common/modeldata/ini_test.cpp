@@ -32,6 +32,15 @@ TEST_F(IniTest, MissingKeysGiveTheDefaults) {
     EXPECT_EQ(std::u16string(out), u"dflt");
 }
 
+TEST_F(IniTest, FailedWriteIsReportedAndLeavesTheFileAsItWas) {
+    MakeDirs(u"C:\\_vdlx");
+    ASSERT_TRUE(CmnIniWriteString(u"S", u"k", u"old", file_));
+    std::string before = ReadFile(file_);
+    plattest::FailNextProfileWrite();
+    EXPECT_FALSE(CmnIniWriteString(u"S", u"k", u"new", file_));
+    EXPECT_EQ(ReadFile(file_), before);
+}
+
 TEST_F(IniTest, CleaningLeavesTheCallersNameAlone) {
     MakeDirs(u"C:\\_vdlx");
     WCHAR section[] = u"a[b]";
