@@ -237,6 +237,8 @@ BOOL StgIsServedPrinterHandle(HANDLE printer);
 BOOL StgPrinterHasServerName(HANDLE printer);
 LPWSTR StgCopyLanguageCode(SettingsContext* ctx);
 LPWSTR StgGetLanguageCode(SettingsContext* ctx);
+// The code straight from the language table, without a copy.
+LPCWSTR StgGetLanguageCodeStatic(SettingsContext* ctx);
 
 // ---- Item lookup ----
 

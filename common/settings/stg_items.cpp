@@ -96,6 +96,11 @@ inline uint64_t Read(const BYTE* at, uint32_t typeWord) {
     return uint64_t(uintptr_t(at));
 }
 
+inline bool IsAnsiText(uint32_t type) { return type == IVT_ANSI || type == IVT_ANSI_TEXT || type == IVT_INI_ANSI; }
+inline bool IsWideText(uint32_t type) {
+    return type == IVT_WIDE || type == IVT_WIDE_TEXT || type == IVT_INI_WIDE || type == IVT_INI_WIDE2;
+}
+
 inline void Write(BYTE* at, uint32_t typeWord, uint64_t value) {
     uint32_t type = STG_TYPE_VALUE(typeWord);
     switch (type) {
@@ -124,18 +129,25 @@ inline void Write(BYTE* at, uint32_t typeWord, uint64_t value) {
         }
         return;
     }
-    // Texts and byte blocks: length bytes from the address given as the value.
+    // Texts up to their terminator and at most the item's length, the rest zeroed, so
+    // that a short text is never read past its end; byte blocks length bytes.
     uint32_t length = STG_TYPE_LENGTH(typeWord);
-    if (value) {
-        std::memmove(at, reinterpret_cast<const void*>(uintptr_t(value)), length);
-    } else {
+    if (!value) {
         std::memset(at, 0, length);
+        return;
     }
-}
-
-inline bool IsAnsiText(uint32_t type) { return type == IVT_ANSI || type == IVT_ANSI_TEXT || type == IVT_INI_ANSI; }
-inline bool IsWideText(uint32_t type) {
-    return type == IVT_WIDE || type == IVT_WIDE_TEXT || type == IVT_INI_WIDE || type == IVT_INI_WIDE2;
+    const void* source = reinterpret_cast<const void*>(uintptr_t(value));
+    uint32_t take = length;
+    if (IsAnsiText(type)) {
+        take = uint32_t(strnlen(static_cast<const char*>(source), length));
+    } else if (IsWideText(type)) {
+        const BYTE* wide = static_cast<const BYTE*>(source);
+        uint32_t chars = 0;
+        while (chars < length / 2 && (wide[2 * chars] | wide[2 * chars + 1])) ++chars;
+        take = 2 * chars;
+    }
+    std::memmove(at, source, take);
+    std::memset(at + take, 0, length - take);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Printer information a context fetches from the spooler and keeps: names, the
 // printer's attributes and whether another machine serves the printer.
 #include "common/settings/settings_internal.h"
+#include "common/settings/stg_standins.h"
 
 namespace {
 
@@ -95,3 +96,5 @@ BOOL StgIsServedPrinterHandle(HANDLE printer) { return StgPrinterHasServerName(p
 LPWSTR StgCopyLanguageCode(SettingsContext* ctx) { return CmnGetUiLanguageCode(ctx); }
 
 LPWSTR StgGetLanguageCode(SettingsContext* ctx) { return CmnGetUiLanguageCode(ctx); }
+
+LPCWSTR StgGetLanguageCodeStatic(SettingsContext* ctx) { return StgGetItemLanguageCode(ctx); }

@@ -1,6 +1,7 @@
 // The item store: lookup, typed reads and writes with their side effects, value
 // codes, text items and the change word.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "tests/common/settings/settings_fixture.h"
@@ -189,6 +190,23 @@ TEST_F(ItemsTest, AnsiTextIsCutToTheItemAndMarked) {
     StgWriteItemText(ctx_, item, u"7.6");
     StgReadItemText(ctx_, item, text);
     EXPECT_EQ(std::u16string(text), u"7.6");
+}
+
+TEST_F(ItemsTest, TypedTextStoreStopsAtTheCallersTerminator) {
+    ItemDescriptor* item = StgFindItem(ctx_, 1249);
+    BYTE* at = StgItemAddress(ctx_, item);
+    std::memset(at, 'x', 9);
+    auto text = std::make_unique<char[]>(4);  // exactly "7.6" and its terminator
+    std::memcpy(text.get(), "7.6", 4);
+    StgWriteItem(ctx_, item, uint64_t(uintptr_t(text.get())));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(at), 9), std::string("7.6\0\0\0\0\0\0", 9));
+    ItemDescriptor* device = StgFindItem(ctx_, 1);
+    auto wide = std::make_unique<char16_t[]>(3);
+    std::memcpy(wide.get(), u"ab", 6);
+    StgWriteItem(ctx_, device, uint64_t(uintptr_t(wide.get())));
+    WCHAR read[40];
+    StgReadItemText(ctx_, device, read);
+    EXPECT_EQ(std::u16string(read), u"ab");
 }
 
 TEST_F(ItemsTest, UnterminatedAnsiItemReadsOnlyItsBytes) {
