@@ -295,7 +295,8 @@ std::string InstallDriver(const DriverInstall& how) {
         std::string from = c.find('/') == std::string::npos ? lib + "/" + c : c;
         std::string bytes;
         if (!ReadWhole(from, &bytes)) return "cannot read " + from;
-        if (!WriteWhole(folder + "/" + BaseName(from), bytes)) return "cannot write " + BaseName(from) + " into " + folder;
+        if (!WriteWhole(folder + "/" + BaseName(from), bytes))
+            return "cannot write " + BaseName(from) + " into " + folder;
         printf("  %s\n", BaseName(from).c_str());
     }
     std::string modelName = model.empty() ? kPlaceholderModel : BaseName(model);

@@ -12,7 +12,7 @@
 
 // Exported so that the host (which plays Windows) and the test kit can reach them;
 // driver modules never include this header.
-namespace __attribute__((visibility("default"))) plat {
+namespace [[gnu::visibility("default")]] plat {
 
 // ---- Handle table: one table for every kernel object of the process. ----
 enum class Kind {

@@ -14,11 +14,6 @@ namespace plat {
 // that a later image at the same address is not taken for it.
 void ForgetDllEntry(const void* base);
 
-// Text in the machine's ANSI code page <-> UTF-16. A character the code page
-// lacks becomes '?', as the system's own conversions without flags do.
-std::string SysAnsiFromWide(std::u16string_view s);
-std::u16string SysWideFromAnsi(std::string_view s);
-
 // One export of an in-process module.
 struct ModuleExportEntry {
     std::string name;

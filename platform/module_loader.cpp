@@ -18,6 +18,7 @@
 
 #include "platform/internal.h"
 #include "platform/module_internal.h"
+#include "platform/nls_internal.h"
 #include "platform/testing.h"
 
 namespace {
@@ -61,7 +62,15 @@ std::u16string& ProgramPathOverride() {
 // LOAD_WITH_ALTERED_SEARCH_PATH is being loaded by this thread.
 thread_local std::vector<std::u16string> t_alteredFolders;
 
+// The spooler reaches drivers' config modules through this loader.
+void* LoaderLoad(const std::u16string& winPath) { return LoadLibraryW(winPath.c_str()); }
+void* LoaderFind(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void LoaderRelease(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
 const bool g_hooked = [] {
+    plat::SetModuleCalls({&LoaderLoad, &LoaderFind, &LoaderRelease});
     plat::OnRootChange([] {
         std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
         Registrations().clear();
@@ -124,16 +133,28 @@ std::u16string WindowsPathOfHostFile(const std::string& host) {
     return u"";
 }
 
-// The Windows path of an image the loader did not load (the program, libraries
-// it links): its place under the root, else the system folder with its file name.
-std::u16string WindowsPathOfImage(const std::string& hostFile, bool* underRoot) {
+// A program of this system installed outside the root, as Windows would name
+// it: "C:\Program Files\VDLX\<name>.exe".
+std::u16string ProgramOutsideRoot() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string host = n > 0 ? std::string(exe, size_t(n)) : std::string("vdlx");
+    size_t slash = host.find_last_of('/');
+    std::u16string name = plat::FromUtf8(slash == std::string::npos ? host : host.substr(slash + 1));
+    if (name.size() < 4 || !plat::EqualNoCase(name.substr(name.size() - 4), u".exe")) name += u".exe";
+    return u"C:\\Program Files\\VDLX\\" + name;
+}
+
+// The Windows path of a library the host linked itself: its place under the
+// root, else beside the program outside it.
+std::u16string WindowsPathOfImage(const std::string& hostFile) {
     char resolved[PATH_MAX];
     std::string real = realpath(hostFile.c_str(), resolved) ? std::string(resolved) : hostFile;
     std::u16string w = WindowsPathOfHostFile(real);
-    if (underRoot) *underRoot = !w.empty();
     if (!w.empty()) return w;
     size_t slash = real.find_last_of('/');
-    return Join(plat::Profile().systemDir, plat::FromUtf8(slash == std::string::npos ? real : real.substr(slash + 1)));
+    return Join(FolderOf(ProgramOutsideRoot()),
+                plat::FromUtf8(slash == std::string::npos ? real : real.substr(slash + 1)));
 }
 
 const void* ProgramBase() {
@@ -145,19 +166,21 @@ const void* ProgramBase() {
     return base;
 }
 
+// The program's Windows path: its place under the root, else the name the file
+// calls give a program of this system installed outside it.
 std::u16string ProgramPath(bool* underRoot) {
-    if (!ProgramPathOverride().empty()) {
-        if (underRoot) *underRoot = true;
-        return ProgramPathOverride();
-    }
+    if (underRoot) *underRoot = true;
+    if (!ProgramPathOverride().empty()) return ProgramPathOverride();
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        if (underRoot) *underRoot = false;
-        return Join(plat::Profile().systemDir, u"program.exe");
+    if (n > 0) {
+        exe[n] = 0;
+        char resolved[PATH_MAX];
+        std::u16string w = WindowsPathOfHostFile(realpath(exe, resolved) ? resolved : exe);
+        if (!w.empty()) return w;
     }
-    exe[n] = 0;
-    return WindowsPathOfImage(exe, underRoot);
+    if (underRoot) *underRoot = false;
+    return ProgramOutsideRoot();
 }
 
 // The image mapped at exactly this address (not one that merely contains it).
@@ -482,7 +505,7 @@ std::u16string ModuleFileNameForBase(const void* base) {
     if (!base || base == ProgramBase()) return ProgramPath(nullptr);
     if (Module* m = FindByBase(base)) return m->path;
     Dl_info info{};
-    if (IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname, nullptr);
+    if (IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname);
     return u"";
 }
 
@@ -515,7 +538,7 @@ PLATAPI HMODULE WINAPI LoadLibraryA(LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::u16string w = plat::SysWideFromAnsi(name);
+    std::u16string w = plat::AnsiToWide(CP_ACP, name);
     return LoadLibraryExW(w.c_str(), nullptr, 0);
 }
 
@@ -548,6 +571,8 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
                 p = ExportOf(m->exports, name);
             else if (!IS_INTRESOURCE(name))
                 p = SymbolOfImage(m->dl, m->base, name);
+            else if (std::string byOrdinal = plat::ExportNameForOrdinal(m->base, LOWORD(name)); !byOrdinal.empty())
+                p = SymbolOfImage(m->dl, m->base, byOrdinal.c_str());  // ordinals listed in the module's image
         } else {
             // An image the host linked itself (the program, a library it uses).
             Dl_info info{};
@@ -631,7 +656,7 @@ PLATAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::string text = plat::SysAnsiFromWide(path);
+    std::string text = plat::WideToAnsi(CP_ACP, path);
     if (size == 0 || !buffer) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

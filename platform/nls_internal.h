@@ -7,7 +7,7 @@
 
 #include "platform/internal.h"
 
-namespace __attribute__((visibility("default"))) plat {
+namespace [[gnu::visibility("default")]] plat {
 
 // The code page a caller means: CP_ACP and CP_THREAD_ACP give the profile's ANSI
 // page, CP_OEMCP its OEM page. Answers 0 for a page this system does not have.

@@ -18,8 +18,8 @@ using plat::sysdb::Stmt;
 
 // Rights beyond reading: what a standard user may not have under HKLM.
 constexpr DWORD kDelete = 0x00010000;
-constexpr DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | 0x00040000 /*WRITE_DAC*/ |
-                               0x00080000 /*WRITE_OWNER*/;
+constexpr DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete |
+                               0x00040000 /*WRITE_DAC*/ | 0x00080000 /*WRITE_OWNER*/;
 constexpr DWORD kMaximumAllowed = 0x02000000;
 constexpr int64_t kNoKey = -1;  // a root that nobody has written to yet
 
@@ -148,7 +148,7 @@ int64_t FindChild(sqlite3* db, int64_t parent, std::u16string_view name) {
     return q.Row() ? q.Int(0) : kNoKey;
 }
 
-// Checked copy of the outcome into the caller's HKEY; a fresh handle per open.
+// A fresh handle for every open, as Windows gives one.
 HKEY NewHandle(int64_t id, DWORD rights, bool machine) {
     auto obj = std::make_shared<KeyObject>();
     obj->id = id;
@@ -168,7 +168,8 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     auto parts = SplitPath(subKey);
-    if (parts.empty() && samePredefined && (IsPredefined(key, LONG(0x80000001)) || IsPredefined(key, LONG(0x80000002)))) {
+    bool predefined = IsPredefined(key, LONG(0x80000001)) || IsPredefined(key, LONG(0x80000002));
+    if (parts.empty() && samePredefined && predefined) {
         *result = key;
         if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/internal.h"
-#include "platform/module_internal.h"
+#include "platform/nls_internal.h"
 #include "platform/security_internal.h"
 #include "platform/sync_internal.h"
 #include "platform/testing.h"
@@ -164,7 +164,7 @@ PLATAPI BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
 
 PLATAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size) {
     if (!size) return Fail(ERROR_INVALID_PARAMETER);
-    std::string user = plat::SysAnsiFromWide(EffectiveUser());
+    std::string user = plat::WideToAnsi(CP_ACP, EffectiveUser());
     DWORD need = DWORD(user.size() + 1);
     if (!buffer || *size < need) {
         *size = need;

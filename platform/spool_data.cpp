@@ -72,7 +72,8 @@ DWORD SetData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, const BYTE
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         if (DWORD e = PrinterGone(db, t.handle->id)) return e;
         Stmt put(db,
-                 "INSERT INTO spl_data(printer, key, keyfold, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                 "INSERT INTO spl_data(printer, key, keyfold, name, fold, type, data) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
                  "ON CONFLICT(printer, keyfold, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
         put.Bind(1, t.handle->id).Bind(2, plat::ToUtf8(t.key)).Bind(3, plat::sysdb::Fold(t.key));
         put.Bind(4, plat::ToUtf8(name)).Bind(5, plat::sysdb::Fold(name)).Bind(6, int64_t(type));

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/module_internal.h"
+#include "platform/nls_internal.h"
 #include "platform/security_internal.h"
 #include "platform/sync_internal.h"
 
@@ -241,7 +241,7 @@ PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, 
 
 PLATAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name) {
     if (!name) return CreateMutexW(sa, initialOwner, nullptr);
-    std::u16string w = plat::SysWideFromAnsi(name);
+    std::u16string w = plat::AnsiToWide(CP_ACP, name);
     return CreateMutexW(sa, initialOwner, w.c_str());
 }
 

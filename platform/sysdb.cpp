@@ -1,8 +1,12 @@
 // The process's connection to the root's system database. WAL journal and a
 // long busy wait let several processes read and write it at once; every change
 // runs in a transaction with full sync, so a crash loses nothing committed.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/sysdb_internal.h"
 
@@ -33,9 +37,25 @@ void CloseConnection() {
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Holds an exclusive lock on the root's database lock file while alive.
+struct InitLock {
+    int fd;
+    explicit InitLock(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        while (fd >= 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~InitLock() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Opens the database, switching it to WAL and creating its tables. Processes
+// that open a new database at the same moment would fail to switch its journal
+// (neither can wait for the other), so opening is one process at a time.
 sqlite3* OpenDatabase(const std::string& root) {
     sqlite3* db = nullptr;
     std::string path = root + "/system.db";
+    InitLock serial(path + ".lock");
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return nullptr;

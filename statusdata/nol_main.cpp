@@ -1,9 +1,13 @@
 // Entry point of the device-status data library.
-#include "platform/win32.h"
+#include "statusdata/nol_internal.h"
 
 namespace {
 
-BOOL NolDllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+// Keeps the module handle for string, version and bitmap loading; nothing else.
+BOOL NolDllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) nol::SetModuleHandle(instance);
+    return TRUE;
+}
 
 }  // namespace
 

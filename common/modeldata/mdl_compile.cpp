@@ -8,7 +8,9 @@ namespace {
 
 thread_local MdlCompileError t_lastError;
 
-constexpr size_t kChunkBytes = 64 * 1024;
+// Chunks grow with the description: small ones stay cheap, large ones take few chunks.
+constexpr size_t kFirstChunkBytes = 16 * 1024;
+constexpr size_t kMaxChunkBytes = 256 * 1024;
 
 DWORD HashText(const char* s) {
     DWORD h = 2166136261u;
@@ -103,7 +105,10 @@ void* MdlAlloc(ModelCompileUnit* unit, size_t bytes) {
     if (bytes == 0) bytes = 8;
     ArenaChunk* c = s->chunks;
     if (!c || c->size - c->used < bytes) {
-        size_t size = bytes > kChunkBytes / 4 ? bytes : kChunkBytes;
+        size_t standard = c ? c->size * 2 : kFirstChunkBytes;
+        if (standard > kMaxChunkBytes) standard = kMaxChunkBytes;
+        bool own = bytes > standard / 4;  // a large block gets a chunk of its own
+        size_t size = own ? bytes : standard;
         size_t total;
         if (__builtin_add_overflow(size, sizeof(ArenaChunk), &total)) return nullptr;
         auto* fresh = static_cast<ArenaChunk*>(GlobalAlloc(GPTR, total));
@@ -112,11 +117,11 @@ void* MdlAlloc(ModelCompileUnit* unit, size_t bytes) {
             return nullptr;
         }
         fresh->size = size;
-        if (size == kChunkBytes || !c) {
+        if (!own || !c) {
             fresh->next = c;
             s->chunks = fresh;
         } else {
-            // A large block of its own: keep the current chunk in front for small records.
+            // Keep the current chunk in front for the small records that follow.
             fresh->next = c->next;
             c->next = fresh;
         }
@@ -230,7 +235,40 @@ ModelNode* MdlFindNodeSlot(CompiledModelHeader* header, WORD itemId) {
 ModelNode* MdlFindNodeByItem(ModelCompileUnit* unit, WORD itemId) {
     ModelNode** slot = MdlSlotOf(unit->header, itemId);
     if (slot) return *slot;
-    return unit->state->nodeByItem[itemId];
+    return MdlIndexedNode(&unit->state->nodeByItem, itemId);
+}
+
+ModelNode* MdlIndexedNode(const NodeIndex* index, WORD number) {
+    if (!index->slots) return nullptr;
+    for (DWORD j = (number * 40503u) & index->mask; index->slots[j].node; j = (j + 1) & index->mask)
+        if (index->slots[j].number == number) return index->slots[j].node;
+    return nullptr;
+}
+
+bool MdlIndexNode(ModelCompileUnit* unit, NodeIndex* index, WORD number, ModelNode* node) {
+    if (MdlIndexedNode(index, number)) return true;
+    if ((index->count + 1) * 2 > (index->slots ? index->mask + 1 : 0)) {
+        DWORD cap = index->slots ? (index->mask + 1) * 2 : 256;
+        auto* slots = static_cast<NodeSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(NodeSlot)));
+        if (!slots) {
+            unit->state->outOfMemory = true;
+            return false;
+        }
+        for (DWORD i = 0; index->slots && i <= index->mask; ++i) {
+            if (!index->slots[i].node) continue;
+            DWORD j = (index->slots[i].number * 40503u) & (cap - 1);
+            while (slots[j].node) j = (j + 1) & (cap - 1);
+            slots[j] = index->slots[i];
+        }
+        if (index->slots) GlobalFree(index->slots);
+        index->slots = slots;
+        index->mask = cap - 1;
+    }
+    DWORD j = (number * 40503u) & index->mask;
+    while (index->slots[j].node) j = (j + 1) & index->mask;
+    index->slots[j] = {node, number};
+    ++index->count;
+    return true;
 }
 
 // ---- Unit ----
@@ -240,11 +278,7 @@ ModelCompileUnit* MdlNewCompileUnit(void) {
     if (!unit) return nullptr;
     unit->header = static_cast<CompiledModelHeader*>(GlobalAlloc(GPTR, sizeof(CompiledModelHeader)));
     unit->state = static_cast<MdlCompileState*>(GlobalAlloc(GPTR, sizeof(MdlCompileState)));
-    if (unit->state) {
-        unit->state->nodeByKey = static_cast<ModelNode**>(GlobalAlloc(GPTR, 65536 * sizeof(ModelNode*)));
-        unit->state->nodeByItem = static_cast<ModelNode**>(GlobalAlloc(GPTR, 65536 * sizeof(ModelNode*)));
-    }
-    if (!unit->header || !unit->state || !unit->state->nodeByKey || !unit->state->nodeByItem) {
+    if (!unit->header || !unit->state) {
         MdlFreeCompileUnit(unit);
         return nullptr;
     }
@@ -262,8 +296,8 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
         for (NameTable& t : s->names)
             if (t.slots) GlobalFree(t.slots);
         if (s->judgeSlots) GlobalFree(s->judgeSlots);
-        if (s->nodeByKey) GlobalFree(s->nodeByKey);
-        if (s->nodeByItem) GlobalFree(s->nodeByItem);
+        if (s->nodeByKey.slots) GlobalFree(s->nodeByKey.slots);
+        if (s->nodeByItem.slots) GlobalFree(s->nodeByItem.slots);
         GlobalFree(s);
     }
     if (unit->header) GlobalFree(unit->header);

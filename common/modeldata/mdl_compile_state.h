@@ -20,12 +20,22 @@ struct NameTable {
     DWORD count;
 };
 
+// The first node of each 16-bit number (symbol key or item id).
+struct NodeSlot {
+    ModelNode* node;
+    WORD number;
+};
+struct NodeIndex {
+    NodeSlot* slots;
+    DWORD mask;
+    DWORD count;
+};
+
 struct MdlCompileState {
     ArenaChunk* chunks;
     bool outOfMemory;
-    // First node of each symbol key and of each item id.
-    ModelNode** nodeByKey;
-    ModelNode** nodeByItem;
+    NodeIndex nodeByKey;
+    NodeIndex nodeByItem;
     ModelNode* lastNode;
     // Nodes of the open block: the first with its key, and its own variant.
     ModelNode* openNode;
@@ -43,6 +53,10 @@ struct MdlCompileState {
 };
 
 bool MdlIndexJudge(ModelCompileUnit* unit, JudgeEntry* entry);
+// The first node entered for the number, null when none.
+ModelNode* MdlIndexedNode(const NodeIndex* index, WORD number);
+// Enters the node unless the number has one; false when memory is short.
+bool MdlIndexNode(ModelCompileUnit* unit, NodeIndex* index, WORD number, ModelNode* node);
 ModelNode** MdlSlotOf(CompiledModelHeader* header, WORD itemId);
 
 // Marks the compilation as out of memory; answers 0 for the failing handler.

@@ -258,6 +258,24 @@ const BYTE ModelCharClass[256] = {
 #undef R
 };
 
+LPWSTR MdlGetModelFilePath(HANDLE printer) {
+    DWORD needed = 0;
+    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || needed < sizeof(DRIVER_INFO_2W)) return nullptr;
+    auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, needed));
+    if (!block) return nullptr;
+    LPWSTR path = nullptr;
+    if (GetPrinterDriverW(printer, nullptr, 2, block, needed, &needed)) {
+        LPCWSTR data = reinterpret_cast<DRIVER_INFO_2W*>(block)->pDataFile;
+        if (data) {
+            SIZE_T chars = SIZE_T(lstrlenW(data)) + 1;
+            path = static_cast<LPWSTR>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));
+            if (path) std::memcpy(path, data, chars * sizeof(WCHAR));
+        }
+    }
+    GlobalFree(block);
+    return path;
+}
+
 ModelReader* MdlOpenReaderOnMemory(const void* bytes, DWORD size) {
     if (!bytes && size) return nullptr;
     auto* r = static_cast<ModelReader*>(GlobalAlloc(GPTR, sizeof(ModelReader)));

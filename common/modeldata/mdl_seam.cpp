@@ -1,38 +1,34 @@
 // SEAM (temporary): the settings helpers the compiler needs before they land on
-// main: CmnMapFileForRead with UnmapViewOfFile (over the platform's file mapping)
-// and CmnAnsiToWide. Each function here becomes a one-line call of the real one
-// when those land; nothing else in the compiler changes.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// main: CmnMapFileForRead (with UnmapViewOfFile to release its view) and
+// CmnAnsiToWide. Each function here becomes a one-line call of the real one when
+// those land; nothing else in the compiler changes.
 #include <cstring>
 
 #include "common/modeldata/mdl_internal.h"
-#include "platform/internal.h"
 
 BOOL MdlMapFile(LPCWSTR path, const BYTE** view, DWORD* size) {
-    std::string host;
-    DWORD err = 0;
-    if (!path || !plat::MapPath(plat::View(path), &host, &err)) return FALSE;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FALSE;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size > 0xFFFFFFFFll) {
-        close(fd);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) {
+        CloseHandle(file);
         return FALSE;
     }
-    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (m == MAP_FAILED) return FALSE;
-    *view = static_cast<const BYTE*>(m);
-    *size = DWORD(st.st_size);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    if (!mapping) return FALSE;
+    void* base = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    if (!base) return FALSE;
+    *view = static_cast<const BYTE*>(base);
+    *size = low;
     return TRUE;
 }
 
-void MdlUnmapFile(const BYTE* view, DWORD size) {
-    if (view) munmap(const_cast<BYTE*>(view), size);
+void MdlUnmapFile(const BYTE* view, DWORD) {
+    if (view) UnmapViewOfFile(view);
 }
 
 LPWSTR MdlAnsiToWide(LPWSTR out, LPCSTR text, int length) {

@@ -41,20 +41,26 @@ size_t OptionSize(WORD kind) {
     }
 }
 
-void AppendNode(ModelCompileUnit* unit, ModelNode* node) {
+bool AppendNode(ModelCompileUnit* unit, ModelNode* node) {
     MdlCompileState* s = unit->state;
+    if (!MdlIndexNode(unit, &s->nodeByKey, WORD(node->key), node) ||
+        !MdlIndexNode(unit, &s->nodeByItem, node->itemId, node))
+        return false;
     if (s->lastNode)
         s->lastNode->next = node;
     else
         unit->header->firstNode = node;
     s->lastNode = node;
-    if (!s->nodeByKey[WORD(node->key)]) s->nodeByKey[WORD(node->key)] = node;
-    if (!s->nodeByItem[node->itemId]) s->nodeByItem[node->itemId] = node;
+    return true;
+}
+
+ModelNode* FirstNodeOfKey(ModelCompileUnit* unit, WORD key) {
+    return MdlIndexedNode(&unit->state->nodeByKey, key);
 }
 
 // The first node with the key and variant, walking from the first with the key.
 ModelNode* FindVariant(ModelCompileUnit* unit, WORD key, SHORT variant) {
-    for (ModelNode* n = unit->state->nodeByKey[key]; n; n = n->next)
+    for (ModelNode* n = FirstNodeOfKey(unit, key); n; n = n->next)
         if (WORD(n->key) == key && n->variant == variant) return n;
     return nullptr;
 }
@@ -84,14 +90,14 @@ T* EnsureRecord(ModelCompileUnit* unit, ModelNode* node) {
     return static_cast<T*>(node->data);
 }
 
-// The word from the position up to a blank, a line end, one of stops, or the end,
-// copied into buf (cut to fit); the position moves past it.
-const char* TakeRawWord(TokenBuffer* v, const char* stops, char* buf, size_t cap) {
+// The word from the position up to a blank, a line end, the stop byte (0: none)
+// or the end, copied into buf (cut to fit); the position moves past it.
+const char* TakeRawWord(TokenBuffer* v, char stop, char* buf, size_t cap) {
     MdlPeekByte(v);
     size_t n = 0;
     while (v->pos < v->length) {
         char c = v->text[v->pos];
-        if (c == ' ' || c == '\t' || IsLineEnd(c) || (c && std::strchr(stops, c))) break;
+        if (c == ' ' || c == '\t' || IsLineEnd(c) || (stop && c == stop)) break;
         if (n + 1 < cap) buf[n++] = c;
         ++v->pos;
     }
@@ -104,7 +110,7 @@ const char* TakeRawWord(TokenBuffer* v, const char* stops, char* buf, size_t cap
 void ReadKind(ModelCompileUnit* unit, TokenBuffer* v, ModelNode* node) {
     char word[64];
     v->pos = 0;
-    TakeRawWord(v, "|", word, sizeof word);
+    TakeRawWord(v, '|', word, sizeof word);
     node->kind = WORD(MdlLookupName(kUiKinds, word));
     if (std::strcmp(word, "Identity") == 0) {
         char term;
@@ -112,7 +118,7 @@ void ReadKind(ModelCompileUnit* unit, TokenBuffer* v, ModelNode* node) {
         MdlSettingSymbol ref;
         if (name && MdlFindSetting(name, &ref)) {
             node->variant = SHORT(ref.key);
-            if (ModelNode* target = unit->state->nodeByKey[ref.key]) {
+            if (ModelNode* target = FirstNodeOfKey(unit, ref.key)) {
                 node->kind |= target->kind;
                 node->defaultValue = target->defaultValue;
                 node->data = target->data;
@@ -122,7 +128,7 @@ void ReadKind(ModelCompileUnit* unit, TokenBuffer* v, ModelNode* node) {
     }
     if (MdlSkipPastChar(v, '|')) {
         char second[64];
-        TakeRawWord(v, "", second, sizeof second);
+        TakeRawWord(v, 0, second, sizeof second);
         node->kind |= WORD(MdlLookupName(kUiKinds, second));
     }
 }
@@ -136,7 +142,7 @@ int HandleOpenUI(ModelCompileUnit* unit, ModelStatement* st) {
     char* blockName = MdlCopyText(unit, name, std::strlen(name));
     auto* node = MdlNew<ModelNode>(unit);
     if (!blockName || !node) return 0;
-    ModelNode* first = s->nodeByKey[sym.key];
+    ModelNode* first = FirstNodeOfKey(unit, sym.key);
     if (st->option2.length && first) {
         // A variant copy shares the first node's options, records, texts and kind.
         *node = *first;
@@ -148,11 +154,11 @@ int HandleOpenUI(ModelCompileUnit* unit, ModelStatement* st) {
         ReadKind(unit, &st->value, node);
         if (ModelNode** slot = MdlSlotOf(unit->header, node->itemId)) *slot = node;
     }
-    AppendNode(unit, node);
+    if (!AppendNode(unit, node)) return 0;
     unit->blockName = blockName;
     unit->blockKey = WORD(node->key);
     unit->blockVariant = node->variant;
-    s->openNode = s->nodeByKey[unit->blockKey];
+    s->openNode = FirstNodeOfKey(unit, unit->blockKey);
     s->openVariant = s->openNode == node ? node : FindVariant(unit, unit->blockKey, node->variant);
     return 1;
 }
@@ -224,7 +230,7 @@ void DefaultLine(ModelCompileUnit* unit, ModelStatement* st) {
     if (!node) return;
     char word[256];
     st->value.pos = 0;
-    TakeRawWord(&st->value, "", word, sizeof word);
+    TakeRawWord(&st->value, 0, word, sizeof word);
     WORD code = 0;
     if (node->kind & 1) {
         node->defaultValue = MdlFindOptionCode(word, &code) ? SHORT(code) : 0;

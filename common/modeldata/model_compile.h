@@ -74,6 +74,10 @@ enum : int {
     MDL_READ_NO_MEMORY = 4,
 };
 
+// Path of the printer's model description (the data file of its driver), as a
+// zeroed heap copy the caller frees with GlobalFree; null when it cannot be read.
+LPWSTR MdlGetModelFilePath(HANDLE printer);
+
 // Reader over a mapped file (null when the file cannot be opened, sized or mapped;
 // an empty file cannot be mapped).
 ModelReader* MdlOpenReader(LPCWSTR path);

@@ -84,7 +84,8 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
 TEST_F(PrinterVerbsTest, PrinterAddedByOneRunIsShownWithItsDataByTheNext) {
     InstallDriver();
     auto add = Vdlx({"printer", "add", "Office", "--server", "print-srv", "--bidi", "--data", "BidiFlag=dword:7",
-                     "--data", "UserCodeString=sz:Team 4", "--data", "TTFontTable1=hex:00112233445566778899aabbccddeeff01"});
+                     "--data", "UserCodeString=sz:Team 4", "--data",
+                     "TTFontTable1=hex:00112233445566778899aabbccddeeff01"});
     ASSERT_EQ(add.status, 0) << add.err;
     EXPECT_TRUE(Contains(add.out, "\\\\print-srv\\Office")) << add.out;
     ASSERT_EQ(Vdlx({"printer", "add", "Local"}).status, 0);
@@ -93,7 +94,8 @@ TEST_F(PrinterVerbsTest, PrinterAddedByOneRunIsShownWithItsDataByTheNext) {
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(Contains(list.out, "  Local  (driver \"VDLX Demo Printer\", local)")) << list.out;
     // The first printer added is the default one.
-    EXPECT_TRUE(Contains(list.out, "* \\\\print-srv\\Office  (driver \"VDLX Demo Printer\", served by \\\\print-srv, bidi)"))
+    EXPECT_TRUE(Contains(list.out, "* \\\\print-srv\\Office  (driver \"VDLX Demo Printer\", served by "
+                                   "\\\\print-srv, bidi)"))
         << list.out;
 
     auto show = Vdlx({"printer", "show", "\\\\PRINT-SRV\\office"});

@@ -156,7 +156,8 @@ TEST_F(RegistryKeyTest, DeleteKeyRefusesKeysWithSubkeysAndOldHandlesSeeItGone) {
 }
 
 TEST_F(RegistryKeyTest, SubkeysEnumerateInNameOrderAndShortBuffersGetMoreData) {
-    for (auto* name : {u"beta", u"Alpha", u"gamma", u"Delta"}) Make(HKEY_CURRENT_USER, u"Software\\E\\" + std::u16string(name));
+    for (auto* name : {u"beta", u"Alpha", u"gamma", u"Delta"})
+        Make(HKEY_CURRENT_USER, u"Software\\E\\" + std::u16string(name));
     HKEY k = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\E", 0, KEY_READ, &k), 0);
     EXPECT_EQ(SubKeys(k), (std::vector<std::u16string>{u"Alpha", u"beta", u"Delta", u"gamma"}));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/testkit.h"
 
@@ -67,6 +68,25 @@ TEST_F(RegistryProcessTest, TwoProcessesWritingAtOnceLoseNothing) {
         }
     }
     RegCloseKey(k);
+}
+
+// Several processes creating the database of a fresh root at the same moment.
+TEST_F(RegistryProcessTest, ProcessesOpeningANewDatabaseTogetherAllSucceed) {
+    constexpr int kProcesses = 6;
+    std::vector<pid_t> children;
+    for (int who = 0; who < kProcesses; ++who) {
+        children.push_back(Spawn([who] {
+            std::u16string name = plat::FromUtf8("p" + std::to_string(who));
+            DWORD v = DWORD(who);
+            return int(RegSetValueExW(HKEY_CURRENT_USER, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4));
+        }));
+    }
+    for (pid_t c : children) EXPECT_EQ(ExitStatus(c), 0);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(values, DWORD(kProcesses));
 }
 
 TEST_F(RegistryProcessTest, CommittedValueSurvivesItsWriterBeingKilled) {

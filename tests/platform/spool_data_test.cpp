@@ -123,7 +123,8 @@ TEST_F(SpoolDataTest, KeysSeparateValuesAndThePlainCallsUsePrinterDriverData) {
     ASSERT_EQ(SetPrinterDataExW(admin_, u"PrinterDriverData", u"PluginIDCount", REG_DWORD, reinterpret_cast<BYTE*>(&a),
                                 4),
               0u);
-    ASSERT_EQ(SetPrinterDataExW(admin_, u"Other\\Sub", u"PluginIDCount", REG_DWORD, reinterpret_cast<BYTE*>(&b), 4), 0u);
+    ASSERT_EQ(
+        SetPrinterDataExW(admin_, u"Other\\Sub", u"PluginIDCount", REG_DWORD, reinterpret_cast<BYTE*>(&b), 4), 0u);
     DWORD got = 0, needed = 0;
     EXPECT_EQ(Get(admin_, u"PluginIDCount", nullptr, &got, 4, &needed), 0u);
     EXPECT_EQ(got, 1u);

@@ -19,9 +19,9 @@ TEST(CompileTest, SyntaxErrorFailsTheCompileAndKeepsFileLineAndStatement) {
         {"*FileVersion: 7.60\n*OpenUI A B C: PickOne\n*CloseUI\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_OPTION_WORD, 2,
          "*OpenUI A B C: PickOne"},
         {"*% c\n\n*CommandString 9: \"a\n(b)\"\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_QUOTE, 4, "*CommandString 9: \"a"},
-        {"*Judge 7: (QDV_Copies {x})\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_BRACKET, 1, "*Judge 7: (QDV_Copies {x})"},
-        {"*FileVersion: 7.60\r*OpenUl *QDV_Sort: Boolean\r", MDL_COMPILE_UNKNOWN_KEYWORD, MDL_SYNTAX_NONE, 2,
-         "*OpenUl *QDV_Sort: Boolean"},
+        {"*Judge 7: (QDV_dmCopies {x})\n", MDL_COMPILE_SYNTAX, MDL_SYNTAX_BRACKET, 1, "*Judge 7: (QDV_dmCopies {x})"},
+        {"*FileVersion: 7.60\r*OpenUl *QDV_qdmFuncSelectSort: Boolean\r", MDL_COMPILE_UNKNOWN_KEYWORD, MDL_SYNTAX_NONE, 2,
+         "*OpenUl *QDV_qdmFuncSelectSort: Boolean"},
     };
     for (auto& c : cases) {
         MdlCompileError err;
@@ -71,7 +71,7 @@ TEST(CompileTest, MemoryFailureAtEveryAllocationFailsCleanly) {
             succeeded = true;
             MdlFreeCompileUnit(u);
         } else {
-            EXPECT_EQ(err.code, MDL_COMPILE_NO_MEMORY) << "allocation " << n;
+            EXPECT_EQ(err.code, MDL_COMPILE_NO_MEMORY) << "allocation " << n << ": " << err.statement;
         }
         EXPECT_EQ(plattest::LiveHeapBlocks(), before) << "allocation " << n;
     }
@@ -135,6 +135,39 @@ TEST(CompileTest, NegativeFixturesFailWithTheirReason) {
         EXPECT_EQ(err.code, c.code) << c.file;
         EXPECT_EQ(err.line, c.line) << c.file;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ModelPathTest : public testkit::RootTest {};
+
+TEST_F(ModelPathTest, PathIsTheDataFileOfThePrintersDriver) {
+    const std::u16string dir = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
+    for (const char16_t* f : {u"\\vdlxgr.dll", u"\\vdlxui.dll", u"\\VDLXDEMO.VDM"}) WriteFile(dir + f, "x");
+    DRIVER_INFO_2W di{};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(u"Path Test Driver");
+    di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+    di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+    di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
+    di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 2, reinterpret_cast<LPBYTE>(&di), 0));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(u"Path Test");
+    pi.pPortName = const_cast<LPWSTR>(u"FILE:");
+    pi.pDriverName = const_cast<LPWSTR>(u"Path Test Driver");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(h, nullptr);
+    long before = plattest::LiveHeapBlocks();
+    LPWSTR path = MdlGetModelFilePath(h);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::u16string(path), dir + u"\\VDLXDEMO.VDM");
+    GlobalFree(path);
+    EXPECT_EQ(plattest::LiveHeapBlocks(), before);
+    ClosePrinter(h);
+    EXPECT_EQ(MdlGetModelFilePath(nullptr), nullptr);
 }
 
 }  // namespace

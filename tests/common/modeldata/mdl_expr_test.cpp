@@ -37,7 +37,7 @@ Ops CompileJudge(const std::string& expr, const std::string& before = "") {
 TEST(ExpressionTest, SampleProgramsAreExact) {
     UnitHolder u(mdltest::CompileBytes(mdltest::Fixture("sample.mdl")));
     ASSERT_TRUE(u);
-    const WORD sort = Item("QDV_Sort");
+    const WORD sort = Item("QDV_qdmFuncSelectSort");
     struct {
         LONG number;
         Ops want;
@@ -45,7 +45,7 @@ TEST(ExpressionTest, SampleProgramsAreExact) {
         {1, {{1, 8}, {2, 41}, {3, 1}, {3, 10}}},
         {2, {{1, 12}, {2, 1}, {3, 6}, {1, 8}, {2, 41}, {3, 1}, {3, 3}, {3, 10}}},
         {3, {{1, 12}, {2, 2}, {3, 8}, {1, sort}, {2, 0}, {3, 2}, {3, 4}, {3, 10}}},
-        {4, {{1, Item("QDV_MediaType")}, {2, Code("MEDIA_THICK")}, {3, 1}, {1, 38}, {2, 1000}, {3, 7}, {3, 3}, {3, 10}}},
+        {4, {{1, Item("QDV_qdmMediaType")}, {2, Code("IDS_MEDIATYPE_THICK")}, {3, 1}, {1, 38}, {2, 1000}, {3, 7}, {3, 3}, {3, 10}}},
         {5, {{1, 12}, {2, 3}, {3, 9}, {3, 10}}},
         // "!" takes one operand: the check counts it so, and the program is stored.
         {6, {{1, sort}, {3, 5}, {3, 10}}},
@@ -64,23 +64,23 @@ TEST(ExpressionTest, SampleProgramsAreExact) {
 }
 
 TEST(ExpressionTest, NoPrecedenceAndOneExtraPairForGroups) {
-    const WORD c = Item("QDV_Copies"), s = Item("QDV_Sort");
+    const WORD c = Item("QDV_dmCopies"), s = Item("QDV_qdmFuncSelectSort");
     struct {
         const char* expr;
         Ops want;  // empty: the statement fails
     } cases[] = {
-        {"QDV_Copies == 1 && QDV_Sort == 0", {{1, c}, {2, 1}, {3, 1}, {1, s}, {3, 3}, {2, 0}, {3, 1}, {3, 10}}},
-        {"(QDV_Copies == 1) && (QDV_Sort == 0)", {}},
-        {"((QDV_Copies == 1) && (QDV_Sort == 0))",
+        {"QDV_dmCopies == 1 && QDV_qdmFuncSelectSort == 0", {{1, c}, {2, 1}, {3, 1}, {1, s}, {3, 3}, {2, 0}, {3, 1}, {3, 10}}},
+        {"(QDV_dmCopies == 1) && (QDV_qdmFuncSelectSort == 0)", {}},
+        {"((QDV_dmCopies == 1) && (QDV_qdmFuncSelectSort == 0))",
          {{1, c}, {2, 1}, {3, 1}, {1, s}, {2, 0}, {3, 1}, {3, 3}, {3, 10}}},
-        {"! QDV_Sort", {{1, s}, {3, 5}, {3, 10}}},
+        {"! QDV_qdmFuncSelectSort", {{1, s}, {3, 5}, {3, 10}}},
         {"!", {}},
-        {"QDV_Sort !", {{1, s}, {3, 10}}},  // a pending operator at the end is dropped
-        {"QDV_Copies == -1", {{1, c}, {3, 10}}},  // "-" ends the expression
-        {"QDV_Copies == 65537", {{1, c}, {2, 1}, {3, 1}, {3, 10}}},
-        {"QDV_Copies => 1", {}},  // an unknown operator is none: two values remain
-        {"QDV_Copies >= 1 { x }", {{1, c}, {2, 1}, {3, 8}, {3, 10}}},
-        {"QDV_Copies == 12abc", {}},
+        {"QDV_qdmFuncSelectSort !", {{1, s}, {3, 10}}},  // a pending operator at the end is dropped
+        {"QDV_dmCopies == -1", {{1, c}, {3, 10}}},  // "-" ends the expression
+        {"QDV_dmCopies == 65537", {{1, c}, {2, 1}, {3, 1}, {3, 10}}},
+        {"QDV_dmCopies => 1", {}},  // an unknown operator is none: two values remain
+        {"QDV_dmCopies >= 1 { x }", {{1, c}, {2, 1}, {3, 8}, {3, 10}}},
+        {"QDV_dmCopies == 12abc", {}},
         {"NO_SUCH_NAME", {}},
         {"", {}},
     };
@@ -90,7 +90,7 @@ TEST(ExpressionTest, NoPrecedenceAndOneExtraPairForGroups) {
 TEST(ExpressionTest, UnbalancedGroupsFailWhereTheReaderLetsThemThrough) {
     // The reader refuses these values; the compiler refuses them on its own as well.
     UnitHolder u(MdlNewCompileUnit());
-    for (std::string text : {"QDV_Copies )", "(QDV_Copies == 1", "(QDV_Copies == 1 }"}) {
+    for (std::string text : {"QDV_dmCopies )", "(QDV_dmCopies == 1", "(QDV_dmCopies == 1 }"}) {
         text.push_back('\0');
         TokenBuffer v{DWORD(text.size() - 1), DWORD(text.size() - 1), 0, text.data()};
         LONG length = 0;
@@ -102,12 +102,12 @@ TEST(ExpressionTest, UnbalancedGroupsFailWhereTheReaderLetsThemThrough) {
 TEST(ExpressionTest, NamesResolveAsSettingThenOptionThenJudge) {
     // A Judge named like an option: the option wins; a Judge name inlines its program.
     Ops p = CompileJudge("IDS_PAPERSIZE_A4 && Mine",
-                         "*Judge 1=IDS_PAPERSIZE_A4: QDV_Copies\n*Judge 2=Mine: QDV_Sort\n");
-    EXPECT_EQ(p, (Ops{{2, 41}, {1, Item("QDV_Sort")}, {3, 3}, {3, 10}}));
+                         "*Judge 1=IDS_PAPERSIZE_A4: QDV_dmCopies\n*Judge 2=Mine: QDV_qdmFuncSelectSort\n");
+    EXPECT_EQ(p, (Ops{{2, 41}, {1, Item("QDV_qdmFuncSelectSort")}, {3, 3}, {3, 10}}));
     // A name declared by a failed Judge has no program to inline.
     EXPECT_EQ(CompileJudge("Broken", "*Judge 1=Broken: NO_SUCH_NAME\n"), Ops{});
     // Judges must be compiled before they are used.
-    UnitHolder u(mdltest::Compile("*Judge 1: Later\n*Judge 2=Later: QDV_Sort\n"));
+    UnitHolder u(mdltest::Compile("*Judge 1: Later\n*Judge 2=Later: QDV_qdmFuncSelectSort\n"));
     ASSERT_TRUE(u);
     EXPECT_EQ(FindJudge(u.unit, 1), nullptr);
 }
@@ -125,7 +125,7 @@ TEST(ExpressionTest, StackDepthAndProgramLengthAreBounded) {
     EXPECT_TRUE(CompileJudge(std::string(1000, '(') + "1" + std::string(1000, ')')).empty());
 
     // Each Judge doubles its predecessor; the program length stays bounded.
-    std::string text = "*Judge 1=J1: QDV_Copies == 1\n";
+    std::string text = "*Judge 1=J1: QDV_dmCopies == 1\n";
     for (int i = 2; i <= 20; ++i)
         text += "*Judge " + std::to_string(i) + "=J" + std::to_string(i) + ": ((J" + std::to_string(i - 1) +
                 ") && (J" + std::to_string(i - 1) + "))\n";
@@ -186,7 +186,7 @@ TEST(RuleStatementTest, SampleChainsAndReferences) {
     EXPECT_EQ(a1[0]->value, 41);
     EXPECT_EQ(a1[1]->target, 12);
     EXPECT_EQ(a1[1]->value, 1);
-    EXPECT_EQ(a1[2]->target, Item("QDV_Sort"));
+    EXPECT_EQ(a1[2]->target, Item("QDV_qdmFuncSelectSort"));
     EXPECT_EQ(a1[2]->targetKind, 0);
     EXPECT_EQ(a1[2]->value, 1);
     auto a2 = mdltest::Chain(static_cast<ActionEntry*>(FindChain(u->actions, 2)->first));
@@ -207,7 +207,7 @@ TEST(RuleStatementTest, SampleChainsAndReferences) {
     EXPECT_EQ(static_cast<ActionGroup*>(FindChain(u->transacts, 2)->first)->action, 0x30007u);
 
     auto* aa = static_cast<AlertActionEntry*>(FindChain(u->alertActions, 1)->first);
-    EXPECT_EQ(aa->key, SHORT(Setting("QDV_PaperSize").key));
+    EXPECT_EQ(aa->key, SHORT(Setting("QDV_dmPaperSize").key));
     EXPECT_EQ(aa->transact, 0x40001u);
     EXPECT_NE(aa->dialog, 0);
 
@@ -222,7 +222,7 @@ TEST(RuleStatementTest, SampleChainsAndReferences) {
     // Exclusive records of every statement, in order.
     auto recs = mdltest::Chain(u->rules);
     ASSERT_EQ(recs.size(), 5u);
-    const char* keys[] = {"QDV_PaperSize", "QDV_Copies", "QDV_MediaType", "QDV_ConditionOption", "QDV_ConvertDevmode"};
+    const char* keys[] = {"QDV_dmPaperSize", "QDV_dmCopies", "QDV_qdmMediaType", "QDV_qdmHFFuncSelectDate", "QDV_ConvertDevmode"};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(recs[i]->key, SHORT(Setting(keys[i]).key)) << i;
     EXPECT_EQ(recs[0]->disable, 0x10003u);
     EXPECT_EQ(recs[0]->item, 0x20001u);
@@ -236,20 +236,20 @@ TEST(RuleStatementTest, SampleChainsAndReferences) {
 
 TEST(RuleStatementTest, EntriesFillByTokenCount) {
     UnitHolder u(mdltest::Compile(
-        "*Judge 1=First: QDV_Copies\n"
-        "*Item 3: { COND_A Judge1 NULL First COND_B First Judge2 }\n"
+        "*Judge 1=First: QDV_dmCopies\n"
+        "*Item 3: { QDMHFFUNCSELECTDATE_OFF Judge1 NULL First QDMHFFUNCSELECTDATE_ON First Judge2 }\n"
         "*Transact 4: { Judge7 Judge7 Action7 Action7 }\n"
         "*Transact 5: { Unknown Action1 }\n"
-        "*Item 6: COND_A Judge1 NULL NULL\n"
-        "*Action 0: { QDV_Copies 1 }\n"
+        "*Item 6: QDMHFFUNCSELECTDATE_OFF Judge1 NULL NULL\n"
+        "*Action 0: { QDV_dmCopies 1 }\n"
         "*Alert 2: { First NoSuchMessage NoIcon MB_YESNO AlertDialog Alert1 }\n"
-        "*Action 5: { NO_TARGET 3 QDV_Copies COND_B QDV_Copies Default }\n"));
+        "*Action 5: { NO_TARGET 3 QDV_dmCopies QDMHFFUNCSELECTDATE_ON QDV_dmCopies Default }\n"));
     ASSERT_TRUE(u);
     auto item = mdltest::Chain(static_cast<OptionRule*>(FindChain(u->items, 3)->first));
     ASSERT_EQ(item.size(), 2u);  // seven tokens: one whole entry and one partial
-    EXPECT_EQ(item[0]->value, SHORT(Code("COND_A")));
+    EXPECT_EQ(item[0]->value, SHORT(Code("QDMHFFUNCSELECTDATE_OFF")));
     EXPECT_EQ(item[0]->third, 0x10001u);
-    EXPECT_EQ(item[1]->value, SHORT(Code("COND_B")));
+    EXPECT_EQ(item[1]->value, SHORT(Code("QDMHFFUNCSELECTDATE_ON")));
     EXPECT_EQ(item[1]->disable, 0x10001u);
     EXPECT_EQ(item[1]->hide, 0x10002u);
     EXPECT_EQ(item[1]->third, 0u);
@@ -275,7 +275,7 @@ TEST(RuleStatementTest, EntriesFillByTokenCount) {
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[0]->target, 0);  // unknown target; its value is still taken
     EXPECT_EQ(a[0]->value, 3);
-    EXPECT_EQ(a[1]->value, LONG(Code("COND_B")));
+    EXPECT_EQ(a[1]->value, LONG(Code("QDMHFFUNCSELECTDATE_ON")));
     EXPECT_EQ(a[2]->value, 0);  // "Default" of a setting without a node
 }
 

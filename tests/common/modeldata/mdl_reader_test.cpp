@@ -106,14 +106,14 @@ TEST(ReaderTest, SyntaxErrorsDropTheStatementAndReadingGoesOn) {
         MdlSyntaxReason why;
     } cases[] = {
         {"*OpenUI A B C: PickOne\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_OPTION_WORD},
-        {"*QDV_PaperSize IDS_PAPERSIZE_A4/: \"x\"\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_OPTION_WORD},
+        {"*QDV_dmPaperSize IDS_PAPERSIZE_A4/: \"x\"\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_OPTION_WORD},
         {"*CloseUI \n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_OPTION_WORD},
         {"*CloseUI X\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_OPTION_WORD},
         {"* K: 1\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_KEYWORD},
         {"*CommandString 9: \"a(b)\"\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_QUOTE},
         {"*K: \"a{\"\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_QUOTE},
         {"*K: \"a%\nb\"\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_QUOTE},
-        {"*Judge 7: (QDV_Copies {x})\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_BRACKET},
+        {"*Judge 7: (QDV_dmCopies {x})\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_BRACKET},
         {"*K: a)\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_BRACKET},
         {"*K: a}\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_BRACKET},
         {"*K: { ( } )\n*N: 1\n", "<3>[N|||1]", MDL_SYNTAX_BRACKET},

@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(SampleTest, PaperSizeNodeHasItsOptionsDefaultAndCommandTexts) {
-    ModelNode* paper = NodeOf(unit_, "QDV_PaperSize");
+    ModelNode* paper = NodeOf(unit_, "QDV_dmPaperSize");
     ASSERT_NE(paper, nullptr);
     EXPECT_EQ(paper->itemId, 8);
     EXPECT_EQ(paper->kind, 257);
@@ -46,7 +46,7 @@ TEST_F(SampleTest, PaperSizeNodeHasItsOptionsDefaultAndCommandTexts) {
 }
 
 TEST_F(SampleTest, PageOptionsHoldSizesAndPrintableAreas) {
-    auto opts = Options(NodeOf(unit_, "QDV_PaperSize"));
+    auto opts = Options(NodeOf(unit_, "QDV_dmPaperSize"));
     ASSERT_EQ(opts.size(), 3u);
     auto* a4 = reinterpret_cast<ModelPageOption*>(opts[0]);
     auto* legal = reinterpret_cast<ModelPageOption*>(opts[2]);
@@ -62,12 +62,12 @@ TEST_F(SampleTest, PageOptionsHoldSizesAndPrintableAreas) {
         LONG l, t, w, h, m1, m2;
     } want[] = {
         {600, 0, 0, 50, 60, 2000, 2850, 40, 45},
-        {1200, SHORT(Setting("QDV_MediaType").key), SHORT(Code("MEDIA_THICK")), 100, 100, 1900, 2770, 0, 0},
+        {1200, SHORT(Setting("QDV_qdmMediaType").key), SHORT(Code("IDS_MEDIATYPE_THICK")), 100, 100, 1900, 2770, 0, 0},
     };
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(areas[i]->resolution, want[i].res);
-        EXPECT_EQ(areas[i]->orientation, SHORT(Code("ORIENT_PORTRAIT")));
+        EXPECT_EQ(areas[i]->orientation, SHORT(Code("IDS_ORIENTATION_PORTRAIT")));
         EXPECT_EQ(areas[i]->conditionKey, want[i].condKey);
         EXPECT_EQ(areas[i]->conditionValue, want[i].condValue);
         EXPECT_EQ(areas[i]->left, want[i].l);
@@ -80,16 +80,16 @@ TEST_F(SampleTest, PageOptionsHoldSizesAndPrintableAreas) {
 }
 
 TEST_F(SampleTest, VariantAndIdentityNodesShareTheOptionsOfTheOrdinaryNode) {
-    ModelNode* paper = NodeOf(unit_, "QDV_PaperSize");
-    ModelNode* variant = NodeOf(unit_, "QDV_PaperSize", 2);
+    ModelNode* paper = NodeOf(unit_, "QDV_dmPaperSize");
+    ModelNode* variant = NodeOf(unit_, "QDV_dmPaperSize", 2);
     ASSERT_NE(variant, nullptr);
     EXPECT_EQ(variant->data, paper->data);
     EXPECT_EQ(variant->kind, 257);
     EXPECT_EQ(variant->defaultValue, 0);
     EXPECT_EQ(variant->commands, paper->commands);
 
-    SHORT paperKey = SHORT(Setting("QDV_PaperSize").key);
-    ModelNode* identity = NodeOf(unit_, "QDV_OutPaperSize", paperKey);
+    SHORT paperKey = SHORT(Setting("QDV_dmPaperSize").key);
+    ModelNode* identity = NodeOf(unit_, "QDV_qdmOutPaperSize", paperKey);
     ASSERT_NE(identity, nullptr);
     EXPECT_EQ(identity->kind, 4096 | 257);
     EXPECT_EQ(identity->itemId, 46);
@@ -101,7 +101,7 @@ TEST_F(SampleTest, VariantAndIdentityNodesShareTheOptionsOfTheOrdinaryNode) {
 }
 
 TEST_F(SampleTest, TrayNodeHasPaperArraysAndDefault) {
-    ModelNode* tray = NodeOf(unit_, "QDV_DefaultSource");
+    ModelNode* tray = NodeOf(unit_, "QDV_dmDefaultSource");
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->kind, 513);
     auto opts = Options(tray);
@@ -119,13 +119,13 @@ TEST_F(SampleTest, TrayNodeHasPaperArraysAndDefault) {
 }
 
 TEST_F(SampleTest, ValueRecordsOfBooleanNumericAndString) {
-    auto* sort = static_cast<BooleanValue*>(NodeOf(unit_, "QDV_Sort")->data);
+    auto* sort = static_cast<BooleanValue*>(NodeOf(unit_, "QDV_qdmFuncSelectSort")->data);
     ASSERT_NE(sort, nullptr);
     EXPECT_EQ(sort->defaultValue, 1);
     EXPECT_EQ(Text(sort->trueCommand), "@PJL SET QTY=SORT\r\n");
     EXPECT_EQ(Text(sort->falseCommand), "@PJL SET QTY=OFF\r\n");
 
-    ModelNode* copiesNode = NodeOf(unit_, "QDV_Copies");
+    ModelNode* copiesNode = NodeOf(unit_, "QDV_dmCopies");
     auto* copies = static_cast<NumericValue*>(copiesNode->data);
     ASSERT_NE(copies, nullptr);
     EXPECT_EQ(copies->lead, 7);
@@ -139,7 +139,7 @@ TEST_F(SampleTest, ValueRecordsOfBooleanNumericAndString) {
     EXPECT_EQ(copies->divisor, 1);
     EXPECT_EQ(Text(copiesNode->commands->before), "@PJL SET COPIES=");
 
-    auto* scale = static_cast<NumericValue*>(NodeOf(unit_, "QDV_ScaleH")->data);
+    auto* scale = static_cast<NumericValue*>(NodeOf(unit_, "QDV_qdmScaleH")->data);
     EXPECT_EQ(scale->lead, 0);
     EXPECT_EQ(scale->defaultValue, 100);
     EXPECT_EQ(scale->minimum, 25);
@@ -147,7 +147,7 @@ TEST_F(SampleTest, ValueRecordsOfBooleanNumericAndString) {
     EXPECT_EQ(scale->number6, 1);
     EXPECT_EQ(scale->multiplier, 0);  // six numbers: no multiplier and divisor
 
-    auto* code = static_cast<StringValue*>(NodeOf(unit_, "QDV_UserCode")->data);
+    auto* code = static_cast<StringValue*>(NodeOf(unit_, "QDV_qdmUserCode")->data);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->number1, 8);
     EXPECT_EQ(code->textKind, 2);
@@ -155,21 +155,21 @@ TEST_F(SampleTest, ValueRecordsOfBooleanNumericAndString) {
 }
 
 TEST_F(SampleTest, KindsIdListAndFontTable) {
-    EXPECT_EQ(NodeOf(unit_, "QDV_Hidden")->kind, 1 | 8192);
-    EXPECT_EQ(NodeOf(unit_, "QDV_Odd")->kind, 1);
-    EXPECT_EQ(NodeOf(unit_, "QDV_Extras")->kind, 2);
+    EXPECT_EQ(NodeOf(unit_, "QDV_qdmEmulation")->kind, 1 | 8192);
+    EXPECT_EQ(NodeOf(unit_, "QDV_qdmImagePrint")->kind, 1);
+    EXPECT_EQ(NodeOf(unit_, "QDV_qdmCharBlack")->kind, 2);
 
-    ModelNode* media = NodeOf(unit_, "QDV_MediaType");
+    ModelNode* media = NodeOf(unit_, "QDV_qdmMediaType");
     auto opts = Options(media);
     ASSERT_EQ(opts.size(), 3u);
-    EXPECT_EQ(opts[0]->value, Code("MEDIA_PLAIN"));
+    EXPECT_EQ(opts[0]->value, Code("IDS_MEDIATYPE_PLAIN"));
     EXPECT_EQ(opts[0]->command, nullptr);
-    EXPECT_EQ(opts[1]->value, Code("MEDIA_THICK"));
+    EXPECT_EQ(opts[1]->value, Code("IDS_MEDIATYPE_THICK"));
     EXPECT_EQ(Text(opts[1]->command), "@PJL SET MEDIATYPE=THICK\r\n");
-    EXPECT_EQ(opts[2]->value, Code("MEDIA_CUSTOM5"));
+    EXPECT_EQ(opts[2]->value, Code("IDS_MEDIATYPE_CUSTOM5"));
     EXPECT_EQ(media->defaultValue, 0);
 
-    auto fonts = Options(NodeOf(unit_, "QDV_FontSubst"));
+    auto fonts = Options(NodeOf(unit_, "QDV_qdmTTFont"));
     ASSERT_EQ(fonts.size(), 2u);
     auto* on = reinterpret_cast<ModelFontOption*>(fonts[0]);
     ASSERT_EQ(on->count, 2);
@@ -221,12 +221,12 @@ TEST_F(SampleTest, JobStartScriptHasItsFiveElements) {
     EXPECT_EQ(b->judge, 1);
     ASSERT_NE(b->thenList, nullptr);
     EXPECT_EQ(b->thenList->kind, MDL_ELEMENT_GROUP);
-    EXPECT_EQ(b->thenList->key, SHORT(Setting("QDV_PaperSize").key));
+    EXPECT_EQ(b->thenList->key, SHORT(Setting("QDV_dmPaperSize").key));
     ASSERT_NE(b->elseList, nullptr);
     EXPECT_EQ(b->elseList->next, nullptr);
     ASSERT_EQ(b->elseList->kind, MDL_ELEMENT_BLOCK);
     EXPECT_EQ(b->elseList->block->judge, 5);
-    EXPECT_EQ(b->elseList->block->thenList->key, SHORT(Setting("QDV_Copies").key));
+    EXPECT_EQ(b->elseList->block->thenList->key, SHORT(Setting("QDV_dmCopies").key));
 
     // ManyCopies { GroupType Sort } Else { FontType }
     ScriptBlock* m = els[3]->block;
@@ -243,7 +243,7 @@ TEST_F(SampleTest, JobStartScriptHasItsFiveElements) {
 TEST_F(SampleTest, EverySectionLandsInItsSlot) {
     ScriptBlock** s = unit_->header->scripts;
     ASSERT_NE(s[MDL_SCRIPT_PAGE_START], nullptr);
-    EXPECT_EQ(s[MDL_SCRIPT_PAGE_START]->thenList->key, SHORT(Setting("QDV_DefaultSource").key));
+    EXPECT_EQ(s[MDL_SCRIPT_PAGE_START]->thenList->key, SHORT(Setting("QDV_dmDefaultSource").key));
     EXPECT_EQ(s[MDL_SCRIPT_PAGE_END]->thenList->stringNumber, 3);
     EXPECT_EQ(s[MDL_SCRIPT_JOB_END]->thenList->stringNumber, 1);
     EXPECT_EQ(s[MDL_SCRIPT_DOC_RESET]->thenList->stringNumber, 1);
@@ -258,21 +258,21 @@ struct Case {
 
 TEST(StatementTest, SecondOpenUiInsideABlockIsIgnoredAndLinesGoToTheFirst) {
     UnitHolder u(mdltest::Compile(
-        "*OpenUI *QDV_PaperSize: PickPage\n"
-        "*OpenUI *QDV_Copies: Numeric\n"
-        "*QDV_PaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
+        "*OpenUI *QDV_dmPaperSize: PickPage\n"
+        "*OpenUI *QDV_dmCopies: Numeric\n"
+        "*QDV_dmPaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
         "*NumericValue: \"1 2 3 4 5 6\"\n"
         "*CloseUI\n"
         "*CloseUI\n"));
     ASSERT_TRUE(u);
-    EXPECT_EQ(NodeOf(u.unit, "QDV_Copies"), nullptr);
-    EXPECT_EQ(Options(NodeOf(u.unit, "QDV_PaperSize")).size(), 1u);
+    EXPECT_EQ(NodeOf(u.unit, "QDV_dmCopies"), nullptr);
+    EXPECT_EQ(Options(NodeOf(u.unit, "QDV_dmPaperSize")).size(), 1u);
 }
 
 TEST(StatementTest, VariantNumberWithoutAnEarlierNodeGivesAnOrdinaryNode) {
-    UnitHolder u(mdltest::Compile("*OpenUI *QDV_Sort 3: Boolean\n*DefaultQDV_Sort: True\n*CloseUI\n"));
+    UnitHolder u(mdltest::Compile("*OpenUI *QDV_qdmFuncSelectSort 3: Boolean\n*DefaultQDV_qdmFuncSelectSort: True\n*CloseUI\n"));
     ASSERT_TRUE(u);
-    ModelNode* n = NodeOf(u.unit, "QDV_Sort");
+    ModelNode* n = NodeOf(u.unit, "QDV_qdmFuncSelectSort");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->kind, 4);
     EXPECT_EQ(static_cast<BooleanValue*>(n->data)->defaultValue, 1);
@@ -281,23 +281,23 @@ TEST(StatementTest, VariantNumberWithoutAnEarlierNodeGivesAnOrdinaryNode) {
 
 TEST(StatementTest, DefaultNotInTheBlockGivesPositionZero) {
     UnitHolder u(mdltest::Compile(
-        "*OpenUI *QDV_MediaType: PickOne\n"
-        "*QDV_MediaType MEDIA_PLAIN: \"\"\n"
-        "*QDV_MediaType MEDIA_THICK: \"\"\n"
-        "*DefaultQDV_MediaType: MEDIA_CUSTOM5\n"
+        "*OpenUI *QDV_qdmMediaType: PickOne\n"
+        "*QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"\"\n"
+        "*QDV_qdmMediaType IDS_MEDIATYPE_THICK: \"\"\n"
+        "*DefaultQDV_qdmMediaType: IDS_MEDIATYPE_CUSTOM5\n"
         "*CloseUI\n"));
     ASSERT_TRUE(u);
-    EXPECT_EQ(NodeOf(u.unit, "QDV_MediaType")->defaultValue, 0);
+    EXPECT_EQ(NodeOf(u.unit, "QDV_qdmMediaType")->defaultValue, 0);
 }
 
 TEST(StatementTest, BlockLeftOpenKeepsItsDefaultAsAnOptionValue) {
     UnitHolder u(mdltest::Compile(
-        "*OpenUI *QDV_MediaType: PickOne\n"
-        "*QDV_MediaType MEDIA_PLAIN: \"\"\n"
-        "*QDV_MediaType MEDIA_THICK: \"\"\n"
-        "*DefaultQDV_MediaType: MEDIA_THICK\n"));
+        "*OpenUI *QDV_qdmMediaType: PickOne\n"
+        "*QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"\"\n"
+        "*QDV_qdmMediaType IDS_MEDIATYPE_THICK: \"\"\n"
+        "*DefaultQDV_qdmMediaType: IDS_MEDIATYPE_THICK\n"));
     ASSERT_TRUE(u);
-    EXPECT_EQ(WORD(NodeOf(u.unit, "QDV_MediaType")->defaultValue), Code("MEDIA_THICK"));
+    EXPECT_EQ(WORD(NodeOf(u.unit, "QDV_qdmMediaType")->defaultValue), Code("IDS_MEDIATYPE_THICK"));
     EXPECT_NE(u->blockName, nullptr);
 }
 
@@ -368,39 +368,39 @@ TEST(StatementTest, FileVersionIsTakenAsItStandsAndCutTo14) {
 }
 
 TEST(StatementTest, StringValueBarAgainstTheKindWordIsNotFound) {
-    UnitHolder u(mdltest::Compile("*OpenUI *QDV_UserCode: String\n*StringValue: 8 ASCII|Password\n*CloseUI\n"));
+    UnitHolder u(mdltest::Compile("*OpenUI *QDV_qdmUserCode: String\n*StringValue: 8 ASCII|Password\n*CloseUI\n"));
     ASSERT_TRUE(u);
-    auto* rec = static_cast<StringValue*>(NodeOf(u.unit, "QDV_UserCode")->data);
+    auto* rec = static_cast<StringValue*>(NodeOf(u.unit, "QDV_qdmUserCode")->data);
     EXPECT_EQ(rec->textKind, 2);
     EXPECT_EQ(rec->textDisplay, 0);
 }
 
 TEST(StatementTest, StatementsOfTheWrongKindOrOptionAreIgnored) {
     UnitHolder u(mdltest::Compile(
-        "*OpenUI *QDV_MediaType: PickOne\n"
-        "*QDV_MediaType MEDIA_PLAIN: \"\"\n"
-        "*PageMMValue QDV_MediaType MEDIA_PLAIN: \"10 20\"\n"
+        "*OpenUI *QDV_qdmMediaType: PickOne\n"
+        "*QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"\"\n"
+        "*PageMMValue QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"10 20\"\n"
         "*NumericValue: \"1 2 3 4 5 6\"\n"
         "*StringValue: 8 ASCII\n"
         "*CloseUI\n"
-        "*OpenUI *QDV_PaperSize: PickPage\n"
-        "*QDV_PaperSize IDS_PAPERSIZE_A4: \"\"\n"
-        "*PageMMValue QDV_PaperSize IDS_PAPERSIZE_LEGAL: \"10 20\"\n"
-        "*PageValue QDV_PaperSize IDS_PAPERSIZE_A4: 0 ORIENT_PORTRAIT \"1 2 3 4\"\n"
-        "*PageValue QDV_PaperSize IDS_PAPERSIZE_A4: 600 NO_SUCH \"1 2 3 4\"\n"
-        "*PageValue QDV_PaperSize IDS_PAPERSIZE_A4: 600 ORIENT_PORTRAIT\n"
-        "*PageValue QDV_PaperSize IDS_PAPERSIZE_A4: 600 ORIENT_PORTRAIT NO_SUCH_SETTING X \"1 2 3 4\"\n"
-        "*PageValue QDV_PaperSize IDS_PAPERSIZE_A4: 300 ORIENT_LANDSCAPE QDV_Sort True \"1 2 3 4\"\n"
+        "*OpenUI *QDV_dmPaperSize: PickPage\n"
+        "*QDV_dmPaperSize IDS_PAPERSIZE_A4: \"\"\n"
+        "*PageMMValue QDV_dmPaperSize IDS_PAPERSIZE_LEGAL: \"10 20\"\n"
+        "*PageValue QDV_dmPaperSize IDS_PAPERSIZE_A4: 0 IDS_ORIENTATION_PORTRAIT \"1 2 3 4\"\n"
+        "*PageValue QDV_dmPaperSize IDS_PAPERSIZE_A4: 600 NO_SUCH \"1 2 3 4\"\n"
+        "*PageValue QDV_dmPaperSize IDS_PAPERSIZE_A4: 600 IDS_ORIENTATION_PORTRAIT\n"
+        "*PageValue QDV_dmPaperSize IDS_PAPERSIZE_A4: 600 IDS_ORIENTATION_PORTRAIT NO_SUCH_SETTING X \"1 2 3 4\"\n"
+        "*PageValue QDV_dmPaperSize IDS_PAPERSIZE_A4: 300 IDS_ORIENTATION_LANDSCAPE QDV_qdmFuncSelectSort True \"1 2 3 4\"\n"
         "*CloseUI\n"));
     ASSERT_TRUE(u);
-    EXPECT_EQ(Options(NodeOf(u.unit, "QDV_MediaType")).size(), 1u);
-    EXPECT_EQ(NodeOf(u.unit, "QDV_MediaType")->kind, 1);
-    auto paper = Options(NodeOf(u.unit, "QDV_PaperSize"));
+    EXPECT_EQ(Options(NodeOf(u.unit, "QDV_qdmMediaType")).size(), 1u);
+    EXPECT_EQ(NodeOf(u.unit, "QDV_qdmMediaType")->kind, 1);
+    auto paper = Options(NodeOf(u.unit, "QDV_dmPaperSize"));
     ASSERT_EQ(paper.size(), 1u);
     auto areas = mdltest::Chain(reinterpret_cast<ModelPageOption*>(paper[0])->areas);
     ASSERT_EQ(areas.size(), 1u);  // only the last PageValue is whole
     EXPECT_EQ(areas[0]->resolution, 300);
-    EXPECT_EQ(areas[0]->conditionKey, SHORT(Setting("QDV_Sort").key));
+    EXPECT_EQ(areas[0]->conditionKey, SHORT(Setting("QDV_qdmFuncSelectSort").key));
     EXPECT_EQ(areas[0]->conditionValue, 1);
     EXPECT_EQ(areas[0]->height, 4);
 }
@@ -415,10 +415,10 @@ TEST(StatementTest, UnknownOpenUiSettingIgnoresItsBlock) {
     EXPECT_EQ(err.line, 2u);
 
     UnitHolder known(mdltest::Compile(
-        "*OpenUI *QDV_Copies: Numeric\n*OpenUI *QDV_Sort: Boolean\n*DefaultQDV_Sort: True\n*CloseUI\n"));
+        "*OpenUI *QDV_dmCopies: Numeric\n*OpenUI *QDV_qdmFuncSelectSort: Boolean\n*DefaultQDV_qdmFuncSelectSort: True\n*CloseUI\n"));
     // A known setting whose block could not open: its lines are ignored.
     ASSERT_TRUE(known);
-    EXPECT_EQ(NodeOf(known.unit, "QDV_Sort"), nullptr);
+    EXPECT_EQ(NodeOf(known.unit, "QDV_qdmFuncSelectSort"), nullptr);
 }
 
 }  // namespace

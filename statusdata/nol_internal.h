@@ -1,0 +1,121 @@
+// Helpers shared by the parts of the device-status library.
+#pragma once
+
+#include <cstddef>
+
+#include "statusdata/statusdata.h"
+
+namespace nol {
+
+// ---- Module-wide state: the module handle and the language of texts. ----
+HMODULE ModuleHandle();
+void SetModuleHandle(HMODULE module);
+LANGID ModuleLanguage();
+void SetModuleLanguage(LANGID language);
+
+// The language codes of NolSetLocale in table order.
+struct LanguageRow {
+    const char* code;
+    WORD primary;
+    WORD sublanguage;
+};
+extern const LanguageRow kLanguages[15];
+
+// True when the low 16 bits name a function: 1, 2, 4, 8 or 0x8000.
+bool IsFunctionType(DWORD functionType);
+
+// ---- The extended record and its store. ----
+enum class List { EngineStatus, LoadedEmul, LoadedFont, TrayInfo, OutBinInfo, DeviceInfo, EmulUniqInfo };
+enum class Text { ModelName, MakerName, Description, SysVersion, MainProgVersion, KpsVersion };
+
+// Node sizes of the lists.
+constexpr DWORD kEngineStatusNodeSize = 280;
+constexpr DWORD kLoadedEmulNodeSize = 32;
+constexpr DWORD kLoadedFontNodeSize = 16;
+constexpr DWORD kTrayNodeSize = 24;
+constexpr DWORD kOutBinNodeSize = 16;
+constexpr DWORD kDeviceInfoNodeSize = 16;
+constexpr DWORD kEmulUniqNodeSize = 64;
+
+InfoNode** ListHead(PrnInfoEx* record, List list);
+DWORD* ListCount(PrnInfoEx* record, List list);
+char** TextField(PrnInfoEx* record, Text text);
+
+// A zero-filled node of `size` bytes (at least the header), or null.
+InfoNode* NewNode(DWORD size);
+// Appends a node at the end of a list and counts it; a null node is skipped (0).
+int AddNode(PrnInfoEx* record, List list, InfoNode* node);
+// Frees every node of a list (whoever allocated them); head null, count 0.
+int ClearList(PrnInfoEx* record, List list);
+// The first node of a list with the id, or null.
+InfoNode* FindNode(InfoNode* head, WORD id);
+// The first node with the id, or a new one appended (head set, count raised);
+// null without memory.
+InfoNode* FindOrAddNode(InfoNode** head, DWORD size, WORD id, DWORD* count);
+// Unlinks and frees a node of the list; answers the new head (the caller lowers
+// the count). A node that is not in the list is left alone.
+InfoNode* RemoveNode(InfoNode* head, InfoNode* node);
+// Whether the device-info list holds a node with the code.
+bool HasDeviceInfo(const PrnInfoEx* record, WORD code);
+// Appends an engine status with its code and an empty text; nothing without memory.
+void AddEngineStatus(PrnInfoEx* record, DWORD code);
+// Replaces a text with a copy (null clears it); 0 without memory, the field null.
+int SetText(PrnInfoEx* record, Text text, const char* value);
+
+// Name tables: rows of name and value, ended by a row without a name whose value
+// answers a name that no row has.
+struct NameRow {
+    const char* name;
+    DWORD value;
+};
+extern const NameRow kModelNames[];
+extern const NameRow kFontNames[];
+extern const NameRow kMediaNames[];
+extern const NameRow kDeviceIdEmulations[];
+// The value of the first row whose name equals the text byte for byte; all ones
+// for a null text or table.
+DWORD LookUpName(const char* text, const NameRow* table);
+
+// ---- Packet trees. ----
+// A packet of 48 + length bytes under `parent` (as its last child) or alone; null
+// when data is null with a length, or without memory.
+InfoPacket* CreatePacket(InfoPacket* parent, DWORD kind, const void* data, DWORD length);
+// Links a packet as the parent's last child; refused for a packet that already
+// has a parent or a next sibling.
+bool LinkPacket(InfoPacket* parent, InfoPacket* packet);
+bool PacketKind(const InfoPacket* packet, DWORD* kind, DWORD* length);
+InfoPacket* FirstChild(const InfoPacket* packet);
+InfoPacket* NextSibling(const InfoPacket* packet);
+// The packet itself or the first of its following siblings of the kind, or null.
+InfoPacket* FindByKind(InfoPacket* packet, DWORD kind);
+// Copies the data when its length is exactly `size`.
+bool ReadData(const InfoPacket* packet, void* out, DWORD size);
+// The address of the data when its length is exactly `size`, or null.
+void* DataPointer(InfoPacket* packet, DWORD size);
+// Frees a packet and everything below it.
+void FreeTree(InfoPacket* packet);
+
+// ---- Status queries. ----
+// Builds the PJL query for the blocks asked for under the root: 0, 8 or 87.
+DWORD BuildQuery(const PrnInfoEx* record, DWORD flags, InfoPacket* root);
+// Builds the emulation-unique query under the root: 0, 8 or 87.
+DWORD BuildEmulUniqQuery(const PrnInfoEx* record, DWORD emulation, InfoPacket* root);
+
+// ---- Texts handed to the caller. ----
+// The size protocol of the text exports: after a composition with error `error`
+// of `text`, writes the size needed and copies the text when the buffer holds it.
+// Sets the last error; answers the export's result.
+BOOL FinishText(DWORD error, const char* text, LPSTR buffer, DWORD* size);
+
+// ---- The work of later parts behind the exports. ----
+// Each answers 0 or an error code of the library.
+DWORD ApplyReplyTree(InfoPacket* replyTree, PrnInfoEx* record);
+DWORD MergeStatusTree(DWORD functionType, InfoPacket* statusTree, PrnInfoEx* work);
+DWORD ComposeStatusText(DWORD functionType, const PrnInfoEx* work, DWORD textKind, char* buffer, size_t size);
+DWORD DeviceName(DWORD nameKind, const void* key, DWORD check, char* buffer, size_t size);
+DWORD ConvertManagementRecord(DWORD functionType, PMInfo* pm, DWORD checkLetter, DWORD flags, PrnInfoEx* record);
+DWORD ConvertToPrnInfo(const PrnInfoEx* record, PrnInfo* out, DWORD blockFlags);
+// The drawing list of a status picture; null with *error set on failure.
+BitmapInfo* CreatePicture(DWORD functionType, const PrnInfoEx* work, DWORD* error);
+
+}  // namespace nol

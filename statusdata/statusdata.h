@@ -1,0 +1,261 @@
+// The device-status data library NOLWAd64 as an outside status monitor sees it:
+// its records, codes and thirteen exports (with their ordinals).
+#pragma once
+
+#include "platform/win32.h"
+
+#define NOLAPI extern "C" __attribute__((visibility("default")))
+
+// Interface tags (only the low byte is compared).
+#define NOL_TAG_QUERY 2   // NolCreateQueryInfo, NolCreateEmulUniqQueryInfo, NolSetCentroDataTo
+#define NOL_TAG_STATUS 3  // NolGetStatusString, NolCreateBitmapInfo
+
+// Error codes of the library besides 0, 8, 87 and 122.
+#define NOL_ERROR_LANGUAGE 0x20000001u
+#define NOL_ERROR_REPLY 0x20000002u
+#define NOL_ERROR_NOT_FOUND 0x2000FFFFu
+
+// Function types (the low 16 bits select the function; bit 31 asks for details).
+#define NOL_FUNC_PRINTER 0x1u
+#define NOL_FUNC_SCANNER 0x2u
+#define NOL_FUNC_FAX 0x4u
+#define NOL_FUNC_COPIER 0x8u
+#define NOL_FUNC_DEVICE 0x8000u
+#define NOL_FUNC_DETAIL 0x80000000u
+
+// Blocks of printer information (query flags and conversion block flags).
+#define NOL_BLOCK_STATE 0x2u
+#define NOL_BLOCK_SYSTEM 0x4u
+#define NOL_BLOCK_TRAYS 0x8u
+#define NOL_BLOCK_OUTBINS 0x10u
+#define NOL_BLOCK_EMULATIONS 0x100u
+#define NOL_BLOCK_FONTS 0x200u
+#define NOL_BLOCK_IDENTITY 0x400u
+#define NOL_BLOCK_OPTIONS 0x20000u
+#define NOL_BLOCK_ENGINE 0x80000u
+
+// The lowest record version the library works on.
+#define NOL_PRNINFOEX_VERSION 404u
+
+// One node of a packet tree: a query, a reply or a status tree. The data follows
+// the 48-byte header in the same global-heap block.
+struct InfoPacket {
+    DWORD kind;
+    DWORD reserved1;
+    InfoPacket* parent;
+    InfoPacket* firstChild;
+    InfoPacket* nextSibling;
+    InfoPacket* lastChild;
+    DWORD length;  // bytes of data
+    DWORD reserved2;
+};
+static_assert(sizeof(InfoPacket) == 48);
+static_assert(offsetof(InfoPacket, parent) == 8);
+static_assert(offsetof(InfoPacket, lastChild) == 32);
+static_assert(offsetof(InfoPacket, length) == 40);
+typedef InfoPacket QueryInfo;
+
+// Packet kinds.
+#define NOL_PACKET_GROUP 1        // root of a query; the query group inside a reply tree
+#define NOL_PACKET_REPLY 2        // root of a reply tree
+#define NOL_PACKET_EMUL_REPLY 3   // root of the reply to an emulation-unique query
+#define NOL_PACKET_STATUS 10      // root of a status tree
+#define NOL_PACKET_PJL 1000       // PJL query or reply text, zero included
+#define NOL_PACKET_DEVICE_ID 1002 // device-ID request (no data) or reply text
+
+// Header of every list node of a PrnInfoEx; nodes are zero-filled global-heap
+// blocks, their fields start at offset 14.
+struct InfoNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;
+};
+static_assert(offsetof(InfoNode, size) == 8);
+static_assert(offsetof(InfoNode, id) == 12);
+
+struct EngineStatusNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // low 16 bits of the code
+    DWORD code;
+    char text[260];
+};
+static_assert(sizeof(EngineStatusNode) == 280 && offsetof(EngineStatusNode, code) == 16 &&
+              offsetof(EngineStatusNode, text) == 20);
+
+struct LoadedEmulNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // emulation id
+    char version[16];
+};
+static_assert(sizeof(LoadedEmulNode) == 32 && offsetof(LoadedEmulNode, version) == 14);
+
+struct LoadedFontNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // font id
+};
+static_assert(sizeof(LoadedFontNode) == 16);
+
+struct TrayNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // tray id
+    WORD paperSize;
+    WORD paperLevel;
+    WORD media;
+    DWORD flags;
+};
+static_assert(sizeof(TrayNode) == 24 && offsetof(TrayNode, paperSize) == 14 && offsetof(TrayNode, media) == 18 &&
+              offsetof(TrayNode, flags) == 20);
+
+struct OutBinNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // bin id
+    WORD state;
+};
+static_assert(sizeof(OutBinNode) == 16 && offsetof(OutBinNode, state) == 14);
+
+struct DeviceInfoNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // device-info code
+    WORD zero;
+};
+static_assert(sizeof(DeviceInfoNode) == 16);
+
+struct EmulUniqNode {
+    InfoNode* next;
+    DWORD size;
+    WORD id;  // emulation id
+    DWORD memoryUsage;
+    char text[33];
+    DWORD imageRotation;
+};
+static_assert(sizeof(EmulUniqNode) == 64 && offsetof(EmulUniqNode, memoryUsage) == 16 &&
+              offsetof(EmulUniqNode, text) == 20 && offsetof(EmulUniqNode, imageRotation) == 56);
+
+// The extended printer-information record: owned by the caller, its lists and
+// texts filled by the library with global-heap blocks that the caller frees.
+struct PrnInfoEx {
+    DWORD version;  // 404 or more
+    DWORD reserved0;
+    DWORD engineStatusCount;
+    DWORD reserved1;
+    InfoNode* pEngineStatus;
+    char* pModelName;
+    char* pMakerName;
+    char* pDescription;
+    char* pSYSVersion;
+    char* pMainProgVersion;
+    char* pKPSVersion;
+    DWORD memorySize;  // reported value >> 10
+    BYTE deviceState;
+    BYTE modelIndex;
+    BYTE notReady;
+    BYTE error;
+    BYTE busy;
+    BYTE noResponse;
+    BYTE reserved2[2];
+    DWORD emulationWord;
+    DWORD loadedEmulCount;
+    DWORD reserved3;
+    InfoNode* pLoadedEmul;
+    DWORD loadedFontCount;
+    DWORD reserved4;
+    InfoNode* pLoadedFont;
+    DWORD trayWord;
+    DWORD trayCount;
+    InfoNode* pTrayInfo;
+    DWORD outBinWord;
+    DWORD outBinCount;
+    InfoNode* pOutBinInfo;
+    DWORD deviceInfoCount;
+    DWORD reserved5;
+    InfoNode* pDeviceInfo;
+    DWORD emulUniqCount;
+    DWORD reserved6;
+    InfoNode* pEmulUniqInfo;
+    BYTE callerArea[96];  // copied with the record, never read
+};
+static_assert(sizeof(PrnInfoEx) == 280);
+static_assert(offsetof(PrnInfoEx, engineStatusCount) == 8 && offsetof(PrnInfoEx, pEngineStatus) == 16);
+static_assert(offsetof(PrnInfoEx, pModelName) == 24 && offsetof(PrnInfoEx, pKPSVersion) == 64);
+static_assert(offsetof(PrnInfoEx, memorySize) == 72 && offsetof(PrnInfoEx, deviceState) == 76 &&
+              offsetof(PrnInfoEx, noResponse) == 81 && offsetof(PrnInfoEx, emulationWord) == 84);
+static_assert(offsetof(PrnInfoEx, loadedEmulCount) == 88 && offsetof(PrnInfoEx, pLoadedEmul) == 96);
+static_assert(offsetof(PrnInfoEx, loadedFontCount) == 104 && offsetof(PrnInfoEx, pLoadedFont) == 112);
+static_assert(offsetof(PrnInfoEx, trayWord) == 120 && offsetof(PrnInfoEx, trayCount) == 124 &&
+              offsetof(PrnInfoEx, pTrayInfo) == 128);
+static_assert(offsetof(PrnInfoEx, outBinWord) == 136 && offsetof(PrnInfoEx, outBinCount) == 140 &&
+              offsetof(PrnInfoEx, pOutBinInfo) == 144);
+static_assert(offsetof(PrnInfoEx, deviceInfoCount) == 152 && offsetof(PrnInfoEx, pDeviceInfo) == 160);
+static_assert(offsetof(PrnInfoEx, emulUniqCount) == 168 && offsetof(PrnInfoEx, pEmulUniqInfo) == 176);
+static_assert(offsetof(PrnInfoEx, callerArea) == 184);
+
+// The version record of NolGetDllVersion (caller-owned, size set by the caller).
+struct DllVersionRecord {
+    DWORD size;            // at least 32; left unchanged
+    DWORD fileVersion;     // major, minor, build, revision packed 8 bits apart
+    DWORD queryInterface;  // 0x02000000
+    DWORD statusInterface; // 0x03000000
+    BYTE reserved[16];     // zero
+};
+static_assert(sizeof(DllVersionRecord) == 32);
+
+// The profile record of NolGetPeripheralProfile (caller-owned).
+struct PeripheralProfile {
+    DWORD profileVersion;  // 0x00020000
+    DWORD profileCount;    // 1
+    DWORD functionCaps;    // 64 for the device as a whole, otherwise 3
+    DWORD printerCaps;     // 2 for the printer, otherwise 0
+    DWORD reserved;        // not written
+};
+static_assert(sizeof(PeripheralProfile) == 20);
+
+// One drawing step of a status picture.
+struct LayerRecord {
+    char name[32];  // bitmap resource name
+    LONG x;
+    LONG y;
+    DWORD rop;      // SRCCOPY, SRCAND (mask) or SRCPAINT
+    BYTE layer;
+    BYTE reserved[3];
+};
+static_assert(sizeof(LayerRecord) == 48 && offsetof(LayerRecord, rop) == 40 && offsetof(LayerRecord, layer) == 44);
+
+// The drawing list of NolCreateBitmapInfo, freed with NolDisposeBitmapInfo.
+struct BitmapInfo {
+    BYTE marker;  // 200
+    BYTE reserved1[3];
+    DWORD count;
+    DWORD recordSize;  // 48
+    DWORD reserved2;
+    LayerRecord* records;
+};
+static_assert(sizeof(BitmapInfo) == 24 && offsetof(BitmapInfo, records) == 16);
+
+// Records of printer management and the fixed printer information (their layouts
+// come with the conversions that read and write them).
+struct PMInfo;
+struct PrnInfo;
+
+// The exports, with their ordinals.
+NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTree, DWORD tag);  // 2
+NOLAPI BOOL NolDisposeBitmapInfo(BitmapInfo* info);                                          // 3
+NOLAPI HBITMAP NolLoadBitmap(LPCSTR name);                                                   // 4
+NOLAPI BOOL NolGetStatusString(DWORD functionType, InfoPacket* statusTree, DWORD tag, DWORD textKind,
+                               LPSTR buffer, DWORD* size);                                   // 5
+NOLAPI BOOL NolGetDeviceName(DWORD nameKind, const void* key, DWORD check, LPSTR buffer, DWORD* size);  // 6
+NOLAPI BOOL NolPMInfoToPrnInfoEx(DWORD functionType, PMInfo* pm, DWORD checkLetter, DWORD flags,
+                                 PrnInfoEx* record);                                         // 7
+NOLAPI BOOL NolPrnInfoExToPrnInfo(PrnInfoEx* record, PrnInfo* out, DWORD blockFlags);        // 8
+NOLAPI InfoPacket* NolCreateQueryInfo(PrnInfoEx* record, DWORD tag, DWORD flags);            // 9
+NOLAPI InfoPacket* NolCreateEmulUniqQueryInfo(PrnInfoEx* record, DWORD tag, DWORD emulation,
+                                              DWORD reserved);                               // 10
+NOLAPI BOOL NolSetCentroDataTo(InfoPacket* replyTree, DWORD reserved, PrnInfoEx* record, DWORD tag);  // 11
+NOLAPI BOOL NolGetDllVersion(DllVersionRecord* record);                                      // 12
+NOLAPI BOOL NolGetPeripheralProfile(DWORD functionType, PeripheralProfile* profile, DWORD* size);  // 13
+NOLAPI BOOL NolSetLocale(LPCSTR code);                                                       // 14

@@ -1,0 +1,153 @@
+// The demo model that the driver installs: every statement of it is used, it
+// exercises every keyword, and it holds the settings the rest of the driver needs.
+#include <set>
+
+#include "tests/common/modeldata/mdl_test_util.h"
+
+namespace {
+
+using mdltest::Code;
+using mdltest::NodeOf;
+using mdltest::Options;
+using mdltest::Setting;
+
+std::string Demo() { return testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM"); }
+
+TEST(DemoModelTest, IsAnsiWithCrLfAndEveryStatementIsUsed) {
+    std::string text = Demo();
+    ASSERT_FALSE(text.empty());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+        }
+        if (text[i] == '\r') {
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare CR at " << i;
+        }
+    }
+    ModelReader* r = MdlOpenReaderOnMemory(text.data(), DWORD(text.size()));
+    ModelStatement* st = MdlNewStatement();
+    ModelCompileUnit* unit = MdlNewCompileUnit();
+    std::set<std::string> keywords;
+    int statements = 0;
+    for (;;) {
+        int res = MdlReadStatement(st, r);
+        if (res == MDL_READ_END) break;
+        ASSERT_EQ(res, MDL_READ_OK) << "syntax error near offset " << r->errorOffset;
+        std::string kw = st->keyword.text;
+        // No statement of the demo is ignored or dropped.
+        EXPECT_EQ(MdlDispatchStatement(unit, st), 0) << "*" << kw << " " << st->option1.text << ": " << st->value.text;
+        keywords.insert(kw);
+        ++statements;
+    }
+    EXPECT_GT(statements, 200);
+    for (const char* k : {"FileVersion", "OpenUI", "CloseUI", "NumericValue", "StringValue", "PageValue", "PageMMValue",
+                          "SlotPaper", "OptionCommand", "CommandGroup", "DeviceFonts", "FontCartridge", "TTFS",
+                          "CommandString", "Judge", "Item", "Action", "Transact", "AlertAction", "Alert", "Exclusive",
+                          "UIResDLLName", "ExcDepDLLName", "QDV_dmPaperSize", "DefaultQDV_dmPaperSize", "QDV_qdmMediaType"})
+        EXPECT_TRUE(keywords.count(k)) << k;
+    MdlFreeCompileUnit(unit);
+    MdlFreeStatement(st);
+    MdlCloseReader(r);
+}
+
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MdlCompileError err{};
+        unit_ = mdltest::CompileBytes(Demo(), &err);
+        ASSERT_NE(unit_, nullptr) << "code " << err.code << " line " << err.line << ": " << err.statement;
+    }
+    void TearDown() override { MdlFreeCompileUnit(unit_); }
+    ModelCompileUnit* unit_ = nullptr;
+};
+
+TEST_F(DemoTest, HeaderNamesTheVersionModulesAndFonts) {
+    CompiledModelHeader* h = unit_->header;
+    EXPECT_EQ(std::u16string(h->version), u"7.60");
+    EXPECT_EQ(std::u16string(h->uiResourceModule), u"VDLXUIEN.DLL");
+    EXPECT_EQ(std::u16string(h->dependentModule), u"VDLXDEP.DLL");
+    EXPECT_EQ(h->deviceFontCount, 5);
+    EXPECT_EQ(h->cartridgeCount, 2);
+    for (ScriptBlock* b : h->scripts) EXPECT_NE(b, nullptr);
+}
+
+TEST_F(DemoTest, PaperSizesHaveSizesAndPrintableAreas) {
+    ModelNode* paper = NodeOf(unit_, "QDV_dmPaperSize");
+    ASSERT_NE(paper, nullptr);
+    auto opts = Options(paper);
+    ASSERT_EQ(opts.size(), 9u);
+    EXPECT_EQ(opts[paper->defaultValue]->value, Code("IDS_PAPERSIZE_A4"));
+    for (ModelOption* o : opts) {
+        auto* p = reinterpret_cast<ModelPageOption*>(o);
+        EXPECT_GT(p->width, 1000) << o->value;
+        EXPECT_GT(p->length, p->width - 1) << o->value;
+        EXPECT_NE(p->areas, nullptr) << o->value;
+    }
+    // The variant keeps its own default, the output paper follows the same list.
+    ModelNode* variant = NodeOf(unit_, "QDV_dmPaperSize", 1);
+    ASSERT_NE(variant, nullptr);
+    EXPECT_EQ(opts[variant->defaultValue]->value, Code("IDS_PAPERSIZE_LETTER"));
+    ModelNode* out = MdlFindNodeSlot(unit_->header, 46);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->data, paper->data);
+    EXPECT_EQ(out->kind, 4096 | 257);
+}
+
+TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
+    struct {
+        const char* symbol;
+        WORD kind;
+        size_t options;
+    } cases[] = {
+        {"QDV_dmDefaultSource", 513, 5}, {"QDV_qdmOutputTrayID", 1, 4},    {"QDV_qdmMediaType", 1, 7},
+        {"QDV_qdmDstResolutionW", 1, 3}, {"QDV_qdmDuplexType", 1, 8},      {"QDV_qdmNUPType", 1, 5},
+        {"QDV_qdmStapleType", 1, 8},     {"QDV_qdmPunchType", 1, 5},       {"QDV_qdmSortType", 1, 4},
+        {"QDV_qdmTTFont", 1025, 2},      {"QDV_qdmEmulation", 1 | 8192, 2},
+    };
+    for (auto& c : cases) {
+        ModelNode* n = NodeOf(unit_, c.symbol);
+        ASSERT_NE(n, nullptr) << c.symbol;
+        EXPECT_EQ(n->kind, c.kind) << c.symbol;
+        EXPECT_EQ(Options(n).size(), c.options) << c.symbol;
+    }
+    for (const char* b : {"QDV_qdmFuncSelectDuplex", "QDV_qdmFuncSelectNup", "QDV_qdmFuncSelectStaple",
+                          "QDV_qdmFuncSelectPunch", "QDV_qdmOutputOptionTypeFin1000", "QDV_qdmTonerSave"}) {
+        ModelNode* n = NodeOf(unit_, b);
+        ASSERT_NE(n, nullptr) << b;
+        EXPECT_EQ(n->kind, MDL_KIND_BOOLEAN) << b;
+        EXPECT_NE(n->data, nullptr) << b;
+    }
+    auto trays = Options(NodeOf(unit_, "QDV_dmDefaultSource"));
+    EXPECT_EQ(reinterpret_cast<ModelSlotOption*>(trays[4])->count, 9);  // the bypass tray takes every size
+    EXPECT_EQ(NodeOf(unit_, "QDV_dmCopies")->kind, MDL_KIND_NUMERIC);
+    EXPECT_EQ(static_cast<StringValue*>(NodeOf(unit_, "QDV_qdmJOBPassword")->data)->textDisplay, 256);
+}
+
+TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
+    // Every Judge compiled, and the finisher's condition items appear in the programs.
+    int judges = 0;
+    std::set<WORD> items;
+    for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
+        for (LONG i = 0; i < j->length / 4; ++i)
+            if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
+    EXPECT_EQ(judges, 22);
+    for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
+                          "QDV_Fin2250PunchTypeSupport", "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
+        EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
+
+    // Rules: staple options disabled without a finisher, punch options hidden
+    // without a punch unit, and the layout conversion steps.
+    std::set<SHORT> ruled;
+    ModelRule* convert = nullptr;
+    for (ModelRule* r = unit_->rules; r; r = r->next) {
+        ruled.insert(r->key);
+        if (r->key == SHORT(Setting("QDV_ConvertDevmode").key)) convert = r;
+    }
+    for (const char* s : {"QDV_qdmStapleType", "QDV_qdmPunchType", "QDV_qdmMediaType", "QDV_qdmOutputTrayID",
+                          "QDV_qdmNUPType", "QDV_dmCopies"})
+        EXPECT_TRUE(ruled.count(SHORT(Setting(s).key))) << s;
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->transact1 & MDL_REF_KIND_MASK, MDL_REF_TRANSACT);
+}
+
+}  // namespace
