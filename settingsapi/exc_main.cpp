@@ -1,9 +1,17 @@
 // Entry point of the settings module for outside programs.
+#include "common/modeldata/modeldata.h"
 #include "platform/win32.h"
 
 namespace {
 
-BOOL ExcDllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+BOOL ExcDllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        CmnProcessAttach();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        CmnProcessDetach();
+    }
+    return TRUE;
+}
 
 }  // namespace
 

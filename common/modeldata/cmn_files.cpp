@@ -1,0 +1,107 @@
+// File operations: existence, delete, copy, last-write times, byte reads and writes,
+// and keeping copies of driver-folder files up to date.
+#include "common/modeldata/modeldata_internal.h"
+
+BOOL CmnFileExists(LPCWSTR path) {
+    if (!path) return FALSE;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    CloseHandle(file);
+    return TRUE;
+}
+
+// A read-only file loses the attribute first so that it can be deleted.
+BOOL CmnDeleteFile(LPCWSTR path) {
+    if (!path) return FALSE;
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(path) ? TRUE : FALSE;
+}
+
+// The copy gets plain attributes with the archive bit (the source may be read-only).
+BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists) {
+    if (!source || !target) return FALSE;
+    if (!CopyFileW(source, target, failIfExists)) return FALSE;
+    if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return FALSE;
+    return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? TRUE : FALSE;
+}
+
+namespace {
+
+bool LastWriteTime(LPCWSTR path, ULONGLONG* time) {
+    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+    CloseHandle(file);
+    if (!ok) return false;
+    *time = (ULONGLONG(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+}  // namespace
+
+BOOL CmnCompareFileTimes(LPCWSTR first, LPCWSTR second, int mode) {
+    if (!first || !second || (mode != 0 && mode != 1)) return FALSE;
+    ULONGLONG a = 0, b = 0;
+    if (!LastWriteTime(first, &a) || !LastWriteTime(second, &b)) return FALSE;
+    return mode == 0 ? a == b : b >= a;
+}
+
+int CmnReadFileBytes(HANDLE file, void* buffer, DWORD count) {
+    if (count > 0x7fffffffu) return -1;
+    DWORD moved = 0;
+    if (!ReadFile(file, buffer, count, &moved, nullptr)) return -1;
+    return int(moved);
+}
+
+int CmnWriteFileBytes(HANDLE file, const void* buffer, DWORD count) {
+    if (count > 0x7fffffffu) return -1;
+    DWORD moved = 0;
+    if (!WriteFile(file, buffer, count, &moved, nullptr)) return -1;
+    return int(moved);
+}
+
+namespace {
+
+bool SamePath(LPCWSTR a, LPCWSTR b) { return lstrcmpiW(a, b) == 0; }
+
+// Replaces the target with the source when the times say so (compare mode of
+// CmnCompareFileTimes); mode 1 only fills a missing target.
+BOOL SyncFile(LPCWSTR source, LPCWSTR target, int mode, int compareMode) {
+    if (mode == 1) {
+        if (!CmnFileExists(source)) return FALSE;
+        if (CmnFileExists(target)) return TRUE;
+        return CmnCopyFile(source, target, FALSE);
+    }
+    if (!CmnFileExists(source) || CmnCompareFileTimes(source, target, compareMode)) return FALSE;
+    if (CmnFileExists(target)) CmnDeleteFile(target);
+    return CmnCopyFile(source, target, FALSE);
+}
+
+}  // namespace
+
+BOOL CmnSyncDriverFileToSystemDir(LPCWSTR name, LPCWSTR sourceName, int mode, SettingsContext* ctx) {
+    if (!name) return FALSE;
+    WCHAR source[CMN_PATH_CCH] = {};
+    WCHAR target[CMN_PATH_CCH] = {};
+    CmnBuildDriverPath(source, CMN_PATH_CCH, sourceName ? sourceName : name, cmn::PrinterOf(ctx));
+    CmnBuildSystemPath(target, CMN_PATH_CCH, name);
+    if (!source[0] || !target[0]) return FALSE;
+    if (SamePath(source, target)) return TRUE;
+    return SyncFile(source, target, mode, 1);
+}
+
+BOOL CmnSyncDriverFile(LPCWSTR target, LPCWSTR sourceName, int mode, SettingsContext* ctx) {
+    return CmnSyncDriverFileEx(target, sourceName, mode, ctx, 0);
+}
+
+BOOL CmnSyncDriverFileEx(LPCWSTR target, LPCWSTR sourceName, int mode, SettingsContext* ctx, int compareMode) {
+    if (!target) return FALSE;
+    if (!target[0] || target[1] != u':') return CmnSyncDriverFileToSystemDir(target, sourceName, mode, ctx);
+    WCHAR source[CMN_PATH_CCH] = {};
+    CmnBuildDriverPath(source, CMN_PATH_CCH, sourceName ? sourceName : CmnGetFileNamePart(target), cmn::PrinterOf(ctx));
+    if (!source[0]) return FALSE;
+    if (SamePath(source, target)) return TRUE;
+    return SyncFile(source, target, mode, compareMode);
+}

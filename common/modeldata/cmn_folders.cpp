@@ -1,0 +1,310 @@
+// The settings folders (common, per user, served printers) and the files of a
+// printer: its settings INI, model INI, driver folder and UI resource module.
+#include "common/modeldata/modeldata_internal.h"
+#include "common/settings/settings.h"
+#include "common/settings/stg_standins.h"
+
+namespace {
+
+constexpr std::u16string_view kSettingsFolderName = u"_vdlx";
+
+DWORD Answer(LPWSTR buffer, DWORD capacity, std::u16string_view text) {
+    return cmn::CopyFits(buffer, capacity, text) ? DWORD(text.size()) : 0;
+}
+
+// The common settings root: the served printer's own folder, else the driver's
+// registry value, else "_vdlx" on the system drive.
+DWORD CommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
+    if (!buffer || capacity == 0) return 0;
+    if (served && CmnGetPrinterDataFolder(printer, u"_VDLXDirectoryClient", buffer, capacity) == 1 && buffer[0]) {
+        return DWORD(cmn::Len(buffer));
+    }
+    WCHAR value[CMN_PATH_CCH + 1] = {};
+    if (CmnRegReadDrvValue(u"_VDLXDirectory", value, CMN_PATH_CCH * sizeof(WCHAR)) && value[0]) {
+        return Answer(buffer, capacity, value);
+    }
+    std::u16string system = cmn::SystemDir();
+    if (system.size() < 3) {
+        cmn::Clear(buffer, capacity);
+        return 0;
+    }
+    return Answer(buffer, capacity, system.substr(0, 3) + std::u16string(kSettingsFolderName));
+}
+
+SettingsState* StateOf(SettingsContext* ctx) { return ctx ? ctx->state : nullptr; }
+
+bool UsesUserFolder(SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    return CmnIsTerminalServerCached(cmn::PrinterOf(ctx)) && !(state && (state->mode & STG_MODE_CONVERSION));
+}
+
+}  // namespace
+
+DWORD CmnGetSystemDir(LPWSTR buffer, DWORD capacity, SettingsContext*) {
+    return Answer(buffer, capacity, cmn::SystemDir());
+}
+
+DWORD CmnGetSettingsFolder(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
+    if (!CmnIsNt5OrLater()) return CmnGetSystemDir(buffer, capacity, ctx);
+    return CmnGetCommonSettingsFolder(buffer, capacity, ctx);
+}
+
+DWORD CmnGetSettingsFolderForPrinter(LPWSTR buffer, DWORD capacity, HANDLE printer) {
+    if (!CmnIsNt5OrLater()) return CmnGetSystemDir(buffer, capacity, nullptr);
+    return CmnGetCommonSettingsFolderForPrinter(buffer, capacity, printer);
+}
+
+DWORD CmnGetCommonSettingsFolder(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
+    return CommonFolder(buffer, capacity, cmn::PrinterOf(ctx), ctx && StgIsServedPrinter(ctx));
+}
+
+DWORD CmnGetCommonSettingsFolderForPrinter(LPWSTR buffer, DWORD capacity, HANDLE printer) {
+    return CommonFolder(buffer, capacity, printer, printer && StgIsServedPrinterHandle(printer));
+}
+
+// The per-user folder: LocalAppDataLow on Vista and later, the profile folder on
+// NT 5. Older systems have none here.
+DWORD CmnGetUserSettingsFolder(LPWSTR buffer, DWORD capacity) {
+    if (!buffer || capacity == 0) return 0;
+    WCHAR base[CMN_PATH_CCH] = {};
+    bool found = false;
+    if (CmnIsVistaOrLater()) {
+        found = CmnGetLocalAppDataLowDir(base, CMN_PATH_CCH) != FALSE;
+    } else if (CmnIsNt5OrLater()) {
+        found = CmnGetUserProfileDir(base, CMN_PATH_CCH) != FALSE;
+    }
+    if (!found || !base[0]) {
+        cmn::Clear(buffer, capacity);
+        return 0;
+    }
+    return Answer(buffer, capacity, std::u16string(base) + u'\\' + std::u16string(kSettingsFolderName));
+}
+
+DWORD CmnGetUserSettingsFolderCtx(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    if (state && state->settingsIniPath[0] && state->settingsIniPath[1] == u':') {
+        std::u16string path(state->settingsIniPath);
+        size_t slash = path.rfind(u'\\');
+        if (slash != std::u16string::npos) return Answer(buffer, capacity, std::u16string_view(path).substr(0, slash));
+    }
+    return CmnGetUserSettingsFolder(buffer, capacity);
+}
+
+BOOL CmnGetUserProfileDir(LPWSTR buffer, DWORD capacity) {
+    if (!buffer || capacity == 0) return FALSE;
+    HMODULE module = LoadLibraryW(u"UserEnv.dll");
+    if (!module) return FALSE;
+    HANDLE token = nullptr;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+        token = nullptr;
+        if (GetLastError() != ERROR_NO_TOKEN || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            token = nullptr;
+        }
+    }
+    BOOL found = FALSE;
+    auto query = cmn::ProcAs<PFN_GetUserProfileDirectoryW>(module, "GetUserProfileDirectoryW");
+    if (token && query) {
+        DWORD size = capacity;
+        found = query(token, buffer, &size);
+    }
+    if (token) CloseHandle(token);
+    FreeLibrary(module);
+    return found ? TRUE : FALSE;
+}
+
+BOOL CmnGetLocalAppDataLowDir(LPWSTR buffer, DWORD capacity) {
+    if (!buffer) return FALSE;
+    HMODULE shell = LoadLibraryW(u"shell32.dll");
+    HMODULE ole = LoadLibraryW(u"ole32.dll");
+    BOOL found = FALSE;
+    auto knownFolder =
+        shell ? cmn::ProcAs<PFN_SHGetKnownFolderPath>(shell, "SHGetKnownFolderPath") : nullptr;
+    auto taskFree = ole ? cmn::ProcAs<PFN_CoTaskMemFree>(ole, "CoTaskMemFree") : nullptr;
+    if (knownFolder && taskFree) {
+        PWSTR path = nullptr;
+        if (knownFolder(FOLDERID_LocalAppDataLow, 0, nullptr, &path) == S_OK && path) {
+            found = cmn::CopyFits(buffer, capacity, path) ? TRUE : FALSE;
+        }
+        if (path) taskFree(path);
+    }
+    if (ole) FreeLibrary(ole);
+    if (shell) FreeLibrary(shell);
+    return found;
+}
+
+// ---- Names and files of the context's printer ----
+
+namespace {
+
+// Fills the state's name caches from the spooler when one is still empty.
+void FetchNames(SettingsContext* ctx) {
+    void* info = StgGetPrinterInfo(ctx->printer, 2);
+    if (!info) return;
+    StgCachePrinterInfo(info, ctx);
+    StgFree(info);
+}
+
+}  // namespace
+
+LPWSTR CmnGetPrinterName(SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    if (!state) return nullptr;
+    if (!state->printerName[0]) FetchNames(ctx);
+    return state->printerName;
+}
+
+LPWSTR CmnGetDriverName(SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    if (!state) return nullptr;
+    if (!state->driverName[0]) FetchNames(ctx);
+    if (!state->driverName[0]) {
+        LPCWSTR fallback = StgGetFallbackDriverName(ctx);
+        for (int i = 0; fallback && fallback[i] && i + 1 < STG_DRIVER_NAME_CCH; ++i) state->driverName[i] = fallback[i];
+    }
+    return state->driverName;
+}
+
+namespace {
+
+LPWSTR IntoLanguageCode(SettingsContext* ctx, LPCWSTR code) {
+    SettingsState* state = StateOf(ctx);
+    if (!state) return nullptr;
+    state->languageCode[0] = code && code[0] ? code[0] : 0;
+    state->languageCode[1] = code && code[0] ? code[1] : 0;
+    state->languageCode[2] = 0;
+    return state->languageCode;
+}
+
+}  // namespace
+
+LPWSTR CmnGetUiLanguageCode(SettingsContext* ctx) { return IntoLanguageCode(ctx, StgGetItemLanguageCode(ctx)); }
+
+LPWSTR CmnGetHelpLanguageCode(SettingsContext* ctx) {
+    return IntoLanguageCode(ctx, StgGetResourceLanguageCode(ctx));
+}
+
+LPWSTR CmnGetSettingsIniPath(SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    if (!state) return nullptr;
+    LPCWSTR iniName = StgGetDriverIniName(ctx);
+    if (!iniName) iniName = u"";
+    LPWSTR field = state->settingsIniPath;
+    if (iniName[0] && iniName[1] == u':') {
+        cmn::CopyFits(field, CMN_PATH_CCH, iniName);
+        return field;
+    }
+    // The per-user folder on a terminal server is worked out once: afterwards it is
+    // read back from the stored path.
+    WCHAR folder[CMN_PATH_CCH] = {};
+    DWORD n = 0;
+    if (UsesUserFolder(ctx)) n = CmnGetUserSettingsFolderCtx(folder, CMN_PATH_CCH, ctx);
+    if (n == 0) n = CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx);
+    if (n == 0) {
+        field[0] = 0;
+        return field;
+    }
+    cmn::CopyFits(field, CMN_PATH_CCH, std::u16string(folder, n) + u'\\' + iniName);
+    return field;
+}
+
+BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD, int mode, HANDLE printer) {
+    if (!dst) return FALSE;
+    DWORD n = mode == 1 ? CmnGetUserSettingsFolder(dst, CMN_PATH_CCH)
+                        : CmnGetSettingsFolderForPrinter(dst, CMN_PATH_CCH, printer);
+    if (n == 0) return FALSE;
+    LPCWSTR iniName = StgGetDriverIniName(nullptr);
+    std::u16string path = std::u16string(dst, n) + u'\\' + (iniName ? iniName : u"");
+    return cmn::CopyFits(dst, CMN_PATH_CCH, path) ? TRUE : FALSE;
+}
+
+namespace {
+
+std::u16string DriverDirOf(HANDLE printer) {
+    std::u16string folder = cmn::DriverFolderOf(printer);
+    if (!folder.empty()) return folder;
+    std::u16string system = cmn::SystemDir();
+    if (system.empty()) return system;
+    return system + u"\\spool\\drivers\\w32x86\\2\\";
+}
+
+}  // namespace
+
+LPWSTR CmnGetDriverDir(SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    if (!state) return nullptr;
+    cmn::CopyFits(state->driverDir, CMN_PATH_CCH, DriverDirOf(ctx->printer));
+    return state->driverDir;
+}
+
+LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD) {
+    if (!dst) return nullptr;
+    cmn::CopyFits(dst, CMN_PATH_CCH, DriverDirOf(printer));
+    return dst;
+}
+
+LPWSTR CmnGetDriverFilePath(SettingsContext* ctx, LPCWSTR fileName) {
+    LPWSTR dir = CmnGetDriverDir(ctx);
+    if (!dir) return nullptr;
+    if (dir[0]) cmn::CopyFits(dir, CMN_PATH_CCH, std::u16string(dir) + (fileName ? fileName : u""));
+    return dir;
+}
+
+LPWSTR CmnGetModelIniPath(SettingsContext* ctx) {
+    SettingsState* state = StateOf(ctx);
+    if (!state) return nullptr;
+    LPCWSTR name = StgGetModelIniName(ctx);
+    if (!name) name = u"";
+    if (name[0] && name[1] == u':') {
+        cmn::CopyFits(state->modelIniPath, CMN_PATH_CCH, name);
+    } else {
+        std::u16string dir = DriverDirOf(ctx->printer);
+        if (dir.empty()) {
+            state->modelIniPath[0] = 0;
+        } else {
+            cmn::CopyFits(state->modelIniPath, CMN_PATH_CCH, dir + name);
+        }
+    }
+    return state->modelIniPath;
+}
+
+// The driver folder and the model's UI resource module, whose two letters in front of
+// the extension name the display language ("...JP.DLL").
+LPWSTR CmnGetUiResourcePath(SettingsContext* ctx) {
+    LPWSTR dir = CmnGetDriverDir(ctx);
+    if (!dir) return nullptr;
+    LPCWSTR module = MdlGetUiResDllName(ctx);
+    if (!module || !dir[0]) {
+        dir[0] = 0;
+        return dir;
+    }
+    std::u16string name(module);
+    size_t dot = name.rfind(u'.');
+    LPCWSTR code = StgGetItemLanguageCode(ctx);
+    if (dot != std::u16string::npos && dot >= 2 && code && code[0] && code[1]) {
+        name[dot - 2] = code[0];
+        name[dot - 1] = code[1];
+    }
+    cmn::CopyFits(dir, CMN_PATH_CCH, std::u16string(dir) + name);
+    return dir;
+}
+
+BOOL CmnIsJapaneseUiResource(SettingsContext* ctx) {
+    LPCWSTR path = CmnGetUiResourcePath(ctx);
+    int length = cmn::Len(path);
+    if (length < 6) return FALSE;
+    WCHAR j = path[length - 6], p = path[length - 5];
+    return (j == u'J' || j == u'j') && (p == u'P' || p == u'p');
+}
+
+BOOL CmnBuildQsrPath(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx) {
+    if (!dst || !name || capacity == 0) return FALSE;
+    WCHAR folder[CMN_PATH_CCH] = {};
+    DWORD n = UsesUserFolder(ctx) ? CmnGetUserSettingsFolderCtx(folder, CMN_PATH_CCH, ctx)
+                                  : CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx);
+    if (n == 0) {
+        dst[0] = 0;
+        return FALSE;
+    }
+    std::u16string path = std::u16string(folder, n) + u'\\' + CmnGetFileNamePart(name);
+    return CmnChangeExtension(dst, path.c_str(), u"qsr", capacity);
+}

@@ -1,0 +1,64 @@
+// INI access: every section name is cleaned of "[" and "]" before the profile call,
+// and every write is followed by a flush of the system's profile cache.
+#include "common/modeldata/modeldata_internal.h"
+
+namespace {
+
+// Section names reach the profile calls through a cleaned copy of this size. A
+// longer name is refused rather than cut: a cut name would reach another section.
+constexpr int kSectionCch = 261;
+
+struct CleanSection {
+    WCHAR text[kSectionCch] = {};
+    bool ok = true;
+    LPCWSTR name = nullptr;  // what the profile call receives (null stays null)
+
+    explicit CleanSection(LPCWSTR section) {
+        if (!section) return;
+        int length = cmn::Len(section);
+        if (length >= kSectionCch) {
+            ok = false;
+            return;
+        }
+        std::u16string_view(section, size_t(length)).copy(text, size_t(length));
+        CmnCleanSectionName(text);
+        name = text;
+    }
+};
+
+}  // namespace
+
+LPWSTR CmnCleanSectionName(LPWSTR name) {
+    if (!name) return nullptr;
+    for (LPWSTR p = name; *p; ++p) {
+        if (*p == u'[' || *p == u']') *p = u',';
+    }
+    return name;
+}
+
+UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) {
+    CleanSection clean(section);
+    if (!clean.ok) return UINT(defaultValue);
+    return GetPrivateProfileIntW(clean.name, key, defaultValue, file);
+}
+
+DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
+                      LPCWSTR file) {
+    CleanSection clean(section);
+    if (!clean.ok) {
+        if (!dst || capacity == 0) return 0;
+        DWORD n = 0;
+        for (; defaultValue && defaultValue[n] && n + 1 < capacity; ++n) dst[n] = defaultValue[n];
+        dst[n] = 0;
+        return n;
+    }
+    return GetPrivateProfileStringW(clean.name, key, defaultValue, dst, capacity, file);
+}
+
+BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+    CleanSection clean(section);
+    if (!clean.ok) return FALSE;
+    BOOL written = WritePrivateProfileStringW(clean.name, key, value, file);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+    return written;
+}

@@ -1,0 +1,73 @@
+// Registry and printer-data reads that the settings folders rely on.
+#include "common/modeldata/modeldata_internal.h"
+
+BOOL CmnRegReadHklm(LPCWSTR keyPath, LPCWSTR valueName, void* buffer, DWORD bytes) {
+    HKEY key = nullptr;
+    if (RegOpenKeyW(HKEY_LOCAL_MACHINE, keyPath, &key) != ERROR_SUCCESS) return FALSE;
+    DWORD size = bytes;
+    LSTATUS status = RegQueryValueExW(key, valueName, nullptr, nullptr, static_cast<LPBYTE>(buffer), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+BOOL CmnRegReadDrvValue(LPCWSTR valueName, void* buffer, DWORD bytes) {
+    return CmnRegReadHklm(u"SOFTWARE\\QUARN\\VdlxDrv", valueName, buffer, bytes);
+}
+
+BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueName) {
+    if (!buffer || bytes == 0 || !valueName) return FALSE;
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, static_cast<LPBYTE>(buffer), bytes,
+                           &needed) == ERROR_SUCCESS;
+}
+
+namespace {
+
+constexpr std::u16string_view kSystemRoot = u"%SYSTEMROOT%";
+constexpr std::u16string_view kUserProfile = u"%USERPROFILE%";
+
+bool IsFolder(const std::u16string& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A local absolute folder: drive letter, colon, backslash; no wildcards.
+bool IsLocalAbsolute(const std::u16string& path) {
+    if (path.size() < 3 || path[1] != u':' || path[2] != u'\\') return false;
+    char16_t drive = path[0];
+    if (!((drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z'))) return false;
+    return path.find_first_of(u"*?") == std::u16string::npos;
+}
+
+}  // namespace
+
+// The value comes from the printer's server and is outside input: only a folder
+// below the Windows folder, the user's own settings folder or an existing local
+// folder is taken. UNC paths and relative paths are refused.
+int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity) {
+    WCHAR value[CMN_PATH_CCH + 1] = {};
+    if (!CmnGetPrinterData(printer, value, CMN_PATH_CCH * sizeof(WCHAR), valueName) || !value[0]) return 0;
+    std::u16string text(value);
+    std::u16string folder;
+    if (cmn::StartsWithNoCase(value, kSystemRoot)) {
+        std::u16string windows = cmn::WindowsDir();
+        std::u16string rest = text.substr(kSystemRoot.size());
+        if (windows.empty() || windows.size() + rest.size() >= CMN_PATH_CCH) return 0;
+        folder = windows + rest;
+        if (folder.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(folder) || !IsFolder(folder)) return 0;
+    } else if (cmn::StartsWithNoCase(value, kUserProfile)) {
+        WCHAR user[CMN_PATH_CCH] = {};
+        DWORD n = CmnGetUserSettingsFolder(user, CMN_PATH_CCH);
+        if (n == 0) return -1;
+        if (n + 41 >= CMN_PATH_CCH) return 0;
+        cmn::CopyFits(dst, capacity, std::u16string_view(user, n));
+        return 1;
+    } else {
+        if (text.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(text) || !IsFolder(text)) return 0;
+        folder = text;
+    }
+    if (folder.back() != u'\\') folder += u'\\';
+    folder += u"_vdlx";
+    cmn::CopyFits(dst, capacity, folder);
+    return 1;
+}

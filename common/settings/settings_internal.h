@@ -1,0 +1,120 @@
+// Helpers shared by the files of common/settings only.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+#include "common/settings/settings.h"
+
+namespace stg {
+
+// Little-endian accessors for the unaligned fields of stored records.
+inline uint16_t Get16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const BYTE* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void Put16(BYTE* p, uint32_t v) {
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+}
+inline void Put32(BYTE* p, uint32_t v) {
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+    p[2] = BYTE(v >> 16);
+    p[3] = BYTE(v >> 24);
+}
+
+// Bytes a typed access touches from the item's address.
+inline uint32_t NeededBytes(uint32_t typeWord) {
+    uint32_t type = STG_TYPE_VALUE(typeWord);
+    switch (type) {
+        case IVT_I8:
+        case IVT_U8:
+            return 1;
+        case IVT_I16:
+        case IVT_U16:
+            return 2;
+        case IVT_I32:
+        case IVT_U32:
+            return 4;
+        default:
+            break;
+    }
+    if (type >= IVT_BIT0 && type <= IVT_BIT31) return (type - IVT_BIT0) / 8 + 1;
+    return STG_TYPE_LENGTH(typeWord);
+}
+
+// Sizes of the blocks by ItemBlock; every descriptor lies inside its block (the
+// descriptors are checked when they are made).
+inline constexpr uint32_t kBlockSize[4] = {0, STG_DEVMODE_SIZE, STG_PRINTER_BLOCK_SIZE, STG_EXTENDED_BLOCK_SIZE};
+
+// Address of an item inside one buffer image: the block offset comes from the
+// image's own private header. Null for block 0, for a null image, or when the
+// header puts the block outside the image (a header from a foreign DEVMODE).
+inline BYTE* ItemIn(SettingsBuffer* image, const ItemDescriptor* item) {
+    if (!image || !item) return nullptr;
+    uint32_t block = STG_TYPE_BLOCK(item->typeWord);
+    if (block == IB_NONE) return nullptr;
+    uint32_t base = Get16(image->bytes + DM_OFF_BLOCK1 + 2 * (block - 1));
+    if (base + kBlockSize[block] > STG_SETTINGS_BUFFER_SIZE) return nullptr;
+    return image->bytes + base + item->offset;
+}
+
+// True when an image carries the block offsets of this layout in its header.
+inline bool HasBlockOffsets(const SettingsBuffer* image) {
+    return image && Get16(image->bytes + DM_OFF_BLOCK1) == 0 &&
+           Get16(image->bytes + DM_OFF_BLOCK2) == STG_DEVMODE_SIZE &&
+           Get16(image->bytes + DM_OFF_BLOCK3) == STG_DEVMODE_SIZE + STG_PRINTER_BLOCK_SIZE;
+}
+
+// Typed read of a stored value (see ItemValueType).
+uint64_t ReadValue(const BYTE* at, uint32_t typeWord);
+// Typed store without side effects.
+void WriteValue(BYTE* at, uint32_t typeWord, uint64_t value);
+
+// Facts of a ModelRecord (the template's when record is null).
+DWORD ModelFamilyTag(const ModelRecord* record);
+DWORD ModelLayoutVersion(const ModelRecord* record);
+DWORD ModelCode(const ModelRecord* record);
+DWORD ModelVariant(const ModelRecord* record);
+LPCWSTR ModelDriverIniName(const ModelRecord* record);
+LPCWSTR ModelIniName(const ModelRecord* record);
+LPCWSTR ModelFallbackDriverName(const ModelRecord* record);
+
+// ---- The static template (stg_template.cpp: the only file that reads the tables) ----
+const SettingsContext& TemplateContext();
+const SettingsState& TemplateState();
+// New copies for a context; null when memory runs out (nothing half-made is left).
+ItemTable* CopyItemTable();
+void FreeItemTable(ItemTable* table);
+DialogTable* CopyDialogTable(const DialogTable* source);
+void FreeDialogTable(DialogTable* table);
+ModelRecord* CopyModelRecord(const ModelRecord* source);
+// The feature mask of a model-list entry (0 for null).
+DWORD ModelListMask(const ModelListEntry* entry);
+
+// Takes a matching context out of the cache (stg_cache.cpp); null when none matches.
+SettingsContext* TakeCachedContext(HANDLE printer, HANDLE printer2, DWORD openFlags, DWORD mode, DWORD requestWord,
+                                   LPCWSTR printerName);
+
+// Context construction and destruction (shared by the cache and the builder).
+SettingsContext* BuildContext(HANDLE printer, HANDLE printer2, DWORD openFlags, DWORD mode, DWORD requestWord,
+                              const void* printerInfo2);
+// Frees a context and everything it owns; freeFontLists says whether the three
+// heap-held font lists of its buffer go too.
+void DestroyContext(SettingsContext* ctx, bool freeFontLists);
+
+// Copies at most cch - 1 characters and terminates.
+inline void CopyText(LPWSTR dst, size_t cch, LPCWSTR src) {
+    if (!dst || cch == 0) return;
+    size_t n = 0;
+    if (src) {
+        while (n + 1 < cch && src[n]) {
+            dst[n] = src[n];
+            ++n;
+        }
+    }
+    dst[n] = 0;
+}
+
+}  // namespace stg

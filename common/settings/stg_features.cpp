@@ -1,0 +1,48 @@
+// Build switches of this build of the library and the static tables other parts read.
+#include "common/settings/settings_internal.h"
+
+// Features 0-5 (job control, further API ids, administrator locks, background and
+// UI-control plug-ins, custom media) are on in this build; the context is not read.
+BOOL StgIsFeatureOn(SettingsContext*, WORD feature, DWORD) {
+    const BuildFeatureRow* rows = TblBuildFeatures();
+    for (int i = 0; i < TblBuildFeatureCount(); ++i) {
+        if (rows[i].feature == feature) return rows[i].on ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+BOOL StgConstFalse(void) { return FALSE; }
+
+BOOL StgConstTrue(void) { return TRUE; }
+
+const LanguageRow* StgGetLanguageTable(void) { return TblLanguages(); }
+const AllowedValuesRecord* StgGetAllowedValuesTable(void) { return TblAllowedValues(); }
+const CustomMediaSlot* StgGetCustomMediaSlotTable(void) { return TblCustomMediaSlots(); }
+const int32_t* StgGetAutoPaperList(void) { return TblAutoPaperList(); }
+const ItemGroupLink* StgGetItemGroupLinkTable(void) { return TblItemGroupLinks(); }
+int StgGetItemGroupLinkCount(void) { return TblItemGroupLinkCount(); }
+
+namespace {
+
+bool Lists(const AllowedValuesRecord* record, LONG value) {
+    for (int32_t i = 0; record && record->values && i < record->count; ++i) {
+        if (record->values[i] == value) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BOOL StgIsValueAllowed(int16_t itemId, LONG value) {
+    for (const AllowedValuesRecord* r = TblAllowedValues(); r && r->item != 0; ++r) {
+        if (r->item == itemId) return Lists(r, value) ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+const AllowedValuesRecord* StgGetAllowedValuesAt(WORD index) {
+    if (index >= 13 || int(index) >= TblItemClassListCount()) return nullptr;
+    return &TblItemClassLists()[index];
+}
+
+BOOL StgIsValueAllowedAt(WORD index, LONG value) { return Lists(StgGetAllowedValuesAt(index), value) ? TRUE : FALSE; }

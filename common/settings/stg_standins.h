@@ -1,0 +1,41 @@
+// Operations of later parts of the library (model image cache, evaluation stack,
+// defaults, printer-data persistence, feature modules, language codes, printer
+// setup), in the least form that lets a context open. Each goes when its part lands.
+#pragma once
+
+#include "common/settings/settings.h"
+
+// Model image cache and queries.
+CompiledModel* MdlGetCompiledModel(SettingsContext* ctx);
+void MdlFreeModelCache(void);
+LPCWSTR MdlGetUiResDllName(SettingsContext* ctx);
+// Evaluation stack: 0, or -1 without memory.
+int MdlAllocEvalStack(SettingsContext* ctx);
+void MdlFreeEvalStack(SettingsContext* ctx);
+
+// Defaults: a new settings buffer for the kind, or null.
+SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
+
+// Printer-data persistence.
+BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
+BOOL PrsFreeFontLists(SettingsContext* ctx);
+
+// Feature modules.
+void StgCreateFeatureModules(SettingsContext* ctx);
+void StgDestroyFeatureModules(SettingsContext* ctx);
+
+// Language codes and UI strings.
+LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);
+LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx);
+void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
+
+// Finishing conditions.
+int CndIsEffectiveLandscape(SettingsContext* ctx);
+
+// Printer setup of the interface module (its kind-0 install-marker step).
+LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
+int InstGetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode);
+void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
+int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
+void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
+void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);

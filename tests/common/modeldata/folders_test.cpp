@@ -1,0 +1,205 @@
+// Settings folders (common, per user, served printers) and the printer's files.
+#include <string>
+
+#include "common/modeldata/modeldata.h"
+#include "common/settings/settings.h"
+#include "tests/common/printer_fixture.h"
+
+namespace {
+
+int AnswerTerminalServer() { return 1; }
+
+class FoldersTest : public commontest::PrinterTest {
+protected:
+    void SetUp() override {
+        PrinterTest::SetUp();
+        CmnResetSystemCachesForTest();
+        local_ = AddPrinter(u"Local");
+        served_ = AddPrinter(u"Shared", u"server");
+    }
+    void TearDown() override {
+        CmnResetSystemCachesForTest();
+        PrinterTest::TearDown();
+    }
+
+    // A context of a printer with a fresh state (mode as given).
+    struct Ctx {
+        SettingsState state{};
+        SettingsContext ctx{};
+        Ctx(HANDLE printer, DWORD mode = STG_MODE_UI) {
+            ctx.printer = ctx.printer2 = printer;
+            ctx.state = &state;
+            state.mode = mode;
+        }
+    };
+
+    std::u16string Common(HANDLE printer) {
+        Ctx c(printer);
+        WCHAR out[CMN_PATH_CCH] = {};
+        DWORD n = CmnGetCommonSettingsFolder(out, CMN_PATH_CCH, &c.ctx);
+        EXPECT_EQ(n, DWORD(std::u16string(out).size()));
+        return out;
+    }
+
+    std::u16string UserFolder() {
+        WCHAR out[CMN_PATH_CCH] = {};
+        CmnGetUserSettingsFolder(out, CMN_PATH_CCH);
+        return out;
+    }
+
+    void BecomeTerminalServer() {
+        Profile().productType = VER_NT_SERVER;
+        plattest::RegisterModule(DriverFolder() + u"Trume.dll",
+                                 {{"_IsTSE_WMICOM_VDLX_Printer_Driver", &AnswerTerminalServer}});
+    }
+
+    HANDLE local_ = nullptr;
+    HANDLE served_ = nullptr;
+};
+
+TEST_F(FoldersTest, CommonFolderDefaultsToTheSystemDrive) {
+    Profile().windowsDir = u"D:\\Windows";
+    Profile().systemDir = u"D:\\Windows\\system32";
+    Ctx c(local_);
+    WCHAR out[CMN_PATH_CCH] = {};
+    EXPECT_EQ(CmnGetCommonSettingsFolder(out, CMN_PATH_CCH, &c.ctx), 8u);
+    EXPECT_EQ(std::u16string(out), u"D:\\_vdlx");
+    EXPECT_EQ(CmnGetSettingsFolderForPrinter(out, CMN_PATH_CCH, local_), 8u);
+    EXPECT_EQ(CmnGetCommonSettingsFolder(out, 8, &c.ctx), 0u);  // does not fit: not cut
+}
+
+TEST_F(FoldersTest, DriverRegistryValueNamesTheCommonFolder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    std::u16string folder = u"E:\\Shared\\settings";
+    ASSERT_EQ(RegSetValueExW(key, u"_VDLXDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                             DWORD((folder.size() + 1) * 2)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Common(local_), folder);
+}
+
+TEST_F(FoldersTest, ServedPrinterFolderAcceptsOnlyItsSafeForms) {
+    MakeDirs(u"C:\\Windows\\x");
+    MakeDirs(u"C:\\shared");
+    WriteFile(u"C:\\afile", "x");
+    const struct {
+        const char16_t* value;
+        const char16_t* folder;  // null: refused, the default folder follows
+    } cases[] = {
+        {u"%SYSTEMROOT%\\x", u"C:\\Windows\\x\\_vdlx"},
+        {u"%systemroot%\\missing", nullptr},
+        {u"C:\\shared", u"C:\\shared\\_vdlx"},
+        {u"C:\\shared\\", u"C:\\shared\\_vdlx"},
+        {u"\\\\evil\\share", nullptr},
+        {u"relative\\dir", nullptr},
+        {u"C:\\*", nullptr},
+        {u"C:\\afile", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::ToUtf8(c.value));
+        SetText(served_, u"_VDLXDirectoryClient", c.value);
+        EXPECT_EQ(Common(served_), c.folder ? c.folder : u"C:\\_vdlx");
+        WCHAR out[CMN_PATH_CCH] = {};
+        EXPECT_EQ(CmnGetPrinterDataFolder(served_, u"_VDLXDirectoryClient", out, CMN_PATH_CCH), c.folder ? 1 : 0);
+    }
+    SetText(served_, u"_VDLXDirectoryClient", u"%USERPROFILE%");
+    EXPECT_EQ(Common(served_), UserFolder());
+    // A local printer never reads the value.
+    SetText(local_, u"_VDLXDirectoryClient", u"C:\\shared");
+    EXPECT_EQ(Common(local_), u"C:\\_vdlx");
+}
+
+TEST_F(FoldersTest, UserFolderIsBelowLocalAppDataLowOrTheProfile) {
+    std::u16string vista = UserFolder();
+    std::u16string tail = u"\\AppData\\LocalLow\\_vdlx";
+    ASSERT_GT(vista.size(), tail.size());
+    EXPECT_EQ(vista.substr(vista.size() - tail.size()), tail);
+    Profile().major = 5;
+    Profile().minor = 1;
+    std::u16string xp = UserFolder();
+    EXPECT_NE(xp, vista);
+    EXPECT_EQ(xp.substr(xp.size() - 6), u"\\_vdlx");
+}
+
+TEST_F(FoldersTest, SettingsIniIsInTheCommonFolderOffTerminalServers) {
+    Ctx c(local_);
+    EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(&c.ctx)), u"C:\\_vdlx\\Durno.ini");
+    EXPECT_EQ(std::u16string(c.state.settingsIniPath), u"C:\\_vdlx\\Durno.ini");
+}
+
+TEST_F(FoldersTest, SettingsIniOnATerminalServerIsPerUserOnceWorkedOut) {
+    BecomeTerminalServer();
+    Ctx c(local_);
+    std::u16string user = UserFolder();
+    EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(&c.ctx)), user + u"\\Durno.ini");
+    Profile().user = u"someone";  // the stored path keeps the folder
+    EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(&c.ctx)), user + u"\\Durno.ini");
+    WCHAR qsr[CMN_PATH_CCH];
+    ASSERT_TRUE(CmnBuildQsrPath(qsr, u"C:\\elsewhere\\My.qst", CMN_PATH_CCH, &c.ctx));
+    EXPECT_EQ(std::u16string(qsr), user + u"\\My.qsr");
+    // The conversion mode keeps the common folder.
+    Ctx converting(local_, STG_MODE_UI | STG_MODE_CONVERSION);
+    EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(&converting.ctx)), u"C:\\_vdlx\\Durno.ini");
+    ASSERT_TRUE(CmnBuildQsrPath(qsr, u"My.qst", CMN_PATH_CCH, &converting.ctx));
+    EXPECT_EQ(std::u16string(qsr), u"C:\\_vdlx\\My.qsr");
+}
+
+TEST_F(FoldersTest, IniFileNameForTheApi) {
+    WCHAR out[CMN_PATH_CCH];
+    ASSERT_TRUE(CmnGetIniFileNameForApi(out, 0, 0, local_));
+    EXPECT_EQ(std::u16string(out), u"C:\\_vdlx\\Durno.ini");
+    ASSERT_TRUE(CmnGetIniFileNameForApi(out, 0, 1, local_));
+    EXPECT_EQ(std::u16string(out), UserFolder() + u"\\Durno.ini");
+}
+
+TEST_F(FoldersTest, DriverFolderAndItsFallback) {
+    Ctx c(local_);
+    EXPECT_EQ(std::u16string(CmnGetDriverDir(&c.ctx)), DriverFolder());
+    EXPECT_EQ(std::u16string(CmnGetDriverFilePath(&c.ctx, u"x.dll")), DriverFolder() + u"x.dll");
+    EXPECT_EQ(std::u16string(CmnGetModelIniPath(&c.ctx)), DriverFolder() + u"Semvik.ini");
+    Ctx none(nullptr);
+    EXPECT_EQ(std::u16string(CmnGetDriverDir(&none.ctx)), u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\");
+    WCHAR out[CMN_PATH_CCH];
+    EXPECT_EQ(std::u16string(CmnGetDriverDirForPrinter(local_, out, 0)), DriverFolder());
+    EXPECT_EQ(CmnGetDriverDirForPrinter(local_, nullptr, 0), nullptr);
+    EXPECT_EQ(std::u16string(CmnBuildDriverPath(out, CMN_PATH_CCH, u"a.qsr", local_)), DriverFolder() + u"a.qsr");
+}
+
+TEST_F(FoldersTest, NoUiResourceModuleGivesAnEmptyPath) {
+    Ctx c(local_);
+    EXPECT_EQ(std::u16string(CmnGetUiResourcePath(&c.ctx)), u"");
+    EXPECT_FALSE(CmnIsJapaneseUiResource(&c.ctx));
+    EXPECT_EQ(CmnGetUiResourcePath(nullptr), nullptr);
+}
+
+TEST_F(FoldersTest, ModeOneExpansionUsesTheDriverAndSettingsFolders) {
+    Ctx c(local_);
+    const std::pair<const char16_t*, std::u16string> cases[] = {
+        {u".\\a.qsr", DriverFolder() + u"a.qsr"},
+        {u"a.qsr", DriverFolder() + u"a.qsr"},
+        {u"%windir%a.qsr", DriverFolder() + u"a.qsr"},
+        {u"%sysdir%a.qsr", u"C:\\_vdlx\\a.qsr"},
+    };
+    for (const auto& [path, expected] : cases) {
+        WCHAR buffer[CMN_PATH_CCH] = {};
+        std::u16string(path).copy(buffer, CMN_PATH_CCH);
+        EXPECT_TRUE(CmnExpandPath(buffer, CMN_PATH_CCH, 1, &c.ctx)) << plat::ToUtf8(path);
+        EXPECT_EQ(std::u16string(buffer), expected);
+    }
+}
+
+TEST_F(FoldersTest, NamesComeFromThePrinterOnce) {
+    Ctx c(local_);
+    EXPECT_EQ(std::u16string(CmnGetPrinterName(&c.ctx)), u"Local");
+    EXPECT_EQ(std::u16string(CmnGetDriverName(&c.ctx)), commontest::kDriver);
+    EXPECT_EQ(c.state.servedCache, 2u);
+    Ctx served(served_);
+    EXPECT_EQ(std::u16string(CmnGetPrinterName(&served.ctx)), u"\\\\server\\Shared");
+    EXPECT_EQ(served.state.servedCache, 1u);
+    EXPECT_EQ(CmnGetPrinterName(nullptr), nullptr);
+}
+
+}  // namespace
