@@ -216,6 +216,18 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(stray[:5], [], "mask and picture disagree")
                 self.assertGreater(inside, 0)
 
+    def test_pictures_are_those_the_generator_draws(self):
+        import tempfile
+        sys.path.insert(0, os.path.join(SOURCE, "tools", "statuspics"))
+        import draw_status_pictures
+        with tempfile.TemporaryDirectory() as tmp:
+            draw_status_pictures.write_all(tmp)
+            drawn = sorted(os.listdir(tmp))
+            self.assertEqual(drawn, sorted(os.path.basename(f) for _, f in BITMAPS.values()))
+            for name in drawn:
+                with open(os.path.join(tmp, name), "rb") as a, open(os.path.join(RES, "bitmaps", name), "rb") as b:
+                    self.assertTrue(a.read() == b.read(), f"{name} differs from what the generator draws")
+
     def test_resource_script_compiles(self):
         resources, exports = vdlx_rc.parse_script(SCRIPT, [])
         image = vdlx_rc.build_image(resources, exports)

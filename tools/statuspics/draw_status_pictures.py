@@ -4,6 +4,9 @@
     draw_status_pictures.py OUTDIR                 the 33 pictures and 33 masks
     draw_status_pictures.py --examples DIR         composed example statuses, to look at
 
+The library's pictures are statusdata/res/bitmaps (OUTDIR); the resource check of
+tests/statusdata_assets compares them with what this script draws.
+
 A status monitor builds a 320 x 200 picture by drawing layers in order: for each
 picture first its mask with AND, then the picture itself with OR. So a mask is
 white outside the picture's silhouette and black inside, and a picture is pure
