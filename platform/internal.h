@@ -123,9 +123,8 @@ std::string ExportNameForOrdinal(const void* base, WORD ordinal);
 bool AllocationShouldFail();
 
 // ---- How the spooler reaches a driver's config module by its Windows path. ----
-// The module loader installs LoadLibraryW / GetProcAddress / FreeLibrary here;
-// until it does, the spooler maps the path and uses dlopen / dlsym itself.
-// Calls with a null member put the spooler's own loading back.
+// By default LoadLibraryW / GetProcAddress / FreeLibrary; tests may put their
+// own calls in place. Calls with a null member put the loader back.
 struct ModuleCalls {
     void* (*load)(const std::u16string& winPath);   // null when the module cannot be loaded
     void* (*find)(void* module, const char* name);  // null when the export is missing

@@ -1,80 +1,14 @@
 // ANSI entry points of the registry: names and REG_SZ-type data converted
 // through the system code page of the machine profile.
-#include <iconv.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "platform/nls_internal.h"
 #include "platform/registry_internal.h"
-
-namespace {
-
-// Converts with iconv; an unmappable character becomes '?' (to ANSI) or the
-// code unit of the byte (from ANSI), as the system's default conversion does.
-// Code pages iconv does not know fall back to Latin-1.
-std::string Convert(const char* to, const char* from, std::string_view in, bool toAnsi, bool* known) {
-    iconv_t cd = iconv_open(to, from);
-    *known = cd != iconv_t(-1);
-    if (!*known) return {};
-    std::string out;
-    char buf[256];
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, size_t(dst - buf));
-        if (r == size_t(-1) && errno != E2BIG) {
-            // One bad unit: replace it and go on.
-            if (toAnsi) {
-                bool pair = left >= 4 && (uint8_t(src[1]) & 0xFC) == 0xD8 && (uint8_t(src[3]) & 0xFC) == 0xDC;
-                out += '?';
-                size_t skip = pair ? 4 : std::min<size_t>(2, left);
-                src += skip;
-                left -= skip;
-            } else {
-                out += src[0];
-                out += '\0';
-                ++src;
-                --left;
-            }
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
-std::string CodePageName() { return "CP" + std::to_string(plat::Profile().acp); }
-
-}  // namespace
 
 namespace plat::reg {
 
-std::string ToAnsi(std::u16string_view s) {
-    bool known = false;
-    std::string wide(reinterpret_cast<const char*>(s.data()), s.size() * 2);
-    std::string out = Convert(CodePageName().c_str(), "UTF-16LE", wide, true, &known);
-    if (known) return out;
-    out.clear();
-    for (char16_t c : s) out += c < 0x100 ? char(c) : '?';
-    return out;
-}
-
-std::u16string FromAnsi(std::string_view s) {
-    bool known = false;
-    std::string wide = Convert("UTF-16LE", CodePageName().c_str(), s, false, &known);
-    std::u16string out;
-    if (known) {
-        out.resize(wide.size() / 2);
-        std::memcpy(out.data(), wide.data(), out.size() * 2);
-        return out;
-    }
-    for (char c : s) out += char16_t(uint8_t(c));
-    return out;
-}
+std::string ToAnsi(std::u16string_view s) { return WideToAnsi(0, s); }
+std::u16string FromAnsi(std::string_view s) { return AnsiToWide(0, s); }
 
 }  // namespace plat::reg
 

@@ -38,7 +38,7 @@ LSTATUS ValueAt(HKEY key, DWORD index, Value* out);
 LSTATUS SubKeyAt(HKEY key, DWORD index, std::u16string* name, int64_t* written);
 LSTATUS QueryInfo(HKEY key, KeyInfo* out);
 
-// Text in the system ANSI code page (see registry_ansi.cpp).
+// Text in the system ANSI code page of the machine profile.
 std::string ToAnsi(std::u16string_view s);
 std::u16string FromAnsi(std::string_view s);
 

@@ -1,12 +1,7 @@
 // The spooler's calls into a printer driver's config module: printer events,
 // the driver's default DEVMODE, document properties and device capabilities.
-// A module is reached through the loader's calls (plat::SetModuleCalls); until
-// the loader installs them, the file the Windows path names is loaded here with
-// dlopen and its entry point called as the loader would.
-#include <dlfcn.h>
-#include <link.h>
-
-#include <map>
+// The module is loaded with the loader's LoadLibraryW / GetProcAddress /
+// FreeLibrary (tests may put their own calls in place with plat::SetModuleCalls).
 #include <vector>
 
 #include "platform/spool_internal.h"
@@ -16,51 +11,16 @@ namespace {
 
 constexpr LONG kIdOk = 1;
 
-std::recursive_mutex g_loadMutex;
-std::map<void*, int>& LoadCounts() {
-    static auto* m = new std::map<void*, int>;
-    return *m;
+void* LoaderLoad(const std::u16string& winPath) { return LoadLibraryW(winPath.c_str()); }
+void* LoaderFind(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
+void LoaderRelease(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-void* BaseOf(void* handle) {
-    link_map* lm = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &lm) != 0 || !lm) return nullptr;
-    return reinterpret_cast<void*>(lm->l_addr);
-}
-
-void* DlLoad(const std::u16string& winPath) {
-    std::string host;
-    DWORD err = 0;
-    if (!plat::MapPath(winPath, &host, &err)) return nullptr;
-    void* h = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(g_loadMutex);
-    if (LoadCounts()[h]++ == 0) {
-        void* base = BaseOf(h);
-        if (PDLL_ENTRY entry = plat::DllEntryForBase(base); entry && !entry(base, DLL_PROCESS_ATTACH, nullptr)) {
-            LoadCounts().erase(h);
-            dlclose(h);
-            return nullptr;
-        }
-    }
-    return h;
-}
-
-void* DlFind(void* module, const char* name) { return dlsym(module, name); }
-
-void DlRelease(void* module) {
-    std::lock_guard<std::recursive_mutex> lock(g_loadMutex);
-    auto it = LoadCounts().find(module);
-    if (it != LoadCounts().end() && --it->second == 0) {
-        LoadCounts().erase(it);
-        void* base = BaseOf(module);
-        if (PDLL_ENTRY entry = plat::DllEntryForBase(base)) entry(base, DLL_PROCESS_DETACH, nullptr);
-    }
-    dlclose(module);
-}
+constexpr plat::ModuleCalls kLoaderCalls{LoaderLoad, LoaderFind, LoaderRelease};
 
 std::mutex g_callsMutex;
-plat::ModuleCalls g_calls{DlLoad, DlFind, DlRelease};
+plat::ModuleCalls g_calls = kLoaderCalls;
 
 plat::ModuleCalls Calls() {
     std::lock_guard<std::mutex> lock(g_callsMutex);
@@ -104,7 +64,7 @@ namespace plat {
 void SetModuleCalls(const ModuleCalls& calls) {
     std::lock_guard<std::mutex> lock(g_callsMutex);
     bool complete = calls.load && calls.find && calls.release;
-    g_calls = complete ? calls : ModuleCalls{DlLoad, DlFind, DlRelease};
+    g_calls = complete ? calls : kLoaderCalls;
 }
 
 }  // namespace plat
