@@ -30,6 +30,7 @@ struct JcLink;
 #define STG_EXTENDED_BLOCK_SIZE 4228
 #define STG_SETTINGS_BUFFER_SIZE 10728
 static_assert(STG_PUBLIC_DEVMODE_SIZE + STG_PRIVATE_DEVMODE_SIZE == STG_DEVMODE_SIZE);
+static_assert(sizeof(DEVMODEW) == STG_PUBLIC_DEVMODE_SIZE);
 static_assert(STG_DEVMODE_SIZE + STG_PRINTER_BLOCK_SIZE + STG_EXTENDED_BLOCK_SIZE == STG_SETTINGS_BUFFER_SIZE);
 
 // The item storage of a context: the DriverDevmode (public DEVMODEW and the private
@@ -208,7 +209,9 @@ SettingsContext* StgOpenSettingsContext(HANDLE printer, HANDLE printer2, void* r
 SettingsContext* StgCreateSettingsContext(HANDLE printer, HANDLE printer2, void* reserved, DWORD openFlags,
                                           DWORD mode, DWORD requestWord, const void* printerInfo2);
 void StgCloseSettingsContext(SettingsContext* ctx);
-// 0 and 4 offer the context to the cache, any other kind destroys it.
+// 0 and 4 offer the context to the cache, any other kind destroys it. Destroying a
+// context frees the font lists its buffer holds; a caller that hands a list on sets
+// the list's item to 0 first.
 void StgReleaseSettingsContext(SettingsContext* ctx, DWORD releaseKind);
 void StgInitContextCache(void);
 // all = 0: destroys entries older than 500 ms; otherwise every entry. Answers the count.

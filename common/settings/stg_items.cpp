@@ -59,15 +59,37 @@ ItemDescriptor* SearchItem(const ItemTable* table, WORD id) {
     return nullptr;
 }
 
-inline ItemDescriptor* Find(SettingsContext* ctx, WORD id) {
+// The direct index: the descriptor at the id's position when it carries that id;
+// null otherwise (and before the first-gap position is known).
+inline ItemDescriptor* Direct(SettingsContext* ctx, WORD id) {
+    if (!ctx) return nullptr;
+    const ItemTable* table = ctx->itemTable;
+    if (!table || !table->items) return nullptr;
+    int index = id;
+    if (id > 10000) {
+        int gap = g_firstGap.load(std::memory_order_relaxed);
+        if (!gap) return nullptr;
+        index = id + gap - 10000;
+    }
+    if (index == 0 || index > table->count) return nullptr;
+    ItemDescriptor* item = &table->items[index - 1];
+    return item->id == id ? item : nullptr;
+}
+
+// Every lookup the direct index does not answer.
+__attribute__((noinline)) ItemDescriptor* FindSlow(SettingsContext* ctx, WORD id) {
     if (!ctx || !ctx->itemTable || !ctx->itemTable->items) return nullptr;
     const ItemTable* table = ctx->itemTable;
     int index = id;
     if (id > 10000) index = id + FirstGap(table) - 10000;
     if (index == 0) return nullptr;
-    // The direct index answers only when the descriptor there carries the asked id.
     if (index <= table->count && table->items[index - 1].id == id) return &table->items[index - 1];
     return SearchItem(table, id);
+}
+
+inline ItemDescriptor* Find(SettingsContext* ctx, WORD id) {
+    ItemDescriptor* item = Direct(ctx, id);
+    return item ? item : FindSlow(ctx, id);
 }
 
 inline bool IsBitType(uint32_t type) { return type >= IVT_BIT0 && type <= IVT_BIT31; }
@@ -101,24 +123,9 @@ inline bool IsWideText(uint32_t type) {
     return type == IVT_WIDE || type == IVT_WIDE_TEXT || type == IVT_INI_WIDE || type == IVT_INI_WIDE2;
 }
 
-inline void Write(BYTE* at, uint32_t typeWord, uint64_t value) {
+// Bits, texts and byte blocks: the rarer stores, kept out of the numeric path.
+__attribute__((noinline)) void WriteOther(BYTE* at, uint32_t typeWord, uint64_t value) {
     uint32_t type = STG_TYPE_VALUE(typeWord);
-    switch (type) {
-        case IVT_I8:
-        case IVT_U8:
-            at[0] = BYTE(value);
-            return;
-        case IVT_I16:
-        case IVT_U16:
-            stg::Put16(at, uint32_t(value));
-            return;
-        case IVT_I32:
-        case IVT_U32:
-            stg::Put32(at, uint32_t(value));
-            return;
-        default:
-            break;
-    }
     if (IsBitType(type)) {
         uint32_t bit = type - IVT_BIT0;
         BYTE mask = BYTE(1u << (bit % 8));
@@ -148,6 +155,26 @@ inline void Write(BYTE* at, uint32_t typeWord, uint64_t value) {
     }
     std::memmove(at, source, take);
     std::memset(at + take, 0, length - take);
+}
+
+inline void Write(BYTE* at, uint32_t typeWord, uint64_t value) {
+    switch (STG_TYPE_VALUE(typeWord)) {
+        case IVT_I8:
+        case IVT_U8:
+            at[0] = BYTE(value);
+            return;
+        case IVT_I16:
+        case IVT_U16:
+            stg::Put16(at, uint32_t(value));
+            return;
+        case IVT_I32:
+        case IVT_U32:
+            stg::Put32(at, uint32_t(value));
+            return;
+        default:
+            WriteOther(at, typeWord, value);
+            return;
+    }
 }
 
 }  // namespace
@@ -192,10 +219,23 @@ uint64_t StgReadDefaultItem(SettingsContext* ctx, const ItemDescriptor* item) {
     return at ? Read(at, uint32_t(item->typeWord)) : 0;
 }
 
-uint64_t StgGetItemValue(SettingsContext* ctx, WORD id, ItemDescriptor** out) {
-    ItemDescriptor* item = Find(ctx, id);
+namespace {
+
+__attribute__((noinline)) uint64_t GetSlow(SettingsContext* ctx, WORD id, ItemDescriptor** out) {
+    ItemDescriptor* item = FindSlow(ctx, id);
     if (out) *out = item;
     return StgReadItem(ctx, item);
+}
+
+}  // namespace
+
+// The hottest call of the system: the direct index and the typed read, without calls.
+uint64_t StgGetItemValue(SettingsContext* ctx, WORD id, ItemDescriptor** out) {
+    ItemDescriptor* item = Direct(ctx, id);
+    if (!item) return GetSlow(ctx, id, out);
+    if (out) *out = item;
+    const BYTE* at = stg::ItemIn(ctx->buffer, item);
+    return at ? Read(at, uint32_t(item->typeWord)) : 0;
 }
 
 uint64_t StgGetBaselineItemValue(SettingsContext* ctx, WORD id, ItemDescriptor** out) {
@@ -212,12 +252,10 @@ uint64_t StgGetDefaultItemValue(SettingsContext* ctx, WORD id, ItemDescriptor** 
 
 // ---- Writes ----
 
-uint64_t StgWriteItem(SettingsContext* ctx, ItemDescriptor* item, uint64_t value) {
-    BYTE* at = StgItemAddress(ctx, item);
-    if (!at) return 0;
-    Write(at, uint32_t(item->typeWord), value);
-    item->stateBits = (item->stateBits & ~uint64_t(3)) | 1;
-    if (ctx->state) ctx->state->dirty = 1;
+namespace {
+
+// The side effects beyond the marks: the scale rule and the change classes.
+__attribute__((noinline)) uint64_t AfterWrite(SettingsContext* ctx, ItemDescriptor* item, uint64_t value) {
     // The vertical scale follows the horizontal one while the scale type is 1.
     if (item->id == kScaleH && StgGetItemValue(ctx, kScaleType, nullptr) == 1) {
         StgSetItemValue(ctx, kScaleV, value);
@@ -227,8 +265,21 @@ uint64_t StgWriteItem(SettingsContext* ctx, ItemDescriptor* item, uint64_t value
     return StgRaiseChange(ctx, DWORD(classes));
 }
 
+}  // namespace
+
+uint64_t StgWriteItem(SettingsContext* ctx, ItemDescriptor* item, uint64_t value) {
+    BYTE* at = StgItemAddress(ctx, item);
+    if (!at) return 0;
+    Write(at, uint32_t(item->typeWord), value);
+    item->stateBits = (item->stateBits & ~uint64_t(3)) | 1;
+    if (ctx->state) ctx->state->dirty = 1;
+    if (item->id == kScaleH || (item->notifyClasses & kNotifyMask)) return AfterWrite(ctx, item, value);
+    return 0;
+}
+
 uint64_t StgSetItemValue(SettingsContext* ctx, WORD id, uint64_t value) {
-    return StgWriteItem(ctx, Find(ctx, id), value);
+    ItemDescriptor* item = Direct(ctx, id);
+    return StgWriteItem(ctx, item ? item : FindSlow(ctx, id), value);
 }
 
 void StgWriteBaselineItem(SettingsContext* ctx, const ItemDescriptor* item, uint64_t value) {
