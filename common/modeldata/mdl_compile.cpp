@@ -307,12 +307,13 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
 // ---- Entry points ----
 
 ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err) {
-    const BYTE* view = nullptr;
+    LPVOID view = nullptr;
+    LPBYTE cursor = nullptr;
     DWORD size = 0;
-    if (!path || !MdlMapFile(path, &view, &size)) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, path, err);
+    if (!CmnMapFileForRead(path, &view, &cursor, &size)) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, path, err);
     ModelReader* reader = MdlOpenReaderOnMemory(view, size);
     if (!reader) {
-        MdlUnmapFile(view, size);
+        UnmapViewOfFile(view);
         return CompileFrom(nullptr, MDL_COMPILE_NO_MEMORY, path, err);
     }
     reader->ownsView = TRUE;
@@ -339,7 +340,7 @@ int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]) {
             if (r == MDL_READ_SYNTAX) continue;
             if (r != MDL_READ_OK) break;
             if (std::strcmp(st->keyword.text, "FileVersion") == 0) {
-                MdlAnsiToWide(out, st->value.text, 15);
+                CmnAnsiToWide(out, st->value.text, 15);
                 break;
             }
         }

@@ -3,13 +3,7 @@
 #pragma once
 
 #include "common/modeldata/model_compile.h"
-
-// ---- Settings-helper calls the compiler makes ----
-// Maps a whole file read-only; 0 when it cannot be opened, sized or mapped.
-BOOL MdlMapFile(LPCWSTR path, const BYTE** view, DWORD* size);
-void MdlUnmapFile(const BYTE* view, DWORD size);
-// ANSI (system code page) to UTF-16 into at most length characters, terminated.
-LPWSTR MdlAnsiToWide(LPWSTR out, LPCSTR text, int length);
+#include "common/modeldata/modeldata.h"
 
 // ---- Names of the symbol tables ----
 struct MdlSettingSymbol {

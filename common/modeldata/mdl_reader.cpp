@@ -258,6 +258,33 @@ const BYTE ModelCharClass[256] = {
 #undef R
 };
 
+BOOL CmnMapFileForRead(LPCWSTR path, LPVOID* view, LPBYTE* cursor, LPDWORD size) {
+    if (!path || !view || !cursor) return FALSE;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    if (size) {
+        DWORD high = 0;
+        SetLastError(NO_ERROR);
+        DWORD low = GetFileSize(file, &high);
+        // A file of 4 GB or more has no 32-bit size: it is refused like one that cannot be sized.
+        if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) {
+            CloseHandle(file);
+            return FALSE;
+        }
+        *size = low;
+    }
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    if (!mapping) return FALSE;
+    void* base = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    if (!base) return FALSE;
+    *view = base;
+    *cursor = static_cast<LPBYTE>(base);
+    return TRUE;
+}
+
 LPWSTR MdlGetModelFilePath(HANDLE printer) {
     DWORD needed = 0;
     if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || needed < sizeof(DRIVER_INFO_2W)) return nullptr;
@@ -290,12 +317,13 @@ ModelReader* MdlOpenReaderOnMemory(const void* bytes, DWORD size) {
 
 ModelReader* MdlOpenReader(LPCWSTR path) {
     if (!path) return nullptr;
-    const BYTE* view = nullptr;
+    LPVOID view = nullptr;
+    LPBYTE cursor = nullptr;
     DWORD size = 0;
-    if (!MdlMapFile(path, &view, &size)) return nullptr;
+    if (!CmnMapFileForRead(path, &view, &cursor, &size)) return nullptr;
     ModelReader* r = MdlOpenReaderOnMemory(view, size);
     if (!r) {
-        MdlUnmapFile(view, size);
+        UnmapViewOfFile(view);
         return nullptr;
     }
     r->ownsView = TRUE;
@@ -304,7 +332,7 @@ ModelReader* MdlOpenReader(LPCWSTR path) {
 
 void MdlCloseReader(ModelReader* reader) {
     if (!reader) return;
-    if (reader->ownsView) MdlUnmapFile(reader->view, reader->size);
+    if (reader->ownsView) UnmapViewOfFile(reader->view);
     GlobalFree(reader);
 }
 
@@ -502,7 +530,7 @@ LPWSTR MdlNextQuotedTextW(TokenBuffer* value, char* next) {
         value->pos = save;
         return nullptr;
     }
-    MdlAnsiToWide(copy, start, int(len));
+    CmnAnsiToWide(copy, start, int(len));
     return copy;
 }
 

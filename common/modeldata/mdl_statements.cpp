@@ -670,7 +670,7 @@ LPWSTR WideQuotedText(ModelCompileUnit* unit, TokenBuffer* v) {
     char* text = MdlTakeQuotedText(unit, v, nullptr, &length);
     if (!text) return nullptr;
     auto* wide = static_cast<LPWSTR>(MdlAlloc(unit, SIZE_T(length) * sizeof(WCHAR)));
-    if (wide) MdlAnsiToWide(wide, text, int(length));
+    if (wide) CmnAnsiToWide(wide, text, int(length));
     return wide;
 }
 
@@ -685,7 +685,7 @@ int HandleExcDepDLLName(ModelCompileUnit* unit, ModelStatement* st) {
 }
 
 int HandleFileVersion(ModelCompileUnit* unit, ModelStatement* st) {
-    MdlAnsiToWide(unit->header->version, st->value.text, 15);
+    CmnAnsiToWide(unit->header->version, st->value.text, 15);
     return 1;
 }
 

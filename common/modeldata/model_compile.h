@@ -74,6 +74,12 @@ enum : int {
     MDL_READ_NO_MEMORY = 4,
 };
 
+// Maps a whole file read-only (read access, read sharing, existing files only):
+// view and cursor at its start, its size when asked. The handles are closed at
+// once; the caller releases the view with UnmapViewOfFile. 0 when the file cannot
+// be opened, sized or mapped (an empty file cannot be mapped).
+BOOL CmnMapFileForRead(LPCWSTR path, LPVOID* view, LPBYTE* cursor, LPDWORD size);
+
 // Path of the printer's model description (the data file of its driver), as a
 // zeroed heap copy the caller frees with GlobalFree; null when it cannot be read.
 LPWSTR MdlGetModelFilePath(HANDLE printer);

@@ -197,3 +197,6 @@ BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueN
 // The settings folder named by a printer-data value: 1 found, 0 not usable,
 // -1 no memory or no per-user folder.
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity);
+
+// ---- Model description compiler ----
+#include "common/modeldata/model_compile.h"

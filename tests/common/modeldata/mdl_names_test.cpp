@@ -1,0 +1,49 @@
+// The compiler's name binding answers as the settings helpers' symbol lookups do.
+#include <cstring>
+
+#include "common/settings/settings.h"
+#include "tests/common/modeldata/mdl_test_util.h"
+
+namespace {
+
+TEST(NameBindingTest, AgreesWithTheSymbolLookupsForEveryName) {
+    const ItemSymbolTable* items = TblItemSymbols();
+    ASSERT_NE(items, nullptr);
+    for (int i = 0; i < items->count; ++i) {
+        const char* name = items->entries[i].name;
+        const ItemSymbol* want = StgFindSymbol(name);
+        MdlSettingSymbol got{};
+        ASSERT_TRUE(MdlFindSetting(name, &got)) << name;
+        EXPECT_EQ(got.itemId, want->item) << name;
+        EXPECT_EQ(got.key, want->key) << name;
+    }
+    for (const ValueSymbolTable* table : {TblValueSymbols(), TblStringSymbols()}) {
+        ASSERT_NE(table, nullptr);
+        for (int i = 0; i < table->count; ++i) {
+            const char* name = table->entries[i].name;
+            WORD code = 0xABCD;
+            ASSERT_TRUE(MdlFindOptionCode(name, &code)) << name;
+            EXPECT_EQ(code, StgFindValueSymbolByName(name)->code) << name;
+        }
+    }
+    MdlSettingSymbol s;
+    WORD w;
+    for (const char* unknown : {"", "qdv_dmPaperSize", "QDV_dmPaperSize ", "NO_SUCH_OPTION"}) {
+        EXPECT_FALSE(MdlFindSetting(unknown, &s)) << unknown;
+        EXPECT_FALSE(MdlFindOptionCode(unknown, &w)) << unknown;
+    }
+    EXPECT_FALSE(MdlFindSetting(nullptr, &s));
+}
+
+TEST(NameBindingTest, DialogsAndMessagesByName) {
+    WORD id = 0;
+    ASSERT_TRUE(MdlFindDialogId("QDV_IDD_FINISH", &id));
+    EXPECT_EQ(id, StgFindDialogByName(nullptr, "QDV_IDD_FINISH")->id);
+    EXPECT_FALSE(MdlFindDialogId("QDV_dmPaperSize", &id));
+    WORD key = 0;
+    ASSERT_TRUE(MdlFindMessageKey("QDV_ScaleIllegalMessage", &key));
+    EXPECT_EQ(key, 312);
+    EXPECT_FALSE(MdlFindMessageKey("QDV_NoSuchMessage", &key));
+}
+
+}  // namespace
