@@ -15,7 +15,6 @@ DWORD MergeStatusTree(DWORD, InfoPacket*, PrnInfoEx*) { return kNotImplemented; 
 DWORD ComposeStatusText(DWORD, const PrnInfoEx*, DWORD, char*, size_t) { return kNotImplemented; }
 DWORD DeviceName(DWORD, const void*, DWORD, char*, size_t) { return kNotImplemented; }
 DWORD ConvertManagementRecord(DWORD, PMInfo*, DWORD, DWORD, PrnInfoEx*) { return kNotImplemented; }
-DWORD ConvertToPrnInfo(const PrnInfoEx*, PrnInfo*, DWORD) { return kNotImplemented; }
 
 BitmapInfo* CreatePicture(DWORD, const PrnInfoEx*, DWORD* error) {
     *error = kNotImplemented;
