@@ -21,3 +21,29 @@ bool ParseDecimal(const char* text, long* value);
 DWORD ApplyDeviceId(const char* text, size_t length, PrnInfoEx* record);
 
 }  // namespace nol
+
+namespace nol {
+
+// One numbered value of a PJL reply. For texts the value is the offset of the
+// text from the start of the reply text.
+struct ReplyPair {
+    DWORD code;
+    DWORD value;
+};
+
+// Results of parsing one reply.
+enum ReplyResult : int {
+    kReplyComplete = 0,
+    kReplyTextEnded = 1,
+    kReplySyntaxError = 2,
+    kReplyNoPjl = 3,
+    kReplyPairsFull = 4,
+};
+
+// Parses the reply that starts at offset `begin` of the text [text, text + end):
+// writes at most `slots` pairs, their number and the offset where parsing stopped
+// (after the form feed when complete). The carriage returns that end list items
+// become zeros. Never reads at or beyond `end`.
+int ParseReply(char* text, size_t begin, size_t end, ReplyPair* pairs, DWORD slots, DWORD* count, size_t* stop);
+
+}  // namespace nol
