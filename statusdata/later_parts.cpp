@@ -10,7 +10,6 @@ namespace {
 constexpr DWORD kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
 }  // namespace
 
-DWORD ApplyReplyTree(InfoPacket*, PrnInfoEx*) { return kNotImplemented; }
 DWORD MergeStatusTree(DWORD, InfoPacket*, PrnInfoEx*) { return kNotImplemented; }
 DWORD ComposeStatusText(DWORD, const PrnInfoEx*, DWORD, char*, size_t) { return kNotImplemented; }
 DWORD DeviceName(DWORD, const void*, DWORD, char*, size_t) { return kNotImplemented; }
