@@ -10,12 +10,10 @@ namespace {
 constexpr DWORD kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
 }  // namespace
 
-DWORD ApplyReplyTree(InfoPacket*, PrnInfoEx*) { return kNotImplemented; }
 DWORD MergeStatusTree(DWORD, InfoPacket*, PrnInfoEx*) { return kNotImplemented; }
 DWORD ComposeStatusText(DWORD, const PrnInfoEx*, DWORD, char*, size_t) { return kNotImplemented; }
 DWORD DeviceName(DWORD, const void*, DWORD, char*, size_t) { return kNotImplemented; }
 DWORD ConvertManagementRecord(DWORD, PMInfo*, DWORD, DWORD, PrnInfoEx*) { return kNotImplemented; }
-DWORD ConvertToPrnInfo(const PrnInfoEx*, PrnInfo*, DWORD) { return kNotImplemented; }
 
 BitmapInfo* CreatePicture(DWORD, const PrnInfoEx*, DWORD* error) {
     *error = kNotImplemented;

@@ -242,6 +242,81 @@ static_assert(sizeof(BitmapInfo) == 24 && offsetof(BitmapInfo, records) == 16);
 struct PMInfo;
 struct PrnInfo;
 
+// One (id, value) entry of the fixed record's tables.
+struct PrnInfoPair {
+    DWORD id;
+    DWORD value;
+};
+
+// The fixed printer-information record of NolPrnInfoExToPrnInfo: 2,400 bytes
+// without pointers, texts zero-terminated and cut to their fields.
+struct PrnInfo {
+    DWORD engineSummary;     // the one 16-bit code, or 107 | (sum of codes & 0xFFFF) << 16
+    DWORD deviceState;
+    DWORD trayWord;
+    DWORD duplexUnit;        // device info 1 present
+    DWORD memorySize;
+    char sysVersion[16];
+    char mainProgVersion[16];
+    char emul2Version[16];
+    DWORD emulationWord;
+    DWORD emulationIds[32];
+    DWORD emulationCount;
+    DWORD fontIds[32];
+    DWORD fontCount;
+    PrnInfoPair traySizes[64];  // tray id, paper size
+    DWORD trayCount;
+    char modelName[256];
+    char makerName[16];
+    char description[256];
+    BYTE modelIndex;
+    BYTE notReady;
+    BYTE error;
+    BYTE busy;
+    DWORD size;  // 2400
+    BYTE reserved1[36];
+    PrnInfoPair trayLevels[16];  // tray id, paper level
+    DWORD trayLevelCount;
+    PrnInfoPair outBins[16];  // bin id, state
+    DWORD outBinCount;
+    DWORD duplexOption;   // device info 1 present (options block)
+    DWORD hardDisk;       // 0x00010003 with device info 3
+    BYTE reserved2[4];
+    DWORD scanner;        // 2 with device info 203
+    DWORD finisher;       // 0x800 with device info 33
+    DWORD outputOptions;  // 2 mailbox (15), 0x80 (31), 0x100 left trays (204)
+    DWORD punch;          // 2 with device info 12, 132, 133 or 134
+    DWORD outBinWord;
+    DWORD engineCodes[32];
+    DWORD engineCount;
+    BYTE reserved3[4];
+    DWORD noResponse;
+    BYTE reserved4[4];
+    PrnInfoPair trayMedia[64];  // tray id, media code
+    BYTE reserved5[24];
+};
+static_assert(sizeof(PrnInfo) == 2400);
+static_assert(offsetof(PrnInfo, deviceState) == 4 && offsetof(PrnInfo, duplexUnit) == 12 &&
+              offsetof(PrnInfo, memorySize) == 16 && offsetof(PrnInfo, sysVersion) == 20 &&
+              offsetof(PrnInfo, mainProgVersion) == 36 && offsetof(PrnInfo, emul2Version) == 52);
+static_assert(offsetof(PrnInfo, emulationWord) == 68 && offsetof(PrnInfo, emulationIds) == 72 &&
+              offsetof(PrnInfo, emulationCount) == 200 && offsetof(PrnInfo, fontIds) == 204 &&
+              offsetof(PrnInfo, fontCount) == 332 && offsetof(PrnInfo, traySizes) == 336 &&
+              offsetof(PrnInfo, trayCount) == 848);
+static_assert(offsetof(PrnInfo, modelName) == 852 && offsetof(PrnInfo, makerName) == 1108 &&
+              offsetof(PrnInfo, description) == 1124 && offsetof(PrnInfo, modelIndex) == 1380 &&
+              offsetof(PrnInfo, notReady) == 1381 && offsetof(PrnInfo, error) == 1382 &&
+              offsetof(PrnInfo, busy) == 1383 && offsetof(PrnInfo, size) == 1384);
+static_assert(offsetof(PrnInfo, trayLevels) == 1424 && offsetof(PrnInfo, trayLevelCount) == 1552 &&
+              offsetof(PrnInfo, outBins) == 1556 && offsetof(PrnInfo, outBinCount) == 1684 &&
+              offsetof(PrnInfo, duplexOption) == 1688 && offsetof(PrnInfo, hardDisk) == 1692 &&
+              offsetof(PrnInfo, scanner) == 1700 && offsetof(PrnInfo, finisher) == 1704 &&
+              offsetof(PrnInfo, outputOptions) == 1708 && offsetof(PrnInfo, punch) == 1712 &&
+              offsetof(PrnInfo, outBinWord) == 1716);
+static_assert(offsetof(PrnInfo, engineCodes) == 1720 && offsetof(PrnInfo, engineCount) == 1848 &&
+              offsetof(PrnInfo, noResponse) == 1856 && offsetof(PrnInfo, trayMedia) == 1864 &&
+              offsetof(PrnInfo, reserved5) == 2376);
+
 // The exports, with their ordinals.
 NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTree, DWORD tag);  // 2
 NOLAPI BOOL NolDisposeBitmapInfo(BitmapInfo* info);                                          // 3
