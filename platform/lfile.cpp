@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/file_internal.h"
 #include "platform/nls_internal.h"
 
 namespace {
@@ -21,29 +22,6 @@ struct LFile : plat::KObject {
     plat::Kind kind() const override { return plat::Kind::Other; }
 };
 
-DWORD ErrnoToError(int e) {
-    switch (e) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return ERROR_ACCESS_DENIED;
-        case ENOSPC:
-        case EDQUOT:
-            return ERROR_DISK_FULL;
-        case EMFILE:
-        case ENFILE:
-            return ERROR_TOO_MANY_OPEN_FILES;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        default:
-            return ERROR_GEN_FAILURE;
-    }
-}
 
 HFILE Fail(DWORD err) {
     SetLastError(err);
@@ -93,14 +71,14 @@ PLATAPI HFILE WINAPI _lopen(LPCSTR path, int readWrite) {
     if (!HostOf(path, &host, &err)) return Fail(err);
     struct stat st;
     if (stat(host.c_str(), &st) != 0)
-        return Fail(errno == ENOENT && !ParentExists(host) ? ERROR_PATH_NOT_FOUND : ErrnoToError(errno));
+        return Fail(errno == ENOENT && !ParentExists(host) ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(errno));
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     bool wantWrite = access != OF_READ;
     // The read-only attribute is the owner's write bit, whoever runs the process.
     if (wantWrite && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
     int flags = access == OF_READ ? O_RDONLY : access == OF_WRITE ? O_WRONLY : O_RDWR;
     int fd = open(host.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return Fail(ErrnoToError(errno));
+    if (fd < 0) return Fail(plat::ErrorFromErrno(errno));
     return Register(fd, access != OF_WRITE, wantWrite);
 }
 
@@ -115,10 +93,10 @@ PLATAPI HFILE WINAPI _lcreat(LPCSTR path, int attribute) {
         return Fail(ERROR_PATH_NOT_FOUND);
     }
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(ErrnoToError(errno));
+    if (fd < 0) return Fail(plat::ErrorFromErrno(errno));
     // A read-only file still gives this handle its writes, as on Windows.
     if ((attribute & 1) && fchmod(fd, 0444) != 0) {
-        DWORD e = ErrnoToError(errno);
+        DWORD e = plat::ErrorFromErrno(errno);
         close(fd);
         return Fail(e);
     }
@@ -138,7 +116,7 @@ PLATAPI UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT bytes) {
         ssize_t n = read(f->fd, p + done, bytes - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return UINT(Fail(ErrnoToError(errno)));
+            return UINT(Fail(plat::ErrorFromErrno(errno)));
         }
         if (n == 0) break;
         done += size_t(n);
@@ -152,7 +130,7 @@ PLATAPI UINT WINAPI _lwrite(HFILE file, LPCSTR buffer, UINT bytes) {
     if (!f->canWrite) return UINT(Fail(ERROR_ACCESS_DENIED));
     if (bytes == 0) {
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
-        if (pos < 0 || ftruncate(f->fd, pos) != 0) return UINT(Fail(ErrnoToError(errno)));
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return UINT(Fail(plat::ErrorFromErrno(errno)));
         return 0;
     }
     if (!buffer) return UINT(Fail(ERROR_NOACCESS));
@@ -162,7 +140,7 @@ PLATAPI UINT WINAPI _lwrite(HFILE file, LPCSTR buffer, UINT bytes) {
         ssize_t n = write(f->fd, buffer + done, bytes - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return UINT(Fail(ErrnoToError(errno)));
+            return UINT(Fail(plat::ErrorFromErrno(errno)));
         }
         done += size_t(n);
     }
@@ -186,10 +164,10 @@ PLATAPI LONG WINAPI _llseek(HFILE file, LONG offset, int origin) {
         default:
             return Fail(ERROR_INVALID_PARAMETER);
     }
-    if (base < 0) return Fail(ErrnoToError(errno));
+    if (base < 0) return Fail(plat::ErrorFromErrno(errno));
     off_t target = base + offset;
     if (target < 0) return Fail(ERROR_NEGATIVE_SEEK);
-    if (lseek(f->fd, target, SEEK_SET) < 0) return Fail(ErrnoToError(errno));
+    if (lseek(f->fd, target, SEEK_SET) < 0) return Fail(plat::ErrorFromErrno(errno));
     return LONG(uint32_t(target));  // the low 32 bits, as SetFilePointer answers
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_internal.h"
 #include "platform/nls_internal.h"
 #include "platform/profile_internal.h"
 #include "platform/testing.h"
@@ -27,28 +28,6 @@ const bool g_hooked = [] {
     return true;
 }();
 
-DWORD ErrnoToError(int e) {
-    switch (e) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return ERROR_ACCESS_DENIED;
-        case ENOSPC:
-        case EDQUOT:
-            return ERROR_DISK_FULL;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        default:
-            return ERROR_GEN_FAILURE;
-    }
-}
 
 // Closes a descriptor on every path.
 struct Fd {
@@ -85,7 +64,7 @@ bool ReadAll(int fd, std::string* out, DWORD* err) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            *err = ErrnoToError(errno);
+            *err = plat::ErrorFromErrno(errno);
             return false;
         }
         if (n == 0) return true;
@@ -98,7 +77,7 @@ bool WriteAll(int fd, const char* p, size_t n, DWORD* err) {
         ssize_t w = write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            *err = ErrnoToError(errno);
+            *err = plat::ErrorFromErrno(errno);
             return false;
         }
         p += w;
@@ -148,12 +127,12 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
     snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
     int fd = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        *err = ErrnoToError(errno);
+        *err = plat::ErrorFromErrno(errno);
         return false;
     }
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            *err = ErrnoToError(errno);
+            *err = plat::ErrorFromErrno(errno);
             close(fd);
             return false;
         }
@@ -169,7 +148,7 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode,
     std::string tmp = dir + "/." + BaseName(host) + ".XXXXXX";
     int raw = mkostemp(tmp.data(), O_CLOEXEC);
     if (raw < 0) {
-        *err = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToError(errno);
+        *err = errno == ENOENT ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(errno);
         return false;
     }
     bool ok;
@@ -181,16 +160,16 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode,
     } else {
         ok = WriteAll(raw, bytes.data(), bytes.size(), err);
         if (ok && (fchmod(raw, mode) != 0 || fsync(raw) != 0)) {
-            *err = ErrnoToError(errno);
+            *err = plat::ErrorFromErrno(errno);
             ok = false;
         }
     }
     if (close(raw) != 0 && ok) {
-        *err = ErrnoToError(errno);
+        *err = plat::ErrorFromErrno(errno);
         ok = false;
     }
     if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
-        *err = ErrnoToError(errno);
+        *err = plat::ErrorFromErrno(errno);
         ok = false;
     }
     if (!ok) {
@@ -221,7 +200,7 @@ bool Load(std::u16string_view winPath, Document* doc, DWORD* err) {
     if (!MapPath(winPath, &host, err)) return false;
     Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
-        *err = errno == ENOENT ? MissingError(host) : ErrnoToError(errno);
+        *err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
         return false;
     }
     struct stat st;
@@ -262,7 +241,7 @@ bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), voi
         doc = Decode(bytes);
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        *err = ErrnoToError(errno);
+        *err = plat::ErrorFromErrno(errno);
         return false;
     } else if (MissingError(host) == ERROR_PATH_NOT_FOUND) {
         *err = ERROR_PATH_NOT_FOUND;
