@@ -2,6 +2,8 @@
 // path mapping, the machine profile and UTF conversion. Only platform/ includes this.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -118,6 +120,10 @@ std::u16string ModuleFileNameForBase(const void* base);
 // The export name a module's image gives an ordinal ("" when it lists none), so
 // that GetProcAddress can answer MAKEINTRESOURCEA(ordinal).
 std::string ExportNameForOrdinal(const void* base, WORD ordinal);
+
+// ---- Threads ----
+// The calling thread's kernel id (cached per thread; right again after fork).
+pid_t ThreadId();
 
 // ---- Allocation failure injection, shared by every allocator of the platform. ----
 bool AllocationShouldFail();

@@ -1,4 +1,5 @@
 // Last error, heap, clock, handle table and environment of the process.
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -105,7 +106,21 @@ std::set<plat::Kind>& Closeable() {
 
 }  // namespace
 
+namespace {
+
+// The thread id is asked on every lock entry: keep it per thread, and forget it in a
+// forked child, whose only thread has a new id.
+thread_local pid_t t_threadId = 0;
+const int g_forkHook = pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+
+}  // namespace
+
 namespace plat {
+
+pid_t ThreadId() {
+    if (t_threadId == 0) t_threadId = pid_t(syscall(SYS_gettid));
+    return t_threadId;
+}
 
 bool AllocationShouldFail() {
     std::lock_guard<std::mutex> lock(g_failMutex);
@@ -336,7 +351,7 @@ PLATAPI BOOL WINAPI CloseHandle(HANDLE h) {
 }
 
 PLATAPI DWORD WINAPI GetCurrentProcessId(void) { return DWORD(getpid()); }
-PLATAPI DWORD WINAPI GetCurrentThreadId(void) { return DWORD(syscall(SYS_gettid)); }
+PLATAPI DWORD WINAPI GetCurrentThreadId(void) { return DWORD(plat::ThreadId()); }
 PLATAPI HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-1)); }
 PLATAPI HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-2)); }
 

@@ -16,7 +16,7 @@ struct CsLock {
 
 CsLock* LockOf(LPCRITICAL_SECTION cs) { return cs ? static_cast<CsLock*>(cs->DebugInfo) : nullptr; }
 
-HANDLE Me() { return reinterpret_cast<HANDLE>(uintptr_t(syscall(SYS_gettid))); }
+HANDLE Me() { return reinterpret_cast<HANDLE>(uintptr_t(plat::ThreadId())); }
 
 void Init(LPCRITICAL_SECTION cs, DWORD spinCount, CsLock* lock) {
     std::memset(cs, 0, sizeof *cs);

@@ -24,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t ThreadId() { return pid_t(syscall(SYS_gettid)); }
+pid_t ThreadId() { return plat::ThreadId(); }
 
 struct MutexCore : plat::KObject {
     pid_t pid = getpid();  // a forked child does not share it
