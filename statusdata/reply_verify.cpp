@@ -312,8 +312,12 @@ private:
         }
     }
 
+    // Appended even when the code is there already (MSU and DISK both report 3).
     void AddDeviceInfo(WORD code) {
-        FindOrAddNode(&record_->pDeviceInfo, kDeviceInfoNodeSize, code, &record_->deviceInfoCount);
+        InfoNode* node = NewNode(kDeviceInfoNodeSize);
+        if (!node) return;
+        node->id = code;
+        AddNode(record_, List::DeviceInfo, node);
     }
 
     TrayNode* Tray(WORD id) {

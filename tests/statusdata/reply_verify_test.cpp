@@ -12,7 +12,7 @@ const std::string kUel = "\x1b%-12345X";
 const std::string kQuery = kUel + "@PJL\r\n@PJL INFO CONFIG\r\n@PJL INQUIRE INTRAY1SIZE\r\n@PJL INFO OUTBINSTATUS\r\n" + kUel;
 const std::string kConfigReply =
     "@PJL INFO CONFIG\r\nIN TRAYS [3 ENUMERATED]\r\n\tINTRAY1\r\n\tINTRAY3\r\n\tINTRAYLCT\r\n"
-    "DUPLEX [1 ENUMERATED]\r\n\tINSTALLED\r\nOUT TRAYS [2 ENUMERATED]\r\n\tOUTTRAYSTNDARD\r\n\tOUTTRAYMAILBOX\r\n"
+    "DUPLEX [1 ENUMERATED]\r\n\tINSTALLED\r\nMSU [0 ENUMERATED]\r\nDISK [0 ENUMERATED]\r\nOUT TRAYS [2 ENUMERATED]\r\n\tOUTTRAYSTNDARD\r\n\tOUTTRAYMAILBOX\r\n"
     "PUNCH [1 ENUMERATED]\r\n\tEU4\r\nVERSION [3 ENUMERATED]\r\n\tFIRMWARE = \"1.20\"\r\n\tVDLX = \"2.5\"\r\n"
     "\tTarnel = \"3.0\"\r\nMEMORY=65536\r\n\f";
 const std::string kTrayReply = "@PJL INQUIRE INTRAY1SIZE\r\nA4SRT\r\n\f";
@@ -69,7 +69,7 @@ TEST_F(ReplyVerifyTest, FullReplyFillsTheRecord) {
     EXPECT_EQ(record_.memorySize, 64u);
     EXPECT_EQ(Ids(record_.pTrayInfo), (std::vector<WORD>{3, 5, 11}));
     EXPECT_EQ(reinterpret_cast<TrayNode*>(record_.pTrayInfo)->paperSize, 9);
-    EXPECT_EQ(Ids(record_.pDeviceInfo), (std::vector<WORD>{104, 16, 101, 1, 15, 133}));
+    EXPECT_EQ(Ids(record_.pDeviceInfo), (std::vector<WORD>{104, 16, 101, 1, 3, 3, 15, 133}));
     EXPECT_EQ(Str(record_.pSYSVersion), "1.20");
     EXPECT_EQ(Ids(record_.pLoadedEmul), (std::vector<WORD>{15, 1}));
     EXPECT_EQ(std::string(reinterpret_cast<LoadedEmulNode*>(record_.pLoadedEmul)->version), "2.5");
