@@ -58,7 +58,9 @@ const char* ApplyStatus(const char* p, const char* end, PrnInfoEx* record) {
         c = CutField(c, codesEnd, token, sizeof token, "/");
         long code = 0;
         if (!token[0]) continue;
-        if (!ParseDecimal(token, &code)) continue;  // an overflowing code is left out
+        // A token without digits ("STS:;" swallows the ";") or an overflowing one
+        // names no status.
+        if (!std::strpbrk(token, "0123456789") || !ParseDecimal(token, &code)) continue;
         AddEngineStatus(record, DWORD(code));
         if (!significant) significant = IsSignificant(DWORD(code));
     }

@@ -60,6 +60,8 @@ TEST_F(DeviceIdTest, StatusFieldCases) {
         {"STS:40440/40342,1;", {40440, 40342}, 1, 0, 0},  // not significant
         {"STS:49999,1;", {49999}, 1, 0, 1},
         {"STS:", {}, 0, 1, 0},
+        {"STS:;", {}, 0, 1, 0},
+        {"STS:;MFG:Acme;", {}, 0, 1, 0},
         {"STS:10001;MFG:X;STS2:3", {10001}, 0, 1, 0},  // no comma: swallows to the end
         {"STS:10001;MFG:X,7;", {10001}, 7, 1, 0},
         {"STS:99999999999/10001,1;", {10001}, 1, 0, 0},  // an overflowing code is refused
