@@ -9,27 +9,13 @@
 namespace commontest {
 
 inline constexpr char16_t kDriver[] = u"VDLX Demo Printer";
-inline constexpr char16_t kVersionDir[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
+inline constexpr const char16_t* kVersionDir = testkit::kDriverVersionDir;
 
 class PrinterTest : public testkit::RootTest {
 protected:
     void SetUp() override {
         RootTest::SetUp();
-        std::u16string dir = kVersionDir;
-        WriteFile(dir + u"\\vdlxgr.dll", "graphics");
-        WriteFile(dir + u"\\vdlxui.dll", "interface");
-        WriteFile(dir + u"\\VDLXDEMO.VDM", "*% model");
-        DRIVER_INFO_3W di{};
-        di.cVersion = 3;
-        std::u16string name = kDriver;
-        di.pName = name.data();
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-        di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
-        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-        di.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
-        ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
-            << GetLastError();
+        InstallFakeDriver(kDriver);
     }
 
     void TearDown() override {

@@ -10,7 +10,7 @@
 namespace spooltest {
 
 inline constexpr char16_t kDriver[] = u"VDLX Demo Printer";
-inline constexpr char16_t kVersionDir[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
+inline constexpr const char16_t* kVersionDir = testkit::kDriverVersionDir;
 
 // A DEVMODE of 220 public bytes and `extra` private bytes with a pattern.
 inline std::vector<BYTE> MakeDevmode(const std::u16string& device, WORD extra = 1016) {
@@ -35,25 +35,7 @@ protected:
     }
 
     // Writes the driver's files into the version folder and registers it.
-    void InstallDriver(const std::u16string& name) {
-        std::u16string dir = kVersionDir;
-        WriteFile(dir + u"\\vdlxgr.dll", "graphics");
-        WriteFile(dir + u"\\vdlxui.dll", "interface");
-        WriteFile(dir + u"\\VDLXDEMO.VDM", "*% model");
-        WriteFile(dir + u"\\vdlxexc.dll", "settings");
-        DRIVER_INFO_3W di{};
-        di.cVersion = 3;
-        std::u16string n = name;
-        di.pName = n.data();
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-        di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
-        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-        di.pDependentFiles = const_cast<LPWSTR>(u"vdlxexc.dll\0");
-        di.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
-        ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
-            << GetLastError();
-    }
+    void InstallDriver(const std::u16string& name) { InstallFakeDriver(name); }
 
     // Adds a printer; a server name makes it a connection. Answers its handle (all rights).
     HANDLE Add(const std::u16string& name, const std::u16string& server = u"", DWORD attributes = 0,

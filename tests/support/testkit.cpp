@@ -64,6 +64,26 @@ bool RootTest::Exists(const std::u16string& win) const {
     return stat(Host(win).c_str(), &st) == 0;
 }
 
+void RootTest::InstallFakeDriver(const std::u16string& name) const {
+    std::u16string dir = kDriverVersionDir;
+    WriteFile(dir + u"\\vdlxgr.dll", "graphics");
+    WriteFile(dir + u"\\vdlxui.dll", "interface");
+    WriteFile(dir + u"\\VDLXDEMO.VDM", "*% model");
+    WriteFile(dir + u"\\vdlxexc.dll", "settings");
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    std::u16string n = name;
+    di.pName = n.data();
+    di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+    di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+    di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
+    di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+    di.pDependentFiles = const_cast<LPWSTR>(u"vdlxexc.dll\0");
+    di.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
+        << GetLastError();
+}
+
 std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

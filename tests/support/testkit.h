@@ -30,9 +30,15 @@ protected:
     bool Exists(const std::u16string& win) const;
     // Makes a folder and its parents.
     void MakeDirs(const std::u16string& win) const;
+    // Writes stand-in files of the driver (graphics, interface and settings modules, model
+    // description) into the driver folder and registers the driver under name with the spooler.
+    void InstallFakeDriver(const std::u16string& name) const;
 
     std::string root_;
 };
+
+// The driver folder of the simulated machine (x64, version 3).
+inline constexpr char16_t kDriverVersionDir[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
 
 // Byte-exact compare of records: reports the first differing offset.
 ::testing::AssertionResult BytesEqual(const void* actual, const void* expected, size_t size);
