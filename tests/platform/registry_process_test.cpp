@@ -13,19 +13,8 @@ namespace {
 
 class RegistryProcessTest : public testkit::RootTest {};
 
-// Runs body in a child process; answers its exit status (-1 when it died).
-template <class Fn>
-pid_t Spawn(Fn body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    return pid;
-}
-
-int ExitStatus(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testkit::ExitStatus;
+using testkit::Spawn;
 
 TEST_F(RegistryProcessTest, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kWrites = 150;

@@ -9,18 +9,8 @@ namespace {
 
 class SpoolProcessTest : public spooltest::SpoolTest {};
 
-template <class Fn>
-pid_t Spawn(Fn body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    return pid;
-}
-
-int ExitStatus(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testkit::ExitStatus;
+using testkit::Spawn;
 
 std::u16string ValueName(int who, int i) {
     return plat::FromUtf8("DevFontTable" + std::to_string(who) + "_" + std::to_string(i));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -46,6 +48,21 @@ inline constexpr char16_t kDriverVersionDir[] = u"C:\\Windows\\system32\\spool\\
 // The source and build folders of the project (for fixtures and built modules).
 std::string SourceDir();
 std::string BuildDir();
+
+// Runs body in a forked child process, which exits with body's result.
+template <class Fn>
+pid_t Spawn(Fn body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    return pid;
+}
+
+// Waits for a child; answers its exit status, or -1 when it did not exit normally.
+inline int ExitStatus(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Reads a whole host file ("" when missing).
 std::string ReadHostFile(const std::string& path);
