@@ -107,9 +107,53 @@ DWORD BuildEmulUniqQuery(const PrnInfoEx* record, DWORD emulation, InfoPacket* r
 // Sets the last error; answers the export's result.
 BOOL FinishText(DWORD error, const char* text, LPSTR buffer, DWORD* size);
 
+// ---- Device names: trays, output bins and options. ----
+// One row of a name table: the name (input and output trays) or the option code
+// (device options), the string id of its localised name, and the value the
+// management records use for it (tray id, bin id or device-info code).
+struct DeviceNameRow {
+    const char* name;
+    DWORD code;
+    UINT stringId;
+    WORD value;
+};
+enum class NameKind { InputTray = 1, OutputTray = 2, DeviceOption = 3 };
+// The row of a tray or bin name (compared byte for byte) or of an option code;
+// null when the table has none.
+const DeviceNameRow* FindTrayName(NameKind kind, const char* name);
+const DeviceNameRow* FindOption(DWORD code);
+
+// ---- Statuses of a function: merge, normalisation and ranking. ----
+// A normalised status: the code, the sub-value naming the tray, bin or toner it
+// concerns (0 when there is none), and for service calls the call's text.
+struct StatusEntry {
+    DWORD code;
+    DWORD subValue;
+    char text[256];
+};
+static_assert(sizeof(StatusEntry) == 264);
+
+// Matches a status code against a pattern list; on a match gives the code with
+// the letter positions turned to 0 and the number formed by the "x" positions.
+bool MatchStatusPattern(DWORD code, const char* patterns, DWORD* normalised, DWORD* x);
+// Turns the engine statuses of the working record into at most `max` entries;
+// answers their count.
+size_t NormaliseStatuses(const PrnInfoEx* work, StatusEntry* entries, size_t max);
+// The priority of a code for the function type, 255 when the table has no row;
+// false when the function type has no priority table.
+bool StatusPriority(DWORD functionType, DWORD code, BYTE* priority);
+// The most urgent entries (at most `max`), sorted by code and sub-value: 0 with
+// their count, or NOL_ERROR_NOT_FOUND with count 0 for a type without a table.
+DWORD RankStatuses(DWORD functionType, const PrnInfoEx* work, StatusEntry* out, size_t max, size_t* count);
+// The most entries texts and pictures ask for.
+constexpr size_t kRankForText = 10;
+constexpr size_t kRankForPicture = 20;
+
 // ---- The work of later parts behind the exports. ----
 // Each answers 0 or an error code of the library.
 DWORD ApplyReplyTree(InfoPacket* replyTree, PrnInfoEx* record);
+// Merges the general record and the record of the function named by the status
+// tree into `work` (which then shares their nodes and texts): 0 or 87.
 DWORD MergeStatusTree(DWORD functionType, InfoPacket* statusTree, PrnInfoEx* work);
 DWORD ComposeStatusText(DWORD functionType, const PrnInfoEx* work, DWORD textKind, char* buffer, size_t size);
 DWORD DeviceName(DWORD nameKind, const void* key, DWORD check, char* buffer, size_t size);
