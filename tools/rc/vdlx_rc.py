@@ -12,7 +12,10 @@ Script (UTF-8; '#' starts a comment; paths are relative to the script):
 
     strings LANGUAGE FILE          string table of one language (see below)
     bitmap LANGUAGE NAME FILE      a PNG picture, stored as a device-independent
-                                   bitmap (24 bits per pixel, 32 with alpha)
+                                   bitmap: 1, 4 or 8 bits per pixel with a colour
+                                   table when it is opaque and has at most 256
+                                   colours, else 24 bits per pixel (32 with alpha);
+                                   a ".bmp" file is stored as its bitmap stands
     version LANGUAGE               version information, up to "end":
       file_version A.B.C.D         product_version A.B.C.D
       file_flags N                 file_os N       file_type N     file_subtype N
@@ -237,18 +240,56 @@ def read_png(path, where, deps):
 
 
 def dib(width, height, alpha, rows):
-    """A packed device-independent bitmap: header and bottom-up rows."""
-    bits = 32 if alpha else 24
+    """A packed device-independent bitmap: header, colour table and bottom-up rows.
+    An opaque picture of at most 256 colours is stored with a colour table at the
+    least depth that holds its colours (1, 4 or 8 bits per pixel); others keep 24
+    bits per pixel, 32 with alpha."""
+    colours = {}
+    if not alpha:
+        for px in rows:
+            for r, g, b, _ in px:
+                if (r, g, b) not in colours:
+                    colours[(r, g, b)] = len(colours)
+                    if len(colours) > 256:
+                        break
+            if len(colours) > 256:
+                break
+    if not alpha and len(colours) <= 256:
+        bits = 1 if len(colours) <= 2 else 4 if len(colours) <= 16 else 8
+        table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
+    else:
+        bits, table, colours = 32 if alpha else 24, b"", {}
     stride = ((width * bits + 31) // 32) * 4
     body = bytearray()
     for px in reversed(rows):
-        line = bytearray()
-        for r, g, b, a in px:
-            line += bytes((b, g, r, a)) if alpha else bytes((b, g, r))
-        line += bytes(stride - len(line))
+        line = bytearray(stride)
+        if colours:
+            per_byte = 8 // bits
+            for x, (r, g, b, _) in enumerate(px):
+                # The leftmost pixel sits in the highest bits of its byte.
+                shift = (per_byte - 1 - x % per_byte) * bits
+                line[x // per_byte] |= colours[(r, g, b)] << shift
+        else:
+            size = bits // 8
+            for x, (r, g, b, a) in enumerate(px):
+                line[x * size:(x + 1) * size] = bytes((b, g, r, a))[:size]
         body += line
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 0, 0, 0, 0)
-    return header + bytes(body)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 0, 0, len(colours), 0)
+    return header + table + bytes(body)
+
+
+def read_bmp(path, where, deps):
+    """The packed bitmap of a BMP file, stored as it stands (what follows the
+    14-byte file header)."""
+    deps.append(path)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        fail(where, f"cannot read {path}: {e.strerror}")
+    if len(data) < 14 or data[:2] != b"BM":
+        fail(path, "not a BMP file")
+    return data[14:]
 
 
 # ---------------------------------------------------------------- version
@@ -331,7 +372,10 @@ def parse_script(path, deps):
             lang = number(toks[1], at, 0xFFFF)
             name = toks[2][1]
             name = int(name) if name.isdigit() else name.upper()
-            resources.append((RT_BITMAP, name, lang, dib(*read_png(os.path.join(base, toks[3][1]), at, deps))))
+            file = os.path.join(base, toks[3][1])
+            data = (read_bmp(file, at, deps) if file.lower().endswith(".bmp")
+                    else dib(*read_png(file, at, deps)))
+            resources.append((RT_BITMAP, name, lang, data))
         elif word == "version" and len(toks) == 2:
             version = ({"file": (0, 0), "product": (0, 0), "flags": 0, "os": 0x40004, "type": 2, "subtype": 0,
                         "strings": {}, "translations": []}, number(toks[1], at, 0xFFFF))
