@@ -54,6 +54,12 @@ bool PrinterExists(const std::string& name);
 // "dword:7", "sz:text" or "hex:0a0b" as printer-data type and bytes; false when malformed.
 bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes);
 
+// Makes the device-status library loadable from the system folder, where a
+// status monitor looks for it: copies NOLWAd64.dll from libDir ("" = ../lib
+// beside the program) when the folder has none or another build of it. Answers
+// "" and the module's Windows path, or a one-line reason.
+std::string InstallStatusLibrary(const std::string& libDir, std::u16string* modulePath);
+
 // A Windows error in words, with its number.
 std::string ErrorText(DWORD error);
 

@@ -21,11 +21,17 @@ struct Result {
 };
 
 // Runs build/bin/vdlx with args; VDLX_ROOT is the root, env adds or replaces
-// variables (an empty value removes one).
+// variables (an empty value removes one); input is its standard input.
 inline Result Run(const std::string& root, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env = {}) {
+                  const std::map<std::string, std::string>& env = {}, const std::string& input = {}) {
     std::string exe = testkit::BuildDir() + "/bin/vdlx";
-    std::string outPath = root + "/.vdlx-out", errPath = root + "/.vdlx-err";
+    std::string outPath = root + "/.vdlx-out", errPath = root + "/.vdlx-err", inPath = root + "/.vdlx-in";
+    {
+        int in = open(inPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool written = in >= 0 && write(in, input.data(), input.size()) == ssize_t(input.size());
+        if (in >= 0) close(in);
+        if (!written) return Result{};
+    }
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
@@ -54,7 +60,9 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(127);
+        int in = open(inPath.c_str(), O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(127);
+        dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         execve(exe.c_str(), argv.data(), envp.data());
@@ -66,6 +74,7 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
     r.err = testkit::ReadHostFile(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
+    unlink(inPath.c_str());
     return r;
 }
 
