@@ -101,7 +101,7 @@ TEST_F(ResourceBitmapTest, PicturesAreStoredAtTheLeastDepthThatHoldsTheirColours
     }
 }
 
-// Hand-built bitmaps of 1, 4 and 8 bits per pixel (make_pictures.py), read as
+// Hand-built bitmaps of 1, 4, 8 and 24 bits per pixel (make_pictures.py), read as
 // the format defines them; broken ones fail without reading past the resource.
 TEST_F(ResourceBitmapTest, PalettizedBitmapsReadAsDefined) {
     const uint32_t k = Rgb(0, 0, 0), w = Rgb(255, 255, 255);
@@ -121,6 +121,8 @@ TEST_F(ResourceBitmapTest, PalettizedBitmapsReadAsDefined) {
         {"BYTE", 3, 2, {ramp(1), ramp(2), ramp(3), ramp(255), ramp(128), ramp(0)}},
         // A count beyond what one bit indexes: the table is the two entries.
         {"WIDE_COUNT", 4, 1, {Rgb(1, 2, 3), Rgb(4, 5, 6), Rgb(4, 5, 6), Rgb(1, 2, 3)}},
+        // 24 bits with biClrUsed 2: the rows start after that table.
+        {"TRUE_COLOUR_TABLE", 2, 1, {Rgb(1, 2, 3), Rgb(250, 251, 252)}},
     };
     for (const Case& c : good) {
         SCOPED_TRACE(c.name);

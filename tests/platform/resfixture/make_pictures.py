@@ -27,15 +27,18 @@ def png(path, width, height, pixel):
 
 def bmp(path, width, height, bits, table, rows, clr_used, cut=0):
     """A BMP file: header with biClrUsed as given, the colour table (RGB triples),
-    then the rows of indices as given (bottom-up for a positive height), each
+    then the rows of indices (of colours at 24 bits) as given (bottom-up for a positive height), each
     packed high bits first and padded to 4 bytes; cut bytes dropped from the end."""
     stride = ((width * bits + 31) // 32) * 4
     body = bytearray()
     for row in rows:
         line = bytearray(stride)
-        per_byte = 8 // bits
         for x, index in enumerate(row):
-            line[x // per_byte] |= index << ((per_byte - 1 - x % per_byte) * bits)
+            if bits == 24:  # a pixel is (r, g, b)
+                line[x * 3:x * 3 + 3] = bytes(reversed(index))
+            else:
+                per_byte = 8 // bits
+                line[x // per_byte] |= index << ((per_byte - 1 - x % per_byte) * bits)
         body += line
     colours = b"".join(bytes((b, g, r, 0)) for r, g, b in table)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 0, 0, clr_used, 0)
@@ -63,6 +66,8 @@ def main():
     bmp(os.path.join(out, "byte.bmp"), 3, 2, 8, ramp, [[255, 128, 0], [1, 2, 3]], 0)
     # 1 bit with biClrUsed 9: the table holds the two entries one bit can index.
     bmp(os.path.join(out, "wide_count.bmp"), 4, 1, 1, [(1, 2, 3), (4, 5, 6)], [[0, 1, 1, 0]], 9)
+    # 24 bits with biClrUsed 2: the pixels follow a table that no pixel uses.
+    bmp(os.path.join(out, "true_colour_table.bmp"), 2, 1, 24, [(9, 9, 9), (8, 8, 8)], [[(1, 2, 3), (250, 251, 252)]], 2)
     # Broken: an index past a two-entry table; a table that the resource cuts
     # short; rows that it cuts short.
     bmp(os.path.join(out, "bad_index.bmp"), 4, 1, 4, [(1, 1, 1), (2, 2, 2)], [[0, 1, 2, 1]], 2)
