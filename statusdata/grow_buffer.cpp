@@ -58,7 +58,8 @@ bool GrowBuffer::Seek(ptrdiff_t offset, Origin origin) {
     // Signed arithmetic on sizes that fit ptrdiff_t (a block never exceeds it).
     const auto from = static_cast<ptrdiff_t>(base);
     ptrdiff_t target = 0;
-    if (__builtin_add_overflow(from, offset, &target) || target < 0 || static_cast<size_t>(target) > used_) return false;
+    if (__builtin_add_overflow(from, offset, &target) || target < 0 || static_cast<size_t>(target) > used_)
+        return false;
     position_ = static_cast<size_t>(target);
     return true;
 }
