@@ -1,7 +1,7 @@
 // Localised status texts and device names: string tables of the selected language
 // converted to its ANSI code page, the maps from statuses to texts, and the
 // composition of the status text the monitor shows.
-#include "statusdata/status_text.h"
+#include "statusdata/status_text_internal.h"
 
 #include <cstring>
 

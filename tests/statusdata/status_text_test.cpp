@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "statusdata/status_text.h"
+#include "statusdata/status_text_internal.h"
 #include "tests/statusdata/nol_module.h"
 #include "tests/statusdata/status_records.h"
 

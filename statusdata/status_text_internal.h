@@ -35,20 +35,20 @@ const TextMapRow* FindTextMap(DWORD key, DWORD kind);
 // user's default language when the library has it, else English.
 LANGID TextLanguage();
 // The ANSI code page of a language: 0, or NOL_ERROR_LANGUAGE when unreadable.
-DWORD LanguageCodePage(LANGID language, UINT* codePage);
+[[nodiscard]] DWORD LanguageCodePage(LANGID language, UINT* codePage);
 
 // String `index` of a string-table block (counted UTF-16 strings): its units start
 // at *text (not aligned), *length units long. False when the block ends first.
-bool FindCountedString(const BYTE* block, size_t size, UINT index, const BYTE** text, size_t* length);
+[[nodiscard]] bool FindCountedString(const BYTE* block, size_t size, UINT index, const BYTE** text, size_t* length);
 
 // Loads string `id` of the text language, converted to its code page, into the
 // buffer (at most size - 1 bytes, whole characters, terminated): 0,
 // NOL_ERROR_LANGUAGE or NOL_ERROR_NOT_FOUND. *cut tells whether the text was cut.
-DWORD LoadText(UINT id, char* buffer, size_t size, bool* cut = nullptr);
+[[nodiscard]] DWORD LoadText(UINT id, char* buffer, size_t size, bool* cut = nullptr);
 
 // The text of a code through a map: 0, or an error with an empty buffer
 // (NOL_ERROR_NOT_FOUND for a null map, a size of 0 or a code without a row).
-DWORD TextByCode(const TextMapRow* map, LONG code, char* buffer, size_t size, bool* cut = nullptr);
+[[nodiscard]] DWORD TextByCode(const TextMapRow* map, LONG code, char* buffer, size_t size, bool* cut = nullptr);
 
 // Appends text (at most `length` bytes, up to a zero) to a terminated buffer of
 // `size` bytes holding `*used` bytes, whole characters of the code page only;
