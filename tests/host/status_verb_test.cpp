@@ -96,8 +96,6 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    // Skips while the library's texts and pictures are not built (it answers 120).
-    bool NotBuiltYet(const hosttest::Result& r) { return Contains(r.err, "(library error 120)"); }
 };
 
 TEST_F(StatusVerbTest, PaperOutInEnglishAndGerman) {
@@ -114,7 +112,6 @@ TEST_F(StatusVerbTest, PaperOutInEnglishAndGerman) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
         auto r = Vdlx(c.args, c.input);
-        if (NotBuiltYet(r)) GTEST_SKIP() << "the library's status texts are not built yet: " << r.err;
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, TableText(c.lang, shortId) + "\n");
         EXPECT_EQ(r.err, "");
@@ -134,7 +131,6 @@ TEST_F(StatusVerbTest, RepliesWithPjlAreCheckedAgainstTheQuery) {
                            "@PJL INFO CONFIG\r\nMEMORY=131072\r\n\f"
                            "@PJL INFO OUTBINSTATUS\r\nUPPER=PAPEREXIST\r\n\f";
     auto ok = Vdlx({"status", "--blocks", "0x80412", "-"}, answered);
-    if (NotBuiltYet(ok)) GTEST_SKIP() << "the library's status texts are not built yet: " << ok.err;
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out, TableText("0409", TextIds(1041000).first) + "\n");
 }
@@ -152,7 +148,6 @@ TEST_F(StatusVerbTest, PictureIsAReadablePng) {
     std::string reply = ReplyFile("reply.txt", kPaperOut);
     std::string png = root_ + "/status.png";
     auto r = Vdlx({"status", "--picture", png, reply});
-    if (NotBuiltYet(r)) GTEST_SKIP() << "the library's status pictures are not built yet: " << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "status picture: " + png)) << r.out;
     Picture pic;
