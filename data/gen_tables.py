@@ -9,48 +9,8 @@ import os
 import re
 import sys
 
-
-class TableError(Exception):
-    pass
-
-
-def read_table(folder, name, columns):
-    """Rows of a tab-separated file as dicts; '#' lines are comments, the first other line the header."""
-    path = os.path.join(folder, name)
-    rows = []
-    header = None
-    with open(path, encoding='ascii') as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip('\n')
-            if not line or line.startswith('#'):
-                continue
-            fields = line.split('\t')
-            if header is None:
-                if fields != columns:
-                    raise TableError('%s:%d: columns %s, expected %s' % (name, n, fields, columns))
-                header = fields
-                continue
-            if len(fields) != len(header):
-                raise TableError('%s:%d: %d fields, expected %d' % (name, n, len(fields), len(header)))
-            row = dict(zip(header, fields))
-            row['_where'] = '%s:%d' % (name, n)
-            if row.get('origin') not in (None, 'fixed', 'chosen'):
-                raise TableError('%s: origin must be fixed or chosen' % row['_where'])
-            rows.append(row)
-    if header is None:
-        raise TableError('%s: no header' % name)
-    return rows
-
-
-def num(row, col, lo=None, hi=None):
-    text = row[col]
-    try:
-        v = int(text, 0)
-    except ValueError:
-        raise TableError('%s: %s is not a number: %r' % (row['_where'], col, text))
-    if (lo is not None and v < lo) or (hi is not None and v > hi):
-        raise TableError('%s: %s out of range: %d' % (row['_where'], col, v))
-    return v
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+from tsv_table import TableError, num, read_table, write_atomically  # noqa: E402
 
 
 def opt(row, col):
@@ -411,13 +371,6 @@ def gen_misc(d):
     return ''.join(out)
 
 
-def write_atomic(path, text):
-    tmp = path + '.tmp'
-    with open(tmp, 'w', encoding='ascii') as f:
-        f.write(text)
-    os.replace(tmp, path)
-
-
 def main(argv):
     if len(argv) != 3:
         sys.stderr.write('usage: gen_tables.py <data folder> <output folder>\n')
@@ -431,7 +384,7 @@ def main(argv):
         return 1
     os.makedirs(dst, exist_ok=True)
     for name, text in texts.items():
-        write_atomic(os.path.join(dst, name), text)
+        write_atomically(os.path.join(dst, name), text)
     return 0
 
 

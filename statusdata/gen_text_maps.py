@@ -9,69 +9,35 @@ status_item_map.tsv (item names by sub-value). A file that does not parse stops 
 import os
 import sys
 
-
-class MapError(Exception):
-    pass
-
-
-def read_rows(folder, name, columns):
-    path = os.path.join(folder, name)
-    rows = []
-    header = None
-    with open(path, encoding='ascii') as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip('\n')
-            if not line or line.startswith('#'):
-                continue
-            fields = line.split('\t')
-            if header is None:
-                if fields != columns:
-                    raise MapError('%s:%d: columns %s, expected %s' % (name, n, fields, columns))
-                header = fields
-                continue
-            if len(fields) != len(columns):
-                raise MapError('%s:%d: %d fields, expected %d' % (name, n, len(fields), len(columns)))
-            rows.append(('%s:%d' % (name, n), dict(zip(columns, fields))))
-    if header is None:
-        raise MapError('%s: no header' % name)
-    return rows
-
-
-def number(where, row, col, lo, hi):
-    try:
-        v = int(row[col], 10)
-    except ValueError:
-        raise MapError('%s: %s is not a number: %r' % (where, col, row[col]))
-    if not lo <= v <= hi:
-        raise MapError('%s: %s out of range: %d' % (where, col, v))
-    return v
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+from tsv_table import TableError, num, read_table, write_atomically  # noqa: E402
 
 
 def build(folder):
-    status = read_rows(folder, 'status_text_map.tsv', ['code', 'short', 'long', 'detail', 'long_origin'])
-    items = read_rows(folder, 'status_item_map.tsv', ['subvalue', 'id'])
+    status = read_table(folder, 'status_text_map.tsv', ['code', 'short', 'long', 'detail', 'long_origin'])
+    items = read_table(folder, 'status_item_map.tsv', ['subvalue', 'id'])
     short, long_, detail, item = [], [], [], []
     seen = set()
-    for where, row in status:
-        code = number(where, row, 'code', -0x7FFFFFFF, 0x7FFFFFFF)
+    for row in status:
+        where = row['_where']
+        code = num(row, 'code', -0x7FFFFFFF, 0x7FFFFFFF)
         if code == -1:
-            raise MapError('%s: code -1 ends a map' % where)
+            raise TableError('%s: code -1 ends a map' % where)
         if code in seen:
-            raise MapError('%s: code %d listed twice' % (where, code))
+            raise TableError('%s: code %d listed twice' % (where, code))
         seen.add(code)
-        if row['long_origin'] not in ('fixed', 'chosen'):
-            raise MapError('%s: long_origin must be fixed or chosen' % where)
-        short.append((code, number(where, row, 'short', 800, 921)))
-        long_.append((code, number(where, row, 'long', 400, 631)))
+        short.append((code, num(row, 'short', 800, 921)))
+        long_.append((code, num(row, 'long', 400, 631)))
         if row['detail'] != '-':
-            detail.append((code, number(where, row, 'detail', 1, 0xFFFF)))
+            detail.append((code, num(row, 'detail', 1, 0xFFFF)))
     seen = set()
-    for where, row in items:
-        sub = number(where, row, 'subvalue', 0, 0x7FFFFFFF)
+    for row in items:
+        where = row['_where']
+        sub = num(row, 'subvalue', 0, 0x7FFFFFFF)
         if sub in seen:
-            raise MapError('%s: sub-value %d listed twice' % (where, sub))
+            raise TableError('%s: sub-value %d listed twice' % (where, sub))
         seen.add(sub)
-        item.append((sub, number(where, row, 'id', 1, 0xFFFF)))
+        item.append((sub, num(row, 'id', 1, 0xFFFF)))
     return [('kShortTexts', 'short texts by status code', short),
             ('kLongTexts', 'long texts by status code', long_),
             ('kDetailTexts', 'detailed long texts by status code', detail),
@@ -103,14 +69,10 @@ def main(argv):
         return 2
     try:
         text = render(build(argv[1]))
-    except (MapError, OSError) as e:
+    except (TableError, OSError) as e:
         sys.stderr.write('gen_text_maps.py: %s\n' % e)
         return 1
-    target = argv[2]
-    tmp = target + '.tmp'
-    with open(tmp, 'w', encoding='ascii') as f:
-        f.write(text)
-    os.replace(tmp, target)
+    write_atomically(argv[2], text)
     return 0
 
 

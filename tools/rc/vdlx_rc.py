@@ -119,13 +119,18 @@ def version_quad(tok, where):
     return ((v[0] << 16) | v[1], (v[2] << 16) | v[3])
 
 
-def read_text(path, where, deps):
+def read_bytes(path, where, deps):
+    """The whole of an input file, recorded as a dependency of the image."""
     deps.append(path)
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            return f.read()
     except OSError as e:
         fail(where, f"cannot read {path}: {e.strerror}")
+
+
+def read_text(path, where, deps):
+    data = read_bytes(path, where, deps)
     try:
         return data.decode("utf-8")
     except UnicodeDecodeError:
@@ -154,12 +159,7 @@ def read_strings(path, where, deps):
 
 def read_png(path, where, deps):
     """Decodes a non-interlaced PNG of 8 bits per sample: rows of (r, g, b, a)."""
-    deps.append(path)
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        fail(where, f"cannot read {path}: {e.strerror}")
+    data = read_bytes(path, where, deps)
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail(path, "not a PNG file")
     pos, idat, palette, ihdr = 8, [], None, None
@@ -281,12 +281,7 @@ def dib(width, height, alpha, rows):
 def read_bmp(path, where, deps):
     """The packed bitmap of a BMP file, stored as it stands (what follows the
     14-byte file header)."""
-    deps.append(path)
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        fail(where, f"cannot read {path}: {e.strerror}")
+    data = read_bytes(path, where, deps)
     if len(data) < 14 or data[:2] != b"BM":
         fail(path, "not a BMP file")
     return data[14:]
