@@ -23,9 +23,22 @@ LANGUAGES = {
 }
 JAPANESE = 0x411
 
+
+
+def item_map():
+    """Rows of status_item_map.tsv: (sub-value, string id)."""
+    rows = []
+    with open(os.path.join(RES, "status_item_map.tsv"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or line.startswith("subvalue\t") or not line.strip():
+                continue
+            sub, sid = line.rstrip("\n").split("\t")
+            rows.append((int(sub), int(sid)))
+    return rows
+
+
 # Item names by sub-value (ids of the item map), the list separator, and the names of trays and options.
-ITEM_IDS = {100, 101, 102, 103, 104, 105, 110, 111, 201, 202, 203, 204, 220, 221, 223, 230, 231, 302, 303, 304, 305,
-            2000}
+ITEM_IDS = {sid for _, sid in item_map()}
 SEPARATOR = 411
 NAME_IDS = set(range(1500, 1506)) | set(range(1600, 1606)) | set(range(1607, 1611)) | {
     1700, 1702, 1703, 1706, 1707, 1708, 1709, 1710, 1711, 1712, 1713, 1714, 1716, 1717, 1718, 1719, 1720, 1721,
@@ -138,6 +151,9 @@ class StringTables(unittest.TestCase):
         rows = text_map()
         self.assertEqual(len(rows), 135)
         self.assertEqual(len({r[0] for r in rows}), 135, "a code is listed twice")
+        items = item_map()
+        self.assertEqual(len(items), 23)
+        self.assertEqual(len({sub for sub, _ in items}), 23, "a sub-value is listed twice")
         wanted = ITEM_IDS | NAME_IDS | {SEPARATOR}
         for code, short, long_, detail in rows:
             wanted |= {short, long_} | ({detail} if detail else set())
