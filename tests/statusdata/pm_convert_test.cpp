@@ -8,6 +8,7 @@
 
 #include "statusdata/nol_internal.h"
 #include "tests/statusdata/nol_module.h"
+#include "tests/statusdata/status_records.h"
 
 namespace {
 
@@ -794,6 +795,47 @@ TEST_F(PmExportsTest, ManagementRecordsServeTheFixedRecord) {
 
     Release(&record);
     EXPECT_EQ(plattest::LiveHeapBlocks(), before);
+}
+
+TEST_F(PmExportsTest, ManagementRecordsServeStatusTexts) {
+    // The general record from the whole device, the printer's from its own record.
+    noltest::StatusRecords records;
+    PMInfo device{};
+    device.pTrays = build_.ListOf(std::vector<PMTrayItem>{Tray("Tray 1"), Tray("Tray 2")});
+    ASSERT_TRUE(nol_.PMInfoToPrnInfoEx(NOL_FUNC_DEVICE, &device, NOL_PM_CHECK_DEVICE, NOL_PM_DEVICE_TRAYS,
+                                       &records.general));
+
+    DWORD word = 0;
+    PMInfo printer{};
+    printer.pStatusWord = &word;
+    ASSERT_TRUE(nol_.SetLocale("EN"));
+    struct Case {
+        DWORD word;
+        DWORD kind;
+        const char* text;
+    } cases[] = {
+        {1u << 22 | 1, 2, "Printing..."},
+        {1u << 22 | 1, 1, "Operational"},
+        {1u << 27 | 1u << 22, 1, "No Response from Machine"},
+        {1u << 7, 1, "Warming Up/Adjusting..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        nol::ClearList(&records.function, nol::List::EngineStatus);
+        word = c.word;
+        ASSERT_TRUE(nol_.PMInfoToPrnInfoEx(NOL_FUNC_PRINTER, &printer, NOL_PM_CHECK_PRINTER, NOL_PM_PRINTER_STATE,
+                                           &records.function));
+        char text[1024] = {};
+        DWORD size = sizeof text;
+        ASSERT_TRUE(nol_.GetStatusString(NOL_FUNC_PRINTER, records.Tree(NOL_FUNC_PRINTER), NOL_TAG_STATUS, c.kind,
+                                         text, &size))
+            << GetLastError();
+        EXPECT_STREQ(text, c.text);
+    }
+    BitmapInfo* picture = nol_.CreateBitmapInfo(NOL_FUNC_PRINTER, records.Tree(NOL_FUNC_PRINTER), NOL_TAG_STATUS);
+    ASSERT_NE(picture, nullptr) << GetLastError();
+    EXPECT_GT(picture->count, 0u);
+    EXPECT_TRUE(nol_.DisposeBitmapInfo(picture));
 }
 
 TEST_F(PmExportsTest, ErrorsReachTheLastError) {
