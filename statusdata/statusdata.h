@@ -242,6 +242,138 @@ static_assert(sizeof(BitmapInfo) == 24 && offsetof(BitmapInfo, records) == 16);
 struct PMInfo;
 struct PrnInfo;
 
+// ---- Printer-management records (NolPMInfoToPrnInfoEx) ----
+// A monitor builds these from a management source of its own. A pointer that is
+// null or all ones, and a u32 that is all ones, mean "not reported".
+#define NOL_PM_ABSENT 0xFFFFFFFFu
+
+// Check letters (the low byte is compared).
+#define NOL_PM_CHECK_PRINTER 'd'
+#define NOL_PM_CHECK_SCANNER 'e'
+#define NOL_PM_CHECK_COPIER 'f'
+#define NOL_PM_CHECK_FAX 'g'
+#define NOL_PM_CHECK_DEVICE 'h'
+
+// Conversion flags of the printer record.
+#define NOL_PM_PRINTER_STATE 0x1u        // status word
+#define NOL_PM_PRINTER_ENGINE 0x2u       // engine statuses
+#define NOL_PM_PRINTER_EMULATIONS 0x4u   // emulations and their versions
+#define NOL_PM_PRINTER_FONTS 0x8u        // fonts
+// Conversion flags of the whole-device record.
+#define NOL_PM_DEVICE_GENERAL 0x1u       // identity, system version, memory
+#define NOL_PM_DEVICE_TRAYS 0x2u         // tray list (rebuilt)
+#define NOL_PM_DEVICE_OUTBINS 0x4u       // output bins
+#define NOL_PM_DEVICE_OPTIONS 0x40u      // device options
+#define NOL_PM_DEVICE_TRAYS2 0x400u      // second tray list (appended after the first)
+
+// A list of items: count and an array of count item pointers.
+struct PMList {
+    DWORD count;  // all ones: absent
+    DWORD reserved;
+    void** items;  // null or all ones: absent
+};
+static_assert(sizeof(PMList) == 16 && offsetof(PMList, items) == 8);
+
+// The record of one function type; which slots it uses depends on the type.
+struct PMGeneralItem;
+struct PMInfo {
+    union {
+        DWORD* pStatusWord;       // printer, scanner, fax, copier
+        PMGeneralItem* pGeneral;  // whole device
+    };
+    union {
+        PMList* pFonts;         // printer
+        PMList* pEngineStatus;  // scanner, fax, copier
+        PMList* pTrays;         // whole device
+    };
+    union {
+        PMList* pEmulations;  // printer
+        PMList* pOutBins;     // whole device
+    };
+    BYTE reserved1[24];
+    union {
+        PMList* pPrinterEngineStatus;  // printer
+        PMList* pOptions;              // whole device
+    };
+    BYTE reserved2[24];
+    PMList* pSecondTrays;  // whole device
+};
+static_assert(sizeof(PMInfo) == 88);
+static_assert(offsetof(PMInfo, pStatusWord) == 0 && offsetof(PMInfo, pGeneral) == 0 &&
+              offsetof(PMInfo, pFonts) == 8 && offsetof(PMInfo, pEngineStatus) == 8 &&
+              offsetof(PMInfo, pTrays) == 8 && offsetof(PMInfo, pEmulations) == 16 &&
+              offsetof(PMInfo, pOutBins) == 16 && offsetof(PMInfo, pPrinterEngineStatus) == 48 &&
+              offsetof(PMInfo, pOptions) == 48 && offsetof(PMInfo, pSecondTrays) == 80);
+
+// Identity of the whole device.
+struct PMGeneralItem {
+    const char* modelName;
+    const char* sysVersion;
+    DWORD memorySize;  // bytes
+    DWORD reserved;
+    const char* makerName;
+};
+static_assert(sizeof(PMGeneralItem) == 32 && offsetof(PMGeneralItem, sysVersion) == 8 &&
+              offsetof(PMGeneralItem, memorySize) == 16 && offsetof(PMGeneralItem, makerName) == 24);
+
+// One input tray.
+struct PMTrayItem {
+    const char* name;         // "Tray 1", "Bypass Tray" ...
+    DWORD levelFlags;   // bit 1 or 4 empty; bits 8 to 11 about 10, 25, 50, 75 per cent
+    BYTE reserved1[20];
+    DWORD paperWidth;   // mm
+    DWORD paperHeight;  // mm
+    const char* mediaName;
+    BYTE reserved2[12];
+    LONG mediaCode;     // one bit per media kind
+    BYTE reserved3[4];
+    DWORD trayFlags;    // bit 8 custom paper size
+};
+static_assert(sizeof(PMTrayItem) == 72 && offsetof(PMTrayItem, levelFlags) == 8 &&
+              offsetof(PMTrayItem, paperWidth) == 32 && offsetof(PMTrayItem, paperHeight) == 36 &&
+              offsetof(PMTrayItem, mediaName) == 40 && offsetof(PMTrayItem, mediaCode) == 60 &&
+              offsetof(PMTrayItem, trayFlags) == 68);
+
+// One output bin.
+struct PMOutBinItem {
+    const char* name;        // "Standard Tray", "Mailbox Tray 1" ...
+    DWORD stateFlags;  // bit 0 full
+    DWORD reserved;
+};
+static_assert(sizeof(PMOutBinItem) == 16 && offsetof(PMOutBinItem, stateFlags) == 8);
+
+// One loaded emulation.
+struct PMEmulationItem {
+    void* reserved;
+    const char* version;
+    const char* name;  // "VDLX", "Adobe PostScript 3" ...
+};
+static_assert(sizeof(PMEmulationItem) == 24 && offsetof(PMEmulationItem, version) == 8 &&
+              offsetof(PMEmulationItem, name) == 16);
+
+// One loaded font.
+struct PMFontItem {
+    const char* name;
+};
+static_assert(sizeof(PMFontItem) == 8);
+
+// One engine status of a function.
+struct PMEngineStatusItem {
+    DWORD reserved1;
+    DWORD code;
+    const char* text;
+    LONG severity;  // 3 or all ones: an error
+    DWORD reserved2;
+};
+static_assert(sizeof(PMEngineStatusItem) == 24 && offsetof(PMEngineStatusItem, code) == 4 &&
+              offsetof(PMEngineStatusItem, text) == 8 && offsetof(PMEngineStatusItem, severity) == 16);
+
+// One installed device option.
+struct PMOptionItem {
+    LONG code;
+};
+static_assert(sizeof(PMOptionItem) == 4);
+
 // One (id, value) entry of the fixed record's tables.
 struct PrnInfoPair {
     DWORD id;
