@@ -15,15 +15,6 @@ const char kQuery[] =
     "@PJL INQUIRE INTRAY1QUANT\r\n@PJL INQUIRE INTRAY1MEDIA\r\n@PJL INQUIRE INTRAY1\r\n"
     "@PJL INFO OUTBINSTATUS\r\n\x1b%-12345X";
 
-void FreeRecord(PrnInfoEx* record) {
-    for (nol::List l : {nol::List::EngineStatus, nol::List::LoadedEmul, nol::List::LoadedFont, nol::List::TrayInfo,
-                        nol::List::OutBinInfo, nol::List::DeviceInfo, nol::List::EmulUniqInfo})
-        nol::ClearList(record, l);
-    for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description, nol::Text::SysVersion,
-                        nol::Text::MainProgVersion, nol::Text::KpsVersion})
-        nol::SetText(record, t, nullptr);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nol::ApplyReplyTree(root, &record);
     PrnInfo fixed;
     nol::ConvertToPrnInfo(&record, &fixed, 0xFFFFFFFFu);
-    FreeRecord(&record);
+    nol::FreeRecordContents(&record);
     nol::FreeTree(root);
     return 0;
 }

@@ -2,6 +2,7 @@
 // texts and the name tables. Every block comes from the global heap, since the
 // caller frees the nodes and texts it receives with GlobalFree.
 #include <cstring>
+#include <initializer_list>
 
 #include "statusdata/nol_internal.h"
 
@@ -123,6 +124,15 @@ int SetText(PrnInfoEx* record, Text text, const char* value) {
     std::memcpy(copy, value, n + 1);
     *field = copy;
     return 1;
+}
+
+void FreeRecordContents(PrnInfoEx* record) {
+    for (List list : {List::EngineStatus, List::LoadedEmul, List::LoadedFont, List::TrayInfo, List::OutBinInfo,
+                      List::DeviceInfo, List::EmulUniqInfo})
+        ClearList(record, list);
+    for (Text text : {Text::ModelName, Text::MakerName, Text::Description, Text::SysVersion, Text::MainProgVersion,
+                      Text::KpsVersion})
+        SetText(record, text, nullptr);
 }
 
 // Names of the maker's printer lines; the model index is not used by this driver,

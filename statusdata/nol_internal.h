@@ -61,6 +61,8 @@ bool HasDeviceInfo(const PrnInfoEx* record, WORD code);
 void AddEngineStatus(PrnInfoEx* record, DWORD code);
 // Replaces a text with a copy (null clears it); 0 without memory, the field null.
 int SetText(PrnInfoEx* record, Text text, const char* value);
+// Frees every list and text of a record, as its owner does when done with it.
+void FreeRecordContents(PrnInfoEx* record);
 
 // Name tables: rows of name and value, ended by a row without a name whose value
 // answers a name that no row has.

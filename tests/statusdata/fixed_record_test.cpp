@@ -17,12 +17,7 @@ protected:
         std::memset(&out_, 0xCC, sizeof out_);
     }
     void TearDown() override {
-        for (nol::List l : {nol::List::EngineStatus, nol::List::LoadedEmul, nol::List::LoadedFont,
-                            nol::List::TrayInfo, nol::List::OutBinInfo, nol::List::DeviceInfo})
-            nol::ClearList(&record_, l);
-        for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description,
-                            nol::Text::SysVersion, nol::Text::MainProgVersion, nol::Text::KpsVersion})
-            nol::SetText(&record_, t, nullptr);
+        nol::FreeRecordContents(&record_);
         RootTest::TearDown();
     }
     InfoNode* Add(nol::List list, DWORD size, WORD id) {

@@ -15,13 +15,7 @@ protected:
         live_ = plattest::LiveHeapBlocks();
     }
     void TearDown() override {
-        for (nol::List l : {nol::List::EngineStatus, nol::List::LoadedEmul, nol::List::LoadedFont,
-                            nol::List::TrayInfo, nol::List::OutBinInfo, nol::List::DeviceInfo,
-                            nol::List::EmulUniqInfo})
-            nol::ClearList(&record_, l);
-        for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description,
-                            nol::Text::SysVersion, nol::Text::MainProgVersion, nol::Text::KpsVersion})
-            nol::SetText(&record_, t, nullptr);
+        nol::FreeRecordContents(&record_);
         EXPECT_EQ(plattest::LiveHeapBlocks(), live_) << "the record leaks";
         RootTest::TearDown();
     }

@@ -88,15 +88,6 @@ std::vector<DWORD> Codes(PrnInfoEx* record) {
     return codes;
 }
 
-void FreeRecord(PrnInfoEx* record) {
-    for (nol::List l : {nol::List::EngineStatus, nol::List::LoadedEmul, nol::List::LoadedFont, nol::List::TrayInfo,
-                        nol::List::OutBinInfo, nol::List::DeviceInfo, nol::List::EmulUniqInfo})
-        nol::ClearList(record, l);
-    for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description, nol::Text::SysVersion,
-                        nol::Text::MainProgVersion, nol::Text::KpsVersion})
-        nol::SetText(record, t, nullptr);
-}
-
 class PmConvertTest : public testkit::RootTest {
 protected:
     void SetUp() override {
@@ -105,7 +96,7 @@ protected:
     }
     void TearDown() override {
         plattest::FailAllocationAfter(0);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         RootTest::TearDown();
     }
     DWORD Convert(DWORD functionType, DWORD flags, DWORD check = 0) {
@@ -172,7 +163,7 @@ TEST_F(PmConvertTest, FunctionTypeVersionAndCheckLetter) {
         if (c.expected) {
             EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << "record touched";
         }
-        FreeRecord(&record);
+        nol::FreeRecordContents(&record);
     }
 }
 
@@ -204,7 +195,7 @@ TEST_F(PmConvertTest, StatusWordAddsStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.functionType << " word " << c.word);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         word_ = c.word;
         pm_ = PMInfo{};
         pm_.pStatusWord = &word_;
@@ -240,7 +231,7 @@ TEST_F(PmConvertTest, AbsentStatusWordIsNotRead) {
     DWORD allOnes = kNoValue;
     for (DWORD* word : {static_cast<DWORD*>(nullptr), static_cast<DWORD*>(kAllOnes), &allOnes}) {
         for (DWORD function : {NOL_FUNC_PRINTER, NOL_FUNC_COPIER}) {
-            FreeRecord(&record_);
+            nol::FreeRecordContents(&record_);
             record_.deviceState = 7;
             record_.notReady = 7;
             pm_ = PMInfo{};
@@ -259,7 +250,7 @@ TEST_F(PmConvertTest, EngineStatusesOfEachFunction) {
                                              Status(40010, 1, longText.c_str())};
     for (DWORD function : {NOL_FUNC_PRINTER, NOL_FUNC_SCANNER, NOL_FUNC_FAX, NOL_FUNC_COPIER}) {
         SCOPED_TRACE(function);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         nol::AddEngineStatus(&record_, 99);  // rebuilt, not appended to
         record_.error = 1;
         pm_ = PMInfo{};
@@ -363,7 +354,7 @@ TEST_F(PmConvertTest, PaperSizesWithinTwoMillimetres) {
         for (int dw : {-2, 0, 2})
             for (int dh : {-2, 0, 2}) {
                 SCOPED_TRACE(testing::Message() << r.width + dw << " x " << r.height + dh);
-                FreeRecord(&record_);
+                nol::FreeRecordContents(&record_);
                 EXPECT_EQ(OneTray(Tray("Tray 1", r.width + dw, r.height + dh)).paperSize, r.code);
             }
     }
@@ -386,7 +377,7 @@ TEST_F(PmConvertTest, PaperSizesWithinTwoMillimetres) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " flags " << c.flags);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         EXPECT_EQ(OneTray(Tray("Tray 1", c.width, c.height, kNoValue, kNoCode, nullptr, c.flags)).paperSize, c.code);
     }
 }
@@ -402,7 +393,7 @@ TEST_F(PmConvertTest, PaperLevels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         EXPECT_EQ(OneTray(Tray("Tray 2", 210, 297, c.flags)).paperLevel, c.level);
     }
 }
@@ -422,7 +413,7 @@ TEST_F(PmConvertTest, MediaCodesAndNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         EXPECT_EQ(OneTray(Tray("Tray 1", 210, 297, kNoValue, c.code, c.name)).media, c.media);
     }
 }
@@ -448,7 +439,7 @@ TEST_F(PmConvertTest, TrayNamesAndFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name && c.name != kAllOnes ? c.name : "(none)");
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         TrayNode node = OneTray(Tray(c.name, 210, 297, kNoValue, kNoCode, nullptr, c.flags));
         EXPECT_EQ(node.id, c.id);
         EXPECT_EQ(node.flags, c.nodeFlags);
@@ -579,7 +570,7 @@ TEST_F(PmConvertTest, UnreportedListsLeaveTheRecordsLists) {
     PMList allOnesItems{1, 0, static_cast<void**>(kAllOnes)};
     for (PMList* list : {static_cast<PMList*>(nullptr), static_cast<PMList*>(kAllOnes), &noCount, &nullItems,
                          &allOnesItems}) {
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         nol::AddEngineStatus(&record_, 40990);
         record_.error = 1;
         InfoNode* bin = nol::NewNode(16);
@@ -627,7 +618,7 @@ TEST_F(PmConvertTest, RepeatedPollsDoNotGrowTheLists) {
     pm_ = PMInfo{};
     word_ = 0;
     pm_.pStatusWord = &word_;
-    FreeRecord(&record_);
+    nol::FreeRecordContents(&record_);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Convert(NOL_FUNC_SCANNER, 0), 0u);
     EXPECT_EQ(Codes(&record_), std::vector<DWORD>{10001});
     word_ = 1u << 8;
@@ -656,7 +647,7 @@ TEST_F(PmConvertTest, FailureHalfWayKeepsEarlierListsAndLeaksNothing) {
     bool sawSuccess = false;
     for (int n = 1; n < 16; ++n) {
         SCOPED_TRACE(n);
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         long before = plattest::LiveHeapBlocks();
         plattest::FailAllocationAfter(n);
         DWORD result = Convert(NOL_FUNC_DEVICE, kAll);
@@ -674,7 +665,7 @@ TEST_F(PmConvertTest, FailureHalfWayKeepsEarlierListsAndLeaksNothing) {
                 EXPECT_EQ(Ids(&record_, nol::List::DeviceInfo), std::vector<WORD>{16});  // added all the same
             }
         }
-        FreeRecord(&record_);
+        nol::FreeRecordContents(&record_);
         EXPECT_EQ(plattest::LiveHeapBlocks(), before) << "leaked";
     }
     EXPECT_TRUE(sawSuccess);

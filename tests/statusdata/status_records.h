@@ -17,15 +17,8 @@ public:
     }
     ~StatusRecords() {
         FreeTree();
-        for (PrnInfoEx* r : {&general, &function}) {
-            for (nol::List l : {nol::List::EngineStatus, nol::List::LoadedEmul, nol::List::LoadedFont,
-                                nol::List::TrayInfo, nol::List::OutBinInfo, nol::List::DeviceInfo,
-                                nol::List::EmulUniqInfo})
-                nol::ClearList(r, l);
-            for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description,
-                                nol::Text::SysVersion, nol::Text::MainProgVersion, nol::Text::KpsVersion})
-                nol::SetText(r, t, nullptr);
-        }
+        nol::FreeRecordContents(&general);
+        nol::FreeRecordContents(&function);
     }
     StatusRecords(const StatusRecords&) = delete;
     StatusRecords& operator=(const StatusRecords&) = delete;
