@@ -18,7 +18,7 @@
 #include "host/host.h"
 #include "host/spool_admin.h"
 #include "platform/internal.h"
-#include "statusdata/statusdata.h"
+#include "statusdata/monitor_kit.h"
 
 namespace {
 
@@ -149,33 +149,6 @@ std::string Printable(const std::string& pjl) {
     return out;
 }
 
-void FreePackets(InfoPacket* p) {
-    while (p) {
-        FreePackets(p->firstChild);
-        InfoPacket* next = p->nextSibling;
-        GlobalFree(p);
-        p = next;
-    }
-}
-
-// A packet (global-heap block, data after the header), linked as the parent's last child.
-InfoPacket* AddPacket(InfoPacket* parent, DWORD kind, const void* data, DWORD length) {
-    auto* p = static_cast<InfoPacket*>(GlobalAlloc(GPTR, sizeof(InfoPacket) + length));
-    if (!p) return nullptr;
-    p->kind = kind;
-    p->length = length;
-    if (length) memcpy(p + 1, data, length);
-    if (parent) {
-        p->parent = parent;
-        if (parent->lastChild)
-            parent->lastChild->nextSibling = p;
-        else
-            parent->firstChild = p;
-        parent->lastChild = p;
-    }
-    return p;
-}
-
 // Writes 0x00RRGGBB pixels as an RGB PNG, through a temporary file, so that a
 // failure leaves no half-written picture.
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -219,9 +192,9 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
 class Monitor {
 public:
     ~Monitor() {
-        FreePackets(statusTree_);
-        FreePackets(replyTree_ ? replyTree_ : query_);
-        FreeRecord();
+        nolmon::FreePackets(statusTree_);
+        nolmon::FreePackets(replyTree_ ? replyTree_ : query_);
+        nolmon::FreeRecord(&record_);
         if (module_) FreeLibrary(module_);
     }
 
@@ -319,13 +292,13 @@ private:
             pjl = firstLine == std::string::npos ? "" : reply.substr(firstLine + 1);
         }
         if (pjl.find_first_not_of(" \t\r\n") == std::string::npos) pjl.clear();
-        replyTree_ = AddPacket(nullptr, NOL_PACKET_REPLY, nullptr, 0);
+        replyTree_ = nolmon::AddPacket(nullptr, NOL_PACKET_REPLY, nullptr, 0);
         if (!replyTree_) return "out of memory";
         query_->parent = replyTree_;  // the query group, so that the library checks the reply against it
         replyTree_->firstChild = replyTree_->lastChild = query_;
-        if (!pjl.empty() && !AddPacket(replyTree_, NOL_PACKET_PJL, pjl.c_str(), DWORD(pjl.size() + 1)))
+        if (!pjl.empty() && !nolmon::AddPacket(replyTree_, NOL_PACKET_PJL, pjl.c_str(), DWORD(pjl.size() + 1)))
             return "out of memory";
-        if (!id.empty() && !AddPacket(replyTree_, NOL_PACKET_DEVICE_ID, id.c_str(), DWORD(id.size() + 1)))
+        if (!id.empty() && !nolmon::AddPacket(replyTree_, NOL_PACKET_DEVICE_ID, id.c_str(), DWORD(id.size() + 1)))
             return "out of memory";
         if (!nol_.SetCentroDataTo(replyTree_, 0, &record_, NOL_TAG_QUERY)) return NolError(GetLastError());
         return "";
@@ -334,9 +307,9 @@ private:
     // The status tree: the general record (kind 2) and the printer's (kind 1),
     // here the same record, as a monitor with one record per device keeps it.
     std::string BuildStatusTree() {
-        statusTree_ = AddPacket(nullptr, NOL_PACKET_STATUS, nullptr, 0);
+        statusTree_ = nolmon::AddPacket(nullptr, NOL_PACKET_STATUS, nullptr, 0);
         PrnInfoEx* r = &record_;
-        if (!statusTree_ || !AddPacket(statusTree_, 2, &r, sizeof r) || !AddPacket(statusTree_, 1, &r, sizeof r))
+        if (!statusTree_ || !nolmon::AddPacket(statusTree_, 2, &r, sizeof r) || !nolmon::AddPacket(statusTree_, 1, &r, sizeof r))
             return "out of memory";
         return "";
     }
@@ -396,23 +369,6 @@ private:
             }
         }
         return "";
-    }
-
-    // Frees the lists and texts the library put into the record.
-    void FreeRecord() {
-        for (InfoNode** head : {&record_.pEngineStatus, &record_.pLoadedEmul, &record_.pLoadedFont, &record_.pTrayInfo,
-                                &record_.pOutBinInfo, &record_.pDeviceInfo, &record_.pEmulUniqInfo}) {
-            while (*head) {
-                InfoNode* next = (*head)->next;
-                GlobalFree(*head);
-                *head = next;
-            }
-        }
-        for (char** text : {&record_.pModelName, &record_.pMakerName, &record_.pDescription, &record_.pSYSVersion,
-                            &record_.pMainProgVersion, &record_.pKPSVersion}) {
-            if (*text) GlobalFree(*text);
-            *text = nullptr;
-        }
     }
 
     struct {

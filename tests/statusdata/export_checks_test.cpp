@@ -12,31 +12,19 @@ protected:
         noltest::NolModuleTest::SetUp();
         // A well-formed status tree for the printer: the general record and the
         // printer's record, each by pointer.
-        tree_ = MakePacket(NOL_PACKET_STATUS, nullptr, 0);
+        tree_ = nolmon::NewPacket(NOL_PACKET_STATUS, nullptr, 0);
         PrnInfoEx* general = &general_;
         PrnInfoEx* printer = &printer_;
-        Link(tree_, MakePacket(2, &general, 8));
-        Link(tree_, MakePacket(1, &printer, 8));
-        reply_ = MakePacket(NOL_PACKET_REPLY, nullptr, 0);
-        group_ = MakePacket(NOL_PACKET_GROUP, nullptr, 0);
+        nolmon::LinkPacket(tree_, nolmon::NewPacket(2, &general, 8));
+        nolmon::LinkPacket(tree_, nolmon::NewPacket(1, &printer, 8));
+        reply_ = nolmon::NewPacket(NOL_PACKET_REPLY, nullptr, 0);
+        group_ = nolmon::NewPacket(NOL_PACKET_GROUP, nullptr, 0);
     }
     void TearDown() override {
-        FreePackets(tree_);
-        FreePackets(reply_);
-        FreePackets(group_);
+        nolmon::FreePackets(tree_);
+        nolmon::FreePackets(reply_);
+        nolmon::FreePackets(group_);
         noltest::NolModuleTest::TearDown();
-    }
-    static InfoPacket* MakePacket(DWORD kind, const void* data, DWORD length) {
-        auto* p = static_cast<InfoPacket*>(GlobalAlloc(GPTR, sizeof(InfoPacket) + length));
-        p->kind = kind;
-        p->length = length;
-        if (length) std::memcpy(p + 1, data, length);
-        return p;
-    }
-    static void Link(InfoPacket* parent, InfoPacket* child) {
-        child->parent = parent;
-        (parent->lastChild ? parent->lastChild->nextSibling : parent->firstChild) = child;
-        parent->lastChild = child;
     }
     // Whether a call was refused for its arguments.
     static bool Refused() { return GetLastError() == ERROR_INVALID_PARAMETER; }
@@ -134,7 +122,7 @@ TEST_F(ExportChecksTest, RecordConversionsWantBothRecords) {
 
 TEST_F(ExportChecksTest, RepliesWantAReplyRootAndTheQueryTag) {
     PrnInfoEx record = Record();
-    InfoPacket* emul = MakePacket(NOL_PACKET_EMUL_REPLY, "\x0f\0\0\0", 4);
+    InfoPacket* emul = nolmon::NewPacket(NOL_PACKET_EMUL_REPLY, "\x0f\0\0\0", 4);
     struct Case {
         InfoPacket* tree;
         PrnInfoEx* record;
@@ -158,7 +146,7 @@ TEST_F(ExportChecksTest, RepliesWantAReplyRootAndTheQueryTag) {
         }
     }
     EXPECT_EQ(std::memcmp(&record, &general_, sizeof record), 0);  // nothing applied
-    FreePackets(emul);
+    nolmon::FreePackets(emul);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "statusdata/statusdata.h"
+#include "statusdata/monitor_kit.h"
 #include "tests/support/testkit.h"
 
 namespace noltest {
@@ -81,16 +81,6 @@ protected:
         r.version = NOL_PRNINFOEX_VERSION;
         return r;
     }
-    // Frees a packet tree packet by packet, as a monitor does.
-    static void FreePackets(InfoPacket* p) {
-        while (p) {
-            FreePackets(p->firstChild);
-            InfoPacket* next = p->nextSibling;
-            GlobalFree(p);
-            p = next;
-        }
-    }
-
     HMODULE module_ = nullptr;
     Exports nol_;
 };

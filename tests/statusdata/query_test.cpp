@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(root->parent, nullptr);
         EXPECT_EQ(root->nextSibling, nullptr);
         auto children = Children(root);
-        FreePackets(root);
+        nolmon::FreePackets(root);
         return children;
     }
     static std::pair<DWORD, std::string> Text(const std::string& s) { return {NOL_PACKET_PJL, s + '\0'}; }
@@ -150,7 +150,7 @@ TEST_F(QueryTest, EmulationQueryAsksForTheVdlxSettings) {
         ASSERT_EQ(children[0].second.size(), 41u);
         EXPECT_TRUE(testkit::BytesEqual(children[0].second.data(),
                                         "\x1b%-12345X@PJL\r\n@PJL INFO VDLX\r\n\x1b%-12345X", 41));
-        FreePackets(root);
+        nolmon::FreePackets(root);
     }
 }
 

@@ -7,33 +7,7 @@
 
 namespace {
 
-class ReplyExportsTest : public noltest::NolModuleTest {
-protected:
-    static InfoPacket* MakePacket(DWORD kind, const void* data, DWORD length) {
-        auto* p = static_cast<InfoPacket*>(GlobalAlloc(GPTR, sizeof(InfoPacket) + length));
-        p->kind = kind;
-        p->length = length;
-        if (length) std::memcpy(p + 1, data, length);
-        return p;
-    }
-    static void Link(InfoPacket* parent, InfoPacket* child) {
-        child->parent = parent;
-        if (parent->lastChild)
-            parent->lastChild->nextSibling = child;
-        else
-            parent->firstChild = child;
-        parent->lastChild = child;
-    }
-    static void FreeRecord(PrnInfoEx* r) {
-        for (InfoNode** head : {&r->pEngineStatus, &r->pTrayInfo, &r->pOutBinInfo, &r->pDeviceInfo, &r->pLoadedEmul})
-            while (*head) {
-                InfoNode* next = (*head)->next;
-                GlobalFree(*head);
-                *head = next;
-            }
-        for (char** text : {&r->pModelName, &r->pMakerName, &r->pDescription, &r->pSYSVersion}) GlobalFree(*text);
-    }
-};
+using ReplyExportsTest = noltest::NolModuleTest;
 
 TEST_F(ReplyExportsTest, QueryReplyAndFixedRecord) {
     PrnInfoEx record = Record();
@@ -44,10 +18,10 @@ TEST_F(ReplyExportsTest, QueryReplyAndFixedRecord) {
         "@PJL INFO CONFIG\r\nIN TRAYS [1 ENUMERATED]\r\n\tINTRAY1\r\nMEMORY=131072\r\n\f"
         "@PJL INFO OUTBINSTATUS\r\nUPPER=PAPEREXIST\r\n\f";
     const char id[] = "MFG:Acme;CMD:VDLX;MDL:Model X;DES:Acme Model X;STS:10001/40990,2;";
-    InfoPacket* reply = MakePacket(NOL_PACKET_REPLY, nullptr, 0);
-    Link(reply, query);
-    Link(reply, MakePacket(NOL_PACKET_PJL, pjl.data(), DWORD(pjl.size())));
-    Link(reply, MakePacket(NOL_PACKET_DEVICE_ID, id, sizeof id));
+    InfoPacket* reply = nolmon::NewPacket(NOL_PACKET_REPLY, nullptr, 0);
+    nolmon::LinkPacket(reply, query);
+    nolmon::LinkPacket(reply, nolmon::NewPacket(NOL_PACKET_PJL, pjl.data(), DWORD(pjl.size())));
+    nolmon::LinkPacket(reply, nolmon::NewPacket(NOL_PACKET_DEVICE_ID, id, sizeof id));
 
     SetLastError(0xDEAD);
     ASSERT_TRUE(nol_.SetCentroDataTo(reply, 0, &record, NOL_TAG_QUERY)) << GetLastError();
@@ -71,18 +45,18 @@ TEST_F(ReplyExportsTest, QueryReplyAndFixedRecord) {
 
     // A reply that misses the output-bin echo is refused with the reply error.
     const std::string partial = "@PJL INFO CONFIG\r\nMEMORY=1024\r\n\f";
-    InfoPacket* second = MakePacket(NOL_PACKET_REPLY, nullptr, 0);
+    InfoPacket* second = nolmon::NewPacket(NOL_PACKET_REPLY, nullptr, 0);
     InfoPacket* query2 = nol_.CreateQueryInfo(&record, NOL_TAG_QUERY, NOL_BLOCK_OUTBINS);
     ASSERT_NE(query2, nullptr);
-    Link(second, query2);
-    Link(second, MakePacket(NOL_PACKET_PJL, partial.data(), DWORD(partial.size())));
+    nolmon::LinkPacket(second, query2);
+    nolmon::LinkPacket(second, nolmon::NewPacket(NOL_PACKET_PJL, partial.data(), DWORD(partial.size())));
     EXPECT_FALSE(nol_.SetCentroDataTo(second, 0, &record, NOL_TAG_QUERY));
     EXPECT_EQ(GetLastError(), NOL_ERROR_REPLY);
     EXPECT_EQ(record.memorySize, 128u);
 
-    FreePackets(reply);
-    FreePackets(second);
-    FreeRecord(&record);
+    nolmon::FreePackets(reply);
+    nolmon::FreePackets(second);
+    nolmon::FreeRecord(&record);
 }
 
 }  // namespace
