@@ -24,6 +24,14 @@ extern const LanguageRow kLanguages[15];
 // True when the low 16 bits name a function: 1, 2, 4, 8 or 0x8000.
 bool IsFunctionType(DWORD functionType);
 
+// Whether a fixed list of codes holds the value.
+template <class T, size_t N>
+constexpr bool Contains(const T (&values)[N], T value) {
+    for (const T& v : values)
+        if (v == value) return true;
+    return false;
+}
+
 // ---- The extended record and its store. ----
 enum class List { EngineStatus, LoadedEmul, LoadedFont, TrayInfo, OutBinInfo, DeviceInfo, EmulUniqInfo };
 enum class Text { ModelName, MakerName, Description, SysVersion, MainProgVersion, KpsVersion };

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "statusdata/nol_internal.h"
@@ -144,12 +143,6 @@ const PriorityRow* PriorityTable(DWORD functionType) {
 // The most statuses one ranking looks at.
 constexpr size_t kMaxNormalised = 30;
 
-bool Contains(const DWORD* codes, size_t n, DWORD code) {
-    for (size_t i = 0; i < n; ++i)
-        if (codes[i] == code) return true;
-    return false;
-}
-
 // The service-call text of a status: from its last "SC" on.
 void ServiceCallText(const char* text, char* out, size_t size) {
     const char* from = nullptr;
@@ -262,9 +255,9 @@ size_t NormaliseStatuses(const PrnInfoEx* work, StatusEntry* entries, size_t max
                 e.code = n;
                 e.subValue = x + 300;
             }
-        } else if (Contains(kDuplexDependent, std::size(kDuplexDependent), c)) {
+        } else if (Contains(kDuplexDependent, c)) {
             e.code = duplex ? c : c + kVariant;
-        } else if (Contains(kServiceCalls, std::size(kServiceCalls), c)) {
+        } else if (Contains(kServiceCalls, c)) {
             e.code = c;
             ServiceCallText(status->text, e.text, sizeof e.text);
         } else {

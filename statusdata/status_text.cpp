@@ -22,13 +22,6 @@ constexpr LONG kListCodes[] = {10070, 30010, 1030130, 1040010, 1040130, 40140, 4
 // Service calls: the long text is followed by the call's own text.
 constexpr LONG kServiceCodes[] = {40800, 40801, 40802, 50199};
 
-template <size_t N>
-bool Contains(const LONG (&codes)[N], LONG code) {
-    for (LONG c : codes)
-        if (c == code) return true;
-    return false;
-}
-
 constexpr size_t kItemNameSize = 30;  // at most 29 bytes of a name
 constexpr size_t kSeparatorSize = 3;
 
