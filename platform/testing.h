@@ -53,7 +53,7 @@ PLATTEST long VersionQueryCount();
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
 
-// ---- Locks, modules and security ----
+// ---- Locks, modules, security and file writes ----
 
 // Makes a call of the lock, loader or security area fail with `error` from its
 // nth call on (1 = the next call); sticky keeps it failing afterwards, else it
@@ -62,7 +62,8 @@ PLATTEST void FailNextProfileWrite();
 // ImpersonateSelf, OpenThreadToken, OpenProcessToken, GetTokenInformation,
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
-// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck.
+// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck, and the file
+// writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW).
 // Cleared when the root changes.
 PLATTEST void FailCall(const std::string& name, DWORD error, int nth = 1, bool sticky = true);
 PLATTEST void ClearFailedCalls();
