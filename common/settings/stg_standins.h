@@ -20,10 +20,6 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
 BOOL PrsFreeFontLists(SettingsContext* ctx);
 
-// Feature modules.
-void StgCreateFeatureModules(SettingsContext* ctx);
-void StgDestroyFeatureModules(SettingsContext* ctx);
-
 // Language codes and UI strings.
 LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);
 LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx);
