@@ -354,8 +354,10 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
         *error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    if (CmnReadFileBytes(file.h, old->bytes, *size) != int(*size)) {
-        *error = GetLastError() ? GetLastError() : DWORD(ERROR_READ_FAULT);
+    int got = CmnReadFileBytes(file.h, old->bytes, *size);
+    if (got != int(*size)) {
+        // A short read: the file changed size while it was read.
+        *error = got < 0 ? GetLastError() : DWORD(ERROR_READ_FAULT);
         return false;
     }
     return true;

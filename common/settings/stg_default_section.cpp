@@ -45,8 +45,9 @@ int Transfer(SettingsContext* ctx, DWORD direction) {
     if (direction == kRead) {
         // The section counts as present only when it holds the machine id.
         LPCWSTR machineKey = StgGetItemKeyName(ctx, kMachineIdItem);
-        CmnIniGetString(section, machineKey, u"", ctx->state->text, STG_PRINTER_NAME_CCH, path);
-        if (!machineKey || !ctx->state->text[0]) {
+        ctx->state->text[0] = 0;
+        if (machineKey) CmnIniGetString(section, machineKey, u"", ctx->state->text, STG_PRINTER_NAME_CCH, path);
+        if (!ctx->state->text[0]) {
             LeaveSection(ctx);
             return 0;
         }
