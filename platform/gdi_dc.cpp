@@ -376,3 +376,81 @@ PLATAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC h, int width, int height) {
     if (!DcOf(h)) return nullptr;
     return CreateBitmap(width, height, 1, 32, nullptr);
 }
+
+namespace {
+
+// One pixel through a raster operation of source, destination and pattern.
+bool Rop(DWORD rop, uint32_t s, uint32_t d, uint32_t p, uint32_t* out) {
+    switch (rop) {
+    case SRCCOPY: *out = s; return true;
+    case SRCAND: *out = s & d; return true;
+    case SRCPAINT: *out = s | d; return true;
+    case SRCINVERT: *out = s ^ d; return true;
+    case NOTSRCCOPY: *out = ~s & 0xFFFFFF; return true;
+    case DSTINVERT: *out = ~d & 0xFFFFFF; return true;
+    case PATCOPY: *out = p; return true;
+    case BLACKNESS: *out = 0; return true;
+    case WHITENESS: *out = 0xFFFFFF; return true;
+    }
+    return false;
+}
+
+uint32_t Pixel(COLORREF c) { return uint32_t(GetBValue(c)) | (uint32_t(GetGValue(c)) << 8) | (uint32_t(GetRValue(c)) << 16); }
+
+}  // namespace
+
+PLATAPI BOOL WINAPI BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int sx, int sy, DWORD rop) {
+    auto dst = DcOf(hdst);
+    if (!dst) return FALSE;
+    auto dbm = Target(*dst);
+    std::shared_ptr<Dc> src = hsrc ? DcOf(hsrc) : nullptr;
+    if (hsrc && !src) return FALSE;
+    std::shared_ptr<Bitmap> sbm = src ? Target(*src) : nullptr;
+    uint32_t pattern = 0;
+    if (auto b = As<Brush>(dst->brush, OBJ_BRUSH)) pattern = Pixel(b->color);
+    uint32_t probe;
+    if (!Rop(rop, 0, 0, 0, &probe)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!dbm) return TRUE;
+    RECT bounds{0, 0, dbm->width, dbm->height};
+    if (dst->clipSet) IntersectRect(&bounds, &bounds, &dst->clip);
+    for (int j = 0; j < cy; ++j) {
+        int dy = y + j + dst->origin.y;
+        if (dy < bounds.top || dy >= bounds.bottom) continue;
+        for (int i = 0; i < cx; ++i) {
+            int dx = x + i + dst->origin.x;
+            if (dx < bounds.left || dx >= bounds.right) continue;
+            uint32_t s = 0;
+            if (sbm) {
+                int px = sx + i + src->origin.x, py = sy + j + src->origin.y;
+                if (px < 0 || py < 0 || px >= sbm->width || py >= sbm->height) continue;
+                s = sbm->pixels[size_t(py) * size_t(sbm->width) + size_t(px)] & 0xFFFFFF;
+            }
+            uint32_t& d = dbm->pixels[size_t(dy) * size_t(dbm->width) + size_t(dx)];
+            uint32_t out;
+            Rop(rop, s, d & 0xFFFFFF, pattern, &out);
+            d = out;
+        }
+    }
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop) {
+    if (rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT || rop == NOTSRCCOPY) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return BitBlt(dc, x, y, cx, cy, nullptr, 0, 0, rop);
+}
+
+// Icons are drawn as a plain framed square of their size.
+PLATAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
+    if (!icon) return FALSE;
+    RECT r{x, y, x + 32, y + 32};
+    FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
+    RECT edge{x, y, x + 32, y + 1};
+    FillRect(dc, &edge, GetSysColorBrush(COLOR_BTNSHADOW));
+    return TRUE;
+}

@@ -197,3 +197,13 @@ PLATAPI BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
 PLATAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT old);
 PLATAPI BOOL WINAPI LineTo(HDC dc, int x, int y);
 PLATAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+
+// Block transfers.
+#define SRCINVERT 0x00660046u
+#define NOTSRCCOPY 0x00330008u
+#define DSTINVERT 0x00550009u
+#define PATCOPY 0x00F00021u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
+PLATAPI BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop);
+PLATAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop);

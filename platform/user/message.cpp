@@ -202,7 +202,10 @@ Queue& ThisQueue() {
     return holder.queue;
 }
 
+void WatchDelivery(HWND h, UINT msg);
+
 void Spy(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WatchDelivery(h, msg);
     if (TheHooks().spy) TheHooks().spy(h, msg, wParam, lParam);
 }
 

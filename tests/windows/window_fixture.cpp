@@ -1,5 +1,7 @@
 #include "tests/windows/window_fixture.h"
 
+#include <dlfcn.h>
+
 namespace wintest {
 
 namespace {
@@ -30,6 +32,17 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() { RootTest::TearDown(); }
+
+HMODULE WindowTest::DialogModule() {
+    static HMODULE module = [] {
+        void* lib = dlopen((testkit::BuildDir() + "/lib/testdlg.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return HMODULE(nullptr);
+        Dl_info info{};
+        void* sym = dlsym(lib, "TestDialogModule");
+        return sym && dladdr(sym, &info) ? HMODULE(info.dli_fbase) : HMODULE(nullptr);
+    }();
+    return module;
+}
 
 HWND WindowTest::MakeWindow(HWND parent, DWORD style, RECT r, int id) {
     if (parent) style |= WS_CHILD;

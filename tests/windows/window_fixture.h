@@ -28,6 +28,8 @@ protected:
     // A top-level or child window of the recording class.
     HWND MakeWindow(HWND parent = nullptr, DWORD style = WS_OVERLAPPED | WS_VISIBLE, RECT r = RECT{10, 10, 210, 160},
                     int id = 0);
+    // The test dialog module (tests/windows/dialog_module).
+    static HMODULE DialogModule();
     // The messages of the log (only the numbers), optionally of one window.
     std::vector<UINT> Messages(HWND only = nullptr) const;
 };
