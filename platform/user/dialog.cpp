@@ -233,12 +233,13 @@ const bool g_registered = [] {
 }();
 
 HWND CreateFromTemplate(HINSTANCE instance, const BYTE* data, size_t size, HWND owner, DLGPROC proc, LPARAM param,
-                        bool modal) {
+                        bool modal, DWORD setStyle = 0, DWORD clearStyle = 0) {
     DialogTemplate t;
     if (!ParseTemplate(data, size, &t)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
+    t.style = (t.style & ~clearStyle) | setStyle;
     // Base units from the dialog font (an 8-point dialog font measures 6 x 13).
     HFONT font = nullptr;
     int baseX = 8, baseY = 16;
@@ -362,6 +363,21 @@ INT_PTR RunModal(HINSTANCE instance, const BYTE* data, size_t size, HWND owner, 
 }
 
 }  // namespace
+
+bool TemplateInfo(const BYTE* data, size_t size, std::u16string* caption, SIZE* dlu) {
+    DialogTemplate t;
+    if (!ParseTemplate(data, size, &t)) return false;
+    if (caption) *caption = t.title;
+    if (dlu) *dlu = SIZE{t.cx, t.cy};
+    return true;
+}
+
+const BYTE* DialogTemplateOf(HINSTANCE instance, LPCWSTR name, size_t* size) { return FindTemplate(instance, name, size); }
+
+HWND CreateChildDialog(HINSTANCE instance, const BYTE* data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
+                       DWORD setStyle, DWORD clearStyle) {
+    return CreateFromTemplate(instance, data, size, parent, proc, param, false, setStyle, clearStyle);
+}
 
 bool IsDialog(const Window& w) { return w.dialog != nullptr; }
 

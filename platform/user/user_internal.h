@@ -192,6 +192,13 @@ bool IsDialog(const Window& w);
 DialogData* DialogOf(HWND h);
 // Runs a modal loop until the dialog ends; answers its result.
 INT_PTR RunModalLoop(HWND dialog, HWND owner);
+// The caption and size (dialog units) of a template; false when malformed.
+bool TemplateInfo(const BYTE* data, size_t size, std::u16string* caption, SIZE* dlu);
+// The RT_DIALOG resource of a module (last error set when missing).
+const BYTE* DialogTemplateOf(HINSTANCE instance, LPCWSTR name, size_t* size);
+// A modeless dialog from a template whose style is changed first (property pages).
+HWND CreateChildDialog(HINSTANCE instance, const BYTE* data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
+                       DWORD setStyle, DWORD clearStyle);
 // Pixels of a rectangle in dialog units of the dialog.
 void DialogUnitsToPixels(const DialogData& d, RECT* r);
 
