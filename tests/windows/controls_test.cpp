@@ -251,3 +251,20 @@ TEST_F(Controls, TreeViewKeepsItsItemsInOrder) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(Controls, ADialogPaintsIntoPixelsAndIsWrittenAsPng) {
+    // The dialog's background is the button face; a list's client area is the window colour.
+    EXPECT_EQ(plattest::WindowPixel(dlg_, 2, 2), LONG(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(plattest::WindowPixel(Item(1013), 3, 3), LONG(GetSysColor(COLOR_WINDOW)));
+    std::string path = root_ + "/dialog.png";
+    ASSERT_TRUE(plattest::CaptureWindow(dlg_, path));
+    std::string png = testkit::ReadHostFile(path);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace
+}  // namespace wintest
