@@ -268,6 +268,32 @@ bool CommonMessage(HWND h, Window& w, ListData& d, bool combo, UINT msg, WPARAM 
     return true;
 }
 
+// The entry an arrow, Home or End key moves the selection to; false for other keys.
+bool StepIndex(const ListData& d, WPARAM vk, int* index) {
+    int i = d.cursel;
+    if (vk == VK_UP || vk == VK_LEFT) i = std::max(0, i - 1);
+    else if (vk == VK_DOWN || vk == VK_RIGHT) i = std::min(Count(d) - 1, i + 1);
+    else if (vk == VK_HOME) i = 0;
+    else if (vk == VK_END) i = Count(d) - 1;
+    else return false;
+    *index = i;
+    return true;
+}
+
+// What both procedures do first: their data, the font messages and the
+// messages of the shared list; true when the message is answered.
+bool ListPrologue(HWND h, bool combo, UINT msg, WPARAM wParam, LPARAM lParam, ListData** d, WindowPtr* w, LRESULT* r) {
+    *d = DataOf<ListData>(h);
+    *w = Peek(h);
+    *r = 0;
+    if (!*d || !*w) return true;
+    if (HandleFontMessages(*d, h, msg, wParam, lParam, r)) {
+        if (msg == WM_SETFONT && !OwnerDraw((*w)->style, combo)) (*d)->itemHeight = FontHeight(h, (*d)->font);
+        return true;
+    }
+    return CommonMessage(h, **w, **d, combo, msg, wParam, lParam, r);
+}
+
 // ---- List box ----
 
 // A person's choice of an entry: selects it and, with LBS_NOTIFY, tells the parent.
@@ -282,15 +308,10 @@ void UserSelect(HWND h, Window& w, ListData& d, int index) {
 }
 
 LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ListData* d = DataOf<ListData>(h);
-    WindowPtr w = Peek(h);
-    if (!d || !w) return 0;
+    ListData* d;
+    WindowPtr w;
     LRESULT r;
-    if (HandleFontMessages(d, h, msg, wParam, lParam, &r)) {
-        if (msg == WM_SETFONT && !OwnerDraw(w->style, false)) d->itemHeight = FontHeight(h, d->font);
-        return r;
-    }
-    if (CommonMessage(h, *w, *d, false, msg, wParam, lParam, &r)) return r;
+    if (ListPrologue(h, false, msg, wParam, lParam, &d, &w, &r)) return r;
     switch (msg) {
     case WM_CREATE:
         MeasureOnCreate(h, *w, *d, false);
@@ -366,12 +387,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_KEYDOWN: {
-        int index = d->cursel;
-        if (wParam == VK_UP || wParam == VK_LEFT) index = std::max(0, index - 1);
-        else if (wParam == VK_DOWN || wParam == VK_RIGHT) index = std::min(Count(*d) - 1, index + 1);
-        else if (wParam == VK_HOME) index = 0;
-        else if (wParam == VK_END) index = Count(*d) - 1;
-        else return DefWindowProcW(h, msg, wParam, lParam);
+        int index = 0;
+        if (!StepIndex(*d, wParam, &index)) return DefWindowProcW(h, msg, wParam, lParam);
         if (index != d->cursel) UserSelect(h, *w, *d, index);
         return 0;
     }
@@ -419,15 +436,10 @@ void ComboPick(HWND h, Window& w, ListData& d, int index) {
 }
 
 LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ListData* d = DataOf<ListData>(h);
-    WindowPtr w = Peek(h);
-    if (!d || !w) return 0;
+    ListData* d;
+    WindowPtr w;
     LRESULT r;
-    if (HandleFontMessages(d, h, msg, wParam, lParam, &r)) {
-        if (msg == WM_SETFONT && !OwnerDraw(w->style, true)) d->itemHeight = FontHeight(h, d->font);
-        return r;
-    }
-    if (CommonMessage(h, *w, *d, true, msg, wParam, lParam, &r)) return r;
+    if (ListPrologue(h, true, msg, wParam, lParam, &d, &w, &r)) return r;
     switch (msg) {
     case WM_CREATE: {
         MeasureOnCreate(h, *w, *d, true);
@@ -513,12 +525,8 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         NotifyParent(h, d->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
         return 0;
     case WM_KEYDOWN: {
-        int index = d->cursel;
-        if (wParam == VK_UP || wParam == VK_LEFT) index = std::max(0, index - 1);
-        else if (wParam == VK_DOWN || wParam == VK_RIGHT) index = std::min(Count(*d) - 1, index + 1);
-        else if (wParam == VK_HOME) index = 0;
-        else if (wParam == VK_END) index = Count(*d) - 1;
-        else return DefWindowProcW(h, msg, wParam, lParam);
+        int index = 0;
+        if (!StepIndex(*d, wParam, &index)) return DefWindowProcW(h, msg, wParam, lParam);
         if (index != d->cursel && index >= 0) {
             d->cursel = index;
             InvalidateRect(h, nullptr, FALSE);
