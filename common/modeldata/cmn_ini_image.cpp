@@ -390,7 +390,7 @@ bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
 }
 
 // A run of bytes of the new file.
-struct Piece {
+struct ByteRun {
     const char* bytes;
     DWORD count;
 };
@@ -404,15 +404,15 @@ bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t coun
     return true;
 }
 
-// Writes the pieces into a new file beside the target and puts it in the target's
+// Writes the runs into a new file beside the target and puts it in the target's
 // place once it is complete: a failure on the way leaves the old file as it was.
-BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const Piece* pieces, int count) {
+BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const ByteRun* runs, int count) {
     WCHAR temp[2 * CMN_PATH_CCH];
     FileHandle file;
     file.h = CreateBeside(path, temp, DWORD(sizeof temp / sizeof temp[0]));
     if (file.h == INVALID_HANDLE_VALUE) return Fail(ctx, GetLastError());
     bool written = true;
-    for (int i = 0; written && i < count; ++i) written = WriteAll(file.h, pieces[i].bytes, pieces[i].count);
+    for (int i = 0; written && i < count; ++i) written = WriteAll(file.h, runs[i].bytes, runs[i].count);
     written = written && FlushFileBuffers(file.h);
     DWORD error = written ? 0 : GetLastError();
     file.Close();
@@ -469,13 +469,13 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
     if (!ReadSection(ctx, path, section, &old)) return FALSE;
     // A section text without a final line end would join the next line of the file.
     bool addLineEnd = length > 0 && text[length - 1] != '\n';
-    const Piece pieces[] = {
+    const ByteRun runs[] = {
         {text, length},
         {"\r\n", addLineEnd ? 2u : 0u},
         {old.content.bytes, old.begin},
         {old.content.bytes + old.end, old.size - old.end},
     };
-    return WriteReplacement(ctx, path, pieces, 4);
+    return WriteReplacement(ctx, path, runs, 4);
 }
 
 BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length) {
@@ -500,12 +500,12 @@ BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section,
     ok = ok && AppendRaw(&merged, &position, keys, length);
     BOOL result = FALSE;
     if (ok) {
-        const Piece pieces[] = {
+        const ByteRun runs[] = {
             {merged.bytes, position},
             {content, old.begin},
             {content + old.end, old.size - old.end},
         };
-        result = WriteReplacement(ctx, path, pieces, 3);
+        result = WriteReplacement(ctx, path, runs, 3);
     } else {
         Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     }
