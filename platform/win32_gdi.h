@@ -12,6 +12,7 @@ typedef DWORD COLORREF;
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 
 // Object types of GetObjectType.
+#define OBJ_DC 3
 #define OBJ_BITMAP 7
 
 // Raster operations.
@@ -169,3 +170,7 @@ PLATAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out);
 PLATAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);
 PLATAPI DWORD WINAPI GetObjectType(HGDIOBJ object);
 PLATAPI LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
+
+// Escapes to a device's driver: greater than zero when done, zero when the
+// escape is not implemented, less than zero on an error.
+PLATAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);

@@ -111,11 +111,6 @@ Registry<Xlate>& Xlates();
 Registry<Brush>& Brushes();
 Registry<Xform>& Xforms();
 
-// An engine bitmap for the engine's own use (not logged, never failed by tests),
-// and its deletion.
-SURFOBJ* CreateEngineBitmap(SIZEL size, ULONG format);
-void DeleteEngineBitmap(SURFOBJ* so);
-
 // Surfaces and palettes by handle.
 HSURF AddSurfaceHandle(SURFOBJ* so);
 SURFOBJ* RemoveSurfaceHandle(HSURF h);
@@ -180,24 +175,5 @@ void GuardVoid(F&& body) noexcept {
 // True when a test made the named engine allocation fail now.
 bool ShouldFail(const char* name);
 
-// "key=value" words for the call log.
-class Args {
-public:
-    template <class T>
-    Args& Add(const char* key, const T& value) {
-        if (!text_.empty()) text_ += ' ';
-        std::ostringstream s;
-        s << key << '=' << value;
-        text_ += s.str();
-        return *this;
-    }
-    Args& Hex(const char* key, uint64_t value);
-    Args& Rect(const char* key, const RECTL* r);
-    Args& Point(const char* key, const POINTL* p);
-    const std::string& str() const { return text_; }
-
-private:
-    std::string text_;
-};
 
 }  // namespace plat::eng

@@ -22,7 +22,7 @@ ULONG ToRgbOrder(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >>
 // are the hatch lines, with a translation {background, foreground}.
 bool PrepareHatch(Brush* b) {
     if (b->hatchSurface) return true;
-    b->hatchSurface = CreateEngineBitmap(SIZEL{8, 8}, BMF_1BPP);
+    b->hatchSurface = CreateBitmap(SIZEL{8, 8}, BMF_1BPP, true);
     if (!b->hatchSurface) return false;
     uint8_t* row = static_cast<uint8_t*>(b->hatchSurface->pvScan0);
     for (int y = 0; y < 8; ++y, row += b->hatchSurface->lDelta) row[0] = kHatchRows[b->spec.hatch][y];

@@ -236,6 +236,25 @@ bool FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL
     return Paint(so, clip, brush, origin, mix, cov);
 }
 
+// The shapes of a geometric line along every figure of a path.
+std::vector<Polygon> WideShapes(const std::vector<Figure>& figures, const LINEATTRS& la, XFORMOBJ* xform) {
+    // A geometric width is in world units: the transform scales it.
+    double w = la.elWidth.e;
+    XFORML m{1, 0, 0, 1, 0, 0};
+    if (xform && XFORMOBJ_iGetXform(xform, &m) != DDI_ERROR) w *= std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21));
+    if (!(w > 0) || w > 1e6) w = 1;
+    std::vector<Polygon> shapes;
+    for (auto& [poly, closed] : Flatten(figures)) {
+        if (poly.size() < 2) {
+            if (la.iEndCap == ENDCAP_ROUND && !poly.empty()) shapes.push_back(Circle(poly[0], w / 2));
+            continue;
+        }
+        auto more = WideLine(poly, closed, w, la);
+        shapes.insert(shapes.end(), more.begin(), more.end());
+    }
+    return shapes;
+}
+
 bool StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* origin,
                 LINEATTRS* la, MIX mix) {
     const std::vector<Figure>* figures = PathFigures(path);
@@ -254,26 +273,30 @@ bool StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUS
         }
         return Paint(so, clip, brush, origin, mix, cov);
     }
-    // A geometric width is in world units: the transform scales it.
-    double w = la->elWidth.e;
-    XFORML m{1, 0, 0, 1, 0, 0};
-    if (xform && XFORMOBJ_iGetXform(xform, &m) != DDI_ERROR) w *= std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21));
-    if (!(w > 0) || w > 1e6) w = 1;
-    std::vector<Polygon> shapes;
-    for (auto& [poly, closed] : lines) {
-        if (poly.size() < 2) {
-            if (la->iEndCap == ENDCAP_ROUND && !poly.empty()) shapes.push_back(Circle(poly[0], w / 2));
-            continue;
-        }
-        auto more = WideLine(poly, closed, w, *la);
-        shapes.insert(shapes.end(), more.begin(), more.end());
-    }
+    const std::vector<Polygon> shapes = WideShapes(*figures, *la, xform);
     Coverage cov(Limit(so, Bounds(shapes, 0)));
     for (const Polygon& p : shapes) cov.Fill({p}, true);
     return Paint(so, clip, brush, origin, mix, cov);
 }
 
 }  // namespace
+
+PATHOBJ* WidenPath(PATHOBJ* path, const LINEATTRS* attrs, XFORMOBJ* xform) {
+    const std::vector<Figure>* figures = PathFigures(path);
+    if (!figures || !attrs) return nullptr;
+    std::vector<Figure> outline;
+    for (const Polygon& shape : WideShapes(*figures, *attrs, xform)) {
+        if (shape.size() < 3) continue;
+        auto fix = [](const Pt& p) { return POINTFIX{FIX(std::lround(p.x * 16)), FIX(std::lround(p.y * 16))}; };
+        Figure f;
+        f.start = fix(shape[0]);
+        f.runs.push_back(Figure::Run{false, {}});
+        for (size_t i = 1; i < shape.size(); ++i) f.runs[0].points.push_back(fix(shape[i]));
+        f.closed = true;
+        outline.push_back(std::move(f));
+    }
+    return CreatePath(outline);
+}
 
 uint8_t Rop3OfRop2(ULONG rop2) {
     if (rop2 < 1 || rop2 > 16) rop2 = R2_COPYPEN;

@@ -43,7 +43,7 @@ uintptr_t NewHandle() {
 Surface::~Surface() { free(storage); }
 Brush::~Brush() {
     free(realized);
-    if (hatchSurface) DeleteEngineBitmap(hatchSurface);
+    if (hatchSurface) DeleteBitmap(hatchSurface);
     if (hatchXlate) DeleteXlate(hatchXlate);
 }
 

@@ -66,15 +66,15 @@ Figure RectFigure(const RECTL& r) {
     return f;
 }
 
-bool Intersect(RECTL* r, const RECTL& o) {
+}  // namespace
+
+bool IntersectRect(RECTL* r, const RECTL& o) {
     r->left = std::max(r->left, o.left);
     r->top = std::max(r->top, o.top);
     r->right = std::min(r->right, o.right);
     r->bottom = std::min(r->bottom, o.bottom);
     return r->left < r->right && r->top < r->bottom;
 }
-
-}  // namespace
 
 void BuildBatches(Path* path, size_t maxBatchPoints) {
     path->batches.clear();
@@ -158,7 +158,7 @@ std::vector<RECTL> ClipRects(CLIPOBJ* clip, const RECTL& surfaceBounds) {
     const std::vector<RECTL> rects =
         c && clip->iDComplexity == DC_COMPLEX ? c->spec.rects : std::vector<RECTL>{clip->rclBounds};
     for (RECTL r : rects)
-        if (Intersect(&r, surfaceBounds)) out.push_back(r);
+        if (IntersectRect(&r, surfaceBounds)) out.push_back(r);
     return out;
 }
 

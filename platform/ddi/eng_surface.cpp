@@ -55,7 +55,8 @@ bool SurfacePalette(const SURFOBJ* so, PaletteInfo* out) {
     return PaletteOf(dev.palette, out);
 }
 
-SURFOBJ* CreateEngineBitmap(SIZEL size, ULONG format) {
+SURFOBJ* CreateBitmap(SIZEL size, ULONG format, bool topDown) {
+    if (size.cx <= 0 || size.cy <= 0 || !KnownFormat(format)) return nullptr;
     auto s = std::make_unique<Surface>();
     const size_t stride = raster::RowBytes(format, size.cx, 4);
     s->storage = static_cast<uint8_t*>(calloc(stride * size_t(size.cy), 1));
@@ -63,17 +64,18 @@ SURFOBJ* CreateEngineBitmap(SIZEL size, ULONG format) {
     SURFOBJ& so = s->pub;
     so.sizlBitmap = size;
     so.cjBits = ULONG(stride * size_t(size.cy));
-    so.pvBits = so.pvScan0 = s->storage;
-    so.lDelta = LONG(stride);
+    so.pvBits = s->storage;
+    so.pvScan0 = topDown ? s->storage : s->storage + stride * size_t(size.cy - 1);
+    so.lDelta = topDown ? LONG(stride) : -LONG(stride);
     so.iBitmapFormat = format;
     so.iType = STYPE_BITMAP;
-    so.fjBitmap = BMF_TOPDOWN;
+    so.fjBitmap = topDown ? BMF_TOPDOWN : 0;
     SURFOBJ* pub = &Surfaces().Add(std::move(s))->pub;
     pub->hsurf = AddSurfaceHandle(pub);
     return pub;
 }
 
-void DeleteEngineBitmap(SURFOBJ* so) {
+void DeleteBitmap(SURFOBJ* so) {
     if (RemoveSurfaceHandle(so->hsurf)) Surfaces().Remove(so);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,29 @@ struct Call {
 std::vector<Call> Calls();
 void ClearCalls();
 void LogCall(const std::string& name, const std::string& args) noexcept;
+
+// "key=value" words for the call log.
+class Args {
+public:
+    template <class T>
+    Args& Add(const char* key, const T& value) {
+        if (!text_.empty()) text_ += ' ';
+        std::ostringstream s;
+        s << key << '=' << value;
+        text_ += s.str();
+        return *this;
+    }
+    Args& Hex(const char* key, uint64_t value);
+    Args& Rect(const char* key, const RECTL* r);
+    Args& Point(const char* key, const POINTL* p);
+    const std::string& str() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Cuts r down to its common part with other; false when nothing is left.
+bool IntersectRect(RECTL* r, const RECTL& other);
 
 // ---- Devices ----
 // What the engine keeps of a device (a PDEV of a graphics module): its handle
@@ -50,6 +74,21 @@ struct SurfaceState {
 bool SurfaceInfo(HSURF surface, SurfaceState* out);
 // The pixels of an engine bitmap, for reading back (null scan0 for a device surface).
 raster::Pixels SurfacePixels(const SURFOBJ* so);
+
+// ---- Printer device contexts ----
+// A printer device context of the host's drawing front end: a GDI handle whose
+// escapes (ExtEscape) reach `escape` with `context`. The front end removes it
+// when the context goes.
+using EscapeSink = int (*)(void* context, int escape, int inputSize, const char* input, int outputSize,
+                           char* output);
+HDC AddPrinterDc(EscapeSink escape, void* context);
+bool RemovePrinterDc(HDC dc);
+
+// ---- Bitmaps of the engine's own ----
+// An engine bitmap for the engine's and the host's own use (an application's
+// picture, a temporary copy): zero-filled, not logged, never failed by tests.
+SURFOBJ* CreateBitmap(SIZEL size, ULONG format, bool topDown);
+void DeleteBitmap(SURFOBJ* so);
 
 // ---- Palettes ----
 // The colours of a palette as 0x00RRGGBB (blue low) for indexed palettes, or its
@@ -84,6 +123,10 @@ struct Figure {
 PATHOBJ* CreatePath(const std::vector<Figure>& figures, size_t maxBatchPoints = 0);
 // The figures of a path (deleted with EngDeletePath).
 const std::vector<Figure>* PathFigures(PATHOBJ* path);
+
+// The outline of a wide line along a path (LA_GEOMETRIC), as closed figures to
+// be filled in winding mode; null when the path or the attributes are unknown.
+PATHOBJ* WidenPath(PATHOBJ* path, const LINEATTRS* attrs, XFORMOBJ* xform);
 
 // ---- Clips ----
 // A clip region as rectangles that do not overlap. The complexity the driver sees
