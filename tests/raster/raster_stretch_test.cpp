@@ -84,3 +84,33 @@ TEST(RasterStretch, AMaskKeepsTheDestinationWhereItIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-bit stretches start at any bit of a destination byte.
+TEST(RasterStretch, OneBitStretchesLandAtAnyBitPosition) {
+    std::mt19937 rng(5);
+    Bitmap src(plat::raster::kBpp1, 13, 1);
+    src.Randomise(rng);
+    for (int32_t left = 0; left < 8; ++left) {
+        for (bool mirror : {false, true}) {
+            SCOPED_TRACE(testing::Message() << left << (mirror ? " mirrored" : ""));
+            Bitmap dst(plat::raster::kBpp1, 40, 1);
+            Stretch op;
+            op.dst = mirror ? Rect{left + 26, 0, left, 1} : Rect{left, 0, left + 26, 1};
+            op.srcRect = Rect{0, 0, 13, 1};
+            op.src = &src.px();
+            ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, Rect{0, 0, 40, 1}));
+            for (int32_t x = 0; x < 40; ++x) {
+                uint32_t want = 0;
+                if (x >= left && x < left + 26) {
+                    const int32_t t = x - left;
+                    want = src.At((mirror ? 25 - t : t) / 2, 0);
+                }
+                ASSERT_EQ(dst.At(x, 0), want) << x;
+            }
+        }
+    }
+}
+
+}  // namespace
