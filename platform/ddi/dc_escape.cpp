@@ -4,10 +4,11 @@
 
 namespace {
 
-struct PrinterDc : plat::gdi::GdiObject {
+// A device context of GDI's kind without pixels of its own: GDI's calls see an
+// ordinary context, escapes go to the graphics module behind it.
+struct PrinterDc : plat::gdi::Dc {
     plat::eng::EscapeSink escape = nullptr;
     void* context = nullptr;
-    DWORD type() const override { return OBJ_DC; }
 };
 
 }  // namespace
