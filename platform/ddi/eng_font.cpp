@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ddi/ddi_internal.h"
@@ -36,6 +37,9 @@ bool EqualFamily(const std::u16string& a, const std::u16string& b) { return Equa
 // The file of the face fontconfig matches best to a family, weight and slant.
 bool MatchFont(const std::u16string& family, LONG weight, bool italic, std::string* file, int* index,
                std::u16string* found) {
+    // Fontconfig keeps what substitution learnt until it is finished with.
+    static const bool finishAtExit = [] { return std::atexit([] { FcFini(); }) == 0; }();
+    (void)finishAtExit;
     FcPattern* pat = FcPatternCreate();
     if (!pat) return false;
     const std::string name = ToUtf8(family);

@@ -49,9 +49,10 @@ TEST(RasterStretch, NearestNeighbourSamplesPixelCentresInEveryFormat) {
         Bitmap src = Numbered(format, 3, 2, true);
         // 3 x 2 doubled to 6 x 4, and 3 columns shrunk to 2 (centres at 0.75 and 2.25).
         const std::vector<uint32_t> doubled = Stretched(src, Rect{0, 0, 3, 2}, Rect{0, 0, 6, 4}, 6, 4, Rect{0, 0, 6, 4});
-        const uint32_t row0[] = {1, 1, 2, 2, 3, 3}, row1[] = {17, 17, 18, 18, 19, 19};
-        for (int i = 0; i < 24; ++i)
-            ASSERT_EQ(doubled[size_t(i)], ((i / 6) < 2 ? row0 : row1)[i % 6] & top) << i;
+        for (int i = 0; i < 24; ++i) {
+            const int sourceRow = i / 12, sourceColumn = (i % 6) / 2;  // each pixel twice across and down
+            ASSERT_EQ(doubled[size_t(i)], uint32_t(16 * sourceRow + sourceColumn + 1) & top) << i;
+        }
         const std::vector<uint32_t> shrunk = Stretched(src, Rect{0, 0, 3, 2}, Rect{0, 0, 2, 2}, 2, 2, Rect{0, 0, 2, 2});
         EXPECT_EQ(shrunk, (std::vector<uint32_t>{1 & top, 3 & top, 17 & top, 19 & top}));
     }
