@@ -22,7 +22,7 @@ struct Options {
     // False: as when a spooled metafile plays into the bands, the engine calls no
     // DrvStartPage and leaves it to the module.
     bool startPageBeforeBanding = true;
-    ULONG engineVersion = DDI_DRIVER_VERSION_NT5_01_SP1;
+    ULONG engineVersion = DDI_DRIVER_VERSION_NT5;  // what DrvEnableDriver is told
 };
 
 // ---- Contexts and documents (GDI's calls, with GDI's results) ----

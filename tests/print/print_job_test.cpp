@@ -36,7 +36,7 @@ TEST_F(PrintTest, AVectorJobRunsEndToEndInTheEnginesOrder) {
                               "DllMain"}));
     EXPECT_EQ(Calls("DllMain"), (Lines{"DllMain reason=1", "DllMain reason=0"}));
     EXPECT_EQ(Calls("DrvStartDoc"), (Lines{"DrvStartDoc name=Report job=" + std::to_string(job)}));
-    EXPECT_EQ(Calls("DrvEnableDriver"), (Lines{"DrvEnableDriver version=0x30101 size=16"}));
+    EXPECT_EQ(Calls("DrvEnableDriver"), (Lines{"DrvEnableDriver version=0x30000 size=16"}));
     EXPECT_EQ(Calls("DrvEnableSurface"), (Lines{"DrvEnableSurface vector"}));
     EXPECT_EQ(Calls("DrvEnablePDEV")[0],
               "DrvEnablePDEV devmode=none color=0 patterns=6 gdiinfo=320 devinfo=312 printer=yes device=yes");
