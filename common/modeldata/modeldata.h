@@ -183,11 +183,14 @@ LPWSTR CmnGetDriverDir(SettingsContext* ctx);
 LPWSTR CmnGetUiResourcePath(SettingsContext* ctx);
 LPWSTR CmnGetDriverFilePath(SettingsContext* ctx, LPCWSTR fileName);
 BOOL CmnIsJapaneseUiResource(SettingsContext* ctx);
-// The driver folder of a printer into dst (260 characters); null for a null dst.
+// The driver folder of a printer into dst of capacity characters; null for a null dst.
+// A folder that is unknown or does not fit leaves dst empty; a zero capacity leaves
+// it alone.
 LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD capacity);
-// The settings INI path for ExcGetIniFileName: mode 1 the per-user folder, else the
-// printer's settings folder. dst holds 260 characters.
-BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD ignored, int mode, HANDLE printer);
+// The settings INI path for ExcGetIniFileName into dst of capacity characters: mode 1
+// the per-user folder, else the printer's settings folder. False (dst emptied) when
+// the folder is unknown or the path does not fit; a zero capacity leaves dst alone.
+BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printer);
 
 // ---- Registry and printer data used by the folders ----
 

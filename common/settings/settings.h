@@ -306,7 +306,7 @@ LONG StgGetLastStatus(SettingsContext* ctx);
 // ---- Heap-held font lists (items 10005, 10007, 10009 hold handles into this table) ----
 
 // Registers a block from StgAllocZero; answers its handle (never 0), or 0 when the
-// table is full (the block is then freed).
+// table is full or cannot grow (the block is then freed).
 [[nodiscard]] DWORD StgFontListAdd(void* block);
 // The block of a live handle, null for 0 or a handle already freed.
 void* StgFontListGet(DWORD handle);
