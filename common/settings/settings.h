@@ -329,6 +329,8 @@ BYTE* StgGetPrinterBlock(SettingsContext* ctx);
 BYTE* StgGetExtendedBlock(SettingsContext* ctx);
 void DmWritePrivateHeader(void* devmode, SettingsContext* ctx);
 void DmWriteBlockOffsets(void* devmode);
+// Whether a caller's DEVMODE carries this driver's private part: read only inside
+// the dmSize + dmDriverExtra bytes it says it has (a field beyond them: not ours).
 BOOL DmIsPrivateCurrent(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameModel(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameSize(const void* devmode, DWORD unused);
