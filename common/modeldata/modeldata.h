@@ -201,5 +201,18 @@ BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueN
 // -1 no memory or no per-user folder.
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity);
 
+// ---- Condition chains ----
+
+struct ConditionChain;
+// The value of an item as a chain compares it: its stored value as an unsigned
+// 32-bit number.
+using MdlItemValueFn = DWORD (*)(void* user, WORD item);
+// Whether a chain holds on the values `value` gives (1 for an empty chain). Flags of
+// a term: 2 joins it with the next by AND, 0 ends an alternative, 1 makes it a
+// required term that closes a clause.
+BOOL MdlWalkConditionChain(const ConditionChain* first, MdlItemValueFn value, void* user);
+// The same on the context's current item values.
+BOOL MdlEvalConditionChain(SettingsContext* ctx, const ConditionChain* first);
+
 // ---- Model description compiler ----
 #include "common/modeldata/model_compile.h"
