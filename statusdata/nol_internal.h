@@ -163,7 +163,7 @@ DWORD RankStatuses(DWORD functionType, const PrnInfoEx* work, StatusEntry* out, 
 constexpr size_t kRankForText = 10;
 constexpr size_t kRankForPicture = 20;
 
-// ---- The work of later parts behind the exports. ----
+// ---- The work behind the exports. ----
 // Each answers 0 or an error code of the library.
 DWORD ApplyReplyTree(InfoPacket* replyTree, PrnInfoEx* record);
 // Merges the general record and the record of the function named by the status

@@ -15,7 +15,7 @@ struct DialogTable {
     DialogRecord* dialogs;
 };
 
-// ---- Owned by later parts of the library ----
+// ---- Records owned by other parts of the driver, passed here by address ----
 struct CompiledModel;
 struct FeatureModuleList;
 struct ChapterEntry;
@@ -173,7 +173,7 @@ struct SettingsState {
     DWORD servedCache;  // 0 unknown, 1 served by another machine, 2 local
     DWORD attributesCached;
     DWORD attributes;
-    void* itemSide[2];  // per-item side arrays of later parts
+    void* itemSide[2];  // per-item side arrays of other parts of the driver
     WCHAR languageCode[3];
     WCHAR driverDir[CMN_PATH_CCH];
     WCHAR modelIniPath[CMN_PATH_CCH];
