@@ -183,9 +183,9 @@ LPWSTR CmnGetDriverDir(SettingsContext* ctx);
 LPWSTR CmnGetUiResourcePath(SettingsContext* ctx);
 LPWSTR CmnGetDriverFilePath(SettingsContext* ctx, LPCWSTR fileName);
 BOOL CmnIsJapaneseUiResource(SettingsContext* ctx);
-// The driver folder of a printer into dst of capacity characters; null for a null dst.
-// A folder that is unknown or does not fit leaves dst empty; a zero capacity leaves
-// it alone.
+// The driver folder of a printer (else the system's spool folder) with a trailing "\"
+// into dst of capacity characters; null for a null dst. A folder that cannot be
+// found or does not fit leaves dst empty; a zero capacity leaves it alone.
 LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD capacity);
 // The settings INI path for ExcGetIniFileName into dst of capacity characters: mode 1
 // the per-user folder, else the printer's settings folder. False (dst emptied) when
