@@ -82,7 +82,7 @@ DWORD CmnGetUserSettingsFolder(LPWSTR buffer, DWORD capacity) {
         cmn::Clear(buffer, capacity);
         return 0;
     }
-    return Written(buffer, cmn::PathWriter(buffer, capacity).Add(cmn::View(base)).Add(u'\\').Add(kSettingsFolderName));
+    return Written(buffer, cmn::PathWriter(buffer, capacity).Join(cmn::View(base), kSettingsFolderName));
 }
 
 DWORD CmnGetUserSettingsFolderCtx(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
@@ -208,7 +208,7 @@ LPWSTR CmnGetSettingsIniPath(SettingsContext* ctx) {
         field[0] = 0;
         return field;
     }
-    cmn::PathWriter(field, CMN_PATH_CCH).Add(std::u16string_view(folder, n)).Add(u'\\').Add(cmn::View(iniName)).Finish();
+    cmn::PathWriter(field, CMN_PATH_CCH).Join(std::u16string_view(folder, n), cmn::View(iniName)).Finish();
     return field;
 }
 
@@ -222,13 +222,8 @@ BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printe
         return FALSE;
     }
     LPCWSTR iniName = StgGetDriverIniName(nullptr);
-    return cmn::PathWriter(dst, capacity)
-                   .Add(std::u16string_view(folder, n))
-                   .Add(u'\\')
-                   .Add(cmn::View(iniName))
-                   .Finish()
-               ? TRUE
-               : FALSE;
+    bool fits = cmn::PathWriter(dst, capacity).Join(std::u16string_view(folder, n), cmn::View(iniName)).Finish();
+    return fits ? TRUE : FALSE;
 }
 
 namespace {
@@ -237,7 +232,9 @@ namespace {
 // into dst; false (dst emptied) when it is unknown or does not fit.
 bool DriverDirInto(LPWSTR dst, DWORD capacity, HANDLE printer) {
     cmn::Path folder = cmn::DriverFolderOf(printer);
-    if (!folder.Empty() || folder.tooLong) return cmn::PathWriter(dst, capacity).Add(folder.View()).Finish() && !folder.tooLong;
+    if (!folder.Empty() || folder.tooLong) {
+        return cmn::PathWriter(dst, capacity).Add(folder.View()).Finish() && !folder.tooLong;
+    }
     cmn::Path system = cmn::SystemDir();
     if (system.Empty()) {
         cmn::Clear(dst, capacity);
@@ -322,7 +319,8 @@ BOOL CmnBuildQsrPath(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* 
     }
     // Joined in a copy first: name may lie in dst.
     WCHAR path[CMN_PATH_CCH];
-    if (!cmn::PathWriter(path, CMN_PATH_CCH).Add(std::u16string_view(folder, n)).Add(u'\\').Add(cmn::View(CmnGetFileNamePart(name))).Finish()) {
+    std::u16string_view file = cmn::View(CmnGetFileNamePart(name));
+    if (!cmn::PathWriter(path, CMN_PATH_CCH).Join(std::u16string_view(folder, n), file).Finish()) {
         dst[0] = 0;
         return FALSE;
     }

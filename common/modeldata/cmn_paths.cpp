@@ -51,7 +51,7 @@ LPWSTR JoinInto(LPWSTR dst, DWORD capacity, std::u16string_view folder, LPCWSTR 
         cmn::Clear(dst, capacity);
         return dst;
     }
-    cmn::PathWriter(dst, capacity).Add(folder).Add(u'\\').Add(cmn::View(name)).Finish();
+    cmn::PathWriter(dst, capacity).Join(folder, cmn::View(name)).Finish();
     return dst;
 }
 
@@ -109,7 +109,7 @@ LPWSTR CmnBuildSystemRelativePath(LPWSTR dst, DWORD capacity, LPCWSTR path) {
         cmn::Clear(dst, capacity);
         return dst;
     }
-    cmn::PathWriter(dst, capacity).Add(system.View().substr(0, cut)).Add(u'\\').Add(cmn::View(rest)).Finish();
+    cmn::PathWriter(dst, capacity).Join(system.View().substr(0, cut), cmn::View(rest)).Finish();
     return dst;
 }
 

@@ -75,6 +75,8 @@ public:
         return *this;
     }
     PathWriter& Add(char16_t c) { return Add(std::u16string_view(&c, 1)); }
+    // folder, "\", name.
+    PathWriter& Join(std::u16string_view folder, std::u16string_view name) { return Add(folder).Add(u'\\').Add(name); }
 
     // Terminates the text; false (the buffer emptied) when it did not fit.
     bool Finish() {

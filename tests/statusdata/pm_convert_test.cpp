@@ -693,7 +693,8 @@ TEST_F(PmConvertTest, OutOfMemoryNeverSucceedsWithSomethingLeftOut) {
     DWORD copierWord = 1u << 2 | 1u << 3 | 1u << 27;
     PMInfo printer{}, quietPrinter{}, copier{}, device{};
     printer.pStatusWord = &busyWord;
-    printer.pEmulations = build_.ListOf(std::vector<PMEmulationItem>{{nullptr, "2.0", "VDLX"}, {nullptr, "3.0", "Tarnel"}});
+    printer.pEmulations =
+        build_.ListOf(std::vector<PMEmulationItem>{{nullptr, "2.0", "VDLX"}, {nullptr, "3.0", "Tarnel"}});
     printer.pFonts = build_.ListOf(std::vector<PMFontItem>{{"Courier"}});
     printer.pPrinterEngineStatus = build_.ListOf(std::vector<PMEngineStatusItem>{});
     quietPrinter.pStatusWord = &quietWord;
