@@ -53,6 +53,11 @@ PLATTEST long VersionQueryCount();
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
 
+// Whole-file writes start their new file unnamed where the file system allows;
+// false makes them name it from the start, as on a file system without unnamed
+// files. A new root does not change it.
+PLATTEST void UseUnnamedNewFiles(bool allowed);
+
 // ---- Locks, modules and security ----
 
 // Makes a call of the lock, loader or security area fail with `error` from its
