@@ -83,10 +83,20 @@ TEST_F(ResourceVersionTest, FilesWithoutVersionInformationFail) {
     WriteFile(u"C:\\notes.txt", "just text, long enough to hold an ELF header and more of it");
     WriteFile(u"C:\\plain.dll", testkit::ReadHostFile(testkit::BuildDir() + "/lib/libvdlxplat.so"));
     MakeDirs(u"C:\\folder");
+    // A module whose resource data starts at an odd offset of its image: malformed,
+    // as the build aligns resource data.
+    ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\odd.dll", {{16, 1, 0x0409, std::string(64, '\x01')}}));
+    std::string odd = ReadFile(u"C:\\odd.dll");
+    const size_t offsetField = 64 + 32 + 12;  // ELF header, image header, the entry's data offset
+    ASSERT_EQ(odd[offsetField] % 2, 0);
+    ++odd[offsetField];
+    --odd[offsetField + 4];  // the data's size: it still ends inside the image
+    WriteFile(u"C:\\odd.dll", odd);
     struct Case {
         LPCWSTR path;
         DWORD error;
     } cases[] = {
+        {u"C:\\odd.dll", ERROR_BAD_EXE_FORMAT},
         {u"C:\\missing.dll", ERROR_FILE_NOT_FOUND},
         {u"C:\\notes.txt", ERROR_BAD_EXE_FORMAT},
         {u"C:\\plain.dll", ERROR_RESOURCE_DATA_NOT_FOUND},
@@ -146,11 +156,14 @@ TEST_F(ResourceVersionTest, BlocksAreReadOnlyInsideTheCallersBuffer) {
     std::string raised(reinterpret_cast<const char*>(real.data()), (real.size() - 4) / 2);
     raised[0] = char(0xFF);
     raised[1] = char(0x7F);
+    // One whose length is too short for a node.
+    const std::string tiny("\x02\x00\x00\x00\x00\x00\x00\x00", 8);
     ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\claims.dll", {{16, 1, 0x0409, claims}}));
     ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\raised.dll", {{16, 1, 0x0409, raised}}));
+    ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\tiny.dll", {{16, 1, 0x0409, tiny}}));
     EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\claims.dll", nullptr), 28u);
 
-    for (LPCWSTR file : {u"C:\\claims.dll", u"C:\\raised.dll"}) {
+    for (LPCWSTR file : {u"C:\\claims.dll", u"C:\\raised.dll", u"C:\\tiny.dll"}) {
         DWORD full = GetFileVersionInfoSizeW(file, nullptr);
         for (DWORD size : {full, full - 1, full / 2 + 2, full / 2, 40u, 12u, 10u, 9u, 6u, 2u}) {
             SCOPED_TRACE(testing::Message() << plat::ToUtf8(file) << ", " << size << " bytes");
