@@ -38,8 +38,11 @@ int Add(const host::Args& args) {
             how.data.push_back(d);
         }
     }
+    // Adding waits for a demo that is adding its printer at the same time.
     std::string failure;
+    host::RootLock lock;
     if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
+    if (failure = lock.Acquire(); !failure.empty()) return host::Fail(failure);
     failure = host::AddPrinter(how);
     if (!failure.empty()) return host::Fail(failure);
     std::string full = how.server.empty() ? how.name : "\\\\" + how.server.substr(how.server.find_first_not_of('\\')) +
