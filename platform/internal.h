@@ -12,13 +12,15 @@
 
 #include "platform/win32.h"
 
-// Exported so that the platform's own tests can reach them; the host uses the
-// platform's public calls (vdlxplat.h) and driver modules never include this header.
-// What takes C++ library types that carry code (handles of shared objects, root
-// hooks) stays inside the library.
+// Exported so that the platform's own tests can reach them (by a pragma: clang does
+// not carry a namespace's visibility over to the definitions in the sources); the
+// host uses the platform's public calls (vdlxplat.h) and driver modules never
+// include this header. What takes C++ library types that carry code (handles of
+// shared objects, root hooks) stays inside the library.
 #define PLAT_LOCAL [[gnu::visibility("hidden")]]
 
-namespace [[gnu::visibility("default")]] plat {
+#pragma GCC visibility push(default)
+namespace plat {
 
 // ---- Handle table: one table for every kernel object of the process. ----
 enum class Kind {
@@ -143,3 +145,4 @@ struct ModuleCalls {
 void SetModuleCalls(const ModuleCalls& calls);
 
 }  // namespace plat
+#pragma GCC visibility pop
