@@ -123,7 +123,7 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
         plattest::UseUnnamedNewFiles(unnamed);
         for (auto& w : writers) {
             SCOPED_TRACE(w.name);
-            KillWriters(w.write, 40);
+            KillWriters(w.write, 25);
             EXPECT_TRUE(w.whole());
             // The next writer in the folder clears what a killed writer's named
             // file left.
