@@ -58,6 +58,30 @@ PLATTEST long VersionQueryCount();
 PLATTEST void FailNextProfileWrite();
 
 // ---- Locks, modules, security and file writes ----
+// Whole-file writes start their new file unnamed where the file system allows;
+// false makes them name it from the start, as on a file system without unnamed
+// files. A new root does not change it.
+PLATTEST void UseUnnamedNewFiles(bool allowed);
+
+// ---- Resources ----
+
+// A resource of a module built by a test: integer type and name, its bytes as given.
+struct ModuleResource {
+    WORD type;
+    WORD name;
+    WORD language;
+    std::string data;
+};
+
+// The resource image of a module (as the build's resource compiler writes it) that
+// holds the resources given.
+PLATTEST std::string ResourceImage(const std::vector<ModuleResource>& resources);
+
+// Writes a module file (a shared object without code) whose resources are those
+// given, at a Windows path; false when it cannot be written.
+PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<ModuleResource>& resources);
+
+// ---- Locks, modules and security ----
 
 // Makes a call of the lock, loader or security area fail with `error` from its
 // nth call on (1 = the next call); sticky keeps it failing afterwards, else it

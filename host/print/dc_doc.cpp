@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/print/dc_internal.h"
-#include "platform/internal.h"
 
 namespace host::print {
 
@@ -14,6 +13,13 @@ DWORD g_nextJob = 1;
 // No module makes more bands than a page has rows; a loop beyond that is the
 // module's fault and ends the page.
 constexpr int kMostBands = 1 << 20;
+
+std::string Utf8(const std::u16string& wide) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
 
 bool Contains(const RECTL& outer, const RECTL& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
@@ -107,7 +113,7 @@ int StartDocW(HDC handle, const DOCINFOW* info) {
     auto fn = dc->Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     const DWORD job = g_nextJob++;
     std::u16string name = info->lpszDocName ? info->lpszDocName : u"";
-    LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + plat::ToUtf8(name) + '"').Add("job", job).str());
+    LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str());
     if (fn && !fn(dc->pso, name.data(), job)) return SP_ERROR;
     dc->inDoc = true;
     dc->jobId = job;

@@ -13,7 +13,10 @@
 #include "platform/raster/raster.h"
 #include "platform/win32_ddi.h"
 
-namespace [[gnu::visibility("default")]] plat {
+// Exported (a visibility pragma rather than a namespace attribute, which clang
+// does not carry over to the definitions in the sources).
+#pragma GCC visibility push(default)
+namespace plat {
 namespace eng {
 
 // ---- Call log ----
@@ -244,3 +247,4 @@ void DeleteString(STROBJ* string);
 
 }  // namespace eng
 }  // namespace plat
+#pragma GCC visibility pop
