@@ -1,5 +1,6 @@
-// Fuzz target: arbitrary bytes as INI text. The input is a list of names (up to the
-// first zero byte, one per line) and the text of a file behind it; every name is
+// Fuzz target: arbitrary bytes as INI text. The first byte picks the system ANSI
+// code page (1252, or 932 with double-byte characters); then come a list of names
+// (up to the first zero byte, one per line) and the text of a file; every name is
 // looked for as a section and as a key of every section found, with the search
 // positions the reads leave and a few outside them, and every name is written as a
 // section and a key into section text. Input is capped; no file is touched.
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
+#include "fuzz/fuzz_root.h"
+#include "platform/internal.h"
 
 namespace {
 
@@ -72,8 +75,17 @@ void WriteSection(const std::vector<std::u16string>& names) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzroot::Make();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > kMaxInput) return 0;
+    if (size < 1 || size > kMaxInput) return 0;
+    fuzzroot::Make();
+    plattest::Profile().acp = (data[0] & 1) ? 932 : 1252;
+    ++data;
+    --size;
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     size_t nameBytes = split ? size_t(split - data) : 0;
     const uint8_t* text = split ? split + 1 : data;
