@@ -1,6 +1,7 @@
 // The compile loop of a model description, the compile unit with its memory and
 // indexes, and the record of why the last compilation failed.
 #include <cstring>
+#include <initializer_list>
 
 #include "common/modeldata/mdl_compile_state.h"
 
@@ -184,40 +185,58 @@ LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind
     return 0;
 }
 
-bool MdlIndexJudge(ModelCompileUnit* unit, JudgeEntry* entry) {
-    MdlCompileState* s = unit->state;
-    if (MdlFindJudge(unit, entry->number)) return true;
-    if ((s->judgeCount + 1) * 2 > (s->judgeMask ? s->judgeMask + 1 : 0)) {
-        DWORD cap = s->judgeMask ? (s->judgeMask + 1) * 2 : 64;
-        auto* slots = static_cast<JudgeEntry**>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(JudgeEntry*)));
+namespace {
+
+inline DWORD SlotOf(ULONGLONG key, DWORD mask) { return DWORD((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+}  // namespace
+
+void* MdlIndexFind(const MdlIndex* index, ULONGLONG key) {
+    if (!index->slots) return nullptr;
+    for (DWORD j = SlotOf(key, index->mask); index->slots[j].value; j = (j + 1) & index->mask)
+        if (index->slots[j].key == key) return index->slots[j].value;
+    return nullptr;
+}
+
+bool MdlIndexPut(ModelCompileUnit* unit, MdlIndex* index, ULONGLONG key, void* value, bool replace) {
+    if (index->slots) {
+        for (DWORD j = SlotOf(key, index->mask); index->slots[j].value; j = (j + 1) & index->mask) {
+            if (index->slots[j].key != key) continue;
+            if (replace) index->slots[j].value = value;
+            return true;
+        }
+    }
+    if ((index->count + 1) * 2 > (index->slots ? index->mask + 1 : 0)) {
+        DWORD cap = index->slots ? (index->mask + 1) * 2 : 64;
+        auto* slots = static_cast<MdlIndexSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(MdlIndexSlot)));
         if (!slots) {
-            s->outOfMemory = true;
+            unit->state->outOfMemory = true;
             return false;
         }
-        for (DWORD i = 0; s->judgeSlots && i <= s->judgeMask; ++i) {
-            JudgeEntry* e = s->judgeSlots[i];
-            if (!e) continue;
-            DWORD j = (DWORD(e->number) * 2654435761u) & (cap - 1);
-            while (slots[j]) j = (j + 1) & (cap - 1);
-            slots[j] = e;
+        for (DWORD i = 0; index->slots && i <= index->mask; ++i) {
+            if (!index->slots[i].value) continue;
+            DWORD j = SlotOf(index->slots[i].key, cap - 1);
+            while (slots[j].value) j = (j + 1) & (cap - 1);
+            slots[j] = index->slots[i];
         }
-        if (s->judgeSlots) GlobalFree(s->judgeSlots);
-        s->judgeSlots = slots;
-        s->judgeMask = cap - 1;
+        if (index->slots) GlobalFree(index->slots);
+        index->slots = slots;
+        index->mask = cap - 1;
     }
-    DWORD j = (DWORD(entry->number) * 2654435761u) & s->judgeMask;
-    while (s->judgeSlots[j]) j = (j + 1) & s->judgeMask;
-    s->judgeSlots[j] = entry;
-    ++s->judgeCount;
+    DWORD j = SlotOf(key, index->mask);
+    while (index->slots[j].value) j = (j + 1) & index->mask;
+    index->slots[j] = {key, value};
+    ++index->count;
     return true;
 }
 
+void MdlIndexFree(MdlIndex* index) {
+    if (index->slots) GlobalFree(index->slots);
+    *index = MdlIndex{};
+}
+
 JudgeEntry* MdlFindJudge(ModelCompileUnit* unit, LONG number) {
-    MdlCompileState* s = unit->state;
-    if (!s->judgeSlots) return nullptr;
-    for (DWORD j = (DWORD(number) * 2654435761u) & s->judgeMask; s->judgeSlots[j]; j = (j + 1) & s->judgeMask)
-        if (s->judgeSlots[j]->number == number) return s->judgeSlots[j];
-    return nullptr;
+    return static_cast<JudgeEntry*>(MdlIndexFind(&unit->state->judgeByNumber, DWORD(number)));
 }
 
 ModelNode** MdlSlotOf(CompiledModelHeader* header, WORD itemId) {
@@ -235,40 +254,7 @@ ModelNode* MdlFindNodeSlot(CompiledModelHeader* header, WORD itemId) {
 ModelNode* MdlFindNodeByItem(ModelCompileUnit* unit, WORD itemId) {
     ModelNode** slot = MdlSlotOf(unit->header, itemId);
     if (slot) return *slot;
-    return MdlIndexedNode(&unit->state->nodeByItem, itemId);
-}
-
-ModelNode* MdlIndexedNode(const NodeIndex* index, WORD number) {
-    if (!index->slots) return nullptr;
-    for (DWORD j = (number * 40503u) & index->mask; index->slots[j].node; j = (j + 1) & index->mask)
-        if (index->slots[j].number == number) return index->slots[j].node;
-    return nullptr;
-}
-
-bool MdlIndexNode(ModelCompileUnit* unit, NodeIndex* index, WORD number, ModelNode* node) {
-    if (MdlIndexedNode(index, number)) return true;
-    if ((index->count + 1) * 2 > (index->slots ? index->mask + 1 : 0)) {
-        DWORD cap = index->slots ? (index->mask + 1) * 2 : 256;
-        auto* slots = static_cast<NodeSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(NodeSlot)));
-        if (!slots) {
-            unit->state->outOfMemory = true;
-            return false;
-        }
-        for (DWORD i = 0; index->slots && i <= index->mask; ++i) {
-            if (!index->slots[i].node) continue;
-            DWORD j = (index->slots[i].number * 40503u) & (cap - 1);
-            while (slots[j].node) j = (j + 1) & (cap - 1);
-            slots[j] = index->slots[i];
-        }
-        if (index->slots) GlobalFree(index->slots);
-        index->slots = slots;
-        index->mask = cap - 1;
-    }
-    DWORD j = (number * 40503u) & index->mask;
-    while (index->slots[j].node) j = (j + 1) & index->mask;
-    index->slots[j] = {node, number};
-    ++index->count;
-    return true;
+    return static_cast<ModelNode*>(MdlIndexFind(&unit->state->nodeByItem, itemId));
 }
 
 // ---- Unit ----
@@ -295,9 +281,8 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
         }
         for (NameTable& t : s->names)
             if (t.slots) GlobalFree(t.slots);
-        if (s->judgeSlots) GlobalFree(s->judgeSlots);
-        if (s->nodeByKey.slots) GlobalFree(s->nodeByKey.slots);
-        if (s->nodeByItem.slots) GlobalFree(s->nodeByItem.slots);
+        for (MdlIndex* index : {&s->judgeByNumber, &s->nodeByKey, &s->nodeByItem, &s->nodeByVariant, &s->areaTail})
+            MdlIndexFree(index);
         GlobalFree(s);
     }
     if (unit->header) GlobalFree(unit->header);

@@ -458,7 +458,7 @@ int MdlHandleJudge(ModelCompileUnit* unit, ModelStatement* st) {
     entry->number = number;
     entry->length = length;
     entry->program = program;
-    if (!MdlIndexJudge(unit, entry)) return 0;
+    if (!MdlIndexPut(unit, &unit->state->judgeByNumber, DWORD(number), entry, false)) return 0;
     MdlCompileState* s = unit->state;
     if (s->lastJudge) s->lastJudge->next = entry;
     else unit->judges = entry;

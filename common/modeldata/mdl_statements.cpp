@@ -1,6 +1,7 @@
 // Statements of a model description: the dispatch of each statement to the open
 // setting block or to one of the 23 keywords, and the handlers of the settings,
 // value records, command texts, scripts, font lists and module names.
+#include <cstdint>
 #include <cstring>
 
 #include "common/modeldata/mdl_compile_state.h"
@@ -41,10 +42,13 @@ size_t OptionSize(WORD kind) {
     }
 }
 
+inline ULONGLONG VariantKey(WORD key, SHORT variant) { return (ULONGLONG(key) << 16) | WORD(variant); }
+
 bool AppendNode(ModelCompileUnit* unit, ModelNode* node) {
     MdlCompileState* s = unit->state;
-    if (!MdlIndexNode(unit, &s->nodeByKey, WORD(node->key), node) ||
-        !MdlIndexNode(unit, &s->nodeByItem, node->itemId, node))
+    if (!MdlIndexPut(unit, &s->nodeByKey, WORD(node->key), node, false) ||
+        !MdlIndexPut(unit, &s->nodeByItem, node->itemId, node, false) ||
+        !MdlIndexPut(unit, &s->nodeByVariant, VariantKey(WORD(node->key), node->variant), node, false))
         return false;
     if (s->lastNode)
         s->lastNode->next = node;
@@ -55,14 +59,12 @@ bool AppendNode(ModelCompileUnit* unit, ModelNode* node) {
 }
 
 ModelNode* FirstNodeOfKey(ModelCompileUnit* unit, WORD key) {
-    return MdlIndexedNode(&unit->state->nodeByKey, key);
+    return static_cast<ModelNode*>(MdlIndexFind(&unit->state->nodeByKey, key));
 }
 
-// The first node with the key and variant, walking from the first with the key.
+// The first node with the key and variant field.
 ModelNode* FindVariant(ModelCompileUnit* unit, WORD key, SHORT variant) {
-    for (ModelNode* n = FirstNodeOfKey(unit, key); n; n = n->next)
-        if (WORD(n->key) == key && n->variant == variant) return n;
-    return nullptr;
+    return static_cast<ModelNode*>(MdlIndexFind(&unit->state->nodeByVariant, VariantKey(key, variant)));
 }
 
 // Appends an option with the value code unless the list has it; the option added
@@ -374,9 +376,14 @@ int HandlePageValue(ModelCompileUnit* unit, ModelStatement* st) {
         LONG* const fields[] = {&area->left, &area->top, &area->width, &area->height, &area->margin1, &area->margin2};
         ReadQuotedNumbers(v, fields, 6);
     }
-    PrintableAreaEntry** tail = &opt->areas;
-    while (*tail) tail = &(*tail)->next;
-    *tail = area;
+    // The last area of each option is kept, so that a long list grows in constant time.
+    MdlIndex* tails = &unit->state->areaTail;
+    auto* last = static_cast<PrintableAreaEntry*>(MdlIndexFind(tails, ULONGLONG(uintptr_t(opt))));
+    if (!MdlIndexPut(unit, tails, ULONGLONG(uintptr_t(opt)), area, true)) return 0;
+    if (last)
+        last->next = area;
+    else
+        opt->areas = area;
     return 1;
 }
 
