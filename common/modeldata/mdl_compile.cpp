@@ -281,8 +281,10 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
         }
         for (NameTable& t : s->names)
             if (t.slots) GlobalFree(t.slots);
-        for (MdlIndex* index : {&s->judgeByNumber, &s->nodeByKey, &s->nodeByItem, &s->nodeByVariant, &s->areaTail})
+        for (MdlIndex* index : {&s->judgeByNumber, &s->nodeByKey, &s->nodeByItem, &s->nodeByVariant, &s->areaTail,
+                                &s->ruleByKey, &s->stringByNumber})
             MdlIndexFree(index);
+        for (MdlIndex& index : s->chainByNumber) MdlIndexFree(&index);
         GlobalFree(s);
     }
     if (unit->header) GlobalFree(unit->header);
@@ -317,6 +319,8 @@ void MdlGetLastCompileError(MdlCompileError* out) {
 }
 
 int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]) {
+    if (!out) return 1;
+    out[0] = 0;
     ModelReader* reader = MdlOpenReader(path);
     if (!reader) return 1;
     if (ModelStatement* st = MdlNewStatement()) {

@@ -49,6 +49,9 @@ struct MdlCompileState {
     RuleChain* lastChain[MDL_OBJ_KINDS];
     ModelRule* lastRule;
     MdlIndex judgeByNumber;  // first compiled Judge of each number
+    MdlIndex chainByNumber[MDL_OBJ_KINDS];  // first Item, Action, ... chain of each number
+    MdlIndex ruleByKey;      // first Exclusive rule of each symbol key
+    MdlIndex stringByNumber; // first command string of each number
     NameTable names[MDL_OBJ_KINDS];
 };
 

@@ -198,5 +198,6 @@ BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueN
 // -1 no memory or no per-user folder.
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity);
 
-// ---- Model description compiler ----
+// ---- Model description compiler and the compiled model image ----
 #include "common/modeldata/model_compile.h"
+#include "common/modeldata/model_image.h"

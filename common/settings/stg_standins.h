@@ -1,14 +1,10 @@
-// Operations of later parts of the library (model image cache, evaluation stack,
+// Operations of later parts of the library (evaluation stack,
 // defaults, printer-data persistence, feature modules, language codes, printer
 // setup), in the least form that lets a context open. Each goes when its part lands.
 #pragma once
 
 #include "common/settings/settings.h"
 
-// Model image cache and queries.
-CompiledModel* MdlGetCompiledModel(SettingsContext* ctx);
-void MdlFreeModelCache(void);
-LPCWSTR MdlGetUiResDllName(SettingsContext* ctx);
 // Evaluation stack: 0, or -1 without memory.
 int MdlAllocEvalStack(SettingsContext* ctx);
 void MdlFreeEvalStack(SettingsContext* ctx);

@@ -100,7 +100,7 @@ TEST_F(CompileFileTest, DescriptionFileCompilesAndItsVersionIsRead) {
     EXPECT_EQ(std::u16string(u->header->uiResourceModule), u"R.DLL");
 }
 
-TEST_F(CompileFileTest, MissingOrEmptyFileGivesNoUnitAndVersionUntouched) {
+TEST_F(CompileFileTest, MissingOrEmptyFileGivesNoUnitAndAnEmptyVersion) {
     WriteFile(u"C:\\Drivers\\empty.mdl", "");
     WriteFile(u"C:\\Drivers\\noversion.mdl", "*CloseUI\r\n");
     for (const char16_t* path : {u"C:\\Drivers\\empty.mdl", u"C:\\Drivers\\missing.mdl"}) {
@@ -109,9 +109,11 @@ TEST_F(CompileFileTest, MissingOrEmptyFileGivesNoUnitAndVersionUntouched) {
         EXPECT_EQ(err.code, MDL_COMPILE_CANNOT_OPEN);
     }
     for (const char16_t* path : {u"C:\\Drivers\\empty.mdl", u"C:\\Drivers\\missing.mdl", u"C:\\Drivers\\noversion.mdl"}) {
-        WCHAR version[15] = u"untouched";
+        // The version is emptied first, so a description without one never compares
+        // as whatever the buffer held.
+        WCHAR version[15] = u"7.60";
         EXPECT_EQ(MdlReadFileVersion(path, version), 1);
-        EXPECT_EQ(std::u16string(version), u"untouched");
+        EXPECT_EQ(std::u16string(version), u"");
     }
 }
 
