@@ -135,35 +135,29 @@ bool ReadWhole(HANDLE file, BYTE* buffer, DWORD size) {
     return true;
 }
 
-// The bytes of the cache file when it is current (not older than the description),
-// larger than the header and exactly as long as its header says; null otherwise.
-// Nothing else of the content is looked at here.
-BYTE* MdlLoadCacheFile(LPCWSTR path, DWORD* size) {
+// The bytes of the cache file when it is current (not older than the description,
+// whose last-write time is given), larger than the header and exactly as long as
+// its header says; null otherwise. Nothing else of the content is looked at here.
+BYTE* MdlLoadCacheFile(LPCWSTR path, ULONGLONG modelWriteTime, DWORD* size) {
     WCHAR name[MDL_CACHE_NAME_CCH];
     if (!MdlMakeCacheFileName(name, path)) return nullptr;
-    HANDLE model = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (model == INVALID_HANDLE_VALUE) return nullptr;
     HANDLE cache = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (cache == INVALID_HANDLE_VALUE) {
-        CloseHandle(model);
-        return nullptr;
-    }
-    FILETIME modelTime, cacheTime;
-    bool current = GetFileTime(model, nullptr, nullptr, &modelTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-                   CompareFileTime(&cacheTime, &modelTime) >= 0;
-    CloseHandle(model);
+    if (cache == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
     BYTE* block = nullptr;
-    LARGE_INTEGER length;
-    if (current && GetFileSizeEx(cache, &length) && length.QuadPart > LONGLONG(MDL_IMAGE_HEADER_SIZE) &&
-        length.QuadPart <= 0xFFFFFFF0ll) {
-        DWORD bytes = DWORD(length.QuadPart);
-        block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes));
-        if (block && (!ReadWhole(cache, block, bytes) ||
-                      reinterpret_cast<const CompiledModelHeader*>(block)->totalSize != bytes)) {
-            GlobalFree(block);
-            block = nullptr;
+    if (GetFileInformationByHandle(cache, &info)) {
+        FILETIME modelTime = {DWORD(modelWriteTime), DWORD(modelWriteTime >> 32)};
+        ULONGLONG bytes = (ULONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        if (CompareFileTime(&info.ftLastWriteTime, &modelTime) >= 0 && bytes > MDL_IMAGE_HEADER_SIZE &&
+            bytes <= 0xFFFFFFF0ull) {
+            block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, SIZE_T(bytes)));
+            if (block && (!ReadWhole(cache, block, DWORD(bytes)) ||
+                          reinterpret_cast<const CompiledModelHeader*>(block)->totalSize != bytes)) {
+                GlobalFree(block);
+                block = nullptr;
+            }
+            if (block) *size = DWORD(bytes);
         }
-        if (block) *size = bytes;
     }
     CloseHandle(cache);
     return block;
@@ -214,10 +208,11 @@ BYTE* MdlCompileModelImage(LPCWSTR path, bool writeAllowed, LPCWSTR expectedVers
 
 // A list miss: the cache file when it is current, carries the description's
 // version, that version is the expected one and the file passes every check;
-// else the description compiled (and the refused cache file deleted).
-BYTE* LoadOrCompile(LPCWSTR path, LPCWSTR expectedVersion) {
+// else the description compiled (and the refused cache file deleted). Without the
+// description's stamp there is nothing to compare the cache file with.
+BYTE* LoadOrCompile(LPCWSTR path, const ModelStamp* stamp, LPCWSTR expectedVersion) {
     DWORD size = 0;
-    BYTE* loaded = MdlLoadCacheFile(path, &size);
+    BYTE* loaded = stamp ? MdlLoadCacheFile(path, stamp->writeTime, &size) : nullptr;
     if (!loaded) return MdlCompileModelImage(path, true, expectedVersion);
     WCHAR version[15];
     MdlReadFileVersion(path, version);
@@ -246,7 +241,7 @@ CompiledModel* MdlFetchModelImage(LPCWSTR path, LPCWSTR expectedVersion) {
     ListLock lock;
     if (stamped)
         if (CompiledModel* hit = MdlLookupModelCache(path, stamp)) return hit;
-    BYTE* image = LoadOrCompile(path, expectedVersion);
+    BYTE* image = LoadOrCompile(path, stamped ? &stamp : nullptr, expectedVersion);
     if (!image) return nullptr;
     auto* model = reinterpret_cast<CompiledModel*>(image);
     if (!MdlAddToModelCache(model, path, stamped ? &stamp : nullptr)) {

@@ -318,23 +318,56 @@ void MdlGetLastCompileError(MdlCompileError* out) {
     if (out) *out = t_lastError;
 }
 
+namespace {
+
+// Reads statements of bytes (skipping syntax errors) up to the FileVersion
+// statement. Answers whether the answer is final: the statement was found whole,
+// or partial is false (the bytes are the whole file).
+bool VersionIn(const BYTE* bytes, DWORD size, bool partial, WCHAR out[15]) {
+    ModelReader* reader = MdlOpenReaderOnMemory(bytes, size);
+    ModelStatement* st = reader ? MdlNewStatement() : nullptr;
+    bool final = !partial;
+    while (st) {
+        int r = MdlReadStatement(st, reader);
+        if (r == MDL_READ_SYNTAX) continue;
+        if (r != MDL_READ_OK) break;
+        if (std::strcmp(st->keyword.text, "FileVersion") == 0) {
+            // Bytes left behind the statement show that it ended inside the block.
+            final = !partial || reader->remaining > 0;
+            if (final) CmnAnsiToWide(out, st->value.text, 15);
+            break;
+        }
+    }
+    MdlFreeStatement(st);
+    MdlCloseReader(reader);
+    return final;
+}
+
+}  // namespace
+
 int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]) {
     if (!out) return 1;
     out[0] = 0;
-    ModelReader* reader = MdlOpenReader(path);
-    if (!reader) return 1;
-    if (ModelStatement* st = MdlNewStatement()) {
-        for (;;) {
-            int r = MdlReadStatement(st, reader);
-            if (r == MDL_READ_SYNTAX) continue;
-            if (r != MDL_READ_OK) break;
-            if (std::strcmp(st->keyword.text, "FileVersion") == 0) {
-                CmnAnsiToWide(out, st->value.text, 15);
-                break;
-            }
+    HANDLE file = path ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    // The version stands near the top of a description: the first block is read,
+    // and the whole file only when the statement is not found whole in it.
+    BYTE first[4096];
+    LARGE_INTEGER size;
+    DWORD got = 0;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= 0xFFFFFFFFll &&
+        ReadFile(file, first, sizeof first, &got, nullptr) && got > 0 &&
+        !VersionIn(first, got, size.QuadPart > got, out)) {
+        DWORD total = DWORD(size.QuadPart);
+        auto* whole = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, total));
+        if (whole) {
+            std::memcpy(whole, first, got);
+            if (CmnReadFileBytes(file, whole + got, total - got) == int(total - got)) VersionIn(whole, total, false, out);
+            GlobalFree(whole);
         }
-        MdlFreeStatement(st);
     }
-    MdlCloseReader(reader);
+    CloseHandle(file);
     return 1;
 }

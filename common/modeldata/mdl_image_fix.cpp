@@ -92,14 +92,25 @@ private:
         return MdlGet<T>(image_ + record, field);
     }
 
+    // Whether count entries of the map are all free, a word at a time.
+    static bool Free(const BYTE* entries, DWORD count) {
+        ULONGLONG any = 0;
+        for (; count >= 8; entries += 8, count -= 8) {
+            ULONGLONG word;
+            std::memcpy(&word, entries, 8);
+            any |= word;
+        }
+        for (; count; --count) any |= *entries++;
+        return any == 0;
+    }
+
     // Claims bytes for a record of a kind. A record that may be reached from more
     // than one place (shared) answers SEEN when it was claimed as the same kind.
     ClaimResult Claim(DWORD offset, ULONGLONG bytes, Kind kind, bool shared) {
         if (!bytes || offset % 2 || ULONGLONG(offset) + bytes > size_) return REFUSED;
         DWORD first = offset / 2, count = DWORD((bytes + 1) / 2);
         if (map_[first] == kind && shared) return SEEN;
-        for (DWORD i = 0; i < count; ++i)
-            if (map_[first + i] != K_FREE) return REFUSED;
+        if (!Free(map_ + first, count)) return REFUSED;
         map_[first] = kind;
         std::memset(map_ + first + 1, K_INSIDE, count - 1);
         return FRESH;

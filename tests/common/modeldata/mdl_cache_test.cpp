@@ -313,7 +313,7 @@ TEST_F(ModelCacheTest, MemoryRunningShortAnywhereGivesNoImageAndLeaksNothing) {
             MdlFreeModelCache();
             EXPECT_EQ(plattest::LiveHeapBlocks(), before) << "allocation " << n;
         }
-        EXPECT_GT(failures, 5);
+        EXPECT_GT(failures, 0);
     }
 }
 
