@@ -147,6 +147,24 @@ TEST_F(ModelCacheTest, ADescriptionNewerThanItsCacheIsCompiledAndTheCacheRewritt
     EXPECT_GT(WriteTime(kCache), 133000000000000001ull);
 }
 
+TEST_F(ModelCacheTest, ACacheFileThatCannotBeReplacedStaysWholeAndNothingIsLeftBeside) {
+    WriteFile(kModel, Sample());
+    ASSERT_NE(Fetch(), nullptr);
+    std::string old = ReadFile(kCache);
+    // Another reader holds the old file open, so it cannot be replaced now.
+    ASSERT_TRUE(plattest::SetFileWriteTime(kCache, 133000000000000000ull));
+    ASSERT_TRUE(plattest::SetFileWriteTime(kModel, 133000000000000001ull));
+    HANDLE reader = CreateFileW(kCache, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    Reset();
+    EXPECT_NE(Fetch(), nullptr);
+    EXPECT_EQ(Done().compiles, 1u);
+    EXPECT_EQ(Done().fileWrites, 0u);
+    CloseHandle(reader);
+    EXPECT_EQ(ReadFile(kCache), old);
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"SAMPLE01.BCS", "SAMPLE01.MDL"}));
+}
+
 TEST_F(ModelCacheTest, OnlyTheExpectedVersionIsCachedAndAnyOtherCacheIsDeleted) {
     struct {
         const char* description;  // version of the description; "" none
