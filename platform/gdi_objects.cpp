@@ -1,4 +1,5 @@
 // The GDI object table and the calls common to every kind of GDI object.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -44,7 +45,13 @@ bool RemoveObject(HGDIOBJ h) {
 
 }  // namespace plat::gdi
 
-PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ object) { return plat::gdi::RemoveObject(object) ? TRUE : FALSE; }
+// Stock objects and objects a window owns stay; DeleteObject answers TRUE for them.
+PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ object) {
+    auto obj = plat::gdi::LookupObject(object);
+    if (!obj) return FALSE;
+    if (obj->stock) return TRUE;
+    return plat::gdi::RemoveObject(object) ? TRUE : FALSE;
+}
 
 PLATAPI DWORD WINAPI GetObjectType(HGDIOBJ object) {
     auto obj = plat::gdi::LookupObject(object);
@@ -60,6 +67,13 @@ PLATAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     if (!obj) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
+    }
+    if (obj->type() == OBJ_FONT) {
+        if (!out) return int(sizeof(LOGFONTW));
+        int n = std::min(size, int(sizeof(LOGFONTW)));
+        if (n <= 0) return 0;
+        std::memcpy(out, &static_cast<plat::gdi::Font*>(obj.get())->log, size_t(n));
+        return n;
     }
     if (obj->type() != OBJ_BITMAP) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -27,7 +27,10 @@ struct BuiltinModule {
     const char16_t* fileName;
     std::vector<ModuleExportEntry> exports;
 };
-// The built-in module of that file name (compared without regard to case), or null.
+// The built-in module of that file name (compared without regard to case), or
+// null; a module a test made missing is not found.
 const BuiltinModule* FindBuiltinModule(std::u16string_view fileName);
+// The modules of the window system ("compstui.dll", "comctl32.dll", "uxtheme.dll").
+std::vector<BuiltinModule> WindowSystemModules();
 
 }  // namespace plat

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/internal.h"
 #include "platform/module_internal.h"
 #include "platform/security_internal.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -108,15 +111,53 @@ void* Address(F* fn) {
 
 namespace plat {
 
+namespace {
+
+std::mutex g_missingMutex;
+std::vector<std::u16string>& Missing() {
+    static auto* v = new std::vector<std::u16string>;
+    return *v;
+}
+
+const bool g_missingReset = [] {
+    OnRootChange([] {
+        std::lock_guard<std::mutex> lock(g_missingMutex);
+        Missing().clear();
+    });
+    return true;
+}();
+
+}  // namespace
+
 const BuiltinModule* FindBuiltinModule(std::u16string_view fileName) {
+    {
+        std::lock_guard<std::mutex> lock(g_missingMutex);
+        for (auto& m : Missing())
+            if (EqualNoCase(m, fileName)) return nullptr;
+    }
     static const auto* modules = new std::vector<BuiltinModule>{
         {u"userenv.dll", {{"GetUserProfileDirectoryW", 0, Address(&UserenvGetUserProfileDirectory)}}},
         {u"shell32.dll", {{"SHGetKnownFolderPath", 0, Address(&Shell32GetKnownFolderPath)}}},
         {u"ole32.dll", {{"CoTaskMemFree", 0, Address(&CoTaskMemFree)}, {"CoTaskMemAlloc", 0, Address(&CoTaskMemAlloc)}}},
     };
+    static const auto* windowing = new std::vector<BuiltinModule>(WindowSystemModules());
+    for (auto& m : *windowing)
+        if (EqualNoCase(m.fileName, fileName)) return &m;
     for (auto& m : *modules)
         if (EqualNoCase(m.fileName, fileName)) return &m;
     return nullptr;
 }
 
 }  // namespace plat
+
+namespace plattest {
+
+PLATTEST void SetSystemModuleMissing(const std::u16string& name, bool missing) {
+    std::lock_guard<std::mutex> lock(plat::g_missingMutex);
+    auto& v = plat::Missing();
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const std::u16string& m) { return plat::EqualNoCase(m, name); }),
+            v.end());
+    if (missing) v.push_back(name);
+}
+
+}  // namespace plattest

@@ -2,6 +2,7 @@
 // module code path reaches these functions.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,5 +105,153 @@ PLATTEST void ClearPrinterClientCalls();
 // Number of successful printer-data writes (SetPrinterDataW/ExW) of this process,
 // for tests that a value is not written again when it did not change.
 PLATTEST long PrinterDataWrites();
+
+// ---- Window system: the input driver, the idle hook and inspection ----
+
+// What a message loop was doing when it found its queue empty: a modal loop of
+// a dialog, message box, property sheet or file dialog (kind 0, with the
+// dialog), PeekMessageW (1) or GetMessageW (2).
+struct IdleEvent {
+    int kind;
+    HWND dialog;
+};
+// The hook runs whenever a modal loop or PeekMessageW finds the thread's queue
+// empty; tests use it to advance the clock, give input or end dialogs. A loop
+// that must wait and has no hook (and no timer on a running clock) aborts the
+// process. An empty function removes the hook; a new root removes it too.
+PLATTEST void SetIdleHook(std::function<void(const IdleEvent&)> hook);
+// Sees every message delivered to a window procedure (sent or dispatched).
+PLATTEST void SetMessageSpy(std::function<void(HWND, UINT, WPARAM, LPARAM)> spy);
+// Moves the test clock (GetTickCount and the timers) forward.
+PLATTEST void Advance(DWORD ms);
+// Dispatches every message the thread's queue has now (posted, input, paint,
+// due timers) without waiting; answers how many.
+PLATTEST int PumpMessages();
+
+// Message boxes: each MessageBoxW call takes the next queued answer (a button
+// id); with none queued it answers the box's first button (IDOK, IDYES ...).
+struct MessageBoxRecord {
+    HWND owner;
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+    int answer;
+};
+PLATTEST void QueueMessageBoxAnswer(int answer);
+PLATTEST std::vector<MessageBoxRecord> MessageBoxLog();
+// WinHelpW calls; for HELP_WM_HELP and HELP_CONTEXTMENU the pair array is copied
+// up to its terminating pair of zeros.
+struct WinHelpRecord {
+    HWND window;
+    std::u16string file;
+    UINT command;
+    ULONG_PTR data;
+    std::vector<DWORD> pairs;
+};
+PLATTEST std::vector<WinHelpRecord> WinHelpLog();
+// MessageBeep calls (their types).
+PLATTEST std::vector<UINT> BeepLog();
+PLATTEST void ClearUserLogs();
+
+// Input, as a person gives it. Mouse input goes to the point given (client
+// coordinates of the window; the centre when x and y are -1) and reaches the
+// window found there by hit testing, as Windows finds it: a window covered by
+// another, hidden, disabled or answering HTERROR does not get it. Each call
+// dispatches its messages when no message loop runs, and otherwise leaves them
+// to the running loop (calls from the idle hook). Answers whether the window
+// given (or a child of it) received the button or key messages.
+PLATTEST bool Click(HWND window, int x = -1, int y = -1);
+PLATTEST bool DoubleClick(HWND window, int x = -1, int y = -1);
+PLATTEST bool RightClick(HWND window, int x = -1, int y = -1);
+// Right double click with MK_CONTROL and MK_SHIFT as given in modifiers.
+PLATTEST bool RightDoubleClick(HWND window, UINT modifiers, int x = -1, int y = -1);
+PLATTEST bool MouseDown(HWND window, int x = -1, int y = -1, bool right = false);
+PLATTEST bool MouseUp(HWND window, int x = -1, int y = -1, bool right = false);
+PLATTEST bool MouseMove(HWND window, int x = -1, int y = -1);
+PLATTEST void MouseMoveScreen(int x, int y);
+// Keys go to the window with the focus; window, when given, gets the focus first.
+PLATTEST bool Key(HWND window, UINT vk, UINT modifiers = 0);
+PLATTEST bool KeyDown(HWND window, UINT vk);
+PLATTEST bool KeyUp(HWND window, UINT vk);
+PLATTEST bool Type(HWND window, const std::u16string& text);
+// Puts the text on the clipboard and sends WM_PASTE to the window.
+PLATTEST bool Paste(HWND window, const std::u16string& text);
+PLATTEST void SetFocusTo(HWND window);
+PLATTEST void KillFocus();
+// Presses a button of a property sheet as a person would (PSBTN_OK, PSBTN_CANCEL,
+// PSBTN_HELP, PSBTN_APPLYNOW); false when the sheet has no such button enabled.
+PLATTEST bool PressSheetButton(HWND sheet, int button);
+// Picks an entry of a combo box or list box as a person would: the control
+// selects it and notifies its parent. False when the index is out of range.
+PLATTEST bool PickCombo(HWND combo, int index);
+PLATTEST bool PickList(HWND list, int index);
+// A person's scroll of a scroll bar control or trackbar: the owner gets the
+// scroll message with the code and position, then SB_ENDSCROLL.
+PLATTEST bool Scroll(HWND bar, int code, int pos = 0);
+// Clicks tab i of a tab control.
+PLATTEST bool SelectTab(HWND tab, int index);
+// The window of a dialog control found by id below a window (depth first).
+PLATTEST HWND FindControl(HWND root, int id);
+
+// Inspection.
+PLATTEST std::u16string WindowText(HWND window);
+PLATTEST std::u16string ClassName(HWND window);
+PLATTEST int CheckState(HWND button);
+PLATTEST int Selection(HWND control);  // combo, list, tab: the selected index or -1
+PLATTEST std::vector<std::u16string> Items(HWND control);  // combo, list, tab texts
+PLATTEST std::vector<LONG_PTR> ItemData(HWND control);
+PLATTEST bool Enabled(HWND window);  // the window and its ancestors
+PLATTEST bool Visible(HWND window);  // the window and its ancestors
+PLATTEST RECT ScreenRect(HWND window);
+PLATTEST std::vector<HWND> Children(HWND parent);  // z-order, top first
+struct TreeNode {
+    std::u16string text;
+    LPARAM param;
+    int depth;
+};
+PLATTEST std::vector<TreeNode> TreeItems(HWND tree);
+// Scroll bar and trackbar state.
+PLATTEST int ScrollPos(HWND bar);
+PLATTEST bool ScrollArrowsEnabled(HWND bar);
+// PSM_CHANGED and PSM_UNCHANGED that sheets received: the page window of each
+// call, oldest first, with unchanged marks as negative entries' flags.
+struct SheetChangeRecord {
+    HWND sheet;
+    HWND page;
+    bool changed;
+};
+PLATTEST std::vector<SheetChangeRecord> SheetChangeLog();
+PLATTEST HWND CurrentSheetPage(HWND sheet);
+
+// Machine facts of the window system.
+PLATTEST void SetScreenSize(int width, int height);
+// A taskbar window ("Shell_TrayWnd") at the rectangle given; an empty rectangle
+// removes it.
+PLATTEST void SetTaskbar(RECT rect);
+// Common controls version reported by "comctl32.dll" DllGetVersion (major * 100
+// + minor), and the visual-style switches of "UxTheme.DLL".
+PLATTEST void SetCommonControlsVersion(int version);
+PLATTEST void SetThemes(bool present, bool active);
+// Makes a system module of the window system ("compstui.dll", "comctl32.dll",
+// "UxTheme.DLL") missing for LoadLibrary, or present again.
+PLATTEST void SetSystemModuleMissing(const std::u16string& name, bool missing);
+// The answer of the next file dialog: the path it returns, or cancel. With a
+// hook, the dialog's template runs: the hook sees WM_INITDIALOG and the OK
+// command, and may refuse it.
+PLATTEST void QueueFileDialogAnswer(const std::u16string& path);
+PLATTEST void QueueFileDialogCancel();
+struct FileDialogRecord {
+    bool save;
+    OPENFILENAMEW block;  // as the caller passed it (pointers are the caller's)
+    HWND dialog;          // the dialog window while it ran
+};
+PLATTEST std::vector<FileDialogRecord> FileDialogLog();
+
+// Paints a window and its children into a picture and writes it as PNG; false
+// when the file cannot be written.
+PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath);
+// The colour (0x00BBGGRR) of a pixel of a window after painting it (client
+// coordinates); -1 outside.
+PLATTEST LONG WindowPixel(HWND window, int x, int y);
 
 }  // namespace plattest

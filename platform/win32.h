@@ -15,3 +15,5 @@
 #include "platform/win32_lfile.h"
 #include "platform/win32_gdi.h"
 #include "platform/win32_resource.h"
+#include "platform/win32_user.h"
+#include "platform/win32_comctl.h"

@@ -23,6 +23,20 @@ Script (UTF-8; '#' starts a comment; paths are relative to the script):
       translation LANGUAGE CODEPAGE
     end
     export NAME ORDINAL            an export of the module and its ordinal
+    dialog LANGUAGE ID             a dialog template, up to "end" (stored in the
+                                   extended binary form that DialogBoxParamW reads):
+      size X Y CX CY               the rectangle in dialog units
+      style FLAGS                  window and dialog styles: names or numbers joined
+      exstyle FLAGS                  by "|" (WS_POPUP|WS_CAPTION|DS_SETFONT ...)
+      caption "TEXT"
+      font POINTS "FACE" [WEIGHT [ITALIC]]
+      help ID
+      control ID CLASS "TEXT" X Y CX CY [style FLAGS] [exstyle FLAGS] [help ID] [hidden]
+                                   a control: CLASS is BUTTON, EDIT, STATIC, LISTBOX,
+                                   SCROLLBAR, COMBOBOX or a class name; TEXT may be
+                                   #N for a resource id; controls are children and
+                                   visible unless "hidden" is given
+    end
 
 String table file: lines of a decimal id and a quoted text ("\\n", "\\t", "\\r",
 "\\\\", "\\"" and "\\uXXXX" escapes); ids are unique within the file.
@@ -37,6 +51,7 @@ import sys
 import zlib
 
 RT_BITMAP = 2
+RT_DIALOG = 5
 RT_STRING = 6
 RT_VERSION = 16
 
@@ -323,6 +338,153 @@ def version_resource(v):
     return vs_node("VS_VERSION_INFO", fixed, 0, len(fixed), children)
 
 
+
+# ---------------------------------------------------------------- dialogs
+
+STYLE_NAMES = {
+    "WS_OVERLAPPED": 0x00000000, "WS_POPUP": 0x80000000, "WS_CHILD": 0x40000000, "WS_MINIMIZE": 0x20000000,
+    "WS_VISIBLE": 0x10000000, "WS_DISABLED": 0x08000000, "WS_CLIPSIBLINGS": 0x04000000,
+    "WS_CLIPCHILDREN": 0x02000000, "WS_MAXIMIZE": 0x01000000, "WS_CAPTION": 0x00C00000, "WS_BORDER": 0x00800000,
+    "WS_DLGFRAME": 0x00400000, "WS_VSCROLL": 0x00200000, "WS_HSCROLL": 0x00100000, "WS_SYSMENU": 0x00080000,
+    "WS_THICKFRAME": 0x00040000, "WS_GROUP": 0x00020000, "WS_TABSTOP": 0x00010000,
+    "WS_EX_DLGMODALFRAME": 0x1, "WS_EX_NOPARENTNOTIFY": 0x4, "WS_EX_TRANSPARENT": 0x20, "WS_EX_WINDOWEDGE": 0x100,
+    "WS_EX_CLIENTEDGE": 0x200, "WS_EX_CONTEXTHELP": 0x400, "WS_EX_STATICEDGE": 0x20000,
+    "WS_EX_CONTROLPARENT": 0x10000,
+    "DS_ABSALIGN": 0x1, "DS_SYSMODAL": 0x2, "DS_3DLOOK": 0x4, "DS_FIXEDSYS": 0x8, "DS_NOFAILCREATE": 0x10,
+    "DS_LOCALEDIT": 0x20, "DS_SETFONT": 0x40, "DS_MODALFRAME": 0x80, "DS_NOIDLEMSG": 0x100,
+    "DS_SETFOREGROUND": 0x200, "DS_CONTROL": 0x400, "DS_CENTER": 0x800, "DS_CENTERMOUSE": 0x1000,
+    "DS_CONTEXTHELP": 0x2000, "DS_SHELLFONT": 0x48,
+    "SS_LEFT": 0x0, "SS_CENTER": 0x1, "SS_RIGHT": 0x2, "SS_ICON": 0x3, "SS_BLACKRECT": 0x4, "SS_GRAYRECT": 0x5,
+    "SS_WHITERECT": 0x6, "SS_BLACKFRAME": 0x7, "SS_GRAYFRAME": 0x8, "SS_WHITEFRAME": 0x9, "SS_SIMPLE": 0xB,
+    "SS_LEFTNOWORDWRAP": 0xC, "SS_OWNERDRAW": 0xD, "SS_BITMAP": 0xE, "SS_ETCHEDHORZ": 0x10,
+    "SS_ETCHEDVERT": 0x11, "SS_ETCHEDFRAME": 0x12, "SS_NOPREFIX": 0x80, "SS_NOTIFY": 0x100,
+    "SS_CENTERIMAGE": 0x200, "SS_SUNKEN": 0x1000,
+    "BS_PUSHBUTTON": 0x0, "BS_DEFPUSHBUTTON": 0x1, "BS_CHECKBOX": 0x2, "BS_AUTOCHECKBOX": 0x3,
+    "BS_RADIOBUTTON": 0x4, "BS_3STATE": 0x5, "BS_AUTO3STATE": 0x6, "BS_GROUPBOX": 0x7,
+    "BS_AUTORADIOBUTTON": 0x9, "BS_OWNERDRAW": 0xB, "BS_LEFTTEXT": 0x20, "BS_BITMAP": 0x80,
+    "BS_MULTILINE": 0x2000, "BS_NOTIFY": 0x4000,
+    "ES_LEFT": 0x0, "ES_CENTER": 0x1, "ES_RIGHT": 0x2, "ES_MULTILINE": 0x4, "ES_UPPERCASE": 0x8,
+    "ES_LOWERCASE": 0x10, "ES_PASSWORD": 0x20, "ES_AUTOVSCROLL": 0x40, "ES_AUTOHSCROLL": 0x80,
+    "ES_NOHIDESEL": 0x100, "ES_READONLY": 0x800, "ES_WANTRETURN": 0x1000, "ES_NUMBER": 0x2000,
+    "CBS_SIMPLE": 0x1, "CBS_DROPDOWN": 0x2, "CBS_DROPDOWNLIST": 0x3, "CBS_OWNERDRAWFIXED": 0x10,
+    "CBS_OWNERDRAWVARIABLE": 0x20, "CBS_AUTOHSCROLL": 0x40, "CBS_SORT": 0x100, "CBS_HASSTRINGS": 0x200,
+    "CBS_NOINTEGRALHEIGHT": 0x400, "CBS_DISABLENOSCROLL": 0x800,
+    "LBS_NOTIFY": 0x1, "LBS_SORT": 0x2, "LBS_NOREDRAW": 0x4, "LBS_MULTIPLESEL": 0x8,
+    "LBS_OWNERDRAWFIXED": 0x10, "LBS_OWNERDRAWVARIABLE": 0x20, "LBS_HASSTRINGS": 0x40,
+    "LBS_USETABSTOPS": 0x80, "LBS_NOINTEGRALHEIGHT": 0x100, "LBS_MULTICOLUMN": 0x200,
+    "LBS_WANTKEYBOARDINPUT": 0x400, "LBS_EXTENDEDSEL": 0x800, "LBS_DISABLENOSCROLL": 0x1000,
+    "LBS_NOSEL": 0x4000,
+    "SBS_HORZ": 0x0, "SBS_VERT": 0x1,
+    "TBS_AUTOTICKS": 0x1, "TBS_VERT": 0x2, "TBS_HORZ": 0x0, "TBS_NOTICKS": 0x10,
+    "TCS_TABS": 0x0, "TCS_MULTILINE": 0x200,
+    "TVS_HASBUTTONS": 0x1, "TVS_HASLINES": 0x2, "TVS_LINESATROOT": 0x4, "TVS_SHOWSELALWAYS": 0x20,
+}
+CLASS_ATOMS = {"BUTTON": 0x80, "EDIT": 0x81, "STATIC": 0x82, "LISTBOX": 0x83, "SCROLLBAR": 0x84, "COMBOBOX": 0x85}
+
+
+def flags(tok, where):
+    """A style: names and numbers joined by '|'."""
+    value = 0
+    for part in tok[1].split("|"):
+        part = part.strip()
+        if part in STYLE_NAMES:
+            value |= STYLE_NAMES[part]
+            continue
+        try:
+            value |= int(part, 0)
+        except ValueError:
+            fail(where, f"unknown style {part!r}")
+    if value > 0xFFFFFFFF:
+        fail(where, "style out of range")
+    return value
+
+
+def sz_or_ord(value):
+    """A name field of a template: an ordinal (0xFFFF, id), none, or a zero-terminated text."""
+    if value is None:
+        return struct.pack("<H", 0)
+    if isinstance(value, int):
+        return struct.pack("<HH", 0xFFFF, value)
+    return (value + "\0").encode("utf-16-le")
+
+
+def coord(tok, where):
+    try:
+        n = int(tok[1], 0)
+    except ValueError:
+        fail(where, f"not a number: {tok[1]!r}")
+    if not -32768 <= n <= 32767:
+        fail(where, f"{n} does not fit a dialog coordinate")
+    return n
+
+
+def dialog_line(d, toks, word, at):
+    """One line inside a dialog block."""
+    if word == "size" and len(toks) == 5:
+        d["rect"] = [coord(t, at) for t in toks[1:]]
+    elif word in ("style", "exstyle") and len(toks) == 2:
+        d[word] = flags(toks[1], at)
+    elif word == "caption" and len(toks) == 2 and toks[1][0] == "text":
+        d["caption"] = toks[1][1]
+    elif word == "font" and 3 <= len(toks) <= 5 and toks[2][0] == "text":
+        d["font"] = (number(toks[1], at, 0xFFFF), toks[2][1], number(toks[3], at, 1000) if len(toks) > 3 else 400,
+                     number(toks[4], at, 1) if len(toks) > 4 else 0)
+    elif word == "help" and len(toks) == 2:
+        d["help"] = number(toks[1], at, 0xFFFFFFFF)
+    elif word == "control" and len(toks) >= 8 and toks[3][0] == "text":
+        ctl = {"id": number(toks[1], at, 0xFFFF), "class": toks[2][1], "rect": [coord(t, at) for t in toks[4:8]],
+               "style": 0, "exstyle": 0, "help": 0, "visible": True}
+        text = toks[3][1]
+        ctl["text"] = int(text[1:]) if re.fullmatch(r"#\d+", text) and int(text[1:]) <= 0xFFFF else text
+        rest = toks[8:]
+        while rest:
+            key = rest[0][1].lower()
+            if key == "hidden":
+                ctl["visible"] = False
+                rest = rest[1:]
+            elif key in ("style", "exstyle") and len(rest) >= 2:
+                ctl[key] = flags(rest[1], at)
+                rest = rest[2:]
+            elif key == "help" and len(rest) >= 2:
+                ctl["help"] = number(rest[1], at, 0xFFFFFFFF)
+                rest = rest[2:]
+            else:
+                fail(at, f"unknown control option {rest[0][1]!r}")
+        d["controls"].append(ctl)
+    else:
+        fail(at, "unknown line in a dialog block")
+
+
+def align_to(b, n):
+    return b + bytes(-len(b) % n)
+
+
+def dialog_resource(d, where):
+    """The extended dialog template (DLGTEMPLATEEX with DLGITEMTEMPLATEEX items)."""
+    if "rect" not in d:
+        fail(where, "a dialog needs a size line")
+    style = d.get("style", 0x80000000 | 0x00C00000 | 0x80 | 0x40)
+    if "font" in d:
+        style |= 0x40
+    if len(d["controls"]) > 0xFFFF:
+        fail(where, "too many controls")
+    x, y, cx, cy = d["rect"]
+    out = struct.pack("<HHIIIHhhhh", 1, 0xFFFF, d.get("help", 0), d.get("exstyle", 0), style, len(d["controls"]),
+                      x, y, cx, cy)
+    out += sz_or_ord(None) + sz_or_ord(None) + (d.get("caption", "") + "\0").encode("utf-16-le")
+    if style & 0x40:
+        points, face, weight, italic = d.get("font", (8, "MS Shell Dlg", 400, 0))
+        out += struct.pack("<HHBB", points, weight, italic, 1) + (face + "\0").encode("utf-16-le")
+    for c in d["controls"]:
+        out = align_to(out, 4)
+        style = c["style"] | 0x40000000 | (0x10000000 if c["visible"] else 0)
+        out += struct.pack("<IIIhhhhI", c["help"], c["exstyle"], style, *c["rect"], c["id"])
+        atom = CLASS_ATOMS.get(c["class"].upper())
+        out += sz_or_ord(atom) if atom else sz_or_ord(c["class"])
+        out += sz_or_ord(c["text"]) if isinstance(c["text"], int) else sz_or_ord(c["text"])
+        out += struct.pack("<H", 0)
+    return out
+
 # ---------------------------------------------------------------- script
 
 def parse_script(path, deps):
@@ -331,12 +493,21 @@ def parse_script(path, deps):
     exports = {}
     lines = read_text(path, path, deps).splitlines()
     version = None
+    dialog = None
     for n, line in enumerate(lines, 1):
         at = f"{path}:{n}"
         toks = tokens(line, at)
         if not toks:
             continue
         word = toks[0][1].lower() if toks[0][0] == "word" else None
+        if dialog is not None:
+            d, dlang, dname, dat = dialog
+            if word == "end":
+                resources.append((RT_DIALOG, dname, dlang, dialog_resource(d, dat)))
+                dialog = None
+            else:
+                dialog_line(d, toks, word, at)
+            continue
         if version is not None:
             v, vlang = version
             if word == "end":
@@ -374,6 +545,10 @@ def parse_script(path, deps):
         elif word == "version" and len(toks) == 2:
             version = ({"file": (0, 0), "product": (0, 0), "flags": 0, "os": 0x40004, "type": 2, "subtype": 0,
                         "strings": {}, "translations": []}, number(toks[1], at, 0xFFFF))
+        elif word == "dialog" and len(toks) == 3:
+            name = toks[2][1]
+            name = int(name) if name.isdigit() else name.upper()
+            dialog = ({"controls": []}, number(toks[1], at, 0xFFFF), name, at)
         elif word == "export" and len(toks) == 3:
             name, ordinal = toks[1][1], number(toks[2], at, 0xFFFF)
             if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
@@ -385,6 +560,8 @@ def parse_script(path, deps):
             fail(at, f"unknown statement: {line.strip()}")
     if version is not None:
         fail(path, "version block without end")
+    if dialog is not None:
+        fail(path, "dialog block without end")
     seen = set()
     for rtype, name, lang, _ in resources:
         if (rtype, name, lang) in seen:

@@ -1,0 +1,106 @@
+// Pictures of windows for tests and people: a window and its children are
+// painted into their top-level window's pixels and written as PNG.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/gdi_internal.h"
+#include "platform/testing.h"
+#include "platform/user/user_internal.h"
+
+namespace plat::gdi {
+HGDIOBJ SurfaceOf(plat::user::Window& top);
+}
+
+namespace {
+
+using namespace plat::user;
+
+// Paints the window and everything below it now; answers the top-level window
+// and the window's rectangle within that window's pixels.
+bool PaintNow(HWND window, WindowPtr* top, RECT* area) {
+    WindowPtr w = Peek(window);
+    if (!w) return false;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    WindowPtr t = w;
+    while (t->parent)
+        if (WindowPtr p = Peek(t->parent))
+            t = p;
+        else
+            break;
+    plat::gdi::SurfaceOf(*t);
+    RECT ts = ScreenRect(*t), ws = ScreenRect(*w);
+    OffsetRect(&ws, -ts.left, -ts.top);
+    *top = t;
+    *area = ws;
+    return true;
+}
+
+}  // namespace
+
+namespace plattest {
+
+PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
+    WindowPtr top;
+    RECT area;
+    if (!PaintNow(window, &top, &area)) return false;
+    auto obj = plat::gdi::LookupObject(top->surface);
+    if (!obj || obj->type() != OBJ_BITMAP) return false;
+    auto* bm = static_cast<plat::gdi::Bitmap*>(obj.get());
+    RECT bounds{0, 0, bm->width, bm->height};
+    if (!IntersectRect(&area, &area, &bounds)) return false;
+    std::string tmp = pngPath + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(area.right - area.left), png_uint_32(area.bottom - area.top), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(area.right - area.left) * 3);
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            const uint32_t* src = bm->pixels.data() + size_t(y) * size_t(bm->width);
+            for (LONG x = area.left; x < area.right; ++x) {
+                uint32_t p = src[x];
+                png_byte* d = &row[size_t(x - area.left) * 3];
+                d[0] = png_byte((p >> 16) & 0xFF);
+                d[1] = png_byte((p >> 8) & 0xFF);
+                d[2] = png_byte(p & 0xFF);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    bool written = std::fclose(f) == 0 && ok;
+    if (!written || std::rename(tmp.c_str(), pngPath.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+PLATTEST LONG WindowPixel(HWND window, int x, int y) {
+    WindowPtr top;
+    RECT area;
+    if (!PaintNow(window, &top, &area)) return -1;
+    WindowPtr w = Peek(window);
+    POINT origin = ClientOrigin(*w);
+    RECT ts = ScreenRect(*top);
+    LONG px = origin.x - ts.left + x, py = origin.y - ts.top + y;
+    auto obj = plat::gdi::LookupObject(top->surface);
+    if (!obj || obj->type() != OBJ_BITMAP) return -1;
+    auto* bm = static_cast<plat::gdi::Bitmap*>(obj.get());
+    RECT client = ScreenClient(*w);
+    if (x < 0 || y < 0 || x >= client.right - client.left || y >= client.bottom - client.top) return -1;
+    if (px < 0 || py < 0 || px >= bm->width || py >= bm->height) return -1;
+    uint32_t p = bm->pixels[size_t(py) * size_t(bm->width) + size_t(px)];
+    return LONG(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+}
+
+}  // namespace plattest

@@ -1,0 +1,246 @@
+// Keyboard focus, activation, mouse capture, cursors and the key state.
+#include <cstring>
+#include <mutex>
+
+#include "platform/resource_internal.h"
+#include "platform/user/user_internal.h"
+
+namespace plat::user {
+
+namespace {
+
+BYTE g_keys[256];  // bit 0x80 down, bit 0x01 toggled
+POINT g_cursorPos{0, 0};
+HCURSOR g_cursor = nullptr;
+
+// Cursors and icons: system ones by id, module ones by resource (one handle per
+// resource, as LoadCursor shares them).
+struct CursorEntry {
+    HINSTANCE instance;
+    std::u16string name;
+    WORD id;
+    bool icon;
+    HCURSOR handle;
+};
+std::mutex g_cursorMutex;
+std::vector<CursorEntry>& Cursors() {
+    static auto* v = new std::vector<CursorEntry>;
+    return *v;
+}
+uintptr_t g_nextCursor = 0x30000010;
+
+HCURSOR LoadShared(HINSTANCE instance, LPCWSTR name, bool icon) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    plat::rsrc::Key key = plat::rsrc::KeyFromW(name);
+    if (instance) {
+        // The module must hold the group resource (RT_GROUP_CURSOR 12, RT_GROUP_ICON 14).
+        if (!FindResourceW(instance, name, MAKEINTRESOURCEW(icon ? 14 : 12))) return nullptr;
+    } else {
+        WORD id = key.id;
+        bool known = icon ? (id >= 32512 && id <= 32518) : ((id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651));
+        if (!known) {
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return nullptr;
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_cursorMutex);
+    for (auto& c : Cursors())
+        if (c.instance == instance && c.icon == icon && c.id == key.id && c.name == key.name) return c.handle;
+    HCURSOR h = reinterpret_cast<HCURSOR>(g_nextCursor);
+    g_nextCursor += 4;
+    Cursors().push_back(CursorEntry{instance, key.name, key.id, icon, h});
+    return h;
+}
+
+void Activate(HWND h) {
+    Queue& q = ThisQueue();
+    HWND old = q.active;
+    if (old == h) return;
+    if (old && Peek(old)) {
+        Call(old, WM_NCACTIVATE, FALSE, 0);
+        if (Peek(old)) Call(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(h));
+    }
+    q.active = h;
+    if (h && Peek(h)) {
+        Call(h, WM_NCACTIVATE, TRUE, 0);
+        if (Peek(h) && q.active == h) Call(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
+    }
+}
+
+}  // namespace
+
+void NoteInput(const MSG& m) {
+    switch (m.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case 0x00A1:
+    case 0x00A3:
+        g_keys[VK_LBUTTON] |= 0x80;
+        break;
+    case WM_LBUTTONUP:
+    case 0x00A2:
+        g_keys[VK_LBUTTON] &= 0x7F;
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case 0x00A4:
+    case 0x00A6:
+        g_keys[VK_RBUTTON] |= 0x80;
+        break;
+    case WM_RBUTTONUP:
+    case 0x00A5:
+        g_keys[VK_RBUTTON] &= 0x7F;
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (m.wParam < 256) {
+            if (!(g_keys[m.wParam] & 0x80)) g_keys[m.wParam] ^= 0x01;
+            g_keys[m.wParam] |= 0x80;
+        }
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (m.wParam < 256) g_keys[m.wParam] &= 0x7F;
+        break;
+    }
+}
+
+void SetKeyDown(UINT vk, bool down) {
+    if (vk >= 256) return;
+    if (down)
+        g_keys[vk] |= 0x80;
+    else
+        g_keys[vk] &= 0x7F;
+}
+
+void SetCursorPosition(POINT p) { g_cursorPos = p; }
+
+void OnWindowDestroyed(HWND h) {
+    Queue& q = ThisQueue();
+    if (q.focus == h || (q.focus && IsChild(h, q.focus))) q.focus = nullptr;
+    if (q.active == h) {
+        WindowPtr w = Peek(h);
+        HWND owner = w ? w->owner : nullptr;
+        q.active = nullptr;
+        if (owner && Peek(owner) && IsWindowEnabled(owner)) Activate(owner);
+    }
+}
+
+void ResetInputState() {
+    std::memset(g_keys, 0, sizeof g_keys);
+    g_cursorPos = POINT{0, 0};
+    g_cursor = nullptr;
+}
+
+}  // namespace plat::user
+
+using namespace plat::user;
+
+PLATAPI HWND WINAPI SetFocus(HWND window) {
+    Queue& q = ThisQueue();
+    HWND old = q.focus;
+    if (!window) {
+        q.focus = nullptr;
+        if (old && Peek(old)) Call(old, WM_KILLFOCUS, 0, 0);
+        return old;
+    }
+    WindowPtr w = Get(window);
+    if (!w) return nullptr;
+    if (window == old) return old;
+    if (!ReallyEnabled(*w)) return nullptr;
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (root != q.active) {
+        Activate(root);
+        if (!Peek(window)) return nullptr;
+        old = q.focus;
+        if (old == window) return old;
+    }
+    q.focus = window;
+    if (old && Peek(old)) Call(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    // The old window's answer may have moved the focus on already.
+    if (q.focus == window && Peek(window)) Call(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+PLATAPI HWND WINAPI GetFocus(void) { return ThisQueue().focus; }
+
+PLATAPI HWND WINAPI GetActiveWindow(void) { return ThisQueue().active; }
+
+PLATAPI HWND WINAPI SetActiveWindow(HWND window) {
+    Queue& q = ThisQueue();
+    HWND old = q.active;
+    if (window) {
+        WindowPtr w = Get(window);
+        if (!w) return nullptr;
+        window = GetAncestor(window, GA_ROOT);
+    }
+    Activate(window);
+    return old;
+}
+
+PLATAPI HWND WINAPI GetForegroundWindow(void) { return ThisQueue().active; }
+
+PLATAPI BOOL WINAPI SetForegroundWindow(HWND window) { return SetActiveWindow(window) || GetActiveWindow() == window; }
+
+PLATAPI HWND WINAPI SetCapture(HWND window) {
+    Queue& q = ThisQueue();
+    HWND old = q.capture;
+    if (window && !Get(window)) return nullptr;
+    q.capture = window;
+    if (old && old != window && Peek(old)) Call(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+    return old;
+}
+
+PLATAPI BOOL WINAPI ReleaseCapture(void) {
+    Queue& q = ThisQueue();
+    HWND old = q.capture;
+    q.capture = nullptr;
+    if (old && Peek(old)) Call(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+PLATAPI HWND WINAPI GetCapture(void) { return ThisQueue().capture; }
+
+PLATAPI HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+    HCURSOR old = g_cursor;
+    g_cursor = cursor;
+    return old;
+}
+
+PLATAPI HCURSOR WINAPI GetCursor(void) { return g_cursor; }
+
+PLATAPI BOOL WINAPI GetCursorPos(LPPOINT pt) {
+    if (!pt) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    *pt = g_cursorPos;
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI SetCursorPos(int x, int y) {
+    g_cursorPos = POINT{x, y};
+    return TRUE;
+}
+
+PLATAPI SHORT WINAPI GetKeyState(int key) {
+    if (key < 0 || key > 255) return 0;
+    BYTE s = g_keys[key];
+    return SHORT(((s & 0x80) ? 0xFF80 : 0) | (s & 0x01));
+}
+
+PLATAPI SHORT WINAPI GetAsyncKeyState(int key) {
+    if (key < 0 || key > 255) return 0;
+    return (g_keys[key] & 0x80) ? SHORT(0x8000) : 0;
+}
+
+PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) { return LoadShared(instance, name, false); }
+
+PLATAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadShared(instance, name, true); }
+
+// Shared cursors and icons live as long as the process; destroying one is a no-op.
+PLATAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
+PLATAPI BOOL WINAPI DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }

@@ -1,0 +1,200 @@
+// Message boxes (answered by the test script, every call logged), beeps,
+// WinHelp (logged) and the clipboard's text.
+#include <cstring>
+#include <deque>
+
+#include "platform/testing.h"
+#include "platform/user/user_internal.h"
+
+namespace plat::user {
+
+void ResetInputState();
+
+namespace {
+
+struct Logs {
+    std::deque<int> answers;
+    std::vector<plattest::MessageBoxRecord> boxes;
+    std::vector<plattest::WinHelpRecord> help;
+    std::vector<UINT> beeps;
+    std::u16string clipboard;
+    bool clipboardHasText = false;
+    bool clipboardOpen = false;
+    HGLOBAL clipboardData = nullptr;
+};
+Logs& TheLogs() {
+    static auto* l = new Logs;
+    return *l;
+}
+
+// The button that a box of a type answers when nothing is scripted: its first.
+int FirstButton(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return IDOK;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    case MB_CANCELTRYCONTINUE:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+const bool g_reset = [] {
+    plat::OnRootChange([] {
+        ForgetAll();
+        ResetInputState();
+        Logs& l = TheLogs();
+        if (l.clipboardData) GlobalFree(l.clipboardData);
+        l = Logs{};
+        plattest::SetIdleHook(nullptr);
+        plattest::SetMessageSpy(nullptr);
+    });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace plat::user
+
+using namespace plat::user;
+
+// A message box is modal: its owner is disabled while it shows, and the test's
+// answer (or the first button) ends it at once.
+PLATAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (owner && !Get(owner)) return 0;
+    Logs& l = TheLogs();
+    int answer = FirstButton(type);
+    if (!l.answers.empty()) {
+        answer = l.answers.front();
+        l.answers.pop_front();
+    }
+    l.boxes.push_back(plattest::MessageBoxRecord{owner, text ? text : u"", caption ? caption : u"Error", type, answer});
+    return answer;
+}
+
+PLATAPI BOOL WINAPI MessageBeep(UINT type) {
+    TheLogs().beeps.push_back(type);
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR data) {
+    plattest::WinHelpRecord r{window, file ? file : u"", command, data, {}};
+    if ((command == HELP_WM_HELP || command == HELP_CONTEXTMENU) && data) {
+        // The pair array ends with a pair of zeros; read at most a sane length.
+        auto* p = reinterpret_cast<const DWORD*>(data);
+        for (int i = 0; i < 2048; i += 2) {
+            r.pairs.push_back(p[i]);
+            r.pairs.push_back(p[i + 1]);
+            if (p[i] == 0 && p[i + 1] == 0) break;
+        }
+    }
+    TheLogs().help.push_back(std::move(r));
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI OpenClipboard(HWND) {
+    Logs& l = TheLogs();
+    if (l.clipboardOpen) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    l.clipboardOpen = true;
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI CloseClipboard(void) {
+    Logs& l = TheLogs();
+    if (!l.clipboardOpen) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return FALSE;
+    }
+    l.clipboardOpen = false;
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI EmptyClipboard(void) {
+    Logs& l = TheLogs();
+    if (!l.clipboardOpen) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return FALSE;
+    }
+    l.clipboard.clear();
+    l.clipboardHasText = false;
+    return TRUE;
+}
+
+// The clipboard owns the block handed to it; GetClipboardData answers a block
+// the clipboard keeps until it changes.
+PLATAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
+    Logs& l = TheLogs();
+    if (!l.clipboardOpen || format != CF_UNICODETEXT || !data) {
+        SetLastError(l.clipboardOpen ? ERROR_INVALID_PARAMETER : ERROR_CLIPBOARD_NOT_OPEN);
+        return nullptr;
+    }
+    auto* text = static_cast<const WCHAR*>(GlobalLock(data));
+    size_t max = GlobalSize(data) / sizeof(WCHAR);
+    size_t n = 0;
+    while (n < max && text[n]) ++n;
+    l.clipboard.assign(text, n);
+    l.clipboardHasText = true;
+    GlobalFree(data);
+    return data;
+}
+
+PLATAPI HANDLE WINAPI GetClipboardData(UINT format) {
+    Logs& l = TheLogs();
+    if (!l.clipboardOpen) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return nullptr;
+    }
+    if (format != CF_UNICODETEXT || !l.clipboardHasText) return nullptr;
+    if (l.clipboardData) GlobalFree(l.clipboardData);
+    l.clipboardData = GlobalAlloc(GMEM_MOVEABLE, (l.clipboard.size() + 1) * sizeof(WCHAR));
+    if (!l.clipboardData) return nullptr;
+    auto* p = static_cast<WCHAR*>(GlobalLock(l.clipboardData));
+    std::memcpy(p, l.clipboard.c_str(), (l.clipboard.size() + 1) * sizeof(WCHAR));
+    return l.clipboardData;
+}
+
+PLATAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+    return format == CF_UNICODETEXT && TheLogs().clipboardHasText ? TRUE : FALSE;
+}
+
+namespace plat::user {
+
+// The clipboard text, for the edit control's paste and the input driver.
+std::u16string ClipboardText(bool* has) {
+    *has = TheLogs().clipboardHasText;
+    return TheLogs().clipboard;
+}
+
+void SetClipboardText(const std::u16string& text) {
+    TheLogs().clipboard = text;
+    TheLogs().clipboardHasText = true;
+}
+
+}  // namespace plat::user
+
+namespace plattest {
+
+PLATTEST void QueueMessageBoxAnswer(int answer) { TheLogs().answers.push_back(answer); }
+PLATTEST std::vector<MessageBoxRecord> MessageBoxLog() { return TheLogs().boxes; }
+PLATTEST std::vector<WinHelpRecord> WinHelpLog() { return TheLogs().help; }
+PLATTEST std::vector<UINT> BeepLog() { return TheLogs().beeps; }
+
+PLATTEST void ClearUserLogs() {
+    Logs& l = TheLogs();
+    l.answers.clear();
+    l.boxes.clear();
+    l.help.clear();
+    l.beeps.clear();
+}
+
+}  // namespace plattest
