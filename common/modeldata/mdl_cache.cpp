@@ -261,14 +261,22 @@ CompiledModel* MdlGetCompiledModel(SettingsContext* ctx) {
 }
 
 void MdlFreeModelCache(void) {
-    ListLock lock;
-    for (ModelCacheEntry* e = g_list.first; e;) {
-        ModelCacheEntry* next = e->next;
-        GlobalFree(e->image);
-        GlobalFree(e);
-        e = next;
+    // Nothing was ever fetched when the lock was never made.
+    if (g_lockState.load(std::memory_order_acquire) != 2) return;
+    {
+        ListLock lock;
+        for (ModelCacheEntry* e = g_list.first; e;) {
+            ModelCacheEntry* next = e->next;
+            GlobalFree(e->image);
+            GlobalFree(e);
+            e = next;
+        }
+        g_list = ModelCacheList{};
     }
-    g_list = ModelCacheList{};
+    // The module may be unloaded next: its lock goes too, and is made again when
+    // the module fetches once more.
+    DeleteCriticalSection(&g_lock);
+    g_lockState.store(0, std::memory_order_release);
 }
 
 LPCWSTR MdlGetUiResDllName(SettingsContext* ctx) {

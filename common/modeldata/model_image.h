@@ -227,7 +227,8 @@ CompiledModel* MdlGetCompiledModel(SettingsContext* ctx);
 // check of MdlRelocateImage (a file that does not is deleted); else the description
 // compiled, and the cache file written when its version is the expected one.
 CompiledModel* MdlFetchModelImage(LPCWSTR modelPath, LPCWSTR expectedVersion);
-// Frees every image of the list (process detach).
+// Frees every image of the list and the list's lock (process detach; no thread of
+// the module may fetch meanwhile).
 void MdlFreeModelCache(void);
 // The UI resource module named by the context's image; null when there is none.
 LPCWSTR MdlGetUiResDllName(SettingsContext* ctx);

@@ -163,6 +163,9 @@ struct Pipe {
 TEST_F(ModelContextTest, AProcessHoldingTheMutexWritesTheCacheAndTheOtherThenLoadsIt) {
     Pipe holding;
     MdlFreeModelCache();
+    // Each process makes its own handle of the named mutex, as one that loads the
+    // module does: a handle inherited through fork is no handle of the child's.
+    CmnFreeProcessLocks();
     pid_t writer = testkit::Spawn([&] {
         CmnAcquireGlobalMutex(nullptr);
         if (!holding.Tell()) return 10;
