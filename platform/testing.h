@@ -29,6 +29,9 @@ PLATTEST void ResetProfile();
 PLATTEST void SetTickCount(DWORD ms);
 PLATTEST void AdvanceTickCount(DWORD ms);
 PLATTEST void UseRealClock();
+// Local time of GetLocalTime and EngQueryLocalTime: fixed at the value given
+// until UseRealClock.
+PLATTEST void SetLocalTime(const SYSTEMTIME& time);
 
 // Allocation failure: the Nth allocation from now (1 = the next one) fails, and
 // every later one too while sticky is set. 0 turns injection off.
@@ -63,7 +66,10 @@ PLATTEST void FailNextProfileWrite();
 // ImpersonateSelf, OpenThreadToken, OpenProcessToken, GetTokenInformation,
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
-// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck.
+// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
+// engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
+// EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs
+// (these fail as a shortage of memory would); and OpenColorProfileW, CreateColorTransformW.
 // Cleared when the root changes.
 PLATTEST void FailCall(const std::string& name, DWORD error, int nth = 1, bool sticky = true);
 PLATTEST void ClearFailedCalls();

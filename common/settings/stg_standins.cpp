@@ -1,5 +1,5 @@
-// Least forms of operations that later parts of the library provide; see
-// stg_standins.h. Each goes when its part lands.
+// The least forms of operations whose owners are not linked into this library; see
+// stg_standins.h.
 #include <initializer_list>
 
 #include "common/settings/settings_internal.h"

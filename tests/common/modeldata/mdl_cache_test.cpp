@@ -322,7 +322,7 @@ TEST_F(ModelCacheTest, MemoryRunningShortAnywhereGivesNoImageAndLeaksNothing) {
         for (int n = 1; n <= 400; ++n) {
             if (!withCacheFile) DeleteFileW(kCache);
             plattest::FailAllocationAfter(n);
-            CompiledModel* image = Fetch();
+            CompiledModel* image = MdlFetchModelImage(kModel, kExpected);
             plattest::FailAllocationAfter(0);
             if (!image) ++failures;
             if (image) {
