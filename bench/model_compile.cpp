@@ -1,6 +1,8 @@
-// Compiling model descriptions: the demo model, and a generated description of
-// more than 1 MB made of the demo's statements. Throughput is reported as bytes
-// of description per second.
+// Compiling model descriptions: the demo model, a generated description of more
+// than 1 MB made of the demo's statements, and two shapes that once took time
+// growing with the square of their size: many variants of one setting, and many
+// printable areas of one page option. Throughput is reported as bytes of
+// description per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -37,6 +39,31 @@ std::string Large() {
     return out;
 }
 
+// One setting with n variant blocks, each with its own default.
+std::string ManyVariants(int n) {
+    std::string out = "*OpenUI *QDV_dmOrientation: PickOne\r\n"
+                      "*QDV_dmOrientation IDS_ORIENTATION_PORTRAIT: \"P\"\r\n"
+                      "*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: \"L\"\r\n"
+                      "*CloseUI: *QDV_dmOrientation\r\n";
+    for (int i = 1; i <= n; ++i) {
+        out += "*OpenUI *QDV_dmOrientation " + std::to_string(i) + ": PickOne\r\n";
+        out += "*DefaultQDV_dmOrientation: IDS_ORIENTATION_LANDSCAPE\r\n";
+        out += "*CloseUI: *QDV_dmOrientation\r\n";
+    }
+    return out;
+}
+
+// One page option with n printable areas.
+std::string ManyPageValues(int n) {
+    std::string out = "*OpenUI *QDV_dmPaperSize: PickPage\r\n"
+                      "*QDV_dmPaperSize IDS_PAPERSIZE_A4: \"A4\"\r\n";
+    for (int i = 1; i <= n; ++i)
+        out += "*PageValue QDV_dmPaperSize IDS_PAPERSIZE_A4: " + std::to_string(i) +
+               " IDS_ORIENTATION_PORTRAIT \"100 100 4760 6816 0 0\"\r\n";
+    out += "*CloseUI: *QDV_dmPaperSize\r\n";
+    return out;
+}
+
 void Compile(benchmark::State& state, const std::string& text) {
     if (text.empty()) {
         state.SkipWithError("demo model not found");
@@ -57,8 +84,12 @@ void Compile(benchmark::State& state, const std::string& text) {
 
 void BM_CompileDemoModel(benchmark::State& state) { Compile(state, Demo()); }
 void BM_CompileLargeModel(benchmark::State& state) { Compile(state, Large()); }
+void BM_CompileManyVariants(benchmark::State& state) { Compile(state, ManyVariants(int(state.range(0)))); }
+void BM_CompileManyPageValues(benchmark::State& state) { Compile(state, ManyPageValues(int(state.range(0)))); }
 
 }  // namespace
 
 BENCHMARK(BM_CompileDemoModel);
 BENCHMARK(BM_CompileLargeModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyVariants)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyPageValues)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);

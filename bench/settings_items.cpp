@@ -23,9 +23,13 @@ public:
         plattest::SetTickCount(100000);
         std::string dir = plattest::HostPath(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3");
         std::filesystem::create_directories(dir);
+        // Stand-in modules and a model description of no statements.
         for (const char* file : {"vdlxgr.dll", "vdlxui.dll", "VDLXDEMO.VDM"}) {
             FILE* f = fopen((dir + "/" + file).c_str(), "wb");
-            if (f) fclose(f);
+            if (f) {
+                fputs("*% bench\r\n", f);
+                fclose(f);
+            }
         }
         DRIVER_INFO_3W di{};
         di.cVersion = 3;

@@ -407,6 +407,7 @@ std::string ShowPrinter(const std::string& name) {
     printf("printer     %s\n", Str(pi->pPrinterName).c_str());
     printf("server      %s\n", pi->pServerName ? Str(pi->pServerName).c_str() : "(local)");
     printf("driver      %s\n", Str(pi->pDriverName).c_str());
+    printf("%s", DescribeModel(p.h).c_str());
     printf("port        %s\n", Str(pi->pPortName).c_str());
     if (pi->pComment) printf("comment     %s\n", Str(pi->pComment).c_str());
     printf("attributes  %s\n", AttributeText(pi->Attributes).c_str());

@@ -46,6 +46,9 @@ std::string AddPrinter(const PrinterAdd& how);
 std::string ListPrinters();
 // Prints a printer's information and all its printer data. "" or a reason.
 std::string ShowPrinter(const std::string& name);
+// The lines "model ..." of a printer: its model description and version, or why
+// the description does not compile.
+std::string DescribeModel(HANDLE printer);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);

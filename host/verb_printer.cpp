@@ -91,7 +91,8 @@ HOST_VERB(printer, "printer", "add, list, show or remove printers",
           "          --bidi turns on bidirectional communication; --data writes printer\n"
           "          data: NAME=dword:7, NAME=sz:text or NAME=hex:0a0b0c (repeatable)\n"
           "  list    lists the printers; * marks the default printer\n"
-          "  show    prints a printer's information and all its printer data\n"
+          "  show    prints a printer's information, its model description (or why that\n"
+          "          does not compile) and all its printer data\n"
           "  remove  removes a printer and its printer data\n"
           "\n"
           "Adding and removing printers needs an administrator (the machine profile).\n",

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_internal.h"
 #include "platform/sync_internal.h"
@@ -74,6 +75,23 @@ PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR name) {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return INVALID_FILE_ATTRIBUTES;
     return plat::AttributesOf(t.st);
+}
+
+// Attributes, times and size of a file or folder without opening it (folders report size 0).
+PLATAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+    if (level != GetFileExInfoStandard || !info) return Fail(ERROR_INVALID_PARAMETER);
+    plat::FileTarget t;
+    if (!ResolveExisting(name, &t)) return FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.dwFileAttributes = plat::AttributesOf(t.st);
+    data.ftCreationTime = plat::ToFileTime(plat::CreationFileTime(t.host, t.st));
+    data.ftLastAccessTime = plat::ToFileTime(plat::FileTimeFromTimespec(t.st.st_atim));
+    data.ftLastWriteTime = plat::ToFileTime(plat::FileTimeFromTimespec(t.st.st_mtim));
+    ULONGLONG size = t.isDir() ? 0 : ULONGLONG(t.st.st_size);
+    data.nFileSizeHigh = DWORD(size >> 32);
+    data.nFileSizeLow = DWORD(size);
+    std::memcpy(info, &data, sizeof data);
+    return TRUE;
 }
 
 PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) {

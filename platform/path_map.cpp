@@ -169,6 +169,15 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
         dir = root + "/drive_" + std::string(1, drive);
         parts = Split(c.substr(2));
     }
+    // The exact name wins at every level, so a path that exists as written is the
+    // answer: one lookup instead of one per level.
+    std::string exact = dir;
+    for (auto& p : parts) exact += "/" + ToUtf8(p);
+    struct stat st;
+    if (!parts.empty() && lstat(exact.c_str(), &st) == 0) {
+        *host = std::move(exact);
+        return true;
+    }
     for (auto& p : parts) dir += "/" + Resolve(dir, ToUtf8(p));
     *host = dir;
     return true;

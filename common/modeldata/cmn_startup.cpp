@@ -3,7 +3,6 @@
 
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
-#include "common/settings/stg_standins.h"
 
 namespace cmn {
 BOOL CreateProcessLocks();

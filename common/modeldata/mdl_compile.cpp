@@ -1,6 +1,7 @@
 // The compile loop of a model description, the compile unit with its memory and
 // indexes, and the record of why the last compilation failed.
 #include <cstring>
+#include <initializer_list>
 
 #include "common/modeldata/mdl_compile_state.h"
 
@@ -184,40 +185,58 @@ LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind
     return 0;
 }
 
-bool MdlIndexJudge(ModelCompileUnit* unit, JudgeEntry* entry) {
-    MdlCompileState* s = unit->state;
-    if (MdlFindJudge(unit, entry->number)) return true;
-    if ((s->judgeCount + 1) * 2 > (s->judgeMask ? s->judgeMask + 1 : 0)) {
-        DWORD cap = s->judgeMask ? (s->judgeMask + 1) * 2 : 64;
-        auto* slots = static_cast<JudgeEntry**>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(JudgeEntry*)));
+namespace {
+
+inline DWORD SlotOf(ULONGLONG key, DWORD mask) { return DWORD((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+}  // namespace
+
+void* MdlIndexFind(const MdlIndex* index, ULONGLONG key) {
+    if (!index->slots) return nullptr;
+    for (DWORD j = SlotOf(key, index->mask); index->slots[j].value; j = (j + 1) & index->mask)
+        if (index->slots[j].key == key) return index->slots[j].value;
+    return nullptr;
+}
+
+bool MdlIndexPut(ModelCompileUnit* unit, MdlIndex* index, ULONGLONG key, void* value, bool replace) {
+    if (index->slots) {
+        for (DWORD j = SlotOf(key, index->mask); index->slots[j].value; j = (j + 1) & index->mask) {
+            if (index->slots[j].key != key) continue;
+            if (replace) index->slots[j].value = value;
+            return true;
+        }
+    }
+    if ((index->count + 1) * 2 > (index->slots ? index->mask + 1 : 0)) {
+        DWORD cap = index->slots ? (index->mask + 1) * 2 : 64;
+        auto* slots = static_cast<MdlIndexSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(MdlIndexSlot)));
         if (!slots) {
-            s->outOfMemory = true;
+            unit->state->outOfMemory = true;
             return false;
         }
-        for (DWORD i = 0; s->judgeSlots && i <= s->judgeMask; ++i) {
-            JudgeEntry* e = s->judgeSlots[i];
-            if (!e) continue;
-            DWORD j = (DWORD(e->number) * 2654435761u) & (cap - 1);
-            while (slots[j]) j = (j + 1) & (cap - 1);
-            slots[j] = e;
+        for (DWORD i = 0; index->slots && i <= index->mask; ++i) {
+            if (!index->slots[i].value) continue;
+            DWORD j = SlotOf(index->slots[i].key, cap - 1);
+            while (slots[j].value) j = (j + 1) & (cap - 1);
+            slots[j] = index->slots[i];
         }
-        if (s->judgeSlots) GlobalFree(s->judgeSlots);
-        s->judgeSlots = slots;
-        s->judgeMask = cap - 1;
+        if (index->slots) GlobalFree(index->slots);
+        index->slots = slots;
+        index->mask = cap - 1;
     }
-    DWORD j = (DWORD(entry->number) * 2654435761u) & s->judgeMask;
-    while (s->judgeSlots[j]) j = (j + 1) & s->judgeMask;
-    s->judgeSlots[j] = entry;
-    ++s->judgeCount;
+    DWORD j = SlotOf(key, index->mask);
+    while (index->slots[j].value) j = (j + 1) & index->mask;
+    index->slots[j] = {key, value};
+    ++index->count;
     return true;
 }
 
+void MdlIndexFree(MdlIndex* index) {
+    if (index->slots) GlobalFree(index->slots);
+    *index = MdlIndex{};
+}
+
 JudgeEntry* MdlFindJudge(ModelCompileUnit* unit, LONG number) {
-    MdlCompileState* s = unit->state;
-    if (!s->judgeSlots) return nullptr;
-    for (DWORD j = (DWORD(number) * 2654435761u) & s->judgeMask; s->judgeSlots[j]; j = (j + 1) & s->judgeMask)
-        if (s->judgeSlots[j]->number == number) return s->judgeSlots[j];
-    return nullptr;
+    return static_cast<JudgeEntry*>(MdlIndexFind(&unit->state->judgeByNumber, DWORD(number)));
 }
 
 ModelNode** MdlSlotOf(CompiledModelHeader* header, WORD itemId) {
@@ -235,40 +254,7 @@ ModelNode* MdlFindNodeSlot(CompiledModelHeader* header, WORD itemId) {
 ModelNode* MdlFindNodeByItem(ModelCompileUnit* unit, WORD itemId) {
     ModelNode** slot = MdlSlotOf(unit->header, itemId);
     if (slot) return *slot;
-    return MdlIndexedNode(&unit->state->nodeByItem, itemId);
-}
-
-ModelNode* MdlIndexedNode(const NodeIndex* index, WORD number) {
-    if (!index->slots) return nullptr;
-    for (DWORD j = (number * 40503u) & index->mask; index->slots[j].node; j = (j + 1) & index->mask)
-        if (index->slots[j].number == number) return index->slots[j].node;
-    return nullptr;
-}
-
-bool MdlIndexNode(ModelCompileUnit* unit, NodeIndex* index, WORD number, ModelNode* node) {
-    if (MdlIndexedNode(index, number)) return true;
-    if ((index->count + 1) * 2 > (index->slots ? index->mask + 1 : 0)) {
-        DWORD cap = index->slots ? (index->mask + 1) * 2 : 256;
-        auto* slots = static_cast<NodeSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(NodeSlot)));
-        if (!slots) {
-            unit->state->outOfMemory = true;
-            return false;
-        }
-        for (DWORD i = 0; index->slots && i <= index->mask; ++i) {
-            if (!index->slots[i].node) continue;
-            DWORD j = (index->slots[i].number * 40503u) & (cap - 1);
-            while (slots[j].node) j = (j + 1) & (cap - 1);
-            slots[j] = index->slots[i];
-        }
-        if (index->slots) GlobalFree(index->slots);
-        index->slots = slots;
-        index->mask = cap - 1;
-    }
-    DWORD j = (number * 40503u) & index->mask;
-    while (index->slots[j].node) j = (j + 1) & index->mask;
-    index->slots[j] = {node, number};
-    ++index->count;
-    return true;
+    return static_cast<ModelNode*>(MdlIndexFind(&unit->state->nodeByItem, itemId));
 }
 
 // ---- Unit ----
@@ -295,9 +281,10 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
         }
         for (NameTable& t : s->names)
             if (t.slots) GlobalFree(t.slots);
-        if (s->judgeSlots) GlobalFree(s->judgeSlots);
-        if (s->nodeByKey.slots) GlobalFree(s->nodeByKey.slots);
-        if (s->nodeByItem.slots) GlobalFree(s->nodeByItem.slots);
+        for (MdlIndex* index : {&s->judgeByNumber, &s->nodeByKey, &s->nodeByItem, &s->nodeByVariant, &s->areaTail,
+                                &s->ruleByKey, &s->stringByNumber})
+            MdlIndexFree(index);
+        for (MdlIndex& index : s->chainByNumber) MdlIndexFree(&index);
         GlobalFree(s);
     }
     if (unit->header) GlobalFree(unit->header);
@@ -331,21 +318,56 @@ void MdlGetLastCompileError(MdlCompileError* out) {
     if (out) *out = t_lastError;
 }
 
-int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]) {
-    ModelReader* reader = MdlOpenReader(path);
-    if (!reader) return 1;
-    if (ModelStatement* st = MdlNewStatement()) {
-        for (;;) {
-            int r = MdlReadStatement(st, reader);
-            if (r == MDL_READ_SYNTAX) continue;
-            if (r != MDL_READ_OK) break;
-            if (std::strcmp(st->keyword.text, "FileVersion") == 0) {
-                CmnAnsiToWide(out, st->value.text, 15);
-                break;
-            }
+namespace {
+
+// Reads statements of bytes (skipping syntax errors) up to the FileVersion
+// statement. Answers whether the answer is final: the statement was found whole,
+// or partial is false (the bytes are the whole file).
+bool VersionIn(const BYTE* bytes, DWORD size, bool partial, WCHAR out[15]) {
+    ModelReader* reader = MdlOpenReaderOnMemory(bytes, size);
+    ModelStatement* st = reader ? MdlNewStatement() : nullptr;
+    bool final = !partial;
+    while (st) {
+        int r = MdlReadStatement(st, reader);
+        if (r == MDL_READ_SYNTAX) continue;
+        if (r != MDL_READ_OK) break;
+        if (std::strcmp(st->keyword.text, "FileVersion") == 0) {
+            // Bytes left behind the statement show that it ended inside the block.
+            final = !partial || reader->remaining > 0;
+            if (final) CmnAnsiToWide(out, st->value.text, 15);
+            break;
         }
-        MdlFreeStatement(st);
     }
+    MdlFreeStatement(st);
     MdlCloseReader(reader);
+    return final;
+}
+
+}  // namespace
+
+int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]) {
+    if (!out) return 1;
+    out[0] = 0;
+    HANDLE file = path ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    // The version stands near the top of a description: the first block is read,
+    // and the whole file only when the statement is not found whole in it.
+    BYTE first[4096];
+    LARGE_INTEGER size;
+    DWORD got = 0;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= 0xFFFFFFFFll &&
+        ReadFile(file, first, sizeof first, &got, nullptr) && got > 0 &&
+        !VersionIn(first, got, size.QuadPart > got, out)) {
+        DWORD total = DWORD(size.QuadPart);
+        auto* whole = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, total));
+        if (whole) {
+            std::memcpy(whole, first, got);
+            if (CmnReadFileBytes(file, whole + got, total - got) == int(total - got)) VersionIn(whole, total, false, out);
+            GlobalFree(whole);
+        }
+    }
+    CloseHandle(file);
     return 1;
 }

@@ -20,13 +20,14 @@ struct NameTable {
     DWORD count;
 };
 
-// The first node of each 16-bit number (symbol key or item id).
-struct NodeSlot {
-    ModelNode* node;
-    WORD number;
+// Open-addressing table from a 64-bit number (an item id, a symbol key, a key and
+// variant, a record's address) to a record; a null value marks a free slot.
+struct MdlIndexSlot {
+    ULONGLONG key;
+    void* value;
 };
-struct NodeIndex {
-    NodeSlot* slots;
+struct MdlIndex {
+    MdlIndexSlot* slots;
     DWORD mask;
     DWORD count;
 };
@@ -34,8 +35,10 @@ struct NodeIndex {
 struct MdlCompileState {
     ArenaChunk* chunks;
     bool outOfMemory;
-    NodeIndex nodeByKey;
-    NodeIndex nodeByItem;
+    MdlIndex nodeByKey;      // first node of each symbol key
+    MdlIndex nodeByItem;     // first node of each item id
+    MdlIndex nodeByVariant;  // first node of each symbol key and variant field
+    MdlIndex areaTail;       // last printable area of each page option
     ModelNode* lastNode;
     // Nodes of the open block: the first with its key, and its own variant.
     ModelNode* openNode;
@@ -45,18 +48,19 @@ struct MdlCompileState {
     JudgeEntry* lastJudge;
     RuleChain* lastChain[MDL_OBJ_KINDS];
     ModelRule* lastRule;
-    // First compiled Judge of each number.
-    JudgeEntry** judgeSlots;
-    DWORD judgeMask;
-    DWORD judgeCount;
+    MdlIndex judgeByNumber;  // first compiled Judge of each number
+    MdlIndex chainByNumber[MDL_OBJ_KINDS];  // first Item, Action, ... chain of each number
+    MdlIndex ruleByKey;      // first Exclusive rule of each symbol key
+    MdlIndex stringByNumber; // first command string of each number
     NameTable names[MDL_OBJ_KINDS];
 };
 
-bool MdlIndexJudge(ModelCompileUnit* unit, JudgeEntry* entry);
-// The first node entered for the number, null when none.
-ModelNode* MdlIndexedNode(const NodeIndex* index, WORD number);
-// Enters the node unless the number has one; false when memory is short.
-bool MdlIndexNode(ModelCompileUnit* unit, NodeIndex* index, WORD number, ModelNode* node);
+// The value entered for key, null when none.
+void* MdlIndexFind(const MdlIndex* index, ULONGLONG key);
+// Enters a non-null value for key: with replace an existing value is overwritten,
+// otherwise the first one stays. False (and the unit out of memory) when memory is short.
+bool MdlIndexPut(ModelCompileUnit* unit, MdlIndex* index, ULONGLONG key, void* value, bool replace);
+void MdlIndexFree(MdlIndex* index);
 ModelNode** MdlSlotOf(CompiledModelHeader* header, WORD itemId);
 
 // Marks the compilation as out of memory; answers 0 for the failing handler.

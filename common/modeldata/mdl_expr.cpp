@@ -439,6 +439,7 @@ int HandleChain(ModelCompileUnit* unit, ModelStatement* st, MdlObjectKind kind, 
         case MDL_OBJ_ALERT_ACTION: head = &unit->alertActions; break;
         default: head = &unit->alerts; break;
     }
+    if (!MdlIndexPut(unit, &s->chainByNumber[kind], DWORD(number), chain, false)) return 0;
     if (s->lastChain[kind]) s->lastChain[kind]->next = chain;
     else *head = chain;
     s->lastChain[kind] = chain;
@@ -458,7 +459,7 @@ int MdlHandleJudge(ModelCompileUnit* unit, ModelStatement* st) {
     entry->number = number;
     entry->length = length;
     entry->program = program;
-    if (!MdlIndexJudge(unit, entry)) return 0;
+    if (!MdlIndexPut(unit, &unit->state->judgeByNumber, DWORD(number), entry, false)) return 0;
     MdlCompileState* s = unit->state;
     if (s->lastJudge) s->lastJudge->next = entry;
     else unit->judges = entry;
@@ -497,6 +498,8 @@ int MdlHandleExclusive(ModelCompileUnit* unit, ModelStatement* st) {
     }
     if (!first) return 1;
     MdlCompileState* s = unit->state;
+    for (auto* r = static_cast<ModelRule*>(first); r; r = r->next)
+        if (!MdlIndexPut(unit, &s->ruleByKey, WORD(r->key), r, false)) return 0;
     if (s->lastRule) s->lastRule->next = static_cast<ModelRule*>(first);
     else unit->rules = static_cast<ModelRule*>(first);
     ModelRule* r = static_cast<ModelRule*>(first);

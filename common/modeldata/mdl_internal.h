@@ -2,6 +2,8 @@
 // common/modeldata includes this.
 #pragma once
 
+#include <cstring>
+
 #include "common/modeldata/model_compile.h"
 #include "common/modeldata/modeldata.h"
 
@@ -23,6 +25,52 @@ template <class T>
 T* MdlNew(ModelCompileUnit* unit) {
     return static_cast<T*>(MdlAlloc(unit, sizeof(T)));
 }
+// A growable list held in global memory while a statement is read or an image
+// written; the writer uses it as a stack (Truncate drops what was pushed last).
+template <class T>
+class MdlTempList {
+public:
+    MdlTempList() = default;
+    MdlTempList(const MdlTempList&) = delete;
+    MdlTempList& operator=(const MdlTempList&) = delete;
+    ~MdlTempList() {
+        if (items_) GlobalFree(items_);
+    }
+    bool Push(const T& item) {
+        if (count_ == cap_) {
+            DWORD cap = cap_ ? cap_ * 2 : 16;
+            auto* grown = static_cast<T*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(T)));
+            if (!grown) return false;
+            if (items_) {
+                std::memcpy(static_cast<void*>(grown), items_, SIZE_T(count_) * sizeof(T));
+                GlobalFree(items_);
+            }
+            items_ = grown;
+            cap_ = cap;
+        }
+        items_[count_++] = item;
+        return true;
+    }
+    DWORD count() const { return count_; }
+    void Truncate(DWORD count) {
+        if (count < count_) count_ = count;
+    }
+    const T& operator[](DWORD i) const { return items_[i]; }
+    T& operator[](DWORD i) { return items_[i]; }
+    // A copy owned by the unit (null for an empty list or no memory).
+    T* CopyTo(ModelCompileUnit* unit) const {
+        if (!count_) return nullptr;
+        auto* copy = static_cast<T*>(MdlAlloc(unit, SIZE_T(count_) * sizeof(T)));
+        if (copy) std::memcpy(static_cast<void*>(copy), items_, SIZE_T(count_) * sizeof(T));
+        return copy;
+    }
+
+private:
+    T* items_ = nullptr;
+    DWORD count_ = 0;
+    DWORD cap_ = 0;
+};
+
 // Copy of length bytes with a terminator; null when memory is short.
 char* MdlCopyText(ModelCompileUnit* unit, const char* text, size_t length);
 // Next quoted text of the value, unquoted, as a copy owned by the unit; null when

@@ -1,6 +1,7 @@
 // Statements of a model description: the dispatch of each statement to the open
 // setting block or to one of the 23 keywords, and the handlers of the settings,
 // value records, command texts, scripts, font lists and module names.
+#include <cstdint>
 #include <cstring>
 
 #include "common/modeldata/mdl_compile_state.h"
@@ -21,9 +22,6 @@ const MdlNameEntry kSections[] = {{"JobStart", 1}, {"JobEnd", 2},   {"PageStart"
 const int kSectionSlot[6] = {-1, MDL_SCRIPT_JOB_START, MDL_SCRIPT_JOB_END, MDL_SCRIPT_PAGE_START,
                              MDL_SCRIPT_PAGE_END, MDL_SCRIPT_DOC_RESET};
 
-// Nested script blocks deeper than this are dropped, so that no input exhausts the stack.
-constexpr int kMaxScriptDepth = 64;
-
 inline WORD BaseKind(WORD kind) { return WORD(kind & ~MDL_KIND_FLAGS); }
 inline bool IsListKind(WORD kind) { return (kind & 3) != 0; }
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -41,10 +39,13 @@ size_t OptionSize(WORD kind) {
     }
 }
 
+inline ULONGLONG VariantKey(WORD key, SHORT variant) { return (ULONGLONG(key) << 16) | WORD(variant); }
+
 bool AppendNode(ModelCompileUnit* unit, ModelNode* node) {
     MdlCompileState* s = unit->state;
-    if (!MdlIndexNode(unit, &s->nodeByKey, WORD(node->key), node) ||
-        !MdlIndexNode(unit, &s->nodeByItem, node->itemId, node))
+    if (!MdlIndexPut(unit, &s->nodeByKey, WORD(node->key), node, false) ||
+        !MdlIndexPut(unit, &s->nodeByItem, node->itemId, node, false) ||
+        !MdlIndexPut(unit, &s->nodeByVariant, VariantKey(WORD(node->key), node->variant), node, false))
         return false;
     if (s->lastNode)
         s->lastNode->next = node;
@@ -55,14 +56,12 @@ bool AppendNode(ModelCompileUnit* unit, ModelNode* node) {
 }
 
 ModelNode* FirstNodeOfKey(ModelCompileUnit* unit, WORD key) {
-    return MdlIndexedNode(&unit->state->nodeByKey, key);
+    return static_cast<ModelNode*>(MdlIndexFind(&unit->state->nodeByKey, key));
 }
 
-// The first node with the key and variant, walking from the first with the key.
+// The first node with the key and variant field.
 ModelNode* FindVariant(ModelCompileUnit* unit, WORD key, SHORT variant) {
-    for (ModelNode* n = FirstNodeOfKey(unit, key); n; n = n->next)
-        if (WORD(n->key) == key && n->variant == variant) return n;
-    return nullptr;
+    return static_cast<ModelNode*>(MdlIndexFind(&unit->state->nodeByVariant, VariantKey(key, variant)));
 }
 
 // Appends an option with the value code unless the list has it; the option added
@@ -374,9 +373,14 @@ int HandlePageValue(ModelCompileUnit* unit, ModelStatement* st) {
         LONG* const fields[] = {&area->left, &area->top, &area->width, &area->height, &area->margin1, &area->margin2};
         ReadQuotedNumbers(v, fields, 6);
     }
-    PrintableAreaEntry** tail = &opt->areas;
-    while (*tail) tail = &(*tail)->next;
-    *tail = area;
+    // The last area of each option is kept, so that a long list grows in constant time.
+    MdlIndex* tails = &unit->state->areaTail;
+    auto* last = static_cast<PrintableAreaEntry*>(MdlIndexFind(tails, ULONGLONG(uintptr_t(opt))));
+    if (!MdlIndexPut(unit, tails, ULONGLONG(uintptr_t(opt)), area, true)) return 0;
+    if (last)
+        last->next = area;
+    else
+        opt->areas = area;
     return 1;
 }
 
@@ -391,51 +395,13 @@ int HandlePageMMValue(ModelCompileUnit* unit, ModelStatement* st) {
     return 1;
 }
 
-// A growable list of words held in global memory while a statement is read.
-template <class T>
-class TempList {
-public:
-    ~TempList() {
-        if (items_) GlobalFree(items_);
-    }
-    bool Push(const T& item) {
-        if (count_ == cap_) {
-            DWORD cap = cap_ ? cap_ * 2 : 16;
-            auto* grown = static_cast<T*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(T)));
-            if (!grown) return false;
-            if (items_) {
-                std::memcpy(static_cast<void*>(grown), items_, SIZE_T(count_) * sizeof(T));
-                GlobalFree(items_);
-            }
-            items_ = grown;
-            cap_ = cap;
-        }
-        items_[count_++] = item;
-        return true;
-    }
-    DWORD count() const { return count_; }
-    const T& operator[](DWORD i) const { return items_[i]; }
-    // A copy owned by the unit (null for an empty list or no memory).
-    T* CopyTo(ModelCompileUnit* unit) const {
-        if (!count_) return nullptr;
-        auto* copy = static_cast<T*>(MdlAlloc(unit, SIZE_T(count_) * sizeof(T)));
-        if (copy) std::memcpy(static_cast<void*>(copy), items_, SIZE_T(count_) * sizeof(T));
-        return copy;
-    }
-
-private:
-    T* items_ = nullptr;
-    DWORD count_ = 0;
-    DWORD cap_ = 0;
-};
-
 int HandleSlotPaper(ModelCompileUnit* unit, ModelStatement* st) {
     auto* opt = reinterpret_cast<ModelSlotOption*>(NamedOption(unit, st, MDL_KIND_PICK_SLOT));
     if (!opt) return 0;
     TokenBuffer* v = &st->value;
     v->pos = 0;
     if (!MdlSkipPastChar(v, '{')) return 0;
-    TempList<WORD> papers;
+    MdlTempList<WORD> papers;
     for (;;) {
         char term;
         const char* w = MdlNextWord(v, &term);
@@ -473,7 +439,7 @@ int HandleTTFS(ModelCompileUnit* unit, ModelStatement* st) {
     auto* opt = reinterpret_cast<ModelFontOption*>(NamedOption(unit, st, MDL_KIND_FONT_TABLE));
     TokenBuffer* v = &st->value;
     if (!opt || !OpenIdList(v)) return 0;
-    TempList<char*> faces, devices;
+    MdlTempList<char*> faces, devices;
     while (TakeByte(v, '{')) {
         char* face = MdlPeekByte(v) == '"' ? MdlTakeQuotedText(unit, v, nullptr, nullptr) : nullptr;
         char* device = face && MdlPeekByte(v) == '"' ? MdlTakeQuotedText(unit, v, nullptr, nullptr) : nullptr;
@@ -517,6 +483,7 @@ int HandleCommandString(ModelCompileUnit* unit, ModelStatement* st) {
     entry->length = LONG(length);
     entry->text = text;
     MdlCompileState* s = unit->state;
+    if (!MdlIndexPut(unit, &s->stringByNumber, DWORD(entry->number), entry, false)) return 0;
     if (s->lastCommandString)
         s->lastCommandString->next = entry;
     else
@@ -536,7 +503,7 @@ ScriptBlock* ReadBlock(ModelCompileUnit* unit, TokenBuffer* v, bool allowElse, i
 ScriptElement* ReadConditional(ModelCompileUnit* unit, TokenBuffer* v, int depth) {
     char term;
     LONG judge = ScriptJudge(unit, MdlNextWord(v, &term));
-    if (!MdlSkipPastChar(v, '{') || depth >= kMaxScriptDepth) return nullptr;
+    if (!MdlSkipPastChar(v, '{') || depth >= MDL_MAX_SCRIPT_DEPTH) return nullptr;
     ScriptBlock* nested = ReadBlock(unit, v, judge != 0, depth + 1);
     if (!nested || (!nested->thenList && !nested->elseList)) return nullptr;
     nested->judge = judge;
@@ -638,7 +605,7 @@ int ReadFontList(ModelCompileUnit* unit, ModelStatement* st, ModelFontEntry*** l
     TokenBuffer* v = &st->value;
     if (!v->length) return 1;
     if (!OpenIdList(v)) return 0;
-    TempList<ModelFontEntry*> entries;
+    MdlTempList<ModelFontEntry*> entries;
     while (TakeByte(v, '{')) {
         char* name = MdlPeekByte(v) == '"' ? MdlTakeQuotedText(unit, v, nullptr, nullptr) : nullptr;
         if (!name) break;

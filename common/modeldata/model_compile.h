@@ -135,8 +135,10 @@ int MdlIsDigitString(const char* text);
 
 // ---------------------------------------------------------------------------
 // Compile-time form of the model image. Every record is zero-initialised; links
-// are pointers until the image writer turns them into offsets. Record layouts
-// match the stored image, so each writer copies a record and rewrites its links.
+// are pointers, which the image writer turns into offsets. The header and the
+// setting records (nodes, options, areas, value records, command texts, font
+// entries) have the stored layout; the rule and script records are written field
+// by field (model_image.h).
 // ---------------------------------------------------------------------------
 
 // UI kind words; bits 12 and 13 are flags that consumers clear before comparing.
@@ -274,6 +276,7 @@ struct JudgeEntry {
     LONG number;
     LONG length;             // bytes, end operator included
     ConditionOp* program;
+    ULONGLONG imageLink;     // tagged link to the copy in the image being written
 };
 struct OptionRule {
     OptionRule* next;
@@ -312,6 +315,7 @@ struct RuleChain {
     RuleChain* next;
     LONG number;
     void* first;             // OptionRule, ActionEntry, ActionGroup, AlertActionEntry or AlertEntry
+    ULONGLONG imageLink;     // tagged link to the first entry in the image being written
 };
 struct ModelRule {
     ModelRule* next;
@@ -321,6 +325,7 @@ struct ModelRule {
     DWORD transact1, transact2;
     DWORD third;             // judge reference
     SHORT key;
+    DWORD imageOffset;       // offset in the image being written
 };
 
 struct ScriptElement;
@@ -349,6 +354,7 @@ struct CommandString {
     LONG number;
     LONG length;             // bytes, terminator included (texts may hold zero bytes)
     char* text;
+    DWORD imageOffset;       // offset of the text in the image being written
 };
 
 struct ModelFontEntry {
@@ -366,6 +372,9 @@ enum {
     MDL_SCRIPT_PAGE_END = 4,
     MDL_SCRIPT_COUNT = 5,
 };
+
+// Script blocks nest at most this deep, so that no description or image exhausts the stack.
+constexpr int MDL_MAX_SCRIPT_DEPTH = 64;
 
 constexpr int MDL_SLOTS_LOW = 696;     // items 1-696
 constexpr int MDL_SLOTS_OPTION = 434;  // items 10001-10434
@@ -465,8 +474,9 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit);
 // 0 when the statement was used, 3 when it was ignored or failed, -1 for an
 // unknown keyword.
 int MdlDispatchStatement(ModelCompileUnit* unit, ModelStatement* statement);
-// The FileVersion statement's value (14 characters and a terminator) into out;
-// out is untouched when there is none or the file cannot be read. Answers 1.
+// The FileVersion statement's value (14 characters and a terminator) into out,
+// which is emptied first: it stays empty when there is none or the file cannot be
+// read. Answers 1.
 int MdlReadFileVersion(LPCWSTR path, WCHAR out[15]);
 
 // Condition programs.

@@ -308,5 +308,6 @@ BOOL MdlWalkConditionChain(const ConditionChain* first, MdlItemValueFn value, vo
 // The same on the context's current item values.
 BOOL MdlEvalConditionChain(SettingsContext* ctx, const ConditionChain* first);
 
-// ---- Model description compiler ----
+// ---- Model description compiler and the compiled model image ----
 #include "common/modeldata/model_compile.h"
+#include "common/modeldata/model_image.h"

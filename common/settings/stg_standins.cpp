@@ -7,19 +7,9 @@
 
 namespace {
 
-// Stands for the model image, which no caller of this library reads: a context of
-// kinds 0-3 needs a non-null one.
-alignas(16) BYTE g_placeholderModel[16];
-
 constexpr DWORD kEvalStackEntries = 256;
 
 }  // namespace
-
-CompiledModel* MdlGetCompiledModel(SettingsContext*) { return reinterpret_cast<CompiledModel*>(g_placeholderModel); }
-
-void MdlFreeModelCache(void) {}
-
-LPCWSTR MdlGetUiResDllName(SettingsContext*) { return nullptr; }
 
 int MdlAllocEvalStack(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return -1;

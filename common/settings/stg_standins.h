@@ -1,14 +1,10 @@
-// Stand-ins for operations whose owners are not linked into this library (model
-// image cache, evaluation stack, defaults, printer-data persistence, feature
-// modules, language codes, printer setup): the least form that lets a context open.
+// Stand-ins for operations whose owners are not linked into this library (evaluation
+// stack, defaults, printer-data persistence, language codes, printer setup): the
+// least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
 
-// Model image cache and queries.
-CompiledModel* MdlGetCompiledModel(SettingsContext* ctx);
-void MdlFreeModelCache(void);
-LPCWSTR MdlGetUiResDllName(SettingsContext* ctx);
 // Evaluation stack: 0, or -1 without memory.
 int MdlAllocEvalStack(SettingsContext* ctx);
 void MdlFreeEvalStack(SettingsContext* ctx);

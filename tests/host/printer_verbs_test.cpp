@@ -153,6 +153,26 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     ClosePrinter(h);
 }
 
+TEST_F(PrinterVerbsTest, ShowTellsWhyAPrintersModelDoesNotCompile) {
+    InstallDriver();
+    ASSERT_EQ(Vdlx({"printer", "add", "Good"}).status, 0);
+    auto good = Vdlx({"printer", "show", "Good"});
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_TRUE(Contains(good.out, "\\VDLXDEMO.VDM (version 7.60)\n")) << good.out;
+
+    std::string model = root_ + "/BROKEN.VDM";
+    {
+        std::ofstream(model, std::ios::binary) << "*FileVersion: 7.60\r\n*% fine so far\r\n*Frobnicate: 1\r\n";
+    }
+    ASSERT_EQ(Vdlx({"driver", "install", "--name", "Broken Driver", "--model", model}).status, 0);
+    ASSERT_EQ(Vdlx({"printer", "add", "Broken", "--driver", "Broken Driver"}).status, 0);
+    auto broken = Vdlx({"printer", "show", "Broken"});
+    ASSERT_EQ(broken.status, 0) << broken.err;
+    EXPECT_TRUE(Contains(broken.out, "does not compile: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\BROKEN.VDM, "
+                                     "line 3: unknown keyword: *Frobnicate: 1\n"))
+        << broken.out;
+}
+
 TEST_F(PrinterVerbsTest, DemoTwiceInstallsOnceAndShowsThePrinter) {
     auto first = Vdlx({"demo"});
     ASSERT_EQ(first.status, 0) << first.err;

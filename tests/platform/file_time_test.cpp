@@ -1,4 +1,4 @@
-// File times and file information by handle.
+// File times, file information by handle and attribute data by name.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -78,6 +78,46 @@ TEST_F(FileTimeTest, InformationByHandleDescribesTheFile) {
     EXPECT_EQ(FromFileTime(a.ftLastWriteTime), WriteTimeOf(u"C:\\f.txt"));
     // Two handles of one file carry the same identity.
     EXPECT_TRUE(testkit::BytesEqual(&a, &b, sizeof a));
+}
+
+class FileAttributeDataTest : public testkit::RootTest {};
+
+TEST_F(FileAttributeDataTest, NamesGiveTheSameFactsAsAnOpenHandle) {
+    WriteFile(u"C:\\d\\f.txt", "12345");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\d\\f.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    ASSERT_TRUE(GetFileAttributesExW(u"c:\\D\\F.TXT", GetFileExInfoStandard, &d));
+    Handle h(Open(u"C:\\d\\f.txt", 0, FILE_SHARE_READ));
+    BY_HANDLE_FILE_INFORMATION byHandle{};
+    ASSERT_TRUE(GetFileInformationByHandle(h.get(), &byHandle));
+    EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(d.nFileSizeLow, 5u);
+    EXPECT_EQ(d.nFileSizeHigh, 0u);
+    EXPECT_EQ(FromFileTime(d.ftLastWriteTime), FromFileTime(byHandle.ftLastWriteTime));
+    EXPECT_EQ(FromFileTime(d.ftCreationTime), FromFileTime(byHandle.ftCreationTime));
+
+    ASSERT_TRUE(GetFileAttributesExW(u"C:\\d", GetFileExInfoStandard, &d));
+    EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(d.nFileSizeLow, 0u);
+}
+
+TEST_F(FileAttributeDataTest, MissingNamesAndOtherLevelsFail) {
+    WriteFile(u"C:\\d\\f.txt", "x");
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    struct {
+        const char16_t* path;
+        GET_FILEEX_INFO_LEVELS level;
+        DWORD error;
+    } cases[] = {
+        {u"C:\\d\\missing.txt", GetFileExInfoStandard, ERROR_FILE_NOT_FOUND},
+        {u"C:\\nodir\\missing.txt", GetFileExInfoStandard, ERROR_PATH_NOT_FOUND},
+        {u"C:\\d\\f.txt", GetFileExMaxInfoLevel, ERROR_INVALID_PARAMETER},
+    };
+    for (auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(GetFileAttributesExW(c.path, c.level, &d)) << plat::ToUtf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.path);
+    }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(CompileFileTest, DescriptionFileCompilesAndItsVersionIsRead) {
     EXPECT_EQ(std::u16string(u->header->uiResourceModule), u"R.DLL");
 }
 
-TEST_F(CompileFileTest, MissingOrEmptyFileGivesNoUnitAndVersionUntouched) {
+TEST_F(CompileFileTest, MissingOrEmptyFileGivesNoUnitAndAnEmptyVersion) {
     WriteFile(u"C:\\Drivers\\empty.mdl", "");
     WriteFile(u"C:\\Drivers\\noversion.mdl", "*CloseUI\r\n");
     for (const char16_t* path : {u"C:\\Drivers\\empty.mdl", u"C:\\Drivers\\missing.mdl"}) {
@@ -109,9 +109,35 @@ TEST_F(CompileFileTest, MissingOrEmptyFileGivesNoUnitAndVersionUntouched) {
         EXPECT_EQ(err.code, MDL_COMPILE_CANNOT_OPEN);
     }
     for (const char16_t* path : {u"C:\\Drivers\\empty.mdl", u"C:\\Drivers\\missing.mdl", u"C:\\Drivers\\noversion.mdl"}) {
-        WCHAR version[15] = u"untouched";
+        // The version is emptied first, so a description without one never compares
+        // as whatever the buffer held.
+        WCHAR version[15] = u"7.60";
         EXPECT_EQ(MdlReadFileVersion(path, version), 1);
-        EXPECT_EQ(std::u16string(version), u"untouched");
+        EXPECT_EQ(std::u16string(version), u"");
+    }
+}
+
+TEST_F(CompileFileTest, TheVersionIsFoundWhereverItStands) {
+    // The first block of a file is read first; a statement not found whole there
+    // is looked for in the whole file.
+    std::string filler;
+    while (filler.size() < 5000) filler += "*% a comment line of the description\r\n";
+    struct {
+        const char* name;
+        std::string text;
+        std::u16string version;
+    } cases[] = {
+        {"at the top", "*FileVersion: 7.60\r\n" + filler, u"7.60"},
+        {"behind the first block", filler + "*FileVersion: 7.61\r\n", u"7.61"},
+        {"across the end of the first block", filler.substr(0, 4090) + "\r\n*FileVersion: 7.62\r\n", u"7.62"},
+        {"cut by the end of the first block", filler.substr(0, 4080) + "\r\n*FileVersion: 7.63\r\n", u"7.63"},
+        {"nowhere", filler, u""},
+    };
+    for (auto& c : cases) {
+        WriteFile(u"C:\\Drivers\\v.mdl", c.text);
+        WCHAR version[15] = u"junk";
+        EXPECT_EQ(MdlReadFileVersion(u"C:\\Drivers\\v.mdl", version), 1);
+        EXPECT_EQ(std::u16string(version), c.version) << c.name;
     }
 }
 

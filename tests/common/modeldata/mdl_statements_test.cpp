@@ -279,6 +279,46 @@ TEST(StatementTest, VariantNumberWithoutAnEarlierNodeGivesAnOrdinaryNode) {
     EXPECT_EQ(MdlFindNodeSlot(u->header, n->itemId), n);
 }
 
+TEST(StatementTest, ReopenedVariantBlockSetsTheDefaultOfTheFirstNodeOfThatVariant) {
+    UnitHolder u(mdltest::Compile(
+        "*OpenUI *QDV_dmOrientation: PickOne\n"
+        "*QDV_dmOrientation IDS_ORIENTATION_PORTRAIT: \"P\"\n"
+        "*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: \"L\"\n"
+        "*DefaultQDV_dmOrientation: IDS_ORIENTATION_LANDSCAPE\n"
+        "*CloseUI\n"
+        "*OpenUI *QDV_qdmMediaType: PickOne\n*CloseUI\n"
+        "*OpenUI *QDV_dmOrientation 1: PickOne\n*DefaultQDV_dmOrientation: IDS_ORIENTATION_LANDSCAPE\n*CloseUI\n"
+        "*OpenUI *QDV_dmOrientation 2: PickOne\n*DefaultQDV_dmOrientation: IDS_ORIENTATION_LANDSCAPE\n*CloseUI\n"
+        "*OpenUI *QDV_dmOrientation 1: PickOne\n*DefaultQDV_dmOrientation: IDS_ORIENTATION_PORTRAIT\n*CloseUI\n"));
+    ASSERT_TRUE(u);
+    SHORT key = SHORT(Setting("QDV_dmOrientation").key);
+    std::vector<ModelNode*> ones;
+    for (ModelNode* n = u->header->firstNode; n; n = n->next)
+        if (n->key == key && n->variant == 1) ones.push_back(n);
+    ASSERT_EQ(ones.size(), 2u);
+    EXPECT_EQ(ones[0]->defaultValue, 0);  // the default of the second block went to the first node
+    EXPECT_EQ(ones[1]->defaultValue, 1);  // the copy keeps the ordinary node's default
+    EXPECT_EQ(NodeOf(u.unit, "QDV_dmOrientation", 2)->defaultValue, 1);
+}
+
+TEST(StatementTest, PageValueLinesOfTwoOptionsInterleavedKeepTheOrderOfEach) {
+    std::string text = "*OpenUI *QDV_dmPaperSize: PickPage\n"
+                       "*QDV_dmPaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
+                       "*QDV_dmPaperSize IDS_PAPERSIZE_LETTER: \"LETTER\"\n";
+    for (int i = 1; i <= 6; ++i)
+        text += std::string("*PageValue QDV_dmPaperSize ") + (i % 2 ? "IDS_PAPERSIZE_A4" : "IDS_PAPERSIZE_LETTER") +
+                ": " + std::to_string(i * 100) + " IDS_ORIENTATION_PORTRAIT \"1 2 3 4\"\n";
+    UnitHolder u(mdltest::Compile(text + "*CloseUI\n"));
+    ASSERT_TRUE(u);
+    auto opts = Options(NodeOf(u.unit, "QDV_dmPaperSize"));
+    ASSERT_EQ(opts.size(), 2u);
+    std::vector<SHORT> a4, letter;
+    for (auto* a : mdltest::Chain(reinterpret_cast<ModelPageOption*>(opts[0])->areas)) a4.push_back(a->resolution);
+    for (auto* a : mdltest::Chain(reinterpret_cast<ModelPageOption*>(opts[1])->areas)) letter.push_back(a->resolution);
+    EXPECT_EQ(a4, (std::vector<SHORT>{100, 300, 500}));
+    EXPECT_EQ(letter, (std::vector<SHORT>{200, 400, 600}));
+}
+
 TEST(StatementTest, DefaultNotInTheBlockGivesPositionZero) {
     UnitHolder u(mdltest::Compile(
         "*OpenUI *QDV_qdmMediaType: PickOne\n"

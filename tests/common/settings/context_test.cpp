@@ -279,6 +279,8 @@ TEST_F(ContextFlavourTest, RenderingContextsShareTheTemplatesDialogs) {
 }
 
 TEST_F(ContextFlavourTest, EachFlavourOpensAndReleasesEveryKind) {
+    // The model image stays in the module's list once the first context has entered it.
+    StgReleaseSettingsContext(Open(), STG_RELEASE_DESTROY);
     for (CmnFlavour flavour : {CMN_FLAVOUR_UI, CMN_FLAVOUR_RENDER, CMN_FLAVOUR_SETTINGS}) {
         CmnSetFlavourForTest(flavour);
         long before = plattest::LiveHeapBlocks();

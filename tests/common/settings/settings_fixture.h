@@ -15,6 +15,7 @@ protected:
         CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
         StgSetConversionSwitch(0);
         StgFlushContextCache(1);
+        MdlFreeModelCache();
         plattest::SetTickCount(100000);
         printer_ = AddPrinter(u"P1");
     }
@@ -22,6 +23,7 @@ protected:
         for (SettingsContext* ctx : open_) StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
         open_.clear();
         StgFlushContextCache(1);
+        MdlFreeModelCache();
         CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
         StgSetConversionSwitch(0);
         CmnResetSystemCachesForTest();
