@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/file_internal.h"
+#include "platform/sync_internal.h"
 
 namespace {
 
@@ -221,6 +222,10 @@ PLATAPI BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD w
         return FALSE;
     }
     if (toWrite == 0) return TRUE;  // a null write changes nothing
+    if (DWORD injected = 0; plat::CallShouldFail("WriteFile", &injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
     std::lock_guard<std::mutex> lock(f->posMutex);
     int64_t off = f->pos;
     bool append = !(f->access & FILE_WRITE_DATA);
@@ -356,6 +361,10 @@ PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE h) {
     if (!f) return FALSE;
     if (!(f->access & plat::kWriteAccess) || f->pathOnly) {
         SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (DWORD injected = 0; plat::CallShouldFail("FlushFileBuffers", &injected)) {
+        SetLastError(injected);
         return FALSE;
     }
     if (fdatasync(f->fd) != 0) {

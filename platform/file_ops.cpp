@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_internal.h"
+#include "platform/sync_internal.h"
 #include "platform/testing.h"
 #include "platform/whole_file.h"
 
@@ -125,6 +126,7 @@ PLATAPI BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExist
 
 PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (!existing || !target || (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return Fail(ERROR_INVALID_PARAMETER);
+    if (DWORD injected = 0; plat::CallShouldFail("MoveFileExW", &injected)) return Fail(injected);
     plat::FileTarget src, dst;
     if (!ResolveExisting(existing, &src) || !plat::ResolveTarget(target, &dst)) return FALSE;
     if (!dst.exists && dst.missingError != ERROR_FILE_NOT_FOUND) return Fail(dst.missingError);

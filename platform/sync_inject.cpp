@@ -1,5 +1,6 @@
-// Failure injection for the lock, loader and security calls: a test names a
-// call and the error it reports, and from which call on it fails.
+// Failure injection for the lock, loader, security and file-write calls: a test
+// names a call and the error it reports, and from which call on it fails.
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -15,6 +16,8 @@ struct Failure {
 };
 
 std::mutex g_failMutex;
+// Calls registered: the hot calls (WriteFile) test this before taking the lock.
+std::atomic<size_t> g_registered{0};
 std::map<std::string, Failure>& Failures() {
     static auto* m = new std::map<std::string, Failure>;
     return *m;
@@ -30,6 +33,7 @@ const bool g_hooked = [] {
 namespace plat {
 
 bool CallShouldFail(const char* name, DWORD* error) {
+    if (g_registered.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard<std::mutex> lock(g_failMutex);
     auto& m = Failures();
     if (m.empty()) return false;
@@ -41,7 +45,10 @@ bool CallShouldFail(const char* name, DWORD* error) {
         return false;
     }
     *error = f.error;
-    if (!f.sticky) m.erase(it);
+    if (!f.sticky) {
+        m.erase(it);
+        g_registered.store(m.size(), std::memory_order_release);
+    }
     return true;
 }
 
@@ -52,11 +59,13 @@ namespace plattest {
 PLATTEST void FailCall(const std::string& name, DWORD error, int nth, bool sticky) {
     std::lock_guard<std::mutex> lock(g_failMutex);
     Failures()[name] = Failure{error, nth < 1 ? 1 : nth, sticky};
+    g_registered.store(Failures().size(), std::memory_order_release);
 }
 
 PLATTEST void ClearFailedCalls() {
     std::lock_guard<std::mutex> lock(g_failMutex);
     Failures().clear();
+    g_registered.store(0, std::memory_order_release);
 }
 
 }  // namespace plattest

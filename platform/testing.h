@@ -57,6 +57,7 @@ PLATTEST long VersionQueryCount();
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
 
+// ---- Locks, modules, security and file writes ----
 // Whole-file writes start their new file unnamed where the file system allows;
 // false makes them name it from the start, as on a file system without unnamed
 // files. A new root does not change it.
@@ -89,6 +90,8 @@ PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<M
 // ImpersonateSelf, OpenThreadToken, OpenProcessToken, GetTokenInformation,
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
+// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck, and the file
+// writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW).
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
 // engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
 // EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs

@@ -3,7 +3,7 @@
 
 BOOL CmnRegReadHklm(LPCWSTR keyPath, LPCWSTR valueName, void* buffer, DWORD bytes) {
     HKEY key = nullptr;
-    if (RegOpenKeyW(HKEY_LOCAL_MACHINE, keyPath, &key) != ERROR_SUCCESS) return FALSE;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return FALSE;
     DWORD size = bytes;
     LSTATUS status = RegQueryValueExW(key, valueName, nullptr, nullptr, static_cast<LPBYTE>(buffer), &size);
     RegCloseKey(key);

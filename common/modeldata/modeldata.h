@@ -192,14 +192,108 @@ LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD capacity);
 // the folder is unknown or the path does not fit; a zero capacity leaves dst alone.
 BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printer);
 
-// ---- Registry and printer data used by the folders ----
+// ---- Registry and printer data ----
 
+// Reads open their key with query access only, so that a standard user reads what
+// an administrator wrote.
 BOOL CmnRegReadHklm(LPCWSTR keyPath, LPCWSTR valueName, void* buffer, DWORD bytes);
 BOOL CmnRegReadDrvValue(LPCWSTR valueName, void* buffer, DWORD bytes);
+// Kind 2: the job binder ("INSTALL_COUNT"); kind 8: the preview ("VERSION"). True
+// when the value reads non-zero; any other kind is false.
+BOOL CmnIsZavudoziRozInstalled(int kind, SettingsContext* ctx);
+// The per-user "Enabled" switch: out 2 for 1, 1 for 0, 0 for anything else or when it
+// cannot be read. True when the value was read.
+BOOL CmnReadDriverSettingsEnabled(DWORD* out);
+// Item 1170 from the "Enabled" switch, only while global feature bit 1 is on.
+void CmnLoadDriverSettingsEnabled(SettingsContext* ctx);
+
+// False for a null buffer, a zero size or a null name.
 BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueName);
+BOOL CmnSetPrinterDataBinary(HANDLE printer, const void* data, DWORD bytes, LPCWSTR valueName);
+BOOL CmnSetPrinterDataTyped(HANDLE printer, const void* data, DWORD bytes, DWORD type, LPCWSTR valueName);
+BOOL CmnGetHelpFileName(LPWSTR buffer, DWORD bytes, SettingsContext* ctx);
 // The settings folder named by a printer-data value: 1 found, 0 not usable,
 // -1 no memory or no per-user folder.
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity);
+// PRINTER_INFO_n in a new block (the caller frees it with GlobalFree); null on failure.
+void* CmnAllocPrinterInfo(HANDLE printer, DWORD level);
+// The printer's stored DEVMODE into the context's DriverDevmode, when it is one of this
+// layout (220 public and 1,016 private bytes, inside the spooler's block).
+BOOL CmnCopyStoredDevmode(SettingsContext* ctx);
+// The stored DEVMODE, taken only when its private part is of this driver and size.
+BOOL CmnLoadPrinterDevmode(SettingsContext* ctx);
+
+// ---- Lock data, custom media and the user-information file ----
+
+// "LockDefaultData" (exactly one settings buffer) into the DefaultsBuffer, and back.
+// The image never carries font-list references of a process.
+BOOL CmnReadLockDefaultData(HANDLE printer, SettingsContext* ctx);
+BOOL CmnWriteLockDefaultData(HANDLE printer, SettingsContext* ctx);
+// Forces the values of the administrator locks that are on onto their items, then
+// broadcasts command 312. False at the first lock value that cannot be read.
+BOOL CmnApplyLockData(HANDLE printer, SettingsContext* ctx);
+#define CMN_CUSTOM_MEDIA_RECORD_SIZE 268
+BOOL CmnResetCustomMediaItems(HANDLE printer, SettingsContext* ctx);
+BOOL CmnSaveCustomMedia(HANDLE printer, SettingsContext* ctx);
+// The stored count is outside input: only rows that the records read, item 1493 and
+// the slot table all hold are taken.
+BOOL CmnLoadCustomMedia(HANDLE printer, SettingsContext* ctx);
+// Items 1169-1184 from the user-information file named by the model INI.
+void CmnLoadUserInfoFunctions(SettingsContext* ctx);
+
+// ---- INI text held in memory ----
+
+// An IniImage: the bytes of a whole file with one zero byte behind them. A line ends
+// with LF (a CR in front of it is tolerated); "[name]" at the start of a line begins a
+// section; a key line is name "=" value with no blanks. Names compare without regard
+// to case; names longer than 521 ANSI bytes are never found.
+//
+// Null for a path that is not absolute on a drive ("X:"), or on any failure. A missing
+// file is created empty. A non-zero flag refuses files shorter than 65,536 bytes.
+[[nodiscard]] LPSTR CmnLoadIniImage(LPCWSTR path, int flag);
+BOOL CmnFreeIniImage(LPSTR image);
+// The start of the line behind the section's header (the end of the text when it has
+// none); null when the section is absent or the image is null.
+LPCSTR CmnIniImageFindSection(LPCWSTR section, LPCSTR image);
+// The key's value (at most capacity - 1 bytes) in dst; answers the bytes taken, or the
+// length of the default when the key is not found. The search starts at the line
+// that the caller's position (an offset from the section start) names, wraps once to
+// the section start, and leaves the position behind the line it found, so keys read
+// in their written order take one line step each.
+WORD CmnIniImageGetString(LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity, LPCSTR section,
+                          DWORD* position);
+// The decimal value of the key (as _wtoi reads it), or the default when it is absent
+// or empty.
+int CmnIniImageGetInt(LPCWSTR key, int defaultValue, LPCSTR section, DWORD* position);
+
+// The text of one section being written: grows as lines are added, always terminated.
+struct CmnIniText {
+    LPSTR bytes;
+    DWORD capacity;
+};
+#define CMN_INI_TEXT_INITIAL 32768
+// 32,768 zero bytes to begin with; false without memory.
+BOOL CmnIniTextInit(CmnIniText* text);
+void CmnIniTextFree(CmnIniText* text);
+// Append "[name]" and a line end at the position and advance it; an empty name adds
+// nothing. False for a null argument, or when the text cannot grow (nothing added).
+BOOL CmnIniImageAddSection(DWORD* position, LPCWSTR name, CmnIniText* text);
+// Append key "=" value and a line end. Line breaks inside the key or the value are
+// dropped, so that no text can start a key or a section of its own. An empty key adds
+// nothing.
+BOOL CmnIniImageAddKey(DWORD* position, LPCWSTR key, LPCWSTR value, CmnIniText* text);
+// Where the named section stands in a file's bytes: begin is its header line, end the
+// next section's header or the size. False (both set to size) when it is absent.
+BOOL CmnIniLocateSection(LPCSTR bytes, DWORD size, LPCWSTR section, DWORD* begin, DWORD* end);
+// Rewrites the file with the new section text first, then the old content in front of
+// the old section and behind it. The old file is replaced only once the new one is
+// completely written: on any failure it stays as it was, the result is false and the
+// system error code is the last error and the context's last status.
+BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR text, DWORD length);
+// Sets the keys of the key lines in the section as writing each with the profile
+// functions would (a line of the same key is replaced, the other lines stay), in one
+// rewrite of the file like CmnIniFileReplaceSection.
+BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length);
 
 // ---- Condition chains ----
 

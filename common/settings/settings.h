@@ -164,6 +164,8 @@ struct SettingsState {
     JcLink* jcLink;
     ApiHandleRecord* apiHandle;
     ChapterEntry* chapters;
+    BYTE chaptersLoaded;  // the chapter list was read once for this context
+    void* presetImages[16];
     DWORD mutexSwitch;  // 0: the context does not take the global mutex
     DWORD adminSwitch;  // 0: the context counts as administrator without a test
     DWORD mode;
@@ -398,6 +400,49 @@ void DmWriteLockPrnMethod(void* dm, LONG v);
 LONG DmReadLockPrnMethod(const void* dm);
 LONG DmReadMachineId(const void* dm);
 LONG DmReadDriverType(const void* dm);
+
+// ---- Feature switches ----
+
+// The process-wide global feature bits (bit 7 alone is on in this build).
+BOOL StgIsGlobalFeatureOn(DWORD bit);
+// 1 when any of the bits is in the context's model feature mask (bit 0: custom media).
+BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits);
+
+// ---- Settings history and item-table snapshots ----
+
+// Saves the settings as the newest of three steps (the oldest falls off); event 26.
+void StgPushHistory(SettingsContext* ctx);
+// With restore the newest step becomes the settings again (change word with it, no
+// item marked, not dirty; event 27); either way the older steps move up. The font
+// lists the settings hold stay: history steps never own lists.
+void StgPopHistory(SettingsContext* ctx, int restore);
+// A byte copy of the item table's descriptors (sharing their names); null without
+// memory. The restore puts the copy back and frees it (null does nothing).
+[[nodiscard]] ItemTable* StgSnapshotItemTable(SettingsContext* ctx);
+void StgRestoreItemTable(SettingsContext* ctx, ItemTable* snapshot);
+// Zeroes the font-list counts and references (items 10004-10009) of an image that
+// must not own lists (history steps, defaults images).
+void StgClearFontListRefs(SettingsContext* ctx, SettingsBuffer* image);
+
+// ---- The printer's defaults section ("<printer>.DefaultSection" of the settings INI) ----
+
+// 1 when the section holds "qdmMachineID" and was read; 0 otherwise (nothing changes).
+int StgLoadDefaultSection(SettingsContext* ctx);
+// Writes the settings into the section; 0 when the section name cannot be formed.
+int StgSaveDefaultSection(SettingsContext* ctx);
+
+// ---- Administrator lock bits (items 10418-10433) ----
+
+BOOL CndIsAnyLockSet(SettingsContext* ctx);
+BOOL CndIsDefaultLocked(SettingsContext* ctx);
+BOOL CndIsTrayLocked(SettingsContext* ctx);
+BOOL CndIsMediaLocked(SettingsContext* ctx);
+BOOL CndIsNupKindLocked(SettingsContext* ctx);
+BOOL CndIsNupKindAllLocked(SettingsContext* ctx);
+BOOL CndIsDuplexLocked(SettingsContext* ctx);
+BOOL CndIsPrintTypeLocked(SettingsContext* ctx);
+BOOL CndIsResolutionLocked(SettingsContext* ctx);
+BOOL CndIsColorLocked(SettingsContext* ctx);
 
 // ---- Build switches and static tables ----
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <initializer_list>
 
+#include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 

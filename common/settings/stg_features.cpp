@@ -11,6 +11,23 @@ BOOL StgIsFeatureOn(SettingsContext*, WORD feature, DWORD) {
     return FALSE;
 }
 
+namespace {
+
+// The global feature bits: bit n is bit (n mod 32) of word (n div 32). Only bit 7 (the
+// bidirectional component) is on in this build; the array never changes.
+constexpr DWORD kGlobalFeatureBits[4] = {0x80, 0, 0, 0};
+
+}  // namespace
+
+BOOL StgIsGlobalFeatureOn(DWORD bit) {
+    if (bit >= 128) return FALSE;
+    return (kGlobalFeatureBits[bit / 32] >> (bit % 32)) & 1 ? TRUE : FALSE;
+}
+
+BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits) {
+    return (ctx && ctx->state && (ctx->state->modelFeatureMask & bits)) ? TRUE : FALSE;
+}
+
 BOOL StgConstFalse(void) { return FALSE; }
 
 BOOL StgConstTrue(void) { return TRUE; }

@@ -46,10 +46,6 @@ BOOL PrsFreeFontLists(SettingsContext* ctx) {
     return TRUE;
 }
 
-void StgCreateFeatureModules(SettingsContext*) {}
-
-void StgDestroyFeatureModules(SettingsContext*) {}
-
 LPCWSTR StgGetItemLanguageCode(SettingsContext*) { return u"JP"; }
 
 LPCWSTR StgGetResourceLanguageCode(SettingsContext*) { return u"JP"; }

@@ -1,6 +1,6 @@
 // Stand-ins for operations whose owners are not linked into this library (evaluation
-// stack, defaults, printer-data persistence, feature modules, language codes,
-// printer setup): the least form that lets a context open.
+// stack, defaults, printer-data persistence, language codes, printer setup): the
+// least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -15,10 +15,6 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 // Printer-data persistence.
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
 BOOL PrsFreeFontLists(SettingsContext* ctx);
-
-// Feature modules.
-void StgCreateFeatureModules(SettingsContext* ctx);
-void StgDestroyFeatureModules(SettingsContext* ctx);
 
 // Language codes and UI strings.
 LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);

@@ -179,6 +179,33 @@ TEST_F(FileOpsTest, MoveRenamesReplacesAndCrossesVolumesOnlyByCopy) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(FileOpsTest, InjectedWriteFailuresReportTheirErrorAndChangeNothing) {
+    Handle h(Open(u"C:\\w.txt", GENERIC_WRITE, 0, CREATE_ALWAYS));
+    ASSERT_TRUE(h.valid());
+    plattest::FailCall("WriteFile", ERROR_DISK_FULL, 2, false);
+    EXPECT_TRUE(filetest::Write(h.get(), "one"));
+    DWORD put = 7;
+    EXPECT_FALSE(::WriteFile(h.get(), "two", 3, &put, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(put, 0u);
+    EXPECT_TRUE(filetest::Write(h.get(), "three"));  // it failed once only
+
+    plattest::FailCall("FlushFileBuffers", ERROR_WRITE_FAULT, 1, false);
+    EXPECT_FALSE(FlushFileBuffers(h.get()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+    h.reset();
+    EXPECT_EQ(ReadFile(u"C:\\w.txt"), "onethree");
+
+    WriteFile(u"C:\\v.txt", "v");
+    plattest::FailCall("MoveFileExW", ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileExW(u"C:\\v.txt", u"C:\\w.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(MoveFileW(u"C:\\v.txt", u"C:\\u.txt"));  // sticky
+    plattest::ClearFailedCalls();
+    EXPECT_EQ(ReadFile(u"C:\\w.txt"), "onethree");
+    EXPECT_TRUE(MoveFileW(u"C:\\v.txt", u"C:\\u.txt"));
+}
+
 TEST_F(FileOpsTest, FoldersAreCreatedAndRemoved) {
     EXPECT_TRUE(CreateDirectoryW(u"C:\\Printers", nullptr));
     EXPECT_TRUE(CreateDirectoryW(u"c:\\PRINTERS\\Data\\", nullptr));

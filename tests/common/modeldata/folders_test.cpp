@@ -115,6 +115,25 @@ TEST_F(FoldersTest, ServedPrinterFolderAcceptsOnlyItsSafeForms) {
     EXPECT_EQ(Common(local_), u"C:\\_vdlx");
 }
 
+TEST_F(FoldersTest, PrinterDataFolderRefusesMissingEmptyAndOverlongValues) {
+    WCHAR out[CMN_PATH_CCH] = {};
+    EXPECT_EQ(CmnGetPrinterDataFolder(served_, u"_VDLXDirectoryClient", out, CMN_PATH_CCH), 0);
+    SetText(served_, u"_VDLXDirectoryClient", u"");
+    EXPECT_EQ(CmnGetPrinterDataFolder(served_, u"_VDLXDirectoryClient", out, CMN_PATH_CCH), 0);
+    MakeDirs(u"D:\\data");
+    SetText(served_, u"_VDLXDirectoryClient", u"D:\\data");
+    EXPECT_EQ(CmnGetPrinterDataFolder(served_, u"_VDLXDirectoryClient", out, CMN_PATH_CCH), 1);
+    EXPECT_EQ(std::u16string(out), u"D:\\data\\_vdlx");
+    // The folder and what the settings folder adds to it must stay below 260.
+    for (size_t length : {size_t(212), size_t(213)}) {
+        std::u16string folder = u"C:\\" + std::u16string(length - 3, u'f');
+        MakeDirs(folder);
+        SetText(served_, u"_VDLXDirectoryClient", folder);
+        EXPECT_EQ(CmnGetPrinterDataFolder(served_, u"_VDLXDirectoryClient", out, CMN_PATH_CCH), length < 213 ? 1 : 0)
+            << length;
+    }
+}
+
 TEST_F(FoldersTest, UserFolderIsBelowLocalAppDataLowOrTheProfile) {
     std::u16string vista = UserFolder();
     std::u16string tail = u"\\AppData\\LocalLow\\_vdlx";

@@ -1,0 +1,514 @@
+// INI text held in memory: a whole file read as one image, sections and keys found
+// in it, the text of a section built line by line, and a section of a file replaced.
+#include <atomic>
+#include <cstring>
+
+#include "common/modeldata/modeldata_internal.h"
+#include "common/settings/settings.h"
+
+namespace {
+
+// Names are compared in ANSI through a buffer of this size; a name that needs more is
+// refused rather than cut, since a cut name would match another section or key.
+constexpr int kNameBytes = 522;
+
+// Section text never grows beyond this: one section holds one settings set.
+constexpr DWORD kTextLimit = 64u << 20;
+
+// Files larger than this are not read into memory.
+constexpr ULONGLONG kImageLimit = 0x7ffffff0u;
+
+struct AnsiName {
+    char text[kNameBytes + 2] = {};
+    int length = -1;  // -1: refused
+
+    explicit AnsiName(LPCWSTR name) {
+        if (!name) return;
+        CmnWideToAnsi(text, name, int(sizeof text));
+        size_t n = strlen(text);
+        if (n < size_t(kNameBytes)) length = int(n);
+    }
+};
+
+inline char Fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// True when the bytes at p begin with the name (without regard to case). The text
+// needs no terminator of its own within the name's length: end bounds it.
+bool BeginsWith(const char* p, const char* end, const AnsiName& name) {
+    if (end - p < name.length) return false;
+    for (int i = 0; i < name.length; ++i) {
+        if (Fold(p[i]) != Fold(name.text[i])) return false;
+    }
+    return true;
+}
+
+// The start of the next line, or end.
+const char* NextLine(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', size_t(end - p));
+    return lf ? static_cast<const char*>(lf) + 1 : end;
+}
+
+bool IsHeaderOf(const char* line, const char* end, const AnsiName& name) {
+    if (line >= end || *line != '[') return false;
+    const char* p = line + 1;
+    return BeginsWith(p, end, name) && p + name.length < end && p[name.length] == ']';
+}
+
+// The header line of the named section in [text, end), or null.
+const char* FindHeader(const char* text, const char* end, const AnsiName& name) {
+    if (name.length < 0) return nullptr;
+    for (const char* p = text; p < end; p = NextLine(p, end)) {
+        if (IsHeaderOf(p, end, name)) return p;
+    }
+    return nullptr;
+}
+
+// The next line of a terminated text; at the terminator the walk stays there.
+const char* NextLineZ(const char* p) {
+    while (*p && *p != '\n') ++p;
+    return *p ? p + 1 : p;
+}
+
+WORD UseDefault(LPCWSTR defaultValue, LPWSTR dst, DWORD capacity) {
+    if (!dst || capacity == 0) return 0;
+    std::memset(dst, 0, size_t(capacity) * sizeof(WCHAR));
+    DWORD n = 0;
+    for (; defaultValue && defaultValue[n] && n + 1 < capacity; ++n) dst[n] = defaultValue[n];
+    return WORD(n);
+}
+
+// Appends bytes to the section text, growing it; nothing is added when it cannot grow.
+class Appender {
+public:
+    Appender(CmnIniText* text, DWORD* position) : text_(text), position_(position) {}
+
+    // Room for more bytes and the terminator behind them.
+    bool Reserve(size_t more) {
+        if (!text_->bytes || *position_ >= text_->capacity) return false;
+        size_t need = size_t(*position_) + more + 1;
+        if (need <= text_->capacity) return true;
+        if (need > kTextLimit) return false;
+        size_t grown = size_t(text_->capacity) * 2;
+        while (grown < need) grown *= 2;
+        if (grown > kTextLimit) grown = kTextLimit;
+        auto* bigger = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, grown));
+        if (!bigger) return false;
+        std::memcpy(bigger, text_->bytes, text_->capacity);
+        GlobalFree(text_->bytes);
+        text_->bytes = bigger;
+        text_->capacity = DWORD(grown);
+        return true;
+    }
+
+    // Copies bytes, leaving out CR and LF.
+    void Put(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] != '\r' && bytes[i] != '\n') text_->bytes[(*position_)++] = bytes[i];
+        }
+        text_->bytes[*position_] = 0;
+    }
+
+    void PutRaw(const char* bytes, size_t count) {
+        std::memcpy(text_->bytes + *position_, bytes, count);
+        *position_ += DWORD(count);
+        text_->bytes[*position_] = 0;
+    }
+
+    void PutLineEnd() {
+        text_->bytes[(*position_)++] = '\r';
+        text_->bytes[(*position_)++] = '\n';
+        text_->bytes[*position_] = 0;
+    }
+
+private:
+    CmnIniText* text_;
+    DWORD* position_;
+};
+
+// ANSI text of any length, in a block of its own when it is long.
+class AnsiText {
+public:
+    explicit AnsiText(LPCWSTR text) {
+        int chars = cmn::Len(text);
+        // Two bytes per UTF-16 unit cover every ANSI code page.
+        size_t bytes = size_t(chars) * 2 + 1;
+        buffer_ = small_;
+        if (bytes > sizeof small_) {
+            heap_ = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, bytes));
+            buffer_ = heap_;
+        }
+        if (buffer_) CmnWideToAnsi(buffer_, text ? text : u"", int(bytes));
+    }
+    ~AnsiText() {
+        if (heap_) GlobalFree(heap_);
+    }
+    AnsiText(const AnsiText&) = delete;
+    AnsiText& operator=(const AnsiText&) = delete;
+
+    const char* Get() const { return buffer_; }
+
+private:
+    char small_[1024] = {};
+    LPSTR heap_ = nullptr;
+    LPSTR buffer_ = nullptr;
+};
+
+}  // namespace
+
+// ---- Loading ----
+
+LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
+    if (!path || !path[0] || path[1] != u':') return nullptr;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LPSTR image = nullptr;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && ULONGLONG(size.QuadPart) <= kImageLimit &&
+        !(flag && size.QuadPart < 65536)) {
+        DWORD bytes = DWORD(size.QuadPart);
+        image = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(bytes) + 1));
+        if (image && CmnReadFileBytes(file, image, bytes) != int(bytes)) {
+            GlobalFree(image);
+            image = nullptr;
+        }
+    }
+    CloseHandle(file);
+    return image;
+}
+
+BOOL CmnFreeIniImage(LPSTR image) {
+    if (image) GlobalFree(image);
+    return TRUE;
+}
+
+// ---- Finding sections and keys ----
+
+LPCSTR CmnIniImageFindSection(LPCWSTR section, LPCSTR image) {
+    if (!image || !section) return nullptr;
+    AnsiName name(section);
+    const char* end = image + strlen(image);
+    const char* header = FindHeader(image, end, name);
+    return header ? NextLine(header, end) : nullptr;
+}
+
+WORD CmnIniImageGetString(LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity, LPCSTR section,
+                          DWORD* position) {
+    if (!section) {
+        if (position) *position = 0;
+        return UseDefault(defaultValue, dst, capacity);
+    }
+    if (!position) return UseDefault(defaultValue, dst, capacity);
+    AnsiName name(key);
+    if (name.length <= 0) return UseDefault(defaultValue, dst, capacity);
+    // The position is the caller's: one that lies past the end of the text starts the
+    // search at the section start.
+    DWORD offset = *position;
+    if (strnlen(section, offset) != offset) offset = 0;
+
+    const char* start = section + offset;
+    const char* p = start;
+    bool wrapped = false;
+    for (;;) {
+        if (*p == '[' || *p == 0) {
+            if (wrapped) {
+                *position = 0;
+                return UseDefault(defaultValue, dst, capacity);
+            }
+            wrapped = true;
+            p = section;
+            continue;
+        }
+        if (wrapped && p == start) return UseDefault(defaultValue, dst, capacity);
+        // The name holds no zero byte, so the compare stops at the text's terminator.
+        if (BeginsWith(p, p + name.length, name) && p[name.length] == '=') {
+            const char* value = p + name.length + 1;
+            DWORD n = 0;
+            while (n + 1 < capacity && value[n] && value[n] != '\r' && value[n] != '\n') ++n;
+            if (dst && capacity) CmnAnsiToWideN(dst, int(capacity), value, int(n));
+            *position = DWORD(NextLineZ(p) - section);
+            return WORD(n);
+        }
+        p = NextLineZ(p);
+    }
+}
+
+int CmnIniImageGetInt(LPCWSTR key, int defaultValue, LPCSTR section, DWORD* position) {
+    WCHAR text[11] = {};
+    if (CmnIniImageGetString(key, u"", text, 11, section, position) == 0) return defaultValue;
+    return _wtoi(text);
+}
+
+// ---- Building the text of a section ----
+
+BOOL CmnIniTextInit(CmnIniText* text) {
+    if (!text) return FALSE;
+    text->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, CMN_INI_TEXT_INITIAL));
+    text->capacity = text->bytes ? CMN_INI_TEXT_INITIAL : 0;
+    return text->bytes ? TRUE : FALSE;
+}
+
+void CmnIniTextFree(CmnIniText* text) {
+    if (!text) return;
+    if (text->bytes) GlobalFree(text->bytes);
+    text->bytes = nullptr;
+    text->capacity = 0;
+}
+
+BOOL CmnIniImageAddSection(DWORD* position, LPCWSTR name, CmnIniText* text) {
+    if (!position || !name || !text) return FALSE;
+    if (!name[0]) return TRUE;
+    AnsiName ansi(name);
+    if (ansi.length < 0) return FALSE;
+    Appender out(text, position);
+    if (!out.Reserve(size_t(ansi.length) + 4)) return FALSE;
+    out.Put("[", 1);
+    out.Put(ansi.text, size_t(ansi.length));
+    out.Put("]", 1);
+    out.PutLineEnd();
+    return TRUE;
+}
+
+BOOL CmnIniImageAddKey(DWORD* position, LPCWSTR key, LPCWSTR value, CmnIniText* text) {
+    if (!position || !key || !value || !text) return FALSE;
+    if (!key[0]) return TRUE;
+    AnsiName ansiKey(key);
+    AnsiText ansiValue(value);
+    if (ansiKey.length < 0 || !ansiValue.Get()) return FALSE;
+    size_t valueBytes = strlen(ansiValue.Get());
+    Appender out(text, position);
+    if (!out.Reserve(size_t(ansiKey.length) + valueBytes + 3)) return FALSE;
+    out.Put(ansiKey.text, size_t(ansiKey.length));
+    out.Put("=", 1);
+    out.Put(ansiValue.Get(), valueBytes);
+    out.PutLineEnd();
+    return TRUE;
+}
+
+// ---- Replacing a section of a file ----
+
+BOOL CmnIniLocateSection(LPCSTR bytes, DWORD size, LPCWSTR section, DWORD* begin, DWORD* end) {
+    if (begin) *begin = size;
+    if (end) *end = size;
+    if (!bytes || !section || !begin || !end) return FALSE;
+    AnsiName name(section);
+    const char* stop = bytes + size;
+    const char* header = FindHeader(bytes, stop, name);
+    if (!header) return FALSE;
+    const char* next = NextLine(header, stop);
+    while (next < stop && *next != '[') next = NextLine(next, stop);
+    *begin = DWORD(header - bytes);
+    *end = DWORD(next - bytes);
+    return TRUE;
+}
+
+namespace {
+
+// A file open for the rewrite, closed on every path.
+struct FileHandle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~FileHandle() { Close(); }
+    void Close() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+    }
+};
+
+struct Block {
+    LPSTR bytes = nullptr;
+    ~Block() {
+        if (bytes) GlobalFree(bytes);
+    }
+};
+
+BOOL Fail(SettingsContext* ctx, DWORD error) {
+    StgSetLastStatus(ctx, LONG(error));
+    SetLastError(error);
+    return FALSE;
+}
+
+// The whole content of the old file; a missing file is empty content. Any other
+// failure leaves the error and answers false.
+bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
+    *size = 0;
+    FileHandle file;
+    file.h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.h == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        if (*error != ERROR_FILE_NOT_FOUND) return false;
+        old->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, 1));
+        *error = ERROR_NOT_ENOUGH_MEMORY;
+        return old->bytes != nullptr;
+    }
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file.h, &length)) {
+        *error = GetLastError();
+        return false;
+    }
+    if (length.QuadPart < 0 || ULONGLONG(length.QuadPart) > kImageLimit) {
+        *error = ERROR_FILE_TOO_LARGE;
+        return false;
+    }
+    *size = DWORD(length.QuadPart);
+    old->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(*size) + 1));
+    if (!old->bytes) {
+        *error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    int got = CmnReadFileBytes(file.h, old->bytes, *size);
+    if (got != int(*size)) {
+        // A short read: the file changed size while it was read.
+        *error = got < 0 ? GetLastError() : DWORD(ERROR_READ_FAULT);
+        return false;
+    }
+    return true;
+}
+
+// A new file beside the target, under a name no other writer uses.
+HANDLE CreateBeside(LPCWSTR path, LPWSTR temp, DWORD capacity) {
+    static std::atomic<DWORD> counter{0};
+    LPCWSTR name = CmnGetFileNamePart(path);
+    int folder = int(name - path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        WCHAR leaf[40];
+        wsprintfW(leaf, u"~vdlx%08x%04x.tmp", GetCurrentProcessId(), counter.fetch_add(1) & 0xffffu);
+        int leafLength = cmn::Len(leaf);
+        if (DWORD(folder + leafLength) >= capacity) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        std::memcpy(temp, path, size_t(folder) * sizeof(WCHAR));
+        std::memcpy(temp + folder, leaf, size_t(leafLength + 1) * sizeof(WCHAR));
+        HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
+    return count == 0 || CmnWriteFileBytes(file, bytes, count) == int(count);
+}
+
+// A run of bytes of the new file.
+struct ByteRun {
+    const char* bytes;
+    DWORD count;
+};
+
+// Bytes as they stand, ending with a line end.
+bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t count) {
+    Appender out(text, position);
+    if (!out.Reserve(count + 2)) return false;
+    out.PutRaw(bytes, count);
+    if (count && bytes[count - 1] != '\n') out.PutLineEnd();
+    return true;
+}
+
+// Writes the runs into a new file beside the target and puts it in the target's
+// place once it is complete: a failure on the way leaves the old file as it was.
+BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const ByteRun* runs, int count) {
+    WCHAR temp[2 * CMN_PATH_CCH];
+    FileHandle file;
+    file.h = CreateBeside(path, temp, DWORD(sizeof temp / sizeof temp[0]));
+    if (file.h == INVALID_HANDLE_VALUE) return Fail(ctx, GetLastError());
+    bool written = true;
+    for (int i = 0; written && i < count; ++i) written = WriteAll(file.h, runs[i].bytes, runs[i].count);
+    written = written && FlushFileBuffers(file.h);
+    DWORD error = written ? 0 : GetLastError();
+    file.Close();
+    if (written && !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!written) {
+        DeleteFileW(temp);
+        return Fail(ctx, error ? error : DWORD(ERROR_WRITE_FAULT));
+    }
+    return TRUE;
+}
+
+// The old content of the file and where the section stands in it.
+struct OldFile {
+    Block content;
+    DWORD size = 0;
+    DWORD begin = 0;
+    DWORD end = 0;
+    bool found = false;
+};
+
+bool ReadSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, OldFile* old) {
+    DWORD error = 0;
+    if (!ReadOld(path, &old->content, &old->size, &error)) {
+        Fail(ctx, error);
+        return false;
+    }
+    old->found = CmnIniLocateSection(old->content.bytes, old->size, section, &old->begin, &old->end);
+    return true;
+}
+
+// True when one of the key lines sets the key that the line at p begins with.
+bool SetsKeyOf(const char* p, const char* end, const char* keys, const char* keysEnd) {
+    const char* equals = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)));
+    if (!equals || equals == p) return false;
+    size_t length = size_t(equals - p);
+    for (const char* k = keys; k < keysEnd; k = NextLine(k, keysEnd)) {
+        if (size_t(keysEnd - k) <= length || k[length] != '=') continue;
+        size_t i = 0;
+        while (i < length && Fold(k[i]) == Fold(p[i])) ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR text, DWORD length) {
+    if (!path || !path[0] || !section || (!text && length)) return Fail(ctx, ERROR_INVALID_PARAMETER);
+    if (AnsiName(section).length < 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
+    OldFile old;
+    if (!ReadSection(ctx, path, section, &old)) return FALSE;
+    // A section text without a final line end would join the next line of the file.
+    bool addLineEnd = length > 0 && text[length - 1] != '\n';
+    const ByteRun runs[] = {
+        {text, length},
+        {"\r\n", addLineEnd ? 2u : 0u},
+        {old.content.bytes, old.begin},
+        {old.content.bytes + old.end, old.size - old.end},
+    };
+    return WriteReplacement(ctx, path, runs, 4);
+}
+
+BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length) {
+    if (!path || !path[0] || !section || (!keys && length)) return Fail(ctx, ERROR_INVALID_PARAMETER);
+    if (AnsiName(section).length < 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
+    OldFile old;
+    if (!ReadSection(ctx, path, section, &old)) return FALSE;
+
+    // The section: its header, its old lines that the keys do not set, the key lines.
+    CmnIniText merged{};
+    if (!CmnIniTextInit(&merged)) return Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
+    DWORD position = 0;
+    bool ok = CmnIniImageAddSection(&position, section, &merged);
+    const char* content = old.content.bytes;
+    const char* stop = content + old.end;
+    const char* line = old.found ? NextLine(content + old.begin, stop) : stop;
+    for (; ok && line < stop; line = NextLine(line, stop)) {
+        const char* next = NextLine(line, stop);
+        if (SetsKeyOf(line, next, keys, keys + length)) continue;
+        ok = AppendRaw(&merged, &position, line, size_t(next - line));
+    }
+    ok = ok && AppendRaw(&merged, &position, keys, length);
+    BOOL result = FALSE;
+    if (ok) {
+        const ByteRun runs[] = {
+            {merged.bytes, position},
+            {content, old.begin},
+            {content + old.end, old.size - old.end},
+        };
+        result = WriteReplacement(ctx, path, runs, 3);
+    } else {
+        Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    CmnIniTextFree(&merged);
+    return result;
+}

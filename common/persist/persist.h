@@ -1,0 +1,126 @@
+// Settings persistence and the feature modules of the common library: what other
+// folders may call.
+#pragma once
+
+#include <cstdint>
+
+#include "common/modeldata/modeldata.h"
+#include "common/settings/settings.h"
+
+// ---- Feature modules ----
+
+// A command: non-zero when the module handled it.
+typedef int (*FeatureCommandHandler)(SettingsContext* ctx, WORD command, void* storage);
+// A dialog message offered to the module (interface module only): non-zero when consumed.
+typedef int (*FeatureDialogHook)(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
+                                 WPARAM wParam, LPARAM lParam, void* storage);
+// An event: non-zero when the module answered; answers travel in the param record.
+typedef int (*FeatureEventHandler)(SettingsContext* ctx, int32_t event, void* param, void* storage);
+
+// One record of the module table; the context's list holds a copy with its storage.
+struct FeatureModule {
+    int64_t storageSize;  // zero bytes the module wants per context (0: none)
+    void* storage;        // null in the static table
+    FeatureCommandHandler command;
+    FeatureDialogHook dialogHook;
+    FeatureEventHandler event;
+};
+
+struct FeatureModuleList {
+    FeatureModule* records;
+    int32_t count;
+};
+
+#define EXT_MODULE_COUNT 10
+
+// Events the library sends (the param record of each is below or null).
+enum : int32_t {
+    EXT_EVENT_MODULES_CREATED = 1,      // null
+    EXT_EVENT_MODULES_DESTROYING = 2,   // null
+    EXT_EVENT_SAVE_ITEM_BY_NAME = 4,    // ExtItemOffer
+    EXT_EVENT_LOAD_ITEM_BY_NAME = 5,    // ExtItemOffer
+    EXT_EVENT_TRANSFER_ITEM = 6,        // ExtTransferOffer
+    EXT_EVENT_LOAD_MODULE_DATA = 12,    // ExtAnswer, preset 1
+    EXT_EVENT_SETTINGS_FILE_DONE = 24,  // ExtFileTransfer
+    EXT_EVENT_HISTORY_PUSHED = 26,      // null
+    EXT_EVENT_HISTORY_RESTORED = 27,    // null
+};
+
+// Events 4 and 5: an item about to be written or read under its key name.
+struct ExtItemOffer {
+    DWORD mode;
+    ItemDescriptor* item;
+    int32_t skip;  // answer: 1 leaves the item out
+};
+
+// Event 6: an item about to be transferred with a settings file.
+struct ExtTransferOffer {
+    ItemDescriptor* item;
+    int64_t skip;  // answer: 1 leaves the item out
+};
+
+// Events whose only field is the answer.
+struct ExtAnswer {
+    int32_t answer;
+};
+
+// Event 24: a settings file was read or written.
+struct ExtFileTransfer {
+    DWORD flags;  // ItemClassFlags of the transfer
+    LPCWSTR path;
+};
+
+// The static table of the ten modules and its count.
+const FeatureModule* ExtGetModuleTable(int* count);
+// Tests put a table of their own in place of the static one (null: the static one again).
+void ExtSetModuleTableForTest(const FeatureModule* table, int count);
+
+// Builds the context's module list and sends event 1; a list that cannot be made
+// leaves the context without modules, a storage block that cannot be made stays null.
+void StgCreateFeatureModules(SettingsContext* ctx);
+// Frees the chapter list and preset images, sends event 2, frees the list.
+void StgDestroyFeatureModules(SettingsContext* ctx);
+// The handlers in module order until one answers non-zero; nothing without a list.
+void StgBroadcastCommand(SettingsContext* ctx, WORD command);
+void StgBroadcastEvent(SettingsContext* ctx, int32_t event, void* param);
+
+// The value of a judge-hook item (1259-1418) that a condition reads.
+int ExtEvalModuleCondition(SettingsContext* ctx, WORD item);
+// Judgements of the colour-matching module (1291-1293) and module 9 (1403).
+int ExtCmmJudge(SettingsContext* ctx, WORD id);
+int ExtMiscJudge(SettingsContext* ctx, WORD id);
+// The colour-matching counters of the display language's section of the settings INI.
+int ExtGetCmmCount(SettingsContext* ctx);
+int ExtGetCmmMax(SettingsContext* ctx);
+int ExtGetCmmDefault(SettingsContext* ctx);
+// Items 996-1009, which the chapter module keeps in settings files under their names.
+BOOL ExtIsChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
+
+// ---- Preset images ----
+
+#define PRS_PRESET_IMAGE_COUNT 16
+// Mode 0 forgets all images without freeing them; mode 3 frees them all.
+int PrsManagePresetImages(SettingsContext* ctx, LPCWSTR key, int mode);
+
+// ---- Settings sets as INI text ----
+
+// ItemClassFlags of the transfers.
+#define PRS_READ 0x1u
+#define PRS_WRITE 0x2u
+#define PRS_LANGUAGE_SECTION 0x8u
+
+// One section of a settings file (the printer's name as section) read from or written
+// to an absolute drive path: the header, then the items by their key names. The
+// context's last status: 0 done, 1 header of another model or language (nothing
+// read), 2 file cannot be read, else the system error of a failed rewrite.
+BOOL PrsTransferItemsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// The items first to last that have a key name, under the given section; with flag 8
+// items 10001-10003 are left out. Writes keep the section's other keys.
+BOOL PrsTransferItemRange(LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWSTR section, LPWSTR keyBuffer,
+                          WORD first, WORD last);
+// One item by its INI key from the image section (position kept by the caller) or,
+// without one, from the file. 1 when a value was taken or the item is not an INI
+// item of that path, 0 when nothing was taken.
+BOOL PrsReadIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, LPCSTR section, DWORD* position);
+// One item by its INI key into the section text or, without one, into the file.
+BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, CmnIniText* text, DWORD* position);

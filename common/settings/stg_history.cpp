@@ -1,0 +1,97 @@
+// The three-step history of the settings buffer, which undoes a tentative change, and
+// snapshots of the item table's descriptors.
+#include "common/persist/persist.h"
+#include "common/settings/settings_internal.h"
+
+namespace {
+
+constexpr int32_t kEventPushed = 26;
+constexpr int32_t kEventRestored = 27;
+
+// Items 10004-10009: the counts and references of the three heap-held font lists.
+constexpr WORD kFirstFontItem = 10004;
+constexpr WORD kLastFontItem = 10009;
+constexpr int kFontItems = kLastFontItem - kFirstFontItem + 1;
+
+bool HasHistory(SettingsContext* ctx) {
+    if (!ctx || !ctx->state || !ctx->buffer) return false;
+    for (SettingsBuffer* step : ctx->state->history) {
+        if (!step) return false;
+    }
+    return true;
+}
+
+void CopyStep(SettingsState* state, int to, int from) {
+    std::memcpy(state->history[to], state->history[from], sizeof(SettingsBuffer));
+    state->historyChange[to] = state->historyChange[from];
+}
+
+}  // namespace
+
+void StgClearFontListRefs(SettingsContext* ctx, SettingsBuffer* image) {
+    for (WORD id = kFirstFontItem; id <= kLastFontItem; ++id) {
+        const ItemDescriptor* item = StgFindItem(ctx, id);
+        BYTE* at = stg::ItemIn(image, item);
+        if (at) std::memset(at, 0, stg::NeededBytes(uint32_t(item->typeWord)));
+    }
+}
+
+void StgPushHistory(SettingsContext* ctx) {
+    if (!HasHistory(ctx)) return;
+    SettingsState* state = ctx->state;
+    CopyStep(state, 2, 1);
+    CopyStep(state, 1, 0);
+    std::memcpy(state->history[0], ctx->buffer, sizeof(SettingsBuffer));
+    state->historyChange[0] = state->changeWord;
+    StgBroadcastEvent(ctx, kEventPushed, nullptr);
+}
+
+void StgPopHistory(SettingsContext* ctx, int restore) {
+    if (!HasHistory(ctx)) return;
+    SettingsState* state = ctx->state;
+    if (restore) {
+        // The font lists belong to the settings, not to the step: a list freed since
+        // the push must not come back, and the list held now must not be lost.
+        uint64_t fonts[kFontItems];
+        for (int i = 0; i < kFontItems; ++i) fonts[i] = StgGetItemValue(ctx, WORD(kFirstFontItem + i), nullptr);
+        std::memcpy(ctx->buffer, state->history[0], sizeof(SettingsBuffer));
+        for (int i = 0; i < kFontItems; ++i) {
+            const ItemDescriptor* item = StgFindItem(ctx, WORD(kFirstFontItem + i));
+            BYTE* at = StgItemAddress(ctx, item);
+            if (at) stg::WriteValue(at, uint32_t(item->typeWord), fonts[i]);
+        }
+        state->changeWord = state->historyChange[0];
+        state->dirty = 0;
+        if (ctx->itemTable && ctx->itemTable->items) {
+            for (int i = 0; i < ctx->itemTable->count; ++i) ctx->itemTable->items[i].stateBits &= ~uint64_t(3);
+        }
+        StgBroadcastEvent(ctx, kEventRestored, nullptr);
+    }
+    CopyStep(state, 0, 1);
+    CopyStep(state, 1, 2);
+}
+
+ItemTable* StgSnapshotItemTable(SettingsContext* ctx) {
+    if (!ctx || !ctx->itemTable) return nullptr;
+    auto* snapshot = static_cast<ItemTable*>(StgAllocZero(sizeof(ItemTable)));
+    if (!snapshot) return nullptr;
+    *snapshot = *ctx->itemTable;
+    snapshot->items = nullptr;
+    uint32_t bytes = 0;
+    if (snapshot->count > 0 && ctx->itemTable->items &&
+        !__builtin_mul_overflow(uint32_t(snapshot->count), uint32_t(sizeof(ItemDescriptor)), &bytes)) {
+        snapshot->items = static_cast<ItemDescriptor*>(StgAllocZero(bytes));
+        if (snapshot->items) std::memcpy(snapshot->items, ctx->itemTable->items, bytes);
+    }
+    return snapshot;
+}
+
+void StgRestoreItemTable(SettingsContext* ctx, ItemTable* snapshot) {
+    if (!snapshot) return;
+    if (ctx && ctx->itemTable && ctx->itemTable->items && snapshot->items) {
+        int count = ctx->itemTable->count < snapshot->count ? ctx->itemTable->count : snapshot->count;
+        if (count > 0) std::memcpy(ctx->itemTable->items, snapshot->items, size_t(count) * sizeof(ItemDescriptor));
+    }
+    StgFree(snapshot->items);
+    StgFree(snapshot);
+}

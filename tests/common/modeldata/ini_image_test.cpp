@@ -1,0 +1,323 @@
+// INI text held in memory: loading an image, finding sections and keys with one
+// search position, building section text, and replacing a section of a file.
+#include <string>
+#include <vector>
+
+#include "common/modeldata/modeldata.h"
+#include "common/settings/settings.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+constexpr char16_t kFile[] = u"C:\\_vdlx\\set.ini";
+
+class IniImageTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        MakeDirs(u"C:\\_vdlx");
+        ctx_.state = &state_;
+    }
+    void TearDown() override {
+        plattest::ClearFailedCalls();
+        for (LPSTR image : images_) CmnFreeIniImage(image);
+        RootTest::TearDown();
+    }
+
+    // The bytes as an image, read through the file as callers do.
+    LPCSTR Image(std::string_view bytes) {
+        WriteFile(kFile, bytes);
+        LPSTR image = CmnLoadIniImage(kFile, 0);
+        EXPECT_NE(image, nullptr);
+        images_.push_back(image);
+        return image;
+    }
+
+    std::u16string Get(LPCWSTR key, LPCSTR section, DWORD* position, DWORD capacity = 32, WORD* count = nullptr) {
+        std::vector<WCHAR> out(capacity + 1, u'#');
+        WORD n = CmnIniImageGetString(key, u"dflt", out.data(), capacity, section, position);
+        if (count) *count = n;
+        return capacity ? std::u16string(out.data()) : std::u16string();
+    }
+
+    // Names of the files of the settings folder.
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW d;
+        HANDLE h = FindFirstFileW(u"C:\\_vdlx\\*", &d);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do {
+            std::u16string name(d.cFileName);
+            if (name != u"." && name != u"..") names.push_back(plat::ToUtf8(name));
+        } while (FindNextFileW(h, &d));
+        FindClose(h);
+        return names;
+    }
+
+    SettingsState state_{};
+    SettingsContext ctx_{};
+    std::vector<LPSTR> images_;
+};
+
+constexpr std::string_view kTwoSections = "[S]\r\nA=1\r\nB=2\r\nC=3\r\n[T]\r\nD=4\r\n";
+
+TEST_F(IniImageTest, KeysOfASectionAreFoundInAnyOrderWithOneSearchPosition) {
+    LPCSTR image = Image(kTwoSections);
+    LPCSTR s = CmnIniImageFindSection(u"S", image);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s, 4), "A=1\r");
+    DWORD position = 0;
+    EXPECT_EQ(Get(u"C", s, &position), u"3");
+    EXPECT_EQ(Get(u"B", s, &position), u"2");
+    EXPECT_EQ(Get(u"A", s, &position), u"1");
+    EXPECT_EQ(position, 5u);  // behind the line of A
+    EXPECT_EQ(Get(u"a", s, &position), u"1");
+    // A key of the next section is not in this one.
+    WORD count = 0;
+    EXPECT_EQ(Get(u"D", s, &position, 32, &count), u"dflt");
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(position, 5u);  // the search ended where it began
+    EXPECT_EQ(CmnIniImageFindSection(u"t", image), s + 20);
+    EXPECT_EQ(CmnIniImageFindSection(u"U", image), nullptr);
+}
+
+TEST_F(IniImageTest, KeysReadInTheirWrittenOrderTakeOneLineEach) {
+    LPCSTR s = CmnIniImageFindSection(u"S", Image(kTwoSections));
+    DWORD position = 0;
+    const struct {
+        const char16_t* key;
+        DWORD after;
+    } reads[] = {{u"A", 5}, {u"B", 10}, {u"C", 15}};
+    for (const auto& r : reads) {
+        EXPECT_EQ(Get(r.key, s, &position), std::u16string(1, char16_t(u'0' + r.after / 5)));
+        EXPECT_EQ(position, r.after);
+    }
+    // From the section's end a missing key wraps once, meets the end again and
+    // starts the next search from the top.
+    EXPECT_EQ(Get(u"Z", s, &position), u"dflt");
+    EXPECT_EQ(position, 0u);
+}
+
+TEST_F(IniImageTest, OnlyLinesThatBeginWithTheKeyAndEqualsAreFound) {
+    LPCSTR s = CmnIniImageFindSection(
+        u"s", Image("junk before\n[s]\nA =1\n AB=2\nABC=3\r\nAB=4\nE=\r\nF=x\ty z\n; C=5\n[s2]\nG=6"));
+    DWORD position = 0;
+    EXPECT_EQ(Get(u"A", s, &position), u"dflt");
+    EXPECT_EQ(Get(u"AB", s, &position), u"4");
+    EXPECT_EQ(Get(u"ABC", s, &position), u"3");
+    WORD count = 9;
+    EXPECT_EQ(Get(u"E", s, &position, 32, &count), u"");
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Get(u"F", s, &position), u"x\ty z");
+    EXPECT_EQ(Get(u"; C", s, &position), u"5");  // no comment syntax
+    LPCSTR last = CmnIniImageFindSection(u"S2", s);
+    ASSERT_NE(last, nullptr);
+    position = 0;
+    EXPECT_EQ(Get(u"G", last, &position), u"6");  // the last line needs no line end
+    EXPECT_EQ(position, 3u);
+    EXPECT_EQ(Get(u"G", last, &position), u"6");  // found again after the wrap
+}
+
+TEST_F(IniImageTest, ValuesAreCutToTheCapacityAndDefaultsFillIt) {
+    LPCSTR s = CmnIniImageFindSection(u"S", Image("[S]\r\nLong=abcdefgh\r\n"));
+    DWORD position = 0;
+    WORD count = 0;
+    EXPECT_EQ(Get(u"Long", s, &position, 4, &count), u"abc");
+    EXPECT_EQ(count, 3);
+    position = 0;
+    EXPECT_EQ(Get(u"Missing", s, &position, 3, &count), u"df");
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Get(u"Long", s, &position, 0, &count), u"");
+    EXPECT_EQ(count, 0);
+    // No section: the default, and the position starts again.
+    position = 7;
+    EXPECT_EQ(Get(u"Long", nullptr, &position), u"dflt");
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(Get(u"Long", s, nullptr), u"dflt");
+    // A position past the end of the text searches from the section start.
+    position = 5000;
+    EXPECT_EQ(Get(u"Long", s, &position), u"abcdefgh");
+}
+
+TEST_F(IniImageTest, NumbersReadAsTheLeadingDigits) {
+    LPCSTR s = CmnIniImageFindSection(u"N", Image("[N]\nA=12abc\nB=-5\nC=\nD= 7\n"));
+    const struct {
+        const char16_t* key;
+        int value;
+    } cases[] = {{u"A", 12}, {u"B", -5}, {u"C", 99}, {u"D", 7}, {u"E", 99}};
+    DWORD position = 0;
+    for (const auto& c : cases) EXPECT_EQ(CmnIniImageGetInt(c.key, 99, s, &position), c.value) << plat::ToUtf8(c.key);
+}
+
+TEST_F(IniImageTest, LoadingNeedsADrivePathAndCreatesAMissingFile) {
+    LPSTR image = CmnLoadIniImage(u"C:\\_vdlx\\new.ini", 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(GlobalSize(image), 1u);
+    EXPECT_EQ(image[0], 0);
+    EXPECT_TRUE(Exists(u"C:\\_vdlx\\new.ini"));
+    EXPECT_TRUE(CmnFreeIniImage(image));
+    for (const char16_t* path : {u"rel\\x.ini", u"", u"\\\\server\\share\\x.ini"}) {
+        EXPECT_EQ(CmnLoadIniImage(path, 0), nullptr) << plat::ToUtf8(path);
+    }
+    EXPECT_EQ(CmnLoadIniImage(nullptr, 0), nullptr);
+    EXPECT_EQ(CmnLoadIniImage(u"C:\\nofolder\\x.ini", 0), nullptr);
+    WriteFile(kFile, "[S]\r\n");
+    EXPECT_EQ(CmnLoadIniImage(kFile, 1), nullptr);  // shorter than 65,536 bytes
+    WriteFile(kFile, std::string(65536, 'x'));
+    image = CmnLoadIniImage(kFile, 1);
+    EXPECT_NE(image, nullptr);
+    CmnFreeIniImage(image);
+}
+
+TEST_F(IniImageTest, SectionTextIsWrittenLineByLine) {
+    CmnIniText text{};
+    ASSERT_TRUE(CmnIniTextInit(&text));
+    EXPECT_EQ(text.capacity, 32768u);
+    DWORD position = 0;
+    EXPECT_TRUE(CmnIniImageAddSection(&position, u"Printer,1", &text));
+    EXPECT_TRUE(CmnIniImageAddKey(&position, u"dmCopies", u"3", &text));
+    EXPECT_TRUE(CmnIniImageAddKey(&position, u"wdmEmpty", u"", &text));
+    EXPECT_TRUE(CmnIniImageAddSection(&position, u"", &text));
+    EXPECT_TRUE(CmnIniImageAddKey(&position, u"", u"lost", &text));
+    EXPECT_EQ(std::string(text.bytes), "[Printer,1]\r\ndmCopies=3\r\nwdmEmpty=\r\n");
+    EXPECT_EQ(position, 36u);
+    EXPECT_FALSE(CmnIniImageAddKey(nullptr, u"k", u"v", &text));
+    EXPECT_FALSE(CmnIniImageAddKey(&position, u"k", nullptr, &text));
+    EXPECT_FALSE(CmnIniImageAddSection(&position, u"S", nullptr));
+    CmnIniTextFree(&text);
+}
+
+TEST_F(IniImageTest, ALineBreakInAValueCannotStartAKeyOrASection) {
+    CmnIniText text{};
+    ASSERT_TRUE(CmnIniTextInit(&text));
+    DWORD position = 0;
+    ASSERT_TRUE(CmnIniImageAddSection(&position, u"S", &text));
+    ASSERT_TRUE(CmnIniImageAddKey(&position, u"wdmComment", u"a\r\nqdmLock=1\r\n[Other]\nb", &text));
+    ASSERT_TRUE(CmnIniImageAddKey(&position, u"Next\r\n", u"2", &text));
+    EXPECT_EQ(std::string(text.bytes), "[S]\r\nwdmComment=aqdmLock=1[Other]b\r\nNext=2\r\n");
+    EXPECT_EQ(CmnIniImageFindSection(u"Other", text.bytes), nullptr);
+    DWORD read = 0;
+    EXPECT_EQ(Get(u"qdmLock", text.bytes + 5, &read), u"dflt");
+    CmnIniTextFree(&text);
+}
+
+TEST_F(IniImageTest, SectionTextGrowsPastItsFirstSizeOrFailsWhole) {
+    CmnIniText text{};
+    ASSERT_TRUE(CmnIniTextInit(&text));
+    DWORD position = 0;
+    std::u16string value(1000, u'v');
+    for (int i = 0; i < 100; ++i) {
+        std::u16string key = u"Key" + plat::FromUtf8(std::to_string(i));
+        ASSERT_TRUE(CmnIniImageAddKey(&position, key.c_str(), value.c_str(), &text)) << i;
+    }
+    EXPECT_GT(text.capacity, 32768u);
+    EXPECT_EQ(strlen(text.bytes), size_t(position));
+    DWORD read = 0;
+    EXPECT_EQ(Get(u"Key99", text.bytes, &read, 2000), value);
+
+    // Out of memory: nothing of the line is added.
+    std::string before(text.bytes, position);
+    std::u16string huge(size_t(text.capacity), u'h');
+    DWORD at = position;
+    plattest::FailAllocationAfter(1, true);
+    EXPECT_FALSE(CmnIniImageAddKey(&position, u"Huge", huge.c_str(), &text));
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(position, at);
+    EXPECT_EQ(std::string(text.bytes), before);
+    CmnIniTextFree(&text);
+}
+
+TEST_F(IniImageTest, ReplacingASectionPutsItFirstAndKeepsTheRestInOrder) {
+    const struct {
+        const char* old;  // null: no file
+        const char* expected;
+    } cases[] = {
+        {"[X]\r\nx=1\r\n[S]\r\ns=1\r\n[Y]\r\ny=1\r\n", "[S]\r\ns=2\r\n[X]\r\nx=1\r\n[Y]\r\ny=1\r\n"},
+        {"[X]\r\nx=1\r\n[y]\r\ny=1\r\n", "[S]\r\ns=2\r\n[X]\r\nx=1\r\n[y]\r\ny=1\r\n"},
+        {"[X]\r\nx=1\r\n[s]\r\nold=1", "[S]\r\ns=2\r\n[X]\r\nx=1\r\n"},
+        {"[S]\r\ns=1\r\n[S]\r\nt=1\r\n", "[S]\r\ns=2\r\n[S]\r\nt=1\r\n"},
+        {"", "[S]\r\ns=2\r\n"},
+        {nullptr, "[S]\r\ns=2\r\n"},
+    };
+    const std::string section = "[S]\r\ns=2\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old ? c.old : "(no file)");
+        DeleteFileW(kFile);
+        if (c.old) WriteFile(kFile, c.old);
+        ASSERT_TRUE(CmnIniFileReplaceSection(&ctx_, kFile, u"S", section.data(), DWORD(section.size())));
+        EXPECT_EQ(ReadFile(kFile), c.expected);
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"set.ini"});
+}
+
+TEST_F(IniImageTest, ASectionTextWithoutALineEndDoesNotJoinTheNextLine) {
+    WriteFile(kFile, "[X]\r\nx=1\r\n");
+    ASSERT_TRUE(CmnIniFileReplaceSection(&ctx_, kFile, u"S", "[S]\r\ns=2", 8));
+    EXPECT_EQ(ReadFile(kFile), "[S]\r\ns=2\r\n[X]\r\nx=1\r\n");
+}
+
+TEST_F(IniImageTest, FailedRewriteLeavesTheFileByteForByte) {
+    const std::string original = "[X]\r\nx=1\r\n[S]\r\ns=1\r\n" + std::string(5000, ';') + "\r\n[Y]\r\ny=1\r\n";
+    const std::string section = "[S]\r\ns=2\r\n";
+    const struct {
+        const char* call;
+        int nth;
+        DWORD error;
+    } cases[] = {
+        {"WriteFile", 1, ERROR_DISK_FULL},
+        {"WriteFile", 3, ERROR_DISK_FULL},
+        {"FlushFileBuffers", 1, ERROR_WRITE_FAULT},
+        {"MoveFileExW", 1, ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
+        WriteFile(kFile, original);
+        state_.lastStatus = 0;
+        plattest::FailCall(c.call, c.error, c.nth, false);
+        SetLastError(0);
+        EXPECT_FALSE(CmnIniFileReplaceSection(&ctx_, kFile, u"S", section.data(), DWORD(section.size())));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(StgGetLastStatus(&ctx_), LONG(c.error));
+        plattest::ClearFailedCalls();
+        EXPECT_EQ(ReadFile(kFile), original);
+        EXPECT_EQ(Files(), std::vector<std::string>{"set.ini"});
+    }
+}
+
+TEST_F(IniImageTest, AFileThatCannotBeReadIsNotRewrittenAsEmpty) {
+    WriteFile(kFile, "[X]\r\nx=1\r\n");
+    HANDLE other = CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CmnIniFileReplaceSection(&ctx_, kFile, u"S", "[S]\r\n", 5));
+    EXPECT_EQ(StgGetLastStatus(&ctx_), LONG(ERROR_SHARING_VIOLATION));
+    CloseHandle(other);
+    EXPECT_EQ(ReadFile(kFile), "[X]\r\nx=1\r\n");
+    // A missing folder is reported as it is.
+    EXPECT_FALSE(CmnIniFileReplaceSection(&ctx_, u"C:\\nofolder\\x.ini", u"S", "[S]\r\n", 5));
+    EXPECT_EQ(StgGetLastStatus(&ctx_), LONG(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(IniImageTest, LocatingASectionGivesItsLinesUpToTheNextHeader) {
+    const std::string bytes = "[A]\na=1\n[B] trailing\nb=1\n\n[C]\n";
+    DWORD begin = 0, end = 0;
+    EXPECT_TRUE(CmnIniLocateSection(bytes.data(), DWORD(bytes.size()), u"b", &begin, &end));
+    EXPECT_EQ(bytes.substr(begin, end - begin), "[B] trailing\nb=1\n\n");
+    EXPECT_FALSE(CmnIniLocateSection(bytes.data(), DWORD(bytes.size()), u"D", &begin, &end));
+    EXPECT_EQ(begin, bytes.size());
+    EXPECT_EQ(end, bytes.size());
+    // A name longer than any section name is never found, not cut.
+    std::u16string longName(600, u'A');
+    std::string longSection = "[" + std::string(521, 'A') + "]\n";
+    EXPECT_FALSE(CmnIniLocateSection(longSection.data(), DWORD(longSection.size()), longName.c_str(), &begin, &end));
+}
+
+TEST_F(IniImageTest, MergingKeysReplacesTheirLinesAndKeepsTheOthers) {
+    WriteFile(kFile, "[X]\r\nx=1\r\n[S]\r\na=1\r\nb=2\r\nnote\r\n[Y]\r\ny=1");
+    const std::string keys = "B=3\r\nc=4\r\n";
+    ASSERT_TRUE(CmnIniFileMergeSection(&ctx_, kFile, u"S", keys.data(), DWORD(keys.size())));
+    EXPECT_EQ(ReadFile(kFile), "[S]\r\na=1\r\nnote\r\nB=3\r\nc=4\r\n[X]\r\nx=1\r\n[Y]\r\ny=1");
+    ASSERT_TRUE(CmnIniFileMergeSection(&ctx_, kFile, u"New", keys.data(), DWORD(keys.size())));
+    EXPECT_EQ(ReadFile(kFile).substr(0, 22), "[New]\r\nB=3\r\nc=4\r\n[S]\r\n");
+}
+
+}  // namespace
