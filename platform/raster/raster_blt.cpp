@@ -1,0 +1,204 @@
+// Bit-block transfers and fills: operands are brought into the destination's
+// format and bit phase one row at a time, combined bytewise by the ROP and stored.
+#include <algorithm>
+
+#include "platform/raster/raster_internal.h"
+
+namespace plat::raster {
+
+namespace detail {
+
+namespace {
+
+int32_t Mod(int64_t a, int32_t m) {
+    const int64_t r = a % m;
+    return int32_t(r < 0 ? r + m : r);
+}
+
+// Copies nbits from bit srcBit of src to bit dstBit (0-7) of dst, MSB first. Bits
+// of dst outside the copied ones are left undefined; bytes of src past the last
+// copied bit are never read.
+void CopyBits(const uint8_t* src, uint64_t srcBit, uint8_t* dst, int dstBit, uint64_t nbits) {
+    const uint8_t* s = src + (srcBit >> 3);
+    const int sOff = int(srcBit & 7);
+    const size_t outBytes = size_t((uint64_t(dstBit) + nbits + 7) >> 3);
+    if (sOff == dstBit) {
+        std::memcpy(dst, s, outBytes);
+        return;
+    }
+    const int64_t lastByte = int64_t((uint64_t(sOff) + nbits - 1) >> 3);
+    auto at = [&](int64_t i) -> unsigned { return i < 0 || i > lastByte ? 0u : s[i]; };
+    const int shift = sOff - dstBit;  // source bit of output bit 0, relative to s
+    for (size_t j = 0; j < outBytes; ++j) {
+        const int64_t bit = int64_t(j) * 8 + shift;
+        const int64_t byte = bit >= 0 ? bit >> 3 : -((-bit + 7) >> 3);
+        const int within = int(bit - byte * 8);
+        const unsigned word = (at(byte) << 8) | at(byte + 1);
+        dst[j] = uint8_t(word >> (8 - within));
+    }
+}
+
+}  // namespace
+
+void PatternRow(const Brush* brush, int bpp, uint32_t format, int32_t y, int32_t x0, int32_t count, int phase,
+                uint8_t* out) {
+    const int32_t first = phase / bpp;
+    WithFormat(format, [&](auto f) {
+        constexpr uint32_t F = f();
+        if (!brush || !brush->pattern || !brush->pattern->scan0 || brush->pattern->width <= 0 ||
+            brush->pattern->height <= 0) {
+            const uint32_t v = brush ? brush->solid : 0;
+            for (int32_t i = 0; i < count; ++i) Write<F>(out, first + i, v);
+            return;
+        }
+        const Pixels& pat = *brush->pattern;
+        const uint8_t* row = Row(pat, Mod(int64_t(y) - brush->originY, pat.height));
+        int32_t px = Mod(int64_t(x0) - brush->originX, pat.width);
+        for (int32_t i = 0; i < count; ++i) {
+            Write<F>(out, first + i, Read<F>(row, px));
+            if (++px == pat.width) px = 0;
+        }
+    });
+}
+
+bool CheckOperands(const Pixels& dst, uint32_t rop4, const Pixels* src, const Pixels* mask, const Brush* brush,
+                   Operands* use) {
+    use->bpp = BitsPerPixel(dst.format);
+    if (!use->bpp || !dst.scan0) return false;
+    const uint8_t fore = uint8_t(rop4), back = uint8_t(rop4 >> 8);
+    use->masked = fore != back;
+    use->src = RopUsesSource(fore) || (use->masked && RopUsesSource(back));
+    use->pattern = RopUsesPattern(fore) || (use->masked && RopUsesPattern(back));
+    if (use->src && (!src || !src->scan0 || !BitsPerPixel(src->format))) return false;
+    if (use->masked && (!mask || !mask->scan0 || mask->format != kBpp1)) return false;
+    return !(use->pattern && brush && brush->pattern && brush->pattern->format != dst.format);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+bool Intersect(Rect* r, const Rect& o) {
+    r->left = std::max(r->left, o.left);
+    r->top = std::max(r->top, o.top);
+    r->right = std::min(r->right, o.right);
+    r->bottom = std::min(r->bottom, o.bottom);
+    return r->left < r->right && r->top < r->bottom;
+}
+
+// Limits r so that an operand bitmap, placed with (ox, oy) on r's origin (ox0, oy0),
+// covers it.
+bool KeepInside(Rect* r, const Rect& placedAt, int32_t ox, int32_t oy, const Pixels& px) {
+    const Rect cover{placedAt.left - ox, placedAt.top - oy, placedAt.left - ox + px.width,
+                     placedAt.top - oy + px.height};
+    return Intersect(r, cover);
+}
+
+// The source row in the destination's format and bit phase.
+void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const PixelMap* map, uint32_t dstFormat,
+               int bpp, int phase, uint8_t* out) {
+    const uint8_t* row = Row(src, sy);
+    if (src.format == dstFormat && (!map || map->identity())) {
+        CopyBits(row, uint64_t(sx0) * unsigned(bpp), out, phase, uint64_t(count) * unsigned(bpp));
+        return;
+    }
+    const int32_t first = phase / bpp;
+    WithFormat(src.format, [&](auto s) {
+        WithFormat(dstFormat, [&](auto d) {
+            constexpr uint32_t S = s(), D = d();
+            if (map && !map->identity()) {
+                for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, (*map)(Read<S>(row, sx0 + i)));
+            } else {
+                for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, Read<S>(row, sx0 + i));
+            }
+        });
+    });
+}
+
+// Mask bits widened to whole destination pixels.
+void MaskRow(const Pixels& mask, int32_t my, int32_t mx0, int32_t count, uint32_t dstFormat, int bpp, int phase,
+             uint8_t* out) {
+    const uint8_t* row = Row(mask, my);
+    const int32_t first = phase / bpp;
+    const uint32_t ones = AllOnes(bpp);
+    WithFormat(dstFormat, [&](auto d) {
+        constexpr uint32_t D = d();
+        for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, Read<kBpp1>(row, mx0 + i) ? ones : 0);
+    });
+}
+
+bool SameBitmap(const Pixels& a, const Pixels& b) { return a.scan0 == b.scan0 && a.delta == b.delta; }
+
+}  // namespace
+
+bool BitBlt(const Pixels& dst, const Blt& op, const Rect& clip) {
+    Operands use;
+    if (!CheckOperands(dst, op.rop4, op.src, op.mask, op.brush, &use)) return false;
+    const int bpp = use.bpp;
+    const bool masked = use.masked, needSrc = use.src, needPat = use.pattern;
+
+    Rect r = op.dst;
+    if (!Intersect(&r, clip) || !Intersect(&r, Rect{0, 0, dst.width, dst.height})) return true;
+    if (needSrc && !KeepInside(&r, op.dst, op.srcX, op.srcY, *op.src)) return true;
+    if (masked && !KeepInside(&r, op.dst, op.maskX, op.maskY, *op.mask)) return true;
+    const int32_t dx = op.srcX - op.dst.left, dy = op.srcY - op.dst.top;
+    const int32_t mdx = op.maskX - op.dst.left, mdy = op.maskY - op.dst.top;
+    const int32_t w = r.right - r.left;
+    const Span span = SpanOf(bpp, r.left, r.right);
+
+    // A source above its destination within one bitmap is read from the bottom up.
+    const bool overlap = needSrc && SameBitmap(*op.src, dst);
+    const bool upward = overlap && dy < 0;
+    auto rowAt = [&](int32_t i) { return upward ? r.bottom - 1 - i : r.top + i; };
+    const int32_t rows = r.bottom - r.top;
+
+    // Plain copies in one format need no conversion: rows move as they are
+    // (bit-aligned rows of 1 and 4 bits a pixel too, unless a row moves onto itself).
+    const bool plainCopy = !masked && uint8_t(op.rop4) == 0xCC && needSrc && op.src->format == dst.format &&
+                           (!op.map || op.map->identity());
+    const bool samePhase = span.phase == int((uint64_t(r.left + dx) * unsigned(bpp)) & 7);
+    if (plainCopy && (bpp >= 8 || (samePhase && !(overlap && dy == 0)))) {
+        const size_t bytesPerPixel = size_t(bpp) / 8;
+        for (int32_t i = 0; i < rows; ++i) {
+            const int32_t y = rowAt(i);
+            uint8_t* d = Row(dst, y);
+            const uint8_t* s = Row(*op.src, y + dy);
+            if (bpp >= 8)
+                std::memmove(d + size_t(r.left) * bytesPerPixel, s + size_t(r.left + dx) * bytesPerPixel,
+                             size_t(w) * bytesPerPixel);
+            else
+                StoreSpan(d, span, s + (uint64_t(r.left + dx) * unsigned(bpp) >> 3));
+        }
+        return true;
+    }
+    RowBuffers buf;
+    buf.Reserve(span.bytes);
+    // A solid brush or a brush one row high gives the same pattern row everywhere.
+    const bool patternPerRow = needPat && op.brush && op.brush->pattern && op.brush->pattern->height > 1;
+    if (needPat && !patternPerRow) PatternRow(op.brush, bpp, dst.format, r.top, r.left, w, span.phase, buf.pat.data());
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t y = rowAt(i);
+        uint8_t* d = Row(dst, y);
+        if (needSrc)
+            SourceRow(*op.src, y + dy, r.left + dx, w, op.map, dst.format, bpp, span.phase, buf.src.data());
+        if (patternPerRow) PatternRow(op.brush, bpp, dst.format, y, r.left, w, span.phase, buf.pat.data());
+        if (masked) MaskRow(*op.mask, y + mdy, r.left + mdx, w, dst.format, bpp, span.phase, buf.mask.data());
+        ComposeRow(op.rop4, d + span.first, needSrc ? buf.src.data() : nullptr, needPat ? buf.pat.data() : nullptr,
+                   masked ? buf.mask.data() : nullptr, span.bytes, buf.fore.data(), buf.back.data());
+        StoreSpan(d, span, buf.fore.data());
+    }
+    return true;
+}
+
+bool Fill(const Pixels& dst, const Rect& rect, uint32_t value) {
+    const Brush solid{value, nullptr, 0, 0};
+    Blt op;
+    op.dst = rect;
+    op.brush = &solid;
+    op.rop4 = 0xF0F0;
+    return BitBlt(dst, op, rect);
+}
+
+}  // namespace plat::raster

@@ -1,0 +1,128 @@
+// Stretching transfers: nearest neighbour, sampled at pixel centres, mirrored
+// when exactly one of the two rectangles runs backwards on an axis.
+#include <algorithm>
+#include <vector>
+
+#include "platform/raster/raster_internal.h"
+
+namespace plat::raster {
+
+using namespace detail;
+
+namespace {
+
+struct Axis {
+    int32_t dstLo = 0, dstLen = 0;  // destination pixels [dstLo, dstLo + dstLen)
+    int32_t srcLo = 0, srcLen = 0;
+    bool mirror = false;
+
+    Axis(int32_t d0, int32_t d1, int32_t s0, int32_t s1)
+        : dstLo(std::min(d0, d1)), dstLen(std::abs(d1 - d0)), srcLo(std::min(s0, s1)), srcLen(std::abs(s1 - s0)),
+          mirror((d1 < d0) != (s1 < s0)) {}
+
+    // The source coordinate sampled by destination coordinate d.
+    int32_t Sample(int32_t d) const {
+        int64_t t = int64_t(d) - dstLo;
+        if (mirror) t = dstLen - 1 - t;
+        return srcLo + int32_t((2 * t + 1) * srcLen / (2 * int64_t(dstLen)));
+    }
+
+    // Narrows [lo, hi) to the destination coordinates whose sample falls in
+    // [0, limit) after adding offset; samples are monotonic, so they form one run.
+    bool Keep(int32_t* lo, int32_t* hi, int32_t offset, int32_t limit) const {
+        auto inside = [&](int32_t d) {
+            const int64_t s = int64_t(Sample(d)) + offset;
+            return s >= 0 && s < limit;
+        };
+        while (*lo < *hi && !inside(*lo)) ++*lo;
+        while (*hi > *lo && !inside(*hi - 1)) --*hi;
+        return *lo < *hi;
+    }
+};
+
+}  // namespace
+
+bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
+    Operands use;
+    if (!CheckOperands(dst, op.rop4, op.src, op.mask, op.brush, &use)) return false;
+    const int bpp = use.bpp;
+    const bool masked = use.masked, needSrc = use.src, needPat = use.pattern;
+
+    const Axis ax(op.dst.left, op.dst.right, op.srcRect.left, op.srcRect.right);
+    const Axis ay(op.dst.top, op.dst.bottom, op.srcRect.top, op.srcRect.bottom);
+    if (!ax.dstLen || !ay.dstLen || !ax.srcLen || !ay.srcLen) return true;
+
+    // Equal sizes without mirroring are a plain transfer.
+    if (ax.dstLen == ax.srcLen && ay.dstLen == ay.srcLen && !ax.mirror && !ay.mirror) {
+        Blt b;
+        b.dst = Rect{ax.dstLo, ay.dstLo, ax.dstLo + ax.dstLen, ay.dstLo + ay.dstLen};
+        b.src = op.src;
+        b.srcX = ax.srcLo;
+        b.srcY = ay.srcLo;
+        b.map = op.map;
+        b.mask = op.mask;
+        b.maskX = op.maskX;
+        b.maskY = op.maskY;
+        b.brush = op.brush;
+        b.rop4 = op.rop4;
+        return BitBlt(dst, b, clip);
+    }
+
+    int32_t x0 = std::max({ax.dstLo, clip.left, 0}), x1 = std::min({ax.dstLo + ax.dstLen, clip.right, dst.width});
+    int32_t y0 = std::max({ay.dstLo, clip.top, 0}), y1 = std::min({ay.dstLo + ay.dstLen, clip.bottom, dst.height});
+    if (x0 >= x1 || y0 >= y1) return true;
+    if (needSrc && (!ax.Keep(&x0, &x1, 0, op.src->width) || !ay.Keep(&y0, &y1, 0, op.src->height))) return true;
+    const int32_t mdx = op.maskX - ax.srcLo, mdy = op.maskY - ay.srcLo;
+    if (masked && (!ax.Keep(&x0, &x1, mdx, op.mask->width) || !ay.Keep(&y0, &y1, mdy, op.mask->height))) return true;
+
+    const int32_t w = x1 - x0;
+    std::vector<int32_t> columns(static_cast<size_t>(w), 0);
+    for (int32_t i = 0; i < w; ++i) columns[size_t(i)] = ax.Sample(x0 + i);
+    const Span span = SpanOf(bpp, x0, x1);
+    const int32_t first = span.phase / bpp;
+    RowBuffers buf;
+    buf.Reserve(span.bytes);
+    const bool patternPerRow = needPat && op.brush && op.brush->pattern && op.brush->pattern->height > 1;
+    if (needPat && !patternPerRow) PatternRow(op.brush, bpp, dst.format, y0, x0, w, span.phase, buf.pat.data());
+    const bool convert = op.map && !op.map->identity();
+
+    int32_t lastSample = -1;
+    for (int32_t y = y0; y < y1; ++y) {
+        const int32_t sy = ay.Sample(y);
+        // Rows that sample the same source row share their source and mask rows.
+        if (sy != lastSample) {
+            lastSample = sy;
+            if (needSrc) {
+                const uint8_t* row = Row(*op.src, sy);
+                WithFormat(op.src->format, [&](auto s) {
+                    WithFormat(dst.format, [&](auto d) {
+                        constexpr uint32_t S = s(), D = d();
+                        uint8_t* out = buf.src.data();
+                        if (convert)
+                            for (int32_t i = 0; i < w; ++i)
+                                Write<D>(out, first + i, (*op.map)(Read<S>(row, columns[size_t(i)])));
+                        else
+                            for (int32_t i = 0; i < w; ++i) Write<D>(out, first + i, Read<S>(row, columns[size_t(i)]));
+                    });
+                });
+            }
+            if (masked) {
+                const uint8_t* row = Row(*op.mask, sy + mdy);
+                const uint32_t ones = AllOnes(bpp);
+                WithFormat(dst.format, [&](auto d) {
+                    constexpr uint32_t D = d();
+                    for (int32_t i = 0; i < w; ++i)
+                        Write<D>(buf.mask.data(), first + i, Read<kBpp1>(row, columns[size_t(i)] + mdx) ? ones : 0);
+                });
+            }
+        }
+        if (patternPerRow) PatternRow(op.brush, bpp, dst.format, y, x0, w, span.phase, buf.pat.data());
+        uint8_t* d = Row(dst, y);
+        ComposeRow(op.rop4, d + span.first, needSrc ? buf.src.data() : nullptr, needPat ? buf.pat.data() : nullptr,
+                   masked ? buf.mask.data() : nullptr, span.bytes, buf.fore.data(), buf.back.data());
+        StoreSpan(d, span, buf.fore.data());
+    }
+    return true;
+}
+
+}  // namespace plat::raster
