@@ -31,6 +31,10 @@ PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem);
 PLATAPI void WINAPI CoTaskMemFree(LPVOID mem);
 PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes);
 
+// Multiplies two numbers and divides the 64-bit product, rounded to the nearest
+// integer (halves away from zero); -1 when the divisor is 0 or the result overflows.
+PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator);
+
 // Time.
 PLATAPI DWORD WINAPI GetTickCount(void);
 PLATAPI ULONGLONG WINAPI GetTickCount64(void);
