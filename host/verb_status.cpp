@@ -2,7 +2,6 @@
 // builds the status query for a printer record, hands the device's reply back,
 // and shows the most urgent status as text in a chosen language and, when
 // asked, as the composed status picture.
-#include <png.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/png_file.h"
 #include "host/spool_admin.h"
 #include "platform/internal.h"
 #include "statusdata/monitor_kit.h"
@@ -149,44 +149,6 @@ std::string Printable(const std::string& pjl) {
     return out;
 }
 
-// Writes 0x00RRGGBB pixels as an RGB PNG, through a temporary file, so that a
-// failure leaves no half-written picture.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-    std::string tmp = path + ".vdlx-tmp";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(size_t(width) * 3);
-    volatile bool ok = false;
-    if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-                row[size_t(x) * 3] = png_byte(p >> 16);
-                row[size_t(x) * 3 + 1] = png_byte(p >> 8);
-                row[size_t(x) * 3 + 2] = png_byte(p);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    bool done = ok && fflush(f) == 0 && fsync(fileno(f)) == 0;
-    done = fclose(f) == 0 && done;
-    if (done) done = rename(tmp.c_str(), path.c_str()) == 0;
-    if (!done) unlink(tmp.c_str());
-    return done;
-}
-
 // One run of the monitor: the library, the record and the packet trees it
 // holds, all released when it ends.
 class Monitor {
@@ -238,7 +200,7 @@ public:
         if (!o.picture.empty()) {
             std::vector<uint32_t> canvas;
             if (std::string failure = ComposePicture(function, &canvas); !failure.empty()) return host::Fail(failure);
-            if (!WritePng(o.picture, canvas, kPictureWidth, kPictureHeight))
+            if (!host::WritePng(o.picture, canvas, kPictureWidth, kPictureHeight))
                 return host::Fail("cannot write the picture " + o.picture + ": " + strerror(errno));
             printf("status picture: %s (%d x %d)\n", o.picture.c_str(), kPictureWidth, kPictureHeight);
         }

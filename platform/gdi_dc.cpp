@@ -381,3 +381,8 @@ PLATAPI int WINAPI SetPolyFillMode(HDC h, int mode) {
     return SwapMode(h, &Dc::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
 }
 PLATAPI int WINAPI GetPolyFillMode(HDC h) { return Read(h, &Dc::polyFillMode, 0); }
+
+PLATAPI HWND WINAPI WindowFromDC(HDC h) {
+    auto dc = plat::gdi::ObjectAs<Dc>(h);
+    return dc ? dc->window : nullptr;
+}

@@ -677,6 +677,10 @@ PLATAPI HDC WINAPI GetDC(HWND window);
 PLATAPI HDC WINAPI GetWindowDC(HWND window);
 PLATAPI int WINAPI ReleaseDC(HWND window, HDC dc);
 PLATAPI HWND WINAPI WindowFromDC(HDC dc);
+// Paints a window (its client area with PW_CLIENTONLY) and its children now and
+// copies the picture into a DC at (0, 0).
+PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags);
+#define PW_CLIENTONLY 0x00000001
 #define RDW_INVALIDATE 0x0001
 #define RDW_INTERNALPAINT 0x0002
 #define RDW_ERASE 0x0004

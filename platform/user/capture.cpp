@@ -35,6 +35,19 @@ bool PaintNow(HWND window, WindowPtr* top, RECT* area) {
 
 }  // namespace
 
+PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags) {
+    WindowPtr top;
+    RECT area;
+    if (!PaintNow(window, &top, &area) || !plat::gdi::DcOf(dc)) return FALSE;
+    const bool client = (flags & PW_CLIENTONLY) != 0;
+    WindowPtr w = Peek(window);
+    const RECT r = client ? ScreenClient(*w) : ScreenRect(*w);
+    HDC from = client ? GetDC(window) : GetWindowDC(window);
+    const BOOL ok = BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, from, 0, 0, SRCCOPY);
+    ReleaseDC(window, from);
+    return ok;
+}
+
 namespace plattest {
 
 PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
