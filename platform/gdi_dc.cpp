@@ -296,11 +296,13 @@ PLATAPI HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ object) {
         return kind == ERROR ? reinterpret_cast<HGDIOBJ>(uintptr_t(GDI_ERROR)) : reinterpret_cast<HGDIOBJ>(intptr_t(kind));
     }
     case OBJ_BITMAP: {
-        // Only a memory DC takes a bitmap, and a bitmap is in one DC at a time
-        // (the default bitmap of new memory DCs is in all of them).
+        // Only a memory DC takes a bitmap, a bitmap is in one DC at a time (the
+        // default bitmap of new memory DCs is in all of them), and a device-
+        // dependent colour bitmap must have the display's format.
         auto bm = std::static_pointer_cast<Bitmap>(obj);
-        if (dc->kind != Dc::Kind::Memory || (bm->selected > 0 && object != dc->bitmap &&
-                                             object != plat::gdi::DefaultBitmap())) {
+        const bool displayFormat = plat::gdi::PaletteDisplay() ? bm->systemColours : bm->bpp == 32;
+        if (dc->kind != Dc::Kind::Memory || (!bm->section && !bm->mono && !displayFormat) ||
+            (bm->selected > 0 && object != dc->bitmap && object != plat::gdi::DefaultBitmap())) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }

@@ -188,6 +188,20 @@ TEST_F(Blt, ABitmapIsInOneDcAtATimeAndStaysWhileSelected) {
     EXPECT_FALSE(DeleteObject(a));  // a DC is no object DeleteObject removes
     EXPECT_TRUE(DeleteDC(a));
     EXPECT_FALSE(DeleteDC(a));
+    // A device-dependent colour bitmap of another format than the display's
+    // cannot be selected; DIB sections of any format can.
+    HBITMAP eight = CreateBitmap(2, 2, 1, 8, nullptr);
+    HDC mem = CreateCompatibleDC(nullptr);
+    SetLastError(0);
+    EXPECT_EQ(SelectObject(mem, eight), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{40, 2, 2, 1, 16, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    EXPECT_NE(SelectObject(mem, section), nullptr);
+    DeleteDC(mem);
+    for (HBITMAP h : {eight, section}) EXPECT_TRUE(DeleteObject(h));
     // A window DC takes no bitmap; stock objects outlive DeleteObject.
     HDC screen = GetDC(nullptr);
     HBITMAP other = CreateBitmap(1, 1, 1, 1, nullptr);
