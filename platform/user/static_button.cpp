@@ -11,6 +11,7 @@ namespace {
 
 struct StaticData : ControlBase {
     HGDIOBJ image = nullptr;
+    bool ownsImage = false;  // loaded from the template's picture id, not given by the program
 };
 
 LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -28,12 +29,14 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             LPCWSTR id = MAKEINTRESOURCEW(cs->lpszName[1]);
             if (type == SS_BITMAP) d->image = LoadBitmapW(cs->hInstance, id);
             if (type == SS_ICON) d->image = LoadIconW(cs->hInstance, id);
+            d->ownsImage = type == SS_BITMAP && d->image;
             w->text.clear();
         }
         return 0;
     }
     case WM_NCDESTROY:
-        if (d->image && type == SS_BITMAP) DeleteObject(d->image);
+        // A picture the program gave stays the program's to delete.
+        if (d->ownsImage) DeleteObject(d->image);
         return DefWindowProcW(h, msg, wParam, lParam);
     case WM_NCHITTEST:
         // Statics let clicks through unless they notify.
@@ -55,6 +58,7 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case STM_SETICON: {
         HGDIOBJ old = d->image;
         d->image = reinterpret_cast<HGDIOBJ>(msg == STM_SETICON ? wParam : lParam);
+        d->ownsImage = false;  // the old picture goes back to the program
         InvalidateRect(h, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(old);
     }

@@ -25,6 +25,7 @@ struct Received {
     std::vector<UINT> notes;                    // notifications of the first page
     int applied = 0;
     int measured = 0, drawn = 0, tabChanges = 0;
+    HBITMAP picture = nullptr;  // given to the bitmap static
 };
 Received* g_got = nullptr;
 
@@ -74,6 +75,7 @@ void Fill(HWND page) {
     DeleteDC(mem);
     ReleaseDC(page, dc);
     SendMessageW(Item(page, 1020), STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bm));
+    g_got->picture = bm;
 }
 
 void Read(HWND page, Received* got) {
@@ -266,6 +268,9 @@ TEST_F(EndToEnd, ASheetUsedAsAPersonUsesItReportsEveryControl) {
     EXPECT_GT(got.drawn, 0);
     EXPECT_EQ(got.notes.front(), UINT(PSN_SETACTIVE));
     EXPECT_EQ(got.notes.back(), UINT(PSN_APPLY));
+    // The picture given to the static is still the program's, after the control is gone.
+    EXPECT_EQ(GetObjectType(got.picture), DWORD(OBJ_BITMAP));
+    EXPECT_TRUE(DeleteObject(got.picture));
     // The picture is a PNG of the sheet's size.
     const std::string png = testkit::ReadHostFile(picture);
     ASSERT_GT(png.size(), 24u);
