@@ -168,7 +168,7 @@ struct DialogRecord {
     uint64_t helpId;
     ControlRecord* controls;
     int16_t reserved2;
-    int16_t controlCount;     // 0 in the static table until its controls are defined
+    int16_t controlCount;     // 0 in the static table: the controls come with the dialog
     int32_t reserved3;
     void* page;               // run time: window of the open dialog or page
     int32_t modal;
@@ -434,8 +434,8 @@ const ValueSymbolTable* TblValueSymbols();
 const ValueSymbolTable* TblStringSymbols();
 const MessageSymbolTable* TblMessageSymbols();
 
-// Dialogs: 79 records followed by one with id 0. Their control lists are not defined yet; the
-// planned number of controls of each record is kept apart.
+// Dialogs: 79 records followed by one with id 0. The static records carry no control lists (a
+// dialog's controls are built with the dialog); the number of controls of each is kept apart.
 const DialogRecord* TblDialogs();
 int TblDialogCount();
 int TblDialogPlannedControls(int index);

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "statusdata/reply_internal.h"
 
@@ -15,8 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     nol::ApplyDeviceId(text, size, &record);
     nol::ApplyDeviceId(text, size, &record);
-    nol::ClearList(&record, nol::List::EngineStatus);
-    for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description})
-        nol::SetText(&record, t, nullptr);
+    nol::FreeRecordContents(&record);
     return 0;
 }

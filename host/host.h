@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/win32.h"
 
 namespace host {
 
@@ -12,23 +15,61 @@ struct Verb {
     const char* name;     // "root", "driver", "printer" ...
     const char* summary;  // one line for the verb list
     const char* help;     // the verb's --help text
-    int (*run)(const Args& args);  // args after the verb; 0 on success
+    int (*run)(const Args& args);  // args after the verb; an exit status
 };
 
 // Adds a verb to the program (called from static initialisers of the verb files).
 bool RegisterVerb(const Verb& verb);
 
-// Prints "vdlx: <message>" on stderr and answers the failure exit status.
+// Exit statuses: 0 done, 1 something could not be done, 2 a mistake in the command line.
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+// Prints "vdlx: <message>" on stderr and answers kFailed.
 int Fail(const std::string& message);
+// Prints "vdlx: <message>" on stderr and answers kUsage.
+int UsageError(const std::string& message);
+// The one answer of every verb to an option or argument it does not take.
+int RefuseArgument(const std::string& verb, const std::string& arg);
 
 // True when args hold "--help" or "-h".
 bool WantsHelp(const Args& args);
 
-// The system root in force (VDLX_ROOT, else the user's data folder), created if missing.
-std::string EnsureRoot();
+// The host path of the system root: VDLX_ROOT, else the user's data folder. ""
+// with *error set when VDLX_ROOT is set but empty.
+std::string RootPath(std::string* error);
+// The system root in force, created when missing; "" with *error set (the path and
+// the reason). The platform finds it through VDLX_ROOT from then on.
+std::string EnsureRoot(std::string* error);
 
-// Creates the folders of a fresh machine and its profile in the root.
-bool InitRoot(const std::string& root);
+// The root's lock: setting up the root, installing files into it and adding the
+// demo printer run in one vdlx process at a time. Held from Acquire until the
+// object goes (or the process ends).
+class RootLock {
+public:
+    RootLock() = default;
+    ~RootLock();
+    RootLock(const RootLock&) = delete;
+    RootLock& operator=(const RootLock&) = delete;
+    // Waits for the lock of the root in force; "" or the reason.
+    std::string Acquire();
+
+private:
+    HANDLE mutex_ = nullptr;
+};
+
+// Creates the folders of a fresh machine and its profile (machine.ini) in the root,
+// keeping what is there. "" or the reason. The caller holds the RootLock.
+std::string InitRoot(const std::string& root);
+// EnsureRoot, then the lock, then InitRoot: the root ready for work. "" or the reason.
+std::string PrepareRoot(std::string* root, RootLock* lock);
+
+// Text conversions between the program's UTF-8 and Windows' UTF-16.
+std::u16string Wide(std::string_view utf8);
+std::string Utf8(std::u16string_view wide);
+
+// The host path of a Windows path of the machine; false when it cannot be mapped.
+bool HostPath(const std::u16string& win, std::string* host);
 
 }  // namespace host
 

@@ -2,12 +2,14 @@
 // engine, applications, status monitor) and calls only the modules' entry points.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "host/host.h"
+#include "platform/vdlxplat.h"
 
 namespace host {
 
@@ -21,24 +23,27 @@ std::map<std::string, Verb>& Verbs() {
 void Usage(FILE* out) {
     fprintf(out,
             "usage: vdlx <verb> [arguments]\n"
+            "       vdlx --version\n"
             "\n"
             "The VDLX printer driver on a simulated Windows machine (the system root:\n"
             "VDLX_ROOT, default ~/.local/share/vdlx/root).\n"
             "\n"
             "verbs:\n");
     for (auto& [name, v] : Verbs()) fprintf(out, "  %-10s %s\n", name.c_str(), v.summary);
-    fprintf(out, "\nvdlx <verb> --help shows a verb's own help.\n");
+    fprintf(out,
+            "\nvdlx <verb> --help shows a verb's own help. Exit status: 0 done, 1 failed,\n"
+            "2 a mistake in the command line.\n");
 }
 
-bool MakeDirs(const std::string& path) {
-    std::string cur;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-        if (i < path.size()) cur += path[i];
+// Creates a folder and its parents; 0 or the errno of what failed.
+int MakeDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return errno;
     }
-    return true;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace
@@ -49,8 +54,20 @@ bool RegisterVerb(const Verb& verb) {
 }
 
 int Fail(const std::string& message) {
+    fflush(stdout);
     fprintf(stderr, "vdlx: %s\n", message.c_str());
-    return 1;
+    return kFailed;
+}
+
+int UsageError(const std::string& message) {
+    Fail(message);
+    return kUsage;
+}
+
+int RefuseArgument(const std::string& verb, const std::string& arg) {
+    bool option = arg.size() > 1 && arg[0] == '-';
+    return UsageError(std::string(option ? "unknown option '" : "unexpected argument '") + arg + "' (vdlx " + verb +
+                      " --help)");
 }
 
 bool WantsHelp(const Args& args) {
@@ -59,32 +76,126 @@ bool WantsHelp(const Args& args) {
     return false;
 }
 
-std::string EnsureRoot() {
-    std::string root;
-    if (const char* v = getenv("VDLX_ROOT"); v && *v) {
-        root = v;
-    } else if (const char* x = getenv("XDG_DATA_HOME"); x && *x) {
-        root = std::string(x) + "/vdlx/root";
-    } else {
-        const char* home = getenv("HOME");
-        root = std::string(home && *home ? home : "/tmp") + "/.local/share/vdlx/root";
+std::string RootPath(std::string* error) {
+    if (const char* v = getenv("VDLX_ROOT")) {
+        if (*v) return v;
+        *error = "VDLX_ROOT is set but empty (unset it for the default root)";
+        return "";
     }
-    if (!MakeDirs(root) || !MakeDirs(root + "/drive_c")) return "";
+    if (const char* x = getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/vdlx/root";
+    const char* home = getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share/vdlx/root";
+}
+
+std::string EnsureRoot(std::string* error) {
+    std::string root = RootPath(error);
+    if (root.empty()) return "";
+    int err = MakeDirs(root);
+    if (err == 0) err = MakeDirs(root + "/drive_c");
+    if (err != 0) {
+        *error = "cannot set up the system root at " + root + ": " + strerror(err);
+        return "";
+    }
     setenv("VDLX_ROOT", root.c_str(), 1);
     return root;
+}
+
+RootLock::~RootLock() {
+    if (!mutex_) return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+}
+
+std::string RootLock::Acquire() {
+    if (mutex_) return "";
+    // A named mutex of the machine: it serialises the processes of one root and is
+    // let go when its holder dies.
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\VdlxRootSetUp");
+    if (!m) return "cannot take the lock of the system root: error " + std::to_string(GetLastError());
+    DWORD wait = WaitForSingleObject(m, INFINITE);
+    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+        CloseHandle(m);
+        return "cannot take the lock of the system root: error " + std::to_string(GetLastError());
+    }
+    mutex_ = m;
+    return "";
+}
+
+std::string InitRoot(const std::string& root) {
+    auto failure = [&](const std::string& reason) { return "cannot set up the system root at " + root + ": " + reason; };
+    WCHAR windows[MAX_PATH], system[MAX_PATH], user[256];
+    DWORD userSize = 256;
+    UINT w = GetWindowsDirectoryW(windows, MAX_PATH), s = GetSystemDirectoryW(system, MAX_PATH);
+    if (w == 0 || w >= MAX_PATH || s == 0 || s >= MAX_PATH || !GetUserNameW(user, &userSize))
+        return failure("the machine profile names no usable Windows folder or user");
+    std::u16string sys(system, s);
+    for (const std::u16string& dir :
+         {std::u16string(windows, w) + u"\\temp", sys + u"\\spool\\drivers\\x64\\3", std::u16string(u"C:\\ProgramData"),
+          u"C:\\Users\\" + std::u16string(user)}) {
+        std::string path;
+        if (!HostPath(dir, &path)) return failure(Utf8(dir) + " is no path of the machine");
+        if (int err = MakeDirs(path)) return failure(Utf8(dir) + ": " + strerror(err));
+    }
+    if (!PlatSaveMachineProfile(FALSE))
+        return failure("cannot write machine.ini: error " + std::to_string(GetLastError()));
+    return "";
+}
+
+std::string PrepareRoot(std::string* root, RootLock* lock) {
+    std::string failure;
+    *root = EnsureRoot(&failure);
+    if (root->empty()) return failure;
+    if (failure = lock->Acquire(); !failure.empty()) return failure;
+    return InitRoot(*root);
+}
+
+std::u16string Wide(std::string_view utf8) {
+    if (utf8.empty()) return u"";
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::u16string out(size_t(n > 0 ? n : 0), u'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Utf8(std::u16string_view wide) {
+    if (wide.empty()) return "";
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+bool HostPath(const std::u16string& win, std::string* host) {
+    DWORD n = PlatMapPath(win.c_str(), nullptr, 0);
+    if (n == 0) return false;
+    std::string buf(n, '\0');
+    DWORD len = PlatMapPath(win.c_str(), buf.data(), n);
+    if (len == 0 || len >= n) return false;
+    buf.resize(len);
+    *host = buf;
+    return true;
 }
 
 }  // namespace host
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") || !strcmp(argv[1], "help")) {
-        host::Usage(stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        host::Usage(stderr);
+        return host::kUsage;
     }
-    auto it = host::Verbs().find(argv[1]);
+    std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help" || first == "--version") {
+        if (argc > 2) return host::UsageError(std::string("unexpected argument '") + argv[2] + "' (vdlx --help)");
+        if (first == "--version")
+            printf("vdlx %s\n", VDLX_VERSION);
+        else
+            host::Usage(stdout);
+        return 0;
+    }
+    auto it = host::Verbs().find(first);
     if (it == host::Verbs().end()) {
-        host::Fail(std::string("unknown verb '") + argv[1] + "' (vdlx --help lists the verbs)");
-        return 2;
+        bool option = first.size() > 1 && first[0] == '-';
+        return host::UsageError((option ? "unknown option '" : "unknown verb '") + first + "' (vdlx --help lists the verbs)");
     }
     host::Args args(argv + 2, argv + argc);
     if (host::WantsHelp(args)) {

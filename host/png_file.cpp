@@ -2,9 +2,9 @@
 #include "host/png_file.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include "platform/vdlxplat.h"
+#include "platform/win32.h"
 
 namespace host {
 
@@ -12,19 +12,22 @@ namespace {
 
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
+void PngAppend(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), size);
+}
+void PngFlush(png_structp) {}
 
 }  // namespace
 
 bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-    std::string tmp = path + ".vdlx-tmp";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
+    std::string encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(size_t(width) * 3);
     volatile bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &encoded, PngAppend, PngFlush);
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -41,11 +44,11 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
         ok = true;
     }
     png_destroy_write_struct(&png, &info);
-    bool done = ok && fflush(f) == 0 && fsync(fileno(f)) == 0;
-    done = fclose(f) == 0 && done;
-    if (done) done = rename(tmp.c_str(), path.c_str()) == 0;
-    if (!done) unlink(tmp.c_str());
-    return done;
+    if (!ok) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return PlatWriteWholeFile(path.c_str(), encoded.data(), encoded.size());
 }
 
 }  // namespace host

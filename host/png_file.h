@@ -7,9 +7,9 @@
 
 namespace host {
 
-// Writes 0x00RRGGBB pixels (rows top-down) as an RGB PNG, through a temporary
-// file, so that a failure leaves no half-written picture; false on failure
-// (errno says why).
+// Encodes 0x00RRGGBB pixels (rows top-down) as an RGB PNG and writes it as a
+// whole file, so that a failure leaves no half-written picture. False with the
+// last error set.
 bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
 }  // namespace host

@@ -3,7 +3,6 @@
 #include "host/spool_admin.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/internal.h"
+#include "host/host.h"
+#include "platform/vdlxplat.h"
 
 namespace host {
 
@@ -27,8 +27,8 @@ constexpr const char* kDependentModules[] = {"vdlxexc.dll", "NOLWAd64.dll"};
 // Stands in for the model description when the build ships none.
 constexpr const char* kPlaceholderModel = "vdlxdemo.vdm";
 
-std::u16string W(const std::string& s) { return plat::FromUtf8(s); }
-std::string U(std::u16string_view s) { return plat::ToUtf8(s); }
+std::u16string W(const std::string& s) { return Wide(s); }
+std::string U(std::u16string_view s) { return Utf8(s); }
 
 bool IsFile(const std::string& path) {
     struct stat st;
@@ -50,24 +50,10 @@ std::string ExeDir() {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Writes bytes to a file through a temporary beside it, so that the file is
-// either the old one or the complete new one.
+// Writes bytes as a whole file in one step: a process that loads it, now or after
+// a failed or killed install, finds the old file or the complete new one.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-    std::string tmp = path + ".vdlx-tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        if (ok) done += size_t(w);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
+    return PlatWriteWholeFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 bool ReadWhole(const std::string& path, std::string* bytes) {
@@ -119,8 +105,7 @@ bool DriverFolder(std::u16string* win, std::string* hostPath) {
     if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed))
         return false;
     *win = std::u16string(buf.data()) + u"\\3";
-    DWORD err = 0;
-    if (!plat::MapPath(*win, hostPath, &err)) return false;
+    if (!HostPath(*win, hostPath)) return false;
     std::error_code ec;
     std::filesystem::create_directories(*hostPath, ec);
     return IsDir(*hostPath);
@@ -296,13 +281,13 @@ std::string InstallDriver(const DriverInstall& how) {
         std::string bytes;
         if (!ReadWhole(from, &bytes)) return "cannot read " + from;
         if (!WriteWhole(folder + "/" + BaseName(from), bytes))
-            return "cannot write " + BaseName(from) + " into " + folder;
+            return "cannot write " + BaseName(from) + " into " + folder + ": " + ErrorText(GetLastError());
         printf("  %s\n", BaseName(from).c_str());
     }
     std::string modelName = model.empty() ? kPlaceholderModel : BaseName(model);
     if (model.empty()) {
         if (!WriteWhole(folder + "/" + modelName, "*% VDLX demo printer: this build ships no model description.\r\n"))
-            return "cannot write " + modelName + " into " + folder;
+            return "cannot write " + modelName + " into " + folder + ": " + ErrorText(GetLastError());
         printf("  %s (placeholder: no model description in the build)\n", modelName.c_str());
     }
 
@@ -333,15 +318,14 @@ std::string InstallDriver(const DriverInstall& how) {
 std::string CopyModuleIn(const std::string& from, const std::u16string& folder, std::u16string* modulePath) {
     const std::string name = BaseName(from);
     std::string hostFolder;
-    DWORD err = 0;
-    if (!plat::MapPath(folder, &hostFolder, &err)) return "cannot reach " + U(folder);
+    if (!HostPath(folder, &hostFolder)) return "cannot reach " + U(folder);
     const std::string to = hostFolder + "/" + name;
     std::string fresh, installed;
     if (!ReadWhole(from, &fresh)) return "cannot read " + from;
     if (!IsFile(to) || !ReadWhole(to, &installed) || installed != fresh) {
         std::error_code ec;
         std::filesystem::create_directories(hostFolder, ec);
-        if (!WriteWhole(to, fresh)) return "cannot write " + name + " into " + U(folder);
+        if (!WriteWhole(to, fresh)) return "cannot write " + name + " into " + U(folder) + ": " + ErrorText(GetLastError());
     }
     *modulePath = folder + u"\\" + W(name);
     return "";
@@ -356,8 +340,8 @@ std::string InstallStatusLibrary(const std::string& libDir, std::u16string* modu
     const std::u16string folder(system, n);
     if (IsFile(from)) return CopyModuleIn(from, folder, modulePath);
     std::string hostFolder;
-    DWORD err = 0;
-    if (!plat::MapPath(folder, &hostFolder, &err) || !IsFile(hostFolder + "/" + kStatusLibrary))
+    if (!HostPath(folder, &hostFolder)) return "cannot reach the system folder";
+    if (!IsFile(hostFolder + "/" + kStatusLibrary))
         return "no " + std::string(kStatusLibrary) + " in " + U(folder) + " nor in " + from.substr(0, from.rfind('/')) +
                " (build the project first)";
     *modulePath = folder + u"\\" + W(kStatusLibrary);
@@ -409,7 +393,7 @@ std::string ListPrinters() {
     if (count == 0) printf("no printers\n");
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
     for (DWORD i = 0; i < count; ++i) {
-        bool isDefault = plat::EqualNoCase(pi[i].pPrinterName, def);
+        bool isDefault = lstrcmpiW(pi[i].pPrinterName, def) == 0;
         std::string where = pi[i].pServerName ? "served by " + Str(pi[i].pServerName) : "local";
         if (pi[i].Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) where += ", bidi";
         printf("%s %s  (driver \"%s\", %s)\n", isDefault ? "*" : " ", Str(pi[i].pPrinterName).c_str(),

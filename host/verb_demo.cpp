@@ -29,9 +29,12 @@ void ListTree(const std::string& dir, const std::string& name, int depth) {
 }
 
 int RunDemo(const host::Args& args) {
-    if (!args.empty()) return host::Fail("demo takes no arguments");
-    std::string root = host::EnsureRoot();
-    if (root.empty() || !host::InitRoot(root)) return host::Fail("cannot set up the system root");
+    if (!args.empty()) return host::RefuseArgument("demo", args[0]);
+    // The whole run holds the root's lock: a demo started at the same time waits,
+    // then finds the driver and the printer in place.
+    std::string root;
+    host::RootLock lock;
+    if (std::string failure = host::PrepareRoot(&root, &lock); !failure.empty()) return host::Fail(failure);
     printf("system root: %s\n\n", root.c_str());
     if (std::string failure = host::InstallDriver(host::DriverInstall{}); !failure.empty()) return host::Fail(failure);
     if (!host::PrinterExists(host::kDemoPrinter)) {

@@ -8,8 +8,11 @@
 namespace {
 
 int RunDriver(const host::Args& args) {
-    if (args.empty()) return host::Fail("missing driver command (vdlx driver --help)");
-    if (args[0] != "install") return host::Fail("unknown driver command '" + args[0] + "' (install)");
+    if (args.empty()) return host::UsageError("missing driver command (vdlx driver --help)");
+    if (args[0] != "install") {
+        if (args[0].size() > 1 && args[0][0] == '-') return host::RefuseArgument("driver", args[0]);
+        return host::UsageError("unknown driver command '" + args[0] + "' (install)");
+    }
     host::DriverInstall how;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -18,13 +21,14 @@ int RunDriver(const host::Args& args) {
                               : a == "--lib"  ? &how.libDir
                               : a == "--models" ? &how.modelsDir
                                                 : nullptr;
-        if (!target) return host::Fail("unknown option '" + a + "' (vdlx driver --help)");
-        if (i + 1 >= args.size() || args[i + 1].empty()) return host::Fail("option " + a + " needs a value");
+        if (!target) return host::RefuseArgument("driver", a);
+        if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
         *target = args[++i];
     }
-    std::string root = host::EnsureRoot();
-    if (root.empty() || !host::InitRoot(root)) return host::Fail("cannot set up the system root");
-    std::string failure = host::InstallDriver(how);
+    std::string root;
+    host::RootLock lock;
+    std::string failure = host::PrepareRoot(&root, &lock);
+    if (failure.empty()) failure = host::InstallDriver(how);
     return failure.empty() ? 0 : host::Fail(failure);
 }
 

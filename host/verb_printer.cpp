@@ -8,7 +8,7 @@ namespace {
 
 int Add(const host::Args& args) {
     if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
-        return host::Fail("printer add needs a printer name (vdlx printer --help)");
+        return host::UsageError("printer add needs a printer name (vdlx printer --help)");
     host::PrinterAdd how;
     how.name = args[1];
     for (size_t i = 2; i < args.size(); ++i) {
@@ -18,8 +18,8 @@ int Add(const host::Args& args) {
             continue;
         }
         if (a != "--driver" && a != "--server" && a != "--port" && a != "--comment" && a != "--data")
-            return host::Fail("unknown option '" + a + "' (vdlx printer --help)");
-        if (i + 1 >= args.size()) return host::Fail("option " + a + " needs a value");
+            return host::RefuseArgument("printer", a);
+        if (i + 1 >= args.size()) return host::UsageError("option " + a + " needs a value");
         const std::string& v = args[++i];
         if (a == "--driver") {
             how.driver = v;
@@ -33,12 +33,17 @@ int Add(const host::Args& args) {
             size_t eq = v.find('=');
             host::PrinterAdd::Data d;
             if (eq == std::string::npos || eq == 0 || !host::ParseDataValue(v.substr(eq + 1), &d.type, &d.bytes))
-                return host::Fail("bad printer data '" + v + "' (NAME=dword:N, NAME=sz:TEXT or NAME=hex:BYTES)");
+                return host::UsageError("bad printer data '" + v + "' (NAME=dword:N, NAME=sz:TEXT or NAME=hex:BYTES)");
             d.name = v.substr(0, eq);
             how.data.push_back(d);
         }
     }
-    std::string failure = host::AddPrinter(how);
+    // Adding waits for a demo that is adding its printer at the same time.
+    std::string failure;
+    host::RootLock lock;
+    if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
+    if (failure = lock.Acquire(); !failure.empty()) return host::Fail(failure);
+    failure = host::AddPrinter(how);
     if (!failure.empty()) return host::Fail(failure);
     std::string full = how.server.empty() ? how.name : "\\\\" + how.server.substr(how.server.find_first_not_of('\\')) +
                                                            "\\" + how.name;
@@ -47,20 +52,27 @@ int Add(const host::Args& args) {
 }
 
 int RunPrinter(const host::Args& args) {
-    if (args.empty()) return host::Fail("missing printer command (vdlx printer --help)");
-    if (host::EnsureRoot().empty()) return host::Fail("cannot create the system root");
+    if (args.empty()) return host::UsageError("missing printer command (vdlx printer --help)");
     const std::string& cmd = args[0];
     if (cmd == "add") return Add(args);
-    std::string failure;
     if (cmd == "list") {
-        if (args.size() > 1) return host::Fail("printer list takes no arguments");
-        failure = host::ListPrinters();
+        if (args.size() > 1) return host::RefuseArgument("printer", args[1]);
     } else if (cmd == "show" || cmd == "remove") {
-        if (args.size() != 2) return host::Fail("printer " + cmd + " needs exactly one printer name");
+        if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
+            return host::UsageError("printer " + cmd + " needs a printer name (vdlx printer --help)");
+        if (args.size() > 2) return host::RefuseArgument("printer", args[2]);
+    } else if (cmd.size() > 1 && cmd[0] == '-') {
+        return host::RefuseArgument("printer", cmd);
+    } else {
+        return host::UsageError("unknown printer command '" + cmd + "' (add, list, show or remove)");
+    }
+    std::string failure;
+    if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
+    if (cmd == "list") {
+        failure = host::ListPrinters();
+    } else {
         failure = cmd == "show" ? host::ShowPrinter(args[1]) : host::RemovePrinter(args[1]);
         if (failure.empty() && cmd == "remove") printf("printer \"%s\" removed\n", args[1].c_str());
-    } else {
-        return host::Fail("unknown printer command '" + cmd + "' (add, list, show or remove)");
     }
     return failure.empty() ? 0 : host::Fail(failure);
 }

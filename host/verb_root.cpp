@@ -5,45 +5,38 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/internal.h"
+#include "platform/vdlxplat.h"
 
 namespace {
 
-bool MakeDir(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
-
-}  // namespace
-
-// Creates the folders Windows has on a fresh machine and the machine profile.
-bool host::InitRoot(const std::string& root) {
-    plat::MachineProfile p = plat::Profile();
-    struct stat st;
-    if (stat((root + "/machine.ini").c_str(), &st) != 0 && !plat::SaveProfile(p)) return false;
-    for (const char16_t* dir : {u"C:\\Windows", u"C:\\Windows\\system32", u"C:\\Windows\\system32\\spool",
-                                u"C:\\Windows\\system32\\spool\\drivers", u"C:\\Windows\\system32\\spool\\drivers\\x64",
-                                u"C:\\Windows\\system32\\spool\\drivers\\x64\\3", u"C:\\Windows\\temp",
-                                u"C:\\Users", u"C:\\ProgramData"}) {
-        std::u16string w = dir;
-        if (w.rfind(u"C:\\Windows", 0) == 0) w = p.windowsDir + w.substr(10);
-        std::string host;
-        DWORD err = 0;
-        if (!plat::MapPath(w, &host, &err) || !MakeDir(host)) return false;
-    }
-    std::string user;
-    DWORD err = 0;
-    return plat::MapPath(u"C:\\Users\\" + p.user, &user, &err) && MakeDir(user);
+std::string ProfileText() {
+    DWORD n = PlatGetMachineProfileText(nullptr, 0);
+    std::string text(n, '\0');
+    text.resize(PlatGetMachineProfileText(text.data(), n));
+    return text;
 }
 
-namespace {
-
 int RunRoot(const host::Args& args) {
-    std::string root = host::EnsureRoot();
-    if (root.empty()) return host::Fail("cannot create the system root");
-    bool init = !args.empty() && args[0] == "init";
-    if (!args.empty() && args[0] != "init" && args[0] != "show")
-        return host::Fail("unknown root command '" + args[0] + "' (init or show)");
-    if (init && !host::InitRoot(root)) return host::Fail("cannot set up the system root at " + root);
-    printf("system root: %s\n", root.c_str());
-    printf("%s", plat::ProfileText(plat::Profile()).c_str());
+    std::string cmd = args.empty() ? "show" : args[0];
+    if (cmd != "show" && cmd != "init") {
+        if (cmd.size() > 1 && cmd[0] == '-') return host::RefuseArgument("root", cmd);
+        return host::UsageError("unknown root command '" + cmd + "' (show or init)");
+    }
+    if (args.size() > 1) return host::RefuseArgument("root", args[1]);
+    std::string failure, root;
+    if (cmd == "show") {
+        // Showing changes nothing: a missing root is reported, not made.
+        root = host::RootPath(&failure);
+        if (root.empty()) return host::Fail(failure);
+        struct stat st;
+        if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return host::Fail("there is no system root at " + root + " (vdlx root init sets it up)");
+        setenv("VDLX_ROOT", root.c_str(), 1);
+    } else {
+        host::RootLock lock;
+        if (failure = host::PrepareRoot(&root, &lock); !failure.empty()) return host::Fail(failure);
+    }
+    printf("system root: %s\n%s", root.c_str(), ProfileText().c_str());
     return 0;
 }
 
@@ -52,7 +45,8 @@ int RunRoot(const host::Args& args) {
 HOST_VERB(root, "root", "show or set up the system root and its machine profile",
           "usage: vdlx root [show | init]\n"
           "\n"
-          "  show   print the system root and its machine profile (default)\n"
+          "  show   print the system root and its machine profile (default); a missing\n"
+          "         root is reported and not created\n"
           "  init   create the folders of a fresh machine and its profile (machine.ini)\n"
           "\n"
           "The root is VDLX_ROOT, else ~/.local/share/vdlx/root. VDLX_OS_VERSION, VDLX_ACP,\n"

@@ -3,14 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/png_file.h"
 #include "host/spool_admin.h"
-#include "platform/internal.h"
 
 namespace {
 
@@ -49,38 +47,39 @@ bool ParsePages(const std::string& text, std::vector<WORD>* out) {
     return !out->empty() && out->size() <= 64;
 }
 
-std::string ParseArgs(const host::Args& args, Options* o) {
+// Reads the command line; 0, or the exit status of a mistake in it (reported).
+int ParseArgs(const host::Args& args, Options* o) {
     std::vector<std::string> plain;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string* into) {
-            if (i + 1 >= args.size()) return false;
-            *into = args[++i];
-            return true;
-        };
-        if (a == "--png") {
-            if (!value(&o->png)) return "--png needs a file";
-        } else if (a == "--caption") {
-            if (!value(&o->caption)) return "--caption needs a text";
-        } else if (a == "--page") {
-            std::string n;
-            char* end = nullptr;
-            if (!value(&n)) return "--page needs a number";
-            o->page = int(std::strtol(n.c_str(), &end, 10));
-            if (n.empty() || *end || o->page < 0) return "--page needs a number from 0";
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
-        } else {
+        const bool option = a == "--png" || a == "--caption" || a == "--page";
+        if (!option && a.size() > 1 && a[0] == '-') return host::RefuseArgument("sheet", a);
+        if (!option) {
             plain.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
+        const std::string& v = args[++i];
+        if (a == "--png") {
+            o->png = v;
+        } else if (a == "--caption") {
+            o->caption = v;
+        } else {
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end || n < 0 || n > 64) return host::UsageError("--page takes a page number from 0, not '" + v + "'");
+            o->page = int(n);
         }
     }
-    if (plain.size() != 2) return "give a module and its page ids (vdlx sheet --help)";
+    if (plain.size() > 2) return host::RefuseArgument("sheet", plain[2]);
+    if (plain.size() < 2) return host::UsageError("missing the module or its page ids (vdlx sheet --help)");
     o->module = plain[0];
-    if (!ParsePages(plain[1], &o->pages)) return "page ids are numbers from 1 to 65535 separated by commas";
-    if (o->png.empty()) return "--png is needed";
-    if (size_t(o->page) >= o->pages.size()) return "--page is past the last page";
+    if (!ParsePages(plain[1], &o->pages))
+        return host::UsageError("page ids are numbers from 1 to 65535 separated by commas, not '" + plain[1] + "'");
+    if (o->png.empty()) return host::UsageError("missing --png and the picture to write (vdlx sheet --help)");
+    if (size_t(o->page) >= o->pages.size()) return host::UsageError("--page is past the last page");
     if (o->caption.empty()) o->caption = o->module.substr(o->module.rfind('/') + 1);
-    return "";
+    return 0;
 }
 
 INT_PTR CALLBACK PlainPage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
@@ -109,12 +108,16 @@ bool Picture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height
 
 int Run(const host::Args& args) {
     Options o;
-    if (std::string bad = ParseArgs(args, &o); !bad.empty()) return host::Fail(bad);
-    if (host::EnsureRoot().empty()) return host::Fail("cannot create the system root");
+    if (int mistake = ParseArgs(args, &o)) return mistake;
     // The module is loaded from the machine, as Windows loads modules.
+    std::string root;
     std::u16string path;
-    if (std::string failure = host::CopyModuleIn(o.module, u"C:\\Windows\\Temp", &path); !failure.empty())
-        return host::Fail(failure);
+    {
+        host::RootLock lock;
+        if (std::string failure = host::PrepareRoot(&root, &lock); !failure.empty()) return host::Fail(failure);
+        if (std::string failure = host::CopyModuleIn(o.module, u"C:\\Windows\\Temp", &path); !failure.empty())
+            return host::Fail(failure);
+    }
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) return host::Fail("cannot load " + o.module + ": " + host::ErrorText(GetLastError()));
     for (WORD id : o.pages)
@@ -129,7 +132,7 @@ int Run(const host::Args& args) {
         pages[i].pszTemplate = MAKEINTRESOURCEW(o.pages[i]);
         pages[i].pfnDlgProc = &PlainPage;
     }
-    const std::u16string caption = plat::FromUtf8(o.caption);
+    const std::u16string caption = host::Wide(o.caption);
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof header;
     header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_MODELESS;
@@ -151,7 +154,7 @@ int Run(const host::Args& args) {
     FreeLibrary(module);
     if (!painted) return host::Fail("cannot paint the sheet");
     if (!host::WritePng(o.png, pixels, width, height))
-        return host::Fail("cannot write the picture " + o.png + ": " + strerror(errno));
+        return host::Fail("cannot write the picture " + o.png + ": " + host::ErrorText(GetLastError()));
     printf("sheet picture: %s (%d x %d)\n", o.png.c_str(), width, height);
     return 0;
 }

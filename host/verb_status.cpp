@@ -2,7 +2,6 @@
 // builds the status query for a printer record, hands the device's reply back,
 // and shows the most urgent status as text in a chosen language and, when
 // asked, as the composed status picture.
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -17,7 +16,7 @@
 #include "host/host.h"
 #include "host/png_file.h"
 #include "host/spool_admin.h"
-#include "platform/internal.h"
+#include "platform/vdlxplat.h"
 #include "statusdata/monitor_kit.h"
 
 namespace {
@@ -25,6 +24,7 @@ namespace {
 constexpr DWORD kDefaultBlocks = NOL_BLOCK_STATE | NOL_BLOCK_IDENTITY | NOL_BLOCK_ENGINE;
 constexpr size_t kReplyLimit = 1u << 20;  // a status reply is a few kilobytes
 constexpr int kPictureWidth = 320, kPictureHeight = 200;
+constexpr char kNoStatus[] = "no device status in it (a device ID with an STS field, such as STS:10001;)";
 
 // The languages of NolSetLocale and their LANGIDs (for the code page of the texts).
 struct Language {
@@ -69,8 +69,9 @@ struct Options {
     std::string reply;  // file, "-" for standard input, "" for none
 };
 
-// Reads the options; "" or a one-line reason.
-std::string ParseOptions(const host::Args& args, Options* o) {
+// Reads the options; 0, or the exit status of a mistake in the command line
+// (reported).
+int ParseOptions(const host::Args& args, Options* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--long") {
@@ -80,7 +81,7 @@ std::string ParseOptions(const host::Args& args, Options* o) {
         } else if (a == "--show-query") {
             o->showQuery = true;
         } else if (a == "--lang" || a == "--picture" || a == "--lib" || a == "--blocks") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return "option " + a + " needs a value";
+            if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--lang") {
                 o->lang = v;
@@ -92,20 +93,21 @@ std::string ParseOptions(const host::Args& args, Options* o) {
                 errno = 0;
                 char* end = nullptr;
                 unsigned long n = strtoul(v.c_str(), &end, 0);
-                if (errno || *end || v[0] == '-' || n > 0xFFFFFFFFul) return "--blocks takes a number, not '" + v + "'";
+                if (errno || *end || v[0] == '-' || n > 0xFFFFFFFFul)
+                    return host::UsageError("--blocks takes a number, not '" + v + "'");
                 o->blocks = DWORD(n);
             }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option '" + a + "' (vdlx status --help)";
-        } else if (o->reply.empty()) {
-            o->reply = a;
+        } else if ((a.size() > 1 && a[0] == '-') || !o->reply.empty()) {
+            return host::RefuseArgument("status", a);
         } else {
-            return "one reply only (vdlx status --help)";
+            o->reply = a;
         }
     }
-    if (o->reply.empty() && !o->showQuery) return "missing the reply file, or - for standard input (vdlx status --help)";
-    if (!o->reply.empty() && o->reply != "-" && o->reply.back() == '/') return "the reply is a file, not " + o->reply;
-    return "";
+    if (o->reply.empty() && !o->showQuery)
+        return host::UsageError("missing the reply file, or - for standard input (vdlx status --help)");
+    if (!o->reply.empty() && o->reply != "-" && o->reply.back() == '/')
+        return host::UsageError("the reply is a file, not " + o->reply);
+    return 0;
 }
 
 // The reply as the device sent it: a file, or standard input for "-".
@@ -133,7 +135,27 @@ std::string ToTerminal(const std::string& ansi, UINT codePage) {
     if (n <= 0) return ansi;
     std::u16string wide(size_t(n), u'\0');
     MultiByteToWideChar(codePage, 0, ansi.data(), int(ansi.size()), wide.data(), n);
-    return plat::ToUtf8(wide);
+    return host::Utf8(wide);
+}
+
+// A text as lines for the terminal: no blanks at the end of a line, no line end
+// after the last.
+std::string TerminalLines(const std::string& text) {
+    std::string out, line;
+    auto endLine = [&] {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+        out += line + '\n';
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n')
+            endLine();
+        else
+            line += c;
+    }
+    endLine();
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
 }
 
 // The query text for a person to read: the escape shown as <ESC>, CR LF as a line end.
@@ -161,9 +183,13 @@ public:
     }
 
     int Run(const Options& o) {
-        std::string root = host::EnsureRoot();
-        if (root.empty() || !host::InitRoot(root)) return host::Fail("cannot set up the system root");
-        if (std::string failure = Load(o.libDir); !failure.empty()) return host::Fail(failure);
+        {
+            // Setting up the root and installing the library wait for other vdlx runs.
+            std::string root;
+            host::RootLock lock;
+            if (std::string failure = host::PrepareRoot(&root, &lock); !failure.empty()) return host::Fail(failure);
+            if (std::string failure = Load(o.libDir); !failure.empty()) return host::Fail(failure);
+        }
 
         // The language of the texts, and the code page they come in.
         std::string code = o.lang;
@@ -194,14 +220,20 @@ public:
         for (DWORD kind : {1u, 2u}) {
             if (kind == 2 && !o.longText) break;
             if (std::string failure = StatusText(function, kind, &text); !failure.empty()) return host::Fail(failure);
-            std::string shown = ToTerminal(text, codePage);
-            printf("%s%s", shown.c_str(), shown.empty() || shown.back() != '\n' ? "\n" : "");
+            // The detailed texts leave out the ready state; a monitor shows the
+            // ordinary text then.
+            if (text.empty() && function != NOL_FUNC_PRINTER) {
+                if (std::string failure = StatusText(NOL_FUNC_PRINTER, kind, &text); !failure.empty())
+                    return host::Fail(failure);
+            }
+            std::string shown = TerminalLines(ToTerminal(text, codePage));
+            if (!shown.empty()) printf("%s\n", shown.c_str());
         }
         if (!o.picture.empty()) {
             std::vector<uint32_t> canvas;
             if (std::string failure = ComposePicture(function, &canvas); !failure.empty()) return host::Fail(failure);
             if (!host::WritePng(o.picture, canvas, kPictureWidth, kPictureHeight))
-                return host::Fail("cannot write the picture " + o.picture + ": " + strerror(errno));
+                return host::Fail("cannot write the picture " + o.picture + ": " + host::ErrorText(GetLastError()));
             printf("status picture: %s (%d x %d)\n", o.picture.c_str(), kPictureWidth, kPictureHeight);
         }
         fflush(stdout);
@@ -220,13 +252,13 @@ private:
         std::u16string path;
         if (std::string failure = host::InstallStatusLibrary(libDir, &path); !failure.empty()) return failure;
         module_ = LoadLibraryW(path.c_str());
-        if (!module_) return "cannot load " + plat::ToUtf8(path) + ": " + host::ErrorText(GetLastError());
+        if (!module_) return "cannot load " + host::Utf8(path) + ": " + host::ErrorText(GetLastError());
         bool ok = Bind(nol_.SetLocale, "NolSetLocale") && Bind(nol_.CreateQueryInfo, "NolCreateQueryInfo") &&
                   Bind(nol_.SetCentroDataTo, "NolSetCentroDataTo") &&
                   Bind(nol_.GetStatusString, "NolGetStatusString") &&
                   Bind(nol_.CreateBitmapInfo, "NolCreateBitmapInfo") &&
                   Bind(nol_.DisposeBitmapInfo, "NolDisposeBitmapInfo") && Bind(nol_.LoadBitmap, "NolLoadBitmap");
-        return ok ? "" : plat::ToUtf8(path) + " lacks an export of the device-status library";
+        return ok ? "" : host::Utf8(path) + " lacks an export of the device-status library";
     }
 
     void ShowQuery() {
@@ -254,6 +286,7 @@ private:
             pjl = firstLine == std::string::npos ? "" : reply.substr(firstLine + 1);
         }
         if (pjl.find_first_not_of(" \t\r\n") == std::string::npos) pjl.clear();
+        if (pjl.empty() && id.empty()) return kNoStatus;
         replyTree_ = nolmon::AddPacket(nullptr, NOL_PACKET_REPLY, nullptr, 0);
         if (!replyTree_) return "out of memory";
         query_->parent = replyTree_;  // the query group, so that the library checks the reply against it
@@ -263,6 +296,10 @@ private:
         if (!id.empty() && !nolmon::AddPacket(replyTree_, NOL_PACKET_DEVICE_ID, id.c_str(), DWORD(id.size() + 1)))
             return "out of memory";
         if (!nol_.SetCentroDataTo(replyTree_, 0, &record_, NOL_TAG_QUERY)) return NolError(GetLastError());
+        // A reply without a status the library can read leaves the record without
+        // engine statuses: nothing to show, and no "ready" to make up.
+        if (record_.engineStatusCount == 0 || !record_.pEngineStatus)
+            return kNoStatus;
         return "";
     }
 
@@ -351,7 +388,7 @@ private:
 
 int RunStatus(const host::Args& args) {
     Options o;
-    if (std::string failure = ParseOptions(args, &o); !failure.empty()) return host::Fail(failure);
+    if (int status = ParseOptions(args, &o)) return status;
     Monitor monitor;
     return monitor.Run(o);
 }
@@ -369,7 +406,8 @@ HOST_VERB(status, "status", "show a printer's status from a device reply, as a s
           "REPLY is a file, or - for standard input, holding what the device answered:\n"
           "its IEEE 1284 device ID on the first line (the status is its STS field, for\n"
           "example MFG:Acme;MDL:Model X;STS:41203,2;), then the PJL replies to the query,\n"
-          "each ended by a form feed. A reply that does not answer the query is refused.\n"
+          "each ended by a form feed. A reply that does not answer the query, or holds no\n"
+          "status (no STS field), is refused.\n"
           "\n"
           "  --lang XX         language of the texts: EN (default), DE, FR, IT, ES, NL, SV,\n"
           "                    DA, NO, CS, HU, PT, PL, FI, JP\n"

@@ -11,7 +11,7 @@
 
 #include "platform/internal.h"
 
-namespace [[gnu::visibility("default")]] plat {
+namespace plat {
 
 // Access bits that take part in the share check: only opens that touch the data
 // (or may delete) are checked and restrict others.

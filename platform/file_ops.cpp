@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/file_internal.h"
 #include "platform/testing.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -32,42 +32,13 @@ std::string WrittenLeaf(const std::u16string& win) {
     return plat::ToUtf8(slash == std::u16string::npos ? win : win.substr(slash + 1));
 }
 
-// Copies the data, mode and write time of an open file into a fresh file beside
-// host, then puts it in place at once: a failed copy never leaves a partial target.
+// Copies the data, mode and write time of an open file over host in one step: a
+// failed copy never leaves a partial target.
 DWORD CopyInto(const plat::FileObject& in, const std::string& host) {
     struct stat st;
     if (fstat(in.fd, &st) != 0) return plat::ErrorFromErrno(errno);
-    std::string tmp = plat::HostParent(host) + "/.vdlx-copy-XXXXXX";
-    int out = mkostemp(tmp.data(), O_CLOEXEC);
-    if (out < 0) return plat::ErrorFromErrno(errno);
-    DWORD err = 0;
-    std::vector<char> buf(1 << 16);
-    for (off_t off = 0;;) {
-        ssize_t r = pread(in.fd, buf.data(), buf.size(), off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            err = plat::ErrorFromErrno(errno);
-            break;
-        }
-        if (r == 0) break;
-        for (ssize_t done = 0; done < r;) {
-            ssize_t w = write(out, buf.data() + done, size_t(r - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                err = plat::ErrorFromErrno(errno);
-                break;
-            }
-            done += w;
-        }
-        if (err) break;
-        off += r;
-    }
-    struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-    if (!err && (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0)) err = plat::ErrorFromErrno(errno);
-    if (close(out) != 0 && !err) err = plat::ErrorFromErrno(errno);
-    if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = plat::ErrorFromErrno(errno);
-    if (err) unlink(tmp.c_str());
-    return err;
+    int err = plat::CopyWholeFile(in.fd, host, st.st_mode, &st.st_mtim);
+    return err ? plat::ErrorFromErrno(err) : 0;
 }
 
 // CopyFileW under the table lock; answers 0 or the Windows error.

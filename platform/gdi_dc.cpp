@@ -218,7 +218,7 @@ HDC WindowDc(HWND h, bool client, const RECT* clip) {
 
 void ReleaseWindowDc(HDC h) {
     auto dc = plat::gdi::ObjectAs<Dc>(h);
-    if (dc && dc->kind != Dc::Kind::Memory) plat::gdi::DropDc(h, *dc);
+    if (dc && (dc->kind == Dc::Kind::Window || dc->kind == Dc::Kind::Display)) plat::gdi::DropDc(h, *dc);
 }
 
 }  // namespace plat::user

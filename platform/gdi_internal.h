@@ -169,10 +169,11 @@ struct Figure {
 };
 
 // A device context: of a window (its top-level window's surface, with the
-// window's origin and visible area), of the display (no pixels: everything is
-// clipped), or a memory DC (the bitmap selected into it).
+// window's origin and visible area), of the display or of another device (no
+// pixels here: the display's screen has none, a printer's drawing goes to its
+// driver), or a memory DC (the bitmap selected into it).
 struct Dc : GdiObject {
-    enum class Kind { Memory, Window, Display };
+    enum class Kind { Memory, Window, Display, Device };
     Kind kind = Kind::Memory;
     HWND window = nullptr;
     POINT origin{};     // surface position of the logical origin

@@ -12,9 +12,15 @@
 
 #include "platform/win32.h"
 
-// Exported so that the host (which plays Windows) and the test kit can reach them;
-// driver modules never include this header.
-namespace [[gnu::visibility("default")]] plat {
+// Exported so that the platform's own tests can reach them (by a pragma: clang does
+// not carry a namespace's visibility over to the definitions in the sources); the
+// host uses the platform's public calls (vdlxplat.h) and driver modules never
+// include this header. What takes C++ library types that carry code (handles of
+// shared objects, root hooks) stays inside the library.
+#define PLAT_LOCAL [[gnu::visibility("hidden")]]
+
+#pragma GCC visibility push(default)
+namespace plat {
 
 // ---- Handle table: one table for every kernel object of the process. ----
 enum class Kind {
@@ -32,17 +38,17 @@ enum class Kind {
     Other,
 };
 
-struct KObject {
+struct PLAT_LOCAL KObject {
     virtual ~KObject() = default;
     virtual Kind kind() const = 0;
 };
 
 // Adds an object and answers its new handle (never reused within a process).
-HANDLE AddHandle(std::shared_ptr<KObject> obj);
+PLAT_LOCAL HANDLE AddHandle(std::shared_ptr<KObject> obj);
 // The object behind a handle, or null when the handle is unknown.
-std::shared_ptr<KObject> LookupHandle(HANDLE h);
+PLAT_LOCAL std::shared_ptr<KObject> LookupHandle(HANDLE h);
 // Removes a handle; false when unknown. The object lives on while others hold it.
-bool RemoveHandle(HANDLE h);
+PLAT_LOCAL bool RemoveHandle(HANDLE h);
 
 template <class T>
 std::shared_ptr<T> LookupAs(HANDLE h, Kind k) {
@@ -53,14 +59,14 @@ std::shared_ptr<T> LookupAs(HANDLE h, Kind k) {
 
 // Kinds that CloseHandle releases; registry keys, printers, find handles and
 // modules have their own close calls.
-void RegisterCloseable(Kind k);
+PLAT_LOCAL void RegisterCloseable(Kind k);
 
 // ---- System root. ----
 // The root folder of the simulated machine ("" when none is set).
 std::string RootDir();
 // Called whenever a test switches the root, so that caches of the old root go.
-void OnRootChange(std::function<void()> fn);
-void NotifyRootChange();
+PLAT_LOCAL void OnRootChange(std::function<void()> fn);
+PLAT_LOCAL void NotifyRootChange();
 
 // ---- UTF conversions for paths and names (lossless UTF-16 <-> UTF-8). ----
 std::string ToUtf8(std::u16string_view s);
@@ -107,8 +113,8 @@ struct MachineProfile {
 // The profile in force: the root's "machine.ini", then the VDLX_* environment,
 // then a test's override.
 MachineProfile Profile();
-// Writes the profile into the root's "machine.ini" (used by the host's root set-up).
-bool SaveProfile(const MachineProfile& p);
+// Writes the profile as the root's "machine.ini" in one step; 0 or an errno value.
+int SaveProfile(const MachineProfile& p);
 std::string ProfileText(const MachineProfile& p);
 
 // ---- Modules ----
@@ -139,3 +145,4 @@ struct ModuleCalls {
 void SetModuleCalls(const ModuleCalls& calls);
 
 }  // namespace plat
+#pragma GCC visibility pop

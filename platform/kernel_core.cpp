@@ -76,6 +76,8 @@ void* HeapFree(void* mem) {
 std::mutex g_clockMutex;
 bool g_testClock = false;
 DWORD g_testTicks = 0;
+bool g_fixedLocal = false;  // GetLocalTime answers g_localTime
+SYSTEMTIME g_localTime{};
 
 ULONGLONG MonotonicMs() {
     timespec ts;
@@ -326,6 +328,13 @@ PLATAPI void WINAPI GetSystemTime(LPSYSTEMTIME st) {
 }
 
 PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME st) {
+    {
+        std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_fixedLocal) {
+            *st = g_localTime;
+            return;
+        }
+    }
     time_t now = time(nullptr);
     struct tm lt;
     localtime_r(&now, &lt);
@@ -421,6 +430,13 @@ PLATTEST void AdvanceTickCount(DWORD ms) {
 PLATTEST void UseRealClock() {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     g_testClock = false;
+    g_fixedLocal = false;
+}
+
+PLATTEST void SetLocalTime(const SYSTEMTIME& time) {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_fixedLocal = true;
+    g_localTime = time;
 }
 
 PLATTEST void FailAllocationAfter(int n, bool sticky) {

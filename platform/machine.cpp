@@ -2,6 +2,7 @@
 // machine, read from the root's "machine.ini", the VDLX_* environment and tests.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "platform/internal.h"
 #include "platform/testing.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -169,19 +171,14 @@ std::string ProfileText(const MachineProfile& p) {
     return o.str();
 }
 
-bool SaveProfile(const MachineProfile& p) {
+int SaveProfile(const MachineProfile& p) {
     std::string root = RootDir();
-    if (root.empty()) return false;
-    std::string tmp = root + "/machine.ini.tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << ProfileText(p);
-        if (!out.flush()) return false;
-    }
-    if (rename(tmp.c_str(), (root + "/machine.ini").c_str()) != 0) return false;
+    if (root.empty()) return ENOENT;
+    std::string text = ProfileText(p);
+    if (int err = WriteWholeFile(root + "/machine.ini", text.data(), text.size(), 0644)) return err;
     std::lock_guard<std::mutex> lock(g_rootMutex);
     g_profileLoaded = false;
-    return true;
+    return 0;
 }
 
 }  // namespace plat

@@ -7,7 +7,10 @@
 
 #include "platform/internal.h"
 
-namespace [[gnu::visibility("default")]] plat {
+// Exported (a visibility pragma rather than a namespace attribute, which clang
+// does not carry over to the definitions in the sources).
+#pragma GCC visibility push(default)
+namespace plat {
 
 // The code page a caller means: CP_ACP and CP_THREAD_ACP give the profile's ANSI
 // page, CP_OEMCP its OEM page. Answers 0 for a page this system does not have.
@@ -25,3 +28,4 @@ std::string WideToAnsi(UINT cp, std::u16string_view text, bool* usedDefault = nu
 bool IsLeadByte(UINT cp, BYTE b);
 
 }  // namespace plat
+#pragma GCC visibility pop

@@ -1,7 +1,7 @@
 // INI files on disk: ANSI in the system code page, or UTF-16LE after a byte-order
-// mark. Writes replace the file atomically (a new file beside it, synced, renamed
-// over it) under an flock that every process of the root shares, so that neither a
-// failed write nor a reader in another process ever sees part of a file.
+// mark. Writes replace the whole file in one step under an flock that every process
+// of the root shares, so that neither a failed or killed writer nor a reader in
+// another process ever sees part of a file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include "platform/nls_internal.h"
 #include "platform/profile_internal.h"
 #include "platform/testing.h"
+#include "platform/whole_file.h"
 
 namespace plat::ini {
 
@@ -45,11 +46,6 @@ std::string Parent(const std::string& host) {
     return slash == std::string::npos ? "." : host.substr(0, slash);
 }
 
-std::string BaseName(const std::string& host) {
-    size_t slash = host.rfind('/');
-    return slash == std::string::npos ? host : host.substr(slash + 1);
-}
-
 // A missing file is ERROR_FILE_NOT_FOUND only when its folder exists.
 DWORD MissingError(const std::string& host) {
     struct stat st;
@@ -70,20 +66,6 @@ bool ReadAll(int fd, std::string* out, DWORD* err) {
         if (n == 0) return true;
         out->append(buf, size_t(n));
     }
-}
-
-bool WriteAll(int fd, const char* p, size_t n, DWORD* err) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            *err = plat::ErrorFromErrno(errno);
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
 }
 
 Document Decode(const std::string& bytes) {
@@ -141,48 +123,20 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
     return true;
 }
 
-// Writes bytes as the new content of host: a temporary file in the same folder,
-// synced, then renamed over the old one.
+// Writes bytes as the new content of host in one step.
 bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err) {
-    std::string dir = Parent(host);
-    std::string tmp = dir + "/." + BaseName(host) + ".XXXXXX";
-    int raw = mkostemp(tmp.data(), O_CLOEXEC);
-    if (raw < 0) {
-        *err = errno == ENOENT ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(errno);
-        return false;
-    }
-    bool ok;
-    if (g_failNextWrite.exchange(false)) {
+    WholeFile file;
+    int e = file.Begin(host);
+    if (e == 0 && g_failNextWrite.exchange(false)) {
         // As a full disk would: part of the new file is written, then the write fails.
-        WriteAll(raw, bytes.data(), bytes.size() / 2, err);
+        file.Write(bytes.data(), bytes.size() / 2);
         *err = ERROR_DISK_FULL;
-        ok = false;
-    } else {
-        ok = WriteAll(raw, bytes.data(), bytes.size(), err);
-        if (ok && (fchmod(raw, mode) != 0 || fsync(raw) != 0)) {
-            *err = plat::ErrorFromErrno(errno);
-            ok = false;
-        }
-    }
-    if (close(raw) != 0 && ok) {
-        *err = plat::ErrorFromErrno(errno);
-        ok = false;
-    }
-    if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
-        *err = plat::ErrorFromErrno(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
         return false;
     }
-    // The rename itself is durable once the folder is synced.
-    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
-    return true;
+    if (e == 0) e = file.Write(bytes.data(), bytes.size());
+    if (e == 0) e = file.Commit(mode);
+    if (e != 0) *err = e == ENOENT ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(e);
+    return e == 0;
 }
 
 }  // namespace

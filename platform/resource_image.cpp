@@ -81,7 +81,8 @@ bool ParseImage(const BYTE* image, size_t size, Directory* out) {
             return false;
         entry.language = Get16(e + 8);
         uint32_t off = Get32(e + 12), len = Get32(e + 16);
-        if (!Inside(total, off, len)) return false;
+        // Resource data is 2-byte aligned (text is handed out as UTF-16 in place).
+        if (!Inside(total, off, len) || off % 2) return false;
         entry.data = image + off;
         entry.size = len;
         parsed.entries.push_back(std::move(entry));
@@ -139,7 +140,8 @@ DWORD ReadModuleFile(const std::string& hostPath, Directory* out) {
     static const char kSection[] = ".vdlx_rsrc";
     for (const Elf64_Shdr& s : sections) {
         if (s.sh_name >= strtab.sh_size || std::strcmp(&names[s.sh_name], kSection) != 0) continue;
-        if (s.sh_type != SHT_PROGBITS || s.sh_size > (uint64_t(1) << 30)) return ERROR_BAD_EXE_FORMAT;
+        if (s.sh_type != SHT_PROGBITS || s.sh_size > (uint64_t(1) << 30) || !Inside(fileSize, s.sh_offset, s.sh_size))
+            return ERROR_BAD_EXE_FORMAT;
         out->owned.resize(s.sh_size);
         if (!readAt(out->owned.data(), s.sh_offset, s.sh_size)) return ERROR_BAD_EXE_FORMAT;
         // The section holds the images of the module one after the other, each

@@ -179,24 +179,42 @@ PLATAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD size, LPV
     const plat::rsrc::Entry* res = nullptr;
     if (!ReadVersionResource(fileName, &dir, &res)) return FALSE;
     auto* out = static_cast<BYTE*>(data);
-    const DWORD total = res->size;
+    // The block is as long as its own length says, but never longer than the
+    // resource: the length written into the caller's copy always says how much of
+    // it is there, so that VerQueryValue reads inside the buffer.
+    DWORD total = std::min<DWORD>(Get16(res->data), res->size);
+    if (total < 6) total = 0;  // not even a node: an empty block
+    auto setLength = [out](DWORD length) {
+        out[0] = BYTE(length);
+        out[1] = BYTE(length >> 8);
+    };
+    if (size < 2) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    if (total == 0) {
+        std::memcpy(out, res->data, std::min(size, res->size));
+        setLength(0);
+        return TRUE;
+    }
     if (size >= total * 2 + 4) {
         std::memcpy(out, res->data, total);
+        setLength(total);
         std::memcpy(out + total, kAnsiMarker, 4);
         std::memset(out + total + 4, 0, total);
         return TRUE;
     }
     // A short buffer gets the beginning of the block with its length cut to match,
-    // and 4 zero bytes after it (no room for ANSI copies), so that VerQueryValue
-    // never reads beyond the buffer.
+    // and 4 zero bytes after it (no room for ANSI copies). One too short for a node
+    // and those 4 bytes holds an empty block, in which nothing is found.
     if (size < 10) {
         std::memcpy(out, res->data, std::min(size, total));
+        setLength(0);
         return TRUE;
     }
     DWORD copy = std::min(size - 4, total);
     std::memcpy(out, res->data, copy);
-    out[0] = BYTE(copy);
-    out[1] = BYTE(copy >> 8);
+    setLength(copy);
     std::memset(out + copy, 0, 4);
     return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/spool_internal.h"
 #include "platform/sysdb_internal.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -25,34 +26,13 @@ std::u16string FolderOf(std::u16string_view path) {
     return std::u16string(cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut));
 }
 
-// Copies a file whole, through a temporary beside the target, so that the
-// target is either the old file or the complete new one.
+// Copies a file whole: the target is either the old file or the complete new one.
 bool CopyWhole(const std::string& from, const std::string& to) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    std::string tmp = to + ".vdlx-tmp";
-    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    char buf[65536];
-    while (ok) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            if (ok) done += w;
-        }
-    }
+    int err = plat::CopyWholeFile(in, to, 0644, nullptr);
     close(in);
-    if (out >= 0) ok = fsync(out) == 0 && close(out) == 0 && ok;
-    if (ok) ok = rename(tmp.c_str(), to.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
+    return err == 0;
 }
 
 // Where a driver file ends up: a bare name is looked for in the version folder;

@@ -29,6 +29,9 @@ PLATTEST void ResetProfile();
 PLATTEST void SetTickCount(DWORD ms);
 PLATTEST void AdvanceTickCount(DWORD ms);
 PLATTEST void UseRealClock();
+// Local time of GetLocalTime and EngQueryLocalTime: fixed at the value given
+// until UseRealClock.
+PLATTEST void SetLocalTime(const SYSTEMTIME& time);
 
 // Allocation failure: the Nth allocation from now (1 = the next one) fails, and
 // every later one too while sticky is set. 0 turns injection off.
@@ -54,6 +57,29 @@ PLATTEST long VersionQueryCount();
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
 
+// Whole-file writes start their new file unnamed where the file system allows;
+// false makes them name it from the start, as on a file system without unnamed
+// files. A new root does not change it.
+PLATTEST void UseUnnamedNewFiles(bool allowed);
+
+// ---- Resources ----
+
+// A resource of a module built by a test: integer type and name, its bytes as given.
+struct ModuleResource {
+    WORD type;
+    WORD name;
+    WORD language;
+    std::string data;
+};
+
+// The resource image of a module (as the build's resource compiler writes it) that
+// holds the resources given.
+PLATTEST std::string ResourceImage(const std::vector<ModuleResource>& resources);
+
+// Writes a module file (a shared object without code) whose resources are those
+// given, at a Windows path; false when it cannot be written.
+PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<ModuleResource>& resources);
+
 // ---- Locks, modules and security ----
 
 // Makes a call of the lock, loader or security area fail with `error` from its
@@ -63,7 +89,10 @@ PLATTEST void FailNextProfileWrite();
 // ImpersonateSelf, OpenThreadToken, OpenProcessToken, GetTokenInformation,
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
-// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck.
+// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
+// engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
+// EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs
+// (these fail as a shortage of memory would); and OpenColorProfileW, CreateColorTransformW.
 // Cleared when the root changes.
 PLATTEST void FailCall(const std::string& name, DWORD error, int nth = 1, bool sticky = true);
 PLATTEST void ClearFailedCalls();

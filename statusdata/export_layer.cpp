@@ -1,6 +1,6 @@
 // The exports that build queries, take replies and records, and give status
-// texts and pictures: each checks its arguments, hands the work to its part and
-// reports the result through the thread's last error.
+// texts and pictures: each checks its arguments, hands the work to the file that
+// does it and reports the result through the thread's last error.
 #include <cstring>
 
 #include "statusdata/nol_internal.h"

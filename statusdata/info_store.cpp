@@ -105,19 +105,25 @@ InfoNode* RemoveNode(InfoNode* head, InfoNode* node) {
 
 bool HasDeviceInfo(const PrnInfoEx* record, WORD code) { return FindNode(record->pDeviceInfo, code) != nullptr; }
 
-void AddEngineStatus(PrnInfoEx* record, DWORD code) {
+bool AddEngineStatus(PrnInfoEx* record, DWORD code) {
     auto* node = reinterpret_cast<EngineStatusNode*>(NewNode(kEngineStatusNodeSize));
-    if (!node) return;
+    if (!node) return false;
     node->id = WORD(code);
     node->code = code;
-    AddNode(record, List::EngineStatus, reinterpret_cast<InfoNode*>(node));
+    return AddNode(record, List::EngineStatus, reinterpret_cast<InfoNode*>(node)) != 0;
+}
+
+bool AddDeviceInfo(PrnInfoEx* record, WORD code) {
+    InfoNode* node = NewNode(kDeviceInfoNodeSize);
+    if (!node) return false;
+    node->id = code;
+    return AddNode(record, List::DeviceInfo, node) != 0;
 }
 
 int SetText(PrnInfoEx* record, Text text, const char* value) {
-    char** field = TextField(record, text);
-    GlobalFree(*field);
-    *field = nullptr;
+    ClearText(record, text);
     if (!value) return 1;
+    char** field = TextField(record, text);
     size_t n = std::strlen(value);
     auto* copy = static_cast<char*>(GlobalAlloc(GMEM_FIXED, n + 1));
     if (!copy) return 0;
@@ -126,13 +132,19 @@ int SetText(PrnInfoEx* record, Text text, const char* value) {
     return 1;
 }
 
+void ClearText(PrnInfoEx* record, Text text) {
+    char** field = TextField(record, text);
+    GlobalFree(*field);
+    *field = nullptr;
+}
+
 void FreeRecordContents(PrnInfoEx* record) {
     for (List list : {List::EngineStatus, List::LoadedEmul, List::LoadedFont, List::TrayInfo, List::OutBinInfo,
                       List::DeviceInfo, List::EmulUniqInfo})
         ClearList(record, list);
     for (Text text : {Text::ModelName, Text::MakerName, Text::Description, Text::SysVersion, Text::MainProgVersion,
                       Text::KpsVersion})
-        SetText(record, text, nullptr);
+        ClearText(record, text);
 }
 
 // Names of the maker's printer lines; the model index is not used by this driver,

@@ -65,10 +65,14 @@ InfoNode* FindOrAddNode(InfoNode** head, DWORD size, WORD id, DWORD* count);
 InfoNode* RemoveNode(InfoNode* head, InfoNode* node);
 // Whether the device-info list holds a node with the code.
 bool HasDeviceInfo(const PrnInfoEx* record, WORD code);
-// Appends an engine status with its code and an empty text; nothing without memory.
-void AddEngineStatus(PrnInfoEx* record, DWORD code);
+// Appends an engine status with its code and an empty text; false without memory.
+[[nodiscard]] bool AddEngineStatus(PrnInfoEx* record, DWORD code);
+// Appends a device-info node with the code (a second one when it is there already);
+// false without memory.
+[[nodiscard]] bool AddDeviceInfo(PrnInfoEx* record, WORD code);
 // Replaces a text with a copy (null clears it); 0 without memory, the field null.
-int SetText(PrnInfoEx* record, Text text, const char* value);
+[[nodiscard]] int SetText(PrnInfoEx* record, Text text, const char* value);
+void ClearText(PrnInfoEx* record, Text text);
 // Frees every list and text of a record, as its owner does when done with it.
 void FreeRecordContents(PrnInfoEx* record);
 
@@ -159,7 +163,7 @@ DWORD RankStatuses(DWORD functionType, const PrnInfoEx* work, StatusEntry* out, 
 constexpr size_t kRankForText = 10;
 constexpr size_t kRankForPicture = 20;
 
-// ---- The work of later parts behind the exports. ----
+// ---- The work behind the exports. ----
 // Each answers 0 or an error code of the library.
 DWORD ApplyReplyTree(InfoPacket* replyTree, PrnInfoEx* record);
 // Merges the general record and the record of the function named by the status

@@ -53,18 +53,19 @@ bool HasEngineStatus(const PrnInfoEx* record, DWORD code) {
 }
 
 // Statuses a status word implies are added once: a monitor polls the same
-// record again and again without rebuilding the list.
-void AddStatusOnce(PrnInfoEx* record, DWORD code) {
-    if (!HasEngineStatus(record, code)) AddEngineStatus(record, code);
+// record again and again without rebuilding the list. 8 when it cannot be stored.
+DWORD AddStatusOnce(PrnInfoEx* record, DWORD code) {
+    if (HasEngineStatus(record, code) || AddEngineStatus(record, code)) return 0;
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-void AddDeviceInfoOnce(PrnInfoEx* record, WORD code) {
-    if (HasDeviceInfo(record, code)) return;
-    InfoNode* node = NewNode(kDeviceInfoNodeSize);
-    if (!node) return;
-    node->id = code;
-    AddNode(record, List::DeviceInfo, node);
+DWORD AddDeviceInfoOnce(PrnInfoEx* record, WORD code) {
+    if (HasDeviceInfo(record, code) || AddDeviceInfo(record, code)) return 0;
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
+
+// 0 when the text was stored, else 8.
+DWORD Stored(int setTextResult) { return setTextResult ? 0 : ERROR_NOT_ENOUGH_MEMORY; }
 
 // ---- Conversion tables ----
 
@@ -146,16 +147,21 @@ WORD MediaFromCode(LONG code) {
     return 0;
 }
 
-void ConvertGeneral(const PMGeneralItem& item, PrnInfoEx* record) {
-    // A text that cannot be stored leaves its field empty; the identity is not
-    // worth failing the call for.
-    if (const char* model = TextOf(item.modelName))
-        record->modelIndex =
-            SetText(record, Text::ModelName, model) ? BYTE(LookUpName(record->pModelName, kModelNames)) : 255;
-    if (const char* version = TextOf(item.sysVersion)) SetText(record, Text::SysVersion, version);
+// The identity of the device: 8 when a text cannot be stored, so that a monitor
+// never takes a record with a name missing for the device's own.
+DWORD ConvertGeneral(const PMGeneralItem& item, PrnInfoEx* record) {
+    if (const char* model = TextOf(item.modelName)) {
+        bool stored = SetText(record, Text::ModelName, model);
+        record->modelIndex = stored ? BYTE(LookUpName(record->pModelName, kModelNames)) : 255;
+        if (!stored) return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (const char* version = TextOf(item.sysVersion))
+        if (DWORD error = Stored(SetText(record, Text::SysVersion, version))) return error;
     if (Present(item.memorySize)) record->memorySize = item.memorySize >> 10;
-    if (const char* maker = TextOf(item.makerName)) SetText(record, Text::MakerName, maker);
-    SetText(record, Text::Description, nullptr);
+    if (const char* maker = TextOf(item.makerName))
+        if (DWORD error = Stored(SetText(record, Text::MakerName, maker))) return error;
+    ClearText(record, Text::Description);
+    return 0;
 }
 
 // Appends the trays of a list (the caller clears the tray list).
@@ -262,6 +268,12 @@ DWORD ConvertOptions(const PMList* list, PrnInfoEx* record) {
     });
 }
 
+// A function that reports no status is ready: 8 when that cannot be stored.
+DWORD ReadyWhenQuiet(PrnInfoEx* record) {
+    if (record->pEngineStatus || AddEngineStatus(record, kStatusReady)) return 0;
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
 // Status word and lists of the printer.
 DWORD ConvertPrinter(const PMInfo* pm, DWORD flags, bool detail, PrnInfoEx* record) {
     DWORD word = 0;
@@ -282,12 +294,11 @@ DWORD ConvertPrinter(const PMInfo* pm, DWORD flags, bool detail, PrnInfoEx* reco
     if (error) return error;
 
     if (hasWord) {
-        if (word & Bit(27)) AddStatusOnce(record, kStatusNoResponse);
-        if (!detail && (word & Bit(7))) AddStatusOnce(record, kStatusWarmingUp);
-        if (!detail && (word & Bit(22))) AddStatusOnce(record, kStatusPrinting);
+        if (!error && (word & Bit(27))) error = AddStatusOnce(record, kStatusNoResponse);
+        if (!error && !detail && (word & Bit(7))) error = AddStatusOnce(record, kStatusWarmingUp);
+        if (!error && !detail && (word & Bit(22))) error = AddStatusOnce(record, kStatusPrinting);
     }
-    if (!record->pEngineStatus) AddEngineStatus(record, kStatusReady);
-    return 0;
+    return error ? error : ReadyWhenQuiet(record);
 }
 
 // Status word and engine statuses of the scanner, fax or copier.
@@ -296,26 +307,30 @@ DWORD ConvertFunction(const PMInfo* pm, DWORD function, bool detail, PrnInfoEx* 
         if (DWORD error = ConvertEngineStatuses(list, record)) return error;
 
     DWORD word = 0;
+    DWORD error = 0;
     if (StatusWord(pm, &word)) {
-        if (word & Bit(27)) AddStatusOnce(record, kStatusNoResponse);
+        // The statuses the word implies, in the order a monitor lists them.
+        DWORD implied[3] = {};
+        size_t n = 0;
+        if (word & Bit(27)) implied[n++] = kStatusNoResponse;
         if (!detail) {
-            if (function == NOL_FUNC_SCANNER && (word & (Bit(8) | Bit(21)))) AddStatusOnce(record, kStatusScannerBusy);
-            if (function == NOL_FUNC_FAX && (word & (Bit(2) | Bit(21)))) AddStatusOnce(record, kStatusFaxBusy);
+            if (function == NOL_FUNC_SCANNER && (word & (Bit(8) | Bit(21)))) implied[n++] = kStatusScannerBusy;
+            if (function == NOL_FUNC_FAX && (word & (Bit(2) | Bit(21)))) implied[n++] = kStatusFaxBusy;
             if (function == NOL_FUNC_COPIER) {
-                if (word & (Bit(2) | Bit(21))) AddStatusOnce(record, kStatusCopierBusy);
-                if (word & Bit(3)) AddStatusOnce(record, kStatusWarmingUp);
+                if (word & (Bit(2) | Bit(21))) implied[n++] = kStatusCopierBusy;
+                if (word & Bit(3)) implied[n++] = kStatusWarmingUp;
             }
         }
+        for (size_t i = 0; i < n && !error; ++i) error = AddStatusOnce(record, implied[i]);
     }
-    if (!record->pEngineStatus) AddEngineStatus(record, kStatusReady);
-    return 0;
+    return error ? error : ReadyWhenQuiet(record);
 }
 
 // Identity, trays, output bins and options of the whole device.
 DWORD ConvertDevice(const PMInfo* pm, DWORD flags, PrnInfoEx* record) {
-    if ((flags & NOL_PM_DEVICE_GENERAL) && Present(pm->pGeneral)) ConvertGeneral(*pm->pGeneral, record);
-
     DWORD error = 0;
+    if ((flags & NOL_PM_DEVICE_GENERAL) && Present(pm->pGeneral)) error = ConvertGeneral(*pm->pGeneral, record);
+
     const PMList* list;
     if (flags & (NOL_PM_DEVICE_TRAYS | NOL_PM_DEVICE_TRAYS2)) ClearList(record, List::TrayInfo);
     if (!error && (flags & NOL_PM_DEVICE_TRAYS) && (list = Reported(pm->pTrays))) error = ConvertTrays(list, record);
@@ -328,7 +343,8 @@ DWORD ConvertDevice(const PMInfo* pm, DWORD flags, PrnInfoEx* record) {
 
     // Even after a failure: the device is known to be managed, and a duplex feed
     // unit counts only together with its duplex unit.
-    AddDeviceInfoOnce(record, kDeviceInfoManaged);
+    DWORD managed = AddDeviceInfoOnce(record, kDeviceInfoManaged);
+    if (!error) error = managed;
     if (HasDeviceInfo(record, kDeviceInfoDuplexFeed) && !HasDeviceInfo(record, kDeviceInfoDuplexUnit)) {
         record->pDeviceInfo = RemoveNode(record->pDeviceInfo, FindNode(record->pDeviceInfo, kDeviceInfoDuplexFeed));
         --record->deviceInfoCount;

@@ -17,7 +17,8 @@ const char* CutField(const char* p, const char* end, char* buffer, size_t size, 
 // other character; no digit gives 0); false when it does not fit 32 bits.
 bool ParseDecimal(const char* text, long* value);
 // Applies a device-ID text of at most `length` bytes (it ends earlier at a zero):
-// 0, or 8 when a maker or description text cannot be stored.
+// 0, or 8 (the rest of the text not applied) when an engine status or the maker,
+// model or description text cannot be stored.
 DWORD ApplyDeviceId(const char* text, size_t length, PrnInfoEx* record);
 
 }  // namespace nol

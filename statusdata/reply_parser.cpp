@@ -183,7 +183,9 @@ private:
         return true;
     }
 
-    // Finds the pattern ahead; a mismatch restarts the pattern at the next character.
+    // Finds the pattern ahead. A mismatch restarts the search one character after
+    // where the partial match began, so the byte that broke it is tried again as a
+    // start ("@@PJL", "\r\r\n").
     bool FindAhead(const char* pattern) {
         size_t matched = 0;
         for (;;) {
@@ -193,6 +195,7 @@ private:
             if (c == pattern[matched]) {
                 if (!pattern[++matched]) return true;
             } else {
+                pos_ -= matched;
                 matched = 0;
             }
         }

@@ -201,30 +201,34 @@ const Word kEmulations[] = {{"VDLX", 15}, {"PCL", 18},    {"PCLXL", 17}, {"POSTS
 const Word kMemoryUsage[] = {{"USER", 2}, {"PAGE", 1}};
 const Word kRotation[] = {{"POSSIBLE", 1}, {"IMPOSSIBLE", 2}};
 
+// Stores the pairs of one reply in the record. A node or text that cannot be stored
+// ends the reply with 8 (error()): nothing the device reported is dropped silently.
 class Consumer {
 public:
     Consumer(const PacketText& text, const ReplyPair* pairs, DWORD count, PrnInfoEx* record)
         : text_(text), pairs_(pairs), count_(count), record_(record) {}
 
+    DWORD error() const { return error_; }
+
     void Configuration() {
         ClearList(record_, List::DeviceInfo);
-        for (DWORD i = 0; i < count_; ++i) {
+        for (DWORD i = 0; i < count_ && !error_; ++i) {
             const ReplyPair& pair = pairs_[i];
             switch (pair.code) {
                 case 0x50000: record_->memorySize = pair.value >> 10; break;
                 case 0x50002: Trays(i); break;
-                case 0x50003: AddDeviceInfo(1); break;
-                case 0x50004: AddDeviceInfo(3); break;
-                case 0x50006: AddDeviceInfo(3); break;
-                case 0x5000B: AddDeviceInfo(203); break;
+                case 0x50003: DeviceInfo(1); break;
+                case 0x50004: DeviceInfo(3); break;
+                case 0x50006: DeviceInfo(3); break;
+                case 0x5000B: DeviceInfo(203); break;
                 case 0x50007:
                     ForItems(i, [&](const char* item) {
-                        if (DWORD code = Look(item, kOutTrays)) AddDeviceInfo(WORD(code));
+                        if (DWORD code = Look(item, kOutTrays)) DeviceInfo(WORD(code));
                     });
                     break;
                 case 0x50008:
                     ForItems(i, [&](const char* item) {
-                        if (DWORD code = Look(item, kPunches)) AddDeviceInfo(WORD(code));
+                        if (DWORD code = Look(item, kPunches)) DeviceInfo(WORD(code));
                     });
                     break;
                 case 0x50009: Versions(i); break;
@@ -236,7 +240,7 @@ public:
     void TrayInquiry() {
         static const WORD kSizeTrays[] = {3, 4, 5, 6, 11, 1};
         static const WORD kLevelTrays[] = {3, 4, 5, 6, 11};
-        for (DWORD i = 0; i < count_; ++i) {
+        for (DWORD i = 0; i < count_ && !error_; ++i) {
             DWORD code = pairs_[i].code;
             DWORD value = pairs_[i].value;
             if (code == 0x10017 || code == 0x10018) {
@@ -259,11 +263,11 @@ public:
         static const WORD kBins[] = {1, 33, 34, 7, 8, 9, 10, 4, 5, 38, 39};
         ClearList(record_, List::OutBinInfo);
         record_->outBinWord = 255;
-        for (DWORD i = 0; i < count_; ++i) {
+        for (DWORD i = 0; i < count_ && !error_; ++i) {
             DWORD code = pairs_[i].code;
             if (code < 0x80000 || code > 0x8000A) continue;
             auto* bin = reinterpret_cast<OutBinNode*>(NewNode(kOutBinNodeSize));
-            if (!bin) continue;
+            if (!Stored(bin)) break;
             bin->id = kBins[code - 0x80000];
             bin->state = WORD(pairs_[i].value);
             AddNode(record_, List::OutBinInfo, reinterpret_cast<InfoNode*>(bin));
@@ -273,7 +277,7 @@ public:
     void EmulationUnique() {
         auto* node = reinterpret_cast<EmulUniqNode*>(
             FindOrAddNode(&record_->pEmulUniqInfo, kEmulUniqNodeSize, 15, &record_->emulUniqCount));
-        if (!node) return;
+        if (!Stored(node)) return;
         for (DWORD i = 0; i < count_; ++i) {
             const char* at = At(pairs_[i].value);
             char part[256];
@@ -300,12 +304,20 @@ private:
     const char* End() const { return text_.text + text_.end; }
     const char* At(DWORD offset) const { return text_.text + (offset < text_.end ? offset : text_.end); }
 
+    // Notes a failed allocation; answers whether the thing was stored.
+    bool Stored(bool stored) {
+        if (!stored) error_ = ERROR_NOT_ENOUGH_MEMORY;
+        return stored;
+    }
+    bool Stored(const void* node) { return Stored(node != nullptr); }
+
     // Runs fn on each item text of the list pair at index i.
     template <typename Fn>
     void ForItems(DWORD i, Fn fn) {
         DWORD announced = pairs_[i].value;
         DWORD itemCode = pairs_[i].code + kItemCode;
-        for (DWORD k = i + 1, n = 0; k < count_ && n < announced && pairs_[k].code == itemCode; ++k, ++n) {
+        for (DWORD k = i + 1, n = 0; k < count_ && n < announced && pairs_[k].code == itemCode && !error_;
+             ++k, ++n) {
             char item[256];
             CutField(At(pairs_[k].value), End(), item, sizeof item, "");
             fn(item);
@@ -313,15 +325,12 @@ private:
     }
 
     // Appended even when the code is there already (MSU and DISK both report 3).
-    void AddDeviceInfo(WORD code) {
-        InfoNode* node = NewNode(kDeviceInfoNodeSize);
-        if (!node) return;
-        node->id = code;
-        AddNode(record_, List::DeviceInfo, node);
-    }
+    void DeviceInfo(WORD code) { Stored(AddDeviceInfo(record_, code)); }
 
+    // The tray's node, made when the record has none; null (the error noted) without memory.
     TrayNode* Tray(WORD id) {
-        return reinterpret_cast<TrayNode*>(FindOrAddNode(&record_->pTrayInfo, kTrayNodeSize, id, &record_->trayCount));
+        InfoNode* node = FindOrAddNode(&record_->pTrayInfo, kTrayNodeSize, id, &record_->trayCount);
+        return Stored(node) ? reinterpret_cast<TrayNode*>(node) : nullptr;
     }
 
     void Trays(DWORD i) {
@@ -331,15 +340,15 @@ private:
             ClearList(record_, List::TrayInfo);
             ForItems(i, [&](const char* item) {
                 InfoNode* node = NewNode(kTrayNodeSize);
-                if (!node) return;
+                if (!Stored(node)) return;
                 node->id = WORD(Look(item, kInTrays));
                 AddNode(record_, List::TrayInfo, node);
             });
         }
         bool tray5 = FindNode(record_->pTrayInfo, 5), tray6 = FindNode(record_->pTrayInfo, 6);
-        if (FindNode(record_->pTrayInfo, 11)) AddDeviceInfo(104);
-        AddDeviceInfo(16);
-        if (tray5) AddDeviceInfo(tray6 ? 102 : 101);
+        if (!error_ && FindNode(record_->pTrayInfo, 11)) DeviceInfo(104);
+        if (!error_) DeviceInfo(16);
+        if (!error_ && tray5) DeviceInfo(tray6 ? 102 : 101);
     }
 
     void Versions(DWORD i) {
@@ -351,16 +360,16 @@ private:
             p = CutField(p, end, skipped, sizeof skipped, "\"");
             CutField(p, end, version, sizeof version, "\"");
             if (std::strcmp(name, "FIRMWARE") == 0) {
-                SetText(record_, Text::SysVersion, version);
+                Stored(SetText(record_, Text::SysVersion, version) != 0);
                 return;
             }
             auto* node = reinterpret_cast<LoadedEmulNode*>(NewNode(kLoadedEmulNodeSize));
-            if (!node) return;
+            if (!Stored(node)) return;
             node->id = WORD(Look(name, kEmulations));
             std::memcpy(node->version, version, strnlen(version, sizeof node->version - 1));
             AddNode(record_, List::LoadedEmul, reinterpret_cast<InfoNode*>(node));
-            if (node->id == 1) SetText(record_, Text::MainProgVersion, version);
-            if (node->id == 2) SetText(record_, Text::KpsVersion, version);
+            if (node->id == 1) Stored(SetText(record_, Text::MainProgVersion, version) != 0);
+            if (node->id == 2) Stored(SetText(record_, Text::KpsVersion, version) != 0);
         });
     }
 
@@ -368,6 +377,7 @@ private:
     const ReplyPair* pairs_;
     DWORD count_;
     PrnInfoEx* record_;
+    DWORD error_ = 0;
 };
 
 DWORD ConsumePjl(InfoPacket* packet, PrnInfoEx* record) {
@@ -389,6 +399,7 @@ DWORD ConsumePjl(InfoPacket* packet, PrnInfoEx* record) {
             case 0x90000: consumer.EmulationUnique(); break;
             default: break;
         }
+        if (DWORD error = consumer.error()) return error;
     }
     return 0;
 }

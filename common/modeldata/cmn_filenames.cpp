@@ -1,4 +1,6 @@
 // File-name parts: the name behind the last backslash, extensions and base names.
+#include <cstring>
+
 #include "common/modeldata/modeldata_internal.h"
 
 LPCWSTR CmnGetFileNamePart(LPCWSTR path) {
@@ -49,22 +51,24 @@ BOOL CmnHasShortExtension(LPCWSTR path) {
 
 int CmnIsDataFileName(LPCWSTR path) { return CmnHasShortExtension(path) ? 1 : 0; }
 
-// A name without a "." gets one in front of the new extension.
+// A name without a "." gets one in front of the new extension. The source may be
+// the destination itself.
 BOOL CmnChangeExtension(LPWSTR dst, LPCWSTR source, LPCWSTR extension, DWORD capacity) {
     if (!dst || !source || !extension || !source[0] || capacity == 0) return FALSE;
     LPCWSTR dot = nullptr;
     for (LPCWSTR p = CmnGetFileNamePart(source); *p; ++p) {
         if (*p == u'.') dot = p;
     }
-    std::u16string out;
-    if (dot) {
-        out.assign(source, size_t(dot + 1 - source));
-    } else {
-        out = source;
-        out += u'.';
+    size_t kept = dot ? size_t(dot + 1 - source) : size_t(cmn::Len(source));
+    size_t added = (dot ? 0 : 1) + size_t(cmn::Len(extension));
+    if (kept + added >= capacity) {
+        dst[0] = 0;
+        return FALSE;
     }
-    out += extension;
-    return cmn::CopyFits(dst, capacity, out) ? TRUE : FALSE;
+    std::memmove(dst, source, kept * sizeof(WCHAR));
+    cmn::PathWriter out(dst, capacity, DWORD(kept));
+    if (!dot) out.Add(u'.');
+    return out.Add(cmn::View(extension)).Finish() ? TRUE : FALSE;
 }
 
 BOOL CmnChangeExtToQsq(LPWSTR dst, LPCWSTR source, DWORD capacity) {

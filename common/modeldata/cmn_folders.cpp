@@ -1,5 +1,7 @@
 // The settings folders (common, per user, served printers) and the files of a
 // printer: its settings INI, model INI, driver folder and UI resource module.
+// Paths are built in fixed storage or in the caller's buffer: nothing here
+// allocates.
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
 #include "common/settings/stg_standins.h"
@@ -12,6 +14,9 @@ DWORD Answer(LPWSTR buffer, DWORD capacity, std::u16string_view text) {
     return cmn::CopyFits(buffer, capacity, text) ? DWORD(text.size()) : 0;
 }
 
+// The length of what the writer put into the buffer, 0 when it did not fit.
+DWORD Written(LPWSTR buffer, cmn::PathWriter& writer) { return writer.Finish() ? DWORD(cmn::Len(buffer)) : 0; }
+
 // The common settings root: the served printer's own folder, else the driver's
 // registry value, else "_vdlx" on the system drive.
 DWORD CommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
@@ -23,12 +28,12 @@ DWORD CommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
     if (CmnRegReadDrvValue(u"_VDLXDirectory", value, CMN_PATH_CCH * sizeof(WCHAR)) && value[0]) {
         return Answer(buffer, capacity, value);
     }
-    std::u16string system = cmn::SystemDir();
-    if (system.size() < 3) {
+    cmn::Path system = cmn::SystemDir();
+    if (system.length < 3) {
         cmn::Clear(buffer, capacity);
         return 0;
     }
-    return Answer(buffer, capacity, system.substr(0, 3) + std::u16string(kSettingsFolderName));
+    return Written(buffer, cmn::PathWriter(buffer, capacity).Add(system.View().substr(0, 3)).Add(kSettingsFolderName));
 }
 
 SettingsState* StateOf(SettingsContext* ctx) { return ctx ? ctx->state : nullptr; }
@@ -41,7 +46,7 @@ bool UsesUserFolder(SettingsContext* ctx) {
 }  // namespace
 
 DWORD CmnGetSystemDir(LPWSTR buffer, DWORD capacity, SettingsContext*) {
-    return Answer(buffer, capacity, cmn::SystemDir());
+    return Answer(buffer, capacity, cmn::SystemDir().View());
 }
 
 DWORD CmnGetSettingsFolder(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
@@ -77,15 +82,15 @@ DWORD CmnGetUserSettingsFolder(LPWSTR buffer, DWORD capacity) {
         cmn::Clear(buffer, capacity);
         return 0;
     }
-    return Answer(buffer, capacity, std::u16string(base) + u'\\' + std::u16string(kSettingsFolderName));
+    return Written(buffer, cmn::PathWriter(buffer, capacity).Join(cmn::View(base), kSettingsFolderName));
 }
 
 DWORD CmnGetUserSettingsFolderCtx(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
     SettingsState* state = StateOf(ctx);
     if (state && state->settingsIniPath[0] && state->settingsIniPath[1] == u':') {
-        std::u16string path(state->settingsIniPath);
+        std::u16string_view path = cmn::View(state->settingsIniPath);
         size_t slash = path.rfind(u'\\');
-        if (slash != std::u16string::npos) return Answer(buffer, capacity, std::u16string_view(path).substr(0, slash));
+        if (slash != std::u16string_view::npos) return Answer(buffer, capacity, path.substr(0, slash));
     }
     return CmnGetUserSettingsFolder(buffer, capacity);
 }
@@ -203,28 +208,39 @@ LPWSTR CmnGetSettingsIniPath(SettingsContext* ctx) {
         field[0] = 0;
         return field;
     }
-    cmn::CopyFits(field, CMN_PATH_CCH, std::u16string(folder, n) + u'\\' + iniName);
+    cmn::PathWriter(field, CMN_PATH_CCH).Join(std::u16string_view(folder, n), cmn::View(iniName)).Finish();
     return field;
 }
 
-BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD, int mode, HANDLE printer) {
-    if (!dst) return FALSE;
-    DWORD n = mode == 1 ? CmnGetUserSettingsFolder(dst, CMN_PATH_CCH)
-                        : CmnGetSettingsFolderForPrinter(dst, CMN_PATH_CCH, printer);
-    if (n == 0) return FALSE;
+BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printer) {
+    if (!dst || capacity == 0) return FALSE;
+    WCHAR folder[CMN_PATH_CCH] = {};
+    DWORD n = mode == 1 ? CmnGetUserSettingsFolder(folder, CMN_PATH_CCH)
+                        : CmnGetSettingsFolderForPrinter(folder, CMN_PATH_CCH, printer);
+    if (n == 0) {
+        dst[0] = 0;
+        return FALSE;
+    }
     LPCWSTR iniName = StgGetDriverIniName(nullptr);
-    std::u16string path = std::u16string(dst, n) + u'\\' + (iniName ? iniName : u"");
-    return cmn::CopyFits(dst, CMN_PATH_CCH, path) ? TRUE : FALSE;
+    bool fits = cmn::PathWriter(dst, capacity).Join(std::u16string_view(folder, n), cmn::View(iniName)).Finish();
+    return fits ? TRUE : FALSE;
 }
 
 namespace {
 
-std::u16string DriverDirOf(HANDLE printer) {
-    std::u16string folder = cmn::DriverFolderOf(printer);
-    if (!folder.empty()) return folder;
-    std::u16string system = cmn::SystemDir();
-    if (system.empty()) return system;
-    return system + u"\\spool\\drivers\\w32x86\\2\\";
+// The printer's driver folder, else the system's spool folder, with a trailing "\"
+// into dst; false (dst emptied) when it is unknown or does not fit.
+bool DriverDirInto(LPWSTR dst, DWORD capacity, HANDLE printer) {
+    cmn::Path folder = cmn::DriverFolderOf(printer);
+    if (!folder.Empty() || folder.tooLong) {
+        return cmn::PathWriter(dst, capacity).Add(folder.View()).Finish() && !folder.tooLong;
+    }
+    cmn::Path system = cmn::SystemDir();
+    if (system.Empty()) {
+        cmn::Clear(dst, capacity);
+        return false;
+    }
+    return cmn::PathWriter(dst, capacity).Add(system.View()).Add(u"\\spool\\drivers\\w32x86\\2\\").Finish();
 }
 
 }  // namespace
@@ -232,20 +248,20 @@ std::u16string DriverDirOf(HANDLE printer) {
 LPWSTR CmnGetDriverDir(SettingsContext* ctx) {
     SettingsState* state = StateOf(ctx);
     if (!state) return nullptr;
-    cmn::CopyFits(state->driverDir, CMN_PATH_CCH, DriverDirOf(ctx->printer));
+    DriverDirInto(state->driverDir, CMN_PATH_CCH, ctx->printer);
     return state->driverDir;
 }
 
-LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD) {
+LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD capacity) {
     if (!dst) return nullptr;
-    cmn::CopyFits(dst, CMN_PATH_CCH, DriverDirOf(printer));
+    if (capacity) DriverDirInto(dst, capacity, printer);
     return dst;
 }
 
 LPWSTR CmnGetDriverFilePath(SettingsContext* ctx, LPCWSTR fileName) {
     LPWSTR dir = CmnGetDriverDir(ctx);
     if (!dir) return nullptr;
-    if (dir[0]) cmn::CopyFits(dir, CMN_PATH_CCH, std::u16string(dir) + (fileName ? fileName : u""));
+    if (dir[0]) cmn::PathWriter(dir, CMN_PATH_CCH, DWORD(cmn::Len(dir))).Add(cmn::View(fileName)).Finish();
     return dir;
 }
 
@@ -254,17 +270,13 @@ LPWSTR CmnGetModelIniPath(SettingsContext* ctx) {
     if (!state) return nullptr;
     LPCWSTR name = StgGetModelIniName(ctx);
     if (!name) name = u"";
+    LPWSTR field = state->modelIniPath;
     if (name[0] && name[1] == u':') {
-        cmn::CopyFits(state->modelIniPath, CMN_PATH_CCH, name);
-    } else {
-        std::u16string dir = DriverDirOf(ctx->printer);
-        if (dir.empty()) {
-            state->modelIniPath[0] = 0;
-        } else {
-            cmn::CopyFits(state->modelIniPath, CMN_PATH_CCH, dir + name);
-        }
+        cmn::CopyFits(field, CMN_PATH_CCH, name);
+    } else if (DriverDirInto(field, CMN_PATH_CCH, ctx->printer)) {
+        cmn::PathWriter(field, CMN_PATH_CCH, DWORD(cmn::Len(field))).Add(name).Finish();
     }
-    return state->modelIniPath;
+    return field;
 }
 
 // The driver folder and the model's UI resource module, whose two letters in front of
@@ -277,14 +289,14 @@ LPWSTR CmnGetUiResourcePath(SettingsContext* ctx) {
         dir[0] = 0;
         return dir;
     }
-    std::u16string name(module);
-    size_t dot = name.rfind(u'.');
+    DWORD at = DWORD(cmn::Len(dir));
+    if (!cmn::PathWriter(dir, CMN_PATH_CCH, at).Add(module).Finish()) return dir;
+    size_t dot = cmn::View(module).rfind(u'.');
     LPCWSTR code = StgGetItemLanguageCode(ctx);
-    if (dot != std::u16string::npos && dot >= 2 && code && code[0] && code[1]) {
-        name[dot - 2] = code[0];
-        name[dot - 1] = code[1];
+    if (dot != std::u16string_view::npos && dot >= 2 && code && code[0] && code[1]) {
+        dir[at + dot - 2] = code[0];
+        dir[at + dot - 1] = code[1];
     }
-    cmn::CopyFits(dir, CMN_PATH_CCH, std::u16string(dir) + name);
     return dir;
 }
 
@@ -305,6 +317,12 @@ BOOL CmnBuildQsrPath(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* 
         dst[0] = 0;
         return FALSE;
     }
-    std::u16string path = std::u16string(folder, n) + u'\\' + CmnGetFileNamePart(name);
-    return CmnChangeExtension(dst, path.c_str(), u"qsr", capacity);
+    // Joined in a copy first: name may lie in dst.
+    WCHAR path[CMN_PATH_CCH];
+    std::u16string_view file = cmn::View(CmnGetFileNamePart(name));
+    if (!cmn::PathWriter(path, CMN_PATH_CCH).Join(std::u16string_view(folder, n), file).Finish()) {
+        dst[0] = 0;
+        return FALSE;
+    }
+    return CmnChangeExtension(dst, path, u"qsr", capacity);
 }

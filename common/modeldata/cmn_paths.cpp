@@ -1,5 +1,7 @@
 // Path builders into the Windows, system, driver and settings folders, and the
-// expansion of the path markers that INI files and printer data may hold.
+// expansion of the path markers that INI files and printer data may hold. Paths
+// are built in fixed storage or straight into the caller's buffer: nothing here
+// allocates.
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
 
@@ -7,11 +9,15 @@ namespace cmn {
 
 namespace {
 
-std::u16string FolderFrom(UINT (*query)(LPWSTR, UINT)) {
-    WCHAR buffer[CMN_PATH_CCH] = {};
-    UINT n = query(buffer, CMN_PATH_CCH);
-    if (n == 0 || n >= CMN_PATH_CCH) return std::u16string();
-    return std::u16string(buffer, n);
+Path FolderFrom(UINT (*query)(LPWSTR, UINT)) {
+    Path folder;
+    UINT n = query(folder.text, CMN_PATH_CCH);
+    if (n == 0 || n >= CMN_PATH_CCH) {
+        folder.text[0] = 0;
+        return folder;
+    }
+    folder.length = n;
+    return folder;
 }
 
 UINT WindowsQuery(LPWSTR buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); }
@@ -19,17 +25,18 @@ UINT SystemQuery(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buffer, 
 
 }  // namespace
 
-std::u16string WindowsDir() { return FolderFrom(WindowsQuery); }
-std::u16string SystemDir() { return FolderFrom(SystemQuery); }
+Path WindowsDir() { return FolderFrom(WindowsQuery); }
+Path SystemDir() { return FolderFrom(SystemQuery); }
 
-std::u16string DriverFolderOf(HANDLE printer) {
+Path DriverFolderOf(HANDLE printer) {
+    Path folder;
     auto* info = static_cast<DRIVER_INFO_3W*>(StgGetPrinterDriverInfo(printer, 3));
-    if (!info) return std::u16string();
-    std::u16string path = info->pDriverPath ? std::u16string(info->pDriverPath) : std::u16string();
-    StgFree(info);
+    if (!info) return folder;
+    std::u16string_view path = View(info->pDriverPath);
     size_t slash = path.rfind(u'\\');
-    if (slash == std::u16string::npos) return std::u16string();
-    return path.substr(0, slash + 1);
+    if (slash != std::u16string_view::npos) folder.Assign(path.substr(0, slash + 1));
+    StgFree(info);
+    return folder;
 }
 
 HANDLE PrinterOf(SettingsContext* ctx) { return ctx ? ctx->printer : nullptr; }
@@ -39,13 +46,12 @@ HANDLE PrinterOf(SettingsContext* ctx) { return ctx ? ctx->printer : nullptr; }
 namespace {
 
 // folder + "\" + name into dst, with the checks every builder shares.
-LPWSTR JoinInto(LPWSTR dst, DWORD capacity, const std::u16string& folder, LPCWSTR name) {
-    if (folder.empty() || folder.size() >= capacity) {
+LPWSTR JoinInto(LPWSTR dst, DWORD capacity, std::u16string_view folder, LPCWSTR name) {
+    if (folder.empty()) {
         cmn::Clear(dst, capacity);
         return dst;
     }
-    std::u16string path = folder + u'\\' + name;
-    cmn::CopyFits(dst, capacity, path);
+    cmn::PathWriter(dst, capacity).Join(folder, cmn::View(name)).Finish();
     return dst;
 }
 
@@ -57,24 +63,27 @@ LPWSTR CmnBuildSettingsPath(LPWSTR dst, DWORD capacity, LPCWSTR name, SettingsCo
     if (Untouchable(dst, capacity, name)) return dst;
     WCHAR folder[CMN_PATH_CCH] = {};
     DWORD n = CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx);
-    return JoinInto(dst, capacity, std::u16string(folder, n), name);
+    return JoinInto(dst, capacity, std::u16string_view(folder, n), name);
 }
 
 LPWSTR CmnBuildWindowsPath(LPWSTR dst, DWORD capacity, LPCWSTR name) {
     if (Untouchable(dst, capacity, name)) return dst;
-    return JoinInto(dst, capacity, cmn::WindowsDir(), name);
+    return JoinInto(dst, capacity, cmn::WindowsDir().View(), name);
 }
 
 LPWSTR CmnBuildSystemPath(LPWSTR dst, DWORD capacity, LPCWSTR name) {
     if (Untouchable(dst, capacity, name)) return dst;
-    return JoinInto(dst, capacity, cmn::SystemDir(), name);
+    return JoinInto(dst, capacity, cmn::SystemDir().View(), name);
 }
 
 LPWSTR CmnBuildDriverPath(LPWSTR dst, DWORD capacity, LPCWSTR name, HANDLE printer) {
     if (Untouchable(dst, capacity, name)) return dst;
-    std::u16string folder = cmn::DriverFolderOf(printer);
-    if (folder.empty()) return dst;
-    cmn::CopyFits(dst, capacity, folder + name);
+    cmn::Path folder = cmn::DriverFolderOf(printer);
+    if (folder.Empty()) {
+        if (folder.tooLong) cmn::Clear(dst, capacity);
+        return dst;
+    }
+    cmn::PathWriter(dst, capacity).Add(folder.View()).Add(cmn::View(name)).Finish();
     return dst;
 }
 
@@ -86,22 +95,21 @@ LPWSTR CmnBuildSystemRelativePath(LPWSTR dst, DWORD capacity, LPCWSTR path) {
         ++groups;
         rest += 3;
     }
-    std::u16string system = cmn::SystemDir();
-    if (system.empty() || system.size() >= capacity) {
+    cmn::Path system = cmn::SystemDir();
+    if (system.Empty() || system.length >= capacity) {
         cmn::Clear(dst, capacity);
         return dst;
     }
     // Each group climbs one folder: walk back over that many backslashes.
-    size_t cut = system.size();
-    for (size_t i = system.size(); groups > 0 && i-- > 0;) {
-        if (system[i] == u'\\' && --groups == 0) cut = i;
+    DWORD cut = system.length;
+    for (DWORD i = system.length; groups > 0 && i-- > 0;) {
+        if (system.text[i] == u'\\' && --groups == 0) cut = i;
     }
     if (groups != 0) {
         cmn::Clear(dst, capacity);
         return dst;
     }
-    std::u16string out = system.substr(0, cut) + u'\\' + rest;
-    cmn::CopyFits(dst, capacity, out);
+    cmn::PathWriter(dst, capacity).Join(system.View().substr(0, cut), cmn::View(rest)).Finish();
     return dst;
 }
 
@@ -109,12 +117,12 @@ LPWSTR CmnBuildSystemRootPath(LPWSTR dst, DWORD capacity, LPCWSTR rest) { return
 
 LPWSTR CmnBuildSystemDrivePath(LPWSTR dst, DWORD capacity, LPCWSTR rest) {
     if (Untouchable(dst, capacity, rest)) return dst;
-    std::u16string system = cmn::SystemDir();
-    if (system.size() < 3 || system.size() >= capacity) {
+    cmn::Path system = cmn::SystemDir();
+    if (system.length < 3 || system.length >= capacity) {
         cmn::Clear(dst, capacity);
         return dst;
     }
-    cmn::CopyFits(dst, capacity, system.substr(0, 3) + rest);
+    cmn::PathWriter(dst, capacity).Add(system.View().substr(0, 3)).Add(cmn::View(rest)).Finish();
     return dst;
 }
 
@@ -127,45 +135,45 @@ constexpr std::u16string_view kSystemRoot = u"%SYSTEMROOT%";
 
 // The driver folder + name into path. Unlike the bare builder, a driver folder that
 // cannot be read fails the expansion rather than leaving the marker text in place.
-void IntoDriverFolder(LPWSTR path, DWORD capacity, const std::u16string& name, SettingsContext* ctx) {
+void IntoDriverFolder(LPWSTR path, DWORD capacity, LPCWSTR name, SettingsContext* ctx) {
     cmn::Clear(path, capacity);
-    CmnBuildDriverPath(path, capacity, name.c_str(), cmn::PrinterOf(ctx));
+    CmnBuildDriverPath(path, capacity, name, cmn::PrinterOf(ctx));
 }
 
 BOOL Expanded(LPWSTR path) { return path[0] ? TRUE : FALSE; }
 
 }  // namespace
 
+// The path is rebuilt in place, so the text behind a marker is read from a copy.
 BOOL CmnExpandPath(LPWSTR path, DWORD capacity, int mode, SettingsContext* ctx) {
     if (!path || capacity == 0) return FALSE;
     if (path[0] && path[1] == u':') return TRUE;
-    int length = cmn::Len(path);
-    if (length >= CMN_PATH_CCH) return FALSE;
+    cmn::Path whole;
+    if (!whole.Assign(cmn::View(path))) return FALSE;
     bool driverFolders = mode == 1 && CmnIsNt5OrLater();
-    std::u16string whole(path, size_t(length));
     if (cmn::StartsWithNoCase(path, kWindir)) {
-        std::u16string rest = whole.substr(kWindir.size());
+        LPCWSTR rest = whole.text + kWindir.size();
         if (driverFolders) {
             IntoDriverFolder(path, capacity, rest, ctx);
         } else {
-            CmnBuildWindowsPath(path, capacity, rest.c_str());
+            CmnBuildWindowsPath(path, capacity, rest);
         }
     } else if (cmn::StartsWithNoCase(path, kSysdir)) {
-        std::u16string rest = whole.substr(kSysdir.size());
+        LPCWSTR rest = whole.text + kSysdir.size();
         if (driverFolders) {
-            CmnBuildSettingsPath(path, capacity, rest.c_str(), ctx);
+            CmnBuildSettingsPath(path, capacity, rest, ctx);
         } else {
-            CmnBuildSystemPath(path, capacity, rest.c_str());
+            CmnBuildSystemPath(path, capacity, rest);
         }
     } else if (cmn::StartsWithNoCase(path, u"..\\")) {
-        CmnBuildSystemRelativePath(path, capacity, whole.c_str());
+        CmnBuildSystemRelativePath(path, capacity, whole.text);
     } else {
         // ".\" and bare names both name a file of the driver (or system) folder.
-        std::u16string name = cmn::StartsWithNoCase(path, u".\\") ? whole.substr(2) : whole;
+        LPCWSTR name = cmn::StartsWithNoCase(path, u".\\") ? whole.text + 2 : whole.text;
         if (driverFolders) {
             IntoDriverFolder(path, capacity, name, ctx);
         } else {
-            CmnBuildSystemPath(path, capacity, name.c_str());
+            CmnBuildSystemPath(path, capacity, name);
         }
     }
     return Expanded(path);
@@ -182,13 +190,13 @@ BOOL CmnExpandSystemPath(LPWSTR path, DWORD capacity, SettingsContext*) {
     bool drive = cmn::StartsWithNoCase(path, kSystemDrive);
     bool root = !drive && cmn::StartsWithNoCase(path, kSystemRoot);
     if (!drive && !root) return FALSE;
-    int length = cmn::Len(path);
-    if (length >= CMN_PATH_CCH) return FALSE;
-    std::u16string rest(path + (drive ? kSystemDrive.size() : kSystemRoot.size()));
+    cmn::Path whole;
+    if (!whole.Assign(cmn::View(path))) return FALSE;
+    LPCWSTR rest = whole.text + (drive ? kSystemDrive.size() : kSystemRoot.size());
     if (drive) {
-        CmnBuildSystemDrivePath(path, capacity, rest.c_str());
+        CmnBuildSystemDrivePath(path, capacity, rest);
     } else {
-        CmnBuildSystemRootPath(path, capacity, rest.c_str());
+        CmnBuildSystemRootPath(path, capacity, rest);
     }
     return Expanded(path);
 }

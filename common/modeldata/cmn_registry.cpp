@@ -26,17 +26,17 @@ namespace {
 constexpr std::u16string_view kSystemRoot = u"%SYSTEMROOT%";
 constexpr std::u16string_view kUserProfile = u"%USERPROFILE%";
 
-bool IsFolder(const std::u16string& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+bool IsFolder(LPCWSTR path) {
+    DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A local absolute folder: drive letter, colon, backslash; no wildcards.
-bool IsLocalAbsolute(const std::u16string& path) {
+bool IsLocalAbsolute(std::u16string_view path) {
     if (path.size() < 3 || path[1] != u':' || path[2] != u'\\') return false;
     char16_t drive = path[0];
     if (!((drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z'))) return false;
-    return path.find_first_of(u"*?") == std::u16string::npos;
+    return path.find_first_of(u"*?") == std::u16string_view::npos;
 }
 
 }  // namespace
@@ -47,14 +47,14 @@ bool IsLocalAbsolute(const std::u16string& path) {
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity) {
     WCHAR value[CMN_PATH_CCH + 1] = {};
     if (!CmnGetPrinterData(printer, value, CMN_PATH_CCH * sizeof(WCHAR), valueName) || !value[0]) return 0;
-    std::u16string text(value);
-    std::u16string folder;
+    std::u16string_view text = cmn::View(value);
+    WCHAR folder[CMN_PATH_CCH];
     if (cmn::StartsWithNoCase(value, kSystemRoot)) {
-        std::u16string windows = cmn::WindowsDir();
-        std::u16string rest = text.substr(kSystemRoot.size());
-        if (windows.empty() || windows.size() + rest.size() >= CMN_PATH_CCH) return 0;
-        folder = windows + rest;
-        if (folder.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(folder) || !IsFolder(folder)) return 0;
+        cmn::Path windows = cmn::WindowsDir();
+        std::u16string_view rest = text.substr(kSystemRoot.size());
+        if (windows.Empty() || !cmn::PathWriter(folder, CMN_PATH_CCH).Add(windows.View()).Add(rest).Finish()) return 0;
+        std::u16string_view joined = cmn::View(folder);
+        if (joined.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(joined) || !IsFolder(folder)) return 0;
     } else if (cmn::StartsWithNoCase(value, kUserProfile)) {
         WCHAR user[CMN_PATH_CCH] = {};
         DWORD n = CmnGetUserSettingsFolder(user, CMN_PATH_CCH);
@@ -63,11 +63,11 @@ int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD
         cmn::CopyFits(dst, capacity, std::u16string_view(user, n));
         return 1;
     } else {
-        if (text.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(text) || !IsFolder(text)) return 0;
-        folder = text;
+        if (text.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(text) || !IsFolder(value)) return 0;
+        cmn::CopyFits(folder, CMN_PATH_CCH, text);
     }
-    if (folder.back() != u'\\') folder += u'\\';
-    folder += u"_vdlx";
-    cmn::CopyFits(dst, capacity, folder);
+    // The checks above leave room for the separator and the folder name.
+    std::u16string_view base = cmn::View(folder);
+    cmn::PathWriter(dst, capacity).Add(base).Add(base.back() != u'\\' ? u"\\_vdlx" : u"_vdlx").Finish();
     return 1;
 }

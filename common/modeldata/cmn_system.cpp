@@ -69,10 +69,9 @@ BOOL CmnIsTerminalServer(HANDLE printer) {
     }
     // Server class with a printer: the printer's terminal-services module alone decides.
     WCHAR path[CMN_PATH_CCH] = {};
-    if (!CmnGetDriverDirForPrinter(printer, path, CMN_PATH_CCH)) return FALSE;
-    std::u16string full = std::u16string(path) + u"Trume.dll";
-    if (full.size() >= CMN_PATH_CCH) return FALSE;
-    HMODULE module = LoadLibraryW(full.c_str());
+    if (!CmnGetDriverDirForPrinter(printer, path, CMN_PATH_CCH) || !path[0]) return FALSE;
+    if (!cmn::PathWriter(path, CMN_PATH_CCH, DWORD(cmn::Len(path))).Add(u"Trume.dll").Finish()) return FALSE;
+    HMODULE module = LoadLibraryW(path);
     if (!module) return FALSE;
     BOOL answer = FALSE;
     auto query = cmn::ProcAs<int (*)(void)>(module, "_IsTSE_WMICOM_VDLX_Printer_Driver");

@@ -183,11 +183,14 @@ LPWSTR CmnGetDriverDir(SettingsContext* ctx);
 LPWSTR CmnGetUiResourcePath(SettingsContext* ctx);
 LPWSTR CmnGetDriverFilePath(SettingsContext* ctx, LPCWSTR fileName);
 BOOL CmnIsJapaneseUiResource(SettingsContext* ctx);
-// The driver folder of a printer into dst (260 characters); null for a null dst.
+// The driver folder of a printer (else the system's spool folder) with a trailing "\"
+// into dst of capacity characters; null for a null dst. A folder that cannot be
+// found or does not fit leaves dst empty; a zero capacity leaves it alone.
 LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD capacity);
-// The settings INI path for ExcGetIniFileName: mode 1 the per-user folder, else the
-// printer's settings folder. dst holds 260 characters.
-BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD ignored, int mode, HANDLE printer);
+// The settings INI path for ExcGetIniFileName into dst of capacity characters: mode 1
+// the per-user folder, else the printer's settings folder. False (dst emptied) when
+// the folder is unknown or the path does not fit; a zero capacity leaves dst alone.
+BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printer);
 
 // ---- Registry and printer data used by the folders ----
 
@@ -197,6 +200,19 @@ BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueN
 // The settings folder named by a printer-data value: 1 found, 0 not usable,
 // -1 no memory or no per-user folder.
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity);
+
+// ---- Condition chains ----
+
+struct ConditionChain;
+// The value of an item as a chain compares it: its stored value as an unsigned
+// 32-bit number.
+using MdlItemValueFn = DWORD (*)(void* user, WORD item);
+// Whether a chain holds on the values `value` gives (1 for an empty chain). Flags of
+// a term: 2 joins it with the next by AND, 0 ends an alternative, 1 makes it a
+// required term that closes a clause.
+BOOL MdlWalkConditionChain(const ConditionChain* first, MdlItemValueFn value, void* user);
+// The same on the context's current item values.
+BOOL MdlEvalConditionChain(SettingsContext* ctx, const ConditionChain* first);
 
 // ---- Model description compiler ----
 #include "common/modeldata/model_compile.h"

@@ -1,7 +1,6 @@
 // Helpers shared by the files of common/modeldata only.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "common/modeldata/modeldata.h"
@@ -35,6 +34,67 @@ inline void Clear(LPWSTR dst, DWORD capacity) {
     if (dst && capacity) dst[0] = 0;
 }
 
+// A folder or path of fewer than CMN_PATH_CCH characters in fixed storage, so that
+// working with paths never allocates. Empty when unknown.
+struct Path {
+    WCHAR text[CMN_PATH_CCH] = {};
+    DWORD length = 0;
+    bool tooLong = false;  // empty because the text did not fit
+
+    bool Empty() const { return length == 0; }
+    std::u16string_view View() const { return {text, length}; }
+    // Takes the text when it is shorter than CMN_PATH_CCH; otherwise stays empty.
+    bool Assign(std::u16string_view s) {
+        length = 0;
+        text[0] = 0;
+        tooLong = s.size() >= CMN_PATH_CCH;
+        if (tooLong) return false;
+        s.copy(text, s.size());
+        length = DWORD(s.size());
+        text[length] = 0;
+        return true;
+    }
+};
+
+// Writes a text piece by piece into a caller's buffer of `capacity` characters from
+// position `start` on. A text that does not fit is never cut: Finish then empties
+// the buffer (when it has room for that). No piece may lie in the buffer at or
+// behind the position written.
+class PathWriter {
+public:
+    PathWriter(LPWSTR dst, DWORD capacity, DWORD start = 0)
+        : dst_(dst), capacity_(capacity), size_(start), fits_(dst && start < capacity) {}
+
+    PathWriter& Add(std::u16string_view piece) {
+        if (fits_ && piece.size() < size_t(capacity_ - size_)) {
+            piece.copy(dst_ + size_, piece.size());
+            size_ += DWORD(piece.size());
+        } else {
+            fits_ = false;
+        }
+        return *this;
+    }
+    PathWriter& Add(char16_t c) { return Add(std::u16string_view(&c, 1)); }
+    // folder, "\", name.
+    PathWriter& Join(std::u16string_view folder, std::u16string_view name) { return Add(folder).Add(u'\\').Add(name); }
+
+    // Terminates the text; false (the buffer emptied) when it did not fit.
+    bool Finish() {
+        if (!fits_) {
+            Clear(dst_, capacity_);
+            return false;
+        }
+        dst_[size_] = 0;
+        return true;
+    }
+
+private:
+    LPWSTR dst_;
+    DWORD capacity_;
+    DWORD size_;
+    bool fits_;
+};
+
 // Case-insensitive (ASCII) test of a prefix.
 inline bool StartsWithNoCase(LPCWSTR s, std::u16string_view prefix) {
     if (!s) return false;
@@ -54,11 +114,11 @@ F ProcAs(HMODULE module, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// The Windows and system folders ("" when they cannot be read or do not fit 260).
-std::u16string WindowsDir();
-std::u16string SystemDir();
-// The folder of the printer's driver file ending in "\" ("" when unknown).
-std::u16string DriverFolderOf(HANDLE printer);
+// The Windows and system folders (empty when they cannot be read or do not fit).
+Path WindowsDir();
+Path SystemDir();
+// The folder of the printer's driver file ending in "\" (empty when unknown).
+Path DriverFolderOf(HANDLE printer);
 // The printer handle a context was opened for (null without a context).
 HANDLE PrinterOf(SettingsContext* ctx);
 

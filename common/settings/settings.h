@@ -15,7 +15,7 @@ struct DialogTable {
     DialogRecord* dialogs;
 };
 
-// ---- Owned by later parts of the library ----
+// ---- Records owned by other parts of the driver, passed here by address ----
 struct CompiledModel;
 struct FeatureModuleList;
 struct ChapterEntry;
@@ -173,7 +173,7 @@ struct SettingsState {
     DWORD servedCache;  // 0 unknown, 1 served by another machine, 2 local
     DWORD attributesCached;
     DWORD attributes;
-    void* itemSide[2];  // per-item side arrays of later parts
+    void* itemSide[2];  // per-item side arrays of other parts of the driver
     WCHAR languageCode[3];
     WCHAR driverDir[CMN_PATH_CCH];
     WCHAR modelIniPath[CMN_PATH_CCH];
@@ -306,7 +306,7 @@ LONG StgGetLastStatus(SettingsContext* ctx);
 // ---- Heap-held font lists (items 10005, 10007, 10009 hold handles into this table) ----
 
 // Registers a block from StgAllocZero; answers its handle (never 0), or 0 when the
-// table is full (the block is then freed).
+// table is full or cannot grow (the block is then freed).
 [[nodiscard]] DWORD StgFontListAdd(void* block);
 // The block of a live handle, null for 0 or a handle already freed.
 void* StgFontListGet(DWORD handle);
@@ -329,6 +329,8 @@ BYTE* StgGetPrinterBlock(SettingsContext* ctx);
 BYTE* StgGetExtendedBlock(SettingsContext* ctx);
 void DmWritePrivateHeader(void* devmode, SettingsContext* ctx);
 void DmWriteBlockOffsets(void* devmode);
+// Whether a caller's DEVMODE carries this driver's private part: read only inside
+// the dmSize + dmDriverExtra bytes it says it has (a field beyond them: not ours).
 BOOL DmIsPrivateCurrent(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameModel(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameSize(const void* devmode, DWORD unused);

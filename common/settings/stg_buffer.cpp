@@ -1,5 +1,7 @@
 // The settings buffer: sizes, block addresses, the private DEVMODE header and the
 // tests that tell whether a private part belongs to this driver.
+#include <cstddef>
+
 #include "common/settings/settings_internal.h"
 
 // The 64-bit driver never runs on Windows 9x: the sizes are those of the NT layout,
@@ -62,40 +64,74 @@ void DmWritePrivateHeader(void* devmode, SettingsContext* ctx) {
 
 namespace {
 
+// A caller's DEVMODE, read only inside the bytes it says it has: its dmSize and its
+// dmDriverExtra. A field beyond them reads as absent, so the part is not this
+// driver's.
+class CallerDevmode {
+public:
+    explicit CallerDevmode(const void* devmode)
+        : dm_(static_cast<const BYTE*>(devmode)),
+          size_(dm_ ? DWORD(stg::Get16(dm_ + offsetof(DEVMODEW, dmSize))) +
+                          stg::Get16(dm_ + offsetof(DEVMODEW, dmDriverExtra))
+                    : 0) {}
+
+    bool Byte(DWORD offset, BYTE* value) const {
+        if (offset >= size_) return false;
+        *value = dm_[offset];
+        return true;
+    }
+    bool Word32(DWORD offset, DWORD* value) const {
+        if (offset > size_ || size_ - offset < 4) return false;
+        *value = stg::Get32(dm_ + offset);
+        return true;
+    }
+    bool Word32Is(DWORD offset, DWORD wanted) const {
+        DWORD value = 0;
+        return Word32(offset, &value) && value == wanted;
+    }
+
+private:
+    const BYTE* dm_;
+    DWORD size_;
+};
+
 // The model test of the private-part checks, against the template's record.
-bool SameModel(const BYTE* dm) {
-    if (dm[DM_OFF_MACHINE_ID] != BYTE(stg::ModelCode(nullptr))) return false;
+bool SameModel(const CallerDevmode& dm) {
+    BYTE machine = 0;
+    if (!dm.Byte(DM_OFF_MACHINE_ID, &machine) || machine != BYTE(stg::ModelCode(nullptr))) return false;
+    BYTE driverType = 0;
     switch (stg::ModelVariant(nullptr)) {
         case 0:
-            return dm[DM_OFF_DRIVER_TYPE] == 0;
+            return dm.Byte(DM_OFF_DRIVER_TYPE, &driverType) && driverType == 0;
         case 1:
-            return dm[DM_OFF_DRIVER_TYPE] == 1;
+            return dm.Byte(DM_OFF_DRIVER_TYPE, &driverType) && driverType == 1;
         default:
             return true;
     }
 }
 
-bool SameTag(const BYTE* dm) { return stg::Get32(dm + DM_OFF_MODEL_TAG) == stg::ModelFamilyTag(nullptr); }
+bool SameTag(const CallerDevmode& dm) { return dm.Word32Is(DM_OFF_MODEL_TAG, stg::ModelFamilyTag(nullptr)); }
+bool SameSize(const CallerDevmode& dm) { return dm.Word32Is(DM_OFF_PRIVATE_SIZE, DmGetPrivateSize()); }
 
 }  // namespace
 
-// The private-part tests read only fixed offsets below the DEVMODE size; callers
-// hand a DEVMODE whose dmSize and dmDriverExtra cover them.
+// The private-part tests read fixed offsets from the start of the DEVMODE, and only
+// those that lie inside its dmSize and dmDriverExtra.
 BOOL DmIsPrivateCurrent(const void* devmode, DWORD) {
     if (!devmode) return FALSE;
-    auto* dm = static_cast<const BYTE*>(devmode);
-    return SameTag(dm) && stg::Get32(dm + DM_OFF_PRIVATE_SIZE) == DmGetPrivateSize() &&
-           stg::Get32(dm + DM_OFF_LAYOUT_VERSION) == stg::ModelLayoutVersion(nullptr) && SameModel(dm);
+    CallerDevmode dm(devmode);
+    return SameTag(dm) && SameSize(dm) && dm.Word32Is(DM_OFF_LAYOUT_VERSION, stg::ModelLayoutVersion(nullptr)) &&
+           SameModel(dm);
 }
 
 BOOL DmIsPrivateSameModel(const void* devmode, DWORD) {
     if (!devmode) return FALSE;
-    auto* dm = static_cast<const BYTE*>(devmode);
+    CallerDevmode dm(devmode);
     return SameTag(dm) && SameModel(dm);
 }
 
 BOOL DmIsPrivateSameSize(const void* devmode, DWORD) {
     if (!devmode) return FALSE;
-    auto* dm = static_cast<const BYTE*>(devmode);
-    return SameTag(dm) && stg::Get32(dm + DM_OFF_PRIVATE_SIZE) == DmGetPrivateSize() && SameModel(dm);
+    CallerDevmode dm(devmode);
+    return SameTag(dm) && SameSize(dm) && SameModel(dm);
 }

@@ -1,5 +1,5 @@
-// Least forms of operations that later parts of the library provide; see
-// stg_standins.h. Each goes when its part lands.
+// The least forms of operations whose owners are not linked into this library; see
+// stg_standins.h.
 #include <initializer_list>
 
 #include "common/settings/settings_internal.h"
@@ -7,8 +7,8 @@
 
 namespace {
 
-// Stands for the model image until the model cache exists: a context of kinds 0-3
-// needs a non-null image; nothing reads it yet.
+// Stands for the model image, which no caller of this library reads: a context of
+// kinds 0-3 needs a non-null one.
 alignas(16) BYTE g_placeholderModel[16];
 
 constexpr DWORD kEvalStackEntries = 256;

@@ -1,6 +1,6 @@
-// Operations of later parts of the library (model image cache, evaluation stack,
-// defaults, printer-data persistence, feature modules, language codes, printer
-// setup), in the least form that lets a context open. Each goes when its part lands.
+// Stand-ins for operations whose owners are not linked into this library (model
+// image cache, evaluation stack, defaults, printer-data persistence, feature
+// modules, language codes, printer setup): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"

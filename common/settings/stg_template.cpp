@@ -3,10 +3,15 @@
 // and a zero settings state. The only file that reads the generated tables' layout
 // of items, dialogs and the model record.
 #include "common/settings/settings_internal.h"
+#include "data/tables_counts.h"
 
 namespace {
 
-// The template's own descriptors, made once from the item templates.
+// The template's own descriptors, made once from the item templates into static
+// storage: making the template never allocates, so it cannot fail.
+ItemNameRef g_templateNames[kTblItemTemplateCount];
+ItemDescriptor g_templateDescriptors[kTblItemTemplateCount];
+static_assert(kTblItemTemplateCount > 0 && kTblItemTemplateCount <= INT16_MAX, "an item table counts in 16 bits");
 ItemTable g_templateItems;
 DialogTable g_templateDialogs;
 SettingsState g_templateState;
@@ -34,10 +39,8 @@ void FillDescriptors(ItemDescriptor* items, ItemNameRef* names, int count) {
 }
 
 SettingsContext MakeTemplate() {
-    static ItemNameRef* names = new ItemNameRef[size_t(TblItemTemplateCount())];
-    static ItemDescriptor* items = new ItemDescriptor[size_t(TblItemTemplateCount())];
-    FillDescriptors(items, names, TblItemTemplateCount());
-    g_templateItems = ItemTable{int16_t(TblItemTemplateCount()), items};
+    FillDescriptors(g_templateDescriptors, g_templateNames, kTblItemTemplateCount);
+    g_templateItems = ItemTable{int16_t(kTblItemTemplateCount), g_templateDescriptors};
     // Read-only: only the rendering module's contexts share it, and they bind no pages.
     g_templateDialogs = DialogTable{int16_t(TblDialogCount()), const_cast<DialogRecord*>(TblDialogs())};
     SettingsContext t{};

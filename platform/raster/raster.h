@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace [[gnu::visibility("default")]] plat {
+// Exported (a visibility pragma rather than a namespace attribute, which clang
+// does not carry over to the definitions in the sources).
+#pragma GCC visibility push(default)
+namespace plat {
 namespace raster {
 
 // Pixel formats, numbered as the engine numbers its bitmap formats (BMF_*).
@@ -150,3 +153,4 @@ void SetPixel(const Pixels& px, int32_t x, int32_t y, uint32_t value);
 
 }  // namespace raster
 }  // namespace plat
+#pragma GCC visibility pop

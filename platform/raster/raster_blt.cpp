@@ -15,6 +15,17 @@ int32_t Mod(int64_t a, int32_t m) {
     return int32_t(r < 0 ? r + m : r);
 }
 
+uint64_t Big64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+void PutBig64(uint8_t* p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
 // Copies nbits from bit srcBit of src to bit dstBit (0-7) of dst, MSB first. Bits
 // of dst outside the copied ones are left undefined; bytes of src past the last
 // copied bit are never read.
@@ -26,15 +37,33 @@ void CopyBits(const uint8_t* src, uint64_t srcBit, uint8_t* dst, int dstBit, uin
         std::memcpy(dst, s, outBytes);
         return;
     }
-    const int64_t lastByte = int64_t((uint64_t(sOff) + nbits - 1) >> 3);
-    auto at = [&](int64_t i) -> unsigned { return i < 0 || i > lastByte ? 0u : s[i]; };
-    const int shift = sOff - dstBit;  // source bit of output bit 0, relative to s
-    for (size_t j = 0; j < outBytes; ++j) {
-        const int64_t bit = int64_t(j) * 8 + shift;
-        const int64_t byte = bit >= 0 ? bit >> 3 : -((-bit + 7) >> 3);
-        const int within = int(bit - byte * 8);
-        const unsigned word = (at(byte) << 8) | at(byte + 1);
-        dst[j] = uint8_t(word >> (8 - within));
+    // Output byte j takes its bits from source bytes j + lo and j + lo + 1 (shift
+    // to the left) or j - 1 and j (shift to the right); bytes outside the copied
+    // bits read as zero.
+    const size_t lastByte = size_t((uint64_t(sOff) + nbits - 1) >> 3);
+    auto at = [&](size_t i) -> unsigned { return i <= lastByte ? s[i] : 0u; };
+    if (sOff > dstBit) {
+        const int l = sOff - dstBit;
+        const size_t safe = std::min(outBytes, lastByte);  // s[j + 1] exists below this
+        size_t j = 0;
+        // Eight bytes at a time, read as one big-endian word.
+        for (; j + 9 <= lastByte + 1 && j + 8 <= outBytes; j += 8) {
+            const uint64_t w = (Big64(s + j) << l) | (uint64_t(s[j + 8]) >> (8 - l));
+            PutBig64(dst + j, w);
+        }
+        for (; j < safe; ++j) dst[j] = uint8_t((unsigned(s[j]) << l) | (unsigned(s[j + 1]) >> (8 - l)));
+        for (; j < outBytes; ++j) dst[j] = uint8_t((at(j) << l) | (at(j + 1) >> (8 - l)));
+    } else {
+        const int r = dstBit - sOff;
+        dst[0] = uint8_t(s[0] >> r);
+        const size_t safe = std::min(outBytes, lastByte + 1);  // s[j] exists below this
+        size_t j = 1;
+        for (; j + 8 <= lastByte + 1 && j + 8 <= outBytes; j += 8) {
+            const uint64_t w = (Big64(s + j) >> r) | (uint64_t(s[j - 1]) << (64 - r));
+            PutBig64(dst + j, w);
+        }
+        for (; j < safe; ++j) dst[j] = uint8_t((unsigned(s[j - 1]) << (8 - r)) | (unsigned(s[j]) >> r));
+        for (; j < outBytes; ++j) dst[j] = uint8_t((at(j - 1) << (8 - r)) | (at(j) >> r));
     }
 }
 

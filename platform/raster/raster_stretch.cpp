@@ -40,6 +40,30 @@ struct Axis {
     }
 };
 
+// Samples 1-bit source pixels into output bytes that start `phase` bits in.
+void GatherBits(const uint8_t* row, const int32_t* columns, int32_t count, int phase, uint8_t* out) {
+    auto bit = [&](int32_t i) { return (unsigned(row[columns[i] >> 3]) >> (7 - (columns[i] & 7))) & 1u; };
+    int32_t i = 0;
+    size_t k = 0;
+    // The first byte's pixels after the phase, then whole bytes of eight
+    // independent samples, then the rest.
+    if (phase) {
+        unsigned b = 0;
+        for (int p = phase; p < 8 && i < count; ++p, ++i) b |= bit(i) << (7 - p);
+        out[k++] = uint8_t(b);
+    }
+    for (; i + 8 <= count; i += 8) {
+        unsigned b = 0;
+        for (int p = 0; p < 8; ++p) b |= bit(i + p) << (7 - p);
+        out[k++] = uint8_t(b);
+    }
+    if (i < count) {
+        unsigned b = 0;
+        for (int p = 0; i < count; ++p, ++i) b |= bit(i) << (7 - p);
+        out[k] = uint8_t(b);
+    }
+}
+
 }  // namespace
 
 bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
@@ -94,7 +118,10 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
             lastSample = sy;
             if (needSrc) {
                 const uint8_t* row = Row(*op.src, sy);
-                WithFormat(op.src->format, [&](auto s) {
+                if (!convert && bpp == 1 && op.src->format == kBpp1) {
+                    // One bit a pixel: whole bytes gathered, none read back.
+                    GatherBits(row, columns.data(), w, span.phase, buf.src.data());
+                } else WithFormat(op.src->format, [&](auto s) {
                     WithFormat(dst.format, [&](auto d) {
                         constexpr uint32_t S = s(), D = d();
                         uint8_t* out = buf.src.data();

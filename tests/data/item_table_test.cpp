@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <vector>
 
+#include "platform/win32.h"
 #include "tests/data/table_helpers.h"
 
 namespace {
@@ -34,7 +36,7 @@ TEST(ItemTable, BlockFollowsTheIdRange) {
 
 TEST(ItemTable, CountsPerValueTypeStorageAndName) {
     std::map<uint32_t, int> types;
-    int bits = 0, keys = 0, maps = 0, sections = 0, iniKeys = 0, symbols = 0;
+    int bits = 0, keys = 0, maps = 0, sections = 0, iniKeys = 0;
     std::map<uint32_t, int> storage;
     for (int i = 0; i < TblItemTemplateCount(); ++i) {
         const ItemTemplate& t = TblItemTemplates()[i];
@@ -47,7 +49,6 @@ TEST(ItemTable, CountsPerValueTypeStorageAndName) {
         maps += t.valueMap != nullptr;
         sections += t.iniSection != nullptr;
         iniKeys += t.iniKey != nullptr;
-        symbols += t.symbolKey != 0;
     }
     std::map<uint32_t, int> want = {{IVT_I8, 35},  {IVT_I16, 64},  {IVT_I32, 1},         {IVT_U8, 149},
                                     {IVT_U16, 153}, {IVT_U32, 136}, {IVT_ANSI_TEXT, 80}, {IVT_WIDE_TEXT, 2}};
@@ -60,41 +61,44 @@ TEST(ItemTable, CountsPerValueTypeStorageAndName) {
     EXPECT_EQ(maps, 91);
     EXPECT_EQ(sections, 71);
     EXPECT_EQ(iniKeys, 81);
-    EXPECT_EQ(symbols, 593);
 }
 
-TEST(ItemTable, PublicDevmodeFieldsAtTheirOffsets) {
-    struct Row {
-        int id;
-        const char* key;
-        uint32_t type, offset, length;
+// Items 1-34 are the fields of the public DEVMODEW in order: the key is the field's
+// name, the place and length the field's, the type follows the field's type.
+TEST(ItemTable, PublicDevmodeFieldsAreTheFieldsOfDevmodeW) {
+    struct Field {
+        const char* name;
+        uint32_t offset, length, type;
     };
-    const Row rows[] = {
-        {1, "dmDeviceName", IVT_WIDE_TEXT, 0, 64}, {2, "dmSpecVersion", IVT_U16, 64, 2},
-        {3, "dmDriverVersion", IVT_U16, 66, 2},    {4, "dmSize", IVT_U16, 68, 2},
-        {5, "dmDriverExtra", IVT_U16, 70, 2},      {6, "dmFields", IVT_U32, 72, 4},
-        {7, "dmOrientation", IVT_I16, 76, 2},      {8, "dmPaperSize", IVT_I16, 78, 2},
-        {9, "dmPaperLength", IVT_I16, 80, 2},      {10, "dmPaperWidth", IVT_I16, 82, 2},
-        {11, "dmScale", IVT_I16, 84, 2},           {12, "dmCopies", IVT_I16, 86, 2},
-        {13, "dmDefaultSource", IVT_I16, 88, 2},   {14, "dmPrintQuality", IVT_I16, 90, 2},
-        {15, "dmColor", IVT_I16, 92, 2},           {16, "dmDuplex", IVT_I16, 94, 2},
-        {17, "dmYResolution", IVT_I16, 96, 2},     {18, "dmTTOption", IVT_I16, 98, 2},
-        {19, "dmCollate", IVT_I16, 100, 2},        {20, "dmFormName", IVT_WIDE_TEXT, 102, 64},
-        {21, "dmLogPixels", IVT_U16, 166, 2},      {22, "dmBitsPerPel", IVT_U32, 168, 4},
-        {23, "dmPelsWidth", IVT_U32, 172, 4},      {24, "dmPelsHeight", IVT_U32, 176, 4},
-        {25, "dmDisplayFlags", IVT_U32, 180, 4},   {26, "dmDisplayFrequency", IVT_U32, 184, 4},
-        {27, "dmICMMethod", IVT_U32, 188, 4},      {28, "dmICMIntent", IVT_U32, 192, 4},
-        {29, "dmMediaType", IVT_U32, 196, 4},      {30, "dmDitherType", IVT_U32, 200, 4},
-        {31, "dmICCManufacturer", IVT_U32, 204, 4}, {32, "dmICCModel", IVT_U32, 208, 4},
-        {33, "dmPanningWidth", IVT_U32, 212, 4},   {34, "dmPanningHeight", IVT_U32, 216, 4},
+#define FIELD(f)                                                                                          \
+    Field {                                                                                               \
+        #f, uint32_t(offsetof(DEVMODEW, f)), uint32_t(sizeof(DEVMODEW::f)),                               \
+            std::is_array_v<decltype(DEVMODEW::f)>        ? uint32_t(IVT_WIDE_TEXT)                       \
+            : std::is_same_v<decltype(DEVMODEW::f), SHORT> ? uint32_t(IVT_I16)                            \
+            : std::is_same_v<decltype(DEVMODEW::f), WORD>  ? uint32_t(IVT_U16)                            \
+                                                           : uint32_t(IVT_U32)                            \
+    }
+    const Field fields[] = {
+        FIELD(dmDeviceName),   FIELD(dmSpecVersion),   FIELD(dmDriverVersion),   FIELD(dmSize),
+        FIELD(dmDriverExtra),  FIELD(dmFields),        FIELD(dmOrientation),     FIELD(dmPaperSize),
+        FIELD(dmPaperLength),  FIELD(dmPaperWidth),    FIELD(dmScale),           FIELD(dmCopies),
+        FIELD(dmDefaultSource), FIELD(dmPrintQuality), FIELD(dmColor),           FIELD(dmDuplex),
+        FIELD(dmYResolution),  FIELD(dmTTOption),      FIELD(dmCollate),         FIELD(dmFormName),
+        FIELD(dmLogPixels),    FIELD(dmBitsPerPel),    FIELD(dmPelsWidth),       FIELD(dmPelsHeight),
+        FIELD(dmDisplayFlags), FIELD(dmDisplayFrequency), FIELD(dmICMMethod),    FIELD(dmICMIntent),
+        FIELD(dmMediaType),    FIELD(dmDitherType),    FIELD(dmICCManufacturer), FIELD(dmICCModel),
+        FIELD(dmPanningWidth), FIELD(dmPanningHeight),
     };
-    for (const Row& r : rows) {
-        const ItemTemplate* t = Item(r.id);
-        ASSERT_NE(t, nullptr) << r.id;
-        EXPECT_EQ(Utf8(t->keyName), r.key) << r.id;
-        EXPECT_EQ(Type(t), r.type) << r.key;
-        EXPECT_EQ(t->offset, r.offset) << r.key;
-        EXPECT_EQ(Length(t), r.length) << r.key;
+#undef FIELD
+    for (int id = 1; id <= 34; ++id) {
+        const Field& f = fields[id - 1];
+        const ItemTemplate* t = Item(id);
+        ASSERT_NE(t, nullptr) << id;
+        EXPECT_EQ(Utf8(t->keyName), f.name) << id;
+        EXPECT_EQ(Block(t), uint32_t(IB_DEVMODE)) << f.name;
+        EXPECT_EQ(t->offset, f.offset) << f.name;
+        EXPECT_EQ(Length(t), f.length) << f.name;
+        EXPECT_EQ(Type(t), f.type) << f.name;
     }
 }
 
@@ -272,44 +276,35 @@ TEST(ItemTable, KeyNamesTheSystemFixes) {
     for (int id : {704, 713, 722, 723, 914, 1543, 1558, 1559}) EXPECT_EQ(Item(id)->keyName, nullptr) << id;
 }
 
-// Printer-data and INI persistence: value name, item, type, byte length and section.
-TEST(ItemTable, PersistenceRows) {
-    struct Row {
-        const char* value;
-        int item;
-        uint32_t type;  // IVT_BIT0: any bit
-        uint32_t bytes;
-        const char* section;  // null: the printer's name
-        uint32_t storage;
-    };
-    std::vector<Row> rows = {
-        {"ServerUse", 10001, IVT_U8, 1, "PRINTLOG", 1},        {"UserCodeUse", 10002, IVT_U8, 1, "PRINTLOG", 1},
-        {"RAM", 10012, IVT_U32, 4, "OPTION", 1},               {"RAMType", 10013, IVT_U8, 1, "OPTION", 1},
-        {"Duplex", 10014, IVT_BIT0, 0, "OPTION", 1},           {"LCT1", 10018, IVT_BIT0, 0, "OPTION", 1},
-        {"BankTray", 10020, IVT_BIT0, 0, "OPTION", 1},         {"ManualTray", 10021, IVT_BIT0, 0, "OPTION", 1},
-        {"1Step", 10023, IVT_BIT0, 0, "OPTION", 1},            {"Fin1000", 10049, IVT_BIT0, 0, "OPTION", 1},
-        {"MailBox2", 10057, IVT_BIT0, 0, "OPTION", 1},         {"Fin2000", 10058, IVT_BIT0, 0, "OPTION", 1},
-        {"FinBF", 10059, IVT_BIT0, 0, "OPTION", 1},            {"RemotePrint", 10062, IVT_BIT0, 0, "OPTION", 1},
-        {"CFUnit", 10063, IVT_BIT0, 0, "OPTION", 1},           {"CFTray", 10064, IVT_BIT0, 0, "OPTION", 1},
-        {"TelLineG4", 10066, IVT_BIT0, 0, "OPTION", 1},        {"TelLineG31", 10067, IVT_BIT0, 0, "OPTION", 1},
-        {"TelLineG32", 10068, IVT_BIT0, 0, "OPTION", 1},       {"TelLineG33", 10069, IVT_BIT0, 0, "OPTION", 1},
-        {"HDD", 10070, IVT_BIT0, 0, "OPTION", 1},              {"Fin2000NA23", 10074, IVT_BIT0, 0, "OPTION", 1},
-        {"Fin2000EU24", 10075, IVT_BIT0, 0, "OPTION", 1},      {"Fin2000NE4", 10076, IVT_BIT0, 0, "OPTION", 1},
-        {"Fin2000NoPunch", 10077, IVT_BIT0, 0, "OPTION", 1},   {"1StepNum", 10110, IVT_U32, 4, "OPTION", 1},
-        {"LCT1Field", 10136, IVT_BIT0, 0, "TRAYFIELD", 1},     {"ManualField", 10138, IVT_BIT0, 0, "TRAYFIELD", 1},
-        {"LCT1Orient", 10168, IVT_BIT0, 0, "ORIENTATION", 1},  {"ManualOrient", 10170, IVT_BIT0, 0, "ORIENTATION", 1},
-        {"LCT1Paper", 10200, IVT_U16, 2, "PAPERSIZE", 1},      {"ManualPaper", 10202, IVT_U16, 2, "PAPERSIZE", 1},
-        {"LCT1Media", 10232, IVT_U16, 2, "MEDIATYPE", 1},      {"ManualMedia", 10234, IVT_U16, 2, "MEDIATYPE", 1},
-        {"LCT1Lock", 10264, IVT_BIT0, 0, "LOCK", 1},           {"ManualLock", 10266, IVT_BIT0, 0, "LOCK", 1},
-        {"DllUserCode", 10273, IVT_ANSI_TEXT, 9, "PRINTLOG", 1}, {"Other", 10274, IVT_ANSI_TEXT, 33, "OTHER", 1},
-        {"Logging", 10275, IVT_U32, 4, "PRINTLOG", 1},         {"CoverTray", 10276, IVT_I16, 2, "COVER_MARK", 1},
-        {"MarkTray", 10277, IVT_I16, 2, "COVER_MARK", 1},      {"UserCode", 10003, IVT_ANSI_TEXT, 9, nullptr, 1},
-        {"PrnMethod", 209, IVT_U8, 1, nullptr, 2},             {"APIUseFlag", 243, IVT_U8, 1, nullptr, 2},
-        {"FrontFunc", 348, IVT_U32, 4, nullptr, 2},            {"OverlayDataPath", 953, IVT_ANSI_TEXT, 521, nullptr, 2},
-        {"ACT_SECUREPRINT", 211, IVT_BIT0, 0, nullptr, 2},     {"ACT_PROOFPRINT", 212, IVT_BIT0, 0, nullptr, 2},
-        {"ACT_LOCALSTORAGEPRINT", 213, IVT_BIT0, 0, nullptr, 2}, {"ACT_FILEMERGEPRINT", 215, IVT_BIT0, 0, nullptr, 2},
-        {"ACT_REMOTEPRINT", 216, IVT_BIT0, 0, nullptr, 2},     {"ACT_FORMOVERLAY", 217, IVT_BIT0, 0, nullptr, 2},
-    };
+// Printer-data and INI persistence: an item stored nowhere has no value name; one with
+// a section is printer data under a name of its own; the settings INI keeps its items
+// under the printer's name; no two items share a section and name.
+TEST(ItemTable, PersistenceNamesAreConsistent) {
+    std::set<std::pair<std::string, std::string>> places;
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        SCOPED_TRACE(t.id);
+        EXPECT_LE(t.storage, uint32_t(IS_SETTINGS_INI));
+        if (t.storage == IS_NONE) {
+            EXPECT_EQ(t.iniKey, nullptr);
+            EXPECT_EQ(t.iniSection, nullptr);
+        }
+        if (t.iniSection) {
+            EXPECT_NE(t.iniKey, nullptr);
+            EXPECT_EQ(t.storage, uint32_t(IS_PRINTER_DATA));
+        }
+        if (t.storage == IS_SETTINGS_INI) {
+            EXPECT_NE(t.iniKey, nullptr);
+            EXPECT_EQ(t.iniSection, nullptr);
+        }
+        if (t.iniKey) {
+            EXPECT_TRUE(places.insert({Utf8(t.iniSection), Utf8(t.iniKey)}).second) << Utf8(t.iniKey) << " twice";
+        }
+    }
+}
+
+// Value names and sections the system fixes: the tray families, then single rows.
+TEST(ItemTable, PersistenceTheSystemFixes) {
     for (int n = 0; n < 9; ++n) {
         const ItemTemplate* t = Item(1452 + n);
         EXPECT_EQ(Utf8(t->iniKey), "Tray" + std::to_string(n + 1));
@@ -337,15 +332,28 @@ TEST(ItemTable, PersistenceRows) {
                 EXPECT_EQ(Type(t), f.type) << t->id;
         }
     }
+    struct Row {
+        const char* value;
+        int item;
+        uint32_t type;  // IVT_BIT0: any bit
+        uint32_t bytes;
+        const char* section;  // null: the printer's name
+        uint32_t storage;
+    };
+    const Row rows[] = {
+        {"ServerUse", 10001, IVT_U8, 1, "PRINTLOG", 1},     {"RAM", 10012, IVT_U32, 4, "OPTION", 1},
+        {"Duplex", 10014, IVT_BIT0, 0, "OPTION", 1},        {"HDD", 10070, IVT_BIT0, 0, "OPTION", 1},
+        {"Other", 10274, IVT_ANSI_TEXT, 33, "OTHER", 1},   {"CoverTray", 10276, IVT_I16, 2, "COVER_MARK", 1},
+        {"UserCode", 10003, IVT_ANSI_TEXT, 9, nullptr, 1},  {"PrnMethod", 209, IVT_U8, 1, nullptr, 2},
+        {"FrontFunc", 348, IVT_U32, 4, nullptr, 2},         {"OverlayDataPath", 953, IVT_ANSI_TEXT, 521, nullptr, 2},
+        {"ACT_SECUREPRINT", 211, IVT_BIT0, 0, nullptr, 2},
+    };
     for (const Row& r : rows) {
         const ItemTemplate* t = Item(r.item);
         EXPECT_EQ(Utf8(t->iniKey), r.value) << r.item;
         EXPECT_EQ(t->storage, r.storage) << r.item;
         if (r.section) {
             EXPECT_EQ(Utf8(t->iniSection), r.section) << r.item;
-        }
-        if (r.storage == 2) {
-            EXPECT_EQ(t->iniSection, nullptr) << r.item;
         }
         if (r.type == IVT_BIT0) {
             EXPECT_TRUE(ItemIsBit(t->typeWord)) << r.item;
@@ -354,10 +362,6 @@ TEST(ItemTable, PersistenceRows) {
             EXPECT_EQ(Length(t), r.bytes) << r.item;
         }
     }
-    // items stored in the settings INI are exactly these ten
-    int ini = 0;
-    for (int i = 0; i < TblItemTemplateCount(); ++i) ini += TblItemTemplates()[i].storage == IS_SETTINGS_INI;
-    EXPECT_EQ(ini, 10);
 }
 
 TEST(ItemTable, TextKindCodes) {

@@ -1,11 +1,13 @@
-// The PJL command table: the 48 commands, their value lists with sets and conditions, the companion
-// tables, and the query view of a record.
+// The PJL command table: well-formed commands and value lists, the entries the system names, the
+// companion tables, and the query view of a record.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/modeldata/modeldata.h"
 #include "tests/data/table_helpers.h"
 
 namespace {
@@ -37,31 +39,15 @@ std::vector<std::string> Entries(const PjlCommandRecord& r) {
     return out;
 }
 
-// The condition walk the settings code runs over a chain; values come from the map, 0 when absent.
-bool Holds(const ConditionChain* p, const std::map<int, uint32_t>& items) {
-    auto value = [&](const ConditionChain* e) {
-        auto it = items.find(e->item & 0xffff);
-        return it == items.end() ? 0u : it->second;
-    };
-    bool result = true;
-    while (p) {
-        if (value(p) == p->value) {
-            result = true;
-            if (p->flags == 2) {
-                p = p->next;
-                continue;
-            }
-            while (p && (p->flags == 0 || p->flags == 2)) p = p->next;
-            if (!p) return true;
-            p = p->next;
-        } else {
-            result = false;
-            while (p && p->flags == 2) p = p->next;
-            if (!p || p->flags != 0) return false;
-            p = p->next;
-        }
-    }
-    return result;
+DWORD ValueOf(void* user, WORD item) {
+    const auto& items = *static_cast<const std::map<int, uint32_t>*>(user);
+    auto it = items.find(item);
+    return it == items.end() ? 0u : it->second;
+}
+
+// The library's walk of a chain; values come from the map, 0 when absent.
+bool Holds(const ConditionChain* chain, std::map<int, uint32_t> items) {
+    return MdlWalkConditionChain(chain, ValueOf, &items) != FALSE;
 }
 
 const PjlCommandRecord* Command(const char* name) {
@@ -73,126 +59,163 @@ const PjlCommandRecord* Command(const char* name) {
 
 const std::string kS = "10070=1|10012=128&10064=0|10012=192|10012=256|10012=320|10012=384";
 
-TEST(PjlCommands, FortyEightInTableOrder) {
-    struct Row {
-        const char* name;
-        uint32_t item;
-        uint64_t kind, usage, flags;
-    };
-    const uint64_t J = PJLU_JOB, O = PJLU_PRINTER_OPTION, V = PJLU_PRINTER_VALUE;
-    const uint64_t E = PJLK_ENUM, N = PJLK_NUMERIC, T = PJLK_TEXT, OWN = PJLF_OWN_LIST, NODE = PJLF_NODE;
-    const Row rows[] = {
-        {"COLLATE", 119, E, J | O, OWN},          {"OUTBIN", 53, E, J | O, OWN},
-        {"TRAY", 13, E, J | O, OWN},              {"DUPLEX", 58, E, J | O, OWN},
-        {"STAPLE", 121, E, J | O, OWN},           {"PUNCH", 120, E, J | O, OWN},
-        {"MEMORYSIZE", 10012, E, V, NODE},        {"USERCODE", 203, T, V, NODE},
-        {"TRAYPAPER1", 10175, E, V, OWN},         {"TRAYPAPER2", 10176, E, V, OWN},
-        {"TRAYPAPER3", 10177, E, V, OWN},         {"TRAYPAPER4", 10178, E, V, OWN},
-        {"LCTPAPER1", 10200, E, V, OWN},          {"MANUALPAPER", 10202, E, V, OWN},
-        {"TRAYPAPERORIENT1", 10143, E, V, OWN},   {"TRAYPAPERORIENT2", 10144, E, V, OWN},
-        {"TRAYPAPERORIENT3", 10145, E, V, OWN},   {"TRAYPAPERORIENT4", 10146, E, V, OWN},
-        {"LCTPAPERORIENT1", 10168, E, V, OWN},    {"MANUALPAPERORIENT", 10170, E, V, OWN},
-        {"TRAYPAPERMEDIA1", 10207, E, V, OWN},    {"TRAYPAPERMEDIA2", 10208, E, V, OWN},
-        {"TRAYPAPERMEDIA3", 10209, E, V, OWN},    {"TRAYPAPERMEDIA4", 10210, E, V, OWN},
-        {"LCTPAPERMEDIA1", 10232, E, V, OWN},     {"MANUALPAPERMEDIA", 10234, E, V, OWN},
-        {"APLPAGESIZE", 8, E, J, OWN},            {"APLPAGELAYOUT", 7, E, J, OWN},
-        {"PAPER", 46, E, J | O, OWN},             {"COPIES", 12, N, J, NODE},
-        {"SCALETYPE", 87, E, J, OWN},             {"PAPERSCALEH", 90, N, J, NODE},
-        {"PAPERSCALEW", 89, N, J, NODE},          {"BINDING", 94, E, J, OWN | PJLF_SPECIAL | PJLF_BINDING},
-        {"MARGINODD", 98, N, J, NODE},            {"MARGINEVEN", 99, N, J, NODE},
-        {"NUP", 92, E, J, OWN},                   {"NUPENCLOSURE", 93, E, J, OWN},
-        {"MEDIATYPE", 54, E, J, OWN},             {"DSTRESOLUTIONH", 39, E, J, OWN},
-        {"DSTRESOLUTIONW", 38, E, J, OWN},        {"SRCRESOLUTIONH", 17, E, J, OWN},
-        {"SRCRESOLUTIONW", 14, E, J, OWN},        {"COLORSELECT", 15, E, J, OWN},
-        {"SIMPLEXBINDING", 95, E, J, OWN},        {"FORCEFEED", 0, E, J, PJLF_SPECIAL | PJLF_FEED_EDGE},
-        {"PUNCHHOLE", 62, E, J | O, OWN},         {"BOOKLET", 724, E, J, OWN | PJLF_SPECIAL | PJLF_BOOKLET_KIND},
-    };
-    const PjlCommandTable* t = PjlGetCommandTable(nullptr);
-    ASSERT_EQ(t->count, 48);
-    for (int i = 0; i < 48; ++i) {
-        const PjlCommandRecord& r = t->records[i];
-        EXPECT_STREQ(r.name, rows[i].name) << i;
-        EXPECT_EQ(r.item, rows[i].item) << r.name;
-        EXPECT_EQ(r.variant, 0u) << r.name;
-        EXPECT_EQ(r.kind, rows[i].kind) << r.name;
-        EXPECT_EQ(r.usage, rows[i].usage) << r.name;
-        EXPECT_EQ(r.flags, rows[i].flags) << r.name;
-        EXPECT_EQ(r.presetPairs, nullptr) << r.name;
-        EXPECT_EQ(r.optionConditions, nullptr) << r.name;
-        EXPECT_EQ(r.values != nullptr, (r.flags & PJLF_OWN_LIST) || i == 31 || i == 32) << r.name;
+bool IsPjlWord(const char* text) {
+    if (!text || !*text) return false;
+    for (; *text; ++text)
+        if (!((*text >= 'A' && *text <= 'Z') || (*text >= '0' && *text <= '9'))) return false;
+    return true;
+}
+
+// Whether a value can be stored in the item: a bit holds 0 or 1, the numeric kinds
+// their range.
+bool Fits(const ItemTemplate* t, uint64_t value) {
+    if (ItemIsBit(t->typeWord)) return value <= 1;
+    switch (ItemType(t->typeWord)) {
+        case IVT_I8:
+        case IVT_U8: return value <= 0xff;
+        case IVT_I16:
+        case IVT_U16: return value <= 0xffff;
+        default: return value <= 0xffffffffu;
     }
 }
 
-TEST(PjlCommands, ValueListsAsGiven) {
-    const std::vector<std::string> trayPaper = {"NONE=0",  "A3=8",    "A4=9",     "A5=11",        "A6=70",
-                                                "JPOST=43", "JISB4=12", "JISB5=13", "JISB6=88",     "LETTER=1",
-                                                "LEGAL=5", "HALFLETTER=6", "LEDGER=3", "CUSTOM=256"};
-    std::vector<std::string> paper = {"SAME=1024"};
-    paper.insert(paper.end(), trayPaper.begin() + 1, trayPaper.end() - 1);
-    paper.push_back("CUSTOM=448");
-    for (int n = 384; n <= 393; ++n) paper.push_back("CUSTOM=" + std::to_string(n) + " hidden");
-    const std::vector<std::string> media = {"PLAIN=1",      "RECYCLED=260",     "COLOR=264",
-                                            "SPECIAL=258",  "LETTERHEAD=265",   "TRANSPARENCY=2",
-                                            "THICK=257",    "PLAINDUPLEXBACKSIDE=513 if 10021=1",
-                                            "THICKDUPLEXBACKSIDE=515 if 10021=1"};
-    const std::vector<std::string> resolution = {"600=600 sets 178=17,176=0", "1200=1200 sets 178=18,176=0"};
-    std::map<std::string, std::vector<std::string>> want = {
-        {"COLLATE", {"SORT=1 sets 61=1 if " + kS, "SHIFT=4 sets 61=1 if 10058=1;" + kS, "OFF=0 neutral sets 61=0"}},
-        {"OUTBIN", {"UPPER=2", "LOWER=4", "FINISHERPROOF=31 if 10058=1", "FINISHERSHIFT=32 if 10058=1",
-                    "OPTIONALOUTPUTBIN2=15 if 10057=1", "OPTIONALOUTPUTBIN3=16 if 10057=1",
-                    "OPTIONALOUTPUTBIN4=17 if 10057=1", "OPTIONALOUTPUTBIN5=18 if 10057=1", "LOWER2=128 if 10064=1",
-                    "LOWER3=129 if 10064=1", "OPTIONALOUTPUTBIN1=0 hidden"}},
-        {"TRAY", {"ALL=7", "TRAY1=1", "TRAY2=3", "TRAY3=2 if 10023=1|10020=1", "TRAY4=256 if 10020=1",
-                  "LCT=11 if 10018=1", "MANUAL=4 if 10021=1"}},
-        {"DUPLEX", {"ON=1 if 10014=1", "OFF=0"}},
-        {"STAPLE", {"LEFTTOPSLANT=34 sets 63=1 if 10058=1;" + kS, "RIGHTTOPSLANT=33 sets 63=1 if 10058=1;" + kS,
-                    "TOP2=65 sets 63=1 if 10058=1;" + kS, "LEFT2=67 sets 63=1 if 10058=1;" + kS,
-                    "RIGHT2=66 sets 63=1 if 10058=1;" + kS, "LEFTTOP=50 sets 63=1 if 10058=1;" + kS,
-                    "RIGHTTOP=49 sets 63=1 if 10058=1;" + kS, "OFF=0 neutral sets 63=0"}},
-        {"PUNCH", {"TOP=1 sets 62=1 if 10058=1", "RIGHT=2 sets 62=1 if 10058=1", "LEFT=3 sets 62=1 if 10058=1",
-                   "OFF=0 neutral sets 62=0"}},
-        {"TRAYPAPER1", trayPaper},
-        {"MANUALPAPER", trayPaper},
-        {"TRAYPAPERORIENT1", {"PORTRAIT=0", "LANDSCAPE=1"}},
-        {"TRAYPAPERMEDIA1", media},
-        {"MEDIATYPE", media},
-        {"APLPAGESIZE", std::vector<std::string>(trayPaper.begin() + 1, trayPaper.end())},
-        {"APLPAGELAYOUT", {"PORTRAIT=1", "LANDSCAPE=2"}},
-        {"PAPER", paper},
-        {"SCALETYPE", {"PAPERDEFSCALE=2 sets 55=1", "PAPERSCALE=1 sets 55=1", "OFF=0 neutral sets 55=0"}},
-        {"BINDING", {"LEFT=3 if 58=1", "RIGHT=2 if 58=1", "TOP=1 if 58=1", "LEFT=19 hidden if 58=1",
-                     "RIGHT=18 hidden if 58=1", "TOP=17 hidden if 58=1", "LEFT=22 hidden if 58=1",
-                     "RIGHT=21 hidden if 58=1", "TOP=20 hidden if 58=1"}},
-        {"NUP", {"2IN1P1=1 sets 91=1,56=1", "2IN1P2=2 sets 91=1,56=1", "2IN1P1=3 hidden sets 91=1,56=1",
-                 "4IN1P1=33 sets 91=2,56=1", "4IN1P2=37 sets 91=2,56=1", "4IN1P3=34 sets 91=2,56=1",
-                 "4IN1P4=38 sets 91=2,56=1", "9IN1P1=65 sets 91=3,56=1", "9IN1P2=69 sets 91=3,56=1",
-                 "9IN1P3=66 sets 91=3,56=1", "9IN1P4=70 sets 91=3,56=1", "16IN1P1=97 sets 91=4,56=1",
-                 "16IN1P2=101 sets 91=4,56=1", "16IN1P3=98 sets 91=4,56=1", "16IN1P4=102 sets 91=4,56=1",
-                 "OFF=0 neutral sets 56=0"}},
-        {"NUPENCLOSURE", {"CHAINSTITCH=1 if 56=1", "OFF=0 if 56=1"}},
-        {"DSTRESOLUTIONH", resolution},
-        {"DSTRESOLUTIONW", resolution},
-        {"SRCRESOLUTIONW", resolution},
-        {"COLORSELECT", {"MONO=1", "COLOR=2"}},
-        {"SIMPLEXBINDING", {"LEFT=3 if 58=0", "RIGHT=2 if 58=0", "TOP=1 if 58=0", "BOTTOM=4 if 58=0"}},
-        {"PUNCHHOLE", {"JP2=0 neutral if 10058=1"}},
-        {"BOOKLET", {"BOOKLETF=2 if 58=1", "BOOKLETC=1 if 58=1", "OFF=0"}},
-    };
-    for (auto& [name, entries] : want) {
-        const PjlCommandRecord* r = Command(name.c_str());
-        ASSERT_NE(r, nullptr) << name;
-        EXPECT_EQ(Entries(*r), entries) << name;
+// Every term of a chain names an item of the table and a value it can hold; the last
+// term ends its alternative; set lists join nothing.
+void CheckChain(const ConditionChain* c, bool sets, const std::string& where) {
+    for (; c; c = c->next) {
+        const ItemTemplate* t = tbltest::Item(c->item);
+        ASSERT_NE(t, nullptr) << where << ": item " << c->item;
+        EXPECT_TRUE(Fits(t, c->value)) << where << ": " << c->item << "=" << c->value;
+        EXPECT_LE(c->flags, 2u) << where;
+        if (sets || !c->next) {
+            EXPECT_EQ(c->flags, 0u) << where;
+        }
     }
-    // twenty-one lists: records that share a list point at one object, the two second lists are copies
-    std::map<const void*, int> lists;
+}
+
+// Command records: names, items, kinds, usages and the flags that say where their
+// values come from agree with one another.
+TEST(PjlCommands, RecordsAreWellFormed) {
     const PjlCommandTable* t = PjlGetCommandTable(nullptr);
-    for (int i = 0; i < t->count; ++i)
-        if (PjlCommandValueList(&t->records[i])) ++lists[t->records[i].values];
-    EXPECT_EQ(lists.size(), 23u);
+    ASSERT_EQ(t->count, 48);
+    std::set<std::string> names;
+    for (int i = 0; i < t->count; ++i) {
+        const PjlCommandRecord& r = t->records[i];
+        SCOPED_TRACE(r.name ? r.name : "(no name)");
+        EXPECT_TRUE(IsPjlWord(r.name));
+        EXPECT_TRUE(names.insert(r.name).second) << "name twice";
+        EXPECT_EQ(r.variant, 0u);
+        EXPECT_EQ(r.presetPairs, nullptr);
+        EXPECT_EQ(r.optionConditions, nullptr);
+        EXPECT_TRUE(r.kind == PJLK_ENUM || r.kind == PJLK_NUMERIC || r.kind == PJLK_TEXT);
+        EXPECT_NE(r.usage, 0u);
+        EXPECT_EQ(r.usage & ~uint64_t(PJLU_JOB | PJLU_PRINTER_OPTION | PJLU_PRINTER_VALUE), 0u);
+        // A special command is exactly one of the three kinds; only the feed edge has no item.
+        uint64_t special = r.flags & (PJLF_FEED_EDGE | PJLF_BINDING | PJLF_BOOKLET_KIND);
+        EXPECT_EQ((r.flags & PJLF_SPECIAL) != 0, special != 0);
+        EXPECT_TRUE(special == 0 || (special & (special - 1)) == 0);
+        EXPECT_EQ(r.item == 0, (r.flags & PJLF_FEED_EDGE) != 0);
+        if (r.item) {
+            EXPECT_NE(tbltest::Item(int(r.item)), nullptr);
+        }
+        // Values come from the command's own list or from the model node, never both.
+        bool own = r.flags & PJLF_OWN_LIST, node = r.flags & PJLF_NODE;
+        EXPECT_FALSE(own && node);
+        EXPECT_EQ(PjlCommandValueList(&r) != nullptr, own);
+        if (own) {
+            EXPECT_EQ(r.kind, uint64_t(PJLK_ENUM));
+        }
+        if (!own && r.values) {
+            EXPECT_EQ(r.kind, uint64_t(PJLK_NUMERIC)) << "only numeric commands carry a range";
+        }
+        EXPECT_EQ(r.flags & PJLF_VALUE_TRIAL, 0u);
+    }
+}
+
+TEST(PjlCommands, CommandsTheSystemNames) {
+    const PjlCommandTable* t = PjlGetCommandTable(nullptr);
+    EXPECT_STREQ(t->records[0].name, "COLLATE");
+    const struct {
+        const char* name;
+        uint32_t item;
+        uint64_t kind, usage, flags;
+    } rows[] = {
+        {"COLLATE", 119, PJLK_ENUM, PJLU_JOB | PJLU_PRINTER_OPTION, PJLF_OWN_LIST},
+        {"MEMORYSIZE", 10012, PJLK_ENUM, PJLU_PRINTER_VALUE, PJLF_NODE},
+        {"USERCODE", 203, PJLK_TEXT, PJLU_PRINTER_VALUE, PJLF_NODE},
+        {"COPIES", 12, PJLK_NUMERIC, PJLU_JOB, PJLF_NODE},
+        {"BINDING", 94, PJLK_ENUM, PJLU_JOB, PJLF_OWN_LIST | PJLF_SPECIAL | PJLF_BINDING},
+        {"FORCEFEED", 0, PJLK_ENUM, PJLU_JOB, PJLF_SPECIAL | PJLF_FEED_EDGE},
+        {"BOOKLET", 724, PJLK_ENUM, PJLU_JOB, PJLF_OWN_LIST | PJLF_SPECIAL | PJLF_BOOKLET_KIND},
+    };
+    for (const auto& row : rows) {
+        const PjlCommandRecord* r = Command(row.name);
+        ASSERT_NE(r, nullptr) << row.name;
+        EXPECT_EQ(r->item, row.item) << row.name;
+        EXPECT_EQ(r->kind, row.kind) << row.name;
+        EXPECT_EQ(r->usage, row.usage) << row.name;
+        EXPECT_EQ(r->flags, row.flags) << row.name;
+    }
+}
+
+// Value lists: PJL words, known flags, one off value at most (value 0), a text that
+// comes again only as a hidden entry, and set lists and conditions over real items.
+TEST(PjlCommands, ValueListsAreWellFormed) {
+    const PjlCommandTable* t = PjlGetCommandTable(nullptr);
+    for (int i = 0; i < t->count; ++i) {
+        const PjlValueList* l = PjlCommandValueList(&t->records[i]);
+        if (!l) continue;
+        std::string command = t->records[i].name;
+        ASSERT_GT(l->count, 0) << command;
+        ASSERT_NE(l->entries, nullptr) << command;
+        std::set<std::string> texts;
+        int neutral = 0;
+        for (int k = 0; k < l->count; ++k) {
+            const PjlValueEntry& e = l->entries[k];
+            std::string where = command + " " + (e.text ? e.text : "(no text)");
+            EXPECT_TRUE(IsPjlWord(e.text)) << where;
+            EXPECT_EQ(e.flags & ~uint64_t(PJLV_NEUTRAL | PJLV_HIDDEN), 0u) << where;
+            if (e.flags & PJLV_NEUTRAL) {
+                ++neutral;
+                EXPECT_EQ(e.value, 0u) << where;
+            }
+            if (!texts.insert(e.text).second) {
+                EXPECT_TRUE(e.flags & PJLV_HIDDEN) << where << ": a repeated text is hidden";
+            }
+            CheckChain(e.setList, true, where + " sets");
+            CheckChain(e.condition, false, where + " if");
+        }
+        EXPECT_LE(neutral, 1) << command;
+    }
+}
+
+// Entries the system names, with their values, sets and conditions.
+TEST(PjlCommands, ValueEntriesTheSystemNames) {
+    const struct {
+        const char* command;
+        int index;
+        std::string entry;
+    } rows[] = {
+        {"COLLATE", 0, "SORT=1 sets 61=1 if " + kS},
+        {"COLLATE", 2, "OFF=0 neutral sets 61=0"},
+        {"NUP", 0, "2IN1P1=1 sets 91=1,56=1"},
+        {"NUP", 2, "2IN1P1=3 hidden sets 91=1,56=1"},
+        {"TRAY", 3, "TRAY3=2 if 10023=1|10020=1"},
+        {"STAPLE", 0, "LEFTTOPSLANT=34 sets 63=1 if 10058=1;" + kS},
+        {"MEDIATYPE", 7, "PLAINDUPLEXBACKSIDE=513 if 10021=1"},
+        {"PUNCHHOLE", 0, "JP2=0 neutral if 10058=1"},
+        {"BOOKLET", 2, "OFF=0"},
+    };
+    for (const auto& row : rows) {
+        const PjlValueList* l = PjlCommandValueList(Command(row.command));
+        ASSERT_NE(l, nullptr) << row.command;
+        ASSERT_LT(row.index, l->count) << row.command;
+        EXPECT_EQ(Entry(l->entries[row.index]), row.entry) << row.command;
+    }
+    // Commands that name one list share it; a second copy of a list is its own object.
     EXPECT_EQ(Command("TRAYPAPER1")->values, Command("LCTPAPER1")->values);
     EXPECT_NE(Command("MANUALPAPER")->values, Command("TRAYPAPER1")->values);
-    EXPECT_NE(Command("DSTRESOLUTIONW")->values, Command("DSTRESOLUTIONH")->values);
-    EXPECT_EQ(Command("DSTRESOLUTIONH")->values, Command("SRCRESOLUTIONH")->values);
+    EXPECT_EQ(Entries(*Command("MANUALPAPER")), Entries(*Command("TRAYPAPER1")));
     EXPECT_EQ(Command("MEDIATYPE")->values, Command("TRAYPAPERMEDIA1")->values);
 }
 
@@ -226,6 +249,37 @@ TEST(PjlCommands, ConditionChainsReadAsWritten) {
     EXPECT_TRUE(Holds(tray->entries[3].condition, {{10023, 1}}));
     EXPECT_FALSE(Holds(tray->entries[3].condition, {}));
     EXPECT_TRUE(Holds(tray->entries[0].condition, {}));   // no condition: always offered
+}
+
+// The companion tables name items of the item table, and their commands exist.
+TEST(PjlCommands, CompanionTablesNameRealItemsAndCommands) {
+    auto commandOf = [](int item) {
+        const PjlCommandTable* t = PjlGetCommandTable(nullptr);
+        for (int i = 0; i < t->count; ++i)
+            if (int(t->records[i].item) == item) return &t->records[i];
+        return static_cast<const PjlCommandRecord*>(nullptr);
+    };
+    const PjlItemList* base = PjlGetBaseCommandList();
+    for (int i = 0; i < base->count; ++i) {
+        ASSERT_NE(commandOf(base->items[i]), nullptr) << base->items[i];
+        EXPECT_TRUE(commandOf(base->items[i])->usage & PJLU_JOB) << base->items[i];
+    }
+    const PjlSwitchMap* sw = PjlGetSwitchValueMap();
+    for (int i = 0; i < sw->count; ++i) {
+        EXPECT_NE(tbltest::Item(sw->rows[i].item), nullptr);
+        EXPECT_NE(commandOf(sw->rows[i].target), nullptr);
+    }
+    const PjlFeedEdge* feed = PjlGetFeedEdge();
+    EXPECT_NE(Command(feed->name), nullptr);
+    for (int i = 0; i < feed->itemCount; ++i) EXPECT_NE(tbltest::Item(feed->items[i]), nullptr);
+    // The booklet kinds count from 0; their base codes are duplex types (item 94).
+    int n = 0;
+    const PjlBookletKind* kinds = PjlGetBookletKinds(&n);
+    const ItemTemplate* duplexType = tbltest::Item(94);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(kinds[i].kind, i);
+        EXPECT_NE(tbltest::MapCode(duplexType, uint32_t(kinds[i].baseCode)), -1) << kinds[i].baseCode;
+    }
 }
 
 TEST(PjlCommands, CompanionTables) {

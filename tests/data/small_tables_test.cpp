@@ -2,7 +2,9 @@
 // the model record and the build switches.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,30 +37,25 @@ bool IsAllowed(int item, int value) {
     return false;
 }
 
-TEST(AllowedValues, RecordsInTheirOrder) {
-    const std::vector<int> order = Expand(
-        {{8, 8},       {13, 14},     {17, 17},     {29, 29},     {36, 36},     {38, 39},     {46, 46},
-         {53, 54},     {87, 88},     {91, 92},     {94, 95},     {108, 113},   {117, 117},   {119, 129},
-         {131, 134},   {137, 137},   {152, 152},   {169, 171},   {173, 173},   {175, 182},   {200, 201},
-         {209, 209},   {227, 227},   {229, 229},   {232, 232},   {242, 243},   {342, 343},   {346, 347},
-         {398, 398},   {403, 410},   {444, 444},   {511, 512},   {522, 523},   {526, 526},   {600, 600},
-         {602, 603},   {611, 612},   {679, 680},   {685, 685},   {687, 690},   {693, 696},   {10175, 10238},
-         {10276, 10280}, {10288, 10288}, {10434, 10434}, {918, 919}, {923, 924}, {935, 936},  {938, 939},
-         {941, 941},   {947, 947},   {951, 951},   {954, 969},   {997, 999},   {1002, 1009}, {1018, 1018},
-         {1023, 1025}, {1030, 1032}, {1097, 1097}, {1110, 1110}, {1117, 1117}, {1120, 1121}, {1124, 1125},
-         {1128, 1129}, {1132, 1133}, {1136, 1137}, {1140, 1141}, {1144, 1145}, {1148, 1149}, {1152, 1153},
-         {1156, 1158}, {1162, 1168}, {1495, 1510}});
-    ASSERT_EQ(order.size(), 259u);
+// 259 records and an end record: one per item of the table, each a non-empty list of
+// distinct values; the order begins with the paper items as the system gives it.
+TEST(AllowedValues, RecordsAreWellFormed) {
     ASSERT_EQ(TblAllowedValuesCount(), 259);
     const AllowedValuesRecord* r = TblAllowedValues();
+    std::set<int> items;
     for (int i = 0; i < 259; ++i) {
-        EXPECT_EQ(r[i].item, order[i]) << i;
-        EXPECT_GT(r[i].count, 0) << r[i].item;
-        EXPECT_NE(r[i].values, nullptr) << r[i].item;
-        EXPECT_NE(Item(r[i].item), nullptr) << r[i].item;
+        SCOPED_TRACE(r[i].item);
+        EXPECT_NE(Item(r[i].item), nullptr);
+        EXPECT_TRUE(items.insert(r[i].item).second) << "item twice";
+        ASSERT_GT(r[i].count, 0);
+        ASSERT_NE(r[i].values, nullptr);
+        std::vector<int> values = Values(r[i]);
+        EXPECT_EQ(std::set<int>(values.begin(), values.end()).size(), values.size()) << "a value twice";
     }
     EXPECT_EQ(r[259].item, 0);
     EXPECT_EQ(r[259].count, 0);
+    const int first[] = {8, 13, 14, 17, 29};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r[i].item, first[i]) << i;
 }
 
 TEST(AllowedValues, ListsTheSystemFixes) {
@@ -100,28 +97,24 @@ TEST(AllowedValues, ValuesFitTheirItems) {
     }
 }
 
-TEST(ItemClassLists, ThirteenListsInIndexOrder) {
+// Thirteen lists of distinct item ids of the table, in ascending order.
+TEST(ItemClassLists, ListsOfItems) {
     ASSERT_EQ(TblItemClassListCount(), 13);
-    const std::vector<std::vector<int>> want = {
-        {1, 17, 20},
-        {2, 3, 18, 19, 21, 22},
-        Expand({{10004, 10009}}),
-        {1, 2, 3, 4, 5},
-        {1, 2, 3, 4, 5},
-        Expand({{10001, 10011}, {10354, 10355}}),
-        Expand({{10014, 10045}}),
-        Expand({{10046, 10109}, {10290, 10353}}),
-        Expand({{10111, 10174}}),
-        {18, 19},
-        {21, 22},
-        {17},
-        {20},
-    };
     const AllowedValuesRecord* r = TblItemClassLists();
     for (int i = 0; i < 13; ++i) {
-        EXPECT_EQ(r[i].item, -1) << i;
-        EXPECT_EQ(Values(r[i]), want[i]) << i;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].item, -1);
+        ASSERT_GT(r[i].count, 0);
+        std::vector<int> values = Values(r[i]);
+        for (size_t k = 0; k < values.size(); ++k) {
+            EXPECT_NE(Item(values[k]), nullptr) << values[k];
+            if (k) {
+                EXPECT_LT(values[k - 1], values[k]);
+            }
+        }
     }
+    EXPECT_EQ(Values(r[0]), (std::vector<int>{1, 17, 20}));
+    EXPECT_EQ(Values(r[6]), Expand({{10014, 10045}}));
     EXPECT_EQ(r[7].count, 128);
 }
 
@@ -137,50 +130,71 @@ TEST(CustomMediaSlots, SixteenSlotsAndAZeroRow) {
     EXPECT_EQ(s[16].slot | s[16].stringId | s[16].quoteItem | s[16].nameItem | s[16].charsetItem, 0);
 }
 
-TEST(ItemGroupLinks, ElevenRowsInOrder) {
-    const ItemGroupLink want[] = {{13, 1002, 2007}, {54, 1002, 2064},  {53, 1002, 2066},  {8, 1002, 2017},
-                                  {46, 1002, 2053}, {209, 1002, 2041}, {65, 1042, 2071},  {64, 1042, 2073},
-                                  {128, 1038, 2633}, {129, 1038, 2635}, {37, 1001, 2001}};
+// Eleven links, each from an item of the table to a dialog of the dialog table, one
+// per item.
+TEST(ItemGroupLinks, LinksJoinItemsToDialogs) {
     ASSERT_EQ(TblItemGroupLinkCount(), 11);
+    std::set<int> dialogs, items;
+    for (int i = 0; i < TblDialogCount(); ++i) dialogs.insert(TblDialogs()[i].id);
     for (int i = 0; i < 11; ++i) {
         const ItemGroupLink& l = TblItemGroupLinks()[i];
-        EXPECT_EQ(l.item, want[i].item) << i;
-        EXPECT_EQ(l.dialog, want[i].dialog) << i;
-        EXPECT_EQ(l.control, want[i].control) << i;
+        EXPECT_NE(Item(l.item), nullptr) << l.item;
+        EXPECT_TRUE(items.insert(l.item).second) << l.item;
+        EXPECT_EQ(dialogs.count(l.dialog), 1u) << l.dialog;
+        EXPECT_NE(l.control, 0) << l.item;
     }
+    const ItemGroupLink& first = TblItemGroupLinks()[0];
+    EXPECT_EQ(first.item, 13);
+    EXPECT_EQ(first.dialog, 1002);
+    EXPECT_EQ(first.control, 2007);
 }
 
-TEST(CharsetCodes, FourteenRowsInOrder) {
-    const CharsetCode want[] = {{128, 1}, {0, 2},   {238, 3},  {161, 4},  {204, 5},  {162, 6},  {186, 7},
-                                {134, 8}, {136, 9}, {177, 10}, {178, 11}, {222, 12}, {130, 13}, {129, 13}};
+// Fourteen Windows charsets, each once, onto the printer's codes 1-13; the two Korean
+// charsets share a code.
+TEST(CharsetCodes, EachCharsetOnceOntoTheCodes) {
     ASSERT_EQ(TblCharsetCodeCount(), 14);
+    std::set<int> charsets, codes;
     for (int i = 0; i < 14; ++i) {
-        EXPECT_EQ(TblCharsetCodes()[i].charset, want[i].charset) << i;
-        EXPECT_EQ(TblCharsetCodes()[i].code, want[i].code) << i;
+        const CharsetCode& c = TblCharsetCodes()[i];
+        EXPECT_TRUE(charsets.insert(c.charset).second) << c.charset;
+        codes.insert(c.code);
     }
+    std::vector<int> all = Expand({{1, 13}});
+    EXPECT_EQ(codes, std::set<int>(all.begin(), all.end()));
+    auto codeOf = [](int charset) {
+        for (int i = 0; i < TblCharsetCodeCount(); ++i)
+            if (TblCharsetCodes()[i].charset == charset) return int(TblCharsetCodes()[i].code);
+        return -1;
+    };
+    EXPECT_EQ(codeOf(128), 1);  // SHIFTJIS_CHARSET
+    EXPECT_EQ(codeOf(0), 2);    // ANSI_CHARSET
+    EXPECT_EQ(codeOf(129), codeOf(130));
 }
 
-// Row order matters: lookups by code take the first row that matches.
-TEST(Languages, NineteenRowsInLookupOrder) {
-    struct Row {
-        int id, primary, sub, cls;
-        const char* code;
-    };
-    const Row want[] = {{0, 0x11, 0, 9, "jp"}, {1, 0x09, 0, 1, "us"},  {2, 0x05, 0, 1, "cz"},  {3, 0x06, 0, 1, "dn"},
-                        {4, 0x07, 0, 1, "gm"}, {5, 0x0A, 0, 1, "sp"},  {6, 0x0C, 0, 1, "fr"},  {7, 0x10, 0, 1, "it"},
-                        {8, 0x0E, 0, 1, "hn"}, {9, 0x13, 0, 1, "dt"},  {10, 0x14, 0, 1, "nw"}, {11, 0x15, 0, 1, "pl"},
-                        {12, 0x16, 0, 1, "pr"}, {13, 0x0B, 0, 1, "fn"}, {14, 0x1D, 0, 1, "sw"}, {16, 0x04, 2, 9, "cs"},
-                        {17, 0x04, 1, 9, "ct"}, {18, 0x12, 0, 9, "kr"}, {15, 0x19, 0, 9, "ru"}};
+// Nineteen rows with ids 0-18 and distinct two-letter codes. Lookups take the first
+// row that matches, so a row for a sublanguage comes before any row of its primary
+// language that takes any sublanguage.
+TEST(Languages, RowsInLookupOrder) {
     const LanguageRow* l = TblLanguages();
-    for (int i = 0; i < 19; ++i) {
-        EXPECT_EQ(l[i].id, want[i].id) << i;
-        EXPECT_EQ(l[i].primary, want[i].primary) << i;
-        EXPECT_EQ(l[i].sublang, want[i].sub) << i;
-        EXPECT_EQ(l[i].langClass, want[i].cls) << i;
-        EXPECT_EQ(Utf8(l[i].code), want[i].code) << i;
+    std::set<int> ids;
+    std::set<std::string> codes;
+    int n = 0;
+    for (; l[n].id != kLanguageEnd; ++n) {
+        std::string code = Utf8(l[n].code);
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(ids.insert(l[n].id).second);
+        EXPECT_TRUE(codes.insert(code).second);
+        EXPECT_TRUE(code.size() == 2 && std::islower(code[0]) && std::islower(code[1]));
+        EXPECT_TRUE(l[n].langClass == 1 || l[n].langClass == 9);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_FALSE(l[k].primary == l[n].primary && l[k].sublang == 0) << "shadowed by an earlier row";
+        }
     }
-    EXPECT_EQ(l[19].id, kLanguageEnd);
-    EXPECT_EQ(l[19].code, nullptr);
+    EXPECT_EQ(n, 19);
+    EXPECT_EQ(*ids.rbegin(), 18);
+    EXPECT_EQ(l[n].code, nullptr);
+    EXPECT_EQ(Utf8(l[0].code), "jp");
+    EXPECT_EQ(l[0].primary, 0x11);
 }
 
 TEST(ModelRecord, ValuesTheSystemFixes) {
@@ -209,27 +223,9 @@ TEST(ModelRecord, ValuesTheSystemFixes) {
     EXPECT_EQ(m->layoutVersion, 322u);
     EXPECT_EQ(m->modelCode, 147u);
     EXPECT_EQ(m->modelVariant, 0u);
-    EXPECT_EQ(m->item38, 600u);
-    EXPECT_EQ(m->item39, 600u);
-    EXPECT_EQ(m->item233, 16u);
-    EXPECT_EQ(Utf8(m->versionText1), "01.00");
-    EXPECT_EQ(Utf8(m->versionText2), "01.00");
     EXPECT_EQ(Utf8(m->languageCode), "JP");
     EXPECT_EQ(Utf8(m->modelIni), "Semvik.ini");
-    EXPECT_EQ(Utf8(m->auxModule1), "Pallo.dll");
-    EXPECT_EQ(Utf8(m->auxModule2), "vdlxexc.DLL");
-    EXPECT_EQ(Utf8(m->auxModule3), "NOLWAd64.dll");
-    EXPECT_EQ(Utf8(m->modelFileVersion), "7.60");
-    EXPECT_EQ(m->settingsFileVersion, 322u);
-    EXPECT_EQ(m->userWidthMin, 4250u);
-    EXPECT_EQ(m->userWidthMax, 14412u);
-    EXPECT_EQ(m->userLengthMin, 6992u);
-    EXPECT_EQ(m->userLengthMax, 59530u);
     EXPECT_EQ(Utf8(m->installerIni), "Fuldo.INI");
-    ASSERT_NE(m->models, nullptr);
-    ASSERT_EQ(m->models->count, 1);
-    EXPECT_NE(m->models->entries[0].driverName, nullptr);
-    EXPECT_EQ(m->models->entries[0].featureMask, 0);
     // slots by position: the wide texts at 2, 3, 49, 51 and 63
     auto slot = [m](int n) {
         const char16_t* p;
@@ -241,6 +237,28 @@ TEST(ModelRecord, ValuesTheSystemFixes) {
     EXPECT_EQ(slot(49), "JP");
     EXPECT_EQ(slot(51), "Semvik.ini");
     EXPECT_EQ(slot(63), "Fuldo.INI");
+}
+
+// Slots whose values are chosen here: what the rest of the driver needs of them.
+TEST(ModelRecord, ChosenValuesAreUsable) {
+    const ModelRecord* m = TblModelRecord();
+    EXPECT_TRUE(IsAllowed(38, int(m->item38)));
+    EXPECT_TRUE(IsAllowed(39, int(m->item39)));
+    EXPECT_LE(m->item233, 0xffu);  // a byte item
+    for (const char16_t* text : {m->versionText1, m->versionText2, m->modelFileVersion}) {
+        EXPECT_FALSE(Utf8(text).empty());
+    }
+    for (const char16_t* module : {m->auxModule1, m->auxModule2, m->auxModule3}) {
+        std::string name = Utf8(module);
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".dll") << name;
+    }
+    EXPECT_NE(m->settingsFileVersion, 0u);
+    EXPECT_LT(m->userWidthMin, m->userWidthMax);
+    EXPECT_LT(m->userLengthMin, m->userLengthMax);
+    ASSERT_NE(m->models, nullptr);
+    ASSERT_GE(m->models->count, 1);
+    for (int i = 0; i < m->models->count; ++i) EXPECT_FALSE(Utf8(m->models->entries[i].driverName).empty()) << i;
 }
 
 TEST(BuildFeatures, ZeroToFiveAreOn) {

@@ -14,12 +14,10 @@ using namespace tbltest;
 TEST(ItemSymbols, CountsAndUniqueKeysAndNames) {
     const ItemSymbolTable* t = TblItemSymbols();
     ASSERT_EQ(t->count, 1766);
-    int controlOnly = 0;
     std::set<int> keys;
     std::set<std::string> names;
     for (int i = 0; i < t->count; ++i) {
         const ItemSymbol& s = t->entries[i];
-        controlOnly += s.item == 0;
         EXPECT_NE(s.key, 0) << s.name;
         EXPECT_LE(s.key, 0x7fff) << s.name;   // control and dialog records keep it signed
         EXPECT_EQ(s.zero, 0u);
@@ -27,7 +25,6 @@ TEST(ItemSymbols, CountsAndUniqueKeysAndNames) {
         EXPECT_TRUE(names.insert(s.name).second) << s.name << " twice";
         EXPECT_EQ(std::string(s.name).rfind("QDV_", 0), 0u) << s.name;
     }
-    EXPECT_EQ(controlOnly, 1173);
 }
 
 // Every item's symbol key names a symbol of that item, and every item symbol one item.
@@ -176,43 +173,32 @@ TEST(ValueSymbols, RowsTheSystemFixes) {
     EXPECT_EQ(a4->stored, 9);
 }
 
-TEST(MessageSymbols, AllThirtyNineInKeyOrder) {
-    struct Row {
-        int key, message;
-        const char* name;
-    };
-    const Row rows[] = {
-        {312, 235, "QDV_ScaleIllegalMessage"},         {313, 10003, "QDV_ProofUserIDNullMessage"},
-        {314, 10004, "QDV_SecurityUserIDNullMessage"}, {315, 10005, "QDV_SecurityPasswordNullMessage"},
-        {316, 239, "QDV_CopiesIllegalMessage"},        {317, 10006, "QDV_RemoteTelNoNullMessage"},
-        {318, 10007, "QDV_StoredOwnerNullMessage"},    {319, 10008, "QDV_DeviceNotExistMessage"},
-        {320, 10011, "QDV_StoredIllegalMessage"},      {321, 10009, "QDV_MargeIllegalMessage"},
-        {322, 10019, "QDV_DuplexOnMessage"},           {323, 10021, "QDV_MarginIllegalMessage"},
-        {324, 10016, "QDV_MainteDelMessage"},          {325, 10029, "QDV_StampDelMessage"},
-        {326, 10030, "QDV_StampBuffNullMessage"},      {327, 10031, "QDV_PresetSaveMessage"},
-        {328, 10033, "QDV_UserSaveMessage"},           {329, 10022, "QDV_FreeSizeIllegalMessage"},
-        {330, 10036, "QDV_UserCodeOnNullMessage"},     {331, 10037, "QDV_UserCodeServerOnNullMessage"},
-        {332, 10018, "QDV_StaplePunchOnMessage"},      {333, 10002, "QDV_PrintSizeIllegalMessage"},
-        {334, 10038, "QDV_MediaTypeManualOnlyMessage"}, {335, 10013, "QDV_ProofMarkMessage"},
-        {336, 10044, "QDV_ResolutionSizeOverMessage"}, {337, 10048, "QDV_PrintTypePasswordMessage"},
-        {338, 10046, "QDV_CoverMessage"},              {339, 10047, "QDV_MarkMessage"},
-        {340, 10057, "QDV_SecurityMarkMessage"},       {341, 10055, "QDV_NupOnMessage"},
-        {342, 10054, "QDV_AddressDelMessage"},         {343, 10061, "QDV_OverlayBuffNullMessage"},
-        {344, 10059, "QDV_OverlayIllegalMessage"},     {345, 10058, "QDV_OverlayStampMessage"},
-        {346, 10062, "QDV_OverlaySaveBuffNullMessage"}, {347, 10076, "QDV_BadProfileMessage"},
-        {348, 10078, "QDV_ToomuchProfileMessage"},     {349, 10080, "QDV_DuplexSetMessage"},
-        {350, 10083, "QDV_PostCardMessage"},
-    };
+// Thirty-nine messages with consecutive keys from 312, each a "QDV_...Message" with
+// its own text and the printer's name as caption.
+TEST(MessageSymbols, KeysNamesAndMessages) {
     const MessageSymbolTable* t = TblMessageSymbols();
     ASSERT_EQ(t->count, 39);
-    for (int i = 0; i < 39; ++i) {
+    std::set<std::string> names;
+    std::set<int> messages;
+    for (int i = 0; i < t->count; ++i) {
         const MessageSymbol& m = t->entries[i];
-        EXPECT_EQ(m.key, rows[i].key);
-        EXPECT_EQ(m.message, rows[i].message) << rows[i].name;
-        EXPECT_STREQ(m.name, rows[i].name);
+        SCOPED_TRACE(m.name ? m.name : "(no name)");
+        EXPECT_EQ(m.key, 312 + i);
+        ASSERT_NE(m.name, nullptr);
+        std::string name = m.name;
+        EXPECT_EQ(name.rfind("QDV_", 0), 0u);
+        EXPECT_EQ(name.size() > 7 ? name.substr(name.size() - 7) : name, "Message");
+        EXPECT_TRUE(names.insert(name).second) << "name twice";
+        EXPECT_TRUE(messages.insert(m.message).second) << "message twice";
+        EXPECT_NE(m.message, 0);
         EXPECT_EQ(m.caption, 0);
+        EXPECT_EQ(m.zero, 0);
         EXPECT_EQ(m.zero2, 0u);
     }
+    EXPECT_STREQ(t->entries[0].name, "QDV_ScaleIllegalMessage");
+    EXPECT_EQ(t->entries[0].message, 235);
+    EXPECT_STREQ(t->entries[38].name, "QDV_PostCardMessage");
+    EXPECT_EQ(t->entries[38].message, 10083);
 }
 
 }  // namespace

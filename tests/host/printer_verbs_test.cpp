@@ -19,16 +19,6 @@ protected:
         auto r = Vdlx({"driver", "install"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    // Files under the root whose name ends in the suffix.
-    std::vector<std::string> FilesEndingIn(const std::string& suffix) {
-        std::vector<std::string> found;
-        for (auto& e : std::filesystem::recursive_directory_iterator(root_)) {
-            std::string p = e.path().string();
-            if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
-                found.push_back(p);
-        }
-        return found;
-    }
 };
 
 TEST_F(PrinterVerbsTest, EveryVerbAnswersHelp) {
@@ -50,28 +40,29 @@ TEST_F(PrinterVerbsTest, EveryVerbAnswersHelp) {
 
 TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
     InstallDriver();
-    const std::vector<std::vector<std::string>> mistakes = {
-        {"printer"},
-        {"printer", "frob"},
-        {"printer", "add"},
-        {"printer", "add", "X", "--data", "NoEquals"},
-        {"printer", "add", "X", "--data", "V=dword:notanumber"},
-        {"printer", "add", "X", "--data", "V=hex:abc"},
-        {"printer", "add", "X", "--driver"},
-        {"printer", "add", "Bad,Name"},
-        {"printer", "add", "X", "--driver", "No Such Driver"},
-        {"printer", "show", "Nobody"},
-        {"printer", "show"},
-        {"printer", "remove", "Nobody"},
-        {"driver"},
-        {"driver", "install", "--model", "/nonexistent/model.vdm"},
-        {"driver", "install", "--colour"},
-        {"demo", "extra"},
+    // Exit status 2 for a mistake in the command line, 1 for what could not be done.
+    const std::vector<std::pair<std::vector<std::string>, int>> mistakes = {
+        {{"printer"}, 2},
+        {{"printer", "frob"}, 2},
+        {{"printer", "add"}, 2},
+        {{"printer", "add", "X", "--data", "NoEquals"}, 2},
+        {{"printer", "add", "X", "--data", "V=dword:notanumber"}, 2},
+        {{"printer", "add", "X", "--data", "V=hex:abc"}, 2},
+        {{"printer", "add", "X", "--driver"}, 2},
+        {{"printer", "show"}, 2},
+        {{"driver"}, 2},
+        {{"driver", "install", "--colour"}, 2},
+        {{"demo", "extra"}, 2},
+        {{"printer", "add", "Bad,Name"}, 1},
+        {{"printer", "add", "X", "--driver", "No Such Driver"}, 1},
+        {{"printer", "show", "Nobody"}, 1},
+        {{"printer", "remove", "Nobody"}, 1},
+        {{"driver", "install", "--model", "/nonexistent/model.vdm"}, 1},
     };
-    for (auto& args : mistakes) {
+    for (auto& [args, status] : mistakes) {
         auto r = Vdlx(args);
         std::string what = args.back();
-        EXPECT_NE(r.status, 0) << what;
+        EXPECT_EQ(r.status, status) << what;
         EXPECT_EQ(r.err.rfind("vdlx: ", 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
     }
@@ -148,8 +139,6 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
             << plat::ToUtf8(file);
     }
     EXPECT_EQ(ReadFile(dir + u"outside.vdm"), "*FileVersion: \"7.60\"\r\n");
-    EXPECT_TRUE(FilesEndingIn(".vdlx-tmp").empty());
-
     ASSERT_EQ(Vdlx({"printer", "add", "P"}).status, 0);
     HANDLE h = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
@@ -181,7 +170,6 @@ TEST_F(PrinterVerbsTest, DemoTwiceInstallsOnceAndShowsThePrinter) {
     ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, block.data(), needed, &needed,
                               &count));
     EXPECT_EQ(count, 1u);
-    EXPECT_TRUE(FilesEndingIn(".vdlx-tmp").empty());
 }
 
 }  // namespace

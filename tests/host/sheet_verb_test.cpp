@@ -40,18 +40,20 @@ TEST_F(SheetVerbTest, MistakesEndInOneLineAndNoPicture) {
     const std::string out = root_ + "/none.png";
     struct Case {
         std::vector<std::string> args;
+        int status;  // 2 for a mistake in the command line, 1 for what cannot be done
         std::string says;
     } cases[] = {
-        {{"sheet", Module(), "202,999", "--png", out}, "no dialog template 999"},
-        {{"sheet", Module(), "202,,201", "--png", out}, "page ids are numbers"},
-        {{"sheet", Module(), "202", "--png", out, "--page", "1"}, "--page is past the last page"},
-        {{"sheet", Module(), "202"}, "--png is needed"},
-        {{"sheet", root_ + "/missing.dll", "202", "--png", out}, "cannot read"},
+        {{"sheet", Module(), "202,999", "--png", out}, 1, "no dialog template 999"},
+        {{"sheet", root_ + "/missing.dll", "202", "--png", out}, 1, "cannot read"},
+        {{"sheet", Module(), "202,,201", "--png", out}, 2, "page ids are numbers"},
+        {{"sheet", Module(), "202", "--png", out, "--page", "1"}, 2, "--page is past the last page"},
+        {{"sheet", Module(), "202"}, 2, "missing --png"},
+        {{"sheet", Module(), "202", "--png", out, "--colour"}, 2, "unknown option '--colour'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         auto r = Vdlx(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
         EXPECT_FALSE(testkit::ReadHostFile(out).size());

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "tests/host/vdlx_run.h"
 
@@ -66,6 +65,19 @@ std::pair<int, int> TextIds(long code) {
     return {0, 0};
 }
 
+// A text as the verb prints it: no blanks at the end of a line, one line end after
+// the last line.
+std::string Printed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += c;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+    return out + "\n";
+}
+
 class StatusVerbTest : public testkit::RootTest {
 protected:
     hosttest::Result Vdlx(const std::vector<std::string>& args, const std::string& input = {}) {
@@ -98,8 +110,7 @@ TEST_F(StatusVerbTest, PaperOutInEnglishAndGerman) {
 
         auto both = Vdlx({"status", "--long", "--lang", c.lang == "0409" ? "EN" : "DE", reply});
         ASSERT_EQ(both.status, 0) << both.err;
-        std::string longText = TableText(c.lang, longId);
-        EXPECT_EQ(both.out, TableText(c.lang, shortId) + "\n" + longText + (longText.back() == '\n' ? "" : "\n"));
+        EXPECT_EQ(both.out, Printed(TableText(c.lang, shortId)) + Printed(TableText(c.lang, longId)));
     }
     // German texts carry characters beyond ASCII, converted from the code page to UTF-8.
     EXPECT_NE(TableText("0407", shortId), TableText("0409", shortId));
@@ -132,13 +143,66 @@ TEST_F(StatusVerbTest, PictureIsAReadablePng) {
     EXPECT_TRUE(Contains(r.out, "status picture: " + png)) << r.out;
     hosttest::Picture pic;
     ASSERT_TRUE(hosttest::ReadPng(png, &pic));
-    EXPECT_EQ(pic.width, 320u);
-    EXPECT_EQ(pic.height, 200u);
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 2 < pic.rgb.size(); i += 3)
-        colours.insert(uint32_t(pic.rgb[i]) << 16 | uint32_t(pic.rgb[i + 1]) << 8 | pic.rgb[i + 2]);
-    EXPECT_GT(colours.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(png + ".vdlx-tmp"));
+    ASSERT_EQ(pic.width, 320u);
+    ASSERT_EQ(pic.height, 200u);
+    // The layers go through their masks: white stays around the machine, and the
+    // tray shows through the mask of the arrow that points at it.
+    struct Golden {
+        png_uint_32 x, y;
+        uint32_t rgb;
+        const char* what;
+    } golden[] = {
+        {135, 40, 0xFFFFFF, "white beside the machine"},
+        {136, 40, 0x2C2C30, "the machine's outline"},
+        {137, 41, 0xD4D4CE, "the machine's top"},
+        {150, 113, 0xDEDED8, "tray 1 through the arrow's mask"},
+        {151, 113, 0xFAFAFA, "the arrow's rim"},
+        {152, 113, 0x780000, "the arrow's outline"},
+        {154, 113, 0xE2221E, "the arrow"},
+    };
+    for (const Golden& g : golden) {
+        const png_byte* p = &pic.rgb[(size_t(g.y) * pic.width + g.x) * 3];
+        EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], g.rgb) << g.what << " at " << g.x << "," << g.y;
+    }
+}
+
+TEST_F(StatusVerbTest, RepliesWithoutAStatusFailAndDrawNothing) {
+    std::string png = root_ + "/none.png";
+    for (const std::string& reply : {std::string(), std::string("hello"), std::string("STS:abc;\n"),
+                                     std::string(size_t(1) << 20, 'x')}) {
+        SCOPED_TRACE(reply.substr(0, 16));
+        auto r = Vdlx({"status", "--picture", png, "-"}, reply);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vdlx: reply from standard input: no device status in it (a device ID with an STS field, "
+                         "such as STS:10001;)\n");
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
+TEST_F(StatusVerbTest, DetailShowsWhatAMonitorShows) {
+    const std::string ready = "MFG:Acme;CMD:VDLX;MDL:Model X;STS:10001;\n";
+    auto [readyShort, readyLong] = TextIds(10001);
+    // The detailed texts leave out the ready state: the ordinary ones stand in.
+    auto r = Vdlx({"status", "--detail", "-"}, ready);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, TableText("0409", readyShort) + "\n");
+    auto english = Vdlx({"status", "--detail", "--long", "-"}, ready);
+    EXPECT_EQ(english.out, TableText("0409", readyShort) + "\n");  // no English long text: no empty line
+    auto japanese = Vdlx({"status", "--detail", "--long", "--lang", "JP", "-"}, ready);
+    ASSERT_EQ(japanese.status, 0) << japanese.err;
+    ASSERT_FALSE(TableText("0411", readyLong).empty());
+    EXPECT_EQ(japanese.out, TableText("0411", readyShort) + "\n" + TableText("0411", readyLong) + "\n");
+
+    // A stapler running low: the detailed long text, its lines without trailing blanks.
+    const std::string stapler = "MFG:Acme;CMD:VDLX;MDL:Model X;STS:40440;\n";
+    auto detail = Vdlx({"status", "--detail", "--long", "-"}, stapler);
+    ASSERT_EQ(detail.status, 0) << detail.err;
+    EXPECT_EQ(detail.out, TableText("0409", TextIds(40440).first) +
+                              "\nThe Stapler is almost empty.\nOpen the indicated cover and add staples.\n");
+    auto plain = Vdlx({"status", "--long", "-"}, stapler);
+    EXPECT_TRUE(Contains(plain.out, "The Stapler is almost empty.\n")) << plain.out;
+    EXPECT_FALSE(Contains(plain.out, " \n")) << plain.out;
 }
 
 TEST_F(StatusVerbTest, MistakesGiveOneLineWithTheReason) {
@@ -147,29 +211,32 @@ TEST_F(StatusVerbTest, MistakesGiveOneLineWithTheReason) {
     std::string noEcho = ReplyFile("noecho.txt", std::string(kPaperOut) + "@PJL INFO CONFIG\r\nMEMORY=1024\r\n\f");
     struct Case {
         std::vector<std::string> args;
+        int status;
         std::string reason;  // part of the message
     } cases[] = {
-        {{"status"}, "missing the reply"},
-        {{"status", "--frob", reply}, "unknown option"},
-        {{"status", reply, reply}, "one reply only"},
-        {{"status", "--lang"}, "needs a value"},
-        {{"status", "--blocks", "lots", reply}, "--blocks takes a number"},
-        {{"status", root_ + "/no-such-reply"}, "cannot read the reply"},
-        {{"status", "--lang", "XX", reply}, "(library error 0x20000001)"},
+        // Mistakes in the command line.
+        {{"status"}, 2, "missing the reply"},
+        {{"status", "--frob", reply}, 2, "unknown option '--frob' (vdlx status --help)"},
+        {{"status", reply, reply}, 2, "unexpected argument '" + reply + "' (vdlx status --help)"},
+        {{"status", "--lang"}, 2, "needs a value"},
+        {{"status", "--blocks", "lots", reply}, 2, "--blocks takes a number"},
+        {{"status", root_ + "/"}, 2, "the reply is a file"},
+        // What could not be done.
+        {{"status", root_ + "/no-such-reply"}, 1, "cannot read the reply"},
+        {{"status", "--lang", "XX", reply}, 1, "(library error 0x20000001)"},
         // The device ID was asked for but not given.
-        {{"status", pjlOnly}, "does not answer the query or cannot be read (library error 0x20000002)"},
+        {{"status", pjlOnly}, 1, "does not answer the query or cannot be read (library error 0x20000002)"},
         // The output-bin query was not echoed.
-        {{"status", "--blocks", "0x80412", noEcho}, "does not answer the query or cannot be read (library error 0x20000002)"},
-        {{"status", "--lib", root_ + "/nowhere", "--show-query"}, ""},  // the installed copy serves
+        {{"status", "--blocks", "0x80412", noEcho}, 1,
+         "does not answer the query or cannot be read (library error 0x20000002)"},
+        {{"status", "--picture", root_ + "/no/folder/p.png", reply}, 1, "cannot write the picture"},
+        {{"status", "--lib", root_ + "/nowhere", "--show-query"}, 0, ""},  // the installed copy serves
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         auto r = Vdlx(c.args);
-        if (c.reason.empty()) {
-            EXPECT_EQ(r.status, 0) << r.err;
-            continue;
-        }
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) continue;
         EXPECT_EQ(r.err.rfind("vdlx: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;

@@ -21,17 +21,28 @@ struct Result {
     std::string out, err;
 };
 
-// Runs build/bin/vdlx with args; VDLX_ROOT is the root, env adds or replaces
-// variables (an empty value removes one); input is its standard input.
-inline Result Run(const std::string& root, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env = {}, const std::string& input = {}) {
+// A run of build/bin/vdlx that was started and not yet waited for.
+struct Started {
+    pid_t pid = -1;
+    std::string outPath, errPath, inPath;
+};
+
+// Starts build/bin/vdlx with args; VDLX_ROOT is the root, env adds or replaces
+// variables (an empty value removes one); input is its standard input. What it
+// writes goes to files of its own outside the root.
+inline Started Start(const std::string& root, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env = {}, const std::string& input = {}) {
+    static int runs = 0;
     std::string exe = testkit::BuildDir() + "/bin/vdlx";
-    std::string outPath = root + "/.vdlx-out", errPath = root + "/.vdlx-err", inPath = root + "/.vdlx-in";
+    std::string base = ::testing::TempDir();
+    if (base.empty() || base.back() != '/') base += '/';
+    std::string files = base + "vdlx-run-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    Started run{-1, files + "-out", files + "-err", files + "-in"};
     {
-        int in = open(inPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open(run.inPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         bool written = in >= 0 && write(in, input.data(), input.size()) == ssize_t(input.size());
         if (in >= 0) close(in);
-        if (!written) return Result{};
+        if (!written) return run;
     }
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -56,12 +67,11 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     envp.push_back(nullptr);
 
-    Result r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open(inPath.c_str(), O_RDONLY);
+    run.pid = fork();
+    if (run.pid == 0) {
+        int out = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open(run.inPath.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
@@ -69,14 +79,26 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
         execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    return run;
+}
+
+// Waits for a started run and collects what it wrote.
+inline Result Finish(const Started& run) {
+    Result r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = testkit::ReadHostFile(outPath);
-    r.err = testkit::ReadHostFile(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    unlink(inPath.c_str());
+    if (run.pid > 0 && waitpid(run.pid, &status, 0) == run.pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = testkit::ReadHostFile(run.outPath);
+    r.err = testkit::ReadHostFile(run.errPath);
+    unlink(run.outPath.c_str());
+    unlink(run.errPath.c_str());
+    unlink(run.inPath.c_str());
     return r;
+}
+
+// Runs build/bin/vdlx to its end (see Start).
+inline Result Run(const std::string& root, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {}, const std::string& input = {}) {
+    return Finish(Start(root, args, env, input));
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -9,11 +9,6 @@ namespace {
 
 class LFileTest : public testkit::RootTest {};
 
-// An object of another area that shares the kind.
-struct Foreign : plat::KObject {
-    plat::Kind kind() const override { return plat::Kind::Other; }
-};
-
 // A bitmap file header (14 bytes) followed by the info header's size field.
 std::string BitmapHead(uint32_t infoSize) {
     std::string b = "BM";
@@ -123,9 +118,10 @@ TEST_F(LFileTest, AccessAndHandleChecks) {
         EXPECT_EQ(_lread(bad, buf, 1), UINT(HFILE_ERROR)) << bad;
     }
     // Another kind of handle is not a file of these calls.
-    HANDLE other = plat::AddHandle(std::make_shared<Foreign>());
+    HANDLE other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(other, nullptr);
     EXPECT_EQ(_lclose(HFILE(reinterpret_cast<intptr_t>(other))), HFILE_ERROR);
-    plat::RemoveHandle(other);
+    EXPECT_TRUE(CloseHandle(other));
 }
 
 TEST_F(LFileTest, PathIsAnsiInTheSystemCodePage) {

@@ -83,10 +83,20 @@ TEST_F(ResourceVersionTest, FilesWithoutVersionInformationFail) {
     WriteFile(u"C:\\notes.txt", "just text, long enough to hold an ELF header and more of it");
     WriteFile(u"C:\\plain.dll", testkit::ReadHostFile(testkit::BuildDir() + "/lib/libvdlxplat.so"));
     MakeDirs(u"C:\\folder");
+    // A module whose resource data starts at an odd offset of its image: malformed,
+    // as the build aligns resource data.
+    ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\odd.dll", {{16, 1, 0x0409, std::string(64, '\x01')}}));
+    std::string odd = ReadFile(u"C:\\odd.dll");
+    const size_t offsetField = 64 + 32 + 12;  // ELF header, image header, the entry's data offset
+    ASSERT_EQ(odd[offsetField] % 2, 0);
+    ++odd[offsetField];
+    --odd[offsetField + 4];  // the data's size: it still ends inside the image
+    WriteFile(u"C:\\odd.dll", odd);
     struct Case {
         LPCWSTR path;
         DWORD error;
     } cases[] = {
+        {u"C:\\odd.dll", ERROR_BAD_EXE_FORMAT},
         {u"C:\\missing.dll", ERROR_FILE_NOT_FOUND},
         {u"C:\\notes.txt", ERROR_BAD_EXE_FORMAT},
         {u"C:\\plain.dll", ERROR_RESOURCE_DATA_NOT_FOUND},
@@ -126,6 +136,65 @@ TEST_F(ResourceVersionTest, ShortBufferKeepsTheQueriesInsideIt) {
         EXPECT_FALSE(VerQueryValueW(block.data(), u"\\", &value, &len));
         EXPECT_FALSE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &len));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a value answered by VerQueryValue lies inside the caller's buffer.
+bool Inside(const std::vector<BYTE>& block, LPVOID value, UINT bytes) {
+    auto* p = static_cast<const BYTE*>(value);
+    return p >= block.data() && p <= block.data() + block.size() && bytes <= size_t(block.data() + block.size() - p);
+}
+
+TEST_F(ResourceVersionTest, BlocksAreReadOnlyInsideTheCallersBuffer) {
+    // A 12-byte version resource that says it is 0x268 bytes long, and the fixture's
+    // own block with its length raised beyond the resource.
+    const std::string claims("\x68\x02\x34\x00\x00\x00\x56\x00\x53\x00\x00\x00", 12);
+    std::vector<BYTE> real = Block();
+    std::string raised(reinterpret_cast<const char*>(real.data()), (real.size() - 4) / 2);
+    raised[0] = char(0xFF);
+    raised[1] = char(0x7F);
+    // One whose length is too short for a node.
+    const std::string tiny("\x02\x00\x00\x00\x00\x00\x00\x00", 8);
+    ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\claims.dll", {{16, 1, 0x0409, claims}}));
+    ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\raised.dll", {{16, 1, 0x0409, raised}}));
+    ASSERT_TRUE(plattest::WriteModuleFile(u"C:\\tiny.dll", {{16, 1, 0x0409, tiny}}));
+    EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\claims.dll", nullptr), 28u);
+
+    for (LPCWSTR file : {u"C:\\claims.dll", u"C:\\raised.dll", u"C:\\tiny.dll"}) {
+        DWORD full = GetFileVersionInfoSizeW(file, nullptr);
+        for (DWORD size : {full, full - 1, full / 2 + 2, full / 2, 40u, 12u, 10u, 9u, 6u, 2u}) {
+            SCOPED_TRACE(testing::Message() << plat::ToUtf8(file) << ", " << size << " bytes");
+            std::vector<BYTE> block(size);  // exactly the caller's size
+            ASSERT_TRUE(GetFileVersionInfoW(file, 0, size, block.data()));
+            for (LPCWSTR path : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904B0\\FileVersion"}) {
+                LPVOID value = nullptr;
+                UINT length = 0;
+                if (VerQueryValueW(block.data(), path, &value, &length)) {
+                    bool text = std::u16string_view(path).find(u"String") != std::u16string_view::npos;
+                    EXPECT_TRUE(Inside(block, value, length * (text ? 2 : 1))) << plat::ToUtf8(path);
+                }
+                std::string ansi = plat::ToUtf8(path);
+                if (VerQueryValueA(block.data(), ansi.c_str(), &value, &length)) {
+                    EXPECT_TRUE(Inside(block, value, length)) << ansi;
+                }
+            }
+        }
+    }
+    // The block that claims more than it holds has no value at its root.
+    std::vector<BYTE> block(28);
+    ASSERT_TRUE(GetFileVersionInfoW(u"C:\\claims.dll", 0, 28, block.data()));
+    LPVOID value = nullptr;
+    UINT length = 0;
+    EXPECT_FALSE(VerQueryValueW(block.data(), u"\\", &value, &length));
+    // A buffer without room for the block's length is refused.
+    BYTE one = 0xEE;
+    SetLastError(0);
+    EXPECT_FALSE(GetFileVersionInfoW(u"C:\\claims.dll", 0, 1, &one));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(one, 0xEE);
 }
 
 }  // namespace

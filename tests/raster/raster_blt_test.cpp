@@ -65,6 +65,34 @@ TEST(RasterBitBlt, EveryRopMatchesThePixelModelInEveryFormatAndDirection) {
     }
 }
 
+// Rows long enough to be copied a word at a time, at every bit position of
+// source and destination.
+TEST(RasterBitBlt, LongRowsCopyAtEveryBitPosition) {
+    std::mt19937 rng(11);
+    for (uint32_t format : {plat::raster::kBpp1, plat::raster::kBpp4}) {
+        Bitmap src(format, 301, 2);
+        src.Randomise(rng);
+        for (int32_t srcX = 0; srcX < 8; ++srcX) {
+            for (int32_t dstX = 0; dstX < 8; ++dstX) {
+                SCOPED_TRACE(testing::Message() << format << " from " << srcX << " to " << dstX);
+                Bitmap dst(format, 310, 2);
+                dst.Randomise(rng);
+                const Bitmap before = dst;
+                Blt op;
+                op.dst = Rect{dstX, 0, dstX + 290, 2};
+                op.src = &src.px();
+                op.srcX = srcX;
+                ASSERT_TRUE(plat::raster::BitBlt(dst.px(), op, Rect{0, 0, 310, 2}));
+                for (int32_t y = 0; y < 2; ++y)
+                    for (int32_t x = 0; x < 310; ++x) {
+                        const bool inside = x >= dstX && x < dstX + 290;
+                        ASSERT_EQ(dst.At(x, y), inside ? src.At(x - dstX + srcX, y) : before.At(x, y)) << x;
+                    }
+            }
+        }
+    }
+}
+
 TEST(RasterBitBlt, PixelsWhoseSourceLiesOutsideTheSourceAreLeftAlone) {
     for (uint32_t format : kFormats) {
         SCOPED_TRACE(format);

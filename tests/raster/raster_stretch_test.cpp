@@ -49,9 +49,10 @@ TEST(RasterStretch, NearestNeighbourSamplesPixelCentresInEveryFormat) {
         Bitmap src = Numbered(format, 3, 2, true);
         // 3 x 2 doubled to 6 x 4, and 3 columns shrunk to 2 (centres at 0.75 and 2.25).
         const std::vector<uint32_t> doubled = Stretched(src, Rect{0, 0, 3, 2}, Rect{0, 0, 6, 4}, 6, 4, Rect{0, 0, 6, 4});
-        const uint32_t row0[] = {1, 1, 2, 2, 3, 3}, row1[] = {17, 17, 18, 18, 19, 19};
-        for (int i = 0; i < 24; ++i)
-            ASSERT_EQ(doubled[size_t(i)], ((i / 6) < 2 ? row0 : row1)[i % 6] & top) << i;
+        for (int i = 0; i < 24; ++i) {
+            const int sourceRow = i / 12, sourceColumn = (i % 6) / 2;  // each pixel twice across and down
+            ASSERT_EQ(doubled[size_t(i)], uint32_t(16 * sourceRow + sourceColumn + 1) & top) << i;
+        }
         const std::vector<uint32_t> shrunk = Stretched(src, Rect{0, 0, 3, 2}, Rect{0, 0, 2, 2}, 2, 2, Rect{0, 0, 2, 2});
         EXPECT_EQ(shrunk, (std::vector<uint32_t>{1 & top, 3 & top, 17 & top, 19 & top}));
     }
@@ -81,6 +82,36 @@ TEST(RasterStretch, AMaskKeepsTheDestinationWhereItIsZero) {
     op.rop4 = 0xAACC;
     ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, op.dst));
     EXPECT_EQ(dst.Values(), (std::vector<uint32_t>{0x77, 0x77, 2, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// One-bit stretches start at any bit of a destination byte.
+TEST(RasterStretch, OneBitStretchesLandAtAnyBitPosition) {
+    std::mt19937 rng(5);
+    Bitmap src(plat::raster::kBpp1, 13, 1);
+    src.Randomise(rng);
+    for (int32_t left = 0; left < 8; ++left) {
+        for (bool mirror : {false, true}) {
+            SCOPED_TRACE(testing::Message() << left << (mirror ? " mirrored" : ""));
+            Bitmap dst(plat::raster::kBpp1, 40, 1);
+            Stretch op;
+            op.dst = mirror ? Rect{left + 26, 0, left, 1} : Rect{left, 0, left + 26, 1};
+            op.srcRect = Rect{0, 0, 13, 1};
+            op.src = &src.px();
+            ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, Rect{0, 0, 40, 1}));
+            for (int32_t x = 0; x < 40; ++x) {
+                uint32_t want = 0;
+                if (x >= left && x < left + 26) {
+                    const int32_t t = x - left;
+                    want = src.At((mirror ? 25 - t : t) / 2, 0);
+                }
+                ASSERT_EQ(dst.At(x, 0), want) << x;
+            }
+        }
+    }
 }
 
 }  // namespace

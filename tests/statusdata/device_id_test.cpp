@@ -19,7 +19,7 @@ protected:
     void TearDown() override {
         nol::ClearList(&record_, nol::List::EngineStatus);
         for (nol::Text t : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description})
-            nol::SetText(&record_, t, nullptr);
+            nol::ClearText(&record_, t);
         EXPECT_EQ(plattest::LiveHeapBlocks(), live_) << "the record leaks";
         RootTest::TearDown();
     }
@@ -99,6 +99,52 @@ TEST_F(DeviceIdTest, NeverReadsPastTheData) {
     EXPECT_EQ(nol::ApplyDeviceId(data.data(), data.size(), &record_), 0u);
     EXPECT_EQ(Str(record_.pMakerName), "Ac");
     EXPECT_EQ(record_.pModelName, nullptr);
+}
+
+// Each STS field replaces the statuses of the one before, writing over the list's
+// nodes: a later field needs no memory for as many statuses as the list holds.
+TEST_F(DeviceIdTest, LaterStatusFieldsKeepTheList) {
+    EXPECT_EQ(Apply("STS:1/2/3,1;"), 0u);
+    const std::string later = "STS:4/5/6,1;STS:7/8,2;";
+    plattest::FailAllocationAfter(1, true);
+    DWORD result = Apply(later);
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(Codes(), (std::vector<DWORD>{7, 8}));
+    EXPECT_EQ(record_.engineStatusCount, 2u);
+    EXPECT_EQ(record_.deviceState, 2);
+    auto* first = reinterpret_cast<EngineStatusNode*>(record_.pEngineStatus);
+    EXPECT_EQ(first->id, 7);
+    EXPECT_EQ(first->text[0], 0);
+    EXPECT_EQ(Apply("STS:9/10/11/12,1;"), 0u);  // grows again
+    EXPECT_EQ(Codes(), (std::vector<DWORD>{9, 10, 11, 12}));
+    EXPECT_EQ(record_.engineStatusCount, 4u);
+}
+
+// A node the caller made smaller than a status node is replaced, not written past.
+TEST_F(DeviceIdTest, SmallerNodeOfTheCallerIsReplaced) {
+    ASSERT_TRUE(nol::AddNode(&record_, nol::List::EngineStatus, nol::NewNode(16)));
+    EXPECT_EQ(Apply("STS:40990/10001,1;"), 0u);
+    EXPECT_EQ(Codes(), (std::vector<DWORD>{40990, 10001}));
+    EXPECT_EQ(record_.pEngineStatus->size, nol::kEngineStatusNodeSize);
+}
+
+// A status or name that cannot be stored fails the text with 8: a monitor must not
+// show "ready" for a device that reports an error.
+TEST_F(DeviceIdTest, StatusOrModelWithoutMemoryReports8) {
+    const struct {
+        const char* text;
+        int failing;  // the allocation that fails
+    } cases[] = {{"STS:40990,2;", 1}, {"STS:10001/40990,2;", 2}, {"MDL:Model X;", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        nol::ClearList(&record_, nol::List::EngineStatus);
+        const std::string bytes = c.text;
+        plattest::FailAllocationAfter(c.failing);
+        DWORD result = Apply(bytes);
+        plattest::FailAllocationAfter(0);
+        EXPECT_EQ(result, DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    }
 }
 
 TEST_F(DeviceIdTest, MakerWithoutMemoryReports8) {

@@ -61,8 +61,8 @@ TEST_F(FixedRecordTest, OldVersionIsRefusedAndOutputUntouched) {
 }
 
 TEST_F(FixedRecordTest, EngineStatuses) {
-    nol::AddEngineStatus(&record_, 10001);
-    nol::AddEngineStatus(&record_, 40990);
+    ASSERT_TRUE(nol::AddEngineStatus(&record_, 10001));
+    ASSERT_TRUE(nol::AddEngineStatus(&record_, 40990));
     record_.error = 1;
     EXPECT_EQ(nol::ConvertToPrnInfo(&record_, &out_, NOL_BLOCK_ENGINE), 0u);
     EXPECT_EQ(U32(0), 0xC72F006Bu);
@@ -72,7 +72,7 @@ TEST_F(FixedRecordTest, EngineStatuses) {
     EXPECT_EQ(out_.error, 1);
 
     nol::ClearList(&record_, nol::List::EngineStatus);
-    nol::AddEngineStatus(&record_, 0x12345);
+    ASSERT_TRUE(nol::AddEngineStatus(&record_, 0x12345));
     EXPECT_EQ(nol::ConvertToPrnInfo(&record_, &out_, NOL_BLOCK_ENGINE), 0u);
     EXPECT_EQ(U32(0), 0x2345u);
     EXPECT_EQ(U32(1848), 1u);
@@ -111,9 +111,9 @@ TEST_F(FixedRecordTest, TwentyTraysFillTheirTablesOnly) {
 }
 
 TEST_F(FixedRecordTest, TextsAreCutToTheirFields) {
-    nol::SetText(&record_, nol::Text::ModelName, std::string(300, 'm').c_str());
-    nol::SetText(&record_, nol::Text::MakerName, "A maker with a long name");
-    nol::SetText(&record_, nol::Text::KpsVersion, "2.01");
+    ASSERT_TRUE(nol::SetText(&record_, nol::Text::ModelName, std::string(300, 'm').c_str()));
+    ASSERT_TRUE(nol::SetText(&record_, nol::Text::MakerName, "A maker with a long name"));
+    ASSERT_TRUE(nol::SetText(&record_, nol::Text::KpsVersion, "2.01"));
     record_.modelIndex = 255;
     EXPECT_EQ(nol::ConvertToPrnInfo(&record_, &out_, NOL_BLOCK_IDENTITY | NOL_BLOCK_EMULATIONS), 0u);
     EXPECT_EQ(std::string(out_.modelName), std::string(255, 'm'));

@@ -117,7 +117,7 @@ TEST_F(InfoStoreTest, RemoveUnlinksAndFreesOnlyAListedNode) {
 }
 
 TEST_F(InfoStoreTest, EngineStatusCarriesTheFullCodeAndAnEmptyText) {
-    nol::AddEngineStatus(&record_, 1041000);
+    ASSERT_TRUE(nol::AddEngineStatus(&record_, 1041000));
     ASSERT_EQ(record_.engineStatusCount, 1u);
     auto* node = reinterpret_cast<EngineStatusNode*>(record_.pEngineStatus);
     EXPECT_EQ(node->size, 280u);
@@ -125,7 +125,7 @@ TEST_F(InfoStoreTest, EngineStatusCarriesTheFullCodeAndAnEmptyText) {
     EXPECT_EQ(node->code, 1041000u);
     EXPECT_EQ(node->text[0], 0);
     plattest::FailAllocationAfter(1);
-    nol::AddEngineStatus(&record_, DWORD(-254));  // no memory: left out, list consistent
+    EXPECT_FALSE(nol::AddEngineStatus(&record_, DWORD(-254)));  // no memory: left out, list consistent
     EXPECT_EQ(record_.engineStatusCount, 1u);
     EXPECT_EQ(node->next, nullptr);
 }
@@ -143,7 +143,7 @@ TEST_F(InfoStoreTest, TextsAreExactCopiesAndReplacingFreesTheOld) {
     plattest::FailAllocationAfter(1);
     EXPECT_EQ(nol::SetText(&record_, nol::Text::KpsVersion, "3010.105"), 0);
     EXPECT_EQ(record_.pKPSVersion, nullptr);
-    nol::SetText(&record_, nol::Text::SysVersion, "1.00");
+    ASSERT_TRUE(nol::SetText(&record_, nol::Text::SysVersion, "1.00"));
     plattest::FailAllocationAfter(1);
     EXPECT_EQ(nol::SetText(&record_, nol::Text::SysVersion, "1.01"), 0);
     EXPECT_EQ(record_.pSYSVersion, nullptr);  // the old text is gone as well

@@ -251,7 +251,7 @@ TEST_F(PmConvertTest, EngineStatusesOfEachFunction) {
     for (DWORD function : {NOL_FUNC_PRINTER, NOL_FUNC_SCANNER, NOL_FUNC_FAX, NOL_FUNC_COPIER}) {
         SCOPED_TRACE(function);
         nol::FreeRecordContents(&record_);
-        nol::AddEngineStatus(&record_, 99);  // rebuilt, not appended to
+        ASSERT_TRUE(nol::AddEngineStatus(&record_, 99));  // rebuilt, not appended to
         record_.error = 1;
         pm_ = PMInfo{};
         PMList* list = build_.ListOf(items);
@@ -322,8 +322,8 @@ TEST_F(PmConvertTest, Emulations) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(none)");
-        nol::SetText(&record_, nol::Text::MainProgVersion, "old main");
-        nol::SetText(&record_, nol::Text::KpsVersion, "old kps");
+        ASSERT_TRUE(nol::SetText(&record_, nol::Text::MainProgVersion, "old main"));
+        ASSERT_TRUE(nol::SetText(&record_, nol::Text::KpsVersion, "old kps"));
         pm_.pEmulations = build_.ListOf(std::vector<PMEmulationItem>{{nullptr, c.version, c.name}});
         EXPECT_EQ(Convert(NOL_FUNC_PRINTER, NOL_PM_PRINTER_EMULATIONS), 0u);
         auto nodes = Nodes(&record_, nol::List::LoadedEmul);
@@ -468,7 +468,7 @@ TEST_F(PmConvertTest, SecondTrayListIsAppended) {
 TEST_F(PmConvertTest, GeneralItem) {
     PMGeneralItem general{"VDLX Office Series", "1.07", 64u << 20, 0, "Acme"};
     pm_.pGeneral = &general;
-    nol::SetText(&record_, nol::Text::Description, "from the device ID");
+    ASSERT_TRUE(nol::SetText(&record_, nol::Text::Description, "from the device ID"));
     record_.modelIndex = 3;
     EXPECT_EQ(Convert(NOL_FUNC_DEVICE, NOL_PM_DEVICE_GENERAL), 0u);
     EXPECT_STREQ(record_.pModelName, "VDLX Office Series");
@@ -571,7 +571,7 @@ TEST_F(PmConvertTest, UnreportedListsLeaveTheRecordsLists) {
     for (PMList* list : {static_cast<PMList*>(nullptr), static_cast<PMList*>(kAllOnes), &noCount, &nullItems,
                          &allOnesItems}) {
         nol::FreeRecordContents(&record_);
-        nol::AddEngineStatus(&record_, 40990);
+        ASSERT_TRUE(nol::AddEngineStatus(&record_, 40990));
         record_.error = 1;
         InfoNode* bin = nol::NewNode(16);
         bin->id = 7;
@@ -682,6 +682,46 @@ TEST_F(PmConvertTest, FailureHalfWayKeepsEarlierListsAndLeaksNothing) {
     EXPECT_EQ(Ids(&record_, nol::List::LoadedEmul), std::vector<WORD>{15});
     EXPECT_EQ(Ids(&record_, nol::List::LoadedFont), std::vector<WORD>{});
     EXPECT_EQ(record_.pEngineStatus, nullptr);  // nothing added after the failure
+}
+
+// Out of memory at any allocation: a conversion either fails with 8 or gives the
+// whole record; it never succeeds with a status, tray, bin, option or name left out.
+TEST_F(PmConvertTest, OutOfMemoryNeverSucceedsWithSomethingLeftOut) {
+    PMGeneralItem general{"Model", "1.0", 1u << 20, 0, "Acme"};
+    DWORD busyWord = 1u << 7 | 1u << 22 | 1u << 27;
+    DWORD quietWord = 1;
+    DWORD copierWord = 1u << 2 | 1u << 3 | 1u << 27;
+    PMInfo printer{}, quietPrinter{}, copier{}, device{};
+    printer.pStatusWord = &busyWord;
+    printer.pEmulations =
+        build_.ListOf(std::vector<PMEmulationItem>{{nullptr, "2.0", "VDLX"}, {nullptr, "3.0", "Tarnel"}});
+    printer.pFonts = build_.ListOf(std::vector<PMFontItem>{{"Courier"}});
+    printer.pPrinterEngineStatus = build_.ListOf(std::vector<PMEngineStatusItem>{});
+    quietPrinter.pStatusWord = &quietWord;
+    copier.pStatusWord = &copierWord;
+    device.pGeneral = &general;
+    device.pTrays = build_.ListOf(std::vector<PMTrayItem>{Tray("Tray 1"), Tray("Tray 2")});
+    device.pOutBins = build_.ListOf(std::vector<PMOutBinItem>{{"Standard Tray", 0, 0}});
+    device.pOptions = build_.ListOf(std::vector<PMOptionItem>{Option(157)});
+    const struct {
+        const char* what;
+        const PMInfo* pm;
+        DWORD function, flags;
+    } cases[] = {
+        {"printer", &printer, NOL_FUNC_PRINTER,
+         NOL_PM_PRINTER_STATE | NOL_PM_PRINTER_EMULATIONS | NOL_PM_PRINTER_FONTS | NOL_PM_PRINTER_ENGINE},
+        {"quiet printer", &quietPrinter, NOL_FUNC_PRINTER, NOL_PM_PRINTER_STATE},
+        {"copier", &copier, NOL_FUNC_COPIER, 0},
+        {"device", &device, NOL_FUNC_DEVICE,
+         NOL_PM_DEVICE_GENERAL | NOL_PM_DEVICE_TRAYS | NOL_PM_DEVICE_OUTBINS | NOL_PM_DEVICE_OPTIONS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pm_ = *c.pm;
+        int failures = noltest::ExpectWholeOrOutOfMemory(
+            record_, 20, [&] { nol::FreeRecordContents(&record_); }, [&] { return Convert(c.function, c.flags); });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 // ---- Through the loaded module ----

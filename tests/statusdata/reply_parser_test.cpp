@@ -86,13 +86,22 @@ TEST(ReplyParser, ResultsAndValues) {
     }
 }
 
-TEST(ReplyParser, TwoCarriageReturnsBeforeTheLineFeed) {
-    // The list count's line ends "\r\r\n": the line end is not found there but at
-    // the next complete CR LF, so the first item line is passed over.
+// A pattern search that fails part-way tries the failing byte again as the start of
+// the pattern: a second "@" before "PJL" or a second CR before the LF still lets the
+// reply be found and the line end where it is.
+TEST(ReplyParser, PatternSearchRestartsOnTheByteThatBrokeIt) {
+    for (const char* prefix : {"", "x", "@", "@@", "@P@", "@PJ@"}) {
+        Parsed p = Parse(std::string(prefix) + "@PJL INFO CONFIG\r\nMEMORY=1\r\n\f");
+        EXPECT_EQ(p.result, 0) << prefix;
+        EXPECT_EQ(p.pairs, (Pairs{{0x50000, 1}})) << prefix;
+    }
+    // The list count's line ends "\r\r\n": the line ends at its own CR LF, so the
+    // first item line is read as the first item.
     Parsed p = Parse("@PJL INFO CONFIG\r\nIN TRAYS [2 ENUMERATED]\r\r\n\tINTRAY1\r\n\tINTRAY2\r\n\f");
     EXPECT_EQ(p.result, 0);
-    ASSERT_EQ(p.pairs.size(), 2u);
-    EXPECT_EQ(std::string(p.text.c_str() + p.pairs[1].second), "INTRAY2");
+    ASSERT_EQ(p.pairs.size(), 3u);
+    EXPECT_EQ(std::string(p.text.c_str() + p.pairs[1].second), "INTRAY1");
+    EXPECT_EQ(std::string(p.text.c_str() + p.pairs[2].second), "INTRAY2");
 }
 
 TEST(ReplyParser, TooManyItemsFillTheSlots) {

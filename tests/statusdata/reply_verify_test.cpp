@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "statusdata/reply_internal.h"
+#include "tests/statusdata/status_records.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -170,6 +171,32 @@ TEST_F(ReplyVerifyTest, EmulationUniqueReply) {
     EXPECT_EQ(node->memoryUsage, 2u);
     EXPECT_EQ(node->imageRotation, 2u);
     EXPECT_EQ(std::string(node->text), "abc");
+}
+
+// Out of memory at any allocation: applying replies either fails with 8 or stores
+// everything they report; never success with an engine status, tray, bin, option,
+// emulation or text left out.
+TEST_F(ReplyVerifyTest, OutOfMemoryNeverSucceedsWithSomethingLeftOut) {
+    std::string reply = kConfigReply + kTrayReply + kBinReply;
+    const char emulReply[] = "@PJL INFO VDLX\r\nMEMORYUSAGE=USER\r\nIMAGEROTATION=IMPOSSIBLE\r\nOTHER=\"abc\"\r\n\f";
+    const std::string deviceId = "MFG:Acme;MDL:Model X;DES:Acme X;STS:10001/40990/41000,1;";
+    for (bool emulation : {false, true}) {
+        SCOPED_TRACE(emulation ? "emulation reply" : "reply");
+        // A fresh tree for every application: parsing ends list items in place.
+        auto fresh = [&] {
+            if (root_) nol::FreeTree(root_);
+            root_ = nullptr;
+            if (emulation) {
+                DWORD vdlx = 15;
+                root_ = nol::CreatePacket(nullptr, NOL_PACKET_EMUL_REPLY, &vdlx, 4);
+                nol::CreatePacket(root_, NOL_PACKET_PJL, emulReply, sizeof emulReply);
+            } else {
+                Tree(kQuery.c_str(), true, reply.c_str(), deviceId.c_str());
+            }
+            nol::FreeRecordContents(&record_);
+        };
+        EXPECT_GT(noltest::ExpectWholeOrOutOfMemory(record_, 40, fresh, [&] { return Apply(); }), 0);
+    }
 }
 
 TEST_F(ReplyVerifyTest, EmptyPacketsAndOldRecords) {

@@ -157,9 +157,9 @@ TEST_F(StatusRankTest, TheWholeDeviceHasNoPriorityTable) {
 TEST_F(StatusRankTest, MergeTakesWhatTheGeneralRecordHas) {
     // The function's own statuses count while the general record has none.
     records_.AddStatus(10023, "", &records_.function);
-    nol::SetText(&records_.function, nol::Text::ModelName, "function model");
-    nol::SetText(&records_.function, nol::Text::MakerName, "function maker");
-    nol::SetText(&records_.general, nol::Text::ModelName, "general model");
+    ASSERT_TRUE(nol::SetText(&records_.function, nol::Text::ModelName, "function model"));
+    ASSERT_TRUE(nol::SetText(&records_.function, nol::Text::MakerName, "function maker"));
+    ASSERT_TRUE(nol::SetText(&records_.general, nol::Text::ModelName, "general model"));
     records_.function.memorySize = 1;
     records_.function.modelIndex = 1;
     records_.function.busy = 1;

@@ -3,8 +3,13 @@
 // whose children point at them.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 
+#include <gtest/gtest.h>
+
+#include "platform/testing.h"
 #include "statusdata/nol_internal.h"
 
 namespace noltest {
@@ -74,5 +79,63 @@ public:
 private:
     InfoPacket* tree_ = nullptr;
 };
+
+// Everything a record holds, as text: its scalar fields, its texts and each list
+// with its count and the bytes of every node behind the link, so that two records
+// compare equal exactly when a monitor would see the same.
+inline std::string Describe(PrnInfoEx& record) {
+    std::string out;
+    auto hex = [&out](const BYTE* p, size_t n) {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < n; ++i) {
+            out += digits[p[i] >> 4];
+            out += digits[p[i] & 15];
+        }
+    };
+    for (nol::List list : {nol::List::EngineStatus, nol::List::LoadedEmul, nol::List::LoadedFont, nol::List::TrayInfo,
+                           nol::List::OutBinInfo, nol::List::DeviceInfo, nol::List::EmulUniqInfo}) {
+        out += "list " + std::to_string(int(list)) + " count " + std::to_string(*nol::ListCount(&record, list)) + ":";
+        for (const InfoNode* n = *nol::ListHead(&record, list); n; n = n->next) {
+            out += ' ';
+            hex(reinterpret_cast<const BYTE*>(n) + sizeof(void*), n->size - sizeof(void*));
+        }
+        out += '\n';
+    }
+    for (nol::Text text : {nol::Text::ModelName, nol::Text::MakerName, nol::Text::Description, nol::Text::SysVersion,
+                           nol::Text::MainProgVersion, nol::Text::KpsVersion}) {
+        const char* value = *nol::TextField(&record, text);
+        out += "text " + std::to_string(int(text)) + ": " + (value ? value : "(none)") + "\n";
+    }
+    out += "fields: ";
+    hex(reinterpret_cast<const BYTE*>(&record.memorySize), offsetof(PrnInfoEx, loadedEmulCount) - offsetof(PrnInfoEx, memorySize));
+    out += " " + std::to_string(record.trayWord) + " " + std::to_string(record.outBinWord) + "\n";
+    return out;
+}
+
+// Runs the work once with memory, then again with each of the first `attempts`
+// allocations failing in turn (`prepare` first, with memory): every run either
+// fails with 8 or leaves the record exactly as the run with memory did. Answers
+// how many runs failed.
+template <class Prepare, class Work>
+int ExpectWholeOrOutOfMemory(PrnInfoEx& record, int attempts, Prepare prepare, Work work) {
+    prepare();
+    DWORD first = work();
+    EXPECT_EQ(first, 0u) << "with memory";
+    const std::string whole = Describe(record);
+    int failures = 0;
+    for (int n = 1; n <= attempts; ++n) {
+        prepare();
+        plattest::FailAllocationAfter(n);
+        DWORD result = work();
+        plattest::FailAllocationAfter(0);
+        if (result == 0) {
+            EXPECT_EQ(Describe(record), whole) << "allocation " << n;
+        } else {
+            EXPECT_EQ(result, DWORD(ERROR_NOT_ENOUGH_MEMORY)) << "allocation " << n;
+            ++failures;
+        }
+    }
+    return failures;
+}
 
 }  // namespace noltest

@@ -1,4 +1,7 @@
 // Settings folders (common, per user, served printers) and the printer's files.
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "common/modeldata/modeldata.h"
@@ -149,10 +152,41 @@ TEST_F(FoldersTest, SettingsIniOnATerminalServerIsPerUserOnceWorkedOut) {
 
 TEST_F(FoldersTest, IniFileNameForTheApi) {
     WCHAR out[CMN_PATH_CCH];
-    ASSERT_TRUE(CmnGetIniFileNameForApi(out, 0, 0, local_));
+    ASSERT_TRUE(CmnGetIniFileNameForApi(out, CMN_PATH_CCH, 0, local_));
     EXPECT_EQ(std::u16string(out), u"C:\\_vdlx\\Durno.ini");
-    ASSERT_TRUE(CmnGetIniFileNameForApi(out, 0, 1, local_));
+    ASSERT_TRUE(CmnGetIniFileNameForApi(out, CMN_PATH_CCH, 1, local_));
     EXPECT_EQ(std::u16string(out), UserFolder() + u"\\Durno.ini");
+}
+
+// A buffer one character too small is refused (emptied) and nothing is written past
+// its capacity; one that just fits takes the whole path.
+TEST_F(FoldersTest, IniFileNameAndDriverFolderHonourTheCapacity) {
+    const std::u16string ini = u"C:\\_vdlx\\Durno.ini";
+    const std::u16string driver = DriverFolder();
+    struct Case {
+        const char* what;
+        std::u16string expected;
+        std::function<bool(LPWSTR, DWORD)> call;
+    } cases[] = {
+        {"ini name", ini, [&](LPWSTR b, DWORD n) { return CmnGetIniFileNameForApi(b, n, 0, local_) != FALSE; }},
+        {"driver folder", driver,
+         [&](LPWSTR b, DWORD n) { return CmnGetDriverDirForPrinter(local_, b, n) && b[0]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DWORD fits = DWORD(c.expected.size() + 1);
+        std::u16string buffer(CMN_PATH_CCH, u'#');
+        EXPECT_FALSE(c.call(buffer.data(), fits - 1));
+        EXPECT_EQ(buffer[0], u'\0');
+        EXPECT_EQ(buffer.find_first_not_of(u'#', fits - 1), std::u16string::npos) << "written beyond the capacity";
+        buffer.assign(CMN_PATH_CCH, u'#');
+        EXPECT_TRUE(c.call(buffer.data(), fits));
+        EXPECT_EQ(std::u16string(buffer.c_str()), c.expected);
+        EXPECT_EQ(buffer[fits], u'#');
+        buffer.assign(CMN_PATH_CCH, u'#');
+        c.call(buffer.data(), 0);
+        EXPECT_EQ(buffer.find_first_not_of(u'#'), std::u16string::npos) << "a zero capacity is left alone";
+    }
 }
 
 TEST_F(FoldersTest, DriverFolderAndItsFallback) {
@@ -163,9 +197,52 @@ TEST_F(FoldersTest, DriverFolderAndItsFallback) {
     Ctx none(nullptr);
     EXPECT_EQ(std::u16string(CmnGetDriverDir(&none.ctx)), u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\");
     WCHAR out[CMN_PATH_CCH];
-    EXPECT_EQ(std::u16string(CmnGetDriverDirForPrinter(local_, out, 0)), DriverFolder());
-    EXPECT_EQ(CmnGetDriverDirForPrinter(local_, nullptr, 0), nullptr);
+    EXPECT_EQ(std::u16string(CmnGetDriverDirForPrinter(local_, out, CMN_PATH_CCH)), DriverFolder());
+    EXPECT_EQ(CmnGetDriverDirForPrinter(local_, nullptr, CMN_PATH_CCH), nullptr);
     EXPECT_EQ(std::u16string(CmnBuildDriverPath(out, CMN_PATH_CCH, u"a.qsr", local_)), DriverFolder() + u"a.qsr");
+}
+
+// Out of memory at any allocation, C++ allocations included: each operation gives
+// its full answer, its failure (an empty path) or the fallback it takes when the
+// printer's information cannot be read, and nothing throws. The results are kept in
+// fixed buffers, so the test itself allocates nothing while memory fails.
+TEST_F(FoldersTest, OutOfMemoryAnywhereGivesTheAnswerOrAFailure) {
+    SetText(served_, u"_VDLXDirectoryClient", u"%SYSTEMROOT%");
+    constexpr int kOperations = 8;
+    using Results = WCHAR[kOperations][CMN_PATH_CCH];
+    auto run = [this](Results& out) {
+        Ctx c(local_), served(served_);
+        auto keep = [](WCHAR* slot, LPCWSTR text) {
+            for (int i = 0; text && text[i] && i + 1 < CMN_PATH_CCH; ++i) slot[i] = text[i], slot[i + 1] = 0;
+        };
+        keep(out[0], CmnGetSettingsIniPath(&c.ctx));
+        keep(out[1], CmnGetModelIniPath(&c.ctx));
+        keep(out[2], CmnGetDriverFilePath(&c.ctx, u"x.dll"));
+        CmnGetIniFileNameForApi(out[3], CMN_PATH_CCH, 0, local_);
+        CmnBuildDriverPath(out[4], CMN_PATH_CCH, u"a.qsr", local_);
+        const char16_t marker[] = u"%windir%a.qsr";
+        std::copy(std::begin(marker), std::end(marker), out[5]);
+        CmnExpandPath(out[5], CMN_PATH_CCH, 1, &c.ctx);
+        CmnBuildQsrPath(out[6], u"C:\\elsewhere\\My.qst", CMN_PATH_CCH, &c.ctx);
+        CmnGetCommonSettingsFolder(out[7], CMN_PATH_CCH, &served.ctx);
+    };
+    static Results good, got;
+    run(good);
+    for (const auto& answer : good) ASSERT_NE(answer[0], 0);
+    const std::u16string spool = u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\";
+    const std::u16string fallback[kOperations] = {u"", spool + u"Semvik.ini", spool + u"x.dll", u"", u"", u"", u"",
+                                                  u"C:\\_vdlx"};
+    for (int n = 1; n <= 60; ++n) {
+        std::fill(&got[0][0], &got[0][0] + sizeof got / sizeof got[0][0], WCHAR(0));
+        plattest::FailAllocationAfter(n);
+        run(got);
+        plattest::FailAllocationAfter(0);
+        for (int k = 0; k < kOperations; ++k) {
+            std::u16string answer(got[k]);
+            EXPECT_TRUE(answer.empty() || answer == good[k] || answer == fallback[k])
+                << "allocation " << n << ", operation " << k << ": " << plat::ToUtf8(answer);
+        }
+    }
 }
 
 TEST_F(FoldersTest, NoUiResourceModuleGivesAnEmptyPath) {

@@ -1,5 +1,7 @@
 // Process locks and the named global mutex.
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,6 +35,22 @@ protected:
         }
     };
 
+    // Whether another thread enters and leaves both process locks. A lock held here
+    // would block it for good: the wait is bounded only so that such a fault fails
+    // the test instead of hanging it (the thread is then left blocked).
+    static bool OthersCanEnterTheLocks() {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> entered = done->get_future();
+        std::thread([done] {
+            for (int lock : {CMN_LOCK_CACHE_1, CMN_LOCK_CACHE_2}) {
+                CmnEnterLock(lock);
+                CmnLeaveLock(lock);
+            }
+            done->set_value();
+        }).detach();
+        return entered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }
+
     // Whether another thread could take the global mutex at once.
     static bool OthersCanTakeMutex() {
         bool taken = false;
@@ -49,12 +67,21 @@ protected:
     }
 };
 
+// Unknown ids create no lock and take none: afterwards another thread enters both
+// locks at once, and a lock created later is the first creation since.
 TEST_F(LocksTest, UnknownLockIdsDoNothing) {
-    CmnEnterLock(3);
-    CmnLeaveLock(3);
-    CmnEnterLock(0);
-    CmnLeaveLock(0);
-    SUCCEED();
+    plattest::FailCall("InitializeCriticalSectionAndSpinCount", ERROR_NOT_ENOUGH_MEMORY, 1, false);
+    for (int id : {3, 0, -1}) {
+        CmnEnterLock(id);  // never left: it must not have taken anything
+        CmnLeaveLock(id);
+        CmnEnterLock(id);
+    }
+    CRITICAL_SECTION probe;
+    EXPECT_FALSE(InitializeCriticalSectionAndSpinCount(&probe, 0)) << "an unknown id created a lock";
+    plattest::ClearFailedCalls();
+    ASSERT_TRUE(CmnInitProcessLocks());
+    for (int id : {3, 0, -1}) CmnEnterLock(id);
+    EXPECT_TRUE(OthersCanEnterTheLocks());
 }
 
 TEST_F(LocksTest, LazilyCreatedLockSerialisesThreadsEnteringTogether) {

@@ -128,6 +128,32 @@ TEST_F(PathsTest, SystemMarkers) {
     }
 }
 
+// Building a path needs no memory: with every allocation failing, C++ allocations
+// included, the builders still answer in full.
+TEST_F(PathsTest, BuildersNeedNoMemory) {
+    WCHAR out[6][CMN_PATH_CCH] = {};
+    WCHAR expanded[CMN_PATH_CCH] = u"%SysDir%x.qsr";
+    WCHAR system[CMN_PATH_CCH] = u"%SYSTEMROOT%\\x";
+    plattest::FailAllocationAfter(1, true);
+    CmnBuildWindowsPath(out[0], CMN_PATH_CCH, u"x.ini");
+    CmnBuildSystemPath(out[1], CMN_PATH_CCH, u"x.ini");
+    CmnBuildSystemRelativePath(out[2], CMN_PATH_CCH, u"..\\x");
+    CmnBuildSystemDrivePath(out[3], CMN_PATH_CCH, u"x");
+    CmnChangeExtension(out[4], u"C:\\a.b\\name", u"qsr", CMN_PATH_CCH);
+    BOOL expandedOk = CmnExpandPath(expanded, CMN_PATH_CCH, 0, nullptr);
+    BOOL systemOk = CmnExpandSystemPath(system, CMN_PATH_CCH, nullptr);
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(std::u16string(out[0]), u"C:\\Windows\\x.ini");
+    EXPECT_EQ(std::u16string(out[1]), u"C:\\Windows\\system32\\x.ini");
+    EXPECT_EQ(std::u16string(out[2]), u"C:\\Windows\\x");
+    EXPECT_EQ(std::u16string(out[3]), u"C:\\x");
+    EXPECT_EQ(std::u16string(out[4]), u"C:\\a.b\\name.qsr");
+    EXPECT_TRUE(expandedOk);
+    EXPECT_EQ(std::u16string(expanded), u"C:\\Windows\\system32\\x.qsr");
+    EXPECT_TRUE(systemOk);
+    EXPECT_EQ(std::u16string(system), u"C:\\Windows\\\\x");
+}
+
 TEST_F(PathsTest, FilePathExpansionAlsoWantsADataFileName) {
     WCHAR buffer[CMN_PATH_CCH] = u"C:\\a.qsr";
     EXPECT_TRUE(CmnExpandFilePath(buffer, CMN_PATH_CCH, nullptr));

@@ -85,6 +85,19 @@ TEST_F(SystemTest, ServerClassWithAPrinterAsksOnlyThePrintersModule) {
     plattest::UnregisterModule(module);
 }
 
+// Without a driver folder (no driver information and no system folder) nothing is
+// loaded: a bare "Trume.dll" would be looked for along the search path.
+TEST_F(SystemTest, NoDriverFolderLoadsNoModuleByItsBareName) {
+    SetVersion(6, 0);
+    plattest::SetProgramPath(u"C:\\Program\\monitor.exe");
+    const std::u16string module = u"C:\\Program\\Trume.dll";
+    plattest::RegisterModule(module, {{"_IsTSE_WMICOM_VDLX_Printer_Driver", &AnswerYes}});
+    Profile().systemDir = u"C:\\" + std::u16string(300, u'x');  // does not fit a path buffer
+    HANDLE noDriver = reinterpret_cast<HANDLE>(uintptr_t(0x1234));
+    EXPECT_FALSE(CmnIsTerminalServer(noDriver));
+    plattest::UnregisterModule(module);
+}
+
 TEST_F(SystemTest, AdministratorTestFollowsTheToken) {
     Profile().admin = true;
     EXPECT_TRUE(CmnIsAdministrator());

@@ -40,11 +40,18 @@ TEST(SettingsBufferTest, PrivateHeaderBytes) {
     EXPECT_EQ(dm[367], 0xcc);
 }
 
+void Put16(BYTE* p, uint16_t v) {
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+}
+
 // A private part of this driver (model code 147, driver type 0), then changed.
 class PrivateTestsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dm_.assign(1236, 0);
+        Put16(dm_.data() + 68, 220);    // dmSize
+        Put16(dm_.data() + 70, 1016);   // dmDriverExtra
         DmWritePrivateHeader(dm_.data(), nullptr);
         dm_[368] = 147;
     }
@@ -78,6 +85,38 @@ TEST_F(PrivateTestsTest, WhichPartsBelongToThisDriver) {
     EXPECT_FALSE(DmIsPrivateCurrent(nullptr, 0));
     EXPECT_FALSE(DmIsPrivateSameModel(nullptr, 0));
     EXPECT_FALSE(DmIsPrivateSameSize(nullptr, 0));
+}
+
+// The tests read only the bytes the DEVMODE says it has (dmSize + dmDriverExtra): a
+// field they do not cover reads as not this driver's, even when the bytes behind
+// hold it. Each case also runs on a copy of exactly the bytes claimed, where a read
+// beyond them is a read beyond the buffer.
+TEST_F(PrivateTestsTest, ReadOnlyWhatTheDevmodeHolds) {
+    const struct {
+        WORD size, extra;
+        BOOL all;  // current, same model and same size alike
+    } cases[] = {
+        {220, 0, FALSE},     // public part only
+        {220, 132, FALSE},   // ends one byte inside the family tag
+        {220, 148, FALSE},   // ends just before the machine id
+        {220, 591, FALSE},   // ends just before the driver type
+        {220, 592, TRUE},
+        {210, 602, TRUE},    // the same bytes, counted differently
+        {0, 0, FALSE},
+        {220, 1016, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " + " + std::to_string(c.extra));
+        SetUp();
+        Put16(dm_.data() + 68, c.size);
+        Put16(dm_.data() + 70, c.extra);
+        std::vector<BYTE> exact(dm_.begin(), dm_.begin() + std::max(72, c.size + c.extra));
+        for (const BYTE* dm : {static_cast<const BYTE*>(dm_.data()), static_cast<const BYTE*>(exact.data())}) {
+            EXPECT_EQ(DmIsPrivateCurrent(dm, 0), c.all);
+            EXPECT_EQ(DmIsPrivateSameModel(dm, 0), c.all);
+            EXPECT_EQ(DmIsPrivateSameSize(dm, 0), c.all);
+        }
+    }
 }
 
 TEST(DevmodeFieldsTest, NoticeBitsKeepTheRestOfTheWord) {

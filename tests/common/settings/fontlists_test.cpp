@@ -1,5 +1,6 @@
 // Heap-held font lists behind the 32-bit items 10005, 10007 and 10009.
 #include <cstring>
+#include <vector>
 
 #include "tests/common/settings/settings_fixture.h"
 
@@ -81,6 +82,29 @@ TEST_F(FontListTest, ListHandedOnSurvivesTheRelease) {
     StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
     EXPECT_NE(StgFontListGet(list), nullptr);
     StgFontListFree(list);
+}
+
+// When the table must grow and memory fails, the add answers 0 and frees the list;
+// it never throws, and the lists already in the table stay.
+TEST_F(FontListTest, TableThatCannotGrowRefusesTheListAndFreesIt) {
+    std::vector<DWORD> handles;
+    long blocks = 0;
+    DWORD refused = 1;
+    for (int n = 0; n < 0x10000 && refused; ++n) {
+        void* block = StgAllocZero(68);
+        ASSERT_NE(block, nullptr);
+        blocks = plattest::LiveHeapBlocks();
+        plattest::FailAllocationAfter(1, true);
+        refused = StgFontListAdd(block);
+        plattest::FailAllocationAfter(0);
+        if (refused) handles.push_back(refused);
+    }
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(plattest::LiveHeapBlocks(), blocks - 1) << "the refused list is freed";
+    for (DWORD handle : handles) {
+        EXPECT_NE(StgFontListGet(handle), nullptr);
+        StgFontListFree(handle);
+    }
 }
 
 TEST_F(FontListTest, StaleHandleInACopiedImageReadsNothing) {

@@ -1,0 +1,189 @@
+// Documents and pages: the module's document entries, vector pages as drawn and
+// banded pages drawn into each band, and the clip every drawing call gets.
+#include <algorithm>
+
+#include "host/print/dc_internal.h"
+
+namespace host::print {
+
+namespace {
+
+DWORD g_nextJob = 1;
+
+// No module makes more bands than a page has rows; a loop beyond that is the
+// module's fault and ends the page.
+constexpr int kMostBands = 1 << 20;
+
+std::string Utf8(const std::u16string& wide) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+bool Contains(const RECTL& outer, const RECTL& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// Draws the page's calls into the band bitmap, band after band, until the
+// module gives the origin (-1, -1).
+bool RunBands(Dc& dc) {
+    auto start = dc.Fn<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto next = dc.Fn<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    if (!start || !next) return false;
+    POINTL origin{0, 0};
+    LogDrv("DrvStartBanding");
+    if (!start(dc.pso, &origin)) return false;
+    for (int band = 0; band < kMostBands; ++band) {
+        for (auto& cmd : dc.journal) cmd->Draw(dc, -origin.x, -origin.y);
+        LogDrv("DrvNextBand", plat::eng::Args().Point("band", &origin).str());
+        if (!next(dc.pso, &origin)) return false;
+        if (origin.x == -1 && origin.y == -1) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Dc::Submit(std::unique_ptr<Command> cmd) {
+    cmd->clip = clip;
+    cmd->clipSet = clipSet;
+    if (!inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // drawing outside a page goes nowhere
+        return false;
+    }
+    if (banded) {
+        journal.push_back(std::move(cmd));
+        return true;
+    }
+    return cmd->Draw(*this, 0, 0);
+}
+
+CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy, bool* visible) {
+    const RECTL surface{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    std::vector<RECTL> region;
+    if (!cmd.clipSet) {
+        region.push_back(surface);
+    } else {
+        for (RECTL r : cmd.clip) {
+            r = RECTL{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+            if (plat::eng::IntersectRect(&r, surface)) region.push_back(r);
+        }
+    }
+    // Only the parts of the region the drawing can touch count.
+    std::vector<RECTL> touched;
+    for (const RECTL& r : region) {
+        RECTL t = r;
+        if (plat::eng::IntersectRect(&t, bounds)) touched.push_back(r);
+    }
+    *visible = !touched.empty();
+    if (touched.empty()) return nullptr;
+    plat::eng::ClipSpec spec;
+    if (touched.size() == 1 && Contains(touched[0], bounds)) {
+        spec.complexity = DC_TRIVIAL;
+        spec.bounds = bounds;
+        return plat::eng::CreateClip(spec);
+    }
+    // The same region keeps its id, so that a module can cache it.
+    std::vector<LONG> key;
+    for (const RECTL& r : touched) key.insert(key.end(), {r.left, r.top, r.right, r.bottom});
+    auto it = clipIds_.find(key);
+    if (it == clipIds_.end()) it = clipIds_.emplace(key, ULONG(clipIds_.size() + 1)).first;
+    spec.uniq = it->second;
+    spec.rects = touched;
+    spec.bounds = touched[0];
+    for (const RECTL& r : touched) {
+        spec.bounds.left = std::min(spec.bounds.left, r.left);
+        spec.bounds.top = std::min(spec.bounds.top, r.top);
+        spec.bounds.right = std::max(spec.bounds.right, r.right);
+        spec.bounds.bottom = std::max(spec.bounds.bottom, r.bottom);
+    }
+    spec.complexity = touched.size() == 1 ? DC_RECT : DC_COMPLEX;
+    return plat::eng::CreateClip(spec);
+}
+
+int StartDocW(HDC handle, const DOCINFOW* info) {
+    Dc* dc = DcOf(handle);
+    if (!dc) return SP_ERROR;
+    if (dc->inDoc || !info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    auto fn = dc->Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    const DWORD job = g_nextJob++;
+    std::u16string name = info->lpszDocName ? info->lpszDocName : u"";
+    LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str());
+    if (fn && !fn(dc->pso, name.data(), job)) return SP_ERROR;
+    dc->inDoc = true;
+    dc->jobId = job;
+    return int(job);
+}
+
+int StartPage(HDC handle) {
+    Dc* dc = DcOf(handle);
+    if (!dc) return SP_ERROR;
+    if (!dc->inDoc || dc->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    dc->journal.clear();
+    // A banded page whose module plays a spooled metafile starts itself.
+    if (!dc->banded || dc->options.startPageBeforeBanding) {
+        auto fn = dc->Fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
+        LogDrv("DrvStartPage");
+        if (fn && !fn(dc->pso)) return SP_ERROR;
+    }
+    dc->inPage = true;
+    return 1;
+}
+
+int EndPage(HDC handle) {
+    Dc* dc = DcOf(handle);
+    if (!dc) return SP_ERROR;
+    if (!dc->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    dc->inPage = false;
+    bool ok;
+    if (dc->banded) {
+        // The last band ends the page in the module; the engine sends no page.
+        ok = RunBands(*dc);
+        dc->journal.clear();
+    } else {
+        auto fn = dc->Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
+        LogDrv("DrvSendPage");
+        ok = !fn || fn(dc->pso);
+    }
+    return ok ? 1 : SP_ERROR;
+}
+
+namespace {
+int FinishDoc(HDC handle, FLONG flags) {
+    Dc* dc = DcOf(handle);
+    if (!dc) return SP_ERROR;
+    if (!dc->inDoc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    dc->inDoc = dc->inPage = false;
+    dc->journal.clear();
+    auto fn = dc->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    LogDrv("DrvEndDoc", plat::eng::Args().Hex("flags", flags).str());
+    return (!fn || fn(dc->pso, flags)) ? 1 : SP_ERROR;
+}
+}  // namespace
+
+int EndDoc(HDC handle) {
+    Dc* dc = DcOf(handle);
+    if (dc && dc->inPage && EndPage(handle) <= 0) {
+        FinishDoc(handle, ED_ABORTDOC);
+        return SP_ERROR;
+    }
+    return FinishDoc(handle, 0);
+}
+
+int AbortDoc(HDC handle) { return FinishDoc(handle, ED_ABORTDOC); }
+
+}  // namespace host::print

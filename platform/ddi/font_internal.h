@@ -1,0 +1,40 @@
+// The engine's font objects, shared by the font and text services.
+#pragma once
+
+#include <map>
+
+#include "platform/ddi/ddi_internal.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace plat::eng {
+
+// What the engine made of one glyph: its bits, its outline and its advance.
+struct GlyphEntry {
+    GLYPHDATA bits{};  // gdf.pgb points into bitsStore
+    GLYPHDATA path{};  // gdf.ppo is a path of the engine's
+    std::vector<uint64_t> bitsStore;
+    std::vector<Figure> outline;
+    POINTFIX advance{};  // along the baseline, device space, 28.4
+    bool haveBits = false;
+};
+
+struct Font {
+    FONTOBJ pub{};
+    FontSpec spec;
+    std::vector<uint64_t> ifi;  // IFIMETRICS and its names
+    XFORMOBJ* xform = nullptr;
+    FT_Face face = nullptr;     // null for a synthetic font
+    std::string file;
+    std::u16string family;
+    std::map<HGLYPH, GlyphEntry> glyphs;
+    ~Font();
+};
+
+Registry<Font>& Fonts();
+Font* FontOf(FONTOBJ* font);
+// A glyph with its bits (FO_GLYPHBITS) or its outline (FO_PATHOBJ); null when the
+// font cannot give it.
+GlyphEntry* GlyphOfFont(Font* f, HGLYPH hg, ULONG mode);
+
+}  // namespace plat::eng

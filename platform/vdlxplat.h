@@ -1,0 +1,26 @@
+// The platform's own calls for the program that plays Windows around the modules
+// (the host): where a Windows path of the simulated machine lives on the host, the
+// machine profile of the system root, and whole-file writes. C types only; host
+// paths are UTF-8. The modules never call these.
+#pragma once
+
+#include "platform/win32_types.h"
+
+// The host path of a Windows path under the system root (existing components found
+// without regard to case). With a buffer large enough: the length without the
+// terminating zero. Too small (or null): the size needed with it. 0 with the last
+// error set for a malformed path or when no root is set.
+PLATAPI DWORD WINAPI PlatMapPath(LPCWSTR winPath, LPSTR hostPath, DWORD size);
+
+// The text of the machine profile in force ("machine.ini" of the root, then the
+// VDLX_* environment), in the size protocol of PlatMapPath.
+PLATAPI DWORD WINAPI PlatGetMachineProfileText(LPSTR buffer, DWORD size);
+
+// Writes the profile in force as the root's "machine.ini" in one step; without
+// replace an existing file is kept. FALSE with the last error set on failure.
+PLATAPI BOOL WINAPI PlatSaveMachineProfile(BOOL replace);
+
+// Writes a whole host file in one step: afterwards the file is either the old one
+// or the complete new one, and a failed or killed writer leaves no file behind.
+// FALSE with the last error set on failure.
+PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T size);

@@ -1,0 +1,46 @@
+// Whole files written in one step. The new content goes into an unnamed file in the
+// target's folder, which takes the target's name only once it is complete and on
+// disk: readers see the old file or the new one, never a part, and a writer that
+// fails or is killed leaves the target as it was and no file of its own behind.
+// Only platform/ includes this.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
+namespace plat {
+
+class WholeFile {
+public:
+    WholeFile() = default;
+    ~WholeFile();  // a file that was not committed is discarded
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // Starts the new content of the host file `target`. Each call answers 0 or an
+    // errno value; after a failure the file is discarded and later calls fail.
+    int Begin(const std::string& target);
+    int Write(const void* data, size_t size);
+    // Appends everything an open file holds, from its start.
+    int CopyFrom(int fd);
+    // Gives the file its mode and write time (null: now), puts it on disk and in
+    // place of the target.
+    int Commit(mode_t mode, const struct timespec* writeTime = nullptr);
+
+private:
+    int Fail(int error);
+    void Discard();
+
+    std::string target_, folder_;
+    std::string staged_;  // the name the new file has while it is not yet the target's
+    int fd_ = -1;
+};
+
+// The whole content of a host file in one step; 0 or an errno value.
+int WriteWholeFile(const std::string& target, const void* data, size_t size, mode_t mode);
+// A copy of everything an open file holds as the whole content of target.
+int CopyWholeFile(int from, const std::string& target, mode_t mode, const struct timespec* writeTime);
+
+}  // namespace plat
