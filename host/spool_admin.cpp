@@ -315,31 +315,36 @@ std::string InstallDriver(const DriverInstall& how) {
     return "";
 }
 
+std::string CopyModuleIn(const std::string& from, const std::u16string& folder, std::u16string* modulePath) {
+    const std::string name = BaseName(from);
+    std::string hostFolder;
+    if (!HostPath(folder, &hostFolder)) return "cannot reach " + U(folder);
+    const std::string to = hostFolder + "/" + name;
+    std::string fresh, installed;
+    if (!ReadWhole(from, &fresh)) return "cannot read " + from;
+    if (!IsFile(to) || !ReadWhole(to, &installed) || installed != fresh) {
+        std::error_code ec;
+        std::filesystem::create_directories(hostFolder, ec);
+        if (!WriteWhole(to, fresh)) return "cannot write " + name + " into " + U(folder) + ": " + ErrorText(GetLastError());
+    }
+    *modulePath = folder + u"\\" + W(name);
+    return "";
+}
+
 std::string InstallStatusLibrary(const std::string& libDir, std::u16string* modulePath) {
     constexpr char kStatusLibrary[] = "NOLWAd64.dll";
     std::string from = (libDir.empty() ? ExeDir() + "/../lib" : libDir) + "/" + kStatusLibrary;
     WCHAR system[MAX_PATH];
     UINT n = GetSystemDirectoryW(system, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return "cannot find the system folder";
-    std::u16string win = std::u16string(system, n) + u"\\" + W(kStatusLibrary);
-    std::string to, folder;
-    if (!HostPath(std::u16string(system, n), &folder)) return "cannot reach the system folder";
-    to = folder + "/" + kStatusLibrary;
-    if (IsFile(from)) {
-        std::string fresh, installed;
-        if (!ReadWhole(from, &fresh)) return "cannot read " + from;
-        if (!IsFile(to) || !ReadWhole(to, &installed) || installed != fresh) {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            if (!WriteWhole(to, fresh))
-                return "cannot write " + std::string(kStatusLibrary) + " into " + U(system) + ": " +
-                       ErrorText(GetLastError());
-        }
-    } else if (!IsFile(to)) {
-        return "no " + std::string(kStatusLibrary) + " in " + U(system) + " nor in " + from.substr(0, from.rfind('/')) +
+    const std::u16string folder(system, n);
+    if (IsFile(from)) return CopyModuleIn(from, folder, modulePath);
+    std::string hostFolder;
+    if (!HostPath(folder, &hostFolder)) return "cannot reach the system folder";
+    if (!IsFile(hostFolder + "/" + kStatusLibrary))
+        return "no " + std::string(kStatusLibrary) + " in " + U(folder) + " nor in " + from.substr(0, from.rfind('/')) +
                " (build the project first)";
-    }
-    *modulePath = win;
+    *modulePath = folder + u"\\" + W(kStatusLibrary);
     return "";
 }
 

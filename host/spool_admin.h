@@ -63,6 +63,11 @@ bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes);
 // "" and the module's Windows path, or a one-line reason.
 std::string InstallStatusLibrary(const std::string& libDir, std::u16string* modulePath);
 
+// Copies a module file of the host into a folder of the machine when the folder
+// has none or another build of it. Answers "" and the module's Windows path, or
+// a one-line reason.
+std::string CopyModuleIn(const std::string& from, const std::u16string& folder, std::u16string* modulePath);
+
 // A Windows error in words, with its number.
 std::string ErrorText(DWORD error);
 

@@ -2,7 +2,6 @@
 // builds the status query for a printer record, hands the device's reply back,
 // and shows the most urgent status as text in a chosen language and, when
 // asked, as the composed status picture.
-#include <png.h>
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/png_file.h"
 #include "host/spool_admin.h"
 #include "platform/vdlxplat.h"
 #include "statusdata/monitor_kit.h"
@@ -171,47 +171,6 @@ std::string Printable(const std::string& pjl) {
     return out;
 }
 
-// Encodes 0x00RRGGBB pixels as an RGB PNG and writes it as a whole file, so that
-// a failure leaves no half-written picture. False with the last error set.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-void PngAppend(png_structp png, png_bytep data, png_size_t size) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), size);
-}
-void PngFlush(png_structp) {}
-
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-    std::string encoded;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(size_t(width) * 3);
-    volatile bool ok = false;
-    if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_set_write_fn(png, &encoded, PngAppend, PngFlush);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-                row[size_t(x) * 3] = png_byte(p >> 16);
-                row[size_t(x) * 3 + 1] = png_byte(p >> 8);
-                row[size_t(x) * 3 + 2] = png_byte(p);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    if (!ok) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    return PlatWriteWholeFile(path.c_str(), encoded.data(), encoded.size());
-}
-
 // One run of the monitor: the library, the record and the packet trees it
 // holds, all released when it ends.
 class Monitor {
@@ -273,7 +232,7 @@ public:
         if (!o.picture.empty()) {
             std::vector<uint32_t> canvas;
             if (std::string failure = ComposePicture(function, &canvas); !failure.empty()) return host::Fail(failure);
-            if (!WritePng(o.picture, canvas, kPictureWidth, kPictureHeight))
+            if (!host::WritePng(o.picture, canvas, kPictureWidth, kPictureHeight))
                 return host::Fail("cannot write the picture " + o.picture + ": " + host::ErrorText(GetLastError()));
             printf("status picture: %s (%d x %d)\n", o.picture.c_str(), kPictureWidth, kPictureHeight);
         }

@@ -1,159 +1,174 @@
-// Device contexts, stock objects, brushes, pens, fonts and solid fills: windows
-// draw into the pixels of their top-level window, memory DCs into the bitmap
-// selected into them.
+// Device contexts: of windows (drawing into the pixels of their top-level
+// window), of the display, and memory DCs (drawing into the bitmap selected into
+// them); the objects selected into them, their attributes and capabilities, and
+// the pixel-level drawing the other GDI calls share.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gdi_internal.h"
 #include "platform/user/user_internal.h"
 
+namespace plat::gdi {
+
 namespace {
 
-using plat::gdi::Bitmap;
-using plat::gdi::Brush;
-using plat::gdi::Dc;
-using plat::gdi::Font;
-using plat::gdi::Pen;
-
-template <class T>
-std::shared_ptr<T> As(HGDIOBJ h, DWORD type) {
-    auto obj = plat::gdi::LookupObject(h);
-    if (!obj) return nullptr;
-    DWORD t = obj->type();
-    if (type == OBJ_DC ? (t != OBJ_DC && t != OBJ_MEMDC) : t != type) return nullptr;
-    return std::static_pointer_cast<T>(obj);
+// The two-operand mix of a pen as a three-operand code (the source unused).
+uint8_t Rop3OfRop2(int rop2) {
+    const unsigned table = unsigned(rop2 - 1) & 0xF;
+    uint8_t rop3 = 0;
+    for (unsigned p = 0; p < 2; ++p)
+        for (unsigned s = 0; s < 2; ++s)
+            for (unsigned d = 0; d < 2; ++d)
+                if ((table >> (p * 2 + d)) & 1) rop3 |= uint8_t(1u << (p * 4 + s * 2 + d));
+    return rop3;
 }
 
+// Takes and gives back a DC's hold on a selected object.
+void Hold(HGDIOBJ h) {
+    if (auto obj = LookupObject(h)) ++obj->selected;
+}
+void Unhold(HGDIOBJ h) {
+    if (auto obj = LookupObject(h); obj && obj->selected > 0) --obj->selected;
+}
+
+std::shared_ptr<Dc> NewDc(Dc::Kind kind) {
+    auto dc = Make<Dc>();
+    if (!dc) return nullptr;
+    dc->kind = kind;
+    dc->brush = GetStockObject(WHITE_BRUSH);
+    dc->pen = GetStockObject(BLACK_PEN);
+    dc->font = GetStockObject(SYSTEM_FONT);
+    dc->palette = GetStockObject(DEFAULT_PALETTE);
+    if (kind == Dc::Kind::Memory) dc->bitmap = DefaultBitmap();
+    for (HGDIOBJ h : {dc->brush, dc->pen, dc->font, dc->palette, dc->bitmap}) Hold(h);
+    return dc;
+}
+
+void DropDc(HDC h, Dc& dc) {
+    for (HGDIOBJ o : {dc.brush, dc.pen, dc.font, dc.palette, dc.bitmap}) Unhold(o);
+    RemoveObject(h);
+}
+
+RECT ScreenBox() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+}  // namespace
+
 std::shared_ptr<Dc> DcOf(HDC h) {
-    auto dc = As<Dc>(h, OBJ_DC);
+    auto dc = ObjectAs<Dc>(h);
     if (!dc) SetLastError(ERROR_INVALID_HANDLE);
     return dc;
 }
 
-HGDIOBJ MakeStockBrush(UINT style, COLORREF color) {
-    auto b = std::make_shared<Brush>();
-    b->style = style;
-    b->color = color;
-    b->stock = true;
-    return plat::gdi::AddObject(std::move(b));
+std::shared_ptr<Bitmap> TargetOf(const Dc& dc) {
+    return ObjectAs<Bitmap>(dc.kind == Dc::Kind::Memory ? dc.bitmap : dc.surface);
 }
 
-HGDIOBJ MakeStockPen(int style, COLORREF color) {
-    auto p = std::make_shared<Pen>();
-    p->style = style;
-    p->color = color;
-    p->stock = true;
-    return plat::gdi::AddObject(std::move(p));
+Region DrawArea(const Dc& dc, const Bitmap* target, bool withClip) {
+    Region area;
+    if (dc.kind == Dc::Kind::Memory) {
+        if (target) area = Region(RECT{0, 0, target->width, target->height});
+    } else {
+        area = dc.visible;
+    }
+    if (withClip && dc.hasClip) {
+        Region clip = dc.clip;
+        clip.Offset(dc.origin.x, dc.origin.y);
+        area = Region::Combine(area, clip, RGN_AND);
+    }
+    return area;
 }
 
-HGDIOBJ MakeStockFont(const char16_t* face, LONG height, LONG weight) {
-    auto f = std::make_shared<Font>();
-    f->log.lfHeight = height;
-    f->log.lfWeight = weight;
-    f->log.lfCharSet = DEFAULT_CHARSET;
-    std::u16string name = face;
-    std::copy(name.begin(), name.end(), f->log.lfFaceName);
-    f->stock = true;
-    return plat::gdi::AddObject(std::move(f));
+uint32_t ResolveColour(const Dc& dc, COLORREF c) {
+    const BYTE kind = BYTE(c >> 24);
+    if (kind == 1 || kind == 2) {
+        auto pal = ObjectAs<Palette>(dc.palette);
+        if (pal && !pal->entries.empty()) {
+            size_t index = 0;
+            if (kind == 1) {
+                index = WORD(c) < pal->entries.size() ? WORD(c) : 0;
+            } else {
+                std::vector<uint32_t> colours;
+                for (auto& e : pal->entries) colours.push_back((uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
+                plat::raster::ColourModel m{colours.data(), uint32_t(std::min<size_t>(colours.size(), 256))};
+                index = plat::raster::EncodeColour(plat::raster::kBpp8, m, ToRaster(c & 0xFFFFFF));
+            }
+            const PALETTEENTRY& e = pal->entries[index];
+            return (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+        }
+    }
+    return ToRaster(c & 0xFFFFFF);
 }
 
-struct Stock {
-    HGDIOBJ objects[20] = {};
-    HGDIOBJ sysBrushes[31] = {};
-    HGDIOBJ defaultBitmap = nullptr;
-};
-
-Stock& Stocks() {
-    static Stock* s = [] {
-        auto* st = new Stock;
-        st->objects[WHITE_BRUSH] = MakeStockBrush(BS_SOLID, 0xFFFFFF);
-        st->objects[LTGRAY_BRUSH] = MakeStockBrush(BS_SOLID, 0xC0C0C0);
-        st->objects[GRAY_BRUSH] = MakeStockBrush(BS_SOLID, 0x808080);
-        st->objects[DKGRAY_BRUSH] = MakeStockBrush(BS_SOLID, 0x404040);
-        st->objects[BLACK_BRUSH] = MakeStockBrush(BS_SOLID, 0x000000);
-        st->objects[NULL_BRUSH] = MakeStockBrush(BS_NULL, 0);
-        st->objects[WHITE_PEN] = MakeStockPen(PS_SOLID, 0xFFFFFF);
-        st->objects[BLACK_PEN] = MakeStockPen(PS_SOLID, 0);
-        st->objects[NULL_PEN] = MakeStockPen(PS_NULL, 0);
-        st->objects[SYSTEM_FONT] = MakeStockFont(u"System", 16, FW_BOLD);
-        st->objects[DEFAULT_GUI_FONT] = MakeStockFont(u"MS Shell Dlg", -11, FW_NORMAL);
-        st->objects[DC_BRUSH] = MakeStockBrush(BS_SOLID, 0xFFFFFF);
-        st->objects[DC_PEN] = MakeStockPen(PS_SOLID, 0);
-        // The 1 x 1 monochrome bitmap that a new memory DC holds.
-        auto bm = std::make_shared<Bitmap>();
-        bm->width = 1;
-        bm->height = 1;
-        bm->pixels.assign(1, 0);
-        bm->stock = true;
-        st->defaultBitmap = plat::gdi::AddObject(std::move(bm));
-        return st;
-    }();
-    return *s;
+uint32_t PixelOf(const Dc& dc, const Bitmap& target, COLORREF c) {
+    return plat::raster::EncodeColour(target.Format(), target.Model(), ResolveColour(dc, c));
 }
 
-std::shared_ptr<Dc> NewDc(bool memory) {
-    auto dc = std::make_shared<Dc>();
-    dc->memory = memory;
-    Stock& s = Stocks();
-    dc->brush = s.objects[WHITE_BRUSH];
-    dc->pen = s.objects[BLACK_PEN];
-    dc->font = s.objects[SYSTEM_FONT];
-    return dc;
+void FillRegion(Dc& dc, const Region& area, COLORREF color) {
+    auto bm = TargetOf(dc);
+    if (!bm) return;
+    Region r = Region::Combine(area, DrawArea(dc, bm.get()), RGN_AND);
+    const uint32_t value = PixelOf(dc, *bm, color);
+    const plat::raster::Pixels px = bm->View();
+    for (const RECT& rc : r.Rects())
+        plat::raster::Fill(px, plat::raster::Rect{rc.left, rc.top, rc.right, rc.bottom}, value);
 }
 
-// The bitmap a DC draws into.
-std::shared_ptr<Bitmap> Target(const Dc& dc) { return As<Bitmap>(dc.surface, OBJ_BITMAP); }
+void FillDevice(Dc& dc, RECT r, COLORREF color) { FillRegion(dc, Region(r), color); }
 
-}  // namespace
+void PlotPixels(Dc& dc, const std::vector<POINT>& points, COLORREF color, int rop2) {
+    auto bm = TargetOf(dc);
+    if (!bm || rop2 == R2_NOP) return;
+    Region area = DrawArea(dc, bm.get());
+    if (area.Empty()) return;
+    const uint32_t pen = PixelOf(dc, *bm, color);
+    const uint8_t rop3 = Rop3OfRop2(rop2);
+    const plat::raster::Pixels px = bm->View();
+    for (const POINT& p : points) {
+        if (!area.Contains(p.x, p.y)) continue;
+        const uint32_t d = plat::raster::GetPixel(px, p.x, p.y);
+        plat::raster::SetPixel(px, p.x, p.y, uint32_t(plat::raster::ApplyRop3(rop3, pen, 0, d)));
+    }
+}
 
-namespace plat::gdi {
-
-// The pixel buffer of a top-level window, sized to its window rectangle.
 HGDIOBJ SurfaceOf(plat::user::Window& top) {
-    LONG width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
-    auto bm = As<Bitmap>(top.surface, OBJ_BITMAP);
-    if (!bm || bm->width != width || bm->height != height) {
+    LONG width = std::max<LONG>(top.rect.right - top.rect.left, 0);
+    LONG height = std::max<LONG>(top.rect.bottom - top.rect.top, 0);
+    auto bm = ObjectAs<Bitmap>(top.surface);
+    const bool paletteSurface = PaletteDisplay();
+    if (!bm || bm->width != width || bm->height != height || bm->systemColours != paletteSurface) {
         if (top.surface) RemoveObject(top.surface);
-        auto fresh = std::make_shared<Bitmap>();
-        fresh->width = std::max<LONG>(width, 0);
-        fresh->height = std::max<LONG>(height, 0);
-        fresh->pixels.assign(size_t(fresh->width) * size_t(fresh->height), 0xFFFFFF);
+        top.surface = nullptr;
+        auto fresh = NewDisplayBitmap(width, height);
+        if (!fresh) return nullptr;
+        plat::raster::Fill(fresh->View(), plat::raster::Rect{0, 0, width, height},
+                           plat::raster::EncodeColour(fresh->Format(), fresh->Model(), 0xFFFFFF));
         fresh->stock = true;  // owned by the window
         top.surface = AddObject(std::move(fresh));
     }
     return top.surface;
 }
 
-// Fills a rectangle of device coordinates with a colour, inside the clip.
-void FillDevice(Dc& dc, RECT r, COLORREF color) {
-    auto bm = Target(dc);
-    if (!bm) return;
-    RECT bounds{0, 0, bm->width, bm->height};
-    if (dc.clipSet) IntersectRect(&bounds, &bounds, &dc.clip);
-    if (!IntersectRect(&r, &r, &bounds)) return;
-    uint32_t px = uint32_t(GetBValue(color)) | (uint32_t(GetGValue(color)) << 8) | (uint32_t(GetRValue(color)) << 16);
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = bm->pixels.data() + size_t(y) * size_t(bm->width);
-        std::fill(row + r.left, row + r.right, px);
-    }
-}
-
-HGDIOBJ StockObject(int index) { return GetStockObject(index); }
-
 }  // namespace plat::gdi
+
+using plat::gdi::Bitmap;
+using plat::gdi::Dc;
+using plat::gdi::Region;
 
 namespace plat::user {
 
 HDC WindowDc(HWND h, bool client, const RECT* clip) {
-    auto dc = NewDc(false);
-    dc->window = h;
     if (!h) {
-        // The screen: nothing is drawn there.
-        dc->clipSet = true;
+        // The screen: a context without pixels.
+        auto dc = plat::gdi::NewDc(Dc::Kind::Display);
+        if (!dc) return nullptr;
+        dc->visible = Region(plat::gdi::ScreenBox());
         return plat::gdi::AddObject(std::move(dc));
     }
     WindowPtr w = Peek(h);
     if (!w) return nullptr;
+    auto dc = plat::gdi::NewDc(Dc::Kind::Window);
+    if (!dc) return nullptr;
+    dc->window = h;
     WindowPtr top = w;
     while (top->parent)
         if (WindowPtr p = Peek(top->parent))
@@ -161,296 +176,215 @@ HDC WindowDc(HWND h, bool client, const RECT* clip) {
         else
             break;
     dc->surface = plat::gdi::SurfaceOf(*top);
-    // Device coordinates are those of the top-level window's rectangle.
+    // Surface coordinates are those of the top-level window's rectangle.
     RECT topScreen = ScreenRect(*top);
-    RECT area = client ? ScreenClient(*w) : ScreenRect(*w);
-    OffsetRect(&area, -topScreen.left, -topScreen.top);
+    auto toSurface = [&](RECT r) {
+        OffsetRect(&r, -topScreen.left, -topScreen.top);
+        return r;
+    };
+    RECT area = toSurface(client ? ScreenClient(*w) : ScreenRect(*w));
     dc->origin = POINT{area.left, area.top};
-    RECT visible = area;
-    for (WindowPtr a = w->parent ? Peek(w->parent) : nullptr; a; a = a->parent ? Peek(a->parent) : nullptr) {
-        RECT c = ScreenClient(*a);
-        OffsetRect(&c, -topScreen.left, -topScreen.top);
-        IntersectRect(&visible, &visible, &c);
-    }
+    // What the window may draw: its area within every ancestor's client area,
+    // less its children (WS_CLIPCHILDREN) and the siblings above it
+    // (WS_CLIPSIBLINGS); nothing while it is hidden.
+    Region visible(area);
+    if (!ReallyVisible(*w)) visible = Region();
+    for (WindowPtr a = w->parent ? Peek(w->parent) : nullptr; a; a = a->parent ? Peek(a->parent) : nullptr)
+        visible = Region::Combine(visible, Region(toSurface(ScreenClient(*a))), RGN_AND);
+    if (w->style & WS_CLIPCHILDREN)
+        for (HWND c : w->children)
+            if (WindowPtr cw = Peek(c); cw && (cw->style & WS_VISIBLE))
+                visible = Region::Combine(visible, Region(toSurface(ScreenRect(*cw))), RGN_DIFF);
+    if ((w->style & WS_CLIPSIBLINGS) && w->parent)
+        if (WindowPtr p = Peek(w->parent))
+            for (HWND s : p->children) {
+                if (s == h) break;  // siblings after this one lie below it
+                if (WindowPtr sw = Peek(s); sw && (sw->style & WS_VISIBLE))
+                    visible = Region::Combine(visible, Region(toSurface(ScreenRect(*sw))), RGN_DIFF);
+            }
     if (clip) {
         RECT c = *clip;
         OffsetRect(&c, dc->origin.x, dc->origin.y);
-        IntersectRect(&visible, &visible, &c);
+        visible = Region::Combine(visible, Region(c), RGN_AND);
     }
-    dc->clip = visible;
-    dc->clipSet = true;
-    if (WindowPtr t = Peek(h); t && t->dialog && t->dialog->font) dc->font = t->dialog->font;
+    dc->visible = std::move(visible);
+    if (w->dialog && w->dialog->font) {
+        plat::gdi::Unhold(dc->font);
+        dc->font = w->dialog->font;
+        plat::gdi::Hold(dc->font);
+    }
     return plat::gdi::AddObject(std::move(dc));
 }
 
-void ReleaseWindowDc(HDC dc) {
-    auto d = As<Dc>(dc, OBJ_DC);
-    if (d && !d->memory) plat::gdi::RemoveObject(dc);
+void ReleaseWindowDc(HDC h) {
+    auto dc = plat::gdi::ObjectAs<Dc>(h);
+    if (dc && (dc->kind == Dc::Kind::Window || dc->kind == Dc::Kind::Display)) plat::gdi::DropDc(h, *dc);
 }
 
 }  // namespace plat::user
 
-PLATAPI HGDIOBJ WINAPI GetStockObject(int index) {
-    if (index < 0 || index >= 20) return nullptr;
-    return Stocks().objects[index];
+PLATAPI HDC WINAPI CreateCompatibleDC(HDC h) {
+    if (h && !plat::gdi::DcOf(h)) return nullptr;
+    auto dc = plat::gdi::NewDc(Dc::Kind::Memory);
+    return dc ? plat::gdi::AddObject(std::move(dc)) : nullptr;
 }
 
-PLATAPI HBRUSH WINAPI GetSysColorBrush(int index) {
-    if (index < 0 || index > 30) return nullptr;
-    Stock& s = Stocks();
-    if (!s.sysBrushes[index]) s.sysBrushes[index] = MakeStockBrush(BS_SOLID, GetSysColor(index));
-    return s.sysBrushes[index];
-}
-
-PLATAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-    auto b = std::make_shared<Brush>();
-    b->style = BS_SOLID;
-    b->color = color & 0xFFFFFF;
-    return plat::gdi::AddObject(std::move(b));
-}
-
-PLATAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
-    auto p = std::make_shared<Pen>();
-    p->style = style;
-    p->width = width;
-    p->color = color & 0xFFFFFF;
-    return plat::gdi::AddObject(std::move(p));
-}
-
-PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) {
-    if (!lf) {
+PLATAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
+    const LPCWSTR name = driver ? driver : device;
+    if (!name || !plat::EqualNoCase(name, u"DISPLAY")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto f = std::make_shared<Font>();
-    f->log = *lf;
-    f->log.lfFaceName[LF_FACESIZE - 1] = 0;
-    return plat::gdi::AddObject(std::move(f));
+    return plat::user::WindowDc(nullptr, false, nullptr);
+}
+
+PLATAPI BOOL WINAPI DeleteDC(HDC h) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc) return FALSE;
+    plat::gdi::DropDc(h, *dc);
+    return TRUE;
+}
+
+PLATAPI int WINAPI GetDeviceCaps(HDC h, int index) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc) return 0;
+    const bool palette = plat::gdi::PaletteDisplay();
+    const RECT screen = plat::gdi::ScreenBox();
+    switch (index) {
+    case DRIVERVERSION: return 0x4000;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZSIZE: return (screen.right * 254 + 480) / 960;  // millimetres at 96 pixels an inch
+    case VERTSIZE: return (screen.bottom * 254 + 480) / 960;
+    case HORZRES: return screen.right;
+    case VERTRES: return screen.bottom;
+    case BITSPIXEL: return palette ? 8 : 32;
+    case PLANES: return 1;
+    case NUMBRUSHES:
+    case NUMPENS: return -1;
+    case NUMFONTS: return 0;
+    case NUMCOLORS: return palette ? 20 : -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
+               (palette ? RC_PALETTE : 0);
+    case ASPECTX:
+    case ASPECTY: return 36;
+    case ASPECTXY: return 51;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    case SIZEPALETTE: return palette ? 256 : 0;
+    case NUMRESERVED: return palette ? 20 : 0;
+    case COLORRES: return palette ? 18 : 24;
+    default: return 0;
+    }
 }
 
 PLATAPI HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ object) {
-    auto dc = DcOf(h);
+    auto dc = plat::gdi::DcOf(h);
     auto obj = plat::gdi::LookupObject(object);
     if (!dc || !obj) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    HGDIOBJ old = nullptr;
+    HGDIOBJ* slot = nullptr;
     switch (obj->type()) {
-    case OBJ_BRUSH:
-        old = dc->brush;
-        dc->brush = object;
-        break;
-    case OBJ_PEN:
-        old = dc->pen;
-        dc->pen = object;
-        break;
-    case OBJ_FONT:
-        old = dc->font;
-        dc->font = object;
-        break;
-    case OBJ_BITMAP:
-        if (!dc->memory) {
+    case OBJ_BRUSH: slot = &dc->brush; break;
+    case OBJ_PEN: slot = &dc->pen; break;
+    case OBJ_FONT: slot = &dc->font; break;
+    case OBJ_REGION: {
+        // A region becomes the clipping region; the answer is its complexity.
+        int kind = SelectClipRgn(h, object);
+        return kind == ERROR ? reinterpret_cast<HGDIOBJ>(uintptr_t(GDI_ERROR)) : reinterpret_cast<HGDIOBJ>(intptr_t(kind));
+    }
+    case OBJ_BITMAP: {
+        // Only a memory DC takes a bitmap, a bitmap is in one DC at a time (the
+        // default bitmap of new memory DCs is in all of them), and a device-
+        // dependent colour bitmap must have the display's format.
+        auto bm = std::static_pointer_cast<Bitmap>(obj);
+        const bool displayFormat = plat::gdi::PaletteDisplay() ? bm->systemColours : bm->bpp == 32;
+        if (dc->kind != Dc::Kind::Memory || (!bm->section && !bm->mono && !displayFormat) ||
+            (bm->selected > 0 && object != dc->bitmap && object != plat::gdi::DefaultBitmap())) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        old = dc->bitmap;
-        dc->bitmap = object;
-        dc->surface = object;
-        dc->clipSet = false;
+        slot = &dc->bitmap;
         break;
+    }
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    HGDIOBJ old = *slot;
+    if (old == object) return old;
+    plat::gdi::Unhold(old);
+    plat::gdi::Hold(object);
+    *slot = object;
     return old;
 }
 
-PLATAPI HDC WINAPI CreateCompatibleDC(HDC) {
-    auto dc = NewDc(true);
-    dc->bitmap = Stocks().defaultBitmap;
-    dc->surface = dc->bitmap;
-    return plat::gdi::AddObject(std::move(dc));
-}
-
-PLATAPI BOOL WINAPI DeleteDC(HDC h) {
-    if (!DcOf(h)) return FALSE;
-    return plat::gdi::RemoveObject(h) ? TRUE : FALSE;
-}
-
-PLATAPI COLORREF WINAPI SetTextColor(HDC h, COLORREF color) {
-    auto dc = DcOf(h);
-    if (!dc) return CLR_INVALID;
-    COLORREF old = dc->textColor;
-    dc->textColor = color;
-    return old;
-}
-
-PLATAPI COLORREF WINAPI GetTextColor(HDC h) {
-    auto dc = DcOf(h);
-    return dc ? dc->textColor : CLR_INVALID;
-}
-
-PLATAPI COLORREF WINAPI SetBkColor(HDC h, COLORREF color) {
-    auto dc = DcOf(h);
-    if (!dc) return CLR_INVALID;
-    COLORREF old = dc->bkColor;
-    dc->bkColor = color;
-    return old;
-}
-
-PLATAPI COLORREF WINAPI GetBkColor(HDC h) {
-    auto dc = DcOf(h);
-    return dc ? dc->bkColor : CLR_INVALID;
-}
-
-PLATAPI int WINAPI SetBkMode(HDC h, int mode) {
-    auto dc = DcOf(h);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    int old = dc->bkMode;
-    dc->bkMode = mode;
-    return old;
-}
-
-PLATAPI int WINAPI GetBkMode(HDC h) {
-    auto dc = DcOf(h);
-    return dc ? dc->bkMode : 0;
-}
-
-// A brush handle below 32 is a system colour index plus one.
-PLATAPI int WINAPI FillRect(HDC h, const RECT* rect, HBRUSH brush) {
-    auto dc = DcOf(h);
-    if (!dc || !rect) return 0;
-    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-    COLORREF color;
-    if (v > 0 && v <= 31) {
-        color = GetSysColor(int(v - 1));
-    } else {
-        auto b = As<Brush>(brush, OBJ_BRUSH);
-        if (!b) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return 0;
-        }
-        if (b->style == BS_NULL) return 1;
-        color = b->color;
+PLATAPI HGDIOBJ WINAPI GetCurrentObject(HDC h, UINT type) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc) return nullptr;
+    switch (type) {
+    case OBJ_PEN: return dc->pen;
+    case OBJ_BRUSH: return dc->brush;
+    case OBJ_FONT: return dc->font;
+    case OBJ_PAL: return dc->palette;
+    case OBJ_BITMAP: return dc->kind == Dc::Kind::Memory ? dc->bitmap : nullptr;
+    default: return nullptr;
     }
-    RECT r = *rect;
-    OffsetRect(&r, dc->origin.x, dc->origin.y);
-    plat::gdi::FillDevice(*dc, r, color);
-    return 1;
-}
-
-PLATAPI COLORREF WINAPI GetPixel(HDC h, int x, int y) {
-    auto dc = DcOf(h);
-    if (!dc) return CLR_INVALID;
-    auto bm = Target(*dc);
-    POINT p{x + dc->origin.x, y + dc->origin.y};
-    if (!bm || p.x < 0 || p.y < 0 || p.x >= bm->width || p.y >= bm->height) return CLR_INVALID;
-    if (dc->clipSet && !PtInRect(&dc->clip, p)) return CLR_INVALID;
-    uint32_t px = bm->pixels[size_t(p.y) * size_t(bm->width) + size_t(p.x)];
-    return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
-}
-
-PLATAPI COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
-    auto dc = DcOf(h);
-    if (!dc) return CLR_INVALID;
-    RECT r{x + dc->origin.x, y + dc->origin.y, x + dc->origin.x + 1, y + dc->origin.y + 1};
-    plat::gdi::FillDevice(*dc, r, color);
-    return GetPixel(h, x, y) == CLR_INVALID ? CLR_INVALID : color & 0xFFFFFF;
-}
-
-PLATAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-    if (width < 0 || height < 0 || planes != 1 || (uint64_t(width) * uint64_t(height)) > (1u << 28)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto bm = std::make_shared<Bitmap>();
-    bm->width = width;
-    bm->height = height;
-    bm->pixels.assign(size_t(width) * size_t(height), 0);
-    if (bits && bitsPerPixel == 32) std::memcpy(bm->pixels.data(), bits, bm->pixels.size() * 4);
-    return plat::gdi::AddObject(std::move(bm));
-}
-
-PLATAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC h, int width, int height) {
-    if (!DcOf(h)) return nullptr;
-    return CreateBitmap(width, height, 1, 32, nullptr);
 }
 
 namespace {
 
-// One pixel through a raster operation of source, destination and pattern.
-bool Rop(DWORD rop, uint32_t s, uint32_t d, uint32_t p, uint32_t* out) {
-    switch (rop) {
-    case SRCCOPY: *out = s; return true;
-    case SRCAND: *out = s & d; return true;
-    case SRCPAINT: *out = s | d; return true;
-    case SRCINVERT: *out = s ^ d; return true;
-    case NOTSRCCOPY: *out = ~s & 0xFFFFFF; return true;
-    case DSTINVERT: *out = ~d & 0xFFFFFF; return true;
-    case PATCOPY: *out = p; return true;
-    case BLACKNESS: *out = 0; return true;
-    case WHITENESS: *out = 0xFFFFFF; return true;
-    }
-    return false;
+// Sets one attribute of a DC and answers the old value; `fail` on a bad handle.
+template <class T>
+T Swap(HDC h, T Dc::*field, T value, T fail) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc) return fail;
+    T old = (*dc).*field;
+    (*dc).*field = value;
+    return old;
 }
 
-uint32_t Pixel(COLORREF c) { return uint32_t(GetBValue(c)) | (uint32_t(GetGValue(c)) << 8) | (uint32_t(GetRValue(c)) << 16); }
+template <class T>
+T Read(HDC h, T Dc::*field, T fail) {
+    auto dc = plat::gdi::DcOf(h);
+    return dc ? (*dc).*field : fail;
+}
 
 }  // namespace
 
-PLATAPI BOOL WINAPI BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int sx, int sy, DWORD rop) {
-    auto dst = DcOf(hdst);
-    if (!dst) return FALSE;
-    auto dbm = Target(*dst);
-    std::shared_ptr<Dc> src = hsrc ? DcOf(hsrc) : nullptr;
-    if (hsrc && !src) return FALSE;
-    std::shared_ptr<Bitmap> sbm = src ? Target(*src) : nullptr;
-    uint32_t pattern = 0;
-    if (auto b = As<Brush>(dst->brush, OBJ_BRUSH)) pattern = Pixel(b->color);
-    uint32_t probe;
-    if (!Rop(rop, 0, 0, 0, &probe)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+PLATAPI COLORREF WINAPI SetTextColor(HDC h, COLORREF color) { return Swap(h, &Dc::textColor, color, CLR_INVALID); }
+PLATAPI COLORREF WINAPI GetTextColor(HDC h) { return Read(h, &Dc::textColor, CLR_INVALID); }
+PLATAPI COLORREF WINAPI SetBkColor(HDC h, COLORREF color) { return Swap(h, &Dc::bkColor, color, CLR_INVALID); }
+PLATAPI COLORREF WINAPI GetBkColor(HDC h) { return Read(h, &Dc::bkColor, CLR_INVALID); }
+
+namespace {
+
+// Sets a mode of a DC that must be one of its values; 0 (ERROR_INVALID_PARAMETER)
+// for another value.
+int SwapMode(HDC h, int Dc::*field, int value, bool valid) {
+    if (!valid) {
+        if (plat::gdi::DcOf(h)) SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
-    if (!dbm) return TRUE;
-    RECT bounds{0, 0, dbm->width, dbm->height};
-    if (dst->clipSet) IntersectRect(&bounds, &bounds, &dst->clip);
-    for (int j = 0; j < cy; ++j) {
-        int dy = y + j + dst->origin.y;
-        if (dy < bounds.top || dy >= bounds.bottom) continue;
-        for (int i = 0; i < cx; ++i) {
-            int dx = x + i + dst->origin.x;
-            if (dx < bounds.left || dx >= bounds.right) continue;
-            uint32_t s = 0;
-            if (sbm) {
-                int px = sx + i + src->origin.x, py = sy + j + src->origin.y;
-                if (px < 0 || py < 0 || px >= sbm->width || py >= sbm->height) continue;
-                s = sbm->pixels[size_t(py) * size_t(sbm->width) + size_t(px)] & 0xFFFFFF;
-            }
-            uint32_t& d = dbm->pixels[size_t(dy) * size_t(dbm->width) + size_t(dx)];
-            uint32_t out;
-            Rop(rop, s, d & 0xFFFFFF, pattern, &out);
-            d = out;
-        }
-    }
-    return TRUE;
+    return Swap(h, field, value, 0);
 }
 
-PLATAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop) {
-    if (rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT || rop == NOTSRCCOPY) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return BitBlt(dc, x, y, cx, cy, nullptr, 0, 0, rop);
-}
+}  // namespace
 
-// Icons are drawn as a plain framed square of their size.
-PLATAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
-    if (!icon) return FALSE;
-    RECT r{x, y, x + 32, y + 32};
-    FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
-    RECT edge{x, y, x + 32, y + 1};
-    FillRect(dc, &edge, GetSysColorBrush(COLOR_BTNSHADOW));
-    return TRUE;
+PLATAPI int WINAPI SetBkMode(HDC h, int mode) {
+    return SwapMode(h, &Dc::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
+}
+PLATAPI int WINAPI GetBkMode(HDC h) { return Read(h, &Dc::bkMode, 0); }
+PLATAPI int WINAPI SetROP2(HDC h, int mode) { return SwapMode(h, &Dc::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE); }
+PLATAPI int WINAPI GetROP2(HDC h) { return Read(h, &Dc::rop2, 0); }
+PLATAPI int WINAPI SetPolyFillMode(HDC h, int mode) {
+    return SwapMode(h, &Dc::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
+}
+PLATAPI int WINAPI GetPolyFillMode(HDC h) { return Read(h, &Dc::polyFillMode, 0); }
+
+PLATAPI HWND WINAPI WindowFromDC(HDC h) {
+    auto dc = plat::gdi::ObjectAs<Dc>(h);
+    return dc ? dc->window : nullptr;
 }

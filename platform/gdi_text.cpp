@@ -1,44 +1,50 @@
-// Text and simple shapes on device contexts. Text has fixed metrics taken from
-// the font's height (the dialog font of 8 points measures 6 x 13 pixels a
-// character, as Windows reports it), so that layout is the same on every
-// machine; glyphs are drawn as plain marks in the text colour.
+// Text on device contexts. Text has fixed metrics taken from the font's height
+// (the dialog font of 8 points measures 6 x 13 pixels a character, as Windows
+// reports it), so that layout is the same on every machine; glyphs are drawn as
+// plain marks in the text colour, along the font's escapement, and every line
+// drawn is recorded for tests. The font families of the machine are a fixed
+// catalogue that tests may replace.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/gdi_internal.h"
-
-namespace plat::gdi {
-void FillDevice(Dc& dc, RECT r, COLORREF color);
-}
+#include "platform/testing.h"
 
 namespace {
 
 using plat::gdi::Dc;
 using plat::gdi::Font;
-
-std::shared_ptr<Dc> DcOf(HDC h) {
-    auto obj = plat::gdi::LookupObject(h);
-    if (!obj || (obj->type() != OBJ_DC && obj->type() != OBJ_MEMDC)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return std::static_pointer_cast<Dc>(obj);
-}
+using plat::gdi::Region;
 
 struct Metrics {
     LONG height;   // cell height
     LONG ascent;
     LONG charWidth;
+    LONG weight;
+    BYTE italic;
+    BYTE pitchAndFamily;
+    BYTE charSet;
+    double angle;  // escapement in radians, counter-clockwise
 };
 
-Metrics MetricsOf(const Dc& dc) {
+// The metrics of a font; without one, of the system font.
+Metrics MetricsFor(const LOGFONTW* font) {
     LONG h = 16;
-    LONG weight = FW_BOLD;
-    if (auto obj = plat::gdi::LookupObject(dc.font); obj && obj->type() == OBJ_FONT) {
-        const LOGFONTW& lf = static_cast<Font*>(obj.get())->log;
-        weight = lf.lfWeight;
+    Metrics m{};
+    m.weight = FW_BOLD;
+    m.pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    m.charSet = DEFAULT_CHARSET;
+    if (font) {
+        const LOGFONTW& lf = *font;
+        m.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+        m.italic = lf.lfItalic;
+        m.pitchAndFamily = lf.lfPitchAndFamily;
+        m.charSet = lf.lfCharSet;
+        m.angle = (lf.lfEscapement % 3600) * M_PI / 1800.0;
         if (lf.lfHeight < 0)
             h = (-lf.lfHeight * 13 + 5) / 11;  // character height to cell height
         else if (lf.lfHeight > 0)
@@ -47,11 +53,15 @@ Metrics MetricsOf(const Dc& dc) {
             h = 13;
     }
     if (h < 1) h = 1;
-    Metrics m;
     m.height = h;
     m.ascent = (h * 10 + 6) / 13;
-    m.charWidth = std::max<LONG>(1, (h * 6 + 6) / 13 + (weight >= FW_BOLD ? 1 : 0));
+    m.charWidth = std::max<LONG>(1, (h * 6 + 6) / 13 + (m.weight >= FW_BOLD ? 1 : 0));
     return m;
+}
+
+Metrics MetricsOf(const Dc& dc) {
+    auto f = plat::gdi::ObjectAs<Font>(dc.font);
+    return MetricsFor(f ? &f->log : nullptr);
 }
 
 LONG Advance(const Metrics& m, char16_t c) {
@@ -65,33 +75,94 @@ LONG Width(const Metrics& m, std::u16string_view s) {
     return w;
 }
 
-// Draws one line of text with its top-left at device point (x, y), inside the
-// clip (device coordinates) when one is given.
-void DrawLine(Dc& dc, LONG x, LONG y, std::u16string_view s, const RECT* clip) {
-    Metrics m = MetricsOf(dc);
-    RECT saved = dc.clip;
-    bool savedSet = dc.clipSet;
-    if (clip) {
-        if (dc.clipSet)
-            IntersectRect(&dc.clip, &dc.clip, clip);
-        else
-            dc.clip = *clip;
-        dc.clipSet = true;
+// ---- The record of drawn text ----
+
+std::mutex g_logMutex;
+std::deque<plattest::TextRecord>& Log() {
+    static auto* log = [] {
+        auto* l = new std::deque<plattest::TextRecord>;
+        plat::OnRootChange([] {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            Log().clear();
+        });
+        return l;
+    }();
+    return *log;
+}
+
+void Record(const Dc& dc, std::u16string_view text, RECT box) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    auto& log = Log();
+    if (log.size() >= 100000) log.pop_front();
+    log.push_back(plattest::TextRecord{dc.window, std::u16string(text), box, dc.textColor});
+}
+
+// ---- Drawing ----
+
+// Turns a point of the text's own frame (x along the baseline direction, y down)
+// into surface coordinates around the origin.
+POINT Turn(const Metrics& m, POINT origin, double x, double y) {
+    const double c = std::cos(m.angle), s = std::sin(m.angle);
+    return POINT{origin.x + LONG(std::lround(x * c + y * s)), origin.y + LONG(std::lround(-x * s + y * c))};
+}
+
+// Fills a rectangle of the text's frame (relative to the origin), turned by the
+// escapement, or adds it to the DC's path.
+void Mark(Dc& dc, const Metrics& m, POINT origin, RECT r, COLORREF colour, const RECT* clip) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::vector<POINT> corners{Turn(m, origin, r.left, r.top), Turn(m, origin, r.right, r.top),
+                               Turn(m, origin, r.right, r.bottom), Turn(m, origin, r.left, r.bottom)};
+    if (dc.pathOpen) {
+        plat::gdi::AddPathFigure(dc, std::move(corners), true);
+        return;
     }
+    Region area;
+    if (m.angle == 0) {
+        area = Region(RECT{corners[0].x, corners[0].y, corners[2].x, corners[2].y});
+    } else {
+        // The turned rectangle, row by row.
+        LONG top = corners[0].y, bottom = corners[0].y;
+        for (auto& p : corners) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        std::vector<RECT> spans;
+        for (LONG y = top; y < bottom; ++y) {
+            const double cy = y + 0.5;
+            std::vector<double> xs;
+            for (size_t i = 0; i < 4; ++i) {
+                const POINT a = corners[i], b = corners[(i + 1) % 4];
+                if (a.y == b.y || cy < std::min(a.y, b.y) || cy >= std::max(a.y, b.y)) continue;
+                xs.push_back(a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y));
+            }
+            if (xs.size() < 2) continue;
+            std::sort(xs.begin(), xs.end());
+            spans.push_back(RECT{LONG(std::ceil(xs.front() - 0.5)), y, LONG(std::ceil(xs.back() - 0.5)), y + 1});
+        }
+        area = Region::FromRows(std::move(spans));
+    }
+    if (clip) area = Region::Combine(area, Region(*clip), RGN_AND);
+    plat::gdi::FillRegion(dc, area, colour);
+}
+
+// Draws one line of text with its cell's top-left at surface point `origin`,
+// inside the clip (surface coordinates) when one is given; with an opaque
+// background the cells are filled with the background colour first.
+void DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, bool opaque) {
+    const Metrics m = MetricsOf(dc);
+    const LONG width = Width(m, s);
+    if (opaque && !dc.pathOpen) Mark(dc, m, origin, RECT{0, 0, width, m.height}, dc.bkColor, clip);
+    LONG x = 0;
     for (char16_t c : s) {
-        LONG adv = Advance(m, c);
+        const LONG adv = Advance(m, c);
         if (c > u' ') {
             // A glyph mark: a stem and a bar within the cell, enough to see where text is.
-            LONG top = y + m.height - m.ascent, base = y + m.ascent;
-            RECT stem{x + 1, top + 1, x + 2, base};
-            RECT bar{x + 1, base - 1, x + std::max<LONG>(2, adv - 1), base};
-            plat::gdi::FillDevice(dc, stem, dc.textColor);
-            plat::gdi::FillDevice(dc, bar, dc.textColor);
+            const LONG top = m.height - m.ascent, base = m.ascent;
+            Mark(dc, m, origin, RECT{x + 1, top + 1, x + 2, base}, dc.textColor, clip);
+            Mark(dc, m, origin, RECT{x + 1, base - 1, x + std::max<LONG>(2, adv - 1), base}, dc.textColor, clip);
         }
         x += adv;
     }
-    dc.clip = saved;
-    dc.clipSet = savedSet;
 }
 
 std::vector<std::u16string> SplitLines(std::u16string_view s) {
@@ -145,24 +216,69 @@ std::vector<std::u16string> Wrap(const Metrics& m, const std::u16string& line, L
     return out;
 }
 
+// ---- Font families ----
+
+std::mutex g_familyMutex;
+std::vector<plattest::FontFamily> DefaultFamilies() {
+    return {
+        {u"Arial", true, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+        {u"Courier New", true, ANSI_CHARSET, FIXED_PITCH | FF_MODERN},
+        {u"Times New Roman", true, ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN},
+        {u"Symbol", true, SYMBOL_CHARSET, VARIABLE_PITCH | FF_DECORATIVE},
+        {u"MS Gothic", true, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN},
+        {u"@MS Gothic", true, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN},
+        {u"MS Sans Serif", false, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+        {u"System", false, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+    };
+}
+std::vector<plattest::FontFamily>& Families() {
+    static auto* f = [] {
+        auto* v = new std::vector<plattest::FontFamily>(DefaultFamilies());
+        plat::OnRootChange([] {
+            std::lock_guard<std::mutex> lock(g_familyMutex);
+            Families() = DefaultFamilies();
+        });
+        return v;
+    }();
+    return *f;
+}
+
 }  // namespace
 
+namespace plattest {
+
+PLATTEST std::vector<TextRecord> TextLog() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return std::vector<TextRecord>(Log().begin(), Log().end());
+}
+
+PLATTEST void ClearTextLog() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    Log().clear();
+}
+
+PLATTEST void SetFontFamilies(const std::vector<FontFamily>& families) {
+    std::lock_guard<std::mutex> lock(g_familyMutex);
+    Families() = families;
+}
+
+}  // namespace plattest
+
 PLATAPI BOOL WINAPI GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE size) {
-    auto dc = DcOf(h);
+    auto dc = plat::gdi::DcOf(h);
     if (!dc || !size || count < 0 || (count > 0 && !text)) {
         if (dc) SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Metrics m = MetricsOf(*dc);
+    const Metrics m = MetricsOf(*dc);
     size->cx = Width(m, std::u16string_view(text ? text : u"", size_t(count)));
     size->cy = m.height;
     return TRUE;
 }
 
-PLATAPI BOOL WINAPI GetTextMetricsW(HDC h, LPTEXTMETRICW tm) {
-    auto dc = DcOf(h);
-    if (!dc || !tm) return FALSE;
-    Metrics m = MetricsOf(*dc);
+namespace {
+
+void FillMetrics(const Metrics& m, TEXTMETRICW* tm) {
     *tm = TEXTMETRICW{};
     tm->tmHeight = m.height;
     tm->tmAscent = m.ascent;
@@ -170,35 +286,56 @@ PLATAPI BOOL WINAPI GetTextMetricsW(HDC h, LPTEXTMETRICW tm) {
     tm->tmInternalLeading = m.height - (m.height * 11 + 6) / 13;
     tm->tmAveCharWidth = m.charWidth;
     tm->tmMaxCharWidth = m.charWidth * 2;
-    tm->tmWeight = FW_NORMAL;
+    tm->tmWeight = m.weight;
     tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
     tm->tmFirstChar = 0x20;
     tm->tmLastChar = 0xFFFC;
     tm->tmDefaultChar = 0x1F;
     tm->tmBreakChar = 0x20;
-    tm->tmCharSet = DEFAULT_CHARSET;
+    tm->tmItalic = m.italic;
+    tm->tmCharSet = m.charSet;
+    // TEXTMETRIC's pitch bit is set for variable-pitch fonts.
+    tm->tmPitchAndFamily = BYTE((m.pitchAndFamily & 0xF0) | ((m.pitchAndFamily & 3) == FIXED_PITCH ? 0 : 1));
+}
+
+}  // namespace
+
+PLATAPI BOOL WINAPI GetTextMetricsW(HDC h, LPTEXTMETRICW tm) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || !tm) return FALSE;
+    FillMetrics(MetricsOf(*dc), tm);
+    return TRUE;
+}
+
+// Each character's glyph fills its advance: no space before or after.
+PLATAPI BOOL WINAPI GetCharABCWidthsW(HDC h, UINT first, UINT last, LPABC widths) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || !widths || last < first) {
+        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const Metrics m = MetricsOf(*dc);
+    for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, UINT(Advance(m, char16_t(c))), 0};
     return TRUE;
 }
 
 PLATAPI BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                                 const INT*) {
-    auto dc = DcOf(h);
-    if (!dc) return FALSE;
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || (count > 0 && !text)) return FALSE;
     RECT dev{};
     if (rect) {
         dev = *rect;
         OffsetRect(&dev, dc->origin.x, dc->origin.y);
-        if (options & ETO_OPAQUE) plat::gdi::FillDevice(*dc, dev, dc->bkColor);
+        if ((options & ETO_OPAQUE) && !dc->pathOpen) plat::gdi::FillDevice(*dc, dev, dc->bkColor);
     }
-    if (!text || count == 0) return TRUE;
-    std::u16string_view s(text, count);
-    Metrics m = MetricsOf(*dc);
-    if (dc->bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
-        RECT cell{x + dc->origin.x, y + dc->origin.y, x + dc->origin.x + Width(m, s), y + dc->origin.y + m.height};
-        if (rect && (options & ETO_CLIPPED)) IntersectRect(&cell, &cell, &dev);
-        plat::gdi::FillDevice(*dc, cell, dc->bkColor);
-    }
-    DrawLine(*dc, x + dc->origin.x, y + dc->origin.y, s, rect && (options & ETO_CLIPPED) ? &dev : nullptr);
+    if (count == 0) return TRUE;
+    const std::u16string_view s(text, count);
+    const Metrics m = MetricsOf(*dc);
+    Record(*dc, s, RECT{x, y, x + Width(m, s), y + m.height});
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, s, clipped ? &dev : nullptr,
+             dc->bkMode == OPAQUE && !(options & ETO_OPAQUE));
     return TRUE;
 }
 
@@ -208,15 +345,15 @@ PLATAPI BOOL WINAPI TextOutW(HDC h, int x, int y, LPCWSTR text, int count) {
 }
 
 PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
-    auto dc = DcOf(h);
+    auto dc = plat::gdi::DcOf(h);
     if (!dc || !rect || !text) return 0;
     std::u16string s = count < 0 ? std::u16string(text) : std::u16string(text, size_t(count));
     if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
     if (!(format & DT_EXPANDTABS))
         for (auto& c : s)
             if (c == u'\t') c = u' ';
-    Metrics m = MetricsOf(*dc);
-    LONG width = rect->right - rect->left;
+    const Metrics m = MetricsOf(*dc);
+    const LONG width = rect->right - rect->left;
     std::vector<std::u16string> lines;
     if (format & DT_SINGLELINE) {
         std::u16string one;
@@ -238,7 +375,7 @@ PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT f
             l += u"...";
         }
     }
-    LONG textHeight = LONG(lines.size()) * m.height;
+    const LONG textHeight = LONG(lines.size()) * m.height;
     if (format & DT_CALCRECT) {
         LONG widest = 0;
         for (auto& l : lines) widest = std::max(widest, Width(m, l));
@@ -254,92 +391,63 @@ PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT f
     RECT clip = *rect;
     OffsetRect(&clip, dc->origin.x, dc->origin.y);
     for (auto& l : lines) {
-        LONG w = Width(m, l);
+        const LONG w = Width(m, l);
         LONG x = rect->left;
         if (format & DT_CENTER) x = rect->left + (width - w) / 2;
         if (format & DT_RIGHT) x = rect->right - w;
-        if (dc->bkMode == OPAQUE) {
-            RECT cell{x + dc->origin.x, y + dc->origin.y, x + w + dc->origin.x, y + m.height + dc->origin.y};
-            if (!(format & DT_NOCLIP)) IntersectRect(&cell, &cell, &clip);
-            plat::gdi::FillDevice(*dc, cell, dc->bkColor);
-        }
-        DrawLine(*dc, x + dc->origin.x, y + dc->origin.y, l, (format & DT_NOCLIP) ? nullptr : &clip);
+        Record(*dc, l, RECT{x, y, x + w, y + m.height});
+        DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, l, (format & DT_NOCLIP) ? nullptr : &clip,
+                 dc->bkMode == OPAQUE);
         y += m.height;
     }
     return int(textHeight);
 }
 
-PLATAPI BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) {
-    auto dc = DcOf(h);
-    if (!dc || !rect) return FALSE;
-    RECT r = *rect;
-    OffsetRect(&r, dc->origin.x, dc->origin.y);
-    // A dotted frame in the text colour.
-    for (LONG x = r.left; x < r.right; x += 2) {
-        plat::gdi::FillDevice(*dc, RECT{x, r.top, x + 1, r.top + 1}, 0);
-        plat::gdi::FillDevice(*dc, RECT{x, r.bottom - 1, x + 1, r.bottom}, 0);
+// Without a family, one call for each family; with one, one call for each of
+// its styles. The answer is the callback's last answer (1 when it was not called).
+PLATAPI int WINAPI EnumFontFamiliesW(HDC h, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) {
+    if (!plat::gdi::DcOf(h) || !proc) return 0;
+    std::vector<plattest::FontFamily> families;
+    {
+        std::lock_guard<std::mutex> lock(g_familyMutex);
+        families = Families();
     }
-    for (LONG y = r.top; y < r.bottom; y += 2) {
-        plat::gdi::FillDevice(*dc, RECT{r.left, y, r.left + 1, y + 1}, 0);
-        plat::gdi::FillDevice(*dc, RECT{r.right - 1, y, r.right, y + 1}, 0);
-    }
-    return TRUE;
-}
-
-PLATAPI BOOL WINAPI MoveToEx(HDC h, int x, int y, LPPOINT old) {
-    auto dc = DcOf(h);
-    if (!dc) return FALSE;
-    if (old) *old = dc->pos;
-    dc->pos = POINT{x, y};
-    return TRUE;
-}
-
-PLATAPI BOOL WINAPI LineTo(HDC h, int x, int y) {
-    auto dc = DcOf(h);
-    if (!dc) return FALSE;
-    COLORREF color = 0;
-    int style = PS_SOLID;
-    if (auto obj = plat::gdi::LookupObject(dc->pen); obj && obj->type() == OBJ_PEN) {
-        color = static_cast<plat::gdi::Pen*>(obj.get())->color;
-        style = static_cast<plat::gdi::Pen*>(obj.get())->style;
-    }
-    LONG x0 = dc->pos.x, y0 = dc->pos.y;
-    dc->pos = POINT{x, y};
-    if (style == PS_NULL) return TRUE;
-    // Bresenham, the last point excluded as GDI draws it.
-    LONG dx = std::abs(x - x0), dy = -std::abs(y - y0), sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1, err = dx + dy;
-    while (x0 != x || y0 != y) {
-        plat::gdi::FillDevice(*dc, RECT{x0 + dc->origin.x, y0 + dc->origin.y, x0 + dc->origin.x + 1, y0 + dc->origin.y + 1},
-                              color);
-        LONG e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
+    static const struct {
+        const char16_t* name;
+        LONG weight;
+        BYTE italic;
+    } kStyles[] = {{u"Regular", FW_NORMAL, 0}, {u"Bold", FW_BOLD, 0}, {u"Italic", FW_NORMAL, 1},
+                   {u"Bold Italic", FW_BOLD, 1}};
+    int answer = 1;
+    for (const auto& f : families) {
+        if (family && !plat::EqualNoCase(f.name, family)) continue;
+        const int styles = family && f.trueType ? 4 : 1;
+        for (int i = 0; i < styles; ++i) {
+            ENUMLOGFONTW elf{};
+            LOGFONTW& lf = elf.elfLogFont;
+            lf.lfHeight = 16;
+            lf.lfWeight = kStyles[i].weight;
+            lf.lfItalic = kStyles[i].italic;
+            lf.lfCharSet = f.charSet;
+            lf.lfOutPrecision = f.trueType ? 3 : 1;  // OUT_STROKE_PRECIS, OUT_STRING_PRECIS
+            lf.lfClipPrecision = 2;
+            lf.lfQuality = 1;
+            lf.lfPitchAndFamily = f.pitchAndFamily;
+            std::u16string full = f.name;
+            if (i > 0) full += std::u16string(u" ") + kStyles[i].name;
+            std::copy_n(f.name.begin(), std::min<size_t>(f.name.size(), LF_FACESIZE - 1), lf.lfFaceName);
+            std::copy_n(full.begin(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1), elf.elfFullName);
+            std::u16string style = kStyles[i].name;
+            std::copy_n(style.begin(), std::min<size_t>(style.size(), LF_FACESIZE - 1), elf.elfStyle);
+            NEWTEXTMETRICW ntm{};
+            FillMetrics(MetricsFor(&lf), &ntm.tm);
+            ntm.ntmSizeEM = 2048;
+            ntm.ntmCellHeight = UINT(ntm.tm.tmHeight);
+            ntm.ntmAvgWidth = UINT(ntm.tm.tmAveCharWidth);
+            const DWORD type = f.trueType ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE;
+            answer = proc(&lf, &ntm.tm, type, param);
+            if (answer == 0) return 0;
         }
     }
-    return TRUE;
-}
-
-PLATAPI BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
-    auto dc = DcOf(h);
-    if (!dc) return FALSE;
-    if (auto obj = plat::gdi::LookupObject(dc->brush); obj && obj->type() == OBJ_BRUSH) {
-        auto* b = static_cast<plat::gdi::Brush*>(obj.get());
-        if (b->style != BS_NULL)
-            plat::gdi::FillDevice(*dc, RECT{left + 1 + dc->origin.x, top + 1 + dc->origin.y, right - 1 + dc->origin.x,
-                                            bottom - 1 + dc->origin.y},
-                                  b->color);
-    }
-    POINT old;
-    MoveToEx(h, left, top, &old);
-    LineTo(h, right - 1, top);
-    LineTo(h, right - 1, bottom - 1);
-    LineTo(h, left, bottom - 1);
-    LineTo(h, left, top);
-    MoveToEx(h, old.x, old.y, nullptr);
-    return TRUE;
+    return answer;
 }

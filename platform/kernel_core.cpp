@@ -222,6 +222,17 @@ PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem) { return GlobalSize(mem); }
 PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes) { return HeapAlloc(0, bytes); }
 PLATAPI void WINAPI CoTaskMemFree(LPVOID mem) { HeapFree(mem); }
 
+PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const int64_t product = int64_t(number) * numerator;
+    const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
+    const uint64_t divisor = uint64_t(denominator < 0 ? -int64_t(denominator) : int64_t(denominator));
+    const uint64_t q = (magnitude + divisor / 2) / divisor;
+    const bool negative = (product < 0) != (denominator < 0);
+    if (q > (negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX))) return -1;
+    return negative ? int(-int64_t(q)) : int(q);
+}
+
 PLATAPI DWORD WINAPI GetTickCount(void) {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     if (g_testClock) return g_testTicks;

@@ -279,6 +279,34 @@ struct FileDialogRecord {
 };
 PLATTEST std::vector<FileDialogRecord> FileDialogLog();
 
+// ---- GDI ----
+
+// The display as a palette device of 256 colours (8 bits a pixel, the system
+// palette filled by foreground palettes) instead of true colour. Window surfaces
+// and bitmaps made for the display afterwards take the display's format. A new
+// root goes back to true colour.
+PLATTEST void SetPaletteDisplay(bool palette);
+// Every line of text drawn (ExtTextOutW, TextOutW, DrawTextW): the window of the
+// DC (null for memory DCs), the text as drawn (after word breaks and
+// ellipses), its cell in the DC's logical coordinates and the text colour.
+struct TextRecord {
+    HWND window;
+    std::u16string text;
+    RECT box;
+    COLORREF color;
+};
+PLATTEST std::vector<TextRecord> TextLog();
+PLATTEST void ClearTextLog();
+// The font families EnumFontFamiliesW reports, in order; a new root restores
+// the standard catalogue.
+struct FontFamily {
+    std::u16string name;
+    bool trueType;
+    BYTE charSet;
+    BYTE pitchAndFamily;
+};
+PLATTEST void SetFontFamilies(const std::vector<FontFamily>& families);
+
 // Paints a window and its children into a picture and writes it as PNG; false
 // when the file cannot be written.
 PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath);

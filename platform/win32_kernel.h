@@ -2,6 +2,8 @@
 // environment and the UTF-16 string helpers of the C runtime.
 #pragma once
 
+#include <cstdarg>
+
 #include "platform/win32_types.h"
 
 // Thread last error.
@@ -30,6 +32,24 @@ PLATAPI HLOCAL WINAPI LocalFree(HLOCAL mem);
 PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem);
 PLATAPI void WINAPI CoTaskMemFree(LPVOID mem);
 PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes);
+
+// Multiplies two numbers and divides the 64-bit product, rounded to the nearest
+// integer (halves away from zero); -1 when the divisor is 0 or the result overflows.
+PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator);
+
+// Message texts: the system's error texts (FORMAT_MESSAGE_FROM_SYSTEM, English)
+// or the caller's string, with inserts %1 to %99 taken from a va_list or, with
+// FORMAT_MESSAGE_ARGUMENT_ARRAY, an array of DWORD_PTR. Answers the length
+// without the terminator; ALLOCATE_BUFFER puts a LocalAlloc block into *buffer.
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+PLATAPI DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPWSTR buffer, DWORD size,
+                                    va_list* args);
 
 // Time.
 PLATAPI DWORD WINAPI GetTickCount(void);

@@ -18,6 +18,9 @@ struct PlatResourceId {
 #define RT_DIALOG (PlatResourceId{5})
 #define RT_STRING (PlatResourceId{6})
 #define RT_RCDATA (PlatResourceId{10})
+#define RT_MESSAGETABLE (PlatResourceId{11})
+#define RT_GROUP_CURSOR (PlatResourceId{12})
+#define RT_GROUP_ICON (PlatResourceId{14})
 #define RT_VERSION (PlatResourceId{16})
 #define VS_VERSION_INFO 1
 #define VS_FILE_INFO RT_VERSION

@@ -592,11 +592,47 @@ PLATAPI BOOL WINAPI GetCursorPos(LPPOINT pt);
 PLATAPI BOOL WINAPI SetCursorPos(int x, int y);
 PLATAPI SHORT WINAPI GetKeyState(int key);
 PLATAPI SHORT WINAPI GetAsyncKeyState(int key);
+// Icons and cursors: from a module's icon and cursor groups (the image nearest
+// the size asked for), from .ico, .cur and .bmp files, or the system's own (a
+// NULL instance with IDI_* and IDC_*). LoadIconW and LoadCursorW give shared
+// images of the default size, which DestroyIcon and DestroyCursor leave alone.
 PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name);
 PLATAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
+PLATAPI HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+PLATAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 PLATAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
 PLATAPI BOOL WINAPI DestroyIcon(HICON icon);
 PLATAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
+PLATAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH background,
+                               UINT flags);
+// The id of the image of an icon or cursor group (the resource's data) that
+// fits the size best.
+PLATAPI int WINAPI LookupIconIdFromDirectoryEx(const BYTE* directory, BOOL icon, int cx, int cy, UINT flags);
+// An icon or cursor from the data of one image (RT_ICON, or RT_CURSOR with its hot spot first).
+PLATAPI HICON WINAPI CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL icon, DWORD version, int cx, int cy,
+                                              UINT flags);
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+static_assert(sizeof(ICONINFO) == 32);
+PLATAPI HICON WINAPI CreateIconIndirect(const ICONINFO* info);
+// The bitmaps are new; the caller deletes them.
+PLATAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info);
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_MONOCHROME 0x00000001
+#define LR_LOADFROMFILE 0x00000010
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_SHARED 0x00008000
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_IBEAM MAKEINTRESOURCEW(32513)
 #define IDC_WAIT MAKEINTRESOURCEW(32514)
@@ -641,6 +677,10 @@ PLATAPI HDC WINAPI GetDC(HWND window);
 PLATAPI HDC WINAPI GetWindowDC(HWND window);
 PLATAPI int WINAPI ReleaseDC(HWND window, HDC dc);
 PLATAPI HWND WINAPI WindowFromDC(HDC dc);
+// Paints a window (its client area with PW_CLIENTONLY) and its children now and
+// copies the picture into a DC at (0, 0).
+PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags);
+#define PW_CLIENTONLY 0x00000001
 #define RDW_INVALIDATE 0x0001
 #define RDW_INTERNALPAINT 0x0002
 #define RDW_ERASE 0x0004

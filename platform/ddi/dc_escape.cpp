@@ -7,6 +7,7 @@ namespace {
 // A device context of GDI's kind without pixels of its own: GDI's calls see an
 // ordinary context, escapes go to the graphics module behind it.
 struct PrinterDc : plat::gdi::Dc {
+    PrinterDc() { kind = Kind::Device; }
     plat::eng::EscapeSink escape = nullptr;
     void* context = nullptr;
 };

@@ -9,10 +9,6 @@
 #include "platform/testing.h"
 #include "platform/user/user_internal.h"
 
-namespace plat::gdi {
-HGDIOBJ SurfaceOf(plat::user::Window& top);
-}
-
 namespace {
 
 using namespace plat::user;
@@ -39,15 +35,29 @@ bool PaintNow(HWND window, WindowPtr* top, RECT* area) {
 
 }  // namespace
 
+PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags) {
+    WindowPtr top;
+    RECT area;
+    if (!PaintNow(window, &top, &area) || !plat::gdi::DcOf(dc)) return FALSE;
+    const bool client = (flags & PW_CLIENTONLY) != 0;
+    WindowPtr w = Peek(window);
+    const RECT r = client ? ScreenClient(*w) : ScreenRect(*w);
+    HDC from = client ? GetDC(window) : GetWindowDC(window);
+    const BOOL ok = BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, from, 0, 0, SRCCOPY);
+    ReleaseDC(window, from);
+    return ok;
+}
+
 namespace plattest {
 
 PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
     WindowPtr top;
     RECT area;
     if (!PaintNow(window, &top, &area)) return false;
-    auto obj = plat::gdi::LookupObject(top->surface);
-    if (!obj || obj->type() != OBJ_BITMAP) return false;
-    auto* bm = static_cast<plat::gdi::Bitmap*>(obj.get());
+    auto bm = plat::gdi::ObjectAs<plat::gdi::Bitmap>(top->surface);
+    if (!bm) return false;
+    const plat::raster::Pixels px = bm->View();
+    const plat::raster::ColourModel model = bm->Model();
     RECT bounds{0, 0, bm->width, bm->height};
     if (!IntersectRect(&area, &area, &bounds)) return false;
     std::string tmp = pngPath + ".tmp";
@@ -63,9 +73,8 @@ PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
         png_write_info(png, info);
         std::vector<png_byte> row(size_t(area.right - area.left) * 3);
         for (LONG y = area.top; y < area.bottom; ++y) {
-            const uint32_t* src = bm->pixels.data() + size_t(y) * size_t(bm->width);
             for (LONG x = area.left; x < area.right; ++x) {
-                uint32_t p = src[x];
+                const uint32_t p = plat::raster::DecodeColour(bm->Format(), model, plat::raster::GetPixel(px, x, y));
                 png_byte* d = &row[size_t(x - area.left) * 3];
                 d[0] = png_byte((p >> 16) & 0xFF);
                 d[1] = png_byte((p >> 8) & 0xFF);
@@ -93,14 +102,13 @@ PLATTEST LONG WindowPixel(HWND window, int x, int y) {
     POINT origin = ClientOrigin(*w);
     RECT ts = ScreenRect(*top);
     LONG px = origin.x - ts.left + x, py = origin.y - ts.top + y;
-    auto obj = plat::gdi::LookupObject(top->surface);
-    if (!obj || obj->type() != OBJ_BITMAP) return -1;
-    auto* bm = static_cast<plat::gdi::Bitmap*>(obj.get());
+    auto bm = plat::gdi::ObjectAs<plat::gdi::Bitmap>(top->surface);
+    if (!bm) return -1;
     RECT client = ScreenClient(*w);
     if (x < 0 || y < 0 || x >= client.right - client.left || y >= client.bottom - client.top) return -1;
     if (px < 0 || py < 0 || px >= bm->width || py >= bm->height) return -1;
-    uint32_t p = bm->pixels[size_t(py) * size_t(bm->width) + size_t(px)];
-    return LONG(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+    const uint32_t p = plat::raster::GetPixel(bm->View(), px, py);
+    return LONG(plat::gdi::FromRaster(plat::raster::DecodeColour(bm->Format(), bm->Model(), p)));
 }
 
 }  // namespace plattest

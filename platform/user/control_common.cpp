@@ -1,5 +1,7 @@
 // Helpers shared by the controls: notifications, colours, fonts, frames and
 // the mouse-tracking loop.
+#include <algorithm>
+
 #include "platform/user/control_internal.h"
 
 namespace plat::user {
@@ -71,6 +73,27 @@ void Draw3dFrame(HDC dc, RECT r, bool sunken) {
         FillRect(dc, &inner, GetSysColorBrush(COLOR_BTNSHADOW));
         FillRect(dc, &innerR, GetSysColorBrush(COLOR_BTNSHADOW));
     }
+}
+
+void DrawArrow(HDC dc, RECT r, Arrow direction, bool enabled) {
+    const LONG cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const LONG half = std::max<LONG>(1, std::min(r.right - r.left, r.bottom - r.top) / 4);
+    POINT p[3];
+    switch (direction) {
+    case Arrow::Up: p[0] = {cx - half, cy + half / 2}, p[1] = {cx + half, cy + half / 2}, p[2] = {cx, cy - half / 2 - 1}; break;
+    case Arrow::Down: p[0] = {cx - half, cy - half / 2}, p[1] = {cx + half, cy - half / 2}, p[2] = {cx, cy + half / 2 + 1}; break;
+    case Arrow::Left: p[0] = {cx + half / 2, cy - half}, p[1] = {cx + half / 2, cy + half}, p[2] = {cx - half / 2 - 1, cy}; break;
+    case Arrow::Right: p[0] = {cx - half / 2, cy - half}, p[1] = {cx - half / 2, cy + half}, p[2] = {cx + half / 2 + 1, cy}; break;
+    }
+    const COLORREF ink = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    HPEN pen = CreatePen(PS_SOLID, 1, ink);
+    HBRUSH brush = CreateSolidBrush(ink);
+    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+    Polygon(dc, p, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
 }
 
 void TrackMouse(HWND control, const std::function<void(const MSG&)>& onMessage) {

@@ -36,6 +36,10 @@ int FontHeight(HWND control, HFONT font);
 bool HandleFontMessages(ControlBase* base, HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Draws a 3D frame; sunken swaps the light and dark edges.
 void Draw3dFrame(HDC dc, RECT r, bool sunken);
+// Draws a small solid triangle pointing up, down, left or right in the middle
+// of a rectangle, in the button text colour (grey when disabled).
+enum class Arrow { Up, Down, Left, Right };
+void DrawArrow(HDC dc, RECT r, Arrow direction, bool enabled);
 // Runs a tracking loop while the left button is held on a control: every
 // message of the thread is dispatched, except that the callback sees WM_TIMER
 // of the control, WM_MOUSEMOVE and the WM_LBUTTONUP that ends the loop.

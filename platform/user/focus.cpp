@@ -1,8 +1,7 @@
-// Keyboard focus, activation, mouse capture, cursors and the key state.
+// Keyboard focus, activation, mouse capture, the cursor and the key state.
 #include <cstring>
 #include <mutex>
 
-#include "platform/resource_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace plat::user {
@@ -12,48 +11,6 @@ namespace {
 BYTE g_keys[256];  // bit 0x80 down, bit 0x01 toggled
 POINT g_cursorPos{0, 0};
 HCURSOR g_cursor = nullptr;
-
-// Cursors and icons: system ones by id, module ones by resource (one handle per
-// resource, as LoadCursor shares them).
-struct CursorEntry {
-    HINSTANCE instance;
-    std::u16string name;
-    WORD id;
-    bool icon;
-    HCURSOR handle;
-};
-std::mutex g_cursorMutex;
-std::vector<CursorEntry>& Cursors() {
-    static auto* v = new std::vector<CursorEntry>;
-    return *v;
-}
-uintptr_t g_nextCursor = 0x30000010;
-
-HCURSOR LoadShared(HINSTANCE instance, LPCWSTR name, bool icon) {
-    if (!name) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    plat::rsrc::Key key = plat::rsrc::KeyFromW(name);
-    if (instance) {
-        // The module must hold the group resource (RT_GROUP_CURSOR 12, RT_GROUP_ICON 14).
-        if (!FindResourceW(instance, name, MAKEINTRESOURCEW(icon ? 14 : 12))) return nullptr;
-    } else {
-        WORD id = key.id;
-        bool known = icon ? (id >= 32512 && id <= 32518) : ((id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651));
-        if (!known) {
-            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-            return nullptr;
-        }
-    }
-    std::lock_guard<std::mutex> lock(g_cursorMutex);
-    for (auto& c : Cursors())
-        if (c.instance == instance && c.icon == icon && c.id == key.id && c.name == key.name) return c.handle;
-    HCURSOR h = reinterpret_cast<HCURSOR>(g_nextCursor);
-    g_nextCursor += 4;
-    Cursors().push_back(CursorEntry{instance, key.name, key.id, icon, h});
-    return h;
-}
 
 void Activate(HWND h) {
     Queue& q = ThisQueue();
@@ -237,10 +194,4 @@ PLATAPI SHORT WINAPI GetAsyncKeyState(int key) {
     return (g_keys[key] & 0x80) ? SHORT(0x8000) : 0;
 }
 
-PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) { return LoadShared(instance, name, false); }
 
-PLATAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadShared(instance, name, true); }
-
-// Shared cursors and icons live as long as the process; destroying one is a no-op.
-PLATAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
-PLATAPI BOOL WINAPI DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }

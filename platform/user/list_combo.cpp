@@ -548,6 +548,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         RECT button{client.right - arrow - 1, client.top + 1, client.right - 1, client.bottom - 1};
         FillRect(dc, &button, GetSysColorBrush(COLOR_BTNFACE));
         Draw3dFrame(dc, button, false);
+        DrawArrow(dc, button, Arrow::Down, IsWindowEnabled(h));
         RECT field{client.left + 2, client.top + 2, button.left - 1, client.bottom - 2};
         HGDIOBJ old = SelectControlFont(h, dc, d->font);
         if (OwnerDraw(w->style, true)) {

@@ -63,9 +63,12 @@ void Paint(HWND h, HDC dc) {
         return Vertical(*w) ? RECT{r.left, a, r.right, b} : RECT{a, r.top, b, r.bottom};
     };
     RECT first = part(0, l.arrow), last = part(l.length - l.arrow, l.length);
+    const bool vertical = Vertical(*w);
     for (RECT* a : {&first, &last}) {
         FillRect(dc, a, GetSysColorBrush(COLOR_BTNFACE));
         Draw3dFrame(dc, *a, false);
+        const Arrow way = a == &first ? (vertical ? Arrow::Up : Arrow::Left) : (vertical ? Arrow::Down : Arrow::Right);
+        DrawArrow(dc, *a, way, IsWindowEnabled(h) && d->max > d->min);
     }
     if (IsWindowEnabled(h) && d->max > d->min) {
         RECT thumb = part(l.thumbStart, l.thumbStart + l.thumbSize);

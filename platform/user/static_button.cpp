@@ -11,6 +11,7 @@ namespace {
 
 struct StaticData : ControlBase {
     HGDIOBJ image = nullptr;
+    bool ownsImage = false;  // loaded from the template's picture id, not given by the program
 };
 
 LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -28,12 +29,14 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             LPCWSTR id = MAKEINTRESOURCEW(cs->lpszName[1]);
             if (type == SS_BITMAP) d->image = LoadBitmapW(cs->hInstance, id);
             if (type == SS_ICON) d->image = LoadIconW(cs->hInstance, id);
+            d->ownsImage = type == SS_BITMAP && d->image;
             w->text.clear();
         }
         return 0;
     }
     case WM_NCDESTROY:
-        if (d->image && type == SS_BITMAP) DeleteObject(d->image);
+        // A picture the program gave stays the program's to delete.
+        if (d->ownsImage) DeleteObject(d->image);
         return DefWindowProcW(h, msg, wParam, lParam);
     case WM_NCHITTEST:
         // Statics let clicks through unless they notify.
@@ -55,6 +58,7 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case STM_SETICON: {
         HGDIOBJ old = d->image;
         d->image = reinterpret_cast<HGDIOBJ>(msg == STM_SETICON ? wParam : lParam);
+        d->ownsImage = false;  // the old picture goes back to the program
         InvalidateRect(h, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(old);
     }
@@ -188,13 +192,37 @@ void PaintButton(HWND h, HDC dc) {
         RECT b{r.left, r.top + (r.bottom - r.top - box) / 2, r.left + box, 0};
         b.bottom = b.top + box;
         if (w->style & BS_LEFTTEXT) OffsetRect(&b, r.right - box - r.left, 0);
-        FillRect(dc, &b, GetSysColorBrush(d->pushed || !IsWindowEnabled(h) ? COLOR_BTNFACE : COLOR_WINDOW));
-        Draw3dFrame(dc, b, true);
-        if (d->check == BST_CHECKED || d->check == BST_INDETERMINATE) {
-            RECT mark = b;
-            InflateRect(&mark, -3, -3);
-            if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) InflateRect(&mark, -1, -1);
-            FillRect(dc, &mark, GetSysColorBrush(d->check == BST_INDETERMINATE ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+        HBRUSH face = GetSysColorBrush(d->pushed || !IsWindowEnabled(h) ? COLOR_BTNFACE : COLOR_WINDOW);
+        if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+            // A round button with a dot when chosen.
+            HPEN rim = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+            HGDIOBJ oldPen = SelectObject(dc, rim), oldBrush = SelectObject(dc, face);
+            Ellipse(dc, b.left, b.top, b.right, b.bottom);
+            if (d->check == BST_CHECKED) {
+                SelectObject(dc, GetStockObject(NULL_PEN));
+                SelectObject(dc, GetSysColorBrush(COLOR_WINDOWTEXT));
+                Ellipse(dc, b.left + 4, b.top + 4, b.right - 4, b.bottom - 4);
+            }
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldPen);
+            DeleteObject(rim);
+        } else {
+            FillRect(dc, &b, face);
+            Draw3dFrame(dc, b, true);
+            if (d->check == BST_INDETERMINATE) {
+                RECT mark = b;
+                InflateRect(&mark, -3, -3);
+                FillRect(dc, &mark, GetSysColorBrush(COLOR_BTNSHADOW));
+            } else if (d->check == BST_CHECKED) {
+                // A tick: down to the lower third, then up to the right.
+                HPEN ink = CreatePen(PS_SOLID, 2, GetSysColor(COLOR_WINDOWTEXT));
+                HGDIOBJ oldPen = SelectObject(dc, ink);
+                MoveToEx(dc, b.left + 3, b.top + 6, nullptr);
+                LineTo(dc, b.left + 5, b.top + 9);
+                LineTo(dc, b.left + 10, b.top + 3);
+                SelectObject(dc, oldPen);
+                DeleteObject(ink);
+            }
         }
         RECT t = r;
         if (w->style & BS_LEFTTEXT)

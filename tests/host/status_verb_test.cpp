@@ -1,7 +1,6 @@
 // The vdlx status verb, run as a user would: a query for a printer, a device
 // reply from a file or standard input, the ranked status as text in a chosen
 // language and as a PNG picture.
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -79,25 +78,6 @@ std::string Printed(const std::string& text) {
     return out + "\n";
 }
 
-struct Picture {
-    png_uint_32 width = 0, height = 0;
-    std::vector<png_byte> rgb;
-};
-
-// Decodes a PNG file to 8-bit RGB; false when it is no readable PNG.
-bool ReadPng(const std::string& path, Picture* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->rgb.resize(PNG_IMAGE_SIZE(image));
-    out->width = image.width;
-    out->height = image.height;
-    bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
-
 class StatusVerbTest : public testkit::RootTest {
 protected:
     hosttest::Result Vdlx(const std::vector<std::string>& args, const std::string& input = {}) {
@@ -161,8 +141,8 @@ TEST_F(StatusVerbTest, PictureIsAReadablePng) {
     auto r = Vdlx({"status", "--picture", png, reply});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "status picture: " + png)) << r.out;
-    Picture pic;
-    ASSERT_TRUE(ReadPng(png, &pic));
+    hosttest::Picture pic;
+    ASSERT_TRUE(hosttest::ReadPng(png, &pic));
     ASSERT_EQ(pic.width, 320u);
     ASSERT_EQ(pic.height, 200u);
     // The layers go through their masks: white stays around the machine, and the

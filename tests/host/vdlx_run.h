@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,5 +102,24 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Picture {
+    png_uint_32 width = 0, height = 0;
+    std::vector<png_byte> rgb;
+};
+
+// Decodes a PNG file to 8-bit RGB; false when it is no readable PNG.
+inline bool ReadPng(const std::string& path, Picture* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out->rgb.resize(PNG_IMAGE_SIZE(image));
+    out->width = image.width;
+    out->height = image.height;
+    bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
 
 }  // namespace hosttest

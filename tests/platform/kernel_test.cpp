@@ -49,6 +49,23 @@ TEST_F(KernelTest, TestClockWrapsAt32Bits) {
     EXPECT_EQ(GetTickCount(), 0x100u);
 }
 
+TEST_F(KernelTest, MulDivRoundsHalvesAwayFromZeroAndRefusesOverflow) {
+    struct Case {
+        int a, b, c, expected;
+    } cases[] = {
+        {7, 1, 2, 4},          {-7, 1, 2, -4},       {7, -1, 2, -4},    {7, 1, -2, -4},
+        {5, 50, 72, 3},        {255, 100 - 37, 100, 161},
+        {1 << 30, 4, 2, -1},                       // 2^31 does not fit
+        {-(1 << 30), 4, 2, INT32_MIN},             // -2^31 does
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {3, 4, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " * " << c.b << " / " << c.c);
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected);
+    }
+}
+
 TEST_F(KernelTest, FileTimeRoundTripsThroughSystemTime) {
     SYSTEMTIME st{2024, 2, 0, 29, 13, 45, 30, 250};
     FILETIME ft;

@@ -2,7 +2,6 @@
 // once per test program.
 #pragma once
 
-#include <dlfcn.h>
 
 #include <string>
 
@@ -14,13 +13,7 @@ inline std::string Path() { return testkit::BuildDir() + "/lib/resfixture.dll"; 
 
 // The fixture's module handle (its load base).
 inline HMODULE Module() {
-    static HMODULE module = [] {
-        void* lib = dlopen(Path().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return HMODULE(nullptr);
-        Dl_info info{};
-        void* sym = dlsym(lib, "FixtureAnswer");
-        return sym && dladdr(sym, &info) ? HMODULE(info.dli_fbase) : HMODULE(nullptr);
-    }();
+    static HMODULE module = testkit::BuiltModule("resfixture.dll", "FixtureAnswer");
     return module;
 }
 

@@ -1,6 +1,7 @@
 // Test kit implementation.
 #include "tests/support/testkit.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,14 @@ std::string SourceDir() {
 std::string BuildDir() {
     const char* v = getenv("VDLX_BUILD_DIR");
     return v ? v : VDLX_BUILD_DIR_DEFAULT;
+}
+
+HMODULE BuiltModule(const std::string& file, const char* symbol) {
+    void* lib = dlopen((BuildDir() + "/lib/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    Dl_info info{};
+    void* sym = dlsym(lib, symbol);
+    return sym && dladdr(sym, &info) ? HMODULE(info.dli_fbase) : nullptr;
 }
 
 }  // namespace testkit

@@ -48,6 +48,10 @@ inline constexpr char16_t kDriverVersionDir[] = u"C:\\Windows\\system32\\spool\\
 // The source and build folders of the project (for fixtures and built modules).
 std::string SourceDir();
 std::string BuildDir();
+// A module built for the tests (a file in the build's library folder), loaded
+// once; its handle is its load base, found through one of its exports. Null
+// when it cannot be loaded.
+HMODULE BuiltModule(const std::string& file, const char* symbol);
 
 // Runs body in a forked child process, which exits with body's result.
 template <class Fn>

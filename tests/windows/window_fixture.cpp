@@ -1,7 +1,5 @@
 #include "tests/windows/window_fixture.h"
 
-#include <dlfcn.h>
-
 namespace wintest {
 
 namespace {
@@ -34,13 +32,7 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() { RootTest::TearDown(); }
 
 HMODULE WindowTest::DialogModule() {
-    static HMODULE module = [] {
-        void* lib = dlopen((testkit::BuildDir() + "/lib/testdlg.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return HMODULE(nullptr);
-        Dl_info info{};
-        void* sym = dlsym(lib, "TestDialogModule");
-        return sym && dladdr(sym, &info) ? HMODULE(info.dli_fbase) : HMODULE(nullptr);
-    }();
+    static HMODULE module = testkit::BuiltModule("testdlg.dll", "TestDialogModule");
     return module;
 }
 

@@ -22,6 +22,14 @@ Script (UTF-8; '#' starts a comment; paths are relative to the script):
       string BLOCK KEY "TEXT"      a value of StringFileInfo\\BLOCK (e.g. 040904B0)
       translation LANGUAGE CODEPAGE
     end
+    icon LANGUAGE NAME FILE...     an icon group of one image for each PNG file
+                                   (stored as the bitmap statement stores a
+                                   picture, with a mask that is set where the
+                                   picture is fully transparent), or of the
+                                   images of one ".ico" file
+    cursor LANGUAGE NAME X Y FILE  a cursor of one PNG picture with its hot spot
+                                   at (X, Y), or the images of one ".cur" file
+                                   (X and Y are then ignored)
     export NAME ORDINAL            an export of the module and its ordinal
     dialog LANGUAGE ID             a dialog template, up to "end" (stored in the
                                    extended binary form that DialogBoxParamW reads):
@@ -50,9 +58,13 @@ import struct
 import sys
 import zlib
 
+RT_CURSOR = 1
 RT_BITMAP = 2
+RT_ICON = 3
 RT_DIALOG = 5
 RT_STRING = 6
+RT_GROUP_CURSOR = 12
+RT_GROUP_ICON = 14
 RT_VERSION = 16
 
 
@@ -254,11 +266,13 @@ def read_png(path, where, deps):
     return width, height, ctype in (4, 6), rows
 
 
-def dib(width, height, alpha, rows):
+def dib(width, height, alpha, rows, with_mask=False):
     """A packed device-independent bitmap: header, colour table and bottom-up rows.
     An opaque picture of at most 256 colours is stored with a colour table at the
     least depth that holds its colours (1, 4 or 8 bits per pixel); others keep 24
-    bits per pixel, 32 with alpha."""
+    bits per pixel, 32 with alpha. An icon's or cursor's image (with_mask) is
+    followed by its 1-bit mask, set where the picture is fully transparent, and
+    its header gives twice the height."""
     colours = {}
     if not alpha:
         for px in rows:
@@ -289,7 +303,16 @@ def dib(width, height, alpha, rows):
             for x, (r, g, b, a) in enumerate(px):
                 line[x * size:(x + 1) * size] = bytes((b, g, r, a))[:size]
         body += line
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 0, 0, len(colours), 0)
+    if with_mask:
+        mask_stride = ((width + 31) // 32) * 4
+        for px in reversed(rows):
+            line = bytearray(mask_stride)
+            for x, (_, _, _, a) in enumerate(px):
+                if a == 0:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            body += line
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2 if with_mask else height, 1, bits, 0, len(body), 0, 0,
+                         len(colours), 0)
     return header + table + bytes(body)
 
 
@@ -300,6 +323,59 @@ def read_bmp(path, where, deps):
     if len(data) < 14 or data[:2] != b"BM":
         fail(path, "not a BMP file")
     return data[14:]
+
+
+# ---------------------------------------------------------------- icons and cursors
+
+def image_depth(data):
+    """The bit count of an image's DIB header."""
+    return struct.unpack_from("<H", data, 14)[0]
+
+
+def read_icon_file(path, where, deps, cursor):
+    """The images of an .ico or .cur file: (width, height, hot spot, DIB data)."""
+    data = read_bytes(path, where, deps)
+    if len(data) < 6:
+        fail(path, "not an icon file")
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if reserved != 0 or kind != (2 if cursor else 1) or count == 0 or len(data) < 6 + 16 * count:
+        fail(path, f"not a{' cursor' if cursor else 'n icon'} file")
+    images = []
+    for i in range(count):
+        w, h, _, _, a, b, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        body = data[offset:offset + size]
+        if len(body) != size or size < 40:
+            fail(path, f"image {i + 1} lies outside the file")
+        if body[:8] == b"\x89PNG\r\n\x1a\n" or struct.unpack_from("<I", body, 0)[0] != 40:
+            fail(path, f"image {i + 1} is not a bitmap with a 40-byte header")
+        images.append((w or 256, h or 256, (a, b) if cursor else (0, 0), body))
+    return images
+
+
+def png_image(path, where, deps):
+    width, height, alpha, rows = read_png(path, where, deps)
+    if width > 256 or height > 256:
+        fail(where, "icons and cursors are at most 256 pixels each way")
+    return (width, height, (0, 0), dib(width, height, alpha, rows, with_mask=True))
+
+
+def group_resources(lang, name, images, cursor, next_id):
+    """The image resources and the group directory of an icon or cursor."""
+    out = []
+    entries = b""
+    for width, height, hot, body in images:
+        image_id = next_id()
+        bits = image_depth(body)
+        if cursor:
+            out.append((RT_CURSOR, image_id, lang, struct.pack("<HH", *hot) + body))
+            entries += struct.pack("<HHHHIH", width, height * 2, 1, bits, len(body) + 4, image_id)
+        else:
+            out.append((RT_ICON, image_id, lang, body))
+            colours = 1 << bits if bits < 8 else 0
+            entries += struct.pack("<BBBBHHIH", width % 256, height % 256, colours, 0, 1, bits, len(body), image_id)
+    directory = struct.pack("<HHH", 0, 2 if cursor else 1, len(images)) + entries
+    out.append((RT_GROUP_CURSOR if cursor else RT_GROUP_ICON, name, lang, directory))
+    return out
 
 
 # ---------------------------------------------------------------- version
@@ -494,6 +570,15 @@ def parse_script(path, deps):
     lines = read_text(path, path, deps).splitlines()
     version = None
     dialog = None
+    # Icon and cursor images are numbered in the order they appear.
+    image_ids = {RT_ICON: 0, RT_CURSOR: 0}
+
+    def next_id(kind):
+        image_ids[kind] += 1
+        if image_ids[kind] > 0xFFFF:
+            raise RcError(f"{path}: too many icon or cursor images")
+        return image_ids[kind]
+
     for n, line in enumerate(lines, 1):
         at = f"{path}:{n}"
         toks = tokens(line, at)
@@ -542,6 +627,32 @@ def parse_script(path, deps):
             data = (read_bmp(file, at, deps) if file.lower().endswith(".bmp")
                     else dib(*read_png(file, at, deps)))
             resources.append((RT_BITMAP, name, lang, data))
+        elif word == "icon" and len(toks) >= 4:
+            lang = number(toks[1], at, 0xFFFF)
+            name = toks[2][1]
+            name = int(name) if name.isdigit() else name.upper()
+            files = [os.path.join(base, t[1]) for t in toks[3:]]
+            if any(f.lower().endswith(".ico") for f in files):
+                if len(files) != 1:
+                    fail(at, "an .ico file makes an icon on its own")
+                images = read_icon_file(files[0], at, deps, False)
+            else:
+                images = [png_image(f, at, deps) for f in files]
+            resources.extend(group_resources(lang, name, images, False, lambda: next_id(RT_ICON)))
+        elif word == "cursor" and len(toks) == 6:
+            lang = number(toks[1], at, 0xFFFF)
+            name = toks[2][1]
+            name = int(name) if name.isdigit() else name.upper()
+            hot = (number(toks[3], at, 0xFFFF), number(toks[4], at, 0xFFFF))
+            file = os.path.join(base, toks[5][1])
+            if file.lower().endswith(".cur"):
+                images = read_icon_file(file, at, deps, True)
+            else:
+                image = png_image(file, at, deps)
+                if hot[0] >= image[0] or hot[1] >= image[1]:
+                    fail(at, "the hot spot lies outside the picture")
+                images = [(image[0], image[1], hot, image[3])]
+            resources.extend(group_resources(lang, name, images, True, lambda: next_id(RT_CURSOR)))
         elif word == "version" and len(toks) == 2:
             version = ({"file": (0, 0), "product": (0, 0), "flags": 0, "os": 0x40004, "type": 2, "subtype": 0,
                         "strings": {}, "translations": []}, number(toks[1], at, 0xFFFF))

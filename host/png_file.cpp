@@ -1,0 +1,54 @@
+// PNG pictures of the host, through libpng.
+#include "host/png_file.h"
+
+#include <png.h>
+
+#include "platform/vdlxplat.h"
+#include "platform/win32.h"
+
+namespace host {
+
+namespace {
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+void PngAppend(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), size);
+}
+void PngFlush(png_structp) {}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+    std::string encoded;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(size_t(width) * 3);
+    volatile bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_set_write_fn(png, &encoded, PngAppend, PngFlush);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                row[size_t(x) * 3] = png_byte(p >> 16);
+                row[size_t(x) * 3 + 1] = png_byte(p >> 8);
+                row[size_t(x) * 3 + 2] = png_byte(p);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!ok) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return PlatWriteWholeFile(path.c_str(), encoded.data(), encoded.size());
+}
+
+}  // namespace host

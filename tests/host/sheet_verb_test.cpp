@@ -1,0 +1,63 @@
+// The sheet verb: dialog templates of a resource module shown as a property
+// sheet and written as a picture.
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+class SheetVerbTest : public testkit::RootTest {
+protected:
+    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    static std::string Module() { return testkit::BuildDir() + "/lib/testdlg.dll"; }
+    // The colour of a pixel of a picture.
+    static COLORREF At(const hosttest::Picture& p, png_uint_32 x, png_uint_32 y) {
+        const png_byte* px = &p.rgb[(size_t(y) * p.width + x) * 3];
+        return RGB(px[0], px[1], px[2]);
+    }
+};
+
+TEST_F(SheetVerbTest, PagesOfAModuleBecomeAPictureOfTheSheet) {
+    const std::string first = root_ + "/first.png", second = root_ + "/second.png";
+    auto r = Vdlx({"sheet", Module(), "202,201", "--png", first, "--caption", "Every control"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("sheet picture: " + first), std::string::npos);
+    hosttest::Picture a, b;
+    ASSERT_TRUE(hosttest::ReadPng(first, &a));
+    EXPECT_GT(a.width, 300u);
+    EXPECT_GT(a.height, 250u);
+    // A caption bar over a frame of the button face.
+    EXPECT_EQ(At(a, a.width / 2, 8), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(At(a, 8, a.height - 8), GetSysColor(COLOR_BTNFACE));
+    // Another page shown makes another picture of the same size.
+    r = Vdlx({"sheet", Module(), "202,201", "--png", second, "--page", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(hosttest::ReadPng(second, &b));
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_NE(a.rgb, b.rgb);
+}
+
+TEST_F(SheetVerbTest, MistakesEndInOneLineAndNoPicture) {
+    const std::string out = root_ + "/none.png";
+    struct Case {
+        std::vector<std::string> args;
+        int status;  // 2 for a mistake in the command line, 1 for what cannot be done
+        std::string says;
+    } cases[] = {
+        {{"sheet", Module(), "202,999", "--png", out}, 1, "no dialog template 999"},
+        {{"sheet", root_ + "/missing.dll", "202", "--png", out}, 1, "cannot read"},
+        {{"sheet", Module(), "202,,201", "--png", out}, 2, "page ids are numbers"},
+        {{"sheet", Module(), "202", "--png", out, "--page", "1"}, 2, "--page is past the last page"},
+        {{"sheet", Module(), "202"}, 2, "missing --png"},
+        {{"sheet", Module(), "202", "--png", out, "--colour"}, 2, "unknown option '--colour'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        auto r = Vdlx(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        EXPECT_FALSE(testkit::ReadHostFile(out).size());
+    }
+}
+
+}  // namespace
