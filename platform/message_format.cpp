@@ -111,15 +111,15 @@ private:
 
 // Formats one insert by its printf format (without the '%'): s (default), S,
 // d, i, u, x, X, c, with l, ll, I64 and h sizes, widths and precisions.
-bool FormatInsert(std::u16string spec, Arguments& args, int n, std::u16string* out) {
-    if (spec.empty()) spec = u"s";
-    const char16_t type = spec.back();
-    const bool wide64 = spec.find(u"ll") != std::u16string::npos || spec.find(u"I64") != std::u16string::npos;
+bool FormatInsert(std::u16string insert_format, Arguments& args, int n, std::u16string* out) {
+    if (insert_format.empty()) insert_format = u"s";
+    const char16_t type = insert_format.back();
+    const bool wide64 = insert_format.find(u"ll") != std::u16string::npos || insert_format.find(u"I64") != std::u16string::npos;
     char kind = (type == u's' || type == u'S') ? 's' : wide64 ? 'l' : 'i';
     DWORD_PTR v = 0;
     if (!args.Get(n, kind, &v)) return false;
     WCHAR buf[1025];
-    const std::u16string fmt = u"%" + spec;
+    const std::u16string fmt = u"%" + insert_format;
     int written = 0;
     if (kind == 's')
         written = wsprintfW(buf, fmt.c_str(), reinterpret_cast<const void*>(v));
@@ -145,12 +145,12 @@ bool Expand(const char16_t* text, DWORD flags, Arguments& args, std::u16string* 
             if (c >= u'1' && c <= u'9') {
                 int n = c - u'0';
                 if (p[1] >= u'0' && p[1] <= u'9') n = n * 10 + (*++p - u'0');
-                std::u16string spec;
+                std::u16string insert_format;
                 if (p[1] == u'!') {
                     const char16_t* end = p + 2;
                     while (*end && *end != u'!') ++end;
                     if (*end) {
-                        spec.assign(p + 2, end);
+                        insert_format.assign(p + 2, end);
                         p = end;
                     }
                 }
@@ -158,7 +158,7 @@ bool Expand(const char16_t* text, DWORD flags, Arguments& args, std::u16string* 
                     out->append(from, p + 1);  // inserts stay as written
                     continue;
                 }
-                if (!args.Present() || !FormatInsert(spec, args, n, out)) return false;
+                if (!args.Present() || !FormatInsert(insert_format, args, n, out)) return false;
                 continue;
             }
             switch (c) {
