@@ -67,3 +67,5 @@ int InstReadItemByAltName(HANDLE, SettingsContext*, ItemDescriptor*) { return 0;
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
+
+int DmIsItemValueAllowed(WORD, LONG, SettingsContext*) { return 1; }

@@ -31,3 +31,6 @@ void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
 int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
+
+// Item validation: 1 (valid) for every value.
+int DmIsItemValueAllowed(WORD itemId, LONG value, SettingsContext* ctx);
