@@ -106,3 +106,16 @@ int StgIsAllowedTextChar(WORD ch, int mode);
 // Items 562 and 563 from the capability bits, and (without flag bit 0) 530 and 531
 // from the value bits; 562 and 563 := 0 when the module or its answer is missing.
 void StgReadPrintNotificationCaps(SettingsContext* ctx, DWORD flags);
+
+// ---- Model nodes and rules of items ----
+// Runs the rule actions of every item of the table that has a node, in table order;
+// answers the number of items in the table.
+int StgApplyAllItemRules(SettingsContext* ctx);
+// The rule actions of one item: their result, 0 when the item or its node is missing.
+int StgApplyItemRule(SettingsContext* ctx, WORD itemId);
+// The first node with the symbol key, or null.
+const BYTE* StgGetItemNode(SettingsContext* ctx, SHORT key);
+// Whether the model's rule disables the setting as a whole; 0 for key 0 or no node.
+int StgIsItemDisabled(SettingsContext* ctx, SHORT key);
+// 1 when the sort command (item 119) offers more than the single value 0.
+int StgIsSortSelectable(SettingsContext* ctx);
