@@ -136,6 +136,7 @@ struct ItemTable {
 #define STG_TEXT_CCH 1025
 #define STG_DRIVER_NAME_CCH 65
 #define STG_PRINTER_NAME_CCH 261
+#define STG_MODEL_NAME_CCH 33
 
 struct SettingsState {
     WCHAR settingsIniPath[CMN_PATH_CCH];  // also tells the per-user folder once absolute
@@ -179,6 +180,11 @@ struct SettingsState {
     WCHAR languageCode[3];
     WCHAR driverDir[CMN_PATH_CCH];
     WCHAR modelIniPath[CMN_PATH_CCH];
+    // Locale defaults (StgApplyLocaleDefaults) and the model name of the model INI.
+    WORD localeCountry;
+    WORD letterLocale;
+    WORD localeDefaultPaper;
+    WCHAR modelName[STG_MODEL_NAME_CCH];
 };
 
 // ---- The settings context ----
@@ -458,3 +464,6 @@ int StgGetItemGroupLinkCount(void);
 BOOL StgIsValueAllowed(int16_t itemId, LONG value);
 const AllowedValuesRecord* StgGetAllowedValuesAt(WORD index);
 BOOL StgIsValueAllowedAt(WORD index, LONG value);
+
+// ---- Units, locale, charsets, languages and item rules ----
+#include "common/settings/stg_rules.h"
