@@ -429,16 +429,6 @@ FontListEntry* MdlGetCartridgeFontList(SettingsContext* ctx, LONG* count);
 // null with the count untouched when there is none.
 FontSubstEntry* MdlGetFontSubstTable(SettingsContext* ctx, LONG* count);
 
-// ---- Option availability under the model's conditions ----
-
-// Non-zero when the rule's programs disable (hide) the option; option 0 asks about
-// the setting as a whole. 0 for a null rule.
-int MdlEvalDisable(const BYTE* rule, SHORT optionValue, SettingsContext* ctx);
-int MdlEvalHide(const BYTE* rule, SHORT optionValue, SettingsContext* ctx);
-// The same for a node's rule; 0 for a null node.
-int MdlIsOptionDisabled(const BYTE* node, SHORT optionValue, SettingsContext* ctx);
-int MdlIsOptionHidden(const BYTE* node, SHORT optionValue, SettingsContext* ctx);
-
 // ---- Device capability queries ----
 // Count results: the entries written (or that would be written for a null output),
 // -1 when no answer can be given. Options that the model's conditions disable under
@@ -492,3 +482,96 @@ WORD MdlResolutionIdFromDpi(WORD x, WORD y);
 WORD MdlResolutionIdFromXDpi(WORD x);
 // The first row after the row of the id with that x dpi; 0 when there is none.
 WORD MdlNextResolutionIdWithXDpi(WORD x, WORD id);
+
+// ---- Condition programs and option availability ----
+// Nodes and rules are byte addresses in the context's relocated image.
+
+struct CustomMediaSlot;
+struct PjlCommandRecord;
+struct PjlValueEntry;
+
+// The context's evaluation stack: 0, or -1 when it cannot be allocated (top 0).
+#define MDL_EVAL_STACK_ENTRIES 256
+int MdlAllocEvalStack(SettingsContext* ctx);
+void MdlFreeEvalStack(SettingsContext* ctx);
+// Push answers the new top, -1 when the stack is full or missing; pop answers the
+// entry below the top, 0 when the stack is empty or missing.
+int MdlEvalPush(SettingsContext* ctx, int32_t value);
+int32_t MdlEvalPop(SettingsContext* ctx);
+// The result of a program; 0 for a null program, an item the item table does not
+// know, or a run that would leave the stack's bounds. The stack's top is always back
+// where it was. Items 723-914, 1259-1418 and 1419-1450 are answered by their owners,
+// text items give their length, other items their value code.
+int32_t MdlEvalCondition(const ConditionOp* program, SettingsContext* ctx);
+// Condition items 1419-1450: 1419 tells that the preview module takes the job.
+int MdlEvalCoreHook(SettingsContext* ctx, WORD id);
+
+// Availability. Option 0 asks about the setting as a whole.
+int MdlEvalDisable(const BYTE* rule, SHORT optionValue, SettingsContext* ctx);
+int MdlEvalHide(const BYTE* rule, SHORT optionValue, SettingsContext* ctx);
+int MdlIsOptionDisabled(const BYTE* node, SHORT optionValue, SettingsContext* ctx);
+int MdlIsOptionHidden(const BYTE* node, SHORT optionValue, SettingsContext* ctx);
+// -1 when the rule list has no rule with the key.
+int MdlEvalRuleDisable(SHORT key, SHORT optionValue, SettingsContext* ctx);
+int MdlEvalRuleHide(SHORT key, SHORT optionValue, SettingsContext* ctx);
+// The driver API's strict form: an option without an option rule counts as disabled.
+int MdlEvalDisableStrict(const BYTE* rule, SHORT optionValue, SettingsContext* ctx);
+// -1 when the item has no node or its node no rule, else MdlEvalDisableStrict.
+int MdlEvalItemCondition(WORD itemId, SHORT optionValue, SettingsContext* ctx);
+// The custom-media slot offered as the option value, or null.
+const CustomMediaSlot* MdlFindCustomMediaSlot(SHORT optionValue);
+// The disable program of the ordinary media type a custom medium quotes, or null.
+const ConditionOp* MdlGetQuotedMediaDisable(SettingsContext* ctx, const BYTE* rule, WORD quoteItem);
+
+// Alerts and actions.
+// The message key of the first alert of the node's rule whose program holds; 0 for none.
+WORD MdlGetConditionalValue(const BYTE* node, SettingsContext* ctx);
+WORD MdlFirstAlertKey(const BYTE* firstAlert, SettingsContext* ctx);
+// Runs the groups of an action list: 0 at its end, or the dialog id of the first
+// dialog action reached. In the interface module an action on item 1018 runs the
+// interface command of its value instead of setting the item.
+WORD MdlRunActionList(const BYTE* firstGroup, SettingsContext* ctx);
+WORD MdlRunNodeActions(const BYTE* node, SettingsContext* ctx);
+WORD MdlRunRuleActions(SHORT key, int unused, SettingsContext* ctx);
+
+// The chain with its item ids mapped from the installed-option items onto their
+// option-support items; elements of other items are passed over.
+BOOL MdlEvalMappedConditionChain(SettingsContext* ctx, const ConditionChain* first);
+
+// ---- The PJL command table under the current settings ----
+
+// Usage bits of the queries: see PjlQueryUsage.
+const PjlCommandRecord* MdlFindCommandRecord(SettingsContext* ctx, WORD itemId, uint64_t usage);
+BOOL MdlIsCommandValueAllowed(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry);
+BOOL MdlIsNupValueAllowedByLock(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry);
+// The allowed values in entry order: 0 done (also with no values), 1 the array is
+// missing or too small (the count is set), -1 no memory. Skip-off leaves the off value out.
+int MdlGetCommandValues(SettingsContext* ctx, WORD itemId, int32_t capacity, int32_t* values, int32_t* count,
+                        int skipOff);
+int MdlListCommandValues(SettingsContext* ctx, WORD itemId, int32_t capacity, int32_t* values, int32_t* count);
+// The names of the allowed values, each with its terminator, and one more zero byte:
+// 0 done (also with no names), 1 the buffer is missing or too small (the size is set),
+// -1 no memory.
+int MdlGetCommandValueNames(SettingsContext* ctx, WORD itemId, int32_t capacity, LPSTR buffer, int32_t* size);
+// The consistency pass after a command value was applied; answers 0.
+int MdlRefreshPaperItems(SettingsContext* ctx);
+
+// The commands whose value an administrator lock fixes.
+struct MdlLockedValueRow {
+    int16_t commandItem;
+    int16_t lockBitItem;
+    int16_t lockedValueItem;
+};
+const MdlLockedValueRow* MdlGetLockedValueTable(void);
+int MdlGetLockedValueCount(void);
+
+// ---- Services of the interface module ----
+// The interface module sets its own when it starts; the other modules keep the least
+// forms (a command does nothing).
+struct CmnUiServices {
+    void (*runItemCommand)(SettingsContext* ctx, WORD command);
+};
+// Null, or a null entry, puts the least forms back.
+void CmnSetUiServices(const CmnUiServices* services);
+// Codes 1, 3 and 4 a settings command, 2 a reset, others go to the feature modules.
+void UiRunItemCommand(SettingsContext* ctx, WORD command);
