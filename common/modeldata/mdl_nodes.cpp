@@ -1,8 +1,7 @@
 // Model node queries: the nodes, defaults, option lists and rules of the context's
 // relocated model image, the printable areas of its page options, the paper that
 // fits a size and its font lists.
-#include "common/modeldata/modeldata.h"
-#include "common/settings/settings.h"
+#include "common/modeldata/mdl_nodes_internal.h"
 #include "common/settings/stg_standins.h"
 
 namespace {
@@ -16,11 +15,6 @@ constexpr int kFontNameCch = 32;
 
 const CompiledModelHeader* HeaderOf(SettingsContext* ctx) {
     return ctx && ctx->model ? MdlImageHeader(ctx->model) : nullptr;
-}
-
-// The node in the header's slot of an id (null for ids without a slot).
-const BYTE* SlotNode(const CompiledModelHeader* header, WORD itemId) {
-    return reinterpret_cast<const BYTE*>(MdlFindNodeSlot(const_cast<CompiledModelHeader*>(header), itemId));
 }
 
 const BYTE* FirstListNode(const CompiledModelHeader* header) {
@@ -38,7 +32,7 @@ const BYTE* WalkNodes(const CompiledModelHeader* header, Match match) {
 // The slot's node for ids with a slot, else the first node of the list with the id.
 const BYTE* NodeInHeader(const CompiledModelHeader* header, WORD itemId) {
     bool slotted = (itemId >= 1 && itemId <= 1542) || (itemId >= 10001 && itemId <= 10434);
-    if (slotted) return SlotNode(header, itemId);
+    if (slotted) return MdlImageSlotNode(header, itemId);
     return WalkNodes(header, [itemId](const BYTE* node) { return MdlNodeItemId(node) == itemId; });
 }
 
@@ -66,7 +60,7 @@ DWORD NodeDefault(const BYTE* node) {
 // The page node: the node in the slot of item 8, when it is a page list.
 const BYTE* PageNode(SettingsContext* ctx) {
     const CompiledModelHeader* header = HeaderOf(ctx);
-    const BYTE* node = header ? SlotNode(header, kPaperSizeItem) : nullptr;
+    const BYTE* node = header ? MdlImageSlotNode(header, kPaperSizeItem) : nullptr;
     if (!node || MdlKindOf(MdlNodeKindWord(node)) != MDL_KIND_PICK_PAGE) return nullptr;
     return node;
 }

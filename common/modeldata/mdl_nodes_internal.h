@@ -5,6 +5,20 @@
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 
+// The node in the image's own slot of an item (null without an image or a slot).
+inline const BYTE* MdlImageSlotNode(const CompiledModelHeader* header, WORD itemId) {
+    return header ? reinterpret_cast<const BYTE*>(MdlFindNodeSlot(const_cast<CompiledModelHeader*>(header), itemId))
+                  : nullptr;
+}
+inline const BYTE* MdlImageSlotNode(SettingsContext* ctx, WORD itemId) {
+    return ctx && ctx->model ? MdlImageSlotNode(MdlImageHeader(ctx->model), itemId) : nullptr;
+}
+
+// 1200-dpi units in tenths of a millimetre, rounded up.
+inline LONG MdlUnitsToTenthMm(LONG units1200) {
+    return LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, units1200, 1200));
+}
+
 // Gives an item a value for the length of a query and puts back its value, its change
 // mark, the context's dirty flag and change word afterwards: a query never leaves the
 // settings changed.

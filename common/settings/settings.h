@@ -138,6 +138,20 @@ struct ItemTable {
 #define STG_PRINTER_NAME_CCH 261
 #define STG_MODEL_NAME_CCH 33
 
+// A user paper size (slots 0-9: papers 384-393) or custom size (slot 10: paper 256,
+// slot 11: paper 448), in 1200-dpi units.
+struct FreeSizeSlot {
+    char displayName[64];   // ANSI for slots 0-9; slots 10 and 11 hold UTF-16 text
+    char displayName2[64];
+    char userName[64];
+    int32_t width;
+    int32_t length;
+    int16_t tray;           // a value of item 918
+    int16_t orientation;    // feed direction, a value of item 919
+};
+static_assert(sizeof(FreeSizeSlot) == 204);
+#define STG_FREE_SIZE_SLOTS 12
+
 struct SettingsState {
     WCHAR settingsIniPath[CMN_PATH_CCH];  // also tells the per-user folder once absolute
     SettingsBuffer* history[3];
@@ -159,6 +173,8 @@ struct SettingsState {
     LONG lastStatus;
     WCHAR text2[STG_PRINTER_NAME_CCH];
     void* valueCodeSide;
+    FreeSizeSlot freeSizes[STG_FREE_SIZE_SLOTS];
+    BYTE freeSizesLoaded;
     DWORD refreshFlags;
     HANDLE uiDrawObjects[2];
     SettingsBuffer* baseline;
@@ -437,6 +453,13 @@ int StgLoadDefaultSection(SettingsContext* ctx);
 // Writes the settings into the section; 0 when the section name cannot be formed.
 int StgSaveDefaultSection(SettingsContext* ctx);
 
+// ---- Paper ids ----
+
+// 1024: the output paper is the source paper.
+BOOL CndIsSameAsSourcePaper(DWORD paperId, SettingsContext* ctx);
+// The user sizes 384-393 and the custom sizes 448 and 256.
+BOOL CndIsCustomPaperId(DWORD paperId, SettingsContext* ctx);
+
 // ---- Administrator lock bits (items 10418-10433) ----
 
 BOOL CndIsAnyLockSet(SettingsContext* ctx);
@@ -456,6 +479,7 @@ BOOL StgIsFeatureOn(SettingsContext* ctx, WORD feature, DWORD unused);
 BOOL StgConstFalse(void);
 BOOL StgConstTrue(void);
 const LanguageRow* StgGetLanguageTable(void);
+const ResolutionEntry* StgGetResolutionTable(void);
 const AllowedValuesRecord* StgGetAllowedValuesTable(void);
 const CustomMediaSlot* StgGetCustomMediaSlotTable(void);
 const int32_t* StgGetAutoPaperList(void);

@@ -33,6 +33,8 @@ BOOL StgConstFalse(void) { return FALSE; }
 BOOL StgConstTrue(void) { return TRUE; }
 
 const LanguageRow* StgGetLanguageTable(void) { return TblLanguages(); }
+
+const ResolutionEntry* StgGetResolutionTable(void) { return TblResolutions(); }
 const AllowedValuesRecord* StgGetAllowedValuesTable(void) { return TblAllowedValues(); }
 const CustomMediaSlot* StgGetCustomMediaSlotTable(void) { return TblCustomMediaSlots(); }
 const int32_t* StgGetAutoPaperList(void) { return TblAutoPaperList(); }

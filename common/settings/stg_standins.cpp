@@ -60,5 +60,3 @@ void DmApplyPrintQuality(void*, SettingsContext*) {}
 int DmSetSourcePaperFromId(DWORD, WORD, SettingsContext*, void*) { return 0; }
 
 void DmSetOutPaperFromId(DWORD, WORD, SettingsContext*, void*) {}
-
-int StgApplyAllItemRules(SettingsContext* ctx) { return ctx && ctx->itemTable ? ctx->itemTable->count : 0; }

@@ -41,6 +41,3 @@ int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
 void DmApplyPrintQuality(void* devmode, SettingsContext* ctx);
 int DmSetSourcePaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
 void DmSetOutPaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
-
-// Runs the rule actions of every item that has a node; answers the item count.
-int StgApplyAllItemRules(SettingsContext* ctx);
