@@ -191,6 +191,31 @@ def gen_symbols(d):
 
 MODEL_FIELDS = 65
 
+# Callback kinds of item_defaults.tsv, as ItemDefaultKind numbers them (data/tables.h).
+DEFAULT_KINDS = ['always', 'always-version', 'allowed', 'allowed-record', 'range', 'range-signed', 'margin', 'machine',
+                 'preset', 'resolution', 'out-paper', 'output-tray', 'tray', 'language', 'keep', 'none']
+RANGE_KINDS = ('range', 'range-signed')
+
+
+def gen_item_defaults(rows, out):
+    out.append('const ItemDefaultRow kItemDefaults[] = {\n')
+    last = 34
+    for r in rows:
+        item = num(r, 'item', 35, 615)
+        if item <= last:
+            raise TableError('%s: items run in ascending order, each once' % r['_where'])
+        last = item
+        if r['callback'] not in DEFAULT_KINDS:
+            raise TableError('%s: unknown callback %r' % (r['_where'], r['callback']))
+        ranged = r['callback'] in RANGE_KINDS
+        if ranged != (r['min'] != '-') or ranged != (r['max'] != '-'):
+            raise TableError('%s: min and max go with the range callbacks only' % r['_where'])
+        lo = num(r, 'min', -(1 << 31), (1 << 31) - 1) if ranged else 0
+        hi = num(r, 'max', lo, (1 << 31) - 1) if ranged else 0
+        out.append('    {%d, %d, %du, %d, %d},\n' % (item, DEFAULT_KINDS.index(r['callback']) + 1,
+                                                  num(r, 'default', 0, 0xffffffff), lo, hi))
+    out.append('    {0, 0, 0u, 0, 0},\n};\n\n')
+
 
 def gen_misc(d):
     av = read_table(d, 'allowed_values.tsv', ['item', 'values', 'origin'])
@@ -362,6 +387,8 @@ def gen_misc(d):
     out.append('const PjlBookletKind kBooklet[] = {%s};\n' % ', '.join(
         '{%d, %d}' % (num(r, 'kind', 0, 99), num(r, 'base', 0, 0xffff)) for r in booklet))
 
+    gen_item_defaults(defaults, out)
+
     out.append('\n}  // namespace\n\n')
     out.append('const AllowedValuesRecord* TblAllowedValues() { return kAllowed; }\n')
     out.append('int TblAllowedValuesCount() { return %d; }\n' % len(av))
@@ -383,6 +410,8 @@ def gen_misc(d):
     out.append('const PjlFeedEdge* PjlGetFeedEdge() { return &kFeedEdge; }\n')
     out.append('const ResolutionEntry* TblResolutions() { return kResolutions; }\n')
     out.append('int TblResolutionCount() { return %d; }\n' % len(resolutions))
+    out.append('const ItemDefaultRow* TblItemDefaultRows() { return kItemDefaults; }\n')
+    out.append('int TblItemDefaultRowCount() { return %d; }\n' % len(defaults))
     out.append('const PjlBookletKind* PjlGetBookletKinds(int* count) {\n'
                '    if (count) *count = %d;\n    return kBooklet;\n}\n' % len(booklet))
     return ''.join(out)

@@ -491,3 +491,6 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Units, locale, charsets, languages and item rules ----
 #include "common/settings/stg_rules.h"
+
+// ---- Item validation ----
+#include "common/settings/dm_validate.h"

@@ -49,7 +49,10 @@ void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
 
-int DmIsItemValueAllowed(WORD, LONG, SettingsContext*) { return 1; }
+void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
+    if (!ctx || !item) return;
+    StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
+}
 
 int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
 

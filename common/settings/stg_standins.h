@@ -28,8 +28,8 @@ int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
-// Item validation: 1 (valid) for every value.
-int DmIsItemValueAllowed(WORD itemId, LONG value, SettingsContext* ctx);
+// Defaults: the item := its node default, written as a value code.
+void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item);
 
 // The driver's own conditions: 1 or 0 for a condition item (723-914), 0 for an id
 // without a predicate.
