@@ -427,6 +427,8 @@ LONG DmReadDriverType(const void* dm);
 
 // The process-wide global feature bits (bit 7 alone is on in this build).
 BOOL StgIsGlobalFeatureOn(DWORD bit);
+// Tests put four words of other bits in place; null puts this build's bits back.
+void StgSetGlobalFeatureBitsForTest(const DWORD* bits);
 // 1 when any of the bits is in the context's model feature mask (bit 0: custom media).
 BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits);
 
