@@ -74,6 +74,8 @@ enum : uint32_t {
 #define STG_TYPE_LENGTH(w) ((uint32_t)(w) & 0xffffu)
 #define STG_TYPE_VALUE(w) (((uint32_t)(w) >> 24) & 0x3fu)
 #define STG_TYPE_BLOCK(w) (((uint32_t)(w) >> 30) & 0x3u)
+// Value types 7, 8, 10, 11, 13, 14 and 15: the item holds a text.
+BOOL StgIsTextValueType(uint32_t type);
 
 // ItemValueType and ItemBlock come with the static tables (data/tables.h).
 
