@@ -28,21 +28,6 @@ SettingsState* StackOf(SettingsContext* ctx) {
     return ctx && ctx->state && ctx->state->evalStack ? ctx->state : nullptr;
 }
 
-bool IsTextType(uint32_t type) {
-    switch (type) {
-        case IVT_ANSI:
-        case IVT_WIDE:
-        case IVT_ANSI_TEXT:
-        case IVT_WIDE_TEXT:
-        case IVT_INI_WIDE:
-        case IVT_INI_ANSI:
-        case IVT_INI_WIDE2:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The number of characters of a text item. The buffer holds the item's length in
 // characters and a terminator, the most the reader writes for either text kind.
 int32_t TextLength(SettingsContext* ctx, const ItemDescriptor* item) {
@@ -63,7 +48,7 @@ int32_t ItemValue(SettingsContext* ctx, const ItemDescriptor* item, WORD id) {
     if (id >= kConditionFirst && id <= kConditionLast) return int32_t(CndEvaluateCondition(ctx, id));
     if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return int32_t(ExtEvalModuleCondition(ctx, id));
     if (id >= kCoreHookFirst && id <= kCoreHookLast) return int32_t(MdlEvalCoreHook(ctx, id));
-    if (IsTextType(STG_TYPE_VALUE(item->typeWord))) return TextLength(ctx, item);
+    if (StgIsTextValueType(STG_TYPE_VALUE(item->typeWord))) return TextLength(ctx, item);
     return int32_t(StgReadValueCode(ctx, item));
 }
 

@@ -74,6 +74,8 @@ enum : uint32_t {
 #define STG_TYPE_LENGTH(w) ((uint32_t)(w) & 0xffffu)
 #define STG_TYPE_VALUE(w) (((uint32_t)(w) >> 24) & 0x3fu)
 #define STG_TYPE_BLOCK(w) (((uint32_t)(w) >> 30) & 0x3u)
+// Value types 7, 8, 10, 11, 13, 14 and 15: the item holds a text.
+BOOL StgIsTextValueType(uint32_t type);
 
 // ItemValueType and ItemBlock come with the static tables (data/tables.h).
 
@@ -427,6 +429,8 @@ LONG DmReadDriverType(const void* dm);
 
 // The process-wide global feature bits (bit 7 alone is on in this build).
 BOOL StgIsGlobalFeatureOn(DWORD bit);
+// Tests put four words of other bits in place; null puts this build's bits back.
+void StgSetGlobalFeatureBitsForTest(const DWORD* bits);
 // 1 when any of the bits is in the context's model feature mask (bit 0: custom media).
 BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits);
 
