@@ -498,3 +498,9 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Item validation ----
 #include "common/settings/dm_validate.h"
+
+// ---- Paper, resolution, duplex and media items ----
+#include "common/settings/dm_paper_items.h"
+
+// ---- Public DEVMODE fields ----
+#include "common/settings/dm_public_fields.h"

@@ -18,3 +18,20 @@ BOOL CndIsCustomPaperId(DWORD paperId, SettingsContext*) {
     return (paperId >= kFirstUserSize && paperId <= kLastUserSize) || paperId == kCustomSize2 ||
            paperId == kCustomSize;
 }
+
+BOOL CndIsUserSizePaper(DWORD paperId, SettingsContext* ctx) {
+    return paperId != 0 && CndIsCustomPaperId(paperId, ctx);
+}
+
+namespace {
+
+int UserSlotOfItem(SettingsContext* ctx, WORD itemId) {
+    DWORD paper = DWORD(StgGetItemValue(ctx, itemId, nullptr));
+    return paper >= kFirstUserSize && paper <= kLastUserSize ? int(paper - kFirstUserSize) : -1;
+}
+
+}  // namespace
+
+int StgGetPaperUserSlot(SettingsContext* ctx) { return UserSlotOfItem(ctx, 8); }
+
+int StgGetOutPaperUserSlot(SettingsContext* ctx) { return UserSlotOfItem(ctx, 46); }

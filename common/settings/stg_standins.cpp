@@ -58,8 +58,18 @@ int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
 
 int CndGetResolutionFallbackExact(SettingsContext*, int) { return 0; }
 
-void DmApplyPrintQuality(void*, SettingsContext*) {}
+void StgApplyItemDefaults(SettingsContext*) {}
 
-int DmSetSourcePaperFromId(DWORD, WORD, SettingsContext*, void*) { return 0; }
+void DmLoadPrinterDevmode(SettingsContext*) {}
 
-void DmSetOutPaperFromId(DWORD, WORD, SettingsContext*, void*) {}
+void StgRefreshOtherText(SettingsContext*) {}
+
+void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
+
+void PrsFreeSizeSlotToItems2(SettingsContext*, int) {}
+
+void PrsReapplySelectedStamp(SettingsContext*) {}
+
+void PrsApplyQualityListByIndex(SettingsContext*, int) {}
+
+void PrsApplyUserQualityList(SettingsContext*) {}

@@ -37,7 +37,16 @@ int CndEvaluateCondition(SettingsContext* ctx, WORD id);
 // The print quality to use instead of the current one, 0 when none is needed.
 int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
 
-// Paper and resolution items from the DEVMODE's fields.
-void DmApplyPrintQuality(void* devmode, SettingsContext* ctx);
-int DmSetSourcePaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
-void DmSetOutPaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
+// Defaults and the refresh pass: every item to its model default; the printer's stored
+// DEVMODE over the context's; the text of qdmOther (10274) made anew.
+void StgApplyItemDefaults(SettingsContext* ctx);
+void DmLoadPrinterDevmode(SettingsContext* ctx);
+void StgRefreshOtherText(SettingsContext* ctx);
+
+// User lists: a user-size slot into items 915-919 or 920-924; the selected stamp applied
+// again; the quality list of an index applied; the user quality-list step.
+void PrsFreeSizeSlotToItems(SettingsContext* ctx, int slot);
+void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
+void PrsReapplySelectedStamp(SettingsContext* ctx);
+void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
+void PrsApplyUserQualityList(SettingsContext* ctx);
