@@ -1,5 +1,5 @@
 // Stand-ins for operations whose owners are not linked into this library (evaluation
-// stack, defaults, printer-data persistence, language codes, printer setup): the
+// stack, defaults, printer-data persistence, UI strings, printer setup): the
 // least form that lets a context open.
 #pragma once
 
@@ -16,9 +16,7 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
 BOOL PrsFreeFontLists(SettingsContext* ctx);
 
-// Language codes and UI strings.
-LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);
-LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx);
+// UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
 
 // Finishing conditions.
