@@ -234,6 +234,7 @@ def gen_misc(d):
     feed = read_table(d, 'pjl_feed_edge.tsv', ['kind', 'value', 'origin'])
     booklet = read_table(d, 'pjl_booklet_kinds.tsv', ['kind', 'base', 'origin'])
     resolutions = read_table(d, 'resolutions.tsv', ['id', 'xdpi', 'ydpi', 'origin'])
+    defaults = read_table(d, 'item_defaults.tsv', ['item', 'callback', 'default', 'min', 'max', 'origin'])
     out = [HEAD]
 
     def int_array(name, vals):

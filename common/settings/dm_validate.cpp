@@ -55,51 +55,49 @@ bool IsOpenSetting(SettingsContext* ctx, WORD itemId) {
     return node && !MdlIsOptionDisabled(node, 0, ctx) && !MdlIsOptionHidden(node, 0, ctx);
 }
 
+// The type a post kind falls back on when its chosen type is disabled (0: none).
+LONG FallbackNupType(LONG kind, bool portrait) {
+    switch (kind) {
+        case 1:
+            return portrait ? 1 : 3;
+        case 10:
+            return portrait ? 161 : 163;
+        case 11:
+            return portrait ? 129 : 130;
+        default:
+            return 0;
+    }
+}
+
 // qdmNUPType: the post kind follows the type chosen; a disabled type of the kind already
-// chosen falls back to the first type of its kind for the orientation.
+// chosen falls back on the first type of its kind for the orientation.
 void AlignNupItems(SettingsContext* ctx, const BYTE* node, LONG value, WORD optionValue) {
     if (!IsOpenSetting(ctx, kFuncSelectNup) || StgGetItemValue(ctx, kFuncSelectNup, nullptr) == 0) return;
     LONG current = LONG(StgGetItemValue(ctx, kNupPostKind, nullptr));
     LONG kind = DmNupTypeToKind(value, nullptr);
     bool portrait = StgGetItemValue(ctx, kOrientation, nullptr) == 1;
-    LONG first = portrait ? 1 : 3;
-    auto disabled = [&] { return MdlIsOptionDisabled(node, SHORT(optionValue), ctx) != 0; };
-    auto followType = [&] {
-        if (kind == current) return;
-        if (kind != 0) StgSetItemValue(ctx, kNupPostKind, uint64_t(kind));
-        if (kind == 1) StgSetItemValue(ctx, kNupType, uint64_t(first));
-    };
     switch (current) {
         case 1:
-            if (kind == 1) {
-                if (disabled()) StgSetItemValue(ctx, kNupType, uint64_t(first));
-            } else if (kind != 0) {
-                StgSetItemValue(ctx, kNupPostKind, uint64_t(kind));
+        case 10:
+        case 11:
+            if (kind == current) {
+                if (MdlIsOptionDisabled(node, SHORT(optionValue), ctx))
+                    StgSetItemValue(ctx, kNupType, uint64_t(FallbackNupType(current, portrait)));
+                return;
             }
-            return;
+            break;
         case 2:
         case 3:
         case 4:
         case 9:
-            followType();
-            return;
-        case 10:
-            if (kind == 10) {
-                if (disabled()) StgSetItemValue(ctx, kNupType, portrait ? 161 : 163);
-            } else {
-                followType();
-            }
-            return;
-        case 11:
-            if (kind == 11) {
-                if (disabled()) StgSetItemValue(ctx, kNupType, portrait ? 129 : 130);
-            } else {
-                followType();
-            }
-            return;
+            if (kind == current) return;
+            break;
         default:
             return;
     }
+    // Another kind: it becomes the post kind; the first kind also takes its first type.
+    if (kind != 0) StgSetItemValue(ctx, kNupPostKind, uint64_t(kind));
+    if (kind == 1) StgSetItemValue(ctx, kNupType, uint64_t(FallbackNupType(1, portrait)));
 }
 
 // The item whose switch must be on for the finishing types to be judged by their conditions.
