@@ -208,6 +208,7 @@ def gen_misc(d):
     switch = read_table(d, 'pjl_switch_map.tsv', ['item', 'target', 'origin'])
     feed = read_table(d, 'pjl_feed_edge.tsv', ['kind', 'value', 'origin'])
     booklet = read_table(d, 'pjl_booklet_kinds.tsv', ['kind', 'base', 'origin'])
+    resolutions = read_table(d, 'resolutions.tsv', ['id', 'xdpi', 'ydpi', 'origin'])
     out = [HEAD]
 
     def int_array(name, vals):
@@ -354,6 +355,10 @@ def gen_misc(d):
     int_array('kFeedItems', fitems)
     out.append('const PjlFeedEdge kFeedEdge = {%s, %d, kFeedValues, %d, kFeedItems};\n' % (
         c_str(fname[0], feed[0]), len(fvals), len(fitems)))
+    out.append('const ResolutionEntry kResolutions[] = {\n')
+    for r in resolutions:
+        out.append('    {%d, %d, %d},\n' % (num(r, 'id', 1, 0xffff), num(r, 'xdpi', 1, 0xffff), num(r, 'ydpi', 1, 0xffff)))
+    out.append('    {0, 0, 0},\n};\n')
     out.append('const PjlBookletKind kBooklet[] = {%s};\n' % ', '.join(
         '{%d, %d}' % (num(r, 'kind', 0, 99), num(r, 'base', 0, 0xffff)) for r in booklet))
 
@@ -376,6 +381,8 @@ def gen_misc(d):
     out.append('const PjlItemList* PjlGetBaseCommandList() { return &kBaseList; }\n')
     out.append('const PjlSwitchMap* PjlGetSwitchValueMap() { return &kSwitchMap; }\n')
     out.append('const PjlFeedEdge* PjlGetFeedEdge() { return &kFeedEdge; }\n')
+    out.append('const ResolutionEntry* TblResolutions() { return kResolutions; }\n')
+    out.append('int TblResolutionCount() { return %d; }\n' % len(resolutions))
     out.append('const PjlBookletKind* PjlGetBookletKinds(int* count) {\n'
                '    if (count) *count = %d;\n    return kBooklet;\n}\n' % len(booklet))
     return ''.join(out)

@@ -218,6 +218,14 @@ struct LanguageRow {
 static_assert(sizeof(LanguageRow) == 16);
 constexpr uint16_t kLanguageEnd = 0xffff;
 
+// One row of the resolution table.
+struct ResolutionEntry {
+    uint16_t id;
+    uint16_t xDpi;
+    uint16_t yDpi;
+};
+static_assert(sizeof(ResolutionEntry) == 6);
+
 struct ModelListEntry {
     const char16_t* driverName;
     const void* reserved;
@@ -455,6 +463,8 @@ const LanguageRow* TblLanguages();              // 19 rows and an end row (id kL
 const ModelRecord* TblModelRecord();
 const int32_t* TblAutoPaperList();              // zero-terminated; empty in this build
 const BuildFeatureRow* TblBuildFeatures();
+const ResolutionEntry* TblResolutions();         // 15 rows and a row of zeros
+int TblResolutionCount();
 int TblBuildFeatureCount();
 
 // The PJL command table and its companions. The context argument is not read.

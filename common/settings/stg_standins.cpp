@@ -5,25 +5,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-namespace {
-
-constexpr DWORD kEvalStackEntries = 256;
-
-}  // namespace
-
-int MdlAllocEvalStack(SettingsContext* ctx) {
-    if (!ctx || !ctx->state) return -1;
-    ctx->state->evalTop = 0;
-    ctx->state->evalStack = static_cast<int32_t*>(StgAllocZero(kEvalStackEntries * sizeof(int32_t)));
-    return ctx->state->evalStack ? 0 : -1;
-}
-
-void MdlFreeEvalStack(SettingsContext* ctx) {
-    if (!ctx || !ctx->state) return;
-    StgFree(ctx->state->evalStack);
-    ctx->state->evalStack = nullptr;
-}
-
 // A zeroed buffer with the private header, so that every block is addressable.
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int) {
     if (!ctx) return nullptr;
@@ -67,3 +48,15 @@ int InstReadItemByAltName(HANDLE, SettingsContext*, ItemDescriptor*) { return 0;
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
+
+int DmIsItemValueAllowed(WORD, LONG, SettingsContext*) { return 1; }
+
+int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
+
+int CndGetResolutionFallbackExact(SettingsContext*, int) { return 0; }
+
+void DmApplyPrintQuality(void*, SettingsContext*) {}
+
+int DmSetSourcePaperFromId(DWORD, WORD, SettingsContext*, void*) { return 0; }
+
+void DmSetOutPaperFromId(DWORD, WORD, SettingsContext*, void*) {}

@@ -1,13 +1,9 @@
-// Stand-ins for operations whose owners are not linked into this library (evaluation
-// stack, defaults, printer-data persistence, language codes, printer setup): the
-// least form that lets a context open.
+// Stand-ins for operations whose owners are not linked into this library (defaults,
+// printer-data persistence, language codes, printer setup, the driver's own conditions,
+// paper items and item rules): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
-
-// Evaluation stack: 0, or -1 without memory.
-int MdlAllocEvalStack(SettingsContext* ctx);
-void MdlFreeEvalStack(SettingsContext* ctx);
 
 // Defaults: a new settings buffer for the kind, or null.
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
@@ -31,3 +27,17 @@ void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
 int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
+
+// Item validation: 1 (valid) for every value.
+int DmIsItemValueAllowed(WORD itemId, LONG value, SettingsContext* ctx);
+
+// The driver's own conditions: 1 or 0 for a condition item (723-914), 0 for an id
+// without a predicate.
+int CndEvaluateCondition(SettingsContext* ctx, WORD id);
+// The print quality to use instead of the current one, 0 when none is needed.
+int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
+
+// Paper and resolution items from the DEVMODE's fields.
+void DmApplyPrintQuality(void* devmode, SettingsContext* ctx);
+int DmSetSourcePaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
+void DmSetOutPaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
