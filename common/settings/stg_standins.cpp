@@ -60,3 +60,6 @@ void DmApplyPrintQuality(void*, SettingsContext*) {}
 int DmSetSourcePaperFromId(DWORD, WORD, SettingsContext*, void*) { return 0; }
 
 void DmSetOutPaperFromId(DWORD, WORD, SettingsContext*, void*) {}
+
+// The model constrains nothing: every value stays.
+int DmValidateItemValue(WORD, LONG, SettingsContext*) { return 3; }

@@ -1,6 +1,6 @@
 // Stand-ins for operations whose owners are not linked into this library (defaults,
 // printer-data persistence, language codes, printer setup, the driver's own conditions,
-// paper items and item rules): the least form that lets a context open.
+// paper items, item rules and item validation): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -41,3 +41,7 @@ int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
 void DmApplyPrintQuality(void* devmode, SettingsContext* ctx);
 int DmSetSourcePaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
 void DmSetOutPaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode);
+
+// Item validation: validates the item's value and resets a rejected one; 2 when the
+// item is not open to the model, 3 when the model has no node for it, else 1.
+int DmValidateItemValue(WORD id, LONG value, SettingsContext* ctx);
