@@ -361,6 +361,36 @@ BOOL DmIsPrivateCurrent(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameModel(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameSize(const void* devmode, DWORD unused);
 
+// ---- DEVMODE versions, copies and layout conversion ----
+
+// The specification version by public size (188 0x320, 212 0x400, 220 0x401, else
+// the dmSpecVersion field); 0 for null.
+WORD DmGetSpecVersion(const void* devmode);
+// Copy of a DEVMODE into another: answers the public plus private bytes copied, or
+// -1. The target keeps its dmDriverVersion, dmSize and dmDriverExtra. sourceBytes is
+// the size of the caller's buffer that holds the source (0: none given); a source
+// that claims more than it is refused before anything is read or written. The
+// public part is read up to the size its specification version defines, at most
+// DmGetPublicSize bytes. The strict copy takes the private part only from a source
+// of the current private size and the target's driver version.
+int DmCopyDevmode(const void* source, void* target, DWORD sourceBytes = 0);
+int DmCopyDevmodeStrict(const void* source, void* target, DWORD sourceBytes = 0);
+// 1: the stored layout is an older minor of the current major and converts; 0 the
+// same or newer; 2 it cannot be converted.
+int DmCompareVersions(DWORD stored, DWORD current);
+// -1 for null, else DmCompareVersions of the DEVMODE's private layout version and the
+// driver's.
+int DmCheckPrivateVersion(const void* devmode);
+// 0 unless the DEVMODE's layout converts; else the result of DmRunConvertSteps on the
+// context's items, after which the context's private part carries the driver's
+// layout version.
+int DmUpgradePrivateDevmode(const void* devmode, SettingsContext* ctx);
+// Runs the model rule of "QDV_ConvertDevmode" once per version from + 1 .. to with
+// wdmConvertVersion set to it; 0 when the model has no such rule symbol, else 1.
+int DmRunConvertSteps(DWORD from, DWORD to, SettingsContext* ctx);
+// Validates every item of first..last with its own stored value; answers last.
+WORD StgValidateItemRange(SettingsContext* ctx, WORD first, WORD last);
+
 // Private DEVMODE fields: Put/Get on the context's DEVMODE, Write/Read on any DEVMODE.
 DWORD DmReadModelTag(const void* dm);
 DWORD DmReadPrivateSizeField(const void* dm);
