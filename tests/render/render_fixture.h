@@ -69,6 +69,7 @@ protected:
     // Records written through a page frame, flushed and read back.
     template <class Fn>
     vdlxstream::Page ReadBack(Fn draw) {
+        EXPECT_TRUE(GrFlushStream(s()));  // records of the test before the page
         consumer_.bytes.clear();
         EXPECT_TRUE(GrWritePageHeader(s(), nullptr, nullptr));
         EXPECT_NE(GrRecPageBegin(s(), 100, 80, 600, 600), nullptr);
