@@ -20,6 +20,13 @@ void PutRect(uint8_t* at, const RECTL* r) {
     GrPut32(at + 12, static_cast<uint32_t>(r->bottom));
 }
 
+// A rectangle at 8 and a point at 24, as the text and glyph records carry them.
+void PutRectAndPoint(uint8_t* record, const RECTL* r, LONG x, LONG y) {
+    PutRect(record + 8, r);
+    GrPut32(record + 24, static_cast<uint32_t>(x));
+    GrPut32(record + 28, static_cast<uint32_t>(y));
+}
+
 // Three bytes red, green, blue of a colour already swapped to red in the low byte.
 uint8_t* PutColour(uint8_t* at, uint32_t colour) {
     at[0] = static_cast<uint8_t>(colour);
@@ -176,9 +183,7 @@ uint8_t* CellRecord(OutputStream* s, uint32_t length, uint8_t kind, const RECTL*
     if (!at) return nullptr;
     GrPutHead(at, kGrOpCharCell, 0, kind, 0);
     GrPut32(at + 4, length);
-    PutRect(at + 8, box);
-    GrPut32(at + 24, static_cast<uint32_t>(x));
-    GrPut32(at + 28, static_cast<uint32_t>(y));
+    PutRectAndPoint(at, box, x, y);
     GrPut16(at + 32, ch);
     return at;
 }
@@ -209,9 +214,7 @@ void* GrRecTextString(OutputStream* s, const RECTL* rect, LONG x, LONG y, const 
     if (!at) return nullptr;
     GrPutHead(at, kGrOpTextString, 0, advanceCount > 1 ? 0x80 : 0, 0);
     GrPut32(at + 4, length);
-    PutRect(at + 8, rect);
-    GrPut32(at + 24, static_cast<uint32_t>(x));
-    GrPut32(at + 28, static_cast<uint32_t>(y));
+    PutRectAndPoint(at, rect, x, y);
     GrPut16(at + 32, charCount);
     uint8_t* next = at + 36;
     for (uint32_t i = 0; i < advanceCount; ++i, next += 2) GrPut16(next, static_cast<uint16_t>(advances[i]));
@@ -231,9 +234,7 @@ void* GrRecGlyph(OutputStream* s, int kept, const RECTL* box, uint8_t flagByte, 
     if (!at) return nullptr;
     GrPutHead(at, kept ? kGrOpKeptGlyph : kGrOpOneOffGlyph, 0, flagByte, 0);
     GrPut32(at + 4, length);
-    PutRect(at + 8, box);
-    GrPut32(at + 24, static_cast<uint32_t>(anchorX));
-    GrPut32(at + 28, static_cast<uint32_t>(anchorY));
+    PutRectAndPoint(at, box, anchorX, anchorY);
     GrPut32(at + 32, data ? 64 : 0);
     GrPut32(at + 36, static_cast<uint32_t>(bitmapX));
     GrPut32(at + 40, static_cast<uint32_t>(bitmapY));
@@ -272,9 +273,7 @@ void* GrRecGlyphRun(OutputStream* s, const RECTL* rect, uint8_t flagByte, LONG x
     if (!at) return nullptr;
     GrPutHead(at, kGrOpGlyphRun, 0, flagByte, 0);
     GrPut32(at + 4, length);
-    PutRect(at + 8, rect);
-    GrPut32(at + 24, static_cast<uint32_t>(x));
-    GrPut32(at + 28, static_cast<uint32_t>(y));
+    PutRectAndPoint(at, rect, x, y);
     GrPut16(at + 32, count);
     if (count) memcpy(at + 36, entries, 6 * count);
     return at;
