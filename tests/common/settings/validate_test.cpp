@@ -458,6 +458,10 @@ TEST_F(ValidateTest, TheMarginsAreComparedUnsignedAgainstFiftyMillimetres) {
         callback(kMarginOdd, Get(kMarginOdd), StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
         EXPECT_EQ(Get(kMarginOdd), c.after) << c.stored;
     }
+    // A value widened from a signed field is far beyond the limit.
+    Set(kMarginOdd, 500);
+    callback(kMarginOdd, 0xffffffffu, StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
+    EXPECT_EQ(Get(kMarginOdd), 0u);
     // At 1200 dpi the limit doubles.
     Set(kResolutionW, 1200);
     Set(kMarginOdd, limit + 1);
