@@ -27,10 +27,6 @@ BOOL PrsFreeFontLists(SettingsContext* ctx) {
     return TRUE;
 }
 
-LPCWSTR StgGetItemLanguageCode(SettingsContext*) { return u"JP"; }
-
-LPCWSTR StgGetResourceLanguageCode(SettingsContext*) { return u"JP"; }
-
 void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
     if (buffer && cch > 0) buffer[0] = 0;
 }

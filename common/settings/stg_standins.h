@@ -1,6 +1,6 @@
 // Stand-ins for operations whose owners are not linked into this library (defaults,
-// printer-data persistence, language codes, printer setup, the driver's own conditions,
-// paper items and item rules): the least form that lets a context open.
+// printer-data persistence, UI strings, printer setup, the driver's own conditions,
+// paper items and item validation): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -12,9 +12,7 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
 BOOL PrsFreeFontLists(SettingsContext* ctx);
 
-// Language codes and UI strings.
-LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);
-LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx);
+// UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
 
 // Finishing conditions.
