@@ -149,13 +149,15 @@ int Validity(const ItemDescriptor* item, WORD itemId, LONG value, SettingsContex
     } else if (IsListKind(kind)) {
         uint64_t code = 0;
         WORD optionValue = WORD(value);
+        bool unmapped = false;
         if (HasValueMap(item)) {
             code = StgStoredToValueCode(ctx, item, uint32_t(value));
-            if (code == uint32_t(value) && !StgIsStoredValueMapped(ctx, item, uint32_t(value))) return IV_INVALID;
+            unmapped = code == uint32_t(value) && !StgIsStoredValueMapped(ctx, item, uint32_t(value));
             optionValue = WORD(code);
         }
         const BYTE* options = OptionsOf(node);
-        if (!options) validity = code != 0 ? IV_VALID : IV_INVALID;
+        if (unmapped) validity = IV_INVALID;
+        else if (!options) validity = code != 0 ? IV_VALID : IV_INVALID;
         else if (!IsListed(options, optionValue)) validity = IV_INVALID;
         else validity = ListOptionValidity(node, itemId, value, optionValue, ctx, apply);
     }

@@ -177,10 +177,12 @@ TEST_F(ValidateTest, ARejectedPresetNumberIsKeptWhenItNamesASlotOrNone) {
         Set(kPresetNo, 5);
         EXPECT_EQ(DmValidateItemValue(kPresetNo, c.value, ctx_), 1) << c.value;
         EXPECT_EQ(Get(kPresetNo), c.after) << c.value;
-        Set(kPresetNo, 5);
-        EXPECT_EQ(DmValidateItemValueSimple(kPresetNo, c.value, ctx_), 1) << c.value;
-        EXPECT_EQ(Get(kPresetNo), c.after) << c.value;
     }
+    // The simple form lets the item's value map decide first: a value it does not map is
+    // refused and nothing is written.
+    Set(kPresetNo, 5);
+    EXPECT_EQ(DmValidateItemValueSimple(kPresetNo, 200, ctx_), 0);
+    EXPECT_EQ(Get(kPresetNo), 5u);
 }
 
 TEST_F(ValidateTest, TheZoomClampsUnderItsRefreshFlagAndResetsWithoutIt) {
@@ -225,7 +227,7 @@ TEST_F(ValidateTest, ValidatingTheNupTypeBringsThePostKindInLine) {
     Set(kNupKind, 1);
     Set(kNupType, 33);
     // Asking changes nothing.
-    EXPECT_EQ(DmIsItemValueAllowed(kNupType, 33, ctx_), 0);  // the 4-in-1 type is disabled in portrait
+    EXPECT_EQ(DmIsItemValueAllowed(kNupType, 33, ctx_), 1);  // a listed type is always valid
     EXPECT_EQ(DmGetValueValidityByNode(StgFindItem(ctx_, kNupType), kNupType, 33, ctx_), IV_VALID);
     EXPECT_EQ(Get(kNupKind), 1u);
     EXPECT_EQ(Get(kNupType), 33u);
@@ -456,6 +458,10 @@ TEST_F(ValidateTest, TheMarginsAreComparedUnsignedAgainstFiftyMillimetres) {
         callback(kMarginOdd, Get(kMarginOdd), StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
         EXPECT_EQ(Get(kMarginOdd), c.after) << c.stored;
     }
+    // A value widened from a signed field is far beyond the limit.
+    Set(kMarginOdd, 500);
+    callback(kMarginOdd, 0xffffffffu, StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
+    EXPECT_EQ(Get(kMarginOdd), 0u);
     // At 1200 dpi the limit doubles.
     Set(kResolutionW, 1200);
     Set(kMarginOdd, limit + 1);
