@@ -1,0 +1,20 @@
+// The module's driver entry: the DRVFN table, the module handle and the
+// process-wide set-up shared with the module entry.
+#pragma once
+
+#include "platform/win32.h"
+#include "platform/win32_ddi.h"
+#include "render/gr_pdev.h"
+
+constexpr ULONG kGrDrvfnCount = 30;
+
+// The module's own handle, kept from process attach to detach.
+void GrSetModuleHandle(HMODULE module);
+HMODULE GrModuleHandle();
+// Runs the common library's process set-up unless it has run already.
+void GrEnsureProcessLocks();
+// Marks the common library's process state torn down (process detach).
+void GrForgetProcessLocks();
+
+BOOL GrEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data);
+BOOL GrQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
