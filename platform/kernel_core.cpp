@@ -1,4 +1,5 @@
 // Last error, heap, clock, handle table and environment of the process.
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -25,6 +26,17 @@ struct alignas(16) BlockHeader {
     uint64_t tag;
     uint64_t size;
 };
+
+// The system heap keeps memory a process has freed for its next allocations. The C
+// library would hand large blocks back to the kernel on every free (and take them
+// again, page fault by page fault, on the next allocation), which makes a driver that
+// frees and reallocates its page buffers for every page many times slower than it is
+// on the system. Keep freed memory in the process as the system heap does.
+[[maybe_unused]] const bool g_heapTuned = [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 std::atomic<long> g_liveBlocks{0};
 std::mutex g_failMutex;
