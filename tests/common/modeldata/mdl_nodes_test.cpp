@@ -26,6 +26,11 @@ const char* const kModel = R"(*FileVersion: 7.60
 *PageValue QDV_dmPaperSize IDS_PAPERSIZE_A3: IDS_DSTRESOLUTIONW_600 IDS_ORIENTATION_PORTRAIT QDV_qdmMediaType IDS_MEDIATYPE_THICK "1 2 3 4 5 6"
 *PageValue QDV_dmPaperSize IDS_PAPERSIZE_A3: IDS_DSTRESOLUTIONW_600 IDS_ORIENTATION_PORTRAIT "10 20 30 40 50 60"
 *CloseUI
+*OpenUI *QDV_qdmOutPaperSize: PickOne
+*QDV_qdmOutPaperSize IDS_PRINTSIZE_A4: "A4"
+*QDV_qdmOutPaperSize IDS_PRINTSIZE_LETTER: "LETTER"
+*DefaultQDV_qdmOutPaperSize: IDS_PRINTSIZE_A4
+*CloseUI
 *OpenUI *QDV_qdmMediaType: PickOne
 *QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: "PLAIN"
 *QDV_qdmMediaType IDS_MEDIATYPE_THICK: "THICK"
@@ -252,6 +257,7 @@ TEST_F(NodeQueryTest, PaperIdBySizeInEitherOrientationAndWithinTheTolerance) {
         {2100, 2970, 0, DMPAPER_A4}, {2970, 2100, 0, DMPAPER_A4}, {2110, 2975, 0, 0},
         {2110, 2975, 1, DMPAPER_A4}, {2118, 2988, 1, 0},          {2159, 2794, 0, DMPAPER_LETTER},
         {2099, 2970, 1, 0},
+        {2970, 4200, 0, 0},  // A3 is a page but not an output paper of the model
     };
     for (const Case& c : cases)
         EXPECT_EQ(MdlFindPaperIdBySize(ctx_, c.width, c.length, c.tolerant), c.id)
