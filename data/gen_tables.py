@@ -191,6 +191,31 @@ def gen_symbols(d):
 
 MODEL_FIELDS = 65
 
+# Callback kinds of item_defaults.tsv, as ItemDefaultKind numbers them (data/tables.h).
+DEFAULT_KINDS = ['always', 'always-version', 'allowed', 'allowed-record', 'range', 'range-signed', 'margin', 'machine',
+                 'preset', 'resolution', 'out-paper', 'output-tray', 'tray', 'language', 'keep', 'none']
+RANGE_KINDS = ('range', 'range-signed')
+
+
+def gen_item_defaults(rows, out):
+    out.append('const ItemDefaultRow kItemDefaults[] = {\n')
+    last = 34
+    for r in rows:
+        item = num(r, 'item', 35, 615)
+        if item <= last:
+            raise TableError('%s: items run in ascending order, each once' % r['_where'])
+        last = item
+        if r['callback'] not in DEFAULT_KINDS:
+            raise TableError('%s: unknown callback %r' % (r['_where'], r['callback']))
+        ranged = r['callback'] in RANGE_KINDS
+        if ranged != (r['min'] != '-') or ranged != (r['max'] != '-'):
+            raise TableError('%s: min and max go with the range callbacks only' % r['_where'])
+        lo = num(r, 'min', -(1 << 31), (1 << 31) - 1) if ranged else 0
+        hi = num(r, 'max', lo, (1 << 31) - 1) if ranged else 0
+        out.append('    {%d, %d, %du, %d, %d},\n' % (item, DEFAULT_KINDS.index(r['callback']) + 1,
+                                                  num(r, 'default', 0, 0xffffffff), lo, hi))
+    out.append('    {0, 0, 0u, 0, 0},\n};\n\n')
+
 
 def gen_misc(d):
     av = read_table(d, 'allowed_values.tsv', ['item', 'values', 'origin'])
@@ -208,6 +233,8 @@ def gen_misc(d):
     switch = read_table(d, 'pjl_switch_map.tsv', ['item', 'target', 'origin'])
     feed = read_table(d, 'pjl_feed_edge.tsv', ['kind', 'value', 'origin'])
     booklet = read_table(d, 'pjl_booklet_kinds.tsv', ['kind', 'base', 'origin'])
+    resolutions = read_table(d, 'resolutions.tsv', ['id', 'xdpi', 'ydpi', 'origin'])
+    defaults = read_table(d, 'item_defaults.tsv', ['item', 'callback', 'default', 'min', 'max', 'origin'])
     out = [HEAD]
 
     def int_array(name, vals):
@@ -354,8 +381,14 @@ def gen_misc(d):
     int_array('kFeedItems', fitems)
     out.append('const PjlFeedEdge kFeedEdge = {%s, %d, kFeedValues, %d, kFeedItems};\n' % (
         c_str(fname[0], feed[0]), len(fvals), len(fitems)))
+    out.append('const ResolutionEntry kResolutions[] = {\n')
+    for r in resolutions:
+        out.append('    {%d, %d, %d},\n' % (num(r, 'id', 1, 0xffff), num(r, 'xdpi', 1, 0xffff), num(r, 'ydpi', 1, 0xffff)))
+    out.append('    {0, 0, 0},\n};\n')
     out.append('const PjlBookletKind kBooklet[] = {%s};\n' % ', '.join(
         '{%d, %d}' % (num(r, 'kind', 0, 99), num(r, 'base', 0, 0xffff)) for r in booklet))
+
+    gen_item_defaults(defaults, out)
 
     out.append('\n}  // namespace\n\n')
     out.append('const AllowedValuesRecord* TblAllowedValues() { return kAllowed; }\n')
@@ -376,6 +409,10 @@ def gen_misc(d):
     out.append('const PjlItemList* PjlGetBaseCommandList() { return &kBaseList; }\n')
     out.append('const PjlSwitchMap* PjlGetSwitchValueMap() { return &kSwitchMap; }\n')
     out.append('const PjlFeedEdge* PjlGetFeedEdge() { return &kFeedEdge; }\n')
+    out.append('const ResolutionEntry* TblResolutions() { return kResolutions; }\n')
+    out.append('int TblResolutionCount() { return %d; }\n' % len(resolutions))
+    out.append('const ItemDefaultRow* TblItemDefaultRows() { return kItemDefaults; }\n')
+    out.append('int TblItemDefaultRowCount() { return %d; }\n' % len(defaults))
     out.append('const PjlBookletKind* PjlGetBookletKinds(int* count) {\n'
                '    if (count) *count = %d;\n    return kBooklet;\n}\n' % len(booklet))
     return ''.join(out)

@@ -218,6 +218,14 @@ struct LanguageRow {
 static_assert(sizeof(LanguageRow) == 16);
 constexpr uint16_t kLanguageEnd = 0xffff;
 
+// One row of the resolution table.
+struct ResolutionEntry {
+    uint16_t id;
+    uint16_t xDpi;
+    uint16_t yDpi;
+};
+static_assert(sizeof(ResolutionEntry) == 6);
+
 struct ModelListEntry {
     const char16_t* driverName;
     const void* reserved;
@@ -303,6 +311,37 @@ static_assert(offsetof(ModelRecord, driverIni) == 2 * 8 && offsetof(ModelRecord,
               offsetof(ModelRecord, modelCode) == 36 * 8 && offsetof(ModelRecord, languageCode) == 49 * 8 &&
               offsetof(ModelRecord, modelIni) == 51 * 8 && offsetof(ModelRecord, modelFileVersion) == 55 * 8 &&
               offsetof(ModelRecord, installerIni) == 63 * 8 && offsetof(ModelRecord, models) == 64 * 8);
+
+// The callback of a row of the validate-or-default table (item_defaults.tsv names them); the
+// code that judges the value of each kind comes with the settings store.
+enum ItemDefaultKind : uint32_t {
+    IDK_NONE = 0,            // no callback: the row acts as absent
+    IDK_ALWAYS = 1,          // the default is written in every mode
+    IDK_ALWAYS_VERSION,      // the ModelRecord's version default is written in every mode
+    IDK_ALLOWED,             // kept when allowed for its own item, else the default
+    IDK_ALLOWED_RECORD,      // kept when allowed, else the ModelRecord's default of the item
+    IDK_RANGE,               // kept inside minimum-maximum compared unsigned, else the default
+    IDK_RANGE_SIGNED,        // the same compared signed
+    IDK_MARGIN,              // kept up to the dots of 50 mm at the horizontal resolution
+    IDK_MACHINE,             // kept when it is the template's model code, else the context's
+    IDK_PRESET,              // kept for 0-127 and for a low byte of 255
+    IDK_RESOLUTION,          // kept when allowed, else the DEVMODE's print quality, else the record's default
+    IDK_OUT_PAPER,           // kept for a standard paper id or 1024
+    IDK_OUTPUT_TRAY,         // kept
+    IDK_TRAY,                // kept when it is a paper source value
+    IDK_LANGUAGE,            // kept when it is a language id, else the record's default
+    IDK_KEEP,                // always kept, nothing written, in every mode
+    IDK_NOTHING,             // nothing written, answers 0
+};
+
+// One row of the validate-or-default table: rows in ascending item order, then a row of zeros.
+struct ItemDefaultRow {
+    uint32_t item;
+    uint32_t callback;       // ItemDefaultKind
+    uint32_t defaultValue;
+    int32_t minimum;         // the range kinds only
+    int32_t maximum;
+};
 
 struct BuildFeatureRow {
     uint16_t feature;
@@ -454,7 +493,11 @@ int TblCharsetCodeCount();
 const LanguageRow* TblLanguages();              // 19 rows and an end row (id kLanguageEnd)
 const ModelRecord* TblModelRecord();
 const int32_t* TblAutoPaperList();              // zero-terminated; empty in this build
+const ItemDefaultRow* TblItemDefaultRows();   // 153 rows and a zero row
+int TblItemDefaultRowCount();
 const BuildFeatureRow* TblBuildFeatures();
+const ResolutionEntry* TblResolutions();         // 15 rows and a row of zeros
+int TblResolutionCount();
 int TblBuildFeatureCount();
 
 // The PJL command table and its companions. The context argument is not read.

@@ -57,6 +57,19 @@ std::u16string& ProgramPathOverride() {
     static auto* s = new std::u16string;
     return *s;
 }
+// Exports that GetProcAddress does not find: {canonical module path, export name}.
+std::vector<std::pair<std::u16string, std::string>>& HiddenExports() {
+    static auto* v = new std::vector<std::pair<std::u16string, std::string>>;
+    return *v;
+}
+
+bool IsHidden(const std::u16string& modulePath, LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return false;
+    for (const auto& [path, hidden] : HiddenExports()) {
+        if (hidden == name && plat::EqualNoCase(path, modulePath)) return true;
+    }
+    return false;
+}
 
 // Folders that replace the program's folder while a module loaded with
 // LOAD_WITH_ALTERED_SEARCH_PATH is being loaded by this thread.
@@ -75,6 +88,7 @@ const bool g_hooked = [] {
         std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
         Registrations().clear();
         ProgramPathOverride().clear();
+        HiddenExports().clear();
     });
     return true;
 }();
@@ -567,7 +581,9 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
         const void* base = module ? module : ProgramBase();
         if (Module* m = FindByBase(base)) {
             known = true;
-            if (!m->dl)
+            if (IsHidden(m->path, name))
+                p = nullptr;
+            else if (!m->dl)
                 p = ExportOf(m->exports, name);
             else if (!IS_INTRESOURCE(name))
                 p = SymbolOfImage(m->dl, m->base, name);
@@ -710,6 +726,17 @@ PLATTEST bool UnregisterModule(const std::u16string& winPath) {
         }
     }
     return false;
+}
+
+PLATTEST void HideExport(const std::u16string& winPath, const std::string& name) {
+    std::u16string canon = plat::CanonicalPath(WithDefaultExtension(winPath));
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    HiddenExports().emplace_back(canon, name);
+}
+
+PLATTEST void ShowAllExports() {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    HiddenExports().clear();
 }
 
 PLATTEST void SetProgramPath(const std::u16string& winPath) {

@@ -121,6 +121,12 @@ PLATTEST void RegisterModule(const std::u16string& winPath, std::vector<ModuleEx
                              PDLL_ENTRY entry = nullptr);
 PLATTEST bool UnregisterModule(const std::u16string& winPath);
 
+// GetProcAddress does not find the export of that name (asked by name) in a module
+// loaded from the Windows path, registered or loaded from its file, as if the module
+// had been built without it. Cleared by ShowAllExports and when the root changes.
+PLATTEST void HideExport(const std::u16string& winPath, const std::string& name);
+PLATTEST void ShowAllExports();
+
 // The Windows path the program reports as its own file (and whose folder is
 // searched first); empty goes back to the real one. Reset when the root changes.
 PLATTEST void SetProgramPath(const std::u16string& winPath);

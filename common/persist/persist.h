@@ -124,3 +124,22 @@ BOOL PrsTransferItemRange(LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWS
 BOOL PrsReadIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, LPCSTR section, DWORD* position);
 // One item by its INI key into the section text or, without one, into the file.
 BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, CmnIniText* text, DWORD* position);
+
+// ---- User paper sizes ----
+
+#define PRS_FREE_SIZE_COUNT 10
+// Papers 384-393.
+BOOL PrsIsFreeSizePaper(WORD paper);
+// The slot of a user or custom paper id (384-393: 0-9, 256: 10, 448: 11); 0 when the
+// id has none.
+int PrsPaperToFreeSizeSlot(WORD paper, SettingsContext* ctx);
+// The context's slot record; null for a slot outside 0-11 or a context without a state.
+FreeSizeSlot* PrsGetFreeSizeSlot(SettingsContext* ctx, int slot);
+// For paper 256 (448) the slot takes UI string 752 (753) as its name, the value codes
+// of items 340 and 341 (344, 345) as its size and items 342 and 343 (346, 347) as its
+// tray and feed direction; other papers change nothing.
+void PrsCustomSizeToSlot(SettingsContext* ctx, WORD paper, int slot);
+// Items 915-919 are zeroed and take user size n (its name, size and tray).
+void PrsLoadFreeSize(SettingsContext* ctx, int n);
+// Fills the ten user-size slots once per context.
+void PrsLoadAllFreeSizes(SettingsContext* ctx);

@@ -11,21 +11,6 @@ constexpr DWORD kNumberCch = 16;
 
 bool IsDrivePath(LPCWSTR path) { return path && path[0] && path[1] == u':'; }
 
-bool IsText(uint32_t type) {
-    switch (type) {
-        case IVT_ANSI:
-        case IVT_WIDE:
-        case IVT_ANSI_TEXT:
-        case IVT_WIDE_TEXT:
-        case IVT_INI_WIDE:
-        case IVT_INI_ANSI:
-        case IVT_INI_WIDE2:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool IsEmptyValueItem(const ItemDescriptor* item) {
     for (WORD id : kEmptyValueItems) {
         if (item->id == id) return true;
@@ -111,7 +96,7 @@ BOOL PrsReadIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, LP
     LPCWSTR section = item->iniSection ? item->iniSection : CmnGetPrinterName(ctx);
     LPWSTR text = ctx->state->text;
     uint32_t type = STG_TYPE_VALUE(item->typeWord);
-    if (IsText(type)) {
+    if (StgIsTextValueType(type)) {
         WCHAR unset[STG_TEXT_CCH] = {};
         if (IsEmptyValueItem(item)) {
             // A default no stored value can equal: the item's length and nine more
@@ -136,7 +121,7 @@ BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, C
     if (!ctx || !ctx->state) return FALSE;
     LPCWSTR section = item->iniSection ? item->iniSection : CmnGetPrinterName(ctx);
     LPWSTR value = ctx->state->text;
-    if (IsText(STG_TYPE_VALUE(item->typeWord))) {
+    if (StgIsTextValueType(STG_TYPE_VALUE(item->typeWord))) {
         value[0] = 0;
         if (STG_TYPE_LENGTH(item->typeWord) >= STG_TEXT_CCH || !StgReadItemText(ctx, item, value)) return FALSE;
     } else {

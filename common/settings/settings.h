@@ -74,6 +74,8 @@ enum : uint32_t {
 #define STG_TYPE_LENGTH(w) ((uint32_t)(w) & 0xffffu)
 #define STG_TYPE_VALUE(w) (((uint32_t)(w) >> 24) & 0x3fu)
 #define STG_TYPE_BLOCK(w) (((uint32_t)(w) >> 30) & 0x3u)
+// Value types 7, 8, 10, 11, 13, 14 and 15: the item holds a text.
+BOOL StgIsTextValueType(uint32_t type);
 
 // ItemValueType and ItemBlock come with the static tables (data/tables.h).
 
@@ -136,6 +138,21 @@ struct ItemTable {
 #define STG_TEXT_CCH 1025
 #define STG_DRIVER_NAME_CCH 65
 #define STG_PRINTER_NAME_CCH 261
+#define STG_MODEL_NAME_CCH 33
+
+// A user paper size (slots 0-9: papers 384-393) or custom size (slot 10: paper 256,
+// slot 11: paper 448), in 1200-dpi units.
+struct FreeSizeSlot {
+    char displayName[64];   // ANSI for slots 0-9; slots 10 and 11 hold UTF-16 text
+    char displayName2[64];
+    char userName[64];
+    int32_t width;
+    int32_t length;
+    int16_t tray;           // a value of item 918
+    int16_t orientation;    // feed direction, a value of item 919
+};
+static_assert(sizeof(FreeSizeSlot) == 204);
+#define STG_FREE_SIZE_SLOTS 12
 
 struct SettingsState {
     WCHAR settingsIniPath[CMN_PATH_CCH];  // also tells the per-user folder once absolute
@@ -158,6 +175,8 @@ struct SettingsState {
     LONG lastStatus;
     WCHAR text2[STG_PRINTER_NAME_CCH];
     void* valueCodeSide;
+    FreeSizeSlot freeSizes[STG_FREE_SIZE_SLOTS];
+    BYTE freeSizesLoaded;
     DWORD refreshFlags;
     HANDLE uiDrawObjects[2];
     SettingsBuffer* baseline;
@@ -179,6 +198,11 @@ struct SettingsState {
     WCHAR languageCode[3];
     WCHAR driverDir[CMN_PATH_CCH];
     WCHAR modelIniPath[CMN_PATH_CCH];
+    // Locale defaults (StgApplyLocaleDefaults) and the model name of the model INI.
+    WORD localeCountry;
+    WORD letterLocale;
+    WORD localeDefaultPaper;
+    WCHAR modelName[STG_MODEL_NAME_CCH];
 };
 
 // ---- The settings context ----
@@ -337,6 +361,36 @@ BOOL DmIsPrivateCurrent(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameModel(const void* devmode, DWORD unused);
 BOOL DmIsPrivateSameSize(const void* devmode, DWORD unused);
 
+// ---- DEVMODE versions, copies and layout conversion ----
+
+// The specification version by public size (188 0x320, 212 0x400, 220 0x401, else
+// the dmSpecVersion field); 0 for null.
+WORD DmGetSpecVersion(const void* devmode);
+// Copy of a DEVMODE into another: answers the public plus private bytes copied, or
+// -1. The target keeps its dmDriverVersion, dmSize and dmDriverExtra. sourceBytes is
+// the size of the caller's buffer that holds the source (0: none given); a source
+// that claims more than it is refused before anything is read or written. The
+// public part is read up to the size its specification version defines, at most
+// DmGetPublicSize bytes. The strict copy takes the private part only from a source
+// of the current private size and the target's driver version.
+int DmCopyDevmode(const void* source, void* target, DWORD sourceBytes = 0);
+int DmCopyDevmodeStrict(const void* source, void* target, DWORD sourceBytes = 0);
+// 1: the stored layout is an older minor of the current major and converts; 0 the
+// same or newer; 2 it cannot be converted.
+int DmCompareVersions(DWORD stored, DWORD current);
+// -1 for null, else DmCompareVersions of the DEVMODE's private layout version and the
+// driver's.
+int DmCheckPrivateVersion(const void* devmode);
+// 0 unless the DEVMODE's layout converts; else the result of DmRunConvertSteps on the
+// context's items, after which the context's private part carries the driver's
+// layout version.
+int DmUpgradePrivateDevmode(const void* devmode, SettingsContext* ctx);
+// Runs the model rule of "QDV_ConvertDevmode" once per version from + 1 .. to with
+// wdmConvertVersion set to it; 0 when the model has no such rule symbol, else 1.
+int DmRunConvertSteps(DWORD from, DWORD to, SettingsContext* ctx);
+// Validates every item of first..last with its own stored value; answers last.
+WORD StgValidateItemRange(SettingsContext* ctx, WORD first, WORD last);
+
 // Private DEVMODE fields: Put/Get on the context's DEVMODE, Write/Read on any DEVMODE.
 DWORD DmReadModelTag(const void* dm);
 DWORD DmReadPrivateSizeField(const void* dm);
@@ -405,6 +459,8 @@ LONG DmReadDriverType(const void* dm);
 
 // The process-wide global feature bits (bit 7 alone is on in this build).
 BOOL StgIsGlobalFeatureOn(DWORD bit);
+// Tests put four words of other bits in place; null puts this build's bits back.
+void StgSetGlobalFeatureBitsForTest(const DWORD* bits);
 // 1 when any of the bits is in the context's model feature mask (bit 0: custom media).
 BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits);
 
@@ -431,6 +487,13 @@ int StgLoadDefaultSection(SettingsContext* ctx);
 // Writes the settings into the section; 0 when the section name cannot be formed.
 int StgSaveDefaultSection(SettingsContext* ctx);
 
+// ---- Paper ids ----
+
+// 1024: the output paper is the source paper.
+BOOL CndIsSameAsSourcePaper(DWORD paperId, SettingsContext* ctx);
+// The user sizes 384-393 and the custom sizes 448 and 256.
+BOOL CndIsCustomPaperId(DWORD paperId, SettingsContext* ctx);
+
 // ---- Administrator lock bits (items 10418-10433) ----
 
 BOOL CndIsAnyLockSet(SettingsContext* ctx);
@@ -450,6 +513,7 @@ BOOL StgIsFeatureOn(SettingsContext* ctx, WORD feature, DWORD unused);
 BOOL StgConstFalse(void);
 BOOL StgConstTrue(void);
 const LanguageRow* StgGetLanguageTable(void);
+const ResolutionEntry* StgGetResolutionTable(void);
 const AllowedValuesRecord* StgGetAllowedValuesTable(void);
 const CustomMediaSlot* StgGetCustomMediaSlotTable(void);
 const int32_t* StgGetAutoPaperList(void);
@@ -458,3 +522,15 @@ int StgGetItemGroupLinkCount(void);
 BOOL StgIsValueAllowed(int16_t itemId, LONG value);
 const AllowedValuesRecord* StgGetAllowedValuesAt(WORD index);
 BOOL StgIsValueAllowedAt(WORD index, LONG value);
+
+// ---- Units, locale, charsets, languages and item rules ----
+#include "common/settings/stg_rules.h"
+
+// ---- Item validation ----
+#include "common/settings/dm_validate.h"
+
+// ---- Paper, resolution, duplex and media items ----
+#include "common/settings/dm_paper_items.h"
+
+// ---- Public DEVMODE fields ----
+#include "common/settings/dm_public_fields.h"

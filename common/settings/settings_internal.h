@@ -1,6 +1,7 @@
 // Helpers shared by the files of common/settings only.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -67,10 +68,61 @@ inline bool HasBlockOffsets(const SettingsBuffer* image) {
            Get16(image->bytes + DM_OFF_BLOCK3) == STG_DEVMODE_SIZE + STG_PRINTER_BLOCK_SIZE;
 }
 
+// A DEVMODE from outside, read only inside the bytes it has: its dmSize plus its
+// dmDriverExtra, and within the buffer that holds it when the caller names one
+// (bufferBytes 0: none named, the DEVMODE's own sizes bound it). A DEVMODE that
+// claims more than its buffer, or a buffer too short for the header words, is not
+// read at all: every read then fails.
+class DevmodeReader {
+public:
+    // dmSpecVersion, dmDriverVersion, dmSize and dmDriverExtra: 16-bit words ending here.
+    static constexpr DWORD kHeaderEnd = offsetof(DEVMODEW, dmFields);
+    static_assert(offsetof(DEVMODEW, dmSpecVersion) == 64 && offsetof(DEVMODEW, dmDriverVersion) == 66 &&
+                  offsetof(DEVMODEW, dmSize) == 68 && offsetof(DEVMODEW, dmDriverExtra) == 70 && kHeaderEnd == 72);
+
+    explicit DevmodeReader(const void* devmode, DWORD bufferBytes = 0) : dm_(static_cast<const BYTE*>(devmode)) {
+        if (!dm_ || (bufferBytes != 0 && bufferBytes < kHeaderEnd)) return;
+        DWORD claimed = DWORD(Get16(dm_ + 68)) + Get16(dm_ + 70);
+        if (bufferBytes != 0 && claimed > bufferBytes) return;
+        size_ = claimed;
+        valid_ = true;
+    }
+
+    bool Valid() const { return valid_; }
+    const BYTE* Data() const { return valid_ ? dm_ : nullptr; }
+    WORD SpecVersionField() const { return Get16(dm_ + 64); }
+    WORD DriverVersion() const { return Get16(dm_ + 66); }
+    WORD PublicSize() const { return Get16(dm_ + 68); }
+    WORD PrivateSize() const { return Get16(dm_ + 70); }
+
+    bool Byte(DWORD offset, BYTE* value) const {
+        if (!valid_ || offset >= size_) return false;
+        *value = dm_[offset];
+        return true;
+    }
+    bool Word32(DWORD offset, DWORD* value) const {
+        if (!valid_ || offset > size_ || size_ - offset < 4) return false;
+        *value = Get32(dm_ + offset);
+        return true;
+    }
+    bool Word32Is(DWORD offset, DWORD wanted) const {
+        DWORD value = 0;
+        return Word32(offset, &value) && value == wanted;
+    }
+
+private:
+    const BYTE* dm_;
+    DWORD size_ = 0;
+    bool valid_ = false;
+};
+
 // Typed read of a stored value (see ItemValueType).
 uint64_t ReadValue(const BYTE* at, uint32_t typeWord);
 // Typed store without side effects.
 void WriteValue(BYTE* at, uint32_t typeWord, uint64_t value);
+
+// The item symbol of that name in a symbol table (the template's for null).
+const ItemSymbol* FindSymbolIn(const ItemSymbolTable* table, LPCSTR name);
 
 // Facts of a ModelRecord (the template's when record is null).
 DWORD ModelFamilyTag(const ModelRecord* record);

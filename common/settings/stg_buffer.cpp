@@ -1,7 +1,5 @@
 // The settings buffer: sizes, block addresses, the private DEVMODE header and the
 // tests that tell whether a private part belongs to this driver.
-#include <cstddef>
-
 #include "common/settings/settings_internal.h"
 
 // The 64-bit driver never runs on Windows 9x: the sizes are those of the NT layout,
@@ -64,36 +62,7 @@ void DmWritePrivateHeader(void* devmode, SettingsContext* ctx) {
 
 namespace {
 
-// A caller's DEVMODE, read only inside the bytes it says it has: its dmSize and its
-// dmDriverExtra. A field beyond them reads as absent, so the part is not this
-// driver's.
-class CallerDevmode {
-public:
-    explicit CallerDevmode(const void* devmode)
-        : dm_(static_cast<const BYTE*>(devmode)),
-          size_(dm_ ? DWORD(stg::Get16(dm_ + offsetof(DEVMODEW, dmSize))) +
-                          stg::Get16(dm_ + offsetof(DEVMODEW, dmDriverExtra))
-                    : 0) {}
-
-    bool Byte(DWORD offset, BYTE* value) const {
-        if (offset >= size_) return false;
-        *value = dm_[offset];
-        return true;
-    }
-    bool Word32(DWORD offset, DWORD* value) const {
-        if (offset > size_ || size_ - offset < 4) return false;
-        *value = stg::Get32(dm_ + offset);
-        return true;
-    }
-    bool Word32Is(DWORD offset, DWORD wanted) const {
-        DWORD value = 0;
-        return Word32(offset, &value) && value == wanted;
-    }
-
-private:
-    const BYTE* dm_;
-    DWORD size_;
-};
+using CallerDevmode = stg::DevmodeReader;
 
 // The model test of the private-part checks, against the template's record.
 bool SameModel(const CallerDevmode& dm) {

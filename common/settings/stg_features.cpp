@@ -14,14 +14,19 @@ BOOL StgIsFeatureOn(SettingsContext*, WORD feature, DWORD) {
 namespace {
 
 // The global feature bits: bit n is bit (n mod 32) of word (n div 32). Only bit 7 (the
-// bidirectional component) is on in this build; the array never changes.
+// bidirectional component) is on in this build; only tests put others in place.
 constexpr DWORD kGlobalFeatureBits[4] = {0x80, 0, 0, 0};
+DWORD g_globalFeatureBits[4] = {0x80, 0, 0, 0};
 
 }  // namespace
 
 BOOL StgIsGlobalFeatureOn(DWORD bit) {
     if (bit >= 128) return FALSE;
-    return (kGlobalFeatureBits[bit / 32] >> (bit % 32)) & 1 ? TRUE : FALSE;
+    return (g_globalFeatureBits[bit / 32] >> (bit % 32)) & 1 ? TRUE : FALSE;
+}
+
+void StgSetGlobalFeatureBitsForTest(const DWORD* bits) {
+    for (int i = 0; i < 4; ++i) g_globalFeatureBits[i] = bits ? bits[i] : kGlobalFeatureBits[i];
 }
 
 BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits) {
@@ -33,6 +38,8 @@ BOOL StgConstFalse(void) { return FALSE; }
 BOOL StgConstTrue(void) { return TRUE; }
 
 const LanguageRow* StgGetLanguageTable(void) { return TblLanguages(); }
+
+const ResolutionEntry* StgGetResolutionTable(void) { return TblResolutions(); }
 const AllowedValuesRecord* StgGetAllowedValuesTable(void) { return TblAllowedValues(); }
 const CustomMediaSlot* StgGetCustomMediaSlotTable(void) { return TblCustomMediaSlots(); }
 const int32_t* StgGetAutoPaperList(void) { return TblAutoPaperList(); }

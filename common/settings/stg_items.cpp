@@ -366,14 +366,17 @@ uint64_t StgSetValueCode(SettingsContext* ctx, WORD id, uint64_t code) { return 
 uint64_t StgSetItemFromStringId(SettingsContext* ctx, WORD id, uint64_t value) {
     ItemDescriptor* item = Find(ctx, id);
     if (!item) return 0;
-    uint32_t type = STG_TYPE_VALUE(item->typeWord);
-    bool text = type >= IVT_ANSI && type <= IVT_INI_WIDE2 && type != IVT_BYTES && type != IVT_BYTE_BLOCK;
-    if (!text || !ctx->state) return StgWriteValueCode(ctx, item, value);
+    if (!StgIsTextValueType(STG_TYPE_VALUE(item->typeWord)) || !ctx->state)
+        return StgWriteValueCode(ctx, item, value);
     StgLoadUiString(ctx, UINT(value), ctx->state->text, STG_TEXT_CCH, 1);
     return uint64_t(uintptr_t(StgWriteItemText(ctx, item, ctx->state->text)));
 }
 
 // ---- Text items ----
+
+BOOL StgIsTextValueType(uint32_t type) {
+    return type >= IVT_ANSI && type <= IVT_INI_WIDE2 && type != IVT_BYTES && type != IVT_BYTE_BLOCK;
+}
 
 BYTE* StgReadItemText(SettingsContext* ctx, const ItemDescriptor* item, LPWSTR buffer) {
     if (!ctx || !item || !buffer) return nullptr;

@@ -5,25 +5,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-namespace {
-
-constexpr DWORD kEvalStackEntries = 256;
-
-}  // namespace
-
-int MdlAllocEvalStack(SettingsContext* ctx) {
-    if (!ctx || !ctx->state) return -1;
-    ctx->state->evalTop = 0;
-    ctx->state->evalStack = static_cast<int32_t*>(StgAllocZero(kEvalStackEntries * sizeof(int32_t)));
-    return ctx->state->evalStack ? 0 : -1;
-}
-
-void MdlFreeEvalStack(SettingsContext* ctx) {
-    if (!ctx || !ctx->state) return;
-    StgFree(ctx->state->evalStack);
-    ctx->state->evalStack = nullptr;
-}
-
 // A zeroed buffer with the private header, so that every block is addressable.
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int) {
     if (!ctx) return nullptr;
@@ -46,10 +27,6 @@ BOOL PrsFreeFontLists(SettingsContext* ctx) {
     return TRUE;
 }
 
-LPCWSTR StgGetItemLanguageCode(SettingsContext*) { return u"JP"; }
-
-LPCWSTR StgGetResourceLanguageCode(SettingsContext*) { return u"JP"; }
-
 void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
     if (buffer && cch > 0) buffer[0] = 0;
 }
@@ -67,3 +44,28 @@ int InstReadItemByAltName(HANDLE, SettingsContext*, ItemDescriptor*) { return 0;
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
+
+void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
+    if (!ctx || !item) return;
+    StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
+}
+
+int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
+
+int CndGetResolutionFallbackExact(SettingsContext*, int) { return 0; }
+
+void StgApplyItemDefaults(SettingsContext*) {}
+
+void DmLoadPrinterDevmode(SettingsContext*) {}
+
+void StgRefreshOtherText(SettingsContext*) {}
+
+void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
+
+void PrsFreeSizeSlotToItems2(SettingsContext*, int) {}
+
+void PrsReapplySelectedStamp(SettingsContext*) {}
+
+void PrsApplyQualityListByIndex(SettingsContext*, int) {}
+
+void PrsApplyUserQualityList(SettingsContext*) {}

@@ -1,13 +1,9 @@
-// Stand-ins for operations whose owners are not linked into this library (evaluation
-// stack, defaults, printer-data persistence, language codes, printer setup): the
-// least form that lets a context open.
+// Stand-ins for operations whose owners are not linked into this library (defaults,
+// printer-data persistence, UI strings, printer setup, the driver's own conditions and
+// paper items): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
-
-// Evaluation stack: 0, or -1 without memory.
-int MdlAllocEvalStack(SettingsContext* ctx);
-void MdlFreeEvalStack(SettingsContext* ctx);
 
 // Defaults: a new settings buffer for the kind, or null.
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
@@ -16,9 +12,7 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
 BOOL PrsFreeFontLists(SettingsContext* ctx);
 
-// Language codes and UI strings.
-LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);
-LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx);
+// UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
 
 // Finishing conditions.
@@ -31,3 +25,26 @@ void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
 int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
+
+// Defaults: the item := its node default, written as a value code.
+void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item);
+
+// The driver's own conditions: 1 or 0 for a condition item (723-914), 0 for an id
+// without a predicate.
+int CndEvaluateCondition(SettingsContext* ctx, WORD id);
+// The print quality to use instead of the current one, 0 when none is needed.
+int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
+
+// Defaults and the refresh pass: every item to its model default; the printer's stored
+// DEVMODE over the context's; the text of qdmOther (10274) made anew.
+void StgApplyItemDefaults(SettingsContext* ctx);
+void DmLoadPrinterDevmode(SettingsContext* ctx);
+void StgRefreshOtherText(SettingsContext* ctx);
+
+// User lists: a user-size slot into items 915-919 or 920-924; the selected stamp applied
+// again; the quality list of an index applied; the user quality-list step.
+void PrsFreeSizeSlotToItems(SettingsContext* ctx, int slot);
+void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
+void PrsReapplySelectedStamp(SettingsContext* ctx);
+void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
+void PrsApplyUserQualityList(SettingsContext* ctx);

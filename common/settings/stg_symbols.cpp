@@ -76,8 +76,10 @@ const ItemSymbol* StgFindSymbolByKey(WORD key) {
     return nullptr;
 }
 
-const ItemSymbol* StgFindSymbol(LPCSTR name) {
-    const ItemSymbolTable* table = Template().itemSymbols;
+const ItemSymbol* StgFindSymbol(LPCSTR name) { return stg::FindSymbolIn(nullptr, name); }
+
+const ItemSymbol* stg::FindSymbolIn(const ItemSymbolTable* table, LPCSTR name) {
+    if (!table) table = Template().itemSymbols;
     if (!name || !table || !table->entries) return nullptr;
     for (int i = 0; i < table->count; ++i) {
         if (SameName(table->entries[i].name, name)) return &table->entries[i];

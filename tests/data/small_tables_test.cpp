@@ -271,3 +271,49 @@ TEST(BuildFeatures, ZeroToFiveAreOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The validate-or-default table: 153 rows with callbacks in item order inside 35-615, a
+// zero row behind them, and the fixed rows whose values stored settings depend on.
+TEST(ItemDefaultTable, RowsRunInItemOrderWithTheFixedDefaults) {
+    const ItemDefaultRow* rows = TblItemDefaultRows();
+    ASSERT_EQ(TblItemDefaultRowCount(), 153);
+    uint32_t last = 34;
+    int always = 0, allowed = 0;
+    for (int i = 0; i < TblItemDefaultRowCount(); ++i) {
+        EXPECT_GT(rows[i].item, last);
+        EXPECT_LE(rows[i].item, 615u);
+        EXPECT_GE(rows[i].callback, uint32_t(IDK_ALWAYS));
+        EXPECT_LE(rows[i].callback, uint32_t(IDK_NOTHING));
+        last = rows[i].item;
+        always += rows[i].callback == IDK_ALWAYS || rows[i].callback == IDK_ALWAYS_VERSION;
+        allowed += rows[i].callback == IDK_ALLOWED || rows[i].callback == IDK_ALLOWED_RECORD;
+    }
+    EXPECT_EQ(always, 63);
+    EXPECT_EQ(allowed, 58);
+    const ItemDefaultRow& end = rows[TblItemDefaultRowCount()];
+    EXPECT_EQ(end.item, 0u);
+    EXPECT_EQ(end.callback, 0u);
+    struct Fixed {
+        uint32_t item, callback, value;
+        int32_t minimum, maximum;
+    } fixed[] = {
+        {35, IDK_MACHINE, 147, 0, 0},        {61, IDK_ALWAYS, 1, 0, 0},          {89, IDK_RANGE, 100, 20, 400},
+        {98, IDK_MARGIN, 0, 0, 0},           {118, IDK_NOTHING, 0, 0, 0},        {138, IDK_RANGE_SIGNED, 0, -50, 50},
+        {233, IDK_ALWAYS_VERSION, 16, 0, 0}, {611, IDK_ALWAYS, 1027, 0, 0},      {137, IDK_ALLOWED, 257, 0, 0},
+        {411, IDK_RANGE_SIGNED, 1, 1, 99},   {527, IDK_ALWAYS, 100, 0, 0},       {201, IDK_ALLOWED, 255, 0, 0},
+    };
+    for (const Fixed& f : fixed) {
+        const ItemDefaultRow* row = nullptr;
+        for (int i = 0; i < TblItemDefaultRowCount(); ++i)
+            if (rows[i].item == f.item) row = &rows[i];
+        ASSERT_NE(row, nullptr) << f.item;
+        EXPECT_EQ(row->callback, f.callback) << f.item;
+        EXPECT_EQ(row->defaultValue, f.value) << f.item;
+        EXPECT_EQ(row->minimum, f.minimum) << f.item;
+        EXPECT_EQ(row->maximum, f.maximum) << f.item;
+    }
+}
+
+}  // namespace

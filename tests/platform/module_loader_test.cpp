@@ -61,6 +61,27 @@ TEST_F(ModuleLoaderTest, RegisteredModuleAnswersGetProcAddress) {
     EXPECT_TRUE(FreeLibrary(h));
 }
 
+// A test can take one export away from a module, as if it had been built without it;
+// the module's other exports and other modules' exports of that name stay.
+TEST_F(ModuleLoaderTest, HiddenExportIsNotFound) {
+    plattest::RegisterModule(u"C:\\Drivers\\a.dll", {{"Answer", &Answer42}, {"Other", &Answer42}});
+    plattest::RegisterModule(u"C:\\Drivers\\b.dll", {{"Answer", &Answer42}});
+    plattest::HideExport(u"c:\\drivers\\A", "Answer");
+    HMODULE a = LoadLibraryW(u"C:\\Drivers\\a.dll");
+    HMODULE b = LoadLibraryW(u"C:\\Drivers\\b.dll");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(a, "Answer"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_NE(GetProcAddress(a, "Other"), nullptr);
+    EXPECT_NE(GetProcAddress(b, "Answer"), nullptr);
+    plattest::ShowAllExports();
+    EXPECT_NE(GetProcAddress(a, "Answer"), nullptr);
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_TRUE(FreeLibrary(b));
+}
+
 TEST_F(ModuleLoaderTest, UnregisteredOrMissingModuleFailsWithModNotFound) {
     plattest::RegisterModule(u"C:\\Drivers\\Trume.dll", {{"_IsTSE_WMICOM_VDLX_Printer_Driver", &IsTerminalServer}});
     ASSERT_TRUE(plattest::UnregisterModule(u"C:\\Drivers\\Trume.dll"));
