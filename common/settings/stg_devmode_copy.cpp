@@ -13,8 +13,8 @@ constexpr WORD kSpec401 = 0x401;
 
 // The public size that a specification version defines; never more than the
 // current public size, so no copy reads beyond the DEVMODEW it knows.
-DWORD PublicLimit(WORD spec) {
-    switch (spec) {
+DWORD PublicLimit(WORD specVersion) {
+    switch (specVersion) {
         case kSpec320:
             return 188;
         case kSpec400:

@@ -21,11 +21,11 @@ constexpr uint16_t kDriverVersion = 0x400;
 
 // A DEVMODE of the given sizes in a buffer of exactly dmSize + dmDriverExtra bytes
 // (or bufferBytes), every byte a pattern of its offset and seed, header words set.
-std::vector<BYTE> MakeDevmode(uint16_t size, uint16_t extra, uint16_t spec, uint16_t driverVersion = kDriverVersion,
+std::vector<BYTE> MakeDevmode(uint16_t size, uint16_t extra, uint16_t specVersion, uint16_t driverVersion = kDriverVersion,
                               BYTE seed = 0x40, size_t bufferBytes = 0) {
     std::vector<BYTE> dm(bufferBytes ? bufferBytes : size_t(size) + extra);
     for (size_t i = 0; i < dm.size(); ++i) dm[i] = BYTE(i * 7 + seed);
-    Put16(dm.data() + 64, spec);
+    Put16(dm.data() + 64, specVersion);
     Put16(dm.data() + 66, driverVersion);
     Put16(dm.data() + 68, size);
     Put16(dm.data() + 70, extra);
@@ -170,7 +170,7 @@ TEST(DevmodeCopyTest, RefusedWithoutWriting) {
 TEST(DevmodeCopyTest, CallerBufferBoundsTheCopy) {
     struct Case {
         const char* what;
-        uint16_t size, extra, spec;
+        uint16_t size, extra, specVersion;
         size_t buffer;
         int tolerant, strict;
     } cases[] = {
@@ -183,7 +183,7 @@ TEST(DevmodeCopyTest, CallerBufferBoundsTheCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<BYTE> source(c.buffer, 0x5a);
-        std::vector<BYTE> full = MakeDevmode(c.size, c.extra, c.spec, kDriverVersion, 0x40, 72);
+        std::vector<BYTE> full = MakeDevmode(c.size, c.extra, c.specVersion, kDriverVersion, 0x40, 72);
         std::memcpy(source.data(), full.data(), std::min<size_t>(72, c.buffer));
         for (int strict = 0; strict < 2; ++strict) {
             std::vector<BYTE> target = MakeTarget();
@@ -242,7 +242,7 @@ class DevmodeIntoContextTest : public settingstest::ContextTest {};
 
 TEST_F(DevmodeIntoContextTest, PublicAndPrivateSizesReadBack) {
     struct Public {
-        uint16_t size, spec;
+        uint16_t size, specVersion;
     } publics[] = {{156, 0x320}, {212, 0x400}, {220, 0x401}};
     const uint16_t privates[] = {0, 500, 1016, 2000};
     SettingsContext* ctx = Keep();
@@ -256,7 +256,7 @@ TEST_F(DevmodeIntoContextTest, PublicAndPrivateSizesReadBack) {
             StgSetItemValue(ctx, 54, 0x1234);
             std::vector<BYTE> before(own, own + 1236);
             // A DEVMODE of this driver: its private part holds the block offsets.
-            std::vector<BYTE> source = MakeDevmode(p.size, extra, p.spec);
+            std::vector<BYTE> source = MakeDevmode(p.size, extra, p.specVersion);
             BYTE* priv = source.data() + p.size;
             if (extra >= 147) {
                 Put16(priv + 141, 0);
@@ -268,7 +268,7 @@ TEST_F(DevmodeIntoContextTest, PublicAndPrivateSizesReadBack) {
 
             const int publicBytes = p.size;
             const int privateBytes = extra < 1016 ? extra : 1016;
-            const bool accepted = p.size == 220 || p.spec == 0x320;
+            const bool accepted = p.size == 220 || p.specVersion == 0x320;
             int got = DmCopyDevmode(source.data(), own, DWORD(source.size()));
             ASSERT_EQ(got, accepted ? publicBytes + privateBytes : -1);
             bool privateTaken = accepted;
