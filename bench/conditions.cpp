@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_machine.h"
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 #include "platform/testing.h"
@@ -19,22 +20,10 @@
 
 namespace {
 
-std::string SourceDir() {
-    const char* v = std::getenv("VDLX_SOURCE_DIR");
-    return v ? v : VDLX_SOURCE_DIR_DEFAULT;
-}
-
-std::string Demo() {
-    std::ifstream in(SourceDir() + "/models/VDLXDEMO.VDM", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The demo with nine more rules of 1,000 option rules each, whose programs read
 // settings and compare them as the demo's do.
 std::string ManyRules() {
-    std::string text = Demo();
+    std::string text = benchkit::DemoModel();
     for (int j = 0; j < 100; ++j)
         text += "*Judge " + std::to_string(100 + j) + ": ((QDV_dmCopies > " + std::to_string(j) +
                 ") && (QDV_qdmFuncSelectNup == 0))\r\n";
@@ -54,56 +43,7 @@ std::string ManyRules() {
     return text;
 }
 
-// A root of its own with the driver installed and a printer of the model.
-class Machine {
-public:
-    explicit Machine(const std::string& model) {
-        char pattern[] = "/tmp/vdlx-bench-XXXXXX";
-        root_ = mkdtemp(pattern);
-        plattest::SetRoot(root_);
-        plattest::SetTickCount(100000);
-        std::string dir = plattest::HostPath(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3");
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir + "/VDLXDEMO.VDM", std::ios::binary) << model;
-        for (const char* file : {"vdlxgr.dll", "vdlxui.dll"}) std::ofstream(dir + "/" + file) << "module";
-        DRIVER_INFO_3W di{};
-        di.cVersion = 3;
-        std::u16string name = u"VDLX Demo Printer";
-        di.pName = name.data();
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-        di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
-        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-        AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0);
-        PRINTER_INFO_2W pi{};
-        std::u16string printer = u"Bench", port = u"FILE:";
-        pi.pPrinterName = printer.data();
-        pi.pPortName = port.data();
-        pi.pDriverName = name.data();
-        printer_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        ctx_ = printer_ ? StgCreateSettingsContext(printer_, printer_, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr)
-                        : nullptr;
-        if (!ctx_) {
-            fprintf(stderr, "no context: error %u\n", GetLastError());
-            abort();
-        }
-    }
-    ~Machine() {
-        StgReleaseSettingsContext(ctx_, STG_RELEASE_DESTROY);
-        StgFlushContextCache(1);
-        MdlFreeModelCache();
-        ClosePrinter(printer_);
-        plattest::SetRoot("");
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    SettingsContext* ctx() const { return ctx_; }
-
-private:
-    std::string root_;
-    HANDLE printer_ = nullptr;
-    SettingsContext* ctx_ = nullptr;
-};
+using benchkit::Machine;
 
 // Runs every program of the rules once; answers the number of programs run.
 int64_t FullPass(SettingsContext* ctx, int64_t* sum) {
@@ -140,7 +80,7 @@ void Pass(benchmark::State& state, const std::string& model) {
         benchmark::Counter(double(programs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_DemoFullPass(benchmark::State& state) { Pass(state, Demo()); }
+void BM_DemoFullPass(benchmark::State& state) { Pass(state, benchkit::DemoModel()); }
 void BM_NineThousandRulesFullPass(benchmark::State& state) { Pass(state, ManyRules()); }
 
 }  // namespace

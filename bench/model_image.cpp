@@ -20,27 +20,16 @@
 #include "common/settings/settings.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "bench/bench_machine.h"
 
 namespace {
 
 constexpr char16_t kDriverDir[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
 
-std::string SourceDir() {
-    const char* v = std::getenv("VDLX_SOURCE_DIR");
-    return v ? v : VDLX_SOURCE_DIR_DEFAULT;
-}
-
-std::string Demo() {
-    std::ifstream in(SourceDir() + "/models/VDLXDEMO.VDM", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The demo's statements repeated past a size: past 1 MB is the model compiler's
 // large model; past 2.2 MB its image passes 600 KB.
 std::string Repeated(size_t bytes) {
-    std::string demo = Demo(), out;
+    std::string demo = benchkit::DemoModel(), out;
     while (!demo.empty() && out.size() < bytes) out += demo;
     return out;
 }
@@ -147,9 +136,9 @@ void LoadCacheFile(benchmark::State& state, const std::string& text) {
     state.counters["compile_ratio"] = compile / (loading / double(state.iterations()));
 }
 
-void BM_CompileDemo(benchmark::State& state) { Compile(state, Demo()); }
+void BM_CompileDemo(benchmark::State& state) { Compile(state, benchkit::DemoModel()); }
 void BM_CompileLarge(benchmark::State& state) { Compile(state, Large()); }
-void BM_LoadCacheFileDemo(benchmark::State& state) { LoadCacheFile(state, Demo()); }
+void BM_LoadCacheFileDemo(benchmark::State& state) { LoadCacheFile(state, benchkit::DemoModel()); }
 void BM_LoadCacheFileLarge(benchmark::State& state) { LoadCacheFile(state, Large()); }
 void BM_LoadCacheFile600K(benchmark::State& state) { LoadCacheFile(state, Image600K()); }
 void BM_Compile600K(benchmark::State& state) { Compile(state, Image600K()); }
@@ -174,7 +163,7 @@ void BM_Relocate600K(benchmark::State& state) {
 
 void BM_FetchFromList(benchmark::State& state) {
     Root root;
-    std::u16string path = root.Put(u"VDLXDEMO.VDM", Demo());
+    std::u16string path = root.Put(u"VDLXDEMO.VDM", benchkit::DemoModel());
     CompiledModel* first = MdlFetchModelImage(path.c_str(), u"7.60");
     for (auto _ : state) {
         if (MdlFetchModelImage(path.c_str(), u"7.60") != first) state.SkipWithError("not the same image");
@@ -190,7 +179,7 @@ void BM_SpoolerShape(benchmark::State& state) {
     root.Put(u"vdlxgr.dll", "graphics");
     root.Put(u"vdlxui.dll", "interface");
     const char16_t* models[] = {u"MODELONE.VDM", u"MODELTWO.VDM", u"MODELTRI.VDM", u"MODELFOR.VDM"};
-    std::string demo = Demo();
+    std::string demo = benchkit::DemoModel();
     for (int m = 0; m < 4; ++m) {
         root.Put(models[m], demo);
         DRIVER_INFO_3W di{};

@@ -7,70 +7,17 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_machine.h"
 #include "common/settings/settings.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
 namespace {
 
-// A root of its own with the driver installed and one printer.
-class Machine {
-public:
-    Machine() {
-        char pattern[] = "/tmp/vdlx-bench-XXXXXX";
-        root_ = mkdtemp(pattern);
-        plattest::SetRoot(root_);
-        plattest::SetTickCount(100000);
-        std::string dir = plattest::HostPath(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3");
-        std::filesystem::create_directories(dir);
-        // Stand-in modules and a model description of no statements.
-        for (const char* file : {"vdlxgr.dll", "vdlxui.dll", "VDLXDEMO.VDM"}) {
-            FILE* f = fopen((dir + "/" + file).c_str(), "wb");
-            if (f) {
-                fputs("*% bench\r\n", f);
-                fclose(f);
-            }
-        }
-        DRIVER_INFO_3W di{};
-        di.cVersion = 3;
-        std::u16string name = u"VDLX Demo Printer";
-        di.pName = name.data();
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-        di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
-        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-        AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0);
-        PRINTER_INFO_2W pi{};
-        std::u16string printer = u"Bench", port = u"FILE:";
-        pi.pPrinterName = printer.data();
-        pi.pPortName = port.data();
-        pi.pDriverName = name.data();
-        printer_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        if (!printer_) {
-            fprintf(stderr, "no printer: error %u\n", GetLastError());
-            abort();
-        }
-        ctx_ = StgCreateSettingsContext(printer_, printer_, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
-    }
-    ~Machine() {
-        StgReleaseSettingsContext(ctx_, STG_RELEASE_DESTROY);
-        StgFlushContextCache(1);
-        ClosePrinter(printer_);
-        plattest::SetRoot("");
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    SettingsContext* ctx() const { return ctx_; }
-    HANDLE printer() const { return printer_; }
-
-private:
-    std::string root_;
-    HANDLE printer_ = nullptr;
-    SettingsContext* ctx_ = nullptr;
-};
+using benchkit::Machine;
 
 Machine& TheMachine() {
-    static Machine machine;
+    static Machine machine("*% bench\r\n");  // a model description of no statements
     return machine;
 }
 

@@ -1,0 +1,95 @@
+// What the benchmarks share: the demo model from the source tree, and a root of
+// their own with the driver installed, one printer and its settings context.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/modeldata/model_image.h"
+#include "common/modeldata/modeldata.h"
+#include "common/settings/settings.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+namespace benchkit {
+
+#ifdef VDLX_SOURCE_DIR_DEFAULT
+inline std::string SourceDir() {
+    const char* v = std::getenv("VDLX_SOURCE_DIR");
+    return v ? v : VDLX_SOURCE_DIR_DEFAULT;
+}
+
+// The demo model description as its bytes.
+inline std::string DemoModel() {
+    std::ifstream in(SourceDir() + "/models/VDLXDEMO.VDM", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+#endif
+
+// A root of its own with the driver installed for the model text given, one printer
+// "Bench" and a settings context of the driver API for it. Aborts when the printer or
+// its context cannot be made: a benchmark of nothing would report nonsense.
+class Machine {
+public:
+    explicit Machine(const std::string& model) {
+        char pattern[] = "/tmp/vdlx-bench-XXXXXX";
+        root_ = mkdtemp(pattern);
+        plattest::SetRoot(root_);
+        plattest::SetTickCount(100000);
+        std::string dir = plattest::HostPath(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3");
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir + "/VDLXDEMO.VDM", std::ios::binary) << model;
+        for (const char* file : {"vdlxgr.dll", "vdlxui.dll"}) std::ofstream(dir + "/" + file) << "module";
+        DRIVER_INFO_3W di{};
+        di.cVersion = 3;
+        std::u16string name = u"VDLX Demo Printer";
+        di.pName = name.data();
+        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+        di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
+        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+        AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0);
+        PRINTER_INFO_2W pi{};
+        std::u16string printer = u"Bench", port = u"FILE:";
+        pi.pPrinterName = printer.data();
+        pi.pPortName = port.data();
+        pi.pDriverName = name.data();
+        printer_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+        if (!printer_) {
+            fprintf(stderr, "no printer: error %u\n", GetLastError());
+            abort();
+        }
+        ctx_ = StgCreateSettingsContext(printer_, printer_, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
+        if (!ctx_) {
+            fprintf(stderr, "no context: error %u\n", GetLastError());
+            abort();
+        }
+    }
+    ~Machine() {
+        StgReleaseSettingsContext(ctx_, STG_RELEASE_DESTROY);
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        ClosePrinter(printer_);
+        plattest::SetRoot("");
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+    SettingsContext* ctx() const { return ctx_; }
+    HANDLE printer() const { return printer_; }
+
+private:
+    std::string root_;
+    HANDLE printer_ = nullptr;
+    SettingsContext* ctx_ = nullptr;
+};
+
+}  // namespace benchkit
