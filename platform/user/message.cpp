@@ -30,6 +30,10 @@ Hooks& TheHooks() {
     return *h;
 }
 
+// Set once the thread's queue is gone: code that runs while the thread ends (the
+// destructors of objects with static storage, on the main thread) must not reach it.
+thread_local bool t_queueGone = false;
+
 // Unregisters the thread's queue when the thread ends.
 struct QueueHolder {
     Queue queue;
@@ -42,6 +46,7 @@ struct QueueHolder {
     ~QueueHolder() {
         std::lock_guard<std::mutex> lock(g_queues);
         Registry().erase(thread);
+        t_queueGone = true;
     }
 };
 
@@ -198,6 +203,12 @@ bool TakeTimer(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
 }  // namespace
 
 Queue& ThisQueue() {
+    if (t_queueGone) {
+        // The thread is ending: it gets an empty queue of its own that nobody posts to.
+        thread_local Queue* late = nullptr;
+        if (!late) late = new Queue;
+        return *late;
+    }
     thread_local QueueHolder holder;
     return holder.queue;
 }

@@ -197,5 +197,23 @@ TEST_F(Core, MapWindowPointsUsesClientOrigins) {
     EXPECT_EQ(r.bottom, 120);
 }
 
+// A process that changes its root while it ends (an object with static storage whose
+// destructor resets the machine) must not reach the thread's queue, which is gone by then.
+struct ResetRootAtExit {
+    ~ResetRootAtExit() { plattest::SetRoot(""); }
+};
+
+TEST_F(Core, ARootChangeWhileTheProcessEndsLeavesTheGoneQueueAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ResetRootAtExit reset;
+            HWND top = MakeWindow();
+            for (int i = 0; i < 100; ++i) PostMessageW(top, WM_APP, i, 0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace wintest
