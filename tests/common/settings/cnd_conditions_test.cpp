@@ -227,7 +227,7 @@ TEST_F(CndTest, FeedEdge) {
         {"Fin2250 no punch", {10058, 10077}, kA4, 1, 1, 18, 0, 0, 3},
         {"FIN2 own no-punch item", {10093}, kA4, 2, 1, 33, 0, 0, 2},
         {"FIN2 barred by the FIN3 item", {10093, 10097}, kA4, 2, 1, 33, 0, 0, 3},
-        {"FIN2 high hole kind", {10090}, kA4, 1, 1, 49, 1, 68, 1},
+        {"FIN2 high hole kind", {10090}, kA4, 2, 1, 49, 1, 68, 1},
         {"FIN4 2M", {10098}, kA3, 1, 0, 0, 1, 68, 1},
         {"FIN4 A5", {10098}, kA5, 1, 0, 0, 1, 68, 0},
         {"Fin50 2M", {10083}, kA3, 1, 0, 0, 1, 68, 0},
