@@ -203,6 +203,8 @@ struct SettingsState {
     WORD letterLocale;
     WORD localeDefaultPaper;
     WCHAR modelName[STG_MODEL_NAME_CCH];
+    // Descriptor slots of the condition inputs (CndReadCachedItem).
+    ItemDescriptor* conditionSlots[86];
 };
 
 // ---- The settings context ----
@@ -534,3 +536,6 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Public DEVMODE fields ----
 #include "common/settings/dm_public_fields.h"
+
+// ---- Finishing, paper and tray conditions ----
+#include "common/settings/cnd_conditions.h"

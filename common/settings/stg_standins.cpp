@@ -31,8 +31,6 @@ void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
     if (buffer && cch > 0) buffer[0] = 0;
 }
 
-int CndIsEffectiveLandscape(SettingsContext* ctx) { return StgGetItemValue(ctx, 7, nullptr) == 2 ? 1 : 0; }
-
 LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
 
 int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }
@@ -49,10 +47,6 @@ void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
     if (!ctx || !item) return;
     StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
 }
-
-int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
-
-int CndGetResolutionFallbackExact(SettingsContext*, int) { return 0; }
 
 void StgApplyItemDefaults(SettingsContext*) {}
 

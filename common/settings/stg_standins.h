@@ -1,6 +1,5 @@
 // Stand-ins for operations whose owners are not linked into this library (defaults,
-// printer-data persistence, UI strings, printer setup, the driver's own conditions and
-// paper items): the least form that lets a context open.
+// printer-data persistence, UI strings, printer setup): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -15,9 +14,6 @@ BOOL PrsFreeFontLists(SettingsContext* ctx);
 // UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
 
-// Finishing conditions.
-int CndIsEffectiveLandscape(SettingsContext* ctx);
-
 // Printer setup of the interface module (its kind-0 install-marker step).
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
 int InstGetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode);
@@ -28,12 +24,6 @@ void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
 // Defaults: the item := its node default, written as a value code.
 void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item);
-
-// The driver's own conditions: 1 or 0 for a condition item (723-914), 0 for an id
-// without a predicate.
-int CndEvaluateCondition(SettingsContext* ctx, WORD id);
-// The print quality to use instead of the current one, 0 when none is needed.
-int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
 
 // Defaults and the refresh pass: every item to its model default; the printer's stored
 // DEVMODE over the context's; the text of qdmOther (10274) made anew.
