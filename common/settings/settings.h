@@ -203,6 +203,9 @@ struct SettingsState {
     WORD letterLocale;
     WORD localeDefaultPaper;
     WCHAR modelName[STG_MODEL_NAME_CCH];
+    // The refresh pass's check of the background-pattern plug-in: in the list, path known.
+    BYTE backgroundPlugin;
+    BYTE backgroundPluginPath;
 };
 
 // ---- The settings context ----
@@ -534,3 +537,6 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Public DEVMODE fields ----
 #include "common/settings/dm_public_fields.h"
+
+// ---- Default settings, the printer DEVMODE and the refresh pass ----
+#include "common/settings/stg_defaults.h"

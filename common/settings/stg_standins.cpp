@@ -5,14 +5,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-// A zeroed buffer with the private header, so that every block is addressable.
-SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int) {
-    if (!ctx) return nullptr;
-    auto* buffer = static_cast<SettingsBuffer*>(StgAllocZero(sizeof(SettingsBuffer)));
-    if (buffer) DmWritePrivateHeader(buffer->bytes, ctx);
-    return buffer;
-}
-
 BOOL PrsLoadPrinterSettings(SettingsContext*) { return TRUE; }
 
 BOOL PrsFreeFontLists(SettingsContext* ctx) {
@@ -45,20 +37,24 @@ void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
 
-void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
-    if (!ctx || !item) return;
-    StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
-}
-
 int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
 
 int CndGetResolutionFallbackExact(SettingsContext*, int) { return 0; }
 
-void StgApplyItemDefaults(SettingsContext*) {}
+WORD StgGetAutoOutputPaper(SettingsContext*) { return 9; }
 
-void DmLoadPrinterDevmode(SettingsContext*) {}
+BOOL PrsLoadItemClass(HANDLE, SettingsContext*, int, int) { return TRUE; }
 
-void StgRefreshOtherText(SettingsContext*) {}
+BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
+    if (face && cch > 0) face[0] = 0;
+    return FALSE;
+}
+
+BOOL PlgHasBackgroundPlugin(SettingsContext*) { return FALSE; }
+
+BOOL PlgGetBackgroundPluginPath(SettingsContext*, LPSTR) { return FALSE; }
+
+void PlgQueryUiControlPlugins(SettingsContext*) {}
 
 void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
 
