@@ -1,13 +1,7 @@
 // The rules of the model description applied to items: the rule pass over every
 // item, and the questions the settings ask of a setting's node.
+#include "common/modeldata/modeldata.h"
 #include "common/settings/settings_internal.h"
-
-// Node queries and condition programs of the model image.
-const BYTE* MdlGetItemNode(WORD itemId, SettingsContext* ctx);
-const BYTE* MdlFindNodeByKey(SHORT key, SettingsContext* ctx);
-int MdlIsOptionDisabled(const BYTE* node, SHORT optionValue, SettingsContext* ctx);
-WORD MdlRunNodeActions(const BYTE* node, SettingsContext* ctx);
-int MdlListCommandValues(SettingsContext* ctx, WORD itemId, int32_t capacity, int32_t* values, int32_t* count);
 
 namespace {
 

@@ -81,7 +81,13 @@ TEST_F(DemoTest, PaperSizesHaveSizesAndPrintableAreas) {
         auto* p = reinterpret_cast<ModelPageOption*>(o);
         EXPECT_GT(p->width, 1000) << o->value;
         EXPECT_GT(p->length, p->width - 1) << o->value;
-        EXPECT_NE(p->areas, nullptr) << o->value;
+        ASSERT_NE(p->areas, nullptr) << o->value;
+        // Printable areas are looked up by the value code of the resolution setting,
+        // so every entry must name one of its options, never a bare dpi number.
+        for (PrintableAreaEntry* a = p->areas; a; a = a->next)
+            EXPECT_TRUE(a->resolution == SHORT(Code("IDS_DSTRESOLUTIONW_600")) ||
+                        a->resolution == SHORT(Code("IDS_DSTRESOLUTIONW_1200")))
+                << o->value << " " << a->resolution;
     }
     // The variant keeps its own default, the output paper follows the same list.
     ModelNode* variant = NodeOf(unit_, "QDV_dmPaperSize", 1);
