@@ -205,6 +205,9 @@ struct SettingsState {
     WCHAR modelName[STG_MODEL_NAME_CCH];
     // Descriptor slots of the condition inputs (CndReadCachedItem).
     ItemDescriptor* conditionSlots[86];
+    // The refresh pass's check of the background-pattern plug-in: in the list, path known.
+    BYTE backgroundPlugin;
+    BYTE backgroundPluginPath;
 };
 
 // ---- The settings context ----
@@ -539,3 +542,5 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Finishing, paper and tray conditions ----
 #include "common/settings/cnd_conditions.h"
+// ---- Default settings, the printer DEVMODE and the refresh pass ----
+#include "common/settings/stg_defaults.h"

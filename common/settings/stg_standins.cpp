@@ -5,14 +5,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-// A zeroed buffer with the private header, so that every block is addressable.
-SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int) {
-    if (!ctx) return nullptr;
-    auto* buffer = static_cast<SettingsBuffer*>(StgAllocZero(sizeof(SettingsBuffer)));
-    if (buffer) DmWritePrivateHeader(buffer->bytes, ctx);
-    return buffer;
-}
-
 BOOL PrsLoadPrinterSettings(SettingsContext*) { return TRUE; }
 
 BOOL PrsFreeFontLists(SettingsContext* ctx) {
@@ -43,16 +35,18 @@ void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
 
-void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
-    if (!ctx || !item) return;
-    StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
+BOOL PrsLoadItemClass(HANDLE, SettingsContext*, int, int) { return TRUE; }
+
+BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
+    if (face && cch > 0) face[0] = 0;
+    return FALSE;
 }
 
-void StgApplyItemDefaults(SettingsContext*) {}
+BOOL PlgHasBackgroundPlugin(SettingsContext*) { return FALSE; }
 
-void DmLoadPrinterDevmode(SettingsContext*) {}
+BOOL PlgGetBackgroundPluginPath(SettingsContext*, LPSTR) { return FALSE; }
 
-void StgRefreshOtherText(SettingsContext*) {}
+void PlgQueryUiControlPlugins(SettingsContext*) {}
 
 void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
 
