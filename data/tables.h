@@ -493,6 +493,25 @@ int TblCharsetCodeCount();
 const LanguageRow* TblLanguages();              // 19 rows and an end row (id kLanguageEnd)
 const ModelRecord* TblModelRecord();
 const int32_t* TblAutoPaperList();              // zero-terminated; empty in this build
+
+// The paper lists of the finishing and tray conditions (cnd_paper_lists.tsv), zero-terminated;
+// null for an id outside the enumeration.
+enum CndPaperListId {
+    CND_LIST_BASE_A,
+    CND_LIST_FIN_BF11,
+    CND_LIST_FIN500,
+    CND_LIST_FIN_VORN,
+    CND_LIST_FIN4,
+    CND_LIST_EXCLUSION_E1,
+    CND_LIST_EXCLUSION_E2,
+    CND_LIST_LONG_PAPER,
+    CND_LIST_POSITION_CLASS_1,
+    CND_LIST_POSITION_CLASS_2,
+    CND_LIST_POSITION_CLASS_3,
+    CND_LIST_TRAYS_144,
+    CND_LIST_TRAYS_158,
+};
+const int16_t* TblCndPaperList(CndPaperListId list);
 const ItemDefaultRow* TblItemDefaultRows();   // 153 rows and a zero row
 int TblItemDefaultRowCount();
 const BuildFeatureRow* TblBuildFeatures();

@@ -765,7 +765,7 @@ void DmPublicFieldsToItems(void* target, const void* source, SettingsContext* ct
     if (!SourcePaperByFields(t, both, ctx) && (both & DM_ORIENTATION)) SourcePaperByFields(t, t->dmFields, ctx);
     DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperItem)), kOutPaperItem, ctx, t);
     PutStateBytesFromItems(ctx);
-    if (OtherTextEmpty(ctx)) StgRefreshOtherText(ctx);
+    if (OtherTextEmpty(ctx)) StgSetDefaultOptionText(ctx);
     Put(ctx, kUiStartItem, 0);
     DmValidateItems(t, ctx, DM_MODE_VALIDATE);
 }
@@ -776,7 +776,7 @@ void DmRefreshItemsFromDevmode(void* devmode, SettingsContext* ctx, int mode) {
     if (devmode) DmSetSourcePaperFromId(DWORD(WORD(Public(devmode)->dmPaperSize)), kPaperSizeItem, ctx, devmode);
     DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperItem)), kOutPaperItem, ctx, devmode);
     PutStateBytesFromItems(ctx);
-    if (mode == 1 || mode == 3 || mode == 4) StgRefreshOtherText(ctx);
+    if (mode == 1 || mode == 3 || mode == 4) StgSetDefaultOptionText(ctx);
     Put(ctx, kUiStartItem, 0);
     StgBroadcastEvent(ctx, DM_EVENT_ITEMS_FROM_DEVMODE, nullptr);
     Put(ctx, kExtOutputEmfSpoolItem, 1);

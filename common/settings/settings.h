@@ -203,6 +203,11 @@ struct SettingsState {
     WORD letterLocale;
     WORD localeDefaultPaper;
     WCHAR modelName[STG_MODEL_NAME_CCH];
+    // Descriptor slots of the condition inputs (CndReadCachedItem).
+    ItemDescriptor* conditionSlots[86];
+    // The refresh pass's check of the background-pattern plug-in: in the list, path known.
+    BYTE backgroundPlugin;
+    BYTE backgroundPluginPath;
 };
 
 // ---- The settings context ----
@@ -534,3 +539,8 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Public DEVMODE fields ----
 #include "common/settings/dm_public_fields.h"
+
+// ---- Finishing, paper and tray conditions ----
+#include "common/settings/cnd_conditions.h"
+// ---- Default settings, the printer DEVMODE and the refresh pass ----
+#include "common/settings/stg_defaults.h"

@@ -5,14 +5,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-// A zeroed buffer with the private header, so that every block is addressable.
-SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int) {
-    if (!ctx) return nullptr;
-    auto* buffer = static_cast<SettingsBuffer*>(StgAllocZero(sizeof(SettingsBuffer)));
-    if (buffer) DmWritePrivateHeader(buffer->bytes, ctx);
-    return buffer;
-}
-
 BOOL PrsLoadPrinterSettings(SettingsContext*) { return TRUE; }
 
 BOOL PrsFreeFontLists(SettingsContext* ctx) {
@@ -31,8 +23,6 @@ void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
     if (buffer && cch > 0) buffer[0] = 0;
 }
 
-int CndIsEffectiveLandscape(SettingsContext* ctx) { return StgGetItemValue(ctx, 7, nullptr) == 2 ? 1 : 0; }
-
 LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
 
 int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }
@@ -45,20 +35,18 @@ void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
 
-void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
-    if (!ctx || !item) return;
-    StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
+BOOL PrsLoadItemClass(HANDLE, SettingsContext*, int, int) { return TRUE; }
+
+BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
+    if (face && cch > 0) face[0] = 0;
+    return FALSE;
 }
 
-int CndEvaluateCondition(SettingsContext*, WORD) { return 0; }
+BOOL PlgHasBackgroundPlugin(SettingsContext*) { return FALSE; }
 
-int CndGetResolutionFallbackExact(SettingsContext*, int) { return 0; }
+BOOL PlgGetBackgroundPluginPath(SettingsContext*, LPSTR) { return FALSE; }
 
-void StgApplyItemDefaults(SettingsContext*) {}
-
-void DmLoadPrinterDevmode(SettingsContext*) {}
-
-void StgRefreshOtherText(SettingsContext*) {}
+void PlgQueryUiControlPlugins(SettingsContext*) {}
 
 void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
 

@@ -1,12 +1,8 @@
 // Stand-ins for operations whose owners are not linked into this library (defaults,
-// printer-data persistence, UI strings, printer setup, the driver's own conditions and
-// paper items): the least form that lets a context open.
+// printer-data persistence, UI strings, printer setup): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
-
-// Defaults: a new settings buffer for the kind, or null.
-SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 
 // Printer-data persistence.
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
@@ -14,9 +10,6 @@ BOOL PrsFreeFontLists(SettingsContext* ctx);
 
 // UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
-
-// Finishing conditions.
-int CndIsEffectiveLandscape(SettingsContext* ctx);
 
 // Printer setup of the interface module (its kind-0 install-marker step).
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
@@ -26,20 +19,16 @@ int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
-// Defaults: the item := its node default, written as a value code.
-void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item);
+// Printer-data persistence and user lists: one class of printer-data items loaded; the
+// default font face (false: none known).
+BOOL PrsLoadItemClass(HANDLE printer, SettingsContext* ctx, int block, int mode);
+BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch);
 
-// The driver's own conditions: 1 or 0 for a condition item (723-914), 0 for an id
-// without a predicate.
-int CndEvaluateCondition(SettingsContext* ctx, WORD id);
-// The print quality to use instead of the current one, 0 when none is needed.
-int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode);
-
-// Defaults and the refresh pass: every item to its model default; the printer's stored
-// DEVMODE over the context's; the text of qdmOther (10274) made anew.
-void StgApplyItemDefaults(SettingsContext* ctx);
-void DmLoadPrinterDevmode(SettingsContext* ctx);
-void StgRefreshOtherText(SettingsContext* ctx);
+// Plug-ins: the background-pattern plug-in in the printer's list; its install path
+// (ANSI, 260 bytes, into dst when given); the UI-control plug-ins asked for their items.
+BOOL PlgHasBackgroundPlugin(SettingsContext* ctx);
+BOOL PlgGetBackgroundPluginPath(SettingsContext* ctx, LPSTR dst);
+void PlgQueryUiControlPlugins(SettingsContext* ctx);
 
 // User lists: a user-size slot into items 915-919 or 920-924; the selected stamp applied
 // again; the quality list of an index applied; the user quality-list step.

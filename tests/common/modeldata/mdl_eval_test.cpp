@@ -129,6 +129,12 @@ TEST_F(EvalTest, ConditionItemsAreAnsweredByTheirOwners) {
     EXPECT_EQ(StgGetItemValue(ctx_, 723, nullptr), 1u);
     EXPECT_EQ(Eval({Item(723), kEnd}), CndEvaluateCondition(ctx_, 723));
     EXPECT_EQ(Eval({Item(723), kEnd}), 0);
+    // "QDV_SameSizeTray1" (821): tray 1 holds the output paper.
+    StgSetItemValue(ctx_, 46, 9);
+    StgSetItemValue(ctx_, 10175, 9);
+    EXPECT_EQ(Eval({Item(821), kEnd}), 1);
+    StgSetItemValue(ctx_, 10175, 8);
+    EXPECT_EQ(Eval({Item(821), kEnd}), 0);
     // 1259-1418: the feature modules; 1403 is "copies below the separation cycle".
     StgSetItemValue(ctx_, 12, 2);
     StgSetItemValue(ctx_, 411, 3);

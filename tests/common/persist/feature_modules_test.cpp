@@ -193,6 +193,8 @@ TEST_F(FeatureModulesTest, ModulesHearOfTheListAfterTheResetAndBeforeTheirStorag
     UseSpyTable();
     SettingsContext* ctx = Open();
     ASSERT_NE(ctx, nullptr);
+    // The defaults pass also tells of the items it refreshed; only the list events count here.
+    std::erase_if(g_heard, [](const Heard& h) { return h.event == DM_EVENT_ITEMS_FROM_DEVMODE; });
     ASSERT_EQ(g_heard.size(), 3u);  // modules 0, 4 and 9 heard event 1
     for (const Heard& h : g_heard) {
         EXPECT_EQ(h.event, EXT_EVENT_MODULES_CREATED);
@@ -255,6 +257,7 @@ TEST_F(FeatureModulesTest, FailedAllocationsLeaveModulesOutButJudgementsWork) {
 TEST_F(FeatureModulesTest, ACachedContextHearsItsBirthAndDeathOnce) {
     UseSpyTable();
     SettingsContext* first = Open();
+    std::erase_if(g_heard, [](const Heard& h) { return h.event == DM_EVENT_ITEMS_FROM_DEVMODE; });
     StgCloseSettingsContext(first);
     plattest::AdvanceTickCount(400);
     SettingsContext* again = Open();

@@ -1,0 +1,251 @@
+// Default settings of a new context, the printer's stored DEVMODE, the private state
+// bytes, the user-code defaults and the item fix-ups of the option queries.
+#include <cstring>
+
+#include "common/persist/persist.h"
+#include "common/settings/settings_internal.h"
+#include "common/settings/stg_standins.h"
+
+namespace {
+
+constexpr WORD kPresetItem = 37;          // qdmPresetNo
+constexpr LONG kPresetOptionBase = 119;   // the model's preset options 119-134 are presets 0-15
+constexpr WORD kLanguageItem = 169;       // qdmLanguageID
+constexpr WORD kDisplayLanguageItem = 170;
+constexpr WORD kHeaderFontItem = 115;     // qdmHFFontName
+constexpr WORD kCopyProtectFontItem = 525;
+constexpr WORD kAnsiCharsetItem = 686;
+constexpr WORD kFirstExtendedPosition = 723;
+constexpr WORD kDriverVersionItem = 1249; // wdmDriverVersion
+constexpr WORD kDriverTypeItem = 242;     // qdmDriverType
+constexpr WORD kOtherItem = 10274;        // qdmOther
+constexpr WORD kFinisherItem = 10058;     // qdmOutputOptionTypeFin2000
+constexpr WORD kFinisherNoPunchItem = 10077;
+constexpr WORD kOneStepSourceItem = 10023;  // qdmSourceOptionType1Step
+constexpr WORD kOneStepCountItem = 10110;   // qdm1StepOptionNum
+constexpr int kOneStepReply = 101;
+constexpr WORD kLogCodeUseItem = 10002;   // qdmLogCodeUse
+constexpr WORD kLogCodeItem = 10003;      // qdmLogCode
+constexpr WORD kDllLogCodeItem = 10273;   // qdmDllLogCode
+constexpr WORD kServerLogCodeItem = 10001;
+constexpr int kCch = CMN_PATH_CCH;
+
+// The heap-held font lists (item-class list 2) belong to the printer data, not to defaults.
+bool IsFontListItem(WORD id) { return id >= 10004 && id <= 10009; }
+
+// With the administrator's locks of the settings module, a locked item keeps its value.
+bool KeepsLockedValue(SettingsContext* ctx, WORD id) {
+    if (CmnGetFlavour() != CMN_FLAVOUR_SETTINGS || !StgIsFeatureOn(ctx, 2, 0)) return false;
+    switch (id) {
+        case 13: return CndIsTrayLocked(ctx);
+        case 54: return CndIsMediaLocked(ctx);
+        case 91: return CndIsNupKindLocked(ctx);
+        case 58: return CndIsDuplexLocked(ctx);
+        case 689: return CndIsPrintTypeLocked(ctx);
+        case 10434: return CndIsResolutionLocked(ctx);
+        case 15: return CndIsColorLocked(ctx);
+        default: return false;
+    }
+}
+
+void SetLanguageItems(SettingsContext* ctx) {
+    WORD language = StgGetResourceLanguageId(ctx);
+    StgSetItemValue(ctx, kLanguageItem, language);
+    StgSetItemValue(ctx, kDisplayLanguageItem, language);
+}
+
+void PutStateByte(BYTE* dm, DWORD offset, bool on) { dm[offset] = on ? 1 : 0; }
+
+}  // namespace
+
+void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
+    if (!ctx || !item) return;
+    StgWriteValueCode(ctx, item, MdlGetNodeDefault(WORD(item->id), ctx));
+}
+
+void StgSetDriverNameItem(SettingsContext* ctx) {
+    if (!ctx || !ctx->modelRecord) return;
+    ItemDescriptor* item = StgFindItem(ctx, kDriverVersionItem);
+    LPCWSTR text = ctx->modelRecord->modelFileVersion;
+    if (item) StgWriteItemText(ctx, item, text ? text : u"");
+}
+
+void StgApplyItemDefaults(SettingsContext* ctx) {
+    if (!ctx || !ctx->buffer || !ctx->itemTable) return;
+    DmWritePrivateHeader(ctx->buffer->bytes, ctx);
+    ItemTable* table = ctx->itemTable;
+    for (int i = 0; i < table->count; ++i) {
+        ItemDescriptor* item = &table->items[i];
+        WORD id = WORD(item->id);
+        if (id == kPresetItem) {
+            StgWriteValueCode(ctx, item, uint64_t(LONG(MdlGetNodeDefault(id, ctx)) - kPresetOptionBase));
+            continue;
+        }
+        if (IsFontListItem(id) || KeepsLockedValue(ctx, id)) continue;
+        StgSetItemFromStringId(ctx, id, MdlGetNodeDefault(id, ctx));
+    }
+    SetLanguageItems(ctx);
+    WCHAR face[kCch] = {};
+    if (PrsGetDefaultFontName(ctx, face, kCch)) {
+        if (ItemDescriptor* item = StgFindItem(ctx, kHeaderFontItem)) StgWriteItemText(ctx, item, face);
+        if (ItemDescriptor* item = StgFindItem(ctx, kCopyProtectFontItem)) StgWriteItemText(ctx, item, face);
+    }
+    StgSetAuthCharsets(ctx, 3);
+    StgLoadDriverId(ctx);
+    StgSetItemToAnsiCharset(ctx, kAnsiCharsetItem);
+}
+
+void StgResetExtendedDefaults(SettingsContext* ctx) {
+    if (!ctx || !ctx->itemTable) return;
+    ItemTable* table = ctx->itemTable;
+    for (int i = kFirstExtendedPosition; i < table->count; ++i) {
+        ItemDescriptor* item = &table->items[i];
+        if (STG_TYPE_BLOCK(item->typeWord) != IB_EXTENDED) continue;
+        StgSetItemFromStringId(ctx, WORD(item->id), MdlGetNodeDefault(WORD(item->id), ctx));
+    }
+    StgSetDriverNameItem(ctx);
+}
+
+void DmInitPrivateState(SettingsContext* ctx) {
+    BYTE* dm = DmGetContextDevmode(ctx);
+    if (!dm) return;
+    dm[1219] = 1;
+    dm[1220] = CmnIsNt5OrLater() ? 2 : 1;
+    PutStateByte(dm, 1233, CmnIsTerminalServer(ctx->printer));
+    PutStateByte(dm, 1234, CmnIsAdminCtx(ctx));
+    dm[1221] = 1;
+    dm[1222] = dm[1223] = dm[1224] = 0;
+    PutStateByte(dm, 1225, StgGetItemValue(ctx, 36, nullptr) != 0);
+    PutStateByte(dm, 1226, StgIsBidiEnabledPrinter(ctx));
+    PutStateByte(dm, 1227, StgIsServedPrinter(ctx));
+    PutStateByte(dm, 1228, StgGetItemValue(ctx, kLogCodeUseItem, nullptr) != 0);
+    dm[1229] = dm[1230] = dm[1218] = dm[1231] = dm[1232] = 0;
+    if (CmnGetFlavour() == CMN_FLAVOUR_UI) {
+        PutStateByte(dm, 1230, CmnIsZavudoziRozInstalled(2, ctx));
+        PutStateByte(dm, 1218, CmnIsZavudoziRozInstalled(8, ctx));
+    }
+}
+
+void StgInitDefaultSettings(SettingsContext* ctx) {
+    if (!ctx || !ctx->buffer) return;
+    BYTE* dm = DmGetContextDevmode(ctx);
+    StgApplyItemDefaults(ctx);
+    StgSetDriverNameItem(ctx);
+    DmValidatePublicFields(0, ctx);
+    DmFinishDefaultSettings(dm, ctx);
+    DmInitPrivateState(ctx);
+    SetLanguageItems(ctx);
+}
+
+void DmLoadPrinterDevmode(SettingsContext* ctx) {
+    BYTE* own = DmGetContextDevmode(ctx);
+    if (!own) return;
+    auto* info = static_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
+    if (!info) return;
+    auto* block = reinterpret_cast<const BYTE*>(info);
+    auto* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
+    SIZE_T size = GlobalSize(info);
+    const DWORD whole = DmGetDevmodeSize();
+    // The spooler's block is read only within its own size.
+    if (dm && dm >= block && SIZE_T(dm - block) <= size && size - SIZE_T(dm - block) >= whole) {
+        stg::DevmodeReader stored(dm);
+        const WORD extra = stg::Get16(own + 70), pub = stg::Get16(own + 68), version = stg::Get16(own + 66);
+        if (stored.PrivateSize() != 0 && stored.PublicSize() != 0 && stored.DriverVersion() != 0 &&
+            stored.PrivateSize() == extra && stored.PublicSize() == pub && stored.DriverVersion() == version &&
+            DmIsPrivateCurrent(dm, 0)) {
+            std::memcpy(own, dm, whole);
+            DmWriteBlockOffsets(own);
+        }
+    }
+    StgFree(info);
+}
+
+SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
+    if (!ctx) return nullptr;
+    auto* buffer = static_cast<SettingsBuffer*>(StgAllocZero(StgGetDriverDevmodeSize()));
+    if (!buffer) return nullptr;
+    SettingsBuffer* previous = ctx->buffer;
+    ctx->buffer = buffer;
+    if (kind != 3 && CmnLoadPrinterDevmode(ctx)) {
+        DmWriteBlockOffsets(buffer->bytes);
+        StgResetExtendedDefaults(ctx);
+        if (kind == 1) DmRefreshItemsFromDevmode(buffer->bytes, ctx, 1);
+    } else {
+        // The stored DEVMODE may have been copied in before it failed the checks.
+        std::memset(buffer->bytes, 0, StgGetDriverDevmodeSize());
+        StgInitDefaultSettings(ctx);
+        DmLoadPrinterDevmode(ctx);
+    }
+    ctx->buffer = previous;
+    // Defaults are no change of the user's: a new context starts without change marks.
+    if (ctx->itemTable)
+        for (int i = 0; i < ctx->itemTable->count; ++i) ctx->itemTable->items[i].stateBits &= ~uint64_t(3);
+    return buffer;
+}
+
+// ---- User-code defaults ----
+
+int StgLoadUserCodeDefaults(SettingsContext* ctx) {
+    if (!ctx) return 0;
+    LPCWSTR printer = CmnGetPrinterName(ctx);
+    auto* path = static_cast<LPWSTR>(StgAllocZero(kCch * sizeof(WCHAR)));
+    auto* code = static_cast<LPWSTR>(StgAllocZero(kCch * sizeof(WCHAR)));
+    auto* text = static_cast<LPWSTR>(StgAllocZero(kCch * sizeof(WCHAR)));
+    int result = 0;
+    if (path && code && text && printer && printer[0] && CmnBuildSettingsPath(path, kCch, u"Vinsk.ini", ctx)) {
+        int mode = 0;
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+            CmnIniGetString(printer, u"UserCode", u"", text, kCch, path);
+            if (text[0]) {
+                mode = CmnIniGetInt(printer, u"UserCode", 0, path);
+                CmnIniGetString(printer, u"UserCodeString", u"", code, kCch, path);
+            } else {
+                CmnIniGetString(u"QUARN UserCode", u"MRUUserCode", u"", code, kCch, path);
+                CmnIniWriteString(printer, u"UserCode", u"0", path);
+                CmnIniWriteString(printer, u"UserCodeString", code, path);
+            }
+        } else {
+            CmnIniWriteString(printer, u"UserCode", u"0", path);
+            CmnIniWriteString(printer, u"UserCodeString", u"", path);
+            CmnIniWriteString(u"QUARN UserCode", u"MRUUserCode", u"", path);
+        }
+        int fixed = CmnIniGetInt(printer, u"UserCodeFIX", 0, path);
+        StgSetItemValue(ctx, kLogCodeUseItem, uint64_t(LONG(mode)));
+        if (ItemDescriptor* item = StgFindItem(ctx, kLogCodeItem)) StgWriteItemText(ctx, item, code);
+        if (ItemDescriptor* item = StgFindItem(ctx, kDllLogCodeItem)) StgWriteItemText(ctx, item, code);
+        if (BYTE* dm = DmGetContextDevmode(ctx)) dm[1228] = BYTE(fixed);
+        result = 1;
+    }
+    StgFree(path);
+    StgFree(code);
+    StgFree(text);
+    return result;
+}
+
+int StgApplyUserCodeDefaults(SettingsContext* ctx) {
+    if (!StgConstFalse()) return 1;
+    if (StgIsServedPrinter(ctx) && StgGetItemValue(ctx, kServerLogCodeItem, nullptr) != 0) return 1;
+    return StgLoadUserCodeDefaults(ctx);
+}
+
+// ---- Item fix-ups ----
+
+void StgFixFinisherNoPunch(int finisherCode, SettingsContext* ctx) {
+    if (StgGetItemValue(ctx, kLanguageItem, nullptr) == 0) return;
+    if (finisherCode == 0 && StgGetItemValue(ctx, kFinisherItem, nullptr) != 0)
+        StgSetItemValue(ctx, kFinisherNoPunchItem, 1);
+    StgSetItemValue(ctx, kFinisherItem, 0);
+}
+
+void StgMapOneStepSource(WORD itemId, int replyValue, int* outFlag, SettingsContext* ctx) {
+    if (itemId != kOneStepSourceItem || replyValue != kOneStepReply) return;
+    StgSetItemValue(ctx, kOneStepCountItem, 1);
+    if (outFlag) *outFlag = 1;
+}
+
+void StgSetDefaultOptionText(SettingsContext* ctx) {
+    ItemDescriptor* item = StgFindItem(ctx, kOtherItem);
+    if (!item) return;
+    bool first = StgGetItemValue(ctx, kDriverTypeItem, nullptr) == 0;
+    StgWriteItemText(ctx, item, first ? u"8703870207d014" : u"8702870207d014");
+}

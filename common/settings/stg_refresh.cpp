@@ -1,0 +1,236 @@
+// The refresh pass that merges a caller's DEVMODE into a context, the defaults image
+// of a context, and the follow-up of a paper change.
+#include <cstring>
+
+#include "common/persist/persist.h"
+#include "common/settings/settings_internal.h"
+#include "common/settings/stg_standins.h"
+
+namespace {
+
+constexpr WORD kWorkPromptItem = 1010;     // wdmCtrlWorkPrompt
+constexpr WORD kPreviewFlagItem = 561;     // qdmFunc2SelectPreviewFlag
+constexpr WORD kTextBitmapItem = 166;      // qdmQualityFuncTextBitmapSupport
+constexpr WORD kCustomFuncItem = 1462;     // wdmCustomFunc1
+constexpr WORD kHidden2Func7Item = 454;    // qdmHidden2Func7
+constexpr WORD kImageFormJobItem = 1159;   // wdmImageFormJob
+constexpr WORD kScaleSwitchItem = 55;      // qdmFuncSelectScale
+constexpr WORD kOutPaperItem = 46;         // qdmOutPaperSize
+constexpr WORD kFitA4Item = 383;           // qdmExtOutput2A4Fit
+constexpr WORD kTintBlockItem = 540;
+constexpr WORD kCopyProtectItem = 79;
+constexpr WORD kWatermarkItem = 60;
+constexpr WORD kTonerSaveItem = 68;
+constexpr WORD kNupPostKindItem = 91;
+constexpr WORD kNupSwitchItem = 56;
+constexpr WORD kNupTypeItem = 92;
+constexpr WORD kOrientationItem = 7;
+constexpr WORD kEmfSpoolItem = 193;        // qdmExtOutputEMFSpool
+constexpr WORD kUiStartItem = 989;         // wdmUIStart
+constexpr WORD kPaperItem = 8;
+constexpr WORD kScaleTypeItem = 87;
+constexpr WORD kScaleHItem = 89;
+constexpr WORD kScaleVItem = 90;
+constexpr DWORD kSameAsSource = 1024;
+constexpr DWORD kFirstUserPaper = 384;
+constexpr DWORD kLastUserPaper = 393;
+constexpr int kEventLocksApplied1 = 60;
+constexpr int kEventLocksApplied2 = 59;
+constexpr int kEventRefreshed = 52;
+
+// The private state bytes that stay the context's over a merge.
+constexpr DWORD kKeptStateBytes[] = {1219, 1220, 1221, 1222, 1223, 1224, 1227, 1231, 1233, 1234, 1235};
+
+// The secrets that no stored image carries: job and stored passwords, the
+// authentication password, the network key and its check copies.
+constexpr WORD kSecretItems[] = {207, 208, 1113, 1114, 1115, 1116};
+
+bool Meets(DWORD flags, DWORD mask) { return (flags & mask) != 0; }
+
+// Classifies the merged private part: 0 current, 1 converts, 2 or more foreign.
+int ClassifyPrivate(const BYTE* dm) {
+    if (DmIsPrivateCurrent(dm, 0)) return 0;
+    if (DmIsPrivateSameModel(dm, 0)) return DmCheckPrivateVersion(dm);
+    return 2;
+}
+
+void CheckBackgroundPlugin(SettingsContext* ctx) {
+    SettingsState* state = ctx->state;
+    state->backgroundPlugin = PlgHasBackgroundPlugin(ctx) ? 1 : 0;
+    state->backgroundPluginPath = PlgGetBackgroundPluginPath(ctx, nullptr) ? 1 : 0;
+    if (!state->backgroundPlugin || !state->backgroundPluginPath) {
+        StgSetItemValue(ctx, kTintBlockItem, 0);
+        return;
+    }
+    StgSetItemValue(ctx, kTintBlockItem, 1);
+    StgSetItemValue(ctx, kCopyProtectItem, 1);
+    StgSetItemValue(ctx, kWatermarkItem, 0);
+    StgSetItemValue(ctx, kTonerSaveItem, 0);
+    uint64_t kind = StgGetItemValue(ctx, kNupPostKindItem, nullptr);
+    if (kind == 10 || kind == 11) {
+        StgSetItemValue(ctx, kNupSwitchItem, 0);
+        StgSetItemValue(ctx, kNupPostKindItem, 1);
+        StgSetItemValue(ctx, kNupTypeItem, StgGetItemValue(ctx, kOrientationItem, nullptr) == 1 ? 1 : 3);
+    }
+}
+
+// A user paper size in item 8 keeps its slot in step with the custom size.
+void StoreUserSize(SettingsContext* ctx) {
+    DWORD paper = DWORD(StgGetItemValue(ctx, kPaperItem, nullptr));
+    if (!CndIsUserSizePaper(paper, ctx)) return;
+    PrsLoadAllFreeSizes(ctx);
+    int slot = PrsPaperToFreeSizeSlot(WORD(paper), ctx);
+    PrsCustomSizeToSlot(ctx, WORD(paper), slot);
+    PrsFreeSizeSlotToItems2(ctx, slot);
+}
+
+}  // namespace
+
+void StgClearSecretItems(SettingsContext* ctx, SettingsBuffer* image) {
+    if (!ctx || !image) return;
+    for (WORD id : kSecretItems) {
+        ItemDescriptor* item = StgFindItem(ctx, id);
+        BYTE* at = stg::ItemIn(image, item);
+        if (at) std::memset(at, 0, stg::NeededBytes(uint32_t(item->typeWord)));
+    }
+}
+
+int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    if (!(flags & STG_REFRESH_RUN)) return 1;
+    BYTE* own = DmGetContextDevmode(ctx);
+    if (!own || !ctx->state) return 0;
+    SettingsState* state = ctx->state;
+    const DWORD whole = DmGetDevmodeSize();
+    auto* scratch = static_cast<BYTE*>(StgAllocZero(whole));
+    if (!scratch) return 0;
+    state->refreshFlags = flags;
+    if (!(flags & STG_REFRESH_QUIET)) StgSetItemValue(ctx, kWorkPromptItem, (flags & STG_REFRESH_WORK_PROMPT) ? 1 : 0);
+    std::memcpy(scratch, own, whole);
+
+    const DWORD publicSize = DmGetPublicSize();  // the context's own layout
+    const DWORD privateSize = DmGetPrivateSize();
+    if (devmode) {
+        DmCopyDevmodeStrict(devmode, scratch);
+        int kind = ClassifyPrivate(scratch);
+        if (kind == 1) {
+            std::memcpy(own, scratch, whole);
+            DmUpgradePrivateDevmode(own, ctx);
+            std::memcpy(scratch, own, whole);
+        } else if (kind >= 2) {
+            std::memcpy(scratch + publicSize, own + publicSize, privateSize);
+        }
+    }
+
+    // The state bytes, the locked print method and the front functions stay the context's.
+    BYTE kept[sizeof(kKeptStateBytes) / sizeof(kKeptStateBytes[0])];
+    for (size_t i = 0; i < sizeof(kept); ++i) kept[i] = own[kKeptStateBytes[i]];
+    const bool locks = StgIsFeatureOn(ctx, 2, 0) != 0;
+    const LONG lockedMethod = DmReadLockPrnMethod(own);
+    const LONG frontFunc = DmReadFrontFunc(own);
+    const LONG support = DmReadSupportFunc2Bits(own);
+
+    std::memcpy(own + publicSize, scratch + publicSize, privateSize);
+    DmWriteBlockOffsets(own);
+
+    for (size_t i = 0; i < sizeof(kept); ++i) own[kKeptStateBytes[i]] = kept[i];
+    if (locks && CndIsPrintTypeLocked(ctx) && StgGetItemValue(ctx, kPreviewFlagItem, nullptr) == 0 &&
+        !(flags & STG_REFRESH_NO_LOCKED_METHOD)) {
+        DmWriteLockPrnMethod(own, lockedMethod);
+    }
+    DmWriteFrontFunc(own, frontFunc);
+    if (flags & STG_REFRESH_KEEP_NOTICES) {
+        DmWriteJobCompleteNotify(own, support & 1);
+        DmWriteJobErrorNotify(own, (support >> 1) & 1);
+    }
+
+    StgSetItemValue(ctx, kTextBitmapItem, MdlGetNodeDefault(kTextBitmapItem, ctx) != 0 ? 1 : 0);
+    if (MdlGetNodeDefault(kCustomFuncItem, ctx) != 0) StgSetItemValue(ctx, kHidden2Func7Item, 1);
+
+    if ((flags & STG_REFRESH_IMAGE_FORM) && StgGetItemValue(ctx, kImageFormJobItem, nullptr) != 0) {
+        StgSetItemValue(ctx, kScaleSwitchItem, 0);
+        StgSetItemValue(ctx, kOutPaperItem, kSameAsSource);
+        StgSetItemValue(ctx, kFitA4Item, 0);
+    }
+    if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0) && Meets(flags, STG_REFRESH_BACKGROUND))
+        CheckBackgroundPlugin(ctx);
+    if (locks && !CmnIsWin9x() && StgIsServedPrinter(ctx) && Meets(flags, STG_REFRESH_LOCKS)) {
+        CmnApplyLockData(ctx->printer, ctx);
+        StgBroadcastEvent(ctx, kEventLocksApplied1, nullptr);
+        StgBroadcastEvent(ctx, kEventLocksApplied2, nullptr);
+    }
+
+    DmMergePublicFields(own, scratch, ctx);
+    own[1230] = CmnIsZavudoziRozInstalled(2, ctx) ? 1 : 0;
+    own[1218] = CmnIsZavudoziRozInstalled(8, ctx) ? 1 : 0;
+    if (!(flags & STG_REFRESH_QUIET) && Meets(flags, STG_REFRESH_LOCKS)) PrsLoadItemClass(ctx->printer, ctx, 1, 0);
+    StgApplyUserCodeDefaults(ctx);
+    if (StgIsGlobalFeatureOn(10) && StgIsFeatureOn(ctx, 4, 0) && Meets(flags, STG_REFRESH_UI_PLUGINS))
+        PlgQueryUiControlPlugins(ctx);
+    DmPublicFieldsToItems(own, scratch, ctx);
+    StgBroadcastEvent(ctx, kEventRefreshed, reinterpret_cast<void*>(uintptr_t(flags)));
+    StgSetItemValue(ctx, kEmfSpoolItem, 1);
+    StgSetItemValue(ctx, kUiStartItem, 0);
+    if (Meets(flags, STG_REFRESH_ITEM_RULES)) StgApplyAllItemRules(ctx);
+
+    if (state->refreshFlags & (STG_REFRESH_SYNC | STG_REFRESH_WORK_PROMPT)) {
+        DmSyncDevmodeAndItems(own, ctx, 2);
+    } else {
+        StoreUserSize(ctx);
+        DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, kOutPaperItem, nullptr)), kOutPaperItem, ctx, own);
+    }
+    StgFree(scratch);
+    return 1;
+}
+
+int StgRefreshDefaultsImage(SettingsContext* ctx) {
+    if (!ctx || !ctx->buffer || !ctx->state || !ctx->state->defaults) return 0;
+    SettingsState* state = ctx->state;
+    const DWORD size = StgGetDriverDevmodeSize();
+    auto* saved = static_cast<SettingsBuffer*>(StgAllocZero(size));
+    if (!saved) return 0;
+    std::memcpy(saved, ctx->buffer, size);
+    if (!StgLoadDefaultSection(ctx)) {
+        CmnReadLockDefaultData(ctx->printer, ctx);
+        std::memcpy(ctx->buffer, state->defaults, size);
+        StgValidateItemRange(ctx, 35, 696);
+        StgValidateItemRange(ctx, 10001, 10434);
+        StgValidateItemRange(ctx, 1452, 1542);
+    }
+    std::memcpy(state->defaults, ctx->buffer, size);
+    StgClearSecretItems(ctx, state->defaults);
+    StgClearFontListRefs(ctx, state->defaults);
+    CmnWriteLockDefaultData(ctx->printer, ctx);
+    StgSaveDefaultSection(ctx);
+    std::memcpy(ctx->buffer, saved, size);
+    StgFree(saved);
+    return 1;
+}
+
+void StgUpdatePaperDependents(SettingsContext* ctx, int kind) {
+    if (!ctx) return;
+    BYTE* dm = DmGetContextDevmode(ctx);
+    if (kind == 1) {
+        DmSetSourcePaperFromIdOriented(DWORD(StgGetItemValue(ctx, kPaperItem, nullptr)), kPaperItem, ctx, dm);
+        DWORD out = DWORD(StgGetItemValue(ctx, kOutPaperItem, nullptr));
+        bool automatic = out >= 1025 && out <= 1028;
+        DmSetOutPaperFromIdOriented(automatic ? DWORD(StgGetAutoOutputPaper(ctx)) : out, kOutPaperItem, ctx, dm);
+        uint64_t scale = StgGetItemValue(ctx, kScaleSwitchItem, nullptr);
+        uint64_t scaleType = StgGetItemValue(ctx, kScaleTypeItem, nullptr);
+        if (automatic || (scale == 1 && scaleType == 2)) {
+            auto code = [ctx](WORD id) { return LONG(StgGetValueCode(ctx, id, nullptr)); };
+            LONG across = StgMulDiv(code(48), 100, code(41));
+            LONG down = StgMulDiv(code(47), 100, code(40));
+            LONG zoom = across < down ? across : down;
+            StgSetValueCode(ctx, kScaleHItem, uint64_t(zoom));
+            StgSetValueCode(ctx, kScaleVItem, uint64_t(zoom));
+        } else if (out == kSameAsSource && (scale == 0 || scaleType == 2)) {
+            StgSetValueCode(ctx, kScaleHItem, 100);
+            StgSetValueCode(ctx, kScaleVItem, 100);
+        }
+        return;
+    }
+    WORD item = kind == 3 ? kPaperItem : kind == 4 ? kOutPaperItem : 0;
+    if (!item) return;
+    DWORD paper = DWORD(StgGetItemValue(ctx, item, nullptr));
+    if (paper >= kFirstUserPaper && paper <= kLastUserPaper) PrsLoadFreeSize(ctx, int(paper - kFirstUserPaper));
+}
