@@ -73,7 +73,7 @@ BOOL CmnGetHelpFileName(LPWSTR buffer, DWORD bytes, SettingsContext* ctx) {
 
 void* CmnAllocPrinterInfo(HANDLE printer, DWORD level) { return StgGetPrinterInfo(printer, level); }
 
-// A stored DEVMODE of 220 public bytes has specification version 0x401, so only the
+// A stored DEVMODE of 220 public bytes has dmSpecVersion 0x401, so only the
 // sizes need testing. The spooler's block is read only within its own size.
 BOOL CmnCopyStoredDevmode(SettingsContext* ctx) {
     BYTE* target = DmGetContextDevmode(ctx);

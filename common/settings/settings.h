@@ -368,14 +368,14 @@ BOOL DmIsPrivateSameSize(const void* devmode, DWORD unused);
 
 // ---- DEVMODE versions, copies and layout conversion ----
 
-// The specification version by public size (188 0x320, 212 0x400, 220 0x401, else
+// The dmSpecVersion by public size (188 0x320, 212 0x400, 220 0x401, else
 // the dmSpecVersion field); 0 for null.
 WORD DmGetSpecVersion(const void* devmode);
 // Copy of a DEVMODE into another: answers the public plus private bytes copied, or
 // -1. The target keeps its dmDriverVersion, dmSize and dmDriverExtra. sourceBytes is
 // the size of the caller's buffer that holds the source (0: none given); a source
 // that claims more than it is refused before anything is read or written. The
-// public part is read up to the size its specification version defines, at most
+// public part is read up to the size its dmSpecVersion defines, at most
 // DmGetPublicSize bytes. The strict copy takes the private part only from a source
 // of the current private size and the target's driver version.
 int DmCopyDevmode(const void* source, void* target, DWORD sourceBytes = 0);

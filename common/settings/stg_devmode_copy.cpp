@@ -1,5 +1,5 @@
-// Copies of one DEVMODE into another of possibly other sizes, the specification
-// version that a DEVMODE's public size implies, and the comparison of private layout
+// Copies of one DEVMODE into another of possibly other sizes, the dmSpecVersion
+// that a DEVMODE's public size implies, and the comparison of private layout
 // versions.
 #include <algorithm>
 
@@ -11,7 +11,7 @@ constexpr WORD kSpec320 = 0x320;
 constexpr WORD kSpec400 = 0x400;
 constexpr WORD kSpec401 = 0x401;
 
-// The public size that a specification version defines; never more than the
+// The public size that a dmSpecVersion defines; never more than the
 // current public size, so no copy reads beyond the DEVMODEW it knows.
 DWORD PublicLimit(WORD specVersion) {
     switch (specVersion) {

@@ -1,4 +1,4 @@
-// DEVMODE specification versions, the tolerant and strict copies, caller buffers
+// DEVMODE versions (dmSpecVersion), the tolerant and strict copies, caller buffers
 // that bound them, and the comparison of private layout versions.
 #include <cstring>
 #include <vector>

@@ -13,7 +13,7 @@ constexpr WORD kFirstUserPaper = 384;
 const char* const kPaperModel = R"(*FileVersion: 7.60
 *OpenUI *QDV_dmOrientation: PickOne
 *QDV_dmOrientation IDS_ORIENTATION_PORTRAIT: "P"
-*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: "L"
+*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: "Landscape"
 *DefaultQDV_dmOrientation: IDS_ORIENTATION_PORTRAIT
 *CloseUI
 *OpenUI *QDV_qdmDstResolutionW: PickOne

@@ -16,7 +16,7 @@ using mdltest::Code;
 const char* const kModel = R"(*FileVersion: 7.60
 *OpenUI *QDV_dmOrientation: PickOne
 *QDV_dmOrientation IDS_ORIENTATION_PORTRAIT: "P"
-*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: "L"
+*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: "Landscape"
 *DefaultQDV_dmOrientation: IDS_ORIENTATION_PORTRAIT
 *CloseUI
 *OpenUI *QDV_dmPaperSize: PickPage
