@@ -47,7 +47,6 @@ constexpr WORD kOtherTextItem = 10274;
 
 constexpr DWORD kCustomPaper = 256;
 constexpr DWORD kSameAsSource = 1024;
-constexpr WORD kFirstUserPaper = 384;
 constexpr DWORD kDeviceDpi = 1200;
 constexpr DWORD kAutoOutPaperFeature = 4;
 constexpr WORD kDuplexGroupA = 0;  // indexed allowed-values records
@@ -487,7 +486,7 @@ void PickAutoOutputPaper(const DEVMODEW& s, DWORD both, SettingsContext* ctx) {
 
     LONG width = s.dmPaperWidth, length = s.dmPaperLength;
     if (user) {
-        PrsLoadFreeSize(ctx, WORD(s.dmPaperSize) - kFirstUserPaper);
+        PrsLoadFreeSize(ctx, PrsPaperToFreeSizeSlot(WORD(s.dmPaperSize), ctx));
         width = LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgGetValueCode(ctx, kUserSizeWidthItem, nullptr)),
                                         kDeviceDpi));
         length = LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgGetValueCode(ctx, kUserSizeLengthItem, nullptr)),

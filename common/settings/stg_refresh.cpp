@@ -32,8 +32,6 @@ constexpr WORD kScaleTypeItem = 87;
 constexpr WORD kScaleHItem = 89;
 constexpr WORD kScaleVItem = 90;
 constexpr DWORD kSameAsSource = 1024;
-constexpr DWORD kFirstUserPaper = 384;
-constexpr DWORD kLastUserPaper = 393;
 constexpr int kEventLocksApplied1 = 60;
 constexpr int kEventLocksApplied2 = 59;
 constexpr int kEventRefreshed = 52;
@@ -231,6 +229,6 @@ void StgUpdatePaperDependents(SettingsContext* ctx, int kind) {
     }
     WORD item = kind == 3 ? kPaperItem : kind == 4 ? kOutPaperItem : 0;
     if (!item) return;
-    DWORD paper = DWORD(StgGetItemValue(ctx, item, nullptr));
-    if (paper >= kFirstUserPaper && paper <= kLastUserPaper) PrsLoadFreeSize(ctx, int(paper - kFirstUserPaper));
+    const WORD paper = WORD(StgGetItemValue(ctx, item, nullptr));  // paper items are 16-bit
+    if (PrsIsFreeSizePaper(paper)) PrsLoadFreeSize(ctx, PrsPaperToFreeSizeSlot(paper, ctx));
 }

@@ -96,6 +96,15 @@ bool ZeroFrom(const Record& r, size_t from) {
     return true;
 }
 
+// The head that every text and glyph record of a string starts with: the bounds of
+// the string and its origin.
+void ReadTextHead(Record& r) {
+    const uint8_t* p = r.bytes.data();
+    r.rect = RectAt(p + 8);
+    r.x = I32(p + 24);
+    r.y = I32(p + 28);
+}
+
 // Fields of one record whose bytes are complete; false with the error.
 bool DecodeFields(Record& r, Error* error) {
     const uint8_t* p = r.bytes.data();
@@ -197,9 +206,7 @@ bool DecodeFields(Record& r, Error* error) {
         return true;
     }
     case 0x51: {
-        r.rect = RectAt(p + 8);
-        r.x = I32(p + 24);
-        r.y = I32(p + 28);
+        ReadTextHead(r);
         r.ch = U16(p + 32);
         if (r.b2 == 0) return n == 36 ? true : Fail(error, at, "character cell of length %u", n);
         if (r.b2 != 1 || n < 40) return Fail(error, at, "glyph outline of kind %u, length %u", r.b2, n);
@@ -210,9 +217,7 @@ bool DecodeFields(Record& r, Error* error) {
         return true;
     }
     case 0x52: {
-        r.rect = RectAt(p + 8);
-        r.x = I32(p + 24);
-        r.y = I32(p + 28);
+        ReadTextHead(r);
         const uint32_t count = U16(p + 32);
         const uint32_t advances = (r.b2 & 0x80) ? count : 1;
         if (n != 36 + Round4(2 * advances + 2 * count))
@@ -223,9 +228,7 @@ bool DecodeFields(Record& r, Error* error) {
         return true;
     }
     case 0x53: case 0x57: {
-        r.rect = RectAt(p + 8);
-        r.x = I32(p + 24);
-        r.y = I32(p + 28);
+        ReadTextHead(r);
         const uint32_t offset = U32(p + 32);
         r.bitmapX = I32(p + 36);
         r.bitmapY = I32(p + 40);
@@ -253,9 +256,7 @@ bool DecodeFields(Record& r, Error* error) {
         return true;
     }
     case 0x55: {
-        r.rect = RectAt(p + 8);
-        r.x = I32(p + 24);
-        r.y = I32(p + 28);
+        ReadTextHead(r);
         const uint32_t count = U16(p + 32);
         if (n != 36 + Round4(6 * count)) return Fail(error, at, "glyph run of %u entries has length %u", count, n);
         for (uint32_t i = 0; i < count; ++i) {
