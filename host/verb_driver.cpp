@@ -37,9 +37,10 @@ int RunDriver(const host::Args& args) {
 HOST_VERB(driver, "driver", "install the printer driver into the system root",
           "usage: vdlx driver install [--model FILE] [--name NAME] [--lib DIR] [--models DIR]\n"
           "\n"
-          "Copies the driver's modules (vdlxgr.dll, vdlxui.dll, vdlxexc.dll, NOLWAd64.dll)\n"
-          "and data files into C:\\Windows\\system32\\spool\\drivers\\x64\\3 of the system\n"
-          "root and registers the driver with the spooler. Installing again replaces it.\n"
+          "Copies the driver's modules (vdlxgr.dll, vdlxui.dll, vdlxexc.dll, NOLWAd64.dll,\n"
+          "the job-control module Jarlo64.dll) and data files into C:\\Windows\\system32\\spool\\drivers\\x64\\3\n"
+          "of the system root and registers the driver with the spooler. Installing again\n"
+          "replaces it.\n"
           "\n"
           "  --model FILE   the model description (the driver's data file); default: the\n"
           "                 model description in the models folder\n"

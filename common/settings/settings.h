@@ -515,6 +515,8 @@ BOOL CndIsColorLocked(SettingsContext* ctx);
 // ---- Build switches and static tables ----
 
 BOOL StgIsFeatureOn(SettingsContext* ctx, WORD feature, DWORD unused);
+// Tests switch a build feature off (0) or on (1), or back to this build's value (-1).
+void StgSetBuildFeatureForTest(WORD feature, int on);
 BOOL StgConstFalse(void);
 BOOL StgConstTrue(void);
 const LanguageRow* StgGetLanguageTable(void);

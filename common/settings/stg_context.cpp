@@ -3,6 +3,7 @@
 #include <atomic>
 #include <initializer_list>
 
+#include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
@@ -135,6 +136,8 @@ void DestroyContext(SettingsContext* ctx, bool freeFontLists) {
         state->defaults = nullptr;
     }
     if (freeFontLists) PrsFreeFontLists(ctx);
+    // A session or link left open ends with the context: its module stays loaded otherwise.
+    JcReleaseLink(ctx);
     for (HMODULE* module : {&ctx->uiResource, &ctx->uiResource2}) {
         if (*module) FreeLibrary(*module);
         *module = nullptr;
