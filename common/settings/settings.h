@@ -533,6 +533,9 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 // ---- Units, locale, charsets, languages and item rules ----
 #include "common/settings/stg_rules.h"
 
+// ---- The UI resource module and value-decorated strings ----
+#include "common/settings/stg_ui_strings.h"
+
 // ---- Item validation ----
 #include "common/settings/dm_validate.h"
 

@@ -1,7 +1,6 @@
 // Opening a settings context: taken from the cache, or built from the static template
 // with its model image, settings buffer and state; and destroying one.
 #include <atomic>
-#include <initializer_list>
 
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
@@ -138,10 +137,7 @@ void DestroyContext(SettingsContext* ctx, bool freeFontLists) {
     if (freeFontLists) PrsFreeFontLists(ctx);
     // A session or link left open ends with the context: its module stays loaded otherwise.
     JcReleaseLink(ctx);
-    for (HMODULE* module : {&ctx->uiResource, &ctx->uiResource2}) {
-        if (*module) FreeLibrary(*module);
-        *module = nullptr;
-    }
+    StgUnloadUiResourceDll(ctx);
     if (ctx->model) MdlFreeEvalStack(ctx);
     FreeItemTable(ctx->itemTable);
     if (ctx->dialogTable != TemplateContext().dialogTable) FreeDialogTable(ctx->dialogTable);

@@ -19,9 +19,7 @@ BOOL PrsFreeFontLists(SettingsContext* ctx) {
     return TRUE;
 }
 
-void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
-    if (buffer && cch > 0) buffer[0] = 0;
-}
+int ExtGetPaperSizeLimits(SettingsContext*, int16_t, int16_t, LONG*, LONG*, BOOL) { return 0; }
 
 LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
 

@@ -1,5 +1,6 @@
 // Stand-ins for operations whose owners are not linked into this library (defaults,
-// printer-data persistence, UI strings, printer setup): the least form that lets a context open.
+// printer-data persistence, paper-size limits, printer setup): the least form that
+// lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -8,8 +9,10 @@
 BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
 BOOL PrsFreeFontLists(SettingsContext* ctx);
 
-// UI strings.
-void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
+// Custom paper-size limits of a tray and feed direction (1200-dpi units): 1 with the
+// limits, 0 when no row fits.
+int ExtGetPaperSizeLimits(SettingsContext* ctx, int16_t key1, int16_t key2, LONG* maximum, LONG* minimum,
+                          BOOL length);
 
 // Printer setup of the interface module (its kind-0 install-marker step).
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
