@@ -148,7 +148,7 @@ TEST_F(DemoPrinterTest, StoredPrinterDevmodeIsTakenInEachFlavour) {
 
 // An older driver's DEVMODE set through the printer information: a new context does not
 // take it as it is, the refresh pass upgrades it, merges its public fields and derives
-// the paper and resolution items from them.
+// the paper and resolution items from them; stored back, it is kept.
 TEST_F(DemoPrinterTest, DevmodeSetThroughTheSpoolerComesBackMergedAndRefreshed) {
     SettingsContext* first = OpenIn(kFlavours[2]);
     ASSERT_NE(first, nullptr);
@@ -165,6 +165,7 @@ TEST_F(DemoPrinterTest, DevmodeSetThroughTheSpoolerComesBackMergedAndRefreshed) 
 
     for (const Flavour& f : kFlavours) {
         SCOPED_TRACE(f.name);
+        Store(stored);
         SettingsContext* ctx = OpenIn(f, 3);
         ASSERT_NE(ctx, nullptr);
         EXPECT_EQ(Public(ctx)->dmCopies, 1);  // not current: built from the defaults
@@ -179,6 +180,12 @@ TEST_F(DemoPrinterTest, DevmodeSetThroughTheSpoolerComesBackMergedAndRefreshed) 
         EXPECT_EQ(Get(ctx, kPrintQuality), 1200u);
         EXPECT_EQ(Get(ctx, kResolutionW), 1200u);
         ExpectPaperItems(ctx, 19840, 14032, 14032, 9920);  // A3 at 1200 dpi onto the default output paper, A4
+        // Stored back, the upgraded DEVMODE is current and a new context takes it as it is.
+        Store(DevmodeOf(ctx));
+        SettingsContext* again = OpenIn(f, 3);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Public(again)->dmCopies, 2);
+        EXPECT_EQ(Layout(DmGetContextDevmode(again)), own);
     }
 }
 
