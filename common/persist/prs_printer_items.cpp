@@ -76,7 +76,8 @@ bool ReadsSettingsIni(SettingsContext* ctx) {
 // admitted item is a settings-INI item for good. Secrets are never admitted, and a
 // context without modules admits nothing.
 bool AdmitByName(SettingsContext* ctx, ItemDescriptor* item, DWORD mode, int32_t event) {
-    if (!ctx->state->featureModules || PrsIsSecretItem(item->id)) return false;
+    const FeatureModuleList* modules = ctx->state->featureModules;
+    if (!modules || modules->count == 0 || PrsIsSecretItem(item->id)) return false;
     ExtItemOffer offer{mode, item, 0};
     StgBroadcastEvent(ctx, event, &offer);
     if (offer.skip == 1) return false;
