@@ -247,9 +247,14 @@ int ExtReadChaptersIni(SettingsContext* ctx, LPCWSTR file) {
     LPCWSTR path = file ? file : CmnGetSettingsIniPath(ctx);
     WCHAR section[STG_PRINTER_NAME_CCH];
     ListSection(ctx, section);
+    // A file that cannot be read (a missing one reads as empty) leaves the list alone.
     Image image;
     image.bytes = path ? CmnLoadIniImage(path, 0) : nullptr;
-    return ExtReadChaptersSection(ctx, image.bytes ? CmnIniImageFindSection(section, image.bytes) : nullptr);
+    if (!image.bytes) {
+        Bounds b = ChapterBounds(ctx);
+        return b.used;
+    }
+    return ExtReadChaptersSection(ctx, CmnIniImageFindSection(section, image.bytes));
 }
 
 int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file) {
