@@ -267,18 +267,18 @@ int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file) {
     WCHAR number[kNumberCch];
     for (int n = 0; n < b.used; ++n) {
         const ChapterEntry& entry = b.array[n];
-        KeyName(key, u"wdmChapterPage", n);
-        wsprintfW(number, u"%u", DWORD(entry.page));
-        CmnIniImageAddKey(&position, key, number, &text.text);
-        KeyName(key, u"wdmChapterTray", n);
-        wsprintfW(number, u"%u", DWORD(entry.tray));
-        CmnIniImageAddKey(&position, key, number, &text.text);
-        KeyName(key, u"wdmChapterKind", n);
-        wsprintfW(number, u"%u", DWORD(entry.kind));
-        CmnIniImageAddKey(&position, key, number, &text.text);
-        KeyName(key, u"wdmChapterPrint", n);
-        wsprintfW(number, u"%u", DWORD(entry.printMode));
-        CmnIniImageAddKey(&position, key, number, &text.text);
+        const struct {
+            LPCWSTR base;
+            DWORD value;
+        } numbers[] = {{u"wdmChapterPage", entry.page},
+                       {u"wdmChapterTray", entry.tray},
+                       {u"wdmChapterKind", entry.kind},
+                       {u"wdmChapterPrint", entry.printMode}};
+        for (const auto& field : numbers) {
+            KeyName(key, field.base, n);
+            wsprintfW(number, u"%u", field.value);
+            CmnIniImageAddKey(&position, key, number, &text.text);
+        }
         KeyName(key, u"wdmChapterPageRange", n);
         WCHAR range[EXT_CHAPTER_RANGE_CCH];
         CopyRange(range, entry.range);
