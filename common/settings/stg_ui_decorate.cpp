@@ -2,13 +2,13 @@
 // custom paper sizes with their dimensions and unit, the unit name, details that the
 // feature modules fill, the limits of a custom paper size and custom media names; and
 // the number texts they use.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
 #include "common/settings/stg_ui_internal.h"
 
 namespace {
@@ -42,6 +42,8 @@ constexpr UINT kMetricUnitString = 153;
 constexpr UINT kInchUnitString = 154;
 constexpr int kUnitNameCch = 17;  // 16 characters
 constexpr int kMediaNameCch = 258;  // 257 characters
+constexpr int32_t kDecorateEvent = 16;  // feature modules write a detail (ExtStringEvent)
+constexpr int kDetailCch = 260;
 constexpr WORD kCustomItemsFirst[2] = {340, 344};  // width, length follows
 constexpr int kCustomSlotItem = 11;                // items 11 and 12 of the table
 constexpr WORD kLengthLimitLast = 13274;           // 13273 and 13274 show the length
@@ -289,9 +291,15 @@ void StgDecorateUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int
         AppendUnitName(ctx, &out);
         break;
     case kModuleDetail: {
-        StgDecorateOffer offer{int32_t(stringId), out.buf, cch};
-        StgBroadcastEvent(ctx, STG_EXT_EVENT_DECORATE_STRING, &offer);
-        out.buf[cch - 1] = 0;
+        // The modules write up to the event's own size, whatever the caller's buffer.
+        WideBlock detail(kDetailCch + 1);
+        if (!detail.text) return;
+        std::memcpy(detail.text, out.buf, size_t(std::min(out.len, kDetailCch - 1)) * sizeof(WCHAR));
+        ExtStringEvent event{int32_t(stringId), detail.text};
+        StgBroadcastEvent(ctx, kDecorateEvent, &event);
+        detail.text[kDetailCch - 1] = 0;
+        out.Clear();
+        out.Append(View(detail.text));
         break;
     }
     case kSizeLimits:

@@ -17,15 +17,6 @@ void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch
 // not decorated stay as they are. Nothing is written beyond cch characters.
 void StgDecorateUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch);
 
-// Event 16 of the feature modules: a string decorated with a live detail; a module
-// writes the text (at most chars characters with the terminator).
-#define STG_EXT_EVENT_DECORATE_STRING 16
-struct StgDecorateOffer {
-    int32_t stringId;
-    LPWSTR text;
-    int32_t chars;
-};
-
 // value / divisor with as many decimals as the divisor has powers of ten (10: one ...
 // 10000: four; any other divisor: the value as it is), with a decimal comma in a
 // language that writes one. Cut to cch characters.

@@ -165,12 +165,12 @@ TEST_F(UiStringTest, FeatureModulesWriteTheirDetails) {
     asked.clear();
     static FeatureModule table[1] = {};
     table[0].event = [](SettingsContext*, int32_t event, void* param, void*) -> int {
-        if (event != STG_EXT_EVENT_DECORATE_STRING) return 0;
-        auto* offer = static_cast<StgDecorateOffer*>(param);
+        if (event != 16) return 0;
+        auto* offer = static_cast<ExtStringEvent*>(param);
         asked.push_back(offer->stringId);
-        std::u16string name = u"My favourite";
-        if (int(name.size()) >= offer->chars) name.resize(size_t(offer->chars - 1));
-        std::memcpy(offer->text, name.c_str(), (name.size() + 1) * 2);
+        // A detail may take the event's whole room of 260 characters.
+        std::u16string name = offer->stringId == 579 ? std::u16string(259, u'z') : u"My favourite";
+        std::memcpy(offer->destination, name.c_str(), (name.size() + 1) * 2);
         return 1;
     };
     ExtSetModuleTableForTest(table, 1);
@@ -178,8 +178,10 @@ TEST_F(UiStringTest, FeatureModulesWriteTheirDetails) {
     StgCreateFeatureModules(ctx_);
     EXPECT_EQ(Load(567), u"My favourite");
     EXPECT_EQ(Load(580, 1, 4), u"My ");
+    EXPECT_EQ(Load(579, 1, 8), u"zzzzzzz");
+    EXPECT_EQ(Load(579, 1, 300), std::u16string(259, u'z'));
     EXPECT_EQ(Load(581), u"");  // not a favourite
-    EXPECT_EQ(asked, (std::vector<int32_t>{567, 580}));
+    EXPECT_EQ(asked, (std::vector<int32_t>{567, 580, 579, 579}));
 }
 
 TEST_F(UiStringTest, SizeLimitsOutsideTheSizeDialogsShowZero) {
@@ -189,6 +191,27 @@ TEST_F(UiStringTest, SizeLimitsOutsideTheSizeDialogsShowZero) {
     EXPECT_EQ(Load(13276), u"(0 - 0)");
     Metric(false);
     EXPECT_EQ(Load(13275), u"Width (0.00 - 0.00)");
+}
+
+TEST_F(UiStringTest, SizeLimitsInTheSizeDialogsAreThoseOfTheTrayAndFeedDirection) {
+    // The custom-size dialog on the source paper (item 1019 = 1): the bypass tray, fed
+    // in direction 1.
+    ctx_->currentDialog = 1041;
+    StgSetItemValue(ctx_, 1019, 1);
+    StgSetItemValue(ctx_, 342, 4);
+    StgSetItemValue(ctx_, 343, 1);
+    Metric(true);
+    EXPECT_EQ(Load(13273), u"Length (148 - 1260)");
+    EXPECT_EQ(Load(13275), u"Width (90 - 305)");
+    Metric(false);
+    EXPECT_EQ(Load(13273), u"Length (5.83 - 49.60)");
+    Language(kGerman);
+    EXPECT_EQ(Load(13276), u"(3,55 - 12,01)");
+    // The output paper's items (item 1019 = 0) name no tray with limits.
+    Language(kEnglish);
+    StgSetItemValue(ctx_, 1019, 0);
+    Metric(true);
+    EXPECT_EQ(Load(13275), u"Width (0 - 0)");
 }
 
 TEST_F(UiStringTest, SizeLimitsAreShownInTheDisplayUnit) {
