@@ -41,7 +41,7 @@ int SelectedFavourite(SettingsContext* ctx) {
 
 // The profile control exists and its text can be read.
 bool HasProfile(SettingsContext* ctx) {
-    ControlRecord* control = FindControl(ctx, kProfileDialog, kProfileControl);
+    ControlRecord* control = ExtFindCmmProfileOption(ctx);
     ItemDescriptor* item = control ? StgFindItemByKey(ctx, WORD(control->symbolKey)) : nullptr;
     if (!control) return false;
     auto* text = static_cast<LPWSTR>(StgAllocZero(kProfileCch * sizeof(WCHAR)));
@@ -52,6 +52,10 @@ bool HasProfile(SettingsContext* ctx) {
 }
 
 }  // namespace
+
+ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx) {
+    return FindControl(ctx, kProfileDialog, kProfileControl);
+}
 
 int ExtGetCmmCount(SettingsContext* ctx) { return CmmCounter(ctx, u"CmmCount", 0); }
 int ExtGetCmmMax(SettingsContext* ctx) { return CmmCounter(ctx, u"CmmMax", 16); }
