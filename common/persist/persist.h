@@ -146,3 +146,137 @@ void PrsCustomSizeToSlot(SettingsContext* ctx, WORD paper, int slot);
 void PrsLoadFreeSize(SettingsContext* ctx, int n);
 // Fills the ten user-size slots once per context.
 void PrsLoadAllFreeSizes(SettingsContext* ctx);
+
+// ---- Printer-data items, packed groups, font tables and the bidirectional record ----
+
+// Events about whole blocks of printer items (param: ExtBlockTransfer).
+enum : int32_t {
+    EXT_EVENT_ITEMS_LOADED = 18,
+    EXT_EVENT_ITEMS_SAVED = 23,
+};
+struct ExtBlockTransfer {
+    int32_t block;
+    DWORD mode;
+};
+
+// Modes of PrsLoadItems: 2 items admitted by the feature modules are read by their
+// key names from the settings INI; 0x10 printer-data values come from the server.
+#define PRS_MODE_BY_NAME 2u
+#define PRS_MODE_FROM_SERVER 0x10u
+// Flags of PrsSaveItems: printer-option and custom-media items only; items 1461-1492
+// only; written even when equal to the baseline. The rest is the mode.
+#define PRS_SAVE_OPTIONS 0x1u
+#define PRS_SAVE_CUSTOM_FUNCS 0x4u
+#define PRS_SAVE_ALWAYS 0x80000000u
+// Flags of the font savers: the model's list instead of the items; only when it
+// differs from the baseline; the default substitution table.
+#define PRS_FONTS_FROM_MODEL 0x1u
+#define PRS_FONTS_IF_CHANGED 0x2u
+#define PRS_FONTS_DEFAULT_TABLE 0x100u
+// Sources of the packed groups.
+#define PRS_SOURCE_INI 1
+#define PRS_SOURCE_PRINTER_DATA 2
+
+// The interface module's connection to the remote-configuration module of a served
+// printer; the common library only reads it. The entries answer 0 on success.
+typedef LONG (*TolGetPrinterDataSizeFn)(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key,
+                                        LPCSTR value, DWORD* size);
+typedef LONG (*TolGetPrinterDataFn)(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key, LPCSTR value,
+                                    DWORD size, BYTE* buffer);
+struct RemoteConfigLink {
+    HANDLE connection;
+    BYTE serverType;
+    char serverPrinterA[260];
+    WCHAR serverPrinterW[260];
+    char keyName[260];    // filled by each fetch: "PrinterDriverData"
+    char valueName[260];  // filled by each fetch: the value asked for
+    TolGetPrinterDataSizeFn TolGetPrinterDataSize;
+    TolGetPrinterDataFn TolGetPrinterData;
+};
+
+// The job passwords, file names and authentication keys: never written to a
+// settings file, never shown.
+BOOL PrsIsSecretItem(uint64_t id);
+// Global feature switch 12 with model feature 1.
+BOOL PrsIsCustomMediaInForce(SettingsContext* ctx);
+
+// The load at context creation: the printer's items and font lists, then the hand-over
+// of an Orbek.ini record. Always 1.
+BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
+// Selection -1: every block and the font lists; 1: blocks 3 and 1; 2: block 2 and the
+// font lists; anything else: nothing. Always 1.
+BOOL PrsLoadPrinterData(HANDLE printer, int selection, SettingsContext* ctx);
+BOOL PrsLoadItemClass(HANDLE printer, SettingsContext* ctx, int block, int mode);
+// Block -1 is every block. A value that is absent or unreadable leaves its item as it
+// was; always 1. Only the interface module passes a link (mode 0x10).
+BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, RemoteConfigLink* link);
+BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx);
+// Always 1; a failed single write is not reported.
+BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags);
+
+// One item of the printer data under its INI key: 1 read (or no key), 0 not read.
+BOOL PrsReadPrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, DWORD mode,
+                            RemoteConfigLink* link);
+// 1 written (or no key), 0 when the spooler refuses.
+BOOL PrsWritePrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
+// To its store: printer data or the INI (null: the settings INI); 1 without a store.
+BOOL PrsWriteItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, LPCWSTR iniPath);
+
+// A run of bits stored as one value under a group name, typed for the moment as the
+// value type; a group not stored yet is read bit by bit and then written whole.
+// 0 for a null descriptor.
+BOOL PrsLoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                          LPCWSTR groupName, WORD firstId, WORD lastId);
+BOOL PrsSaveLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                          LPCWSTR groupName);
+
+// Font lists of the printer data. Loaders: 1 when a list was taken (a stored empty
+// substitution table counts), else 0 with the items 0 and nothing allocated.
+BOOL PrsLoadFontLists(HANDLE printer, SettingsContext* ctx);
+BOOL PrsLoadDeviceFonts(HANDLE printer, SettingsContext* ctx);
+BOOL PrsLoadOptionFonts(HANDLE printer, SettingsContext* ctx);
+BOOL PrsLoadFontSubstitution(HANDLE printer, SettingsContext* ctx);
+BOOL PrsSaveDeviceFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
+BOOL PrsSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
+BOOL PrsSaveFontSubstitution(HANDLE printer, SettingsContext* ctx, DWORD flags);
+// The pairs "TTFontTable%d"/"DevFontTable%d" (0x100: the "Def" names) and the count.
+BOOL PrsWriteFontTable(HANDLE printer, const FontSubstEntry* records, DWORD count, DWORD flags);
+// 0 done, 8 no destination or memory, else the spooler's error of the last pair that
+// could not be read (its names are left empty).
+DWORD PrsReadFontTable(HANDLE printer, FontSubstEntry* records, DWORD count, DWORD flags);
+void PrsSplitFontTable(const FontSubstEntry* records, BYTE* faces, BYTE* deviceFonts, DWORD count);
+void PrsJoinFontTable(FontSubstEntry* records, const BYTE* faces, const BYTE* deviceFonts, DWORD count);
+// Frees the lists of items 10007, 10009 and 10005 and zeroes them. Always 1.
+BOOL PrsFreeFontLists(SettingsContext* ctx);
+
+// The bidirectional record in printer data.
+BOOL BidReadBidiFlag(HANDLE printer, DWORD* value, SettingsContext* ctx);
+BOOL BidPrinterFlagOn(HANDLE printer, SettingsContext* ctx);
+BOOL BidWriteBidiFlag(HANDLE printer, DWORD value, SettingsContext* ctx);
+BOOL BidWriteBidiFunc(HANDLE printer, DWORD value, SettingsContext* ctx);
+// "BidiFlag" can be read and written back unchanged: the caller may change printer data.
+BOOL BidHasPrinterFlag(SettingsContext* ctx);
+BOOL BidReadRemoteConnection(HANDLE printer, DWORD* value, SettingsContext* ctx);
+
+// The printer's section of "Orbek.ini" in the settings folder.
+BOOL BidIniHasFlag(SettingsContext* ctx);
+BOOL BidIniFlagOn(SettingsContext* ctx);
+BOOL BidWriteIniBidiFlag(SettingsContext* ctx, BOOL on);
+BOOL BidWriteIniBidiFunc(SettingsContext* ctx, DWORD value);
+BOOL DevWriteIniBidiExFlag(SettingsContext* ctx, BOOL on);
+BOOL BidReadIniBidiFunc(SettingsContext* ctx);
+// Imports of the section's item set never change the administrator locks (10386-10434):
+// the file is one that any user may write.
+BOOL BidImportIniSettings(SettingsContext* ctx);
+BOOL BidImportIniSettingsFrom(LPCWSTR path, SettingsContext* ctx);
+BOOL BidSaveIniSettings(SettingsContext* ctx);
+BOOL BidDeleteIniSection(SettingsContext* ctx);
+
+// Served printers.
+BOOL BidRemoteComponentPresent(SettingsContext* ctx);
+LPWSTR BidGetRemoteComponentPath(LPWSTR buffer, DWORD capacity, SettingsContext* ctx);
+// 0 no link possible, 1 the configuration comes from the server, 2 it does not.
+int BidRemoteLinkState(SettingsContext* ctx);
+BOOL PrsFetchServerPrinterData(HANDLE printer, LPCWSTR valueName, DWORD* type, BYTE* dst, DWORD expected,
+                               DWORD* size, DWORD registryType, RemoteConfigLink* link);
+BOOL BidAdoptServerIniSection(LPCWSTR path, RemoteConfigLink* link, SettingsContext* ctx);
