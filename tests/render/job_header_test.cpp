@@ -23,7 +23,11 @@ const std::string kDefaultSettings =
     "@PJL SET RESOLUTION=600\r\n"
     "@PJL SET ECONOMODE=OFF\r\n"
     "@PJL SET DUPLEX=OFF\r\n";
+// The model's substitution table and device fonts, as the printer's font lists hold them.
+const std::string kSubstitutionTable =
+    "@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Courier New+Courier/Times New Roman+Times Roman/Symbol+Symbol\" \r\n";
 const std::string kJobTail =
+    "@PJL SET DEVFONTID = \"1+Courier/2+Helvetica/3+Times Roman/4+Letter Gothic/5+Symbol\" \r\n"
     "@PJL SET PAGEPROTECT=AUTO\r\n"
     "@PJL ENTER LANGUAGE=VDLX\r\n";
 
@@ -55,7 +59,7 @@ TEST_F(DemoHeaderTest, DefaultSettingsGiveTheModelsLines) {
                                  "@PJL SET USERCODE=\"\"\r\n" + kDefaultSettings +
                                  "@PJL SET OUTBIN=UPPER\r\n"
                                  "@PJL SET FONTSOURCE=I\r\n" +
-                                 kJobTail;
+                                 kSubstitutionTable + kJobTail;
     vdlxstream::Stream stream = PrintPage("Report");
     ASSERT_EQ(stream.jobText.size(), 2u);
     EXPECT_EQ(stream.jobText[0], expected);
@@ -95,7 +99,7 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
                                  "@PJL SET STAPLE=TOP2\r\n"
                                  "@PJL SET OUTBIN=FINISHERSHIFT\r\n"
                                  "@PJL SET FONTSOURCE=I\r\n" +
-                                 kJobTail;
+                                 kSubstitutionTable + kJobTail;
     vdlxstream::Stream stream = PrintPage(nullptr);
     ASSERT_EQ(stream.jobText.size(), 1u);
     EXPECT_EQ(stream.jobText[0], expected);
