@@ -99,6 +99,174 @@ int ExtGetCmmDefault(SettingsContext* ctx);
 // Items 996-1009, which the chapter module keeps in settings files under their names.
 BOOL ExtIsChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
 
+// ---- Colour-matching favourites, custom paper-size limits and chapter pages ----
+
+// Handlers of modules 2 (colour-matching favourites), 3 (custom paper-size limits)
+// and 4 (chapter pages).
+int ExtCmmCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtCmmEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+int ExtChapterCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtChapterEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+
+// The driver API's record of one handle, as far as the common library reads it.
+struct AvailabilityMatrix;
+struct QualityDataBuffer;
+struct ApiHandleRecord {
+    AvailabilityMatrix* availability;
+    QualityDataBuffer* qualityData;
+    DWORD lastError;
+    DWORD chapterWork;  // the chapter that operation 3 of ExtModuleOperation deletes
+};
+
+// Event params of these modules.
+struct ExtNewIniEvent {  // 15: a settings INI made from another
+    LPCWSTR source;
+    LPCWSTR destination;
+    int32_t keepCount;
+};
+struct ExtStringEvent {  // 16: a resource string decorated with a detail
+    int32_t stringId;
+    LPWSTR destination;  // 260 characters
+};
+struct ExtDensityEvent {  // 56: the density of a sample picture
+    ControlRecord* control;
+    WORD option;
+    int32_t density;  // preset 0xffff
+};
+struct ExtControlValue {  // 38-43, 55: a numeric control's value; 51 and 58: its answer
+    ControlRecord* control;
+    int64_t value;
+};
+struct ExtRangeEvent {  // 46: a scroll bar's range
+    ControlRecord* control;
+    int64_t maximum;
+    int64_t minimum;
+    int64_t answered;
+};
+struct ExtNodeChangedEvent {  // 47: a node changed without conflict
+    DialogRecord* dialog;
+    const BYTE* node;
+};
+struct ExtTrayFlagEvent {  // 8: one tray's attribute flags tested
+    DWORD flags;
+    DWORD kind;
+    WORD result;
+};
+struct ExtTrayRecordEvent {  // 9: a tray with an attribute recorded
+    DWORD flags;
+    DWORD trayValue;
+    BYTE* bits;
+};
+struct ExtItemClassEvent {  // 18, 23: a storage class loaded or saved
+    DWORD storageClass;
+    DWORD mode;
+};
+
+// Colour-matching favourites: per display language in the settings INI.
+void ExtSetCmmCount(SettingsContext* ctx, DWORD count);
+ControlRecord* ExtFindCmmModeOption(SettingsContext* ctx);
+ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx);
+ControlRecord* ExtFindCmmSelectOption(SettingsContext* ctx);
+// "ColorMatching%d%s" into a buffer of at least 32 characters.
+void ExtFormatCmmSection(SettingsContext* ctx, LPWSTR buffer, DWORD n);
+// Favourite n into the name and profile work items (n at or above the count: 0;
+// negative: both emptied).
+void ExtReadCmmSlot(SettingsContext* ctx, int n);
+void ExtSelectCmmSlot(SettingsContext* ctx, int n);
+// The work items into favourite n, when there is one.
+void ExtWriteCmmSlot(SettingsContext* ctx, int n);
+// Moves the later favourites down over n; 1 when n was a favourite.
+int ExtDeleteCmmSlot(SettingsContext* ctx, int n);
+// The favourite a selector value (200 + n) names, or -1.
+int ExtCmmSlotOfValue(SettingsContext* ctx, int value);
+int ExtCmmSlotOfItem(SettingsContext* ctx, WORD itemId);
+int ExtCmmSelectedSlot(SettingsContext* ctx);
+void ExtCmmNoOp(SettingsContext* ctx, int n);
+void ExtBackupCmmSelection(SettingsContext* ctx);
+// The driver API's operations on the favourites and the chapter list: 1 for a known
+// operation, 0 otherwise. Operation 1 takes the destination (260 characters) in
+// record[2..3] as a pointer, operation 6 two chapter arrays in record[0..3].
+int ExtModuleOperation(SettingsContext* ctx, int32_t operation, DWORD* record);
+
+// Custom paper-size limits.
+struct PaperLimitRow {
+    int16_t platform;  // 1 Windows 9x, 2 NT, 3 both
+    int16_t key1;      // tray
+    int16_t key2;      // feed direction
+    int16_t pad;
+    int32_t metricLength[2];  // maximum, minimum in 1200-dpi units
+    int32_t metricWidth[2];
+    int32_t inchLength[2];
+    int32_t inchWidth[2];
+};
+static_assert(sizeof(PaperLimitRow) == 40);
+struct ModelPaperLimitEntry {
+    DWORD modelMask;
+    const PaperLimitRow* table;
+};
+struct ValueSubstitutionRow {
+    WORD trayCode;
+    WORD value;
+    WORD itemId;
+};
+struct BidiCodeRow {
+    WORD item;
+    int32_t code;
+};
+const PaperLimitRow* StgGetDefaultPaperLimitTable(void);
+const ModelPaperLimitEntry* StgGetModelPaperLimitTables(void);
+const ValueSubstitutionRow* StgGetValueSubstitutionTable(void);
+const BidiCodeRow* BidGetOptionCodeMap(int32_t modelCode);
+LPCSTR StgGetDefaultOtherText(BYTE driverType);
+const PaperLimitRow* ExtGetModelPaperLimitTable(SettingsContext* ctx);
+// 1 with the limits of a tray and feed direction in 1200-dpi units, rounded to whole
+// display units; 0 when no row fits.
+int ExtGetPaperSizeLimits(SettingsContext* ctx, int16_t key1, int16_t key2, int32_t* maximum, int32_t* minimum,
+                          BOOL length);
+int ExtGetOptionPaperLimits(SettingsContext* ctx, const ControlRecord* control, int32_t* maximum, int32_t* minimum);
+ControlRecord* ExtFindPaperLimitOption(SettingsContext* ctx, DialogRecord* dialog, BOOL length);
+void ExtClampCustomPaperItems(SettingsContext* ctx);
+
+// Chapter pages. The array holds chapterCount entries (item 994 + 1 when it was made);
+// item 996 entries are used, in ascending page order, the first with page 0 ends them.
+#define EXT_CHAPTER_RANGE_CCH 16
+struct ChapterEntry {
+    WORD page;  // 0: unused
+    WORD tray;
+    BYTE kind;  // 3: a page range
+    BYTE printMode;
+    WCHAR range[EXT_CHAPTER_RANGE_CCH];
+};
+static_assert(sizeof(ChapterEntry) == 38);
+// The array, made or grown to item 994 + 1 entries; null without memory.
+ChapterEntry* ExtEnsureChapterArray(SettingsContext* ctx);
+ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n);
+// The list from a settings file (null: the settings INI); answers item 996.
+int ExtReadChaptersIni(SettingsContext* ctx, LPCWSTR file);
+// The same from the text of the list's section (null: no section).
+int ExtReadChaptersSection(SettingsContext* ctx, LPCSTR section);
+int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file);
+// Merges pages (ended by 0), with one range text of 16 characters per page or
+// without; 0 accepted, 1 refused (the list unchanged).
+int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord* dialog, const DWORD* pages, int32_t ignored,
+                         const WCHAR* ranges);
+int ExtDeleteChapter(SettingsContext* ctx);
+int ExtClearChapters(SettingsContext* ctx);
+int ExtCompareChapterLists(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
+int32_t ExtTrayCodeOfValue(WORD valueCode);
+int32_t ExtChapterTrayCode(SettingsContext* ctx, WORD trayValue);
+void ExtRevalidateChapterTrays(SettingsContext* ctx);
+int ExtLoadPrinterDataOnce(SettingsContext* ctx);
+void ExtRefreshIfItem69(SettingsContext* ctx);
+WORD ExtTrayFlagTest(DWORD flags, DWORD kind);
+void ExtSetTrayFlagItem(DWORD flags, DWORD trayValue, BYTE* bits, SettingsContext* ctx);
+void ExtResetTrayFlagItems(SettingsContext* ctx);
+void ExtCopyFinishingItem(SettingsContext* ctx, WORD itemId);
+BOOL ExtAcceptChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
+// Items 994 and 995 from the list section of the settings INI.
+uint64_t StgLoadChapterLimits(SettingsContext* ctx);
+
 // ---- Preset images ----
 
 #define PRS_PRESET_IMAGE_COUNT 16
