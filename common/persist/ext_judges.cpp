@@ -32,10 +32,6 @@ bool HasProfile(SettingsContext* ctx) {
 
 }  // namespace
 
-ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx) {
-    return FindControl(ctx, kProfileDialog, kProfileControl);
-}
-
 int ExtGetCmmCount(SettingsContext* ctx) { return CmmCounter(ctx, u"CmmCount", 0); }
 int ExtGetCmmMax(SettingsContext* ctx) { return CmmCounter(ctx, u"CmmMax", 16); }
 int ExtGetCmmDefault(SettingsContext* ctx) { return CmmCounter(ctx, u"CmmDefault", 4); }

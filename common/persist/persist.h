@@ -89,9 +89,6 @@ int ExtEvalModuleCondition(SettingsContext* ctx, WORD item);
 // Judgements of the colour-matching module (1291-1293) and module 9 (1403).
 int ExtCmmJudge(SettingsContext* ctx, WORD id);
 int ExtMiscJudge(SettingsContext* ctx, WORD id);
-// The colour-profile path control (control 2825 of dialog 4011), whose symbol key
-// names the item that holds the current entry's profile path; null when none.
-ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx);
 // The colour-matching counters of the display language's section of the settings INI.
 int ExtGetCmmCount(SettingsContext* ctx);
 int ExtGetCmmMax(SettingsContext* ctx);
