@@ -31,15 +31,15 @@ int ChapterEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
 
 constexpr FeatureModule kModules[EXT_MODULE_COUNT] = {
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
+    {0, nullptr, ExtStampCommand, NoDialogMessage, NoEvent},
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
     {kChapterStorage, nullptr, NoCommand, NoDialogMessage, ChapterEvent},
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
+    {0, nullptr, NoCommand, NoDialogMessage, ExtHiddenControlEvent},
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
+    {0, nullptr, ExtLockCommand, NoDialogMessage, ExtLockEvent},
+    {0, nullptr, ExtMiscCommand, NoDialogMessage, ExtMiscEvent},
 };
 
 }  // namespace

@@ -208,6 +208,10 @@ struct SettingsState {
     // The refresh pass's check of the background-pattern plug-in: in the list, path known.
     BYTE backgroundPlugin;
     BYTE backgroundPluginPath;
+    // The colour selectors backed up while a secondary dialog is open (items 133, 961,
+    // 962, 963) and the bits 0-3 that tell which slots hold a value.
+    BYTE cmmSelectionBackup[4];
+    BYTE cmmSelectionBackupFlags;
 };
 
 // ---- The settings context ----

@@ -4,6 +4,7 @@
 
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "common/persist/persist.h"
 
 BOOL PrsLoadPrinterSettings(SettingsContext*) { return TRUE; }
 
@@ -57,3 +58,16 @@ void PrsReapplySelectedStamp(SettingsContext*) {}
 void PrsApplyQualityListByIndex(SettingsContext*, int) {}
 
 void PrsApplyUserQualityList(SettingsContext*) {}
+
+// The whole section of the printer's name, read or written; the class flags are not
+// told apart here.
+BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD, SettingsContext* ctx) {
+    return PrsTransferItemsIni(printer, path, PRS_READ, ctx);
+}
+
+BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD, SettingsContext* ctx) {
+    return PrsTransferItemsIni(printer, path, PRS_WRITE, ctx);
+}
+
+// Without a bidirectional provider no device answers.
+int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }

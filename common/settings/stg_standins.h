@@ -37,3 +37,12 @@ void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
 void PrsApplyUserQualityList(SettingsContext* ctx);
+
+// Settings sets as INI text: the settings of the chosen classes (ItemClassFlags) from
+// and into a settings file.
+BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+
+// Device option query: the device's installed options for a state (an owner window);
+// 1 when the device answered.
+int BidQueryDeviceForState(SettingsContext* ctx, void* state);
