@@ -128,7 +128,7 @@ TEST_F(AdminLocksTest, EveryLockReachesItsSettingsInEveryPreset) {
 // never written, whatever the list says.
 TEST_F(AdminLocksTest, ListEntriesOutsideTheSettingsFoldersAreLeftAlone) {
     MakeDirs(u"C:\\other");
-    const std::u16string outside[] = {u"C:\\other\\a.qsr", u"C:\\_vdlx\\..\\other\\a.qsr", u"C:\\_vdlx/../other/a.qsr",
+    const std::u16string outside[] = {u"C:\\other\\a.qsr", u"C:\\_vdlx\\..\\other\\a.qsr", u"C:\\_vdlx\\../other/a.qsr",
                                       u"a.qsr"};
     WriteFile(u"C:\\other\\a.qsr", "[" + printer_name_ + "]\r\ndmDefaultSource=3\r\n");
     std::string before = ReadFile(u"C:\\other\\a.qsr");
