@@ -127,6 +127,36 @@ TEST_F(IniRulesTest, AModelWithoutTheConditionSettingLetsEveryFilePass) {
     EXPECT_EQ(CmnEvalFileConditions(kFile, ctx_), 1);
 }
 
+// The demo model's "QDV_ConditionOption" disables its 1200-dpi option while N-up is on
+// and its shift-bin option while no finisher is installed.
+TEST_F(IniRulesTest, TheDemoPrinterJudgesFilesByItsConditionOptions) {
+    WriteFile(DriverFolder() + u"VDLXDEMO.VDM", testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM"));
+    MdlFreeModelCache();
+    SettingsContext* demo = Keep();
+    ASSERT_NE(demo, nullptr);
+    const ItemSymbol* symbol = StgFindSymbol("QDV_ConditionOption");
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_NE(MdlGetNodeByKey(SHORT(symbol->key), demo), nullptr);
+    const struct {
+        const char* rule;
+        uint64_t nup;  // item 56
+        int passes;
+    } cases[] = {
+        {"IDS_DSTRESOLUTIONW_1200", 1, 1},
+        {"IDS_DSTRESOLUTIONW_1200", 0, 0},
+        {"!IDS_DSTRESOLUTIONW_1200", 0, 1},
+        {"IDS_DSTRESOLUTIONW_1200 | IDS_DSTRESOLUTIONW_600", 0, 0},
+        {"NOT_AN_OPTION", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + " nup " + std::to_string(c.nup));
+        WriteFile(kFile, std::string("[condition]\r\nConditionOption0_0=") + c.rule + "\r\n");
+        StgSetItemValue(demo, 56, c.nup);
+        EXPECT_EQ(CmnEvalFileConditions(kFile, demo), c.passes);
+        EXPECT_EQ(CmnCheckSettingsFile(kFile, demo), c.passes ? CMN_FILE_PASSES : CMN_FILE_CONDITIONS_FAIL);
+    }
+}
+
 TEST_F(IniRulesTest, DisableHidesAFileFromTheNamedDriverOnly) {
     std::string driver = plat::ToUtf8(CmnGetDriverName(ctx_));
     const struct {
