@@ -182,7 +182,7 @@ int ExtLockItemsInPresets(SettingsContext* ctx) {
 
 int ExtLockItemInQualityFiles(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, BOOL locked, int listCount,
                               LPCWSTR settingsIni) {
-    if (!ctx || !ctx->state) return 1;
+    if (!ctx || !ctx->state || !settingsIni || !settingsIni[0]) return 1;
     if (itemId != kResolutionItem) return LockInList(ctx, item, itemId, locked, listCount, settingsIni, u"QualityList%d");
 
     WCHAR key[kKeyCch], backupKey[kKeyCch], value[kValueCch], file[kValueCch];
