@@ -88,8 +88,8 @@ void ExtRestoreCmmSelection(SettingsContext* ctx, DialogRecord* dialog) {
     if (!ctx || !ctx->state || !IsCmmDialog(dialog)) return;
     SettingsState* state = ctx->state;
     for (int bit = 0; bit < 4; ++bit) {
-        if (state->cmmSelectionBackupFlags & (1u << bit))
-            StgSetItemValue(ctx, kSelectorItems[bit], state->cmmSelectionBackup[bit]);
+        if (state->cmmBackupFlags & (1u << bit))
+            StgSetItemValue(ctx, kSelectorItems[bit], state->cmmBackup[bit]);
     }
     StgBroadcastEvent(ctx, kEventSettingsChanged, nullptr);
     LONG list = StgGetUserMacroIndex(ctx);
@@ -100,7 +100,7 @@ void ExtRestoreCmmSelection(SettingsContext* ctx, DialogRecord* dialog) {
 
 void ExtClearCmmSelectionBackup(SettingsContext* ctx, DialogRecord* dialog) {
     if (!ctx || !ctx->state || !IsCmmDialog(dialog)) return;
-    ctx->state->cmmSelectionBackupFlags = BYTE(ctx->state->cmmSelectionBackupFlags & ~0xfu);
+    ctx->state->cmmBackupFlags = BYTE(ctx->state->cmmBackupFlags & ~0xfu);
 }
 
 int ExtStampCommand(SettingsContext* ctx, WORD command, void*) {

@@ -2,22 +2,35 @@
 // stg_standins.h.
 #include <initializer_list>
 
+#include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
-#include "common/persist/persist.h"
 
-BOOL PrsLoadPrinterSettings(SettingsContext*) { return TRUE; }
+namespace {
 
-BOOL PrsFreeFontLists(SettingsContext* ctx) {
-    if (!ctx || !ctx->buffer) return TRUE;
-    for (WORD item : {WORD(10007), WORD(10009), WORD(10005)}) {
-        DWORD handle = DWORD(StgGetItemValue(ctx, item, nullptr));
-        if (handle) {
-            StgFontListFree(handle);
-            StgSetItemValue(ctx, item, 0);
-        }
-    }
-    return TRUE;
+constexpr WORD kFirstOptionItem = 10012;
+
+}  // namespace
+
+// The item-set transfer of flag 0x100 in its least form: the printer-option items by
+// their key names in the printer's section.
+BOOL PrsLoadSettingsIni(HANDLE, LPCWSTR path, DWORD, SettingsContext* ctx) {
+    return PrsTransferItemRange(path, PRS_READ, ctx, CmnGetPrinterName(ctx), nullptr, kFirstOptionItem,
+                                STG_LAST_OPTION_ID);
+}
+
+BOOL PrsSaveSettingsIni(HANDLE, LPCWSTR path, DWORD, SettingsContext* ctx) {
+    return PrsTransferItemRange(path, PRS_WRITE, ctx, CmnGetPrinterName(ctx), nullptr, kFirstOptionItem,
+                                STG_LAST_OPTION_ID);
+}
+
+BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item) {
+    if (!item || item->id < kFirstOptionItem || item->id > STG_LAST_OPTION_ID) return FALSE;
+    return item->id != 10354 && item->id != 10355;
+}
+
+BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item) {
+    return item && item->id >= 1494 && item->id <= 1542 && PrsIsCustomMediaInForce(ctx);
 }
 
 void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
@@ -35,8 +48,6 @@ int InstReadItemByAltName(HANDLE, SettingsContext*, ItemDescriptor*) { return 0;
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
-
-BOOL PrsLoadItemClass(HANDLE, SettingsContext*, int, int) { return TRUE; }
 
 BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
     if (face && cch > 0) face[0] = 0;
@@ -58,16 +69,6 @@ void PrsReapplySelectedStamp(SettingsContext*) {}
 void PrsApplyQualityListByIndex(SettingsContext*, int) {}
 
 void PrsApplyUserQualityList(SettingsContext*) {}
-
-// The whole section of the printer's name, read or written; the class flags are not
-// told apart here.
-BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD, SettingsContext* ctx) {
-    return PrsTransferItemsIni(printer, path, PRS_READ, ctx);
-}
-
-BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD, SettingsContext* ctx) {
-    return PrsTransferItemsIni(printer, path, PRS_WRITE, ctx);
-}
 
 // Without a bidirectional provider no device answers.
 int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }

@@ -1,12 +1,16 @@
 // Stand-ins for operations whose owners are not linked into this library (defaults,
-// printer-data persistence, UI strings, printer setup): the least form that lets a context open.
+// settings files as INI text, UI strings, printer setup): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
 
-// Printer-data persistence.
-BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
-BOOL PrsFreeFontLists(SettingsContext* ctx);
+// Settings files as INI text: a section of a file loaded into or saved from the
+// context (flag 0x100: the printer-option items by their key names); which items are
+// printer-option items; which are custom-media items.
+BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item);
+BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item);
 
 // UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
@@ -19,9 +23,7 @@ int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
-// Printer-data persistence and user lists: one class of printer-data items loaded; the
-// default font face (false: none known).
-BOOL PrsLoadItemClass(HANDLE printer, SettingsContext* ctx, int block, int mode);
+// User lists: the default font face (false: none known).
 BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch);
 
 // Plug-ins: the background-pattern plug-in in the printer's list; its install path
@@ -37,11 +39,6 @@ void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
 void PrsApplyUserQualityList(SettingsContext* ctx);
-
-// Settings sets as INI text: the settings of the chosen classes (ItemClassFlags) from
-// and into a settings file.
-BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
-BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
 
 // Device option query: the device's installed options for a state (an owner window);
 // 1 when the device answered.

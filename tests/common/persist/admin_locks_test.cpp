@@ -270,8 +270,8 @@ TEST_F(AdminLocksTest, TheStampCommandSavesOnlyAListedSelectedStamp) {
         Set(118, c.stamp);
         EXPECT_EQ(ExtStampCommand(ctx_, 327, nullptr), 1);
         std::u16string section = u"Stamp" + plat::FromUtf8(std::to_string(c.stamp)) + StgGetLanguageCode(ctx_);
-        WCHAR out[16] = {};
-        GetPrivateProfileStringW(section.c_str(), u"QstVersion", u"", out, 16, kIni);
+        WCHAR out[64] = {};
+        GetPrivateProfileSectionW(section.c_str(), out, 64, kIni);
         EXPECT_EQ(out[0] != 0, c.saved);
         EXPECT_EQ(GetPrivateProfileIntW(StgGetLanguageCode(ctx_), u"StampCount", 0, kIni), 3u);
     }
@@ -397,27 +397,27 @@ TEST_F(AdminLocksTest, ACancelledColourDialogGetsItsSelectorsBack) {
     Set(133, 1);
     Set(962, 1);
     Set(961, 1);
-    state->cmmSelectionBackup[0] = 3;
-    state->cmmSelectionBackup[1] = 4;
-    state->cmmSelectionBackup[2] = 2;
-    state->cmmSelectionBackupFlags = 0x5;  // items 133 and 962
+    state->cmmBackup[0] = 3;
+    state->cmmBackup[1] = 4;
+    state->cmmBackup[2] = 2;
+    state->cmmBackupFlags = 0x5;  // items 133 and 962
     StgBroadcastEvent(ctx_, 34, &dialog);
     EXPECT_EQ(Get(133), 3u);
     EXPECT_EQ(Get(962), 2u);
     EXPECT_EQ(Get(961), 1u);
-    EXPECT_EQ(state->cmmSelectionBackupFlags, 0);  // the restore also clears the backup
+    EXPECT_EQ(state->cmmBackupFlags, 0);  // the restore also clears the backup
 
     // Other dialogs keep the backup as it is.
     dialog.flags = 0x10;
-    state->cmmSelectionBackupFlags = 0x1;
+    state->cmmBackupFlags = 0x1;
     Set(133, 1);
     StgBroadcastEvent(ctx_, 34, &dialog);
     StgBroadcastEvent(ctx_, 35, &dialog);
     EXPECT_EQ(Get(133), 1u);
-    EXPECT_EQ(state->cmmSelectionBackupFlags, 0x1);
+    EXPECT_EQ(state->cmmBackupFlags, 0x1);
     dialog.flags = 0x20;
     StgBroadcastEvent(ctx_, 35, &dialog);
-    EXPECT_EQ(state->cmmSelectionBackupFlags, 0);
+    EXPECT_EQ(state->cmmBackupFlags, 0);
     EXPECT_EQ(Get(133), 1u);
 }
 
