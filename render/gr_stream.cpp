@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/gr_pdev.h"
+#include "render/gr_script.h"
 
 // The inline block's data follows its header as a pool block's does.
 static_assert(offsetof(OutputStream, inlineData) == offsetof(OutputStream, inlineBlock) + sizeof(DisplayListBlock));
@@ -132,11 +133,12 @@ int GrWriteToConsumer(OutputStream* s, const void* data, uint32_t length) {
     return 1;
 }
 
-// Runs the script twice, to measure and to write; a failed script writes
-// nothing. Without a runner (no script) the block is empty.
+// Runs the script twice, to measure and to write into a buffer of exactly the
+// measured length; a failed script, or a render pass that does not reach that
+// length, writes nothing. Without a runner (no script) the block is empty.
 int GrWriteTextBlock(OutputStream* s, SettingsContext* ctx, uint8_t type, GrScriptRunner runner) {
     DWORD length = 0;
-    if (runner && runner(ctx, 0, nullptr, &length) < 0) return 0;
+    if (runner && runner(ctx, 0, nullptr, 0, &length) < 0) return 0;
     size_t size = 0;
     if (__builtin_add_overflow(static_cast<size_t>(length), kGrBlockHeaderSize + 4, &size)) return 0;
     auto* buffer = static_cast<uint8_t*>(GrPoolAlloc(s->owner->pool, size));
@@ -146,23 +148,41 @@ int GrWriteTextBlock(OutputStream* s, SettingsContext* ctx, uint8_t type, GrScri
     int result = 1;
     if (runner) {
         DWORD written = 0;
-        if (runner(ctx, 1, reinterpret_cast<char*>(buffer + kGrBlockHeaderSize), &written) < 0) result = 0;
+        if (runner(ctx, 1, reinterpret_cast<char*>(buffer + kGrBlockHeaderSize), length, &written) < 0 ||
+            written != length)
+            result = 0;
     }
     if (result) result = GrWriteToConsumer(s, buffer, kGrBlockHeaderSize + length);
     GrPoolFree(s->owner->pool, buffer);
     return result;
 }
 
-int GrWriteJobHeader(OutputStream* s, SettingsContext* ctx, GrScriptRunner jobStart) {
-    return GrWriteTextBlock(s, ctx, kGrBlockJobHeader, jobStart);
+int GrWriteJobHeader(OutputStream* s, SettingsContext* ctx) {
+    return GrWriteTextBlock(s, ctx, kGrBlockJobHeader, GrScriptJobStart);
 }
 
-int GrWritePageHeader(OutputStream* s, SettingsContext* ctx, GrScriptRunner pageStart) {
-    return GrWriteTextBlock(s, ctx, kGrBlockPageHeader, pageStart) && WriteHeader(s, kGrBlockPageHeaderEnd, 0);
+int GrWritePageHeader(OutputStream* s, SettingsContext* ctx) {
+    return GrWriteTextBlock(s, ctx, kGrBlockPageHeader, GrScriptPageStart) &&
+           WriteHeader(s, kGrBlockPageHeaderEnd, 0);
 }
 
-int GrWritePageTrailer(OutputStream* s, SettingsContext* ctx, GrScriptRunner pageEnd) {
-    return GrWriteTextBlock(s, ctx, kGrBlockPageTrailer, pageEnd);
+int GrWritePageTrailer(OutputStream* s, SettingsContext* ctx) {
+    return GrWriteTextBlock(s, ctx, kGrBlockPageTrailer, GrScriptPageEnd);
+}
+
+// The name is the document's name: outside text, so it is made safe before it
+// stands between the quotes.
+int GrWriteJobNameLine(OutputStream* s, const char* name, DWORD length) {
+    static const char kLead[] = "@PJL SET JOBNAME = \"";
+    static const char kTail[] = "\"\r\n";
+    char line[sizeof kLead - 1 + kGrJobNameMax + sizeof kTail - 1];
+    GrTextSink sink{line, sizeof line, 0, false};
+    GrSinkAppend(&sink, kLead, sizeof kLead - 1);
+    GrSinkAppendOutside(&sink, name, name ? (length < kGrJobNameMax ? length : kGrJobNameMax) : 0);
+    GrSinkAppend(&sink, kTail, sizeof kTail - 1);
+    if (sink.overflow) return 0;
+    const auto used = static_cast<uint32_t>(sink.position);
+    return WriteHeader(s, kGrBlockJobHeader, used) && GrWriteToConsumer(s, line, used);
 }
 
 // Raw bytes without a block header, after everything pending.

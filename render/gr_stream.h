@@ -65,18 +65,29 @@ struct OutputStream {
 };
 
 // A script runner of the job-header interpreter: measures (no buffer) or writes
-// the text; answers a negative result on failure and the length reached.
-typedef int (*GrScriptRunner)(SettingsContext* ctx, int render, char* buffer, DWORD* length);
+// at most capacity bytes of the text; answers a negative result on failure and
+// the length reached.
+typedef int (*GrScriptRunner)(SettingsContext* ctx, int render, char* buffer, DWORD capacity, DWORD* length);
 
 void GrStreamReset(OutputStream* s);
 [[nodiscard]] void* GrReserveRecord(OutputStream* s, uint32_t size);
 void GrTrimRecord(OutputStream* s, void* end);
 [[nodiscard]] int GrFlushStream(OutputStream* s);
 [[nodiscard]] int GrWriteToConsumer(OutputStream* s, const void* data, uint32_t length);
+// A text block of the runner's script: measured, then rendered into a buffer of
+// exactly that length; a failing script, or a render that does not reach exactly
+// the measured length, writes nothing and answers 0. Without a runner the block
+// is empty.
 [[nodiscard]] int GrWriteTextBlock(OutputStream* s, SettingsContext* ctx, uint8_t type, GrScriptRunner runner);
-[[nodiscard]] int GrWriteJobHeader(OutputStream* s, SettingsContext* ctx, GrScriptRunner jobStart);
-[[nodiscard]] int GrWritePageHeader(OutputStream* s, SettingsContext* ctx, GrScriptRunner pageStart);
-[[nodiscard]] int GrWritePageTrailer(OutputStream* s, SettingsContext* ctx, GrScriptRunner pageEnd);
+// The job header (243), the page header (244 and the empty 240 block) and the
+// page trailer (241) from the model's JobStart, PageStart and PageEnd scripts.
+[[nodiscard]] int GrWriteJobHeader(OutputStream* s, SettingsContext* ctx);
+[[nodiscard]] int GrWritePageHeader(OutputStream* s, SettingsContext* ctx);
+[[nodiscard]] int GrWritePageTrailer(OutputStream* s, SettingsContext* ctx);
+// The job-name line as a 243 block: "@PJL SET JOBNAME = " and the name (length
+// bytes of the device's text, made safe and cut to kGrJobNameMax bytes) in
+// double quotes, then CR LF.
+[[nodiscard]] int GrWriteJobNameLine(OutputStream* s, const char* name, DWORD length);
 [[nodiscard]] int GrWritePassThrough(OutputStream* s, const void* data, uint32_t length);
 
 // The start of a record just reserved, to take the record back (with all that

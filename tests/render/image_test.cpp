@@ -180,7 +180,7 @@ TEST_F(ImageTest, ImageCutShortStillDecodesWithItsPromisedLength) {
     std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * 300, 0x77);
     pdev_->colourDevice = 1;
     pdev_->colourJob = 2;
-    EXPECT_TRUE(GrWritePageHeader(s(), nullptr, nullptr));
+    EXPECT_TRUE(GrWritePageHeader(s(), nullptr));
     ASSERT_NE(GrRecPageBegin(s(), 100, 80, 600, 600), nullptr);
     const GrImage im = Image(2, rowBytes, 300, bits.data());
     // The header goes into the inline block; the first piece needs a pool block that fails.
@@ -189,7 +189,7 @@ TEST_F(ImageTest, ImageCutShortStillDecodesWithItsPromisedLength) {
     plattest::FailAllocationAfter(0);
     ASSERT_NE(GrRecPageEnd(s()), nullptr);
     ASSERT_TRUE(GrFlushStream(s()));
-    ASSERT_TRUE(GrWritePageTrailer(s(), nullptr, nullptr));
+    ASSERT_TRUE(GrWritePageTrailer(s(), nullptr));
     vdlxstream::Stream stream;
     vdlxstream::Error error;
     ASSERT_TRUE(vdlxstream::Decode(consumer_.bytes, &stream, &error)) << error.offset << ": " << error.message;

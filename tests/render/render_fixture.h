@@ -71,12 +71,12 @@ protected:
     vdlxstream::Page ReadBack(Fn draw) {
         EXPECT_TRUE(GrFlushStream(s()));  // records of the test before the page
         consumer_.bytes.clear();
-        EXPECT_TRUE(GrWritePageHeader(s(), nullptr, nullptr));
+        EXPECT_TRUE(GrWritePageHeader(s(), nullptr));
         EXPECT_NE(GrRecPageBegin(s(), 100, 80, 600, 600), nullptr);
         draw();
         EXPECT_NE(GrRecPageEnd(s()), nullptr);
         EXPECT_TRUE(GrFlushStream(s()));
-        EXPECT_TRUE(GrWritePageTrailer(s(), nullptr, nullptr));
+        EXPECT_TRUE(GrWritePageTrailer(s(), nullptr));
         vdlxstream::Stream stream;
         vdlxstream::Error error;
         EXPECT_TRUE(vdlxstream::Decode(consumer_.bytes, &stream, &error)) << error.offset << ": " << error.message;

@@ -154,33 +154,46 @@ TEST_F(StreamTest, ReservationFailsWhenThePoolIsExhausted) {
     EXPECT_NE(GrReserveRecord(s(), 100), nullptr) << "the inline block still has room";
 }
 
-// Script runners standing in for the job-header interpreter.
-int RunnerX(SettingsContext*, int render, char* buffer, DWORD* length) {
-    if (render && buffer) buffer[0] = 'X';
+// Script runners of a text block.
+int RunnerX(SettingsContext*, int render, char* buffer, DWORD capacity, DWORD* length) {
+    if (render && buffer && capacity >= 1) buffer[0] = 'X';
     *length = 1;
     return 0;
 }
-int RunnerFails(SettingsContext*, int, char*, DWORD* length) {
+int RunnerFails(SettingsContext*, int, char*, DWORD, DWORD* length) {
     *length = 0;
     return -1;
 }
-int RunnerFailsSecondRun(SettingsContext*, int render, char*, DWORD* length) {
+int RunnerFailsSecondRun(SettingsContext*, int render, char*, DWORD, DWORD* length) {
     *length = 5;
     return render ? -1 : 0;
 }
+// Renders one byte less than it measured, as a script whose settings changed
+// between the two passes would.
+int RunnerShortSecondRun(SettingsContext*, int render, char* buffer, DWORD capacity, DWORD* length) {
+    if (render && buffer && capacity >= 2) buffer[0] = buffer[1] = 'Y';
+    *length = render ? 2 : 3;
+    return 0;
+}
 
 TEST_F(StreamTest, PageHeaderIsATextBlockThenTheEmptyEndBlock) {
-    ASSERT_TRUE(GrWritePageHeader(s(), nullptr, RunnerX));
-    EXPECT_EQ(consumer_.bytes, (std::vector<uint8_t>{0xF4, 0, 0, 0, 1, 0, 0, 0, 'X', 0xF0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(GrWriteTextBlock(s(), nullptr, kGrBlockPageHeader, RunnerX));
+    EXPECT_EQ(consumer_.bytes, (std::vector<uint8_t>{0xF4, 0, 0, 0, 1, 0, 0, 0, 'X'}));
     EXPECT_EQ(PoolBlocks(), 0u) << "the text buffer goes back to the pool";
+    consumer_ = {};
+    // Without a model the page header is empty, followed by the end block.
+    ASSERT_TRUE(GrWritePageHeader(s(), nullptr));
+    EXPECT_EQ(consumer_.bytes, (std::vector<uint8_t>{0xF4, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(StreamTest, TextBlocksOfFailingOrMissingScripts) {
-    EXPECT_FALSE(GrWritePageHeader(s(), nullptr, RunnerFails));
-    EXPECT_FALSE(GrWriteJobHeader(s(), nullptr, RunnerFailsSecondRun));
+    EXPECT_FALSE(GrWriteTextBlock(s(), nullptr, kGrBlockPageHeader, RunnerFails));
+    EXPECT_FALSE(GrWriteTextBlock(s(), nullptr, kGrBlockJobHeader, RunnerFailsSecondRun));
+    EXPECT_FALSE(GrWriteTextBlock(s(), nullptr, kGrBlockJobHeader, RunnerShortSecondRun))
+        << "a render pass that does not reach the measured length fails the block";
     EXPECT_TRUE(consumer_.bytes.empty());
-    ASSERT_TRUE(GrWritePageTrailer(s(), nullptr, nullptr));
-    ASSERT_TRUE(GrWriteJobHeader(s(), nullptr, RunnerX));
+    ASSERT_TRUE(GrWriteTextBlock(s(), nullptr, kGrBlockPageTrailer, nullptr));
+    ASSERT_TRUE(GrWriteTextBlock(s(), nullptr, kGrBlockJobHeader, RunnerX));
     EXPECT_EQ(consumer_.bytes,
               (std::vector<uint8_t>{0xF1, 0, 0, 0, 0, 0, 0, 0, 0xF3, 0, 0, 0, 1, 0, 0, 0, 'X'}));
     EXPECT_EQ(PoolBlocks(), 0u);
