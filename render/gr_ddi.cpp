@@ -26,9 +26,9 @@ T NotImplemented(P pdevOrSurface, T failure) {
     return Fail(failure, ERROR_CALL_NOT_IMPLEMENTED);
 }
 
-DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, HDEV, LPWSTR,
-                           HANDLE) {
-    return Fail<DHPDEV>(nullptr, ERROR_CALL_NOT_IMPLEMENTED);
+DHPDEV APIENTRY EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                           GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV, LPWSTR, HANDLE printer) {
+    return GrEnablePdev(devmode, patternCount, patterns, gdiInfoSize, gdiInfo, devInfoSize, devInfo, printer);
 }
 void APIENTRY CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
     Pdev* pdev = PdevOf(dhpdev);
@@ -37,10 +37,13 @@ void APIENTRY CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
 }
 BOOL APIENTRY ResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
     if (!GrCheckPdev(PdevOf(oldPdev)) || !GrCheckPdev(PdevOf(newPdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    if (!(PdevOf(oldPdev)->flags & kGrPdevDocStarted)) return TRUE;
-    return Fail(FALSE, ERROR_CALL_NOT_IMPLEMENTED);
+    return GrResetPdev(PdevOf(oldPdev), PdevOf(newPdev));
 }
-void APIENTRY DisablePDEV(DHPDEV dhpdev) { NotImplemented(dhpdev, 0); }
+void APIENTRY DisablePDEV(DHPDEV dhpdev) {
+    Pdev* pdev = PdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return (void)Fail(0, ERROR_INVALID_PARAMETER);
+    GrDisablePdev(pdev);
+}
 HSURF APIENTRY EnableSurface(DHPDEV dhpdev) { return NotImplemented<HSURF>(dhpdev, nullptr); }
 void APIENTRY DisableSurface(DHPDEV dhpdev) { NotImplemented(dhpdev, 0); }
 BOOL APIENTRY StartPage(SURFOBJ* so) { return NotImplemented<BOOL>(so, FALSE); }

@@ -81,3 +81,40 @@ struct Pdev {
 
 // 1 when the pointer is a PDEV with both guards intact.
 [[nodiscard]] int GrCheckPdev(const Pdev* pdev);
+
+// ---- PDEV life cycle ----
+// The bodies of DrvEnablePDEV, DrvResetPDEV and DrvDisablePDEV.
+[[nodiscard]] Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                                 GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE printer);
+[[nodiscard]] BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev);
+void GrDisablePdev(Pdev* pdev);
+// Frees the DEVMODE copy, clears the module-handle copy, gives the settings
+// context back to the context cache without its secrets, and destroys the pool
+// with the PDEV in it.
+void GrFreePdev(Pdev* pdev);
+// The settings read once into the PDEV's fields, with the page geometry.
+void GrLoadPdevSettings(Pdev* pdev);
+void GrLoadPageGeometry(Pdev* pdev);
+// GDIINFO and DEVINFO of the PDEV, copied into the engine's buffers up to the
+// smaller of the size the engine gives and the record's. The DEVINFO answers 0
+// when the default palette cannot be made.
+void GrFillGdiInfo(Pdev* pdev, GDIINFO* out, ULONG size);
+[[nodiscard]] int GrFillDevInfo(Pdev* pdev, DEVINFO* out, ULONG size);
+// The engine's halftone pattern size (HT_PATSIZE_*) for a device resolution.
+ULONG GrHalftonePatternSize(ULONG dpiX, ULONG dpiY);
+// Character sets and Windows code pages. Direction 1 looks up a character set,
+// direction 2 a code page; the found pair goes to out[0] (character set) and
+// out[1] (code page). 0 when the value is not in the table.
+enum : int { kGrLookUpCharset = 1, kGrLookUpCodePage = 2 };
+[[nodiscard]] int GrCharsetCodePage(UINT value, UINT out[2], int direction);
+// The copy of the caller's DEVMODE that the PDEV keeps, in its pool, or null.
+// Only the DEVMODE's own dmSize + dmDriverExtra bytes are read, and no more than
+// a DEVMODE of this driver holds: a public part beyond this driver's is left out
+// (dmSize becomes the driver's), a private part larger than this driver's
+// (another driver's) is left out whole (dmDriverExtra 0). A DEVMODE too short for
+// its own size fields gives no copy. *refused tells that case apart from a
+// shortage of memory.
+[[nodiscard]] DEVMODEW* GrCopyDevmode(GrPool* pool, const DEVMODEW* devmode, int* refused);
+// Zeroes the passwords, the authentication user name and the network key in every
+// settings image the context keeps, before the context goes back to the cache.
+void GrClearContextSecrets(SettingsContext* ctx);

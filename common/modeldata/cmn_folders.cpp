@@ -228,8 +228,8 @@ BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printe
 
 namespace {
 
-// The printer's driver folder, else the system's spool folder, with a trailing "\"
-// into dst; false (dst emptied) when it is unknown or does not fit.
+// The printer's driver folder, else the system's folder of 64-bit version-3 drivers,
+// with a trailing "\" into dst; false (dst emptied) when it is unknown or does not fit.
 bool DriverDirInto(LPWSTR dst, DWORD capacity, HANDLE printer) {
     cmn::Path folder = cmn::DriverFolderOf(printer);
     if (!folder.Empty() || folder.tooLong) {
@@ -240,7 +240,7 @@ bool DriverDirInto(LPWSTR dst, DWORD capacity, HANDLE printer) {
         cmn::Clear(dst, capacity);
         return false;
     }
-    return cmn::PathWriter(dst, capacity).Add(system.View()).Add(u"\\spool\\drivers\\w32x86\\2\\").Finish();
+    return cmn::PathWriter(dst, capacity).Add(system.View()).Add(u"\\spool\\drivers\\x64\\3\\").Finish();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ const ModelRecord* RecordOf(SettingsContext* ctx) {
 
 // The answer of feature modules to an event that asks whether every option is listed.
 bool EveryOptionListed(SettingsContext* ctx, int32_t event) {
-    ExtAnswer answer{0};
+    ExtWideAnswer answer{0};
     StgBroadcastEvent(ctx, event, &answer);
     return answer.answer != 0;
 }

@@ -157,6 +157,56 @@ BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file
 // "[" and "]" become ",". Answers the name.
 LPWSTR CmnCleanSectionName(LPWSTR name);
 
+// ---- Rules of settings files: [disable], [condition] and companion files ----
+
+// A term's option: 1 disabled, 0 not, -1 not an option name.
+typedef int (*CmnConditionTermTest)(LPCSTR name, void* data);
+// The next term of a rule: optional "!", a name (cut to the buffer, always
+// terminated) and an optional "|" or "&" (and), blanks and tabs skipped. Answers the
+// characters consumed; 0 when the text or an output is missing.
+int CmnParseConditionTerm(LPCSTR text, LPSTR name, DWORD nameCapacity, int32_t* negate, int32_t* andNext);
+// A rule read left to right without precedence; a term holds when its option is
+// disabled ("!": not disabled); a name that is not an option is false either way.
+int CmnEvalConditionText(LPCSTR text, CmnConditionTermTest test, void* data);
+// The groups "ConditionOption<g>_<a>" of the file's [condition]: every group that has
+// an alternative 0 needs one alternative that holds. 1 when the file passes.
+int CmnEvalFileRules(LPCWSTR path, CmnConditionTermTest test, void* data);
+// The same on the options of the model's "QDV_ConditionOption" setting; a model
+// without that setting lets every file pass.
+int CmnEvalFileConditions(LPCWSTR path, SettingsContext* ctx);
+// 0 when the file's [disable] has a non-zero value under the driver's name.
+int CmnIsFileEnabledForDriver(LPCWSTR path, SettingsContext* ctx);
+// While item 540 is on: only "qsr" and "qsd" files whose watermark key (the key of
+// item 60, in the list section or the language section) is 0.
+int CmnIsFileAllowedForModel(LPCWSTR path, SettingsContext* ctx);
+// Which test of the three (in this order) refuses a settings file.
+enum CmnFileRule {
+    CMN_FILE_PASSES = 0,
+    CMN_FILE_NOT_FOR_DRIVER = 1,
+    CMN_FILE_CONDITIONS_FAIL = 2,
+    CMN_FILE_NOT_FOR_MODEL = 3,
+};
+CmnFileRule CmnCheckSettingsFile(LPCWSTR path, SettingsContext* ctx);
+// Adds the file to the preset index (with flag 0x40 only when it passes its rules);
+// an empty name becomes "NoName". 1 when added, 0 when refused or the index is full.
+int CmnAddSettingsFileEntry(void* ignored, LPCWSTR path, LPCWSTR name, LPCWSTR comment, DWORD flags,
+                            SettingsContext* ctx);
+// The printer's section of the file has "QstVersion".
+int CmnHasQstVersion(LPCWSTR path, SettingsContext* ctx);
+// The target takes the source's [condition] and [disable] (a missing one is removed),
+// the source's settings (user-list section) and its "Readonly" of the language
+// section; the context's settings are as before afterwards. 0 when nothing was done.
+int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsContext* ctx);
+BOOL CmnGetQsrPathInSettingsFolder(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx);
+// The driver folder and the name's file-name part, with the extension "qsd" (flag 4)
+// or "qsq" (flag 0x10); a path that does not fit the capacity leaves dst empty.
+BOOL CmnGetQsdQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, DWORD flags, SettingsContext* ctx);
+BOOL CmnGetQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx);
+BOOL CmnChangeExtToQsd(LPWSTR dst, LPCWSTR source, DWORD capacity);
+// The header line "[name]" (without regard to case) within the first length bytes of
+// an INI text; with sectionLength, the bytes up to the next header line or the end.
+LPCSTR CmnFindIniImageSection(LPCSTR name, LPCSTR text, int32_t length, int32_t* sectionLength);
+
 // ---- Settings folders and the printer's files ----
 // Folder operations answer the length in characters, 0 on failure.
 

@@ -13,15 +13,15 @@ int NoEvent(SettingsContext*, int32_t, void*, void*) { return 0; }
 
 constexpr FeatureModule kModules[EXT_MODULE_COUNT] = {
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
+    {0, nullptr, ExtStampCommand, NoDialogMessage, NoEvent},
     {0, nullptr, ExtCmmCommand, NoDialogMessage, ExtCmmEvent},
     {0, nullptr, NoCommand, NoDialogMessage, ExtPaperLimitEvent},
     {kChapterStorage, nullptr, ExtChapterCommand, NoDialogMessage, ExtChapterEvent},
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
+    {0, nullptr, NoCommand, NoDialogMessage, ExtHiddenControlEvent},
     {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
-    {0, nullptr, NoCommand, NoDialogMessage, NoEvent},
+    {0, nullptr, ExtLockCommand, NoDialogMessage, ExtLockEvent},
+    {0, nullptr, ExtMiscCommand, NoDialogMessage, ExtMiscEvent},
 };
 
 }  // namespace

@@ -96,6 +96,98 @@ int ExtGetCmmDefault(SettingsContext* ctx);
 // Items 996-1009, which the chapter module keeps in settings files under their names.
 BOOL ExtIsChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
 
+// ---- Administrator locks and the small modules (0, 1, 5-9) ----
+
+// Event 3 (interface module): is the control hidden? A module that knows sets the
+// control's hidden state and answered.
+struct ExtHiddenQuery {
+    ControlRecord* control;
+    DialogRecord* dialog;
+    int32_t answered;
+};
+// Event 17: a device query for a state (an owner window); the result is the answer.
+struct ExtDeviceQuery {
+    void* state;
+    int64_t result;
+};
+// Events 21, 30, 33 and 54: a single 64-bit answer, preset by the sender.
+struct ExtWideAnswer {
+    int64_t answer;
+};
+// Event 66: the page refresh treats one control. Events 34 and 35 pass the dialog
+// record, event 67 the control record, as the param itself.
+struct ExtControlOffer {
+    DialogRecord* dialog;
+    ControlRecord* control;
+};
+
+// Module 8. Each walk writes the locked value of its items into every preset (quality)
+// file of the list, keeping the user's value under the key name followed by "Lock"
+// while the lock holds, and putting it back when the lock is lifted.
+int ExtLockItemsInPresets(SettingsContext* ctx);
+int ExtLockItemInPresetFiles(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, BOOL locked, int presetCount,
+                             LPCWSTR settingsIni);
+// Item 152 first; when a quality file has no resolution, items 38 and 39 on their own.
+int ExtLockItemsInQualityLists(SettingsContext* ctx);
+// 0 when item 152 is walked and a quality file has no value for it, else 1.
+int ExtLockItemInQualityFiles(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, BOOL locked, int listCount,
+                              LPCWSTR settingsIni);
+// Items 1202-1204 and 1207-1209 take the locked values.
+void ExtSnapshotLockedItems(SettingsContext* ctx);
+// One row per reset command: the command and the item it puts back to its default.
+struct ExtResetCommand {
+    WORD command;
+    WORD item;
+};
+#define EXT_RESET_COMMAND_COUNT 1976
+// The rows in command order, ended by a zero row.
+const ExtResetCommand* ExtGetResetCommandTable(void);
+// 1 when the command has a row (the item took its default), else 0.
+int ExtResetItemForCommand(SettingsContext* ctx, WORD command);
+
+// Module 9 and its helpers.
+void ExtCopyItem12To411(SettingsContext* ctx);
+void ExtRestoreCmmSelection(SettingsContext* ctx, DialogRecord* dialog);
+void ExtClearCmmSelectionBackup(SettingsContext* ctx, DialogRecord* dialog);
+// Items whose empty stored value is a value of its own (524, 1112).
+BOOL ExtIsEmptyValueItem(WORD itemId);
+
+// The command and event handlers of modules 1, 6, 8 and 9 of the common build.
+int ExtStampCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtHiddenControlEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+int ExtLockCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtLockEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+int ExtMiscCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtMiscEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+
+// ---- User lists: the preset and quality indexes and the stamps ----
+
+// The section of the settings INI that holds the indexes: the printer's name.
+LPCWSTR PrsGetListSection(SettingsContext* ctx);
+int PrsGetPresetCount(SettingsContext* ctx);
+// "PresetList%d", followed by "Name" (kind 1) or "Comment" (kind 2).
+void PrsFormatPresetKey(LPWSTR buffer, DWORD n, DWORD kind);
+int PrsGetQualityCount(SettingsContext* ctx);
+void PrsFormatQualityKey(LPWSTR buffer, DWORD n);
+#define PRS_PRESET_LIMIT 16
+// Appends an entry to the preset index and frees the preset images; an index that
+// holds 16 entries takes no more (false).
+BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPCWSTR comment);
+// The path of a list entry, read from the settings INI into dst (260 characters):
+// true only for a path that lies directly in one of this printer's settings folders;
+// any other path is refused (dst emptied), so that no list entry steers a write.
+BOOL PrsReadListPath(SettingsContext* ctx, LPCWSTR key, LPWSTR dst);
+BOOL PrsIsListPathAllowed(SettingsContext* ctx, LPCWSTR path);
+int PrsGetStampCount(SettingsContext* ctx);
+void PrsSetStampCount(SettingsContext* ctx, DWORD n);
+// "Stamp%d%s" with the language code.
+void PrsFormatStampSection(LPWSTR buffer, DWORD n, SettingsContext* ctx);
+// Saves the stamp class into stamp n's section (n other than 256 extends StampCount)
+// and selects it.
+void PrsSaveStamp(SettingsContext* ctx, int n);
+// Saves the quality class into the file of quality list n.
+void PrsSaveQualityListByIndex(SettingsContext* ctx, int n);
+
 // ---- Colour-matching favourites, custom paper-size limits and chapter pages ----
 
 // Handlers of modules 2 (colour-matching favourites), 3 (custom paper-size limits)
@@ -290,6 +382,8 @@ BOOL PrsTransferItemRange(LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWS
 // without one, from the file. 1 when a value was taken or the item is not an INI
 // item of that path, 0 when nothing was taken.
 BOOL PrsReadIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, LPCSTR section, DWORD* position);
+// The decimal text of a number or bit item's value (16 characters are enough).
+void PrsFormatItemNumber(SettingsContext* ctx, const ItemDescriptor* item, LPWSTR out);
 // One item by its INI key into the section text or, without one, into the file.
 BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, CmnIniText* text, DWORD* position);
 

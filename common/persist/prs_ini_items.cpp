@@ -4,19 +4,12 @@
 
 namespace {
 
-// Items whose empty value is a value of its own: a line with nothing behind "="
-// clears them, only a missing key leaves them.
-constexpr WORD kEmptyValueItems[] = {524, 1112};
 constexpr DWORD kNumberCch = 16;
 
 bool IsDrivePath(LPCWSTR path) { return path && path[0] && path[1] == u':'; }
 
-bool IsEmptyValueItem(const ItemDescriptor* item) {
-    for (WORD id : kEmptyValueItems) {
-        if (item->id == id) return true;
-    }
-    return false;
-}
+// A line with nothing behind "=" clears these items; only a missing key leaves them.
+bool IsEmptyValueItem(const ItemDescriptor* item) { return ExtIsEmptyValueItem(WORD(item->id)) != FALSE; }
 
 // Leading blanks, a sign and digits; anything else ends the number. Unsigned 32-bit
 // values keep their full range.
@@ -62,7 +55,9 @@ uint64_t ParseValue(const ItemDescriptor* item, LPCWSTR text) {
     }
 }
 
-void FormatValue(SettingsContext* ctx, const ItemDescriptor* item, LPWSTR out) {
+}  // namespace
+
+void PrsFormatItemNumber(SettingsContext* ctx, const ItemDescriptor* item, LPWSTR out) {
     uint64_t value = StgReadItem(ctx, item);
     switch (STG_TYPE_VALUE(item->typeWord)) {
         case IVT_I8:
@@ -80,6 +75,8 @@ void FormatValue(SettingsContext* ctx, const ItemDescriptor* item, LPWSTR out) {
             return;
     }
 }
+
+namespace {
 
 // Reads from the image section when there is one, else from the file.
 DWORD ReadValue(LPCWSTR path, LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
@@ -125,7 +122,7 @@ BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, C
         value[0] = 0;
         if (STG_TYPE_LENGTH(item->typeWord) >= STG_TEXT_CCH || !StgReadItemText(ctx, item, value)) return FALSE;
     } else {
-        FormatValue(ctx, item, value);
+        PrsFormatItemNumber(ctx, item, value);
     }
     if (text) return CmnIniImageAddKey(position, item->iniKey, value, text);
     return CmnIniWriteString(section, item->iniKey, value, path);

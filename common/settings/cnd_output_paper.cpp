@@ -84,10 +84,10 @@ SHORT StgGetEffectiveOutPaper(SettingsContext* ctx) {
 SHORT StgGetAutoOutputPaper(SettingsContext* ctx) {
     bool letter = StgUseLetterSeries(ctx) != 0;
     // The feature module that knows the size class writes it; 1 when none does.
-    uint64_t sizeClass = 1;
+    ExtWideAnswer sizeClass{1};
     if (ctx) StgBroadcastEvent(ctx, STG_EVENT_AUTO_OUTPUT_CLASS, &sizeClass);
-    if (letter) return sizeClass == 1 ? 1 : 3;
-    return sizeClass == 1 ? 9 : 8;
+    if (letter) return sizeClass.answer == 1 ? 1 : 3;
+    return sizeClass.answer == 1 ? 9 : 8;
 }
 
 int StgUseLetterSeries(SettingsContext* ctx) {

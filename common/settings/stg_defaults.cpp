@@ -171,7 +171,7 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     ctx->buffer = buffer;
     if (kind != 3 && CmnLoadPrinterDevmode(ctx)) {
         DmWriteBlockOffsets(buffer->bytes);
-        StgResetExtendedDefaults(ctx);
+        if (CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgResetExtendedDefaults(ctx);
         if (kind == 1) DmRefreshItemsFromDevmode(buffer->bytes, ctx, 1);
     } else {
         // The stored DEVMODE may have been copied in before it failed the checks.

@@ -18,7 +18,9 @@
 #define STG_REFRESH_ALL 0xffffffffu
 
 // A new settings buffer for a context of the kind (0-3), or null (null context or no
-// memory). The context's own buffer pointer is left as it was.
+// memory). The context's own buffer pointer is left as it was. In the rendering
+// module a buffer taken from the printer's stored DEVMODE keeps its extended item
+// block as it was read; the other modules reset it to the model's defaults.
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 // The full defaults of the context's current buffer.
 void StgInitDefaultSettings(SettingsContext* ctx);
@@ -52,6 +54,8 @@ void StgSetDefaultOptionText(SettingsContext* ctx);
 int StgRefreshDefaultsImage(SettingsContext* ctx);
 // Zeroes the secret items (passwords and network keys) of an image.
 void StgClearSecretItems(SettingsContext* ctx, SettingsBuffer* image);
+// Zeroes the listed items of an image (unknown ids and a null image are passed over).
+void StgClearItemsIn(SettingsContext* ctx, SettingsBuffer* image, const WORD* ids, size_t count);
 // The follow-up of a paper change: kind 1 the paper items and zoom, kind 3 the user
 // size of item 8, kind 4 that of item 46.
 void StgUpdatePaperDependents(SettingsContext* ctx, int kind);

@@ -84,13 +84,17 @@ void StoreUserSize(SettingsContext* ctx) {
 
 }  // namespace
 
-void StgClearSecretItems(SettingsContext* ctx, SettingsBuffer* image) {
-    if (!ctx || !image) return;
-    for (WORD id : kSecretItems) {
-        ItemDescriptor* item = StgFindItem(ctx, id);
+void StgClearItemsIn(SettingsContext* ctx, SettingsBuffer* image, const WORD* ids, size_t count) {
+    if (!ctx || !image || !ids) return;
+    for (size_t i = 0; i < count; ++i) {
+        ItemDescriptor* item = StgFindItem(ctx, ids[i]);
         BYTE* at = stg::ItemIn(image, item);
         if (at) std::memset(at, 0, stg::NeededBytes(uint32_t(item->typeWord)));
     }
+}
+
+void StgClearSecretItems(SettingsContext* ctx, SettingsBuffer* image) {
+    StgClearItemsIn(ctx, image, kSecretItems, sizeof kSecretItems / sizeof kSecretItems[0]);
 }
 
 int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
@@ -151,15 +155,20 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
     }
     if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0) && Meets(flags, STG_REFRESH_BACKGROUND))
         CheckBackgroundPlugin(ctx);
-    if (locks && !CmnIsWin9x() && StgIsServedPrinter(ctx) && Meets(flags, STG_REFRESH_LOCKS)) {
+    // The rendering module's merge makes no test for Windows 9x and leaves the two
+    // installed-program state bytes as they are.
+    const bool render = CmnGetFlavour() == CMN_FLAVOUR_RENDER;
+    if (locks && (render || !CmnIsWin9x()) && StgIsServedPrinter(ctx) && Meets(flags, STG_REFRESH_LOCKS)) {
         CmnApplyLockData(ctx->printer, ctx);
         StgBroadcastEvent(ctx, kEventLocksApplied1, nullptr);
         StgBroadcastEvent(ctx, kEventLocksApplied2, nullptr);
     }
 
     DmMergePublicFields(own, scratch, ctx);
-    own[1230] = CmnIsZavudoziRozInstalled(2, ctx) ? 1 : 0;
-    own[1218] = CmnIsZavudoziRozInstalled(8, ctx) ? 1 : 0;
+    if (!render) {
+        own[1230] = CmnIsZavudoziRozInstalled(2, ctx) ? 1 : 0;
+        own[1218] = CmnIsZavudoziRozInstalled(8, ctx) ? 1 : 0;
+    }
     if (!(flags & STG_REFRESH_QUIET) && Meets(flags, STG_REFRESH_LOCKS)) PrsLoadItemClass(ctx->printer, ctx, 1, 0);
     StgApplyUserCodeDefaults(ctx);
     if (StgIsGlobalFeatureOn(10) && StgIsFeatureOn(ctx, 4, 0) && Meets(flags, STG_REFRESH_UI_PLUGINS))

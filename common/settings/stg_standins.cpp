@@ -65,3 +65,6 @@ void PrsReapplySelectedStamp(SettingsContext*) {}
 void PrsApplyQualityListByIndex(SettingsContext*, int) {}
 
 void PrsApplyUserQualityList(SettingsContext*) {}
+
+// Without a bidirectional provider no device answers.
+int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }

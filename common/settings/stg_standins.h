@@ -36,3 +36,7 @@ void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
 void PrsApplyUserQualityList(SettingsContext* ctx);
+
+// Device option query: the device's installed options for a state (an owner window);
+// 1 when the device answered.
+int BidQueryDeviceForState(SettingsContext* ctx, void* state);

@@ -13,7 +13,9 @@ using namespace tbltest;
 
 TEST(ItemSymbols, CountsAndUniqueKeysAndNames) {
     const ItemSymbolTable* t = TblItemSymbols();
-    ASSERT_EQ(t->count, 1766);
+    // 1,766 and "QDV_ConditionOption", the setting without storage that settings files'
+    // [condition] rules name options of.
+    ASSERT_EQ(t->count, 1767);
     std::set<int> keys;
     std::set<std::string> names;
     for (int i = 0; i < t->count; ++i) {

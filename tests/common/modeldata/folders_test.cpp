@@ -214,7 +214,7 @@ TEST_F(FoldersTest, DriverFolderAndItsFallback) {
     EXPECT_EQ(std::u16string(CmnGetDriverFilePath(&c.ctx, u"x.dll")), DriverFolder() + u"x.dll");
     EXPECT_EQ(std::u16string(CmnGetModelIniPath(&c.ctx)), DriverFolder() + u"Semvik.ini");
     Ctx none(nullptr);
-    EXPECT_EQ(std::u16string(CmnGetDriverDir(&none.ctx)), u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\");
+    EXPECT_EQ(std::u16string(CmnGetDriverDir(&none.ctx)), u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\");
     WCHAR out[CMN_PATH_CCH];
     EXPECT_EQ(std::u16string(CmnGetDriverDirForPrinter(local_, out, CMN_PATH_CCH)), DriverFolder());
     EXPECT_EQ(CmnGetDriverDirForPrinter(local_, nullptr, CMN_PATH_CCH), nullptr);
@@ -248,7 +248,7 @@ TEST_F(FoldersTest, OutOfMemoryAnywhereGivesTheAnswerOrAFailure) {
     static Results good, got;
     run(good);
     for (const auto& answer : good) ASSERT_NE(answer[0], 0);
-    const std::u16string spool = u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\";
+    const std::u16string spool = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
     const std::u16string fallback[kOperations] = {u"", spool + u"Semvik.ini", spool + u"x.dll", u"", u"", u"", u"",
                                                   u"C:\\_vdlx"};
     for (int n = 1; n <= 60; ++n) {

@@ -82,6 +82,50 @@ TEST_F(DefaultsTest, StoredPrinterDevmodeIsTakenOnlyWhenExactlyCurrent) {
     }
 }
 
+// The rendering module keeps the extended items of a context built from the
+// printer's stored DEVMODE as they were read; the other modules reset them to the
+// model's defaults (the driver version text among them).
+TEST_F(DefaultsTest, RenderingFlavourKeepsTheExtendedBlockOfAStoredDevmode) {
+    SettingsContext* first = Open();
+    ASSERT_NE(first, nullptr);
+    Store(DevmodeOf(first));
+    StgReleaseSettingsContext(first, STG_RELEASE_DESTROY);
+    for (CmnFlavour flavour : {CMN_FLAVOUR_SETTINGS, CMN_FLAVOUR_RENDER}) {
+        SCOPED_TRACE(flavour);
+        CmnSetFlavourForTest(flavour);
+        StgFlushContextCache(1);
+        SettingsContext* ctx = Open();
+        ASSERT_NE(ctx, nullptr);
+        WCHAR text[64] = {};
+        StgReadItemText(ctx, StgFindItem(ctx, 1249), text);
+        EXPECT_EQ(std::u16string(text), flavour == CMN_FLAVOUR_RENDER ? u"" : u"7.60");
+        StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    }
+}
+
+// The rendering module's merge leaves the state bytes of the installed companion
+// programs as they are; the other modules read them again from the registry.
+TEST_F(DefaultsTest, RenderingMergeLeavesTheInstalledProgramBytes) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\ZavudoziRoz\\RuvAvorud", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (CmnFlavour flavour : {CMN_FLAVOUR_SETTINGS, CMN_FLAVOUR_RENDER}) {
+        SCOPED_TRACE(flavour);
+        CmnSetFlavourForTest(flavour);
+        SettingsContext* ctx = Open();
+        ASSERT_NE(ctx, nullptr);
+        ctx->buffer->bytes[1230] = 0;
+        ASSERT_EQ(StgRefreshSettings(ctx, nullptr, 0x10008), 1);
+        EXPECT_EQ(ctx->buffer->bytes[1230], flavour == CMN_FLAVOUR_RENDER ? 0 : 1);
+        StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    }
+}
+
 TEST_F(DefaultsTest, RefreshWithoutRunFlagsChangesNothing) {
     SettingsContext* ctx = Keep();
     Bytes before(ctx->buffer->bytes, ctx->buffer->bytes + STG_SETTINGS_BUFFER_SIZE);

@@ -1,0 +1,246 @@
+// The rules a settings file carries for itself: the drivers it is not for ("disable"),
+// the option conditions of the model it needs ("condition"), and the printer setting
+// that refuses companion files; the copy of those sections when a settings file is
+// rewritten, the names of the companion files, and the section finder of INI texts
+// held in memory.
+#include "common/modeldata/modeldata_internal.h"
+#include "common/persist/persist.h"
+#include "common/settings/settings.h"
+#include "common/settings/stg_standins.h"
+
+namespace {
+
+constexpr DWORD kRuleCch = CMN_PATH_CCH + 1;
+// A rule converted to ANSI: every character may take two bytes.
+constexpr int kRuleBytes = 2 * int(kRuleCch);
+constexpr DWORD kSectionCch = 30720;
+constexpr WORD kTintBlockItem = 540;
+constexpr WORD kWatermarkItem = 60;
+constexpr int kNoVersion = 0xffff;
+constexpr DWORD kUserListSection = 0x2000;
+constexpr DWORD kFlagQsd = 0x4;
+constexpr DWORD kFlagQsq = 0x10;
+constexpr DWORD kFlagCheckRules = 0x40;
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// The option node that a settings file's conditions name options of.
+struct ConditionNode {
+    SettingsContext* ctx;
+    const BYTE* node;
+};
+
+int OptionDisabled(LPCSTR name, void* data) {
+    auto* bound = static_cast<ConditionNode*>(data);
+    const ValueSymbol* symbol = StgFindValueSymbolByName(name);
+    if (!symbol) return -1;
+    return MdlIsOptionDisabled(bound->node, SHORT(symbol->code), bound->ctx) ? 1 : 0;
+}
+
+}  // namespace
+
+int CmnParseConditionTerm(LPCSTR text, LPSTR name, DWORD nameCapacity, int32_t* negate, int32_t* andNext) {
+    if (!text || !name || nameCapacity == 0 || !negate || !andNext) return 0;
+    name[0] = 0;
+    *negate = 0;
+    *andNext = 0;
+    int n = 0;
+    while (Blank(text[n])) ++n;
+    if (text[n] == '!') {
+        *negate = 1;
+        ++n;
+    }
+    if (!text[n]) return n;
+    DWORD length = 0;
+    for (; text[n] && !Blank(text[n]) && text[n] != '|' && text[n] != '&'; ++n) {
+        // A name longer than the buffer matches no symbol: it is consumed and cut.
+        if (length + 1 < nameCapacity) name[length++] = text[n];
+    }
+    name[length] = 0;
+    while (Blank(text[n])) ++n;
+    if (text[n] == '|' || text[n] == '&') {
+        *andNext = text[n] == '&' ? 1 : 0;
+        ++n;
+    }
+    return n;
+}
+
+// Left to right without precedence: A | B & C is (A or B) and C.
+int CmnEvalConditionText(LPCSTR text, CmnConditionTermTest test, void* data) {
+    if (!text || !test) return 0;
+    int value = 0;
+    bool first = true;
+    bool orBefore = false;
+    char name[kRuleBytes];
+    for (int at = 0;;) {
+        int32_t negate = 0, andNext = 0;
+        int used = CmnParseConditionTerm(text + at, name, sizeof name, &negate, &andNext);
+        if (used <= 0 || !name[0]) break;
+        at += used;
+        bool passOver = !first && value == 1 && orBefore;
+        first = false;
+        orBefore = andNext == 0;
+        if (passOver) continue;
+        int disabled = test(name, data);
+        // A name that is not an option is false, with or without "!".
+        value = disabled < 0 ? 0 : (disabled != 0) != (negate != 0) ? 1 : 0;
+        if (value == 0 && andNext) return 0;
+    }
+    return value;
+}
+
+int CmnEvalFileRules(LPCWSTR path, CmnConditionTermTest test, void* data) {
+    WCHAR wide[kRuleCch];
+    char ansi[kRuleBytes];
+    WCHAR key[24];
+    int result = 1;
+    for (int group = 0; group <= 9 && result == 1; ++group) {
+        for (int alternative = 0; alternative <= 9; ++alternative) {
+            wsprintfW(key, u"ConditionOption%d_%d", group, alternative);
+            CmnIniGetString(u"condition", key, u"", wide, kRuleCch, path);
+            // The first missing alternative ends the group: held, or failed.
+            if (!wide[0]) {
+                if (result == 0) return 0;
+                break;
+            }
+            CmnWideToAnsi(ansi, wide, kRuleBytes);
+            result = CmnEvalConditionText(ansi, test, data);
+            if (result == 1) break;
+            if (alternative == 9) return 0;
+        }
+    }
+    return result;
+}
+
+int CmnEvalFileConditions(LPCWSTR path, SettingsContext* ctx) {
+    if (!path) return 1;
+    const ItemSymbol* symbol = StgFindSymbol("QDV_ConditionOption");
+    if (!symbol) return 1;
+    ConditionNode bound{ctx, MdlGetNodeByKey(SHORT(symbol->key), ctx)};
+    if (!bound.node) return 1;
+    return CmnEvalFileRules(path, &OptionDisabled, &bound);
+}
+
+int CmnIsFileEnabledForDriver(LPCWSTR path, SettingsContext* ctx) {
+    LPCWSTR driver = CmnGetDriverName(ctx);
+    if (!path || !driver || !driver[0]) return 1;
+    return CmnIniGetInt(u"disable", driver, 0, path) != 0 ? 0 : 1;
+}
+
+int CmnIsFileAllowedForModel(LPCWSTR path, SettingsContext* ctx) {
+    if (StgGetItemValue(ctx, kTintBlockItem, nullptr) == 0) return 1;
+    int length = 0;
+    LPCWSTR extension = CmnGetFileExtension(path, &length);
+    if (!extension || length == 0) return 0;
+    LPCWSTR section = nullptr;
+    if (lstrcmpW(extension, u"qsr") == 0) {
+        section = PrsGetListSection(ctx);
+    } else if (lstrcmpW(extension, u"qsd") == 0) {
+        section = StgCopyLanguageCode(ctx);
+    } else {
+        return 0;
+    }
+    LPCWSTR key = StgGetItemKeyName(ctx, kWatermarkItem);
+    if (!section || !key || !key[0]) return 0;
+    return CmnIniGetInt(section, key, 0, path) == 0 ? 1 : 0;
+}
+
+CmnFileRule CmnCheckSettingsFile(LPCWSTR path, SettingsContext* ctx) {
+    if (!CmnIsFileEnabledForDriver(path, ctx)) return CMN_FILE_NOT_FOR_DRIVER;
+    if (!CmnEvalFileConditions(path, ctx)) return CMN_FILE_CONDITIONS_FAIL;
+    if (!CmnIsFileAllowedForModel(path, ctx)) return CMN_FILE_NOT_FOR_MODEL;
+    return CMN_FILE_PASSES;
+}
+
+int CmnAddSettingsFileEntry(void*, LPCWSTR path, LPCWSTR name, LPCWSTR comment, DWORD flags, SettingsContext* ctx) {
+    if (!path) return 0;
+    if ((flags & kFlagCheckRules) && CmnCheckSettingsFile(path, ctx) != CMN_FILE_PASSES) return 0;
+    if (!name || !name[0]) {
+        name = u"NoName";
+    } else if (!comment) {
+        comment = u"";
+    }
+    return PrsAddPresetListEntry(ctx, path, name, comment) ? 1 : 0;
+}
+
+int CmnHasQstVersion(LPCWSTR path, SettingsContext* ctx) {
+    LPCWSTR section = CmnGetPrinterName(ctx);
+    if (!path || !section) return 0;
+    return int(CmnIniGetInt(section, u"QstVersion", kNoVersion, path)) != kNoVersion ? 1 : 0;
+}
+
+int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsContext* ctx) {
+    if (!target || !source || !ctx) return 0;
+    auto* text = static_cast<LPWSTR>(StgAllocZero(kSectionCch * sizeof(WCHAR)));
+    if (!text) return 0;
+    for (LPCWSTR section : {u"condition", u"disable"}) {
+        CmnIniWriteString(section, nullptr, nullptr, target);
+        if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
+            WritePrivateProfileSectionW(section, text, target);
+            WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
+        }
+    }
+    StgPushHistory(ctx);
+    PrsLoadSettingsIni(ctx->printer, source, flags | kUserListSection, ctx);
+    PrsSaveSettingsIni(ctx->printer, target, flags | kUserListSection, ctx);
+    WCHAR readOnly[kRuleCch];
+    LPCWSTR language = StgCopyLanguageCode(ctx);
+    LPCWSTR printer = CmnGetPrinterName(ctx);
+    if (language && printer) {
+        CmnIniGetString(language, u"Readonly", u"", readOnly, kRuleCch, source);
+        if (readOnly[0]) CmnIniWriteString(printer, u"Readonly", readOnly, target);
+    }
+    StgPopHistory(ctx, 1);
+    StgFree(text);
+    return 1;
+}
+
+BOOL CmnGetQsrPathInSettingsFolder(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx) {
+    return CmnBuildQsrPath(dst, name, capacity, ctx);
+}
+
+BOOL CmnGetQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx) {
+    return CmnGetQsdQsqPathInDriverDir(dst, name, capacity, kFlagQsq, ctx);
+}
+
+BOOL CmnGetQsdQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, DWORD flags, SettingsContext* ctx) {
+    if (!dst || !name) return FALSE;
+    if (capacity == 0) return FALSE;
+    WCHAR path[CMN_PATH_CCH];
+    LPCWSTR folder = CmnGetDriverDir(ctx);
+    if (!folder || !folder[0] ||
+        !cmn::PathWriter(path, CMN_PATH_CCH).Add(cmn::View(folder)).Add(cmn::View(CmnGetFileNamePart(name))).Finish()) {
+        dst[0] = 0;
+        return FALSE;
+    }
+    LPCWSTR extension = (flags & kFlagQsd) ? u"qsd" : (flags & kFlagQsq) ? u"qsq" : nullptr;
+    if (extension) return CmnChangeExtension(dst, path, extension, capacity);
+    return cmn::CopyFits(dst, capacity, cmn::View(path)) ? TRUE : FALSE;
+}
+
+BOOL CmnChangeExtToQsd(LPWSTR dst, LPCWSTR source, DWORD capacity) {
+    return CmnChangeExtension(dst, source, u"qsd", capacity);
+}
+
+LPCSTR CmnFindIniImageSection(LPCSTR name, LPCSTR text, int32_t length, int32_t* sectionLength) {
+    if (!name || !text || length <= 0) return nullptr;
+    int32_t n = 0;
+    while (name[n]) ++n;
+    // A line ends behind its line feed, or behind the terminating zero.
+    auto lineEnd = [&](int32_t at) {
+        while (at < length && text[at] && text[at] != '\n') ++at;
+        return at < length ? at + 1 : length;
+    };
+    for (int32_t at = 0; at < length; at = lineEnd(at)) {
+        if (length - at < n + 2 || text[at] != '[' || _strnicmp(text + at + 1, name, size_t(n)) != 0 ||
+            text[at + 1 + n] != ']')
+            continue;
+        if (sectionLength) {
+            int32_t end = lineEnd(at + n + 2);
+            while (end < length && text[end] != '[' && text[end - 1]) end = lineEnd(end);
+            *sectionLength = end - at;
+        }
+        return text + at;
+    }
+    return nullptr;
+}

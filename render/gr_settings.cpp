@@ -1,0 +1,7 @@
+// The rendering module's merge of a DEVMODE into its settings context.
+#include "render/gr_settings.h"
+
+// The common library runs its rendering flavour of the refresh pass in this module.
+int GrMergeDevmodeIntoContext(SettingsContext* ctx, const DEVMODEW* devmode, DWORD flags) {
+    return StgRefreshSettings(ctx, devmode, flags);
+}
