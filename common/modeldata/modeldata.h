@@ -567,11 +567,19 @@ int MdlGetLockedValueCount(void);
 
 // ---- Services of the interface module ----
 // The interface module sets its own when it starts; the other modules keep the least
-// forms (a command does nothing).
+// forms (a command does nothing, a DEVMODE is applied by the settings refresh, no
+// warning is shown).
 struct CmnUiServices {
     void (*runItemCommand)(SettingsContext* ctx, WORD command);
+    int (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
+    void (*showWarningWithText)(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
 };
 // Null, or a null entry, puts the least forms back.
 void CmnSetUiServices(const CmnUiServices* services);
 // Codes 1, 3 and 4 a settings command, 2 a reset, others go to the feature modules.
 void UiRunItemCommand(SettingsContext* ctx, WORD command);
+// The interface module's application of a DEVMODE (or none: the current settings made
+// consistent in place, flags 0x10000008) to its context.
+int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
+// A warning box with the message string and the text inserted.
+void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);

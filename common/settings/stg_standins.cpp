@@ -57,3 +57,52 @@ void PrsReapplySelectedStamp(SettingsContext*) {}
 void PrsApplyQualityListByIndex(SettingsContext*, int) {}
 
 void PrsApplyUserQualityList(SettingsContext*) {}
+
+int GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    return StgRefreshSettings(ctx, devmode, flags);
+}
+
+BOOL BidHasPrinterFlag(SettingsContext* ctx) {
+    BYTE flag[4] = {};
+    if (!ctx || !CmnGetPrinterData(ctx->printer, flag, sizeof flag, u"BidiFlag")) return FALSE;
+    return CmnSetPrinterDataBinary(ctx->printer, flag, sizeof flag, u"BidiFlag");
+}
+
+DWORD JcOpenSession(SettingsContext*) { return 0; }
+
+DWORD JcCloseSession(SettingsContext*) { return 0; }
+
+DWORD JcSendJobCommandsIfEnabled(SettingsContext*, DWORD) { return 0; }
+
+DWORD JcSendExtendedCommandsIfEnabled(SettingsContext*, DWORD) { return 0; }
+
+void PrsSaveFreeSize(SettingsContext*, int) {}
+
+void PrsItemsToFreeSizeSlot(SettingsContext*, int) {}
+
+void PrsItemsToFreeSizeSlot2(SettingsContext*, int) {}
+
+void PrsApplyStamp(SettingsContext*, int) {}
+
+void PrsSaveStamp(SettingsContext*, int) {}
+
+void PrsSaveQualityListByIndex(SettingsContext*, int) {}
+
+int PrsGetStampCount(SettingsContext* ctx) {
+    LPCWSTR path = CmnGetSettingsIniPath(ctx);
+    LPCWSTR language = StgCopyLanguageCode(ctx);
+    if (!path || !path[0] || !language) return 0;
+    return int(CmnIniGetInt(language, u"StampCount", 0, path));
+}
+
+BOOL CmnGetQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx) {
+    if (!dst || !name) return FALSE;
+    LPCWSTR folder = CmnGetDriverDir(ctx);
+    WCHAR joined[2 * CMN_PATH_CCH] = {};
+    lstrcpynW(joined, folder ? folder : u"", CMN_PATH_CCH);
+    int length = lstrlenW(joined);
+    lstrcpynW(joined + length, CmnGetFileNamePart(name), CMN_PATH_CCH);
+    return CmnChangeExtToQsq(dst, joined, capacity);
+}
+
+int CmnCopyRuleSections(LPCWSTR, LPCWSTR, DWORD, SettingsContext*) { return 0; }

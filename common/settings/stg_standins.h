@@ -37,3 +37,32 @@ void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
 void PrsApplyUserQualityList(SettingsContext* ctx);
+
+// The rendering module's merge of a DEVMODE (or none: the current settings made
+// consistent in place) into its context; 1, or 0 when memory runs out.
+int GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags);
+
+// Bidirectional record: printer data "BidiFlag" can be read and written back unchanged.
+BOOL BidHasPrinterFlag(SettingsContext* ctx);
+
+// Job control: a session for the context's printer and the two command kinds.
+DWORD JcOpenSession(SettingsContext* ctx);
+DWORD JcCloseSession(SettingsContext* ctx);
+DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+
+// User lists: user size n saved from items 915-919; items 915-919 or 920-924 into
+// slot n; stamp n applied or saved; the quality list of an index saved; the stamp
+// count of the language section.
+void PrsSaveFreeSize(SettingsContext* ctx, int n);
+void PrsItemsToFreeSizeSlot(SettingsContext* ctx, int n);
+void PrsItemsToFreeSizeSlot2(SettingsContext* ctx, int n);
+void PrsApplyStamp(SettingsContext* ctx, int n);
+void PrsSaveStamp(SettingsContext* ctx, int n);
+void PrsSaveQualityListByIndex(SettingsContext* ctx, int index);
+int PrsGetStampCount(SettingsContext* ctx);
+
+// Rule sections of settings files: the driver folder's quality file of a name, and the
+// rule sections and quality items of one file copied into another.
+BOOL CmnGetQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx);
+int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsContext* ctx);
