@@ -13,12 +13,11 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
-#include "fuzz/fuzz_root.h"
+#include "fuzz/fuzz_printer.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 8 * 1024;
-constexpr char16_t kDriver[] = u"VDLX Demo Printer";
 
 void Put16(BYTE* p, uint32_t v) {
     p[0] = BYTE(v);
@@ -26,37 +25,10 @@ void Put16(BYTE* p, uint32_t v) {
 }
 uint16_t Get16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// The driver's files in the driver folder and the driver registered with the spooler.
-void InstallDriver() {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(fuzzroot::Path()) / "drive_c/Windows/system32/spool/drivers/x64/3";
-    fs::create_directories(dir);
-    for (const char* file : {"vdlxgr.dll", "vdlxui.dll", "vdlxexc.dll", "VDLXDEMO.VDM"}) {
-        std::ofstream(dir / file) << "*% stand-in\n";
-    }
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(kDriver);
-    di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-    di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-    di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
-    di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-    di.pDependentFiles = const_cast<LPWSTR>(u"vdlxexc.dll\0");
-    di.pDefaultDataType = const_cast<LPWSTR>(u"RAW");
-    if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) abort();
-}
-
 // One context for the whole run, on a printer of the spooler stand-in.
 SettingsContext* Context() {
     static SettingsContext* ctx = [] {
-        fuzzroot::Make();
-        InstallDriver();
-        PRINTER_INFO_2W pi{};
-        pi.pPrinterName = const_cast<LPWSTR>(u"Fuzz");
-        pi.pPortName = const_cast<LPWSTR>(u"FILE:");
-        pi.pDriverName = const_cast<LPWSTR>(kDriver);
-        HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        if (!printer) abort();
+        HANDLE printer = fuzzprinter::AddDemoPrinter();
         SettingsContext* made = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
         if (!made || !DmGetContextDevmode(made)) abort();
         // The DEVMODE header words of the driver's own DEVMODE.
