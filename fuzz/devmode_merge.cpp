@@ -6,14 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
-#include "fuzz/fuzz_printer.h"
+#include "fuzz/fuzz_root.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ uint16_t Get16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
 // One context for the whole run, on a printer of the spooler stand-in.
 SettingsContext* Context() {
     static SettingsContext* ctx = [] {
-        HANDLE printer = fuzzprinter::AddDemoPrinter();
+        HANDLE printer = fuzzroot::AddDemoPrinter();
         SettingsContext* made = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
         if (!made || !DmGetContextDevmode(made)) abort();
         // The DEVMODE header words of the driver's own DEVMODE.

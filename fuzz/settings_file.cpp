@@ -5,6 +5,7 @@
 // a save of it must succeed. Input is capped.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,7 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
-#include "fuzz/fuzz_printer.h"
+#include "fuzz/fuzz_root.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr CmnFlavour kFlavours[] = {CMN_FLAVOUR_SETTINGS, CMN_FLAVOUR_UI, CMN_FL
 
 SettingsContext* Context() {
     static SettingsContext* ctx = [] {
-        HANDLE printer = fuzzprinter::AddDemoPrinter();
+        HANDLE printer = fuzzroot::AddDemoPrinter();
         SettingsContext* made = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
         if (!made || !made->buffer || !CmnGetPrinterName(made)) abort();
         if (!CreateDirectoryW(u"C:\\f", nullptr)) abort();
@@ -46,6 +47,12 @@ void WriteInput(const uint8_t* data, size_t size) {
     DWORD written = 0;
     if (size && (!WriteFile(file, data, DWORD(size), &written, nullptr) || written != size)) abort();
     CloseHandle(file);
+}
+
+// A broken promise: which one, then the fault the fuzzer reports.
+[[noreturn]] void Broken(const char* what) {
+    fprintf(stderr, "settings_file: %s\n", what);
+    __builtin_trap();
 }
 
 }  // namespace
@@ -83,21 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     BOOL result = PrsLoadSettingsIni(ctx->printer, kFile, flags, ctx);
     LONG status = StgGetLastStatus(ctx);
-    if (status < 0 || status > PRS_STATUS_LOCKED) __builtin_trap();
-    if (status != PRS_STATUS_DONE && status != PRS_STATUS_HEADER && result) __builtin_trap();
-    if (std::u16string(CmnGetPrinterName(ctx)) != u"Fuzz") __builtin_trap();
+    if (status < 0 || status > PRS_STATUS_LOCKED) Broken("a load left a status of no load");
+    if (status != PRS_STATUS_DONE && status != PRS_STATUS_HEADER && result) Broken("a failed load answered 1");
+    if (std::u16string(CmnGetPrinterName(ctx)) != u"Fuzz") Broken("the printer name was not put back");
     for (int i = 0; i < ctx->itemTable->count; ++i) {
         const ItemDescriptor& item = ctx->itemTable->items[i];
         StgReadItem(ctx, &item);
-        if (item.iniKey != names[size_t(i)].first || item.iniSection != names[size_t(i)].second) __builtin_trap();
+        // Items the feature modules keep by name become settings-INI items for good.
+        LPCWSTR ownKey = item.nameRef ? item.nameRef->keyName : nullptr;
+        if ((item.iniKey != names[size_t(i)].first && item.iniKey != ownKey) ||
+            (item.iniSection != names[size_t(i)].second && item.iniSection != nullptr)) {
+            Broken("a descriptor kept a transfer's key or section");
+        }
     }
     for (WORD id = 10386; id <= 10434; ++id) {
-        if (StgGetItemValue(ctx, id, nullptr) != (id == 10419 ? trayLock : 0)) __builtin_trap();
+        if (StgGetItemValue(ctx, id, nullptr) != (id == 10419 ? trayLock : 0)) Broken("a lock item changed");
     }
     for (WORD id = 10004; id <= 10009; ++id) {
-        if (StgGetItemValue(ctx, id, nullptr) != 0) __builtin_trap();
+        if (StgGetItemValue(ctx, id, nullptr) != 0) Broken("a font-list reference came from a file");
     }
     CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
-    if (!PrsSaveSettingsIni(ctx->printer, kSaved, PRS_PRESET, ctx)) __builtin_trap();
+    if (!PrsSaveSettingsIni(ctx->printer, kSaved, PRS_PRESET, ctx)) Broken("the context could not be saved");
     return 0;
 }

@@ -430,6 +430,7 @@ std::string ShowPrinter(const std::string& name) {
     DWORD rc = EnumPrinterDataW(p.h, 0, nullptr, 0, &maxName, nullptr, nullptr, 0, &maxData);
     if (rc == ERROR_NO_MORE_ITEMS) {
         printf("  (none)\n");
+        PrintSettings(p.h, pi->pPrinterName ? std::u16string(pi->pPrinterName) : std::u16string());
         return "";
     }
     if (rc != ERROR_SUCCESS) return "cannot read the printer data: " + ErrorText(rc);
@@ -442,8 +443,11 @@ std::string ShowPrinter(const std::string& name) {
         if (rc == ERROR_NO_MORE_ITEMS) break;
         if (rc != ERROR_SUCCESS) return "cannot read the printer data: " + ErrorText(rc);
         std::string bytes(reinterpret_cast<char*>(data.data()), dataNeeded);
-        printf("  %-24s %-12s %s\n", U(valueName.data()).c_str(), TypeName(type), ValueText(type, bytes).c_str());
+        std::string shown = SecretValueText(valueName.data(), bytes);
+        if (shown.empty()) shown = ValueText(type, bytes);
+        printf("  %-24s %-12s %s\n", U(valueName.data()).c_str(), TypeName(type), shown.c_str());
     }
+    PrintSettings(p.h, pi->pPrinterName ? std::u16string(pi->pPrinterName) : std::u16string());
     return "";
 }
 

@@ -46,6 +46,11 @@ std::string AddPrinter(const PrinterAdd& how);
 std::string ListPrinters();
 // Prints a printer's information and all its printer data. "" or a reason.
 std::string ShowPrinter(const std::string& name);
+// Prints the persisted settings of a printer (printer data and its section of the
+// settings INI) by item key; secrets show only "(set)" or "(empty)".
+void PrintSettings(HANDLE printer, const std::u16string& printerName);
+// "(set)" or "(empty)" for the printer-data value of a secret item, "" for any other.
+std::string SecretValueText(std::u16string_view valueName, const std::string& bytes);
 // The lines "model ..." of a printer: its model description and version, or why
 // the description does not compile.
 std::string DescribeModel(HANDLE printer);

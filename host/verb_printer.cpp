@@ -92,7 +92,8 @@ HOST_VERB(printer, "printer", "add, list, show or remove printers",
           "          data: NAME=dword:7, NAME=sz:text or NAME=hex:0a0b0c (repeatable)\n"
           "  list    lists the printers; * marks the default printer\n"
           "  show    prints a printer's information, its model description (or why that\n"
-          "          does not compile) and all its printer data\n"
+          "          does not compile), all its printer data and its persisted settings by\n"
+          "          item key; secrets show only as (set) or (empty)\n"
           "  remove  removes a printer and its printer data\n"
           "\n"
           "Adding and removing printers needs an administrator (the machine profile).\n",

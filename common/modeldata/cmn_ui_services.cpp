@@ -1,37 +1,80 @@
-// The interface module's services that the common library calls. The interface
-// module fills the table when it starts; the other modules leave the least forms.
+// The services of the interface and rendering modules that the common library
+// calls. Each module fills its table when it starts; the other modules keep the
+// least forms.
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 
 namespace {
 
+constexpr LPCWSTR kLastTableCount = u"LastFontTableNum";
+
 void NoItemCommand(SettingsContext*, WORD) {}
 
-int RefreshInPlace(SettingsContext* ctx, const void* devmode, DWORD flags) {
-    return StgRefreshSettings(ctx, devmode, flags);
+// Outside the interface module a DEVMODE is applied as every module refreshes.
+void RefreshWithDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    StgRefreshSettings(ctx, devmode, flags);
 }
 
 void NoWarning(SettingsContext*, HWND, UINT, LPCWSTR) {}
 
-const CmnUiServices kLeastServices = {NoItemCommand, RefreshInPlace, NoWarning};
-CmnUiServices g_services = kLeastServices;
+BOOL DeleteLastFontTables(HANDLE printer) {
+    BYTE count[2] = {};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(kLastTableCount), &type, count, sizeof count, &needed) !=
+        ERROR_SUCCESS) {
+        return TRUE;
+    }
+    int last = count[0] | count[1] << 8;
+    WCHAR name[32];
+    for (int n = 1; n <= last; ++n) {
+        wsprintfW(name, u"TTFontTable%d", n);
+        DeletePrinterDataW(printer, name);
+        wsprintfW(name, u"DevFontTable%d", n);
+        DeletePrinterDataW(printer, name);
+    }
+    return TRUE;
+}
+
+BOOL MergeByRefresh(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    return StgRefreshSettings(ctx, devmode, flags) ? TRUE : FALSE;
+}
+
+const CmnUiServices kLeastUiServices = {NoItemCommand, RefreshWithDevmode, NoWarning, DeleteLastFontTables};
+CmnUiServices g_ui = kLeastUiServices;
+const CmnGrServices kLeastGrServices = {MergeByRefresh};
+CmnGrServices g_gr = kLeastGrServices;
+
+template <class T>
+void Take(T* slot, T given) {
+    if (given) *slot = given;
+}
 
 }  // namespace
 
 void CmnSetUiServices(const CmnUiServices* services) {
-    g_services = kLeastServices;
+    g_ui = kLeastUiServices;
     if (!services) return;
-    if (services->runItemCommand) g_services.runItemCommand = services->runItemCommand;
-    if (services->applyDevmode) g_services.applyDevmode = services->applyDevmode;
-    if (services->showWarningWithText) g_services.showWarningWithText = services->showWarningWithText;
+    Take(&g_ui.runItemCommand, services->runItemCommand);
+    Take(&g_ui.applyDevmode, services->applyDevmode);
+    Take(&g_ui.showWarningWithText, services->showWarningWithText);
+    Take(&g_ui.deleteLastFontTables, services->deleteLastFontTables);
 }
 
-void UiRunItemCommand(SettingsContext* ctx, WORD command) { g_services.runItemCommand(ctx, command); }
+void UiRunItemCommand(SettingsContext* ctx, WORD command) { g_ui.runItemCommand(ctx, command); }
 
-int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
-    return g_services.applyDevmode(ctx, devmode, flags);
-}
+void UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) { g_ui.applyDevmode(ctx, devmode, flags); }
 
 void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text) {
-    g_services.showWarningWithText(ctx, owner, messageId, text);
+    g_ui.showWarningWithText(ctx, owner, messageId, text);
+}
+
+BOOL InstDeleteLastFontTables(HANDLE printer) { return g_ui.deleteLastFontTables(printer); }
+
+void CmnSetGrServices(const CmnGrServices* services) {
+    g_gr = kLeastGrServices;
+    if (services) Take(&g_gr.mergeDevmodeIntoContext, services->mergeDevmodeIntoContext);
+}
+
+BOOL GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    return g_gr.mergeDevmodeIntoContext(ctx, devmode, flags);
 }

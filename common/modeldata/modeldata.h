@@ -565,21 +565,34 @@ struct MdlLockedValueRow {
 const MdlLockedValueRow* MdlGetLockedValueTable(void);
 int MdlGetLockedValueCount(void);
 
-// ---- Services of the interface module ----
-// The interface module sets its own when it starts; the other modules keep the least
-// forms (a command does nothing, a DEVMODE is applied by the settings refresh, no
-// warning is shown).
+// ---- Services of the interface and rendering modules ----
+// Each module sets its own when it starts; the other modules keep the least forms: a
+// command does nothing, a DEVMODE is applied by the settings refresh, a warning is not
+// shown, and the pairs of the last font table are deleted from the printer data.
 struct CmnUiServices {
     void (*runItemCommand)(SettingsContext* ctx, WORD command);
-    int (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
+    void (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
     void (*showWarningWithText)(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
+    BOOL (*deleteLastFontTables)(HANDLE printer);
 };
 // Null, or a null entry, puts the least forms back.
 void CmnSetUiServices(const CmnUiServices* services);
 // Codes 1, 3 and 4 a settings command, 2 a reset, others go to the feature modules.
 void UiRunItemCommand(SettingsContext* ctx, WORD command);
-// The interface module's application of a DEVMODE (or none: the current settings made
-// consistent in place, flags 0x10000008) to its context.
-int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
-// A warning box with the message string and the text inserted.
+// The interface module's application of a DEVMODE (or none: the current settings
+// revalidated in place) to its context; flags hold 0x2000008, 0x10000000 keeps item 1010.
+void UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
+// A warning box with the interface module's message and the text inserted (owner:
+// the active window when null).
 void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
+// Deletes "TTFontTable%d" and "DevFontTable%d" for n = 1 to the stored
+// "LastFontTableNum" (nothing when it is absent or 0). Always 1.
+BOOL InstDeleteLastFontTables(HANDLE printer);
+
+struct CmnGrServices {
+    BOOL (*mergeDevmodeIntoContext)(SettingsContext* ctx, const void* devmode, DWORD flags);
+};
+void CmnSetGrServices(const CmnGrServices* services);
+// The rendering module's merge of a DEVMODE (or none) into its context: 1, or 0 when
+// memory runs out.
+BOOL GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags);

@@ -9,14 +9,7 @@ constexpr WORD kCmmLast = 1306;
 constexpr WORD kMiscFirst = 1403;
 constexpr WORD kMiscLast = 1418;
 
-// Colour-matching controls: the selector (control 2256 of dialog 4010) and the
-// profile path (control 2825 of dialog 4011).
-constexpr WORD kSelectorDialog = 4010;
-constexpr WORD kSelectorControl = 2256;
-constexpr WORD kProfileDialog = 4011;
-constexpr WORD kProfileControl = 2825;
 constexpr DWORD kProfileCch = 521;
-constexpr int kFavouriteBase = 200;
 
 int CmmCounter(SettingsContext* ctx, LPCWSTR key, int absent) {
     LPCWSTR section = StgGetLanguageCode(ctx);
@@ -25,23 +18,9 @@ int CmmCounter(SettingsContext* ctx, LPCWSTR key, int absent) {
     return int(CmnIniGetInt(section, key, absent, file));
 }
 
-ControlRecord* FindControl(SettingsContext* ctx, WORD dialogId, WORD controlId) {
-    DialogRecord* dialog = StgFindDialog(ctx, dialogId);
-    return dialog ? StgFindControlById(ctx, dialog, controlId) : nullptr;
-}
-
-// The favourite that the selector's item names, or -1.
-int SelectedFavourite(SettingsContext* ctx) {
-    ControlRecord* control = FindControl(ctx, kSelectorDialog, kSelectorControl);
-    ItemDescriptor* item = control ? StgFindItemByKey(ctx, WORD(control->symbolKey)) : nullptr;
-    if (!item) return -1;
-    int64_t slot = int64_t(int32_t(StgReadItem(ctx, item))) - kFavouriteBase;
-    return slot >= 0 && slot < ExtGetCmmCount(ctx) ? int(slot) : -1;
-}
-
 // The profile control exists and its text can be read.
 bool HasProfile(SettingsContext* ctx) {
-    ControlRecord* control = FindControl(ctx, kProfileDialog, kProfileControl);
+    ControlRecord* control = ExtFindCmmProfileOption(ctx);
     ItemDescriptor* item = control ? StgFindItemByKey(ctx, WORD(control->symbolKey)) : nullptr;
     if (!control) return false;
     auto* text = static_cast<LPWSTR>(StgAllocZero(kProfileCch * sizeof(WCHAR)));
@@ -60,7 +39,7 @@ int ExtGetCmmDefault(SettingsContext* ctx) { return CmmCounter(ctx, u"CmmDefault
 int ExtCmmJudge(SettingsContext* ctx, WORD id) {
     switch (id) {
         case 1291:
-            return SelectedFavourite(ctx) < ExtGetCmmDefault(ctx) ? 1 : 0;
+            return ExtCmmSelectedSlot(ctx) < ExtGetCmmDefault(ctx) ? 1 : 0;
         case 1292:
             return ExtGetCmmCount(ctx) >= ExtGetCmmMax(ctx) ? 1 : 0;
         case 1293:

@@ -31,6 +31,7 @@ void StgCreateFeatureModules(SettingsContext* ctx) {
     SettingsState* state = ctx->state;
     // Modules may take both as empty when they hear of the new list.
     state->chapters = nullptr;
+    state->chapterCount = 0;
     state->chaptersLoaded = 0;
     PrsManagePresetImages(ctx, nullptr, 0);
 
@@ -60,6 +61,7 @@ void StgDestroyFeatureModules(SettingsContext* ctx) {
     SettingsState* state = ctx->state;
     StgFree(state->chapters);
     state->chapters = nullptr;
+    state->chapterCount = 0;
     PrsManagePresetImages(ctx, nullptr, 3);
     FeatureModuleList* list = state->featureModules;
     if (!list) return;

@@ -96,6 +96,174 @@ int ExtGetCmmDefault(SettingsContext* ctx);
 // Items 996-1009, which the chapter module keeps in settings files under their names.
 BOOL ExtIsChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
 
+// ---- Colour-matching favourites, custom paper-size limits and chapter pages ----
+
+// Handlers of modules 2 (colour-matching favourites), 3 (custom paper-size limits)
+// and 4 (chapter pages).
+int ExtCmmCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtCmmEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+int ExtChapterCommand(SettingsContext* ctx, WORD command, void* storage);
+int ExtChapterEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
+
+// The driver API's record of one handle, as far as the common library reads it.
+struct AvailabilityMatrix;
+struct QualityDataBuffer;
+struct ApiHandleRecord {
+    AvailabilityMatrix* availability;
+    QualityDataBuffer* qualityData;
+    DWORD lastError;
+    DWORD chapterWork;  // the chapter that operation 3 of ExtModuleOperation deletes
+};
+
+// Event params of these modules.
+struct ExtNewIniEvent {  // 15: a settings INI made from another
+    LPCWSTR source;
+    LPCWSTR destination;
+    int32_t keepCount;
+};
+struct ExtStringEvent {  // 16: a resource string decorated with a detail
+    int32_t stringId;
+    LPWSTR destination;  // 260 characters
+};
+struct ExtDensityEvent {  // 56: the density of a sample picture
+    ControlRecord* control;
+    WORD option;
+    int32_t density;  // preset 0xffff
+};
+struct ExtControlValue {  // 38-43, 55: a numeric control's value; 51 and 58: its answer
+    ControlRecord* control;
+    int64_t value;
+};
+struct ExtRangeEvent {  // 46: a scroll bar's range
+    ControlRecord* control;
+    int64_t maximum;
+    int64_t minimum;
+    int64_t answered;
+};
+struct ExtNodeChangedEvent {  // 47: a node changed without conflict
+    DialogRecord* dialog;
+    const BYTE* node;
+};
+struct ExtTrayFlagEvent {  // 8: one tray's attribute flags tested
+    DWORD flags;
+    DWORD kind;
+    WORD result;
+};
+struct ExtTrayRecordEvent {  // 9: a tray with an attribute recorded
+    DWORD flags;
+    DWORD trayValue;
+    BYTE* bits;
+};
+struct ExtItemClassEvent {  // 18, 23: a storage class loaded or saved
+    DWORD storageClass;
+    DWORD mode;
+};
+
+// Colour-matching favourites: per display language in the settings INI.
+void ExtSetCmmCount(SettingsContext* ctx, DWORD count);
+ControlRecord* ExtFindCmmModeOption(SettingsContext* ctx);
+ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx);
+ControlRecord* ExtFindCmmSelectOption(SettingsContext* ctx);
+// "ColorMatching%d%s" into a buffer of at least 32 characters.
+void ExtFormatCmmSection(SettingsContext* ctx, LPWSTR buffer, DWORD n);
+// Favourite n into the name and profile work items (n at or above the count: 0;
+// negative: both emptied).
+void ExtReadCmmSlot(SettingsContext* ctx, int n);
+void ExtSelectCmmSlot(SettingsContext* ctx, int n);
+// The work items into favourite n, when there is one.
+void ExtWriteCmmSlot(SettingsContext* ctx, int n);
+// Moves the later favourites down over n; 1 when n was a favourite.
+int ExtDeleteCmmSlot(SettingsContext* ctx, int n);
+// The favourite a selector value (200 + n) names, or -1.
+int ExtCmmSlotOfValue(SettingsContext* ctx, int value);
+int ExtCmmSlotOfItem(SettingsContext* ctx, WORD itemId);
+int ExtCmmSelectedSlot(SettingsContext* ctx);
+void ExtCmmNoOp(SettingsContext* ctx, int n);
+void ExtBackupCmmSelection(SettingsContext* ctx);
+// The driver API's operations on the favourites and the chapter list: 1 for a known
+// operation, 0 otherwise. Operation 1 takes the destination (260 characters) in
+// record[2..3] as a pointer, operation 6 two chapter arrays in record[0..3].
+int ExtModuleOperation(SettingsContext* ctx, int32_t operation, DWORD* record);
+
+// Custom paper-size limits.
+struct PaperLimitRow {
+    int16_t platform;  // 1 Windows 9x, 2 NT, 3 both
+    int16_t key1;      // tray
+    int16_t key2;      // feed direction
+    int16_t pad;
+    int32_t metricLength[2];  // maximum, minimum in 1200-dpi units
+    int32_t metricWidth[2];
+    int32_t inchLength[2];
+    int32_t inchWidth[2];
+};
+static_assert(sizeof(PaperLimitRow) == 40);
+struct ModelPaperLimitEntry {
+    DWORD modelMask;
+    const PaperLimitRow* table;
+};
+struct ValueSubstitutionRow {
+    WORD trayCode;
+    WORD value;
+    WORD itemId;
+};
+struct BidiCodeRow {
+    WORD item;
+    int32_t code;
+};
+const PaperLimitRow* StgGetDefaultPaperLimitTable(void);
+const ModelPaperLimitEntry* StgGetModelPaperLimitTables(void);
+const ValueSubstitutionRow* StgGetValueSubstitutionTable(void);
+const BidiCodeRow* BidGetOptionCodeMap(int32_t modelCode);
+LPCSTR StgGetDefaultOtherText(BYTE driverType);
+const PaperLimitRow* ExtGetModelPaperLimitTable(SettingsContext* ctx);
+// 1 with the limits of a tray and feed direction in 1200-dpi units, rounded to whole
+// display units; 0 when no row fits.
+int ExtGetPaperSizeLimits(SettingsContext* ctx, int16_t key1, int16_t key2, int32_t* maximum, int32_t* minimum,
+                          BOOL length);
+int ExtGetOptionPaperLimits(SettingsContext* ctx, const ControlRecord* control, int32_t* maximum, int32_t* minimum);
+ControlRecord* ExtFindPaperLimitOption(SettingsContext* ctx, DialogRecord* dialog, BOOL length);
+void ExtClampCustomPaperItems(SettingsContext* ctx);
+
+// Chapter pages. The array holds chapterCount entries (item 994 + 1 when it was made);
+// item 996 entries are used, in ascending page order, the first with page 0 ends them.
+#define EXT_CHAPTER_RANGE_CCH 16
+struct ChapterEntry {
+    WORD page;  // 0: unused
+    WORD tray;
+    BYTE kind;  // 3: a page range
+    BYTE printMode;
+    WCHAR range[EXT_CHAPTER_RANGE_CCH];
+};
+static_assert(sizeof(ChapterEntry) == 38);
+// The array, made or grown to item 994 + 1 entries; null without memory.
+ChapterEntry* ExtEnsureChapterArray(SettingsContext* ctx);
+ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n);
+// The list from a settings file (null: the settings INI); answers item 996.
+int ExtReadChaptersIni(SettingsContext* ctx, LPCWSTR file);
+// The same from the text of the list's section (null: no section).
+int ExtReadChaptersSection(SettingsContext* ctx, LPCSTR section);
+int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file);
+// Merges pages (ended by 0), with one range text of 16 characters per page or
+// without; 0 accepted, 1 refused (the list unchanged).
+int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord* dialog, const DWORD* pages, int32_t ignored,
+                         const WCHAR* ranges);
+int ExtDeleteChapter(SettingsContext* ctx);
+int ExtClearChapters(SettingsContext* ctx);
+int ExtCompareChapterLists(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
+int32_t ExtTrayCodeOfValue(WORD valueCode);
+int32_t ExtChapterTrayCode(SettingsContext* ctx, WORD trayValue);
+void ExtRevalidateChapterTrays(SettingsContext* ctx);
+int ExtLoadPrinterDataOnce(SettingsContext* ctx);
+void ExtRefreshIfItem69(SettingsContext* ctx);
+WORD ExtTrayFlagTest(DWORD flags, DWORD kind);
+void ExtSetTrayFlagItem(DWORD flags, DWORD trayValue, BYTE* bits, SettingsContext* ctx);
+void ExtResetTrayFlagItems(SettingsContext* ctx);
+void ExtCopyFinishingItem(SettingsContext* ctx, WORD itemId);
+BOOL ExtAcceptChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
+// Items 994 and 995 from the list section of the settings INI.
+uint64_t StgLoadChapterLimits(SettingsContext* ctx);
+
 // ---- Preset images ----
 
 #define PRS_PRESET_IMAGE_COUNT 16
@@ -173,8 +341,6 @@ BOOL PrsTransferItemRange(LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWS
 BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item);
 // Items 1494-1542 while the custom-media feature is in force.
 BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item);
-// Global feature switch 12 and model feature 1.
-BOOL PrsIsCustomMediaInForce(SettingsContext* ctx);
 // One item by its INI key from the image section (position kept by the caller) or,
 // without one, from the file. 1 when a value was taken or the item is not an INI
 // item of that path, 0 when nothing was taken.
@@ -201,3 +367,137 @@ void PrsLoadFreeSize(SettingsContext* ctx, int n);
 void PrsLoadFreeSize2(SettingsContext* ctx, int n);
 // Fills the ten user-size slots once per context.
 void PrsLoadAllFreeSizes(SettingsContext* ctx);
+
+// ---- Printer-data items, packed groups, font tables and the bidirectional record ----
+
+// Events about whole blocks of printer items (param: ExtBlockTransfer).
+enum : int32_t {
+    EXT_EVENT_ITEMS_LOADED = 18,
+    EXT_EVENT_ITEMS_SAVED = 23,
+};
+struct ExtBlockTransfer {
+    int32_t block;
+    DWORD mode;
+};
+
+// Modes of PrsLoadItems: 2 items admitted by the feature modules are read by their
+// key names from the settings INI; 0x10 printer-data values come from the server.
+#define PRS_MODE_BY_NAME 2u
+#define PRS_MODE_FROM_SERVER 0x10u
+// Flags of PrsSaveItems: printer-option and custom-media items only; items 1461-1492
+// only; written even when equal to the baseline. The rest is the mode.
+#define PRS_SAVE_OPTIONS 0x1u
+#define PRS_SAVE_CUSTOM_FUNCS 0x4u
+#define PRS_SAVE_ALWAYS 0x80000000u
+// Flags of the font savers: the model's list instead of the items; only when it
+// differs from the baseline; the default substitution table.
+#define PRS_FONTS_FROM_MODEL 0x1u
+#define PRS_FONTS_IF_CHANGED 0x2u
+#define PRS_FONTS_DEFAULT_TABLE 0x100u
+// Sources of the packed groups.
+#define PRS_SOURCE_INI 1
+#define PRS_SOURCE_PRINTER_DATA 2
+
+// The interface module's connection to the remote-configuration module of a served
+// printer; the common library only reads it. The entries answer 0 on success.
+typedef LONG (*TolGetPrinterDataSizeFn)(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key,
+                                        LPCSTR value, DWORD* size);
+typedef LONG (*TolGetPrinterDataFn)(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key, LPCSTR value,
+                                    DWORD size, BYTE* buffer);
+struct RemoteConfigLink {
+    HANDLE connection;
+    BYTE serverType;
+    char serverPrinterA[260];
+    WCHAR serverPrinterW[260];
+    char keyName[260];    // filled by each fetch: "PrinterDriverData"
+    char valueName[260];  // filled by each fetch: the value asked for
+    TolGetPrinterDataSizeFn TolGetPrinterDataSize;
+    TolGetPrinterDataFn TolGetPrinterData;
+};
+
+// The job passwords, file names and authentication keys: never written to a
+// settings file, never shown.
+BOOL PrsIsSecretItem(uint64_t id);
+// Global feature switch 12 with model feature 1.
+BOOL PrsIsCustomMediaInForce(SettingsContext* ctx);
+
+// The load at context creation: the printer's items and font lists, then the hand-over
+// of an Orbek.ini record. Always 1.
+BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
+// Selection -1: every block and the font lists; 1: blocks 3 and 1; 2: block 2 and the
+// font lists; anything else: nothing. Always 1.
+BOOL PrsLoadPrinterData(HANDLE printer, int selection, SettingsContext* ctx);
+BOOL PrsLoadItemClass(HANDLE printer, SettingsContext* ctx, int block, int mode);
+// Block -1 is every block. A value that is absent or unreadable leaves its item as it
+// was; always 1. Only the interface module passes a link (mode 0x10).
+BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, RemoteConfigLink* link);
+BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx);
+// Always 1; a failed single write is not reported.
+BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags);
+
+// One item of the printer data under its INI key: 1 read (or no key), 0 not read.
+BOOL PrsReadPrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, DWORD mode,
+                            RemoteConfigLink* link);
+// 1 written (or no key), 0 when the spooler refuses.
+BOOL PrsWritePrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
+// To its store: printer data or the INI (null: the settings INI); 1 without a store.
+BOOL PrsWriteItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, LPCWSTR iniPath);
+
+// A run of bits stored as one value under a group name, typed for the moment as the
+// value type; a group not stored yet is read bit by bit and then written whole.
+// 0 for a null descriptor.
+BOOL PrsLoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                          LPCWSTR groupName, WORD firstId, WORD lastId);
+BOOL PrsSaveLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                          LPCWSTR groupName);
+
+// Font lists of the printer data. Loaders: 1 when a list was taken (a stored empty
+// substitution table counts), else 0 with the items 0 and nothing allocated.
+BOOL PrsLoadFontLists(HANDLE printer, SettingsContext* ctx);
+BOOL PrsLoadDeviceFonts(HANDLE printer, SettingsContext* ctx);
+BOOL PrsLoadOptionFonts(HANDLE printer, SettingsContext* ctx);
+BOOL PrsLoadFontSubstitution(HANDLE printer, SettingsContext* ctx);
+BOOL PrsSaveDeviceFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
+BOOL PrsSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
+BOOL PrsSaveFontSubstitution(HANDLE printer, SettingsContext* ctx, DWORD flags);
+// The pairs "TTFontTable%d"/"DevFontTable%d" (0x100: the "Def" names) and the count.
+BOOL PrsWriteFontTable(HANDLE printer, const FontSubstEntry* records, DWORD count, DWORD flags);
+// 0 done, 8 no destination or memory, else the spooler's error of the last pair that
+// could not be read (its names are left empty).
+DWORD PrsReadFontTable(HANDLE printer, FontSubstEntry* records, DWORD count, DWORD flags);
+void PrsSplitFontTable(const FontSubstEntry* records, BYTE* faces, BYTE* deviceFonts, DWORD count);
+void PrsJoinFontTable(FontSubstEntry* records, const BYTE* faces, const BYTE* deviceFonts, DWORD count);
+// Frees the lists of items 10007, 10009 and 10005 and zeroes them. Always 1.
+BOOL PrsFreeFontLists(SettingsContext* ctx);
+
+// The bidirectional record in printer data.
+BOOL BidReadBidiFlag(HANDLE printer, DWORD* value, SettingsContext* ctx);
+BOOL BidPrinterFlagOn(HANDLE printer, SettingsContext* ctx);
+BOOL BidWriteBidiFlag(HANDLE printer, DWORD value, SettingsContext* ctx);
+BOOL BidWriteBidiFunc(HANDLE printer, DWORD value, SettingsContext* ctx);
+// "BidiFlag" can be read and written back unchanged: the caller may change printer data.
+BOOL BidHasPrinterFlag(SettingsContext* ctx);
+BOOL BidReadRemoteConnection(HANDLE printer, DWORD* value, SettingsContext* ctx);
+
+// The printer's section of "Orbek.ini" in the settings folder.
+BOOL BidIniHasFlag(SettingsContext* ctx);
+BOOL BidIniFlagOn(SettingsContext* ctx);
+BOOL BidWriteIniBidiFlag(SettingsContext* ctx, BOOL on);
+BOOL BidWriteIniBidiFunc(SettingsContext* ctx, DWORD value);
+BOOL DevWriteIniBidiExFlag(SettingsContext* ctx, BOOL on);
+BOOL BidReadIniBidiFunc(SettingsContext* ctx);
+// Imports of the section's item set never change the administrator locks (10386-10434):
+// the file is one that any user may write.
+BOOL BidImportIniSettings(SettingsContext* ctx);
+BOOL BidImportIniSettingsFrom(LPCWSTR path, SettingsContext* ctx);
+BOOL BidSaveIniSettings(SettingsContext* ctx);
+BOOL BidDeleteIniSection(SettingsContext* ctx);
+
+// Served printers.
+BOOL BidRemoteComponentPresent(SettingsContext* ctx);
+LPWSTR BidGetRemoteComponentPath(LPWSTR buffer, DWORD capacity, SettingsContext* ctx);
+// 0 no link possible, 1 the configuration comes from the server, 2 it does not.
+int BidRemoteLinkState(SettingsContext* ctx);
+BOOL PrsFetchServerPrinterData(HANDLE printer, LPCWSTR valueName, DWORD* type, BYTE* dst, DWORD expected,
+                               DWORD* size, DWORD registryType, RemoteConfigLink* link);
+BOOL BidAdoptServerIniSection(LPCWSTR path, RemoteConfigLink* link, SettingsContext* ctx);

@@ -58,10 +58,6 @@ bool NotLoaded(uint64_t id) {
            id == 563 || In(id, 1249, 1542) || In(id, 10001, 10434);
 }
 
-// The job passwords and file names never reach a file, whatever the item class, nor
-// come from one.
-bool IsSecret(uint64_t id) { return id == 207 || id == 208 || In(id, 608, 610) || In(id, 681, 683); }
-
 const ModelRecord* RecordOf(SettingsContext* ctx) {
     return ctx->modelRecord ? ctx->modelRecord : StgGetTemplateContext()->modelRecord;
 }
@@ -197,7 +193,9 @@ struct Walk {
         if ((flags & PRS_QSD_SECTION) && !(item.stateBits & kPresetBits)) return true;
         if (NeverTransferred(id)) return true;
         if ((flags & PRS_LANGUAGE_SECTION) && (id == 530 || id == 531 || id == 562 || id == 563)) return true;
-        return IsSecret(id);
+        // The job passwords and file names never reach a file, whatever the item
+        // class, nor come from one.
+        return PrsIsSecretItem(id) != FALSE;
     }
 };
 
@@ -222,10 +220,6 @@ BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item) {
     uint64_t id = item->id;
     return In(id, STG_FIRST_OPTION_ID, STG_LAST_OPTION_ID) && !In(id, 10001, 10011) && id != kAuthMode &&
            id != kAuthSecureMode;
-}
-
-BOOL PrsIsCustomMediaInForce(SettingsContext* ctx) {
-    return ctx && StgIsGlobalFeatureOn(12) && StgHasModelFeature(ctx, 1);
 }
 
 BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item) {

@@ -180,15 +180,6 @@ const BYTE* SimpleNode(SettingsContext* ctx, WORD itemId) {
     return node && MdlNodeKindWord(node) != kNoConstraintKind ? node : nullptr;
 }
 
-// qdmPresetNo: the preset ids 119-134 stand for slots 0-15 and 118 for none (255).
-void KeepOrClearPreset(SettingsContext* ctx, LONG value) {
-    uint32_t mapped = uint32_t(value);
-    if (mapped >= 119 && mapped <= 134) mapped -= 119;
-    else if (mapped == 118) mapped = 255;
-    if (mapped <= 127 || (mapped & 0xff) == 0xff) return;
-    StgSetValueCode(ctx, kPresetNo, 0);
-}
-
 // Answers of the model's test: 1 accepted, 0 rejected, -1 the model cannot judge.
 int ModelAnswer(int answer) { return answer == IV_NOT_OPEN || answer == IV_NO_NODE ? -1 : (answer == 1 ? 1 : 0); }
 
@@ -236,6 +227,14 @@ int DmGetValueValiditySimple(const ItemDescriptor* item, WORD itemId, LONG value
 
 // ---- Validate or reset ----
 
+void DmKeepOrClearPreset(SettingsContext* ctx, LONG value) {
+    uint32_t mapped = uint32_t(value);
+    if (mapped >= 119 && mapped <= 134) mapped -= 119;
+    else if (mapped == 118) mapped = 255;
+    if (mapped <= 127 || (mapped & 0xff) == 0xff) return;
+    StgSetValueCode(ctx, kPresetNo, 0);
+}
+
 int DmValidateItemValue(WORD itemId, LONG value, SettingsContext* ctx) {
     ItemDescriptor* item = OpenItem(ctx, itemId);
     if (!item) return IV_NOT_OPEN;
@@ -244,7 +243,7 @@ int DmValidateItemValue(WORD itemId, LONG value, SettingsContext* ctx) {
     int validity = DmGetValueValidity(item, itemId, value, ctx, node);
     if (validity == IV_VALID || validity == IV_HIDDEN) return 1;
     if (itemId == kPresetNo) {
-        KeepOrClearPreset(ctx, value);
+        DmKeepOrClearPreset(ctx, value);
         return 1;
     }
     DWORD flags = ctx->state ? ctx->state->refreshFlags : 0;
@@ -272,7 +271,7 @@ int DmValidateItemValueSimple(WORD itemId, LONG value, SettingsContext* ctx) {
     if (HasValueMap(item) && (MdlNodeKindWord(node) & 3))
         return StgIsStoredValueMapped(ctx, item, uint32_t(value)) ? 1 : 0;
     if (itemId == kPresetNo) {
-        KeepOrClearPreset(ctx, value);
+        DmKeepOrClearPreset(ctx, value);
         return 1;
     }
     StgResetItemToDefault(ctx, item);

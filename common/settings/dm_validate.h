@@ -39,6 +39,9 @@ int DmIsItemValueAllowed(WORD itemId, LONG value, SettingsContext* ctx);
 // The same two on the simple test; a node whose kind word is exactly 0x2000 counts as none.
 int DmValidateItemValueSimple(WORD itemId, LONG value, SettingsContext* ctx);
 int DmIsItemValueAllowedSimple(WORD itemId, LONG value, SettingsContext* ctx);
+// qdmPresetNo (37): the preset ids 119-134 stand for slots 0-15 and 118 for none (255);
+// a value that is neither a slot (0-127) nor none is replaced by value code 0.
+void DmKeepOrClearPreset(SettingsContext* ctx, LONG value);
 // Resets the item to its node default; qdmScaleH and qdmScaleV (89, 90) on a range node
 // are clamped to the range instead when the value lies outside it.
 void DmResetOrClampItem(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, LONG value);

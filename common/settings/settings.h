@@ -184,6 +184,11 @@ struct SettingsState {
     ApiHandleRecord* apiHandle;
     ChapterEntry* chapters;
     BYTE chaptersLoaded;  // the chapter list was read once for this context
+    int32_t chapterCount;     // entries allocated in chapters
+    int32_t chapterOldCount;  // item 996 before the last deletion or clearing
+    // Colour-matching selectors backed up (items 133, 961, 962, 963) and which hold one.
+    BYTE cmmBackup[4];
+    BYTE cmmBackupFlags;
     void* presetImages[16];
     DWORD mutexSwitch;  // 0: the context does not take the global mutex
     DWORD adminSwitch;  // 0: the context counts as administrator without a test

@@ -78,7 +78,10 @@ void StgApplyItemDefaults(SettingsContext* ctx) {
         ItemDescriptor* item = &table->items[i];
         WORD id = WORD(item->id);
         if (id == kPresetItem) {
-            StgWriteValueCode(ctx, item, uint64_t(LONG(MdlGetNodeDefault(id, ctx)) - kPresetOptionBase));
+            // A model without a preset setting (default 0) would leave preset -119.
+            LONG preset = LONG(MdlGetNodeDefault(id, ctx)) - kPresetOptionBase;
+            StgWriteValueCode(ctx, item, uint64_t(preset));
+            DmKeepOrClearPreset(ctx, preset);
             continue;
         }
         if (IsFontListItem(id) || KeepsLockedValue(ctx, id)) continue;

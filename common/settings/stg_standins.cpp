@@ -2,22 +2,9 @@
 // stg_standins.h.
 #include <initializer_list>
 
+#include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
-
-BOOL PrsLoadPrinterSettings(SettingsContext*) { return TRUE; }
-
-BOOL PrsFreeFontLists(SettingsContext* ctx) {
-    if (!ctx || !ctx->buffer) return TRUE;
-    for (WORD item : {WORD(10007), WORD(10009), WORD(10005)}) {
-        DWORD handle = DWORD(StgGetItemValue(ctx, item, nullptr));
-        if (handle) {
-            StgFontListFree(handle);
-            StgSetItemValue(ctx, item, 0);
-        }
-    }
-    return TRUE;
-}
 
 void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
     if (buffer && cch > 0) buffer[0] = 0;
@@ -34,8 +21,6 @@ int InstReadItemByAltName(HANDLE, SettingsContext*, ItemDescriptor*) { return 0;
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
-
-BOOL PrsLoadItemClass(HANDLE, SettingsContext*, int, int) { return TRUE; }
 
 BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
     if (face && cch > 0) face[0] = 0;
@@ -57,16 +42,6 @@ void PrsReapplySelectedStamp(SettingsContext*) {}
 void PrsApplyQualityListByIndex(SettingsContext*, int) {}
 
 void PrsApplyUserQualityList(SettingsContext*) {}
-
-int GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags) {
-    return StgRefreshSettings(ctx, devmode, flags);
-}
-
-BOOL BidHasPrinterFlag(SettingsContext* ctx) {
-    BYTE flag[4] = {};
-    if (!ctx || !CmnGetPrinterData(ctx->printer, flag, sizeof flag, u"BidiFlag")) return FALSE;
-    return CmnSetPrinterDataBinary(ctx->printer, flag, sizeof flag, u"BidiFlag");
-}
 
 DWORD JcOpenSession(SettingsContext*) { return 0; }
 

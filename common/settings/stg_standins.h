@@ -1,12 +1,8 @@
-// Stand-ins for operations whose owners are not linked into this library (defaults,
-// printer-data persistence, UI strings, printer setup): the least form that lets a context open.
+// Stand-ins for operations whose owners are not linked into this library (UI strings,
+// printer setup, job control, user lists, rule sections): the least form that lets a context open.
 #pragma once
 
 #include "common/settings/settings.h"
-
-// Printer-data persistence.
-BOOL PrsLoadPrinterSettings(SettingsContext* ctx);
-BOOL PrsFreeFontLists(SettingsContext* ctx);
 
 // UI strings.
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
@@ -19,9 +15,7 @@ int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
-// Printer-data persistence and user lists: one class of printer-data items loaded; the
-// default font face (false: none known).
-BOOL PrsLoadItemClass(HANDLE printer, SettingsContext* ctx, int block, int mode);
+// User lists: the default font face (false: none known).
 BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch);
 
 // Plug-ins: the background-pattern plug-in in the printer's list; its install path
@@ -37,13 +31,6 @@ void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
 void PrsApplyUserQualityList(SettingsContext* ctx);
-
-// The rendering module's merge of a DEVMODE (or none: the current settings made
-// consistent in place) into its context; 1, or 0 when memory runs out.
-int GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags);
-
-// Bidirectional record: printer data "BidiFlag" can be read and written back unchanged.
-BOOL BidHasPrinterFlag(SettingsContext* ctx);
 
 // Job control: a session for the context's printer and the two command kinds.
 DWORD JcOpenSession(SettingsContext* ctx);

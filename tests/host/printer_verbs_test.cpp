@@ -193,3 +193,32 @@ TEST_F(PrinterVerbsTest, DemoTwiceInstallsOnceAndShowsThePrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The persisted settings by item key; a secret shows only whether it is set, in the
+// settings listing and in the raw printer data alike.
+TEST_F(PrinterVerbsTest, ShowListsPersistedSettingsWithoutSecrets) {
+    InstallDriver();
+    auto add = Vdlx({"printer", "add", "Office", "--data", "UserCode=hex:3132333400000000", "--data",
+                     "Duplex=hex:01000000", "--data", "Other=hex:414243", "--data", "DllUserCode=hex:00"});
+    ASSERT_EQ(add.status, 0) << add.err;
+    WriteFile(u"C:\\_vdlx\\Durno.ini", "[Office]\r\nqdmJOBPassword=hunter2\r\nPrnMethod=2\r\nqdmAction=65\r\n");
+    auto show = Vdlx({"printer", "show", "Office"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    for (const char* line : {"settings:\n  printer data\n",
+                             "    Duplex                   qdmSourceOptionTypeDuplex (10014)  1\n",
+                             "    Other                    qdmOther (10274)                   \"ABC\"\n",
+                             "    UserCode                 qdmLogCode (10003)                 (set)\n",
+                             "    DllUserCode              qdmDllLogCode (10273)              (empty)\n",
+                             "  C:\\_vdlx\\Durno.ini [Office]\n",
+                             "    qdmJOBPassword           qdmJOBPassword (207)               (set)\n",
+                             "    PrnMethod                qdmPrnMethod (209)                 2\n",
+                             "  UserCode                 REG_BINARY   (set)\n"})
+        EXPECT_TRUE(Contains(show.out, line)) << line << "\n" << show.out;
+    EXPECT_FALSE(Contains(show.out, "hunter2")) << show.out;
+    EXPECT_FALSE(Contains(show.out, "1234")) << show.out;
+    EXPECT_FALSE(Contains(show.out, "31 32 33 34")) << show.out;
+}
+
+}  // namespace

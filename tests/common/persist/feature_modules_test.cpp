@@ -193,8 +193,11 @@ TEST_F(FeatureModulesTest, ModulesHearOfTheListAfterTheResetAndBeforeTheirStorag
     UseSpyTable();
     SettingsContext* ctx = Open();
     ASSERT_NE(ctx, nullptr);
-    // The defaults pass also tells of the items it refreshed; only the list events count here.
-    std::erase_if(g_heard, [](const Heard& h) { return h.event == DM_EVENT_ITEMS_FROM_DEVMODE; });
+    // The defaults pass and the printer's stored items also tell what they did; only the
+    // list events count here.
+    std::erase_if(g_heard, [](const Heard& h) {
+        return h.event == DM_EVENT_ITEMS_FROM_DEVMODE || h.event == EXT_EVENT_ITEMS_LOADED;
+    });
     ASSERT_EQ(g_heard.size(), 3u);  // modules 0, 4 and 9 heard event 1
     for (const Heard& h : g_heard) {
         EXPECT_EQ(h.event, EXT_EVENT_MODULES_CREATED);
@@ -226,6 +229,7 @@ TEST_F(FeatureModulesTest, FailedAllocationsLeaveModulesOutButJudgementsWork) {
     // No list: broadcasts reach nobody, judge hooks still answer.
     StgDestroyFeatureModules(ctx);
     g_heard.clear();
+    g_commands.clear();  // the load of the printer's items asked for the lock snapshot
     plattest::FailAllocationAfter(1);
     StgCreateFeatureModules(ctx);
     plattest::FailAllocationAfter(0);
@@ -257,7 +261,9 @@ TEST_F(FeatureModulesTest, FailedAllocationsLeaveModulesOutButJudgementsWork) {
 TEST_F(FeatureModulesTest, ACachedContextHearsItsBirthAndDeathOnce) {
     UseSpyTable();
     SettingsContext* first = Open();
-    std::erase_if(g_heard, [](const Heard& h) { return h.event == DM_EVENT_ITEMS_FROM_DEVMODE; });
+    std::erase_if(g_heard, [](const Heard& h) {
+        return h.event == DM_EVENT_ITEMS_FROM_DEVMODE || h.event == EXT_EVENT_ITEMS_LOADED;
+    });
     StgCloseSettingsContext(first);
     plattest::AdvanceTickCount(400);
     SettingsContext* again = Open();

@@ -21,10 +21,7 @@ struct UiCalls {
 UiCalls g_ui;
 
 void SpyWarning(SettingsContext*, HWND, UINT id, LPCWSTR) { g_ui.warnings.push_back(id); }
-int SpyApply(SettingsContext*, const void*, DWORD flags) {
-    g_ui.applied.push_back(flags);
-    return 1;
-}
+void SpyApply(SettingsContext*, const void*, DWORD flags) { g_ui.applied.push_back(flags); }
 
 class SettingsTextTest : public settingstest::ContextTest {
 protected:
@@ -77,7 +74,7 @@ protected:
     }
 
     SettingsContext* ctx_ = nullptr;
-    CmnUiServices ui_ = {nullptr, SpyApply, SpyWarning};
+    CmnUiServices ui_ = {nullptr, SpyApply, SpyWarning, nullptr};
 };
 
 // ---- Every kind of file: section, header and the items of its class ----

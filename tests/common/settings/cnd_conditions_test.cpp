@@ -382,4 +382,49 @@ TEST_F(CndTest, SamePaperAndPositionClasses) {
     EXPECT_EQ(Cond(846), 0);
 }
 
+// Staple code 68 (two staples in the middle) and the rules that read B0, the paper held
+// fed short edge first: FIN1 outside its Z1 papers, FIN2 and FIN3 with the FinBF11
+// bookletter outside Z2, FIN4 except B5; Fin500 never counts B5 as held short edge first.
+TEST_F(CndTest, StapleRulesOfTheShortEdgeFeed) {
+    constexpr SHORT kLegal = 5, kExecutive = 7;
+    enum : WORD { kFin1 = 10082, kFin2 = 10090, kFin3 = 10084, kFin4 = 10098, kFin500 = 10060, kFinBF11 = 10059 };
+    struct Case {
+        const char* what;
+        std::vector<WORD> options;
+        uint64_t model;
+        SHORT paper;
+        int load;  // tray 1's load orientation: 0 short edge first (B0), 1 long edge first (B1)
+        int staple;
+        WORD condition;
+        int answer;
+    } cases[] = {
+        {"FIN1 A4 B0", {kFin1}, 0, kA4, 0, 68, 807, 1},
+        {"FIN1 A4 B1", {kFin1}, 0, kA4, 1, 68, 807, 0},
+        {"FIN1 B5 is in Z1", {kFin1}, 0, kB5, 0, 68, 807, 0},
+        {"FIN1 Executive", {kFin1}, 0, kExecutive, 0, 68, 807, 1},
+        {"FIN1 Executive on 144", {kFin1}, 144, kExecutive, 0, 68, 807, 0},
+        {"FIN2 without FinBF11", {kFin2}, 0, kA4, 0, 68, 815, 0},
+        {"FIN2 with FinBF11", {kFin2, kFinBF11}, 0, kA4, 0, 68, 815, 1},
+        {"FIN2 with FinBF11, B1", {kFin2, kFinBF11}, 0, kA4, 1, 68, 815, 0},
+        {"FIN2 Legal is in Z2", {kFin2, kFinBF11}, 0, kLegal, 0, 68, 815, 0},
+        {"FIN3 Legal on 144", {kFin3, kFinBF11}, 144, kLegal, 0, 68, 799, 1},
+        {"FIN3 Executive on 144", {kFin3, kFinBF11}, 144, kExecutive, 0, 68, 799, 0},
+        {"FIN4 A4 B0", {kFin4}, 0, kA4, 0, 68, 779, 1},
+        {"FIN4 B5", {kFin4}, 0, kB5, 0, 68, 779, 0},
+        {"FIN4 A4 B1", {kFin4}, 0, kA4, 1, 68, 779, 0},
+        {"Fin500 A4 B0", {kFin500}, 0, kA4, 0, 49, 742, 1},
+        {"Fin500 B5 B0 counts as clear", {kFin500}, 0, kB5, 0, 49, 742, 0},
+        {"Fin500 B5 B1 on the cross side", {kFin500}, 0, kB5, 1, 50, 742, 1},
+    };
+    for (const Case& c : cases) {
+        for (WORD id = 10049; id <= 10103; ++id) Set(id, 0);
+        for (WORD id : c.options) Set(id, 1);
+        Model(c.model);
+        Tray1(c.paper, c.load);
+        Set(kSelectStaple, 1);
+        Set(kStaple, c.staple);
+        EXPECT_EQ(Cond(c.condition), c.answer) << c.what;
+    }
+}
+
 }  // namespace

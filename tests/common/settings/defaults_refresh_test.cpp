@@ -211,4 +211,90 @@ TEST_F(DefaultsTest, OutputPaperSameAsSourceResetsTheZoom) {
     EXPECT_EQ(StgGetValueCode(ctx, 90, nullptr), 100u);
 }
 
+// The model's preset options 119-134 are the presets 0-15 and 118 is none (stored 255);
+// a model without a preset setting leaves none of them, and no preset outside them.
+TEST_F(DefaultsTest, PresetNumberFromTheModelDefault) {
+    const struct {
+        const char* model;
+        uint64_t stored;
+    } cases[] = {
+        {"*OpenUI *QDV_qdmPresetNo: Numeric\n*NumericValue: \"3 124 0 200 1 1\"\n*CloseUI\n", 5},
+        {"*OpenUI *QDV_qdmPresetNo: Numeric\n*NumericValue: \"3 134 0 200 1 1\"\n*CloseUI\n", 15},
+        {"*OpenUI *QDV_qdmPresetNo: Numeric\n*NumericValue: \"3 118 0 200 1 1\"\n*CloseUI\n", 255},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        WriteFile(DriverFolder() + u"VDLXDEMO.VDM", std::string("*FileVersion: 7.60\n") + c.model);
+        MdlFreeModelCache();
+        StgFlushContextCache(1);
+        SettingsContext* ctx = Open();
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(StgGetItemValue(ctx, 37, nullptr) & 0xff, c.stored);
+        StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    }
+}
+
+// The user-code defaults of the settings INI "Vinsk.ini": the printer's own code, else the
+// last code used on this machine, else none; the file and the printer's section are
+// written when missing.
+TEST_F(DefaultsTest, UserCodeDefaultsFromTheSettingsIni) {
+    SettingsContext* ctx = Keep();
+    WCHAR path[MAX_PATH] = {};
+    ASSERT_NE(CmnBuildSettingsPath(path, MAX_PATH, u"Vinsk.ini", ctx), nullptr);
+    std::u16string folder = path;
+    MakeDirs(folder.substr(0, folder.rfind(u'\\')));
+    auto read = [&path](const char16_t* section, const char16_t* key) {
+        WCHAR text[64] = {};
+        GetPrivateProfileStringW(section, key, u"(none)", text, 64, path);
+        return std::u16string(text);
+    };
+    auto write = [&path](const char16_t* section, const char16_t* key, const char16_t* text) {
+        ASSERT_TRUE(WritePrivateProfileStringW(section, key, text, path));
+    };
+    auto code = [ctx](WORD id) {
+        WCHAR text[64] = {};
+        StgReadItemText(ctx, StgFindItem(ctx, id), text);
+        return std::u16string(text);
+    };
+
+    // No file: it is made with empty values.
+    StgSetItemValue(ctx, 10002, 3);
+    ASSERT_EQ(StgLoadUserCodeDefaults(ctx), 1);
+    EXPECT_EQ(StgGetItemValue(ctx, 10002, nullptr), 0u);
+    EXPECT_EQ(code(10003), u"");
+    EXPECT_EQ(read(u"P1", u"UserCode"), u"0");
+    EXPECT_EQ(read(u"P1", u"UserCodeString"), u"");
+    EXPECT_EQ(read(u"QUARN UserCode", u"MRUUserCode"), u"");
+
+    // No code of the printer: the last code used, written into the printer's section.
+    write(u"P1", u"UserCode", nullptr);
+    write(u"QUARN UserCode", u"MRUUserCode", u"0815");
+    ASSERT_EQ(StgLoadUserCodeDefaults(ctx), 1);
+    EXPECT_EQ(StgGetItemValue(ctx, 10002, nullptr), 0u);
+    EXPECT_EQ(code(10003), u"0815");
+    EXPECT_EQ(code(10273), u"0815");
+    EXPECT_EQ(read(u"P1", u"UserCode"), u"0");
+    EXPECT_EQ(read(u"P1", u"UserCodeString"), u"0815");
+
+    // The printer's own code, its mode and whether it is fixed.
+    write(u"P1", u"UserCode", u"2");
+    write(u"P1", u"UserCodeString", u"4711");
+    write(u"P1", u"UserCodeFIX", u"1");
+    ASSERT_EQ(StgLoadUserCodeDefaults(ctx), 1);
+    EXPECT_EQ(StgGetItemValue(ctx, 10002, nullptr), 2u);
+    EXPECT_EQ(code(10003), u"4711");
+    EXPECT_EQ(code(10273), u"4711");
+    EXPECT_EQ(ctx->buffer->bytes[1228], 1);
+    EXPECT_EQ(read(u"QUARN UserCode", u"MRUUserCode"), u"0815");
+
+    // No memory for the buffers: nothing changes.
+    write(u"P1", u"UserCodeString", u"9999");
+    plattest::FailAllocationAfter(1);
+    EXPECT_EQ(StgLoadUserCodeDefaults(ctx), 0);
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(code(10003), u"4711");
+}
+
 }  // namespace
+

@@ -1,0 +1,280 @@
+// Custom paper-size limits (module 3): the limits of the custom size by feed tray and
+// feed direction, and the custom size kept alike in 1200-dpi units, hundredths of an
+// inch as shown, and the public DEVMODE's tenths of a millimetre.
+#include <algorithm>
+
+#include "common/persist/persist.h"
+
+namespace {
+
+constexpr WORD kPaperSize = 8;
+constexpr WORD kDefaultSource = 13;
+constexpr WORD kFreeWidth = 340;
+constexpr WORD kFreeLength = 341;
+constexpr WORD kInchLength = 594;
+constexpr WORD kInchWidth = 595;
+constexpr WORD kInputFreeSizeType = 1019;
+constexpr WORD kTrayLock = 10419;
+constexpr WORD kSmallPaperTrayLock = 10417;
+constexpr WORD kLockFeature = 2;
+constexpr DWORD kSubstitutionFeature = 15;
+constexpr WORD kUserSizeDialog = 1017;
+constexpr WORD kCustomSizeDialog = 1041;
+constexpr LONG kDeviceDpi = 1200;
+
+// Limits of the user and custom size dialogs: the length pair or the width pair.
+constexpr WORD kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401, 2682, 2683, 2684, 2685, 2686, 2687};
+constexpr WORD kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399, 2689, 2690, 2691, 2692, 2693, 2694};
+// Controls in inch units whose range is exact.
+constexpr WORD kExactControls[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
+
+constexpr PaperLimitRow kDefaultLimits[] = {
+    {3, 4, 1, 0, {59526, 6992}, {14408, 4250}, {59520, 6996}, {14412, 4260}},
+    {3, 4, 2, 0, {14408, 6992}, {14408, 6992}, {14412, 6996}, {14412, 6996}},
+    {},
+};
+constexpr ModelPaperLimitEntry kModelLimits[] = {{0, nullptr}};
+constexpr ValueSubstitutionRow kSubstitutions[] = {{0, 0, 0}};
+constexpr BidiCodeRow kOptionCodes[] = {
+    {10014, 1},  {10018, 104}, {10020, 102}, {10021, 16},  {10023, 101}, {10023, 30},  {10057, 15}, {10058, 33},
+    {10063, 203}, {10070, 3},  {10074, 132}, {10075, 133}, {10076, 134}, {10064, 204}, {0, 0},
+};
+
+uint64_t Get(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
+
+bool In(WORD id, const WORD* first, const WORD* last) { return std::find(first, last, id) != last; }
+
+template <size_t N>
+bool In(WORD id, const WORD (&list)[N]) {
+    return In(id, list, list + N);
+}
+
+bool Fits(const PaperLimitRow& row, int16_t key1, int16_t key2, int16_t platform) {
+    return row.key1 == key1 && row.key2 == key2 && (row.platform == 3 || row.platform == platform);
+}
+
+// With the substitution switch on, a tray that a set substitution item names takes
+// the next row of the same keys.
+bool Substituted(SettingsContext* ctx, int16_t key1) {
+    if (!StgIsGlobalFeatureOn(kSubstitutionFeature)) return false;
+    ItemDescriptor* source = StgFindItem(ctx, kDefaultSource);
+    for (const ValueSubstitutionRow* s = StgGetValueSubstitutionTable(); s->trayCode || s->value || s->itemId; ++s) {
+        if (!source || int16_t(StgValueCodeToStored(ctx, source, s->trayCode)) != key1) continue;
+        bool locked = StgIsFeatureOn(ctx, kLockFeature, 0) && Get(ctx, kTrayLock);
+        return Get(ctx, locked ? kSmallPaperTrayLock : s->itemId) != 0;
+    }
+    return false;
+}
+
+// A maximum in 1200-dpi units lowered to the largest whole display unit within it,
+// a minimum raised to the smallest.
+int32_t RoundMaximum(DWORD flag, int32_t maximum) {
+    DWORD shown = StgDotsToUserUnits(flag, maximum, kDeviceDpi);
+    if (LONG(StgUserUnitsToDots(flag, shown, kDeviceDpi)) > maximum && shown > 0) {
+        return int32_t(StgUserUnitsToDots(flag, shown - 1, kDeviceDpi));
+    }
+    return maximum;
+}
+
+int32_t RoundMinimum(DWORD flag, int32_t minimum) {
+    DWORD shown = StgDotsToUserUnits(flag, minimum, kDeviceDpi);
+    if (LONG(StgUserUnitsToDots(flag, shown, kDeviceDpi)) < minimum) {
+        return int32_t(StgUserUnitsToDots(flag, shown + 1, kDeviceDpi));
+    }
+    return minimum;
+}
+
+// The item a numeric control of the custom size dialog stands for; 0 for none.
+WORD InchItemOf(const ControlRecord* control, bool scroll) {
+    if (!control) return 0;
+    WORD id = control->controlId;
+    WORD lengthFirst = scroll ? 2685 : 2682, widthFirst = scroll ? 2692 : 2689;
+    if (id >= lengthFirst && id <= lengthFirst + 2) return kInchLength;
+    if (id >= widthFirst && id <= widthFirst + 2) return kInchWidth;
+    return 0;
+}
+
+// One dimension of the custom size in display units, held to the node's range as
+// the display shows it.
+uint64_t ClampedDisplay(SettingsContext* ctx, WORD item) {
+    DWORD flag = StgGetUnitFlag(ctx);
+    auto dots = LONG(StgGetValueCode(ctx, item, nullptr));
+    auto shown = LONG(StgItemToUserUnits(ctx, item, 0));
+    const BYTE* node = MdlGetItemNode(item, ctx);
+    const BYTE* values = node && MdlKindOf(MdlNodeKindWord(node)) == MDL_KIND_NUMERIC ? MdlNodeData(node) : nullptr;
+    if (!values) return uint64_t(shown);
+    LONG minimum = MdlNumericMinimum(values), maximum = MdlNumericMaximum(values);
+    auto shownMax = LONG(StgDotsToUserUnits(flag, RoundMaximum(flag, maximum), kDeviceDpi));
+    auto shownMin = LONG(StgDotsToUserUnits(flag, RoundMinimum(flag, minimum), kDeviceDpi));
+    if (dots <= maximum && shown > shownMax) return uint64_t(shownMax);
+    if (dots >= minimum && shown < shownMin) return uint64_t(shownMin);
+    return uint64_t(shown);
+}
+
+LONG HundredthInchOf(SHORT tenthMm) { return tenthMm > 0 ? LONG(tenthMm) * 100 / 254 : 0; }
+
+SHORT TenthMmOf(uint64_t hundredthInch) {
+    DWORD tenthMm = StgHundredthInchToTenthMm(DWORD(std::min<uint64_t>(hundredthInch, 0xffffffffu)));
+    return SHORT(std::min<DWORD>(tenthMm, 0x7fff));
+}
+
+}  // namespace
+
+const PaperLimitRow* StgGetDefaultPaperLimitTable(void) { return kDefaultLimits; }
+const ModelPaperLimitEntry* StgGetModelPaperLimitTables(void) { return kModelLimits; }
+const ValueSubstitutionRow* StgGetValueSubstitutionTable(void) { return kSubstitutions; }
+const BidiCodeRow* BidGetOptionCodeMap(int32_t) { return kOptionCodes; }
+
+LPCSTR StgGetDefaultOtherText(BYTE driverType) { return driverType == 0 ? "8703870207d014" : "8702870207d014"; }
+
+// No model of this driver has limits of its own: the list is empty.
+const PaperLimitRow* ExtGetModelPaperLimitTable(SettingsContext*) {
+    const ModelPaperLimitEntry* list = StgGetModelPaperLimitTables();
+    return list && list->table ? list->table : nullptr;
+}
+
+int ExtGetPaperSizeLimits(SettingsContext* ctx, int16_t key1, int16_t key2, int32_t* maximum, int32_t* minimum,
+                          BOOL length) {
+    int16_t platform = CmnIsWin9x() ? 1 : 2;
+    const PaperLimitRow* table = ExtGetModelPaperLimitTable(ctx);
+    if (!table) table = StgGetDefaultPaperLimitTable();
+    const PaperLimitRow* row = table;
+    while (row->key1 && !Fits(*row, key1, key2, platform)) ++row;
+    if (!row->key1) return 0;
+    if (Substituted(ctx, key1)) {
+        ++row;
+        while (row->key1 && !Fits(*row, key1, key2, platform)) ++row;
+        if (!row->key1) return 0;
+    }
+    DWORD flag = StgGetUnitFlag(ctx);
+    bool metric = flag == STG_UNIT_TENTH_MM;
+    const int32_t* pair = metric ? (length ? row->metricLength : row->metricWidth)
+                                 : (length ? row->inchLength : row->inchWidth);
+    if (maximum) *maximum = RoundMaximum(flag, pair[0]);
+    if (minimum) *minimum = RoundMinimum(flag, pair[1]);
+    return 1;
+}
+
+int ExtGetOptionPaperLimits(SettingsContext* ctx, const ControlRecord* control, int32_t* maximum, int32_t* minimum) {
+    if (!ctx || !control) return 0;
+    WORD trayItem, orientItem;
+    switch (ctx->currentDialog) {
+        case kUserSizeDialog:
+            trayItem = 918, orientItem = 919;
+            break;
+        case kCustomSizeDialog:
+            if (Get(ctx, kInputFreeSizeType) == 1) {
+                trayItem = 342, orientItem = 343;
+            } else {
+                trayItem = 346, orientItem = 347;
+            }
+            break;
+        default:
+            return 0;
+    }
+    bool length = In(control->controlId, kLengthControls);
+    if (!length && !In(control->controlId, kWidthControls)) return 0;
+    return ExtGetPaperSizeLimits(ctx, int16_t(Get(ctx, trayItem)), int16_t(Get(ctx, orientItem)), maximum, minimum,
+                                 length ? TRUE : FALSE);
+}
+
+ControlRecord* ExtFindPaperLimitOption(SettingsContext* ctx, DialogRecord* dialog, BOOL length) {
+    if (!dialog) return nullptr;
+    WORD first = length ? 2682 : 2689;
+    for (WORD id = first; id < first + 3; ++id) {
+        ControlRecord* control = StgFindControlById(ctx, dialog, id);
+        if (control && (control->state & 3) == 0) return control;
+    }
+    return nullptr;
+}
+
+void ExtClampCustomPaperItems(SettingsContext* ctx) {
+    DialogRecord* dialog = StgFindDialog(ctx, kCustomSizeDialog);
+    if (!ExtFindPaperLimitOption(ctx, dialog, TRUE) || !ExtFindPaperLimitOption(ctx, dialog, FALSE)) return;
+    uint64_t length = ClampedDisplay(ctx, kFreeLength);
+    uint64_t width = ClampedDisplay(ctx, kFreeWidth);
+    if (Get(ctx, kInchLength) != length) StgSetItemValue(ctx, kInchLength, length);
+    if (Get(ctx, kInchWidth) != width) StgSetItemValue(ctx, kInchWidth, width);
+}
+
+int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
+    switch (event) {
+        case 38:
+        case 39:
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 55:
+            break;
+        case 46: {
+            auto* range = static_cast<ExtRangeEvent*>(param);
+            int32_t maximum = 0, minimum = 0;
+            if (range && ExtGetOptionPaperLimits(ctx, range->control, &maximum, &minimum)) {
+                range->maximum = maximum;
+                range->minimum = minimum;
+                range->answered = 1;
+            }
+            return 1;
+        }
+        case 47: {
+            if (CmnGetFlavour() == CMN_FLAVOUR_RENDER) return 0;
+            auto* changed = static_cast<ExtNodeChangedEvent*>(param);
+            ControlRecord* control =
+                changed && changed->node ? StgFindControlByKey(ctx, nullptr, MdlNodeKey(changed->node)) : nullptr;
+            if (control && control->controlId == 2017) StgUpdatePaperDependents(ctx, 3);
+            if (control && (control->controlId == 2023 || control->controlId == 2053)) {
+                StgUpdatePaperDependents(ctx, 4);
+            }
+            return 1;
+        }
+        case 51: {
+            auto* exact = static_cast<ExtControlValue*>(param);
+            if (exact && exact->control && In(exact->control->controlId, kExactControls)) exact->value = 1;
+            return 1;
+        }
+        default:
+            return 0;
+    }
+
+    // The custom size shown in inches, edited as the paper size.
+    if (!StgIsInchCustomPaper(ctx) || Get(ctx, kInputFreeSizeType) != 1 || !param) return 1;
+    if (event == 42) {
+        ExtClampCustomPaperItems(ctx);
+        return 1;
+    }
+    if (event == 44) {
+        const auto* dm = static_cast<const DEVMODEW*>(param);
+        StgSetItemValue(ctx, kInchLength, uint64_t(HundredthInchOf(dm->dmPaperLength)));
+        StgSetItemValue(ctx, kInchWidth, uint64_t(HundredthInchOf(dm->dmPaperWidth)));
+        return 1;
+    }
+    if (event == 45) {
+        auto* size = static_cast<DmUserSizeEvent*>(param);
+        auto* dm = static_cast<DEVMODEW*>(size->devmode);
+        if (!dm) return 1;
+        dm->dmPaperLength = TenthMmOf(Get(ctx, kInchLength));
+        dm->dmPaperWidth = TenthMmOf(Get(ctx, kInchWidth));
+        size->handled = 1;
+        return 1;
+    }
+    auto* control = static_cast<ExtControlValue*>(param);
+    WORD item = InchItemOf(control->control, event == 43);
+    if (!item) return 1;
+    switch (event) {
+        case 38:
+        case 40:
+            control->value = int64_t(Get(ctx, item));
+            break;
+        case 41:
+        case 55:
+            StgSetItemValue(ctx, item, StgItemToUserUnits(ctx, 0, LONG(control->value)));
+            break;
+        default:  // 39, 43
+            StgSetItemValue(ctx, item, uint64_t(control->value));
+            break;
+    }
+    return 1;
+}

@@ -1,0 +1,46 @@
+// Helpers shared by the printer-data files of common/persist only.
+#pragma once
+
+#include "common/persist/persist.h"
+
+namespace prs {
+
+// Stored values are little-endian whatever the machine.
+inline uint32_t Get16(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t Get32(const BYTE* p) { return Get16(p) | Get16(p + 2) << 16; }
+inline void Put16(BYTE* p, uint32_t v) {
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+}
+inline void Put32(BYTE* p, uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+// A descriptor keyed with a group name and typed as the group's value type (its
+// length and block kept) for a scope; put back on every path.
+class GroupKeyed {
+public:
+    GroupKeyed(ItemDescriptor* item, LPCWSTR name, DWORD valueType)
+        : item_(item), key_(item->iniKey), typeWord_(item->typeWord) {
+        item->iniKey = name;
+        item->typeWord = (typeWord_ & ~(uint64_t(0x3f) << 24)) | (uint64_t(valueType & 0x3f) << 24);
+    }
+    ~GroupKeyed() {
+        item_->iniKey = key_;
+        item_->typeWord = typeWord_;
+    }
+    GroupKeyed(const GroupKeyed&) = delete;
+    GroupKeyed& operator=(const GroupKeyed&) = delete;
+
+private:
+    ItemDescriptor* item_;
+    LPCWSTR key_;
+    uint64_t typeWord_;
+};
+
+// The path of "Orbek.ini" in the settings folder into a buffer of CMN_PATH_CCH
+// characters; false when it cannot be formed.
+bool OrbekPath(SettingsContext* ctx, LPWSTR path);
+
+}  // namespace prs

@@ -1,0 +1,443 @@
+// The printer's items in its two stores: the spooler's printer data (block 2, under
+// their INI keys) and the printer's section of the per-printer settings INI; the
+// packed lock and job-action groups; the load at context creation.
+#include <cstring>
+
+#include "common/persist/persist.h"
+#include "common/persist/prs_internal.h"
+#include "common/settings/stg_standins.h"
+
+namespace {
+
+constexpr WORD kFirstWalked = 35;
+constexpr WORD kFirstUnstored = 697;
+constexpr WORD kLastUnstored = 722;
+constexpr WORD kFirstUserInfoSwitch = 1169;
+constexpr WORD kLastUserInfoSwitch = 1184;
+constexpr WORD kFirstSwitchItem = 1185;
+constexpr WORD kLastSwitchItem = 1200;
+constexpr WORD kFirstLockSnapshot = 1201;
+constexpr WORD kLastLockSnapshot = 1216;
+constexpr WORD kCommandLockSnapshot = 312;
+constexpr WORD kFirstActionItem = 211;
+constexpr WORD kLastActionItem = 226;
+constexpr WORD kFirstCustomFunc = 1461;
+constexpr WORD kLastCustomFunc = 1492;
+constexpr WORD kFirstCustomMedia = 1494;
+constexpr WORD kLastCustomMedia = 1542;
+constexpr WORD kFirstFontItem = 10004;
+constexpr WORD kLastFontItem = 10009;
+constexpr WORD kServerLogCode = 10001;
+constexpr WORD kLogCodeUse = 10002;
+constexpr WORD kLogCode = 10003;
+constexpr WORD kLogging = 10275;
+constexpr DWORD kScratchBytes = 1044;
+
+// The three packed lock runs: the first item names the group, the others are members.
+struct LockGroup {
+    WORD first;
+    WORD last;
+    DWORD valueType;
+    LPCWSTR name;
+};
+constexpr LockGroup kLockGroups[] = {
+    {10386, 10417, IVT_U32, u"qdmLockInfo"},
+    {10418, 10425, IVT_U8, u"qdmLock000InfoBit"},
+    {10426, 10433, IVT_U8, u"qdmLock001InfoBit"},
+};
+constexpr LPCWSTR kActionGroup = u"qdmAction";
+
+bool In(uint64_t id, uint64_t first, uint64_t last) { return id >= first && id <= last; }
+
+const LockGroup* LockGroupOf(uint64_t id) {
+    for (const LockGroup& group : kLockGroups) {
+        if (In(id, group.first, group.last)) return &group;
+    }
+    return nullptr;
+}
+
+bool IsBitType(uint32_t type) { return type >= IVT_BIT0 && type <= IVT_BIT31; }
+
+// Value types whose stored bytes are the item's own: texts and byte blocks.
+bool IsRawType(uint32_t type) { return type >= IVT_ANSI && type <= IVT_BYTE_BLOCK; }
+
+// Value types kept as a text value of the registry.
+bool IsRegistryTextType(uint32_t type) { return type >= IVT_INI_WIDE && type <= IVT_INI_WIDE2; }
+
+// The context's open kind 1 and the modes of device capabilities, document
+// properties and PDEV requests never read the settings INI.
+bool ReadsSettingsIni(SettingsContext* ctx) {
+    const SettingsState* state = ctx->state;
+    return state->kind != 1 &&
+           !(state->mode & (STG_MODE_PDEV_REQUEST | STG_MODE_DEVCAPS | STG_MODE_DOCPROP_SILENT));
+}
+
+// Mode 2: the feature modules decide which items they keep by their key names; an
+// admitted item is a settings-INI item for good. Secrets are never admitted, and a
+// context without modules admits nothing.
+bool AdmitByName(SettingsContext* ctx, ItemDescriptor* item, DWORD mode, int32_t event) {
+    const FeatureModuleList* modules = ctx->state->featureModules;
+    if (!modules || modules->count == 0 || PrsIsSecretItem(item->id)) return false;
+    ExtItemOffer offer{mode, item, 0};
+    StgBroadcastEvent(ctx, event, &offer);
+    if (offer.skip == 1) return false;
+    item->iniKey = item->nameRef ? item->nameRef->keyName : nullptr;
+    item->storageKind = 2;
+    return true;
+}
+
+// Whether a block-2 item (or the whole word of a group) equals its baseline value.
+bool EqualsBaseline(SettingsContext* ctx, const ItemDescriptor* item) {
+    const BYTE* now = StgItemAddress(ctx, item);
+    const BYTE* then = StgBaselineItemAddress(ctx, item);
+    if (!now || !then) return false;
+    uint32_t type = STG_TYPE_VALUE(item->typeWord);
+    if (IsBitType(type)) return StgReadItem(ctx, item) == StgReadBaselineItem(ctx, item);
+    return std::memcmp(now, then, STG_TYPE_LENGTH(item->typeWord)) == 0;
+}
+
+// The bytes of a printer-data read: the settings state's share for the usual
+// lengths, else a zeroed heap block. Always zeroed first, so that a shorter stored
+// value leaves nothing of an earlier one behind.
+class Scratch {
+public:
+    explicit Scratch(DWORD bytes) : size_(bytes) {
+        if (bytes <= kScratchBytes) {
+            std::memset(local_, 0, sizeof local_);
+            bytes_ = local_;
+        } else {
+            bytes_ = static_cast<BYTE*>(StgAllocZero(bytes));
+            heap_ = true;
+        }
+    }
+    ~Scratch() {
+        if (heap_) StgFree(bytes_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    BYTE* Bytes() const { return bytes_; }
+    DWORD Size() const { return size_; }
+
+private:
+    BYTE local_[kScratchBytes];
+    BYTE* bytes_ = nullptr;
+    DWORD size_;
+    bool heap_ = false;
+};
+
+// Reads exactly the bytes asked for (a shorter value leaves zeros behind it); a
+// longer or missing value is not read.
+bool ReadValue(HANDLE printer, LPCWSTR name, BYTE* dst, DWORD bytes, DWORD mode, RemoteConfigLink* link,
+               DWORD registryType) {
+    if (mode & PRS_MODE_FROM_SERVER) {
+        DWORD type = 0, size = 0;
+        return PrsFetchServerPrinterData(printer, name, &type, dst, bytes, &size, registryType, link) != FALSE;
+    }
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, dst, bytes, &needed) == ERROR_SUCCESS;
+}
+
+DWORD RegistryTypeOf(const ItemDescriptor* item) { return item->id == kLogging ? REG_DWORD : REG_BINARY; }
+
+// Value types 13-15 are kept as registry text (wide, terminated).
+bool ReadRegistryText(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, DWORD mode) {
+    if (mode & PRS_MODE_FROM_SERVER) return false;
+    WCHAR text[STG_TEXT_CCH] = {};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(item->iniKey), &type, reinterpret_cast<BYTE*>(text),
+                        (STG_TEXT_CCH - 1) * sizeof(WCHAR), &needed) != ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return false;
+    }
+    return StgWriteItemText(ctx, item, text) != nullptr;
+}
+
+bool WriteRegistryText(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item) {
+    WCHAR text[STG_TEXT_CCH] = {};
+    if (STG_TYPE_LENGTH(item->typeWord) >= STG_TEXT_CCH || !StgReadItemText(ctx, item, text)) return false;
+    DWORD bytes = DWORD((lstrlenW(text) + 1) * sizeof(WCHAR));
+    return CmnSetPrinterDataTyped(printer, text, bytes, REG_SZ, item->iniKey) != FALSE;
+}
+
+}  // namespace
+
+BOOL PrsIsSecretItem(uint64_t id) {
+    return id == 207 || id == 208 || In(id, 608, 610) || In(id, 681, 683) || In(id, 1113, 1116);
+}
+
+BOOL PrsIsCustomMediaInForce(SettingsContext* ctx) {
+    return StgIsGlobalFeatureOn(12) && StgHasModelFeature(ctx, 1);
+}
+
+// ---- Single items ----
+
+BOOL PrsReadPrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, DWORD mode,
+                            RemoteConfigLink* link) {
+    if (!item || !item->iniKey) return TRUE;
+    if (!ctx) return FALSE;
+    uint32_t type = STG_TYPE_VALUE(item->typeWord);
+    DWORD registryType = RegistryTypeOf(item);
+    if (IsBitType(type)) {
+        BYTE word[4] = {};
+        if (!ReadValue(printer, item->iniKey, word, sizeof word, mode, link, registryType)) return FALSE;
+        StgWriteItem(ctx, item, prs::Get32(word));
+        return TRUE;
+    }
+    DWORD length = STG_TYPE_LENGTH(item->typeWord);
+    BYTE* at = StgItemAddress(ctx, item);
+    if (length == 0 || !at) return FALSE;
+    if (IsRegistryTextType(type)) return ReadRegistryText(printer, ctx, item, mode);
+    Scratch scratch(length);
+    if (!scratch.Bytes() || !ReadValue(printer, item->iniKey, scratch.Bytes(), length, mode, link, registryType)) {
+        return FALSE;
+    }
+    // A stored text that fills its item still ends inside it.
+    if (type == IVT_ANSI || type == IVT_ANSI_TEXT) scratch.Bytes()[length - 1] = 0;
+    if ((type == IVT_WIDE || type == IVT_WIDE_TEXT) && length >= 2) {
+        scratch.Bytes()[length - 1] = scratch.Bytes()[length - 2] = 0;
+    }
+    std::memcpy(at, scratch.Bytes(), length);
+    return TRUE;
+}
+
+BOOL PrsWritePrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item) {
+    if (!item || !item->iniKey) return TRUE;
+    if (!ctx) return FALSE;
+    uint32_t type = STG_TYPE_VALUE(item->typeWord);
+    DWORD registryType = RegistryTypeOf(item);
+    if (IsRegistryTextType(type)) return WriteRegistryText(printer, ctx, item);
+    if (IsRawType(type)) {
+        const BYTE* at = StgItemAddress(ctx, item);
+        if (!at) return TRUE;
+        return CmnSetPrinterDataTyped(printer, at, STG_TYPE_LENGTH(item->typeWord), registryType, item->iniKey);
+    }
+    BYTE bytes[4] = {};
+    DWORD size = 4;
+    uint64_t value = StgReadItem(ctx, item);
+    if (type == IVT_I8 || type == IVT_U8) {
+        size = 1;
+    } else if (type == IVT_I16 || type == IVT_U16) {
+        size = 2;
+    }
+    prs::Put32(bytes, uint32_t(value));
+    return CmnSetPrinterDataTyped(printer, bytes, size, registryType, item->iniKey);
+}
+
+BOOL PrsWriteItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, LPCWSTR iniPath) {
+    if (!item || !ctx) return TRUE;
+    uint32_t block = STG_TYPE_BLOCK(item->typeWord);
+    LPCWSTR path = iniPath ? iniPath : CmnGetSettingsIniPath(ctx);
+    if (item->storageKind == 2) return PrsWriteIniItem(ctx, item, path, nullptr, nullptr);
+    if (item->storageKind == 1 && block != IB_DEVMODE && block != IB_EXTENDED) {
+        return PrsWritePrinterDataItem(printer, ctx, item);
+    }
+    return TRUE;
+}
+
+// ---- Packed groups ----
+
+BOOL PrsLoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                          LPCWSTR groupName, WORD firstId, WORD lastId) {
+    if (!first || !ctx) return FALSE;
+    LPCWSTR path = CmnGetSettingsIniPath(ctx);
+    bool read;
+    {
+        prs::GroupKeyed keyed(first, groupName, valueType);
+        read = source == PRS_SOURCE_PRINTER_DATA ? PrsReadPrinterDataItem(printer, ctx, first, 0, nullptr) != FALSE
+                                                 : PrsReadIniItem(ctx, first, path, nullptr, nullptr) != FALSE;
+    }
+    if (read) return TRUE;
+    // An older store keeps the bits one by one: read them once and store the group.
+    for (DWORD id = firstId; id <= lastId; ++id) {
+        ItemDescriptor* item = StgFindItem(ctx, WORD(id));
+        if (!item || !item->iniKey) continue;
+        if (source == PRS_SOURCE_PRINTER_DATA) {
+            PrsReadPrinterDataItem(printer, ctx, item, 0, nullptr);
+        } else {
+            PrsReadIniItem(ctx, item, path, nullptr, nullptr);
+        }
+    }
+    prs::GroupKeyed keyed(first, groupName, valueType);
+    PrsWriteItem(printer, ctx, first, nullptr);
+    return TRUE;
+}
+
+BOOL PrsSaveLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int, DWORD valueType,
+                          LPCWSTR groupName) {
+    if (!first || !ctx) return FALSE;
+    prs::GroupKeyed keyed(first, groupName, valueType);
+    return PrsWriteItem(printer, ctx, first, nullptr);
+}
+
+// ---- Whole blocks ----
+
+BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, RemoteConfigLink* link) {
+    if (!ctx || !ctx->state || !ctx->itemTable || !ctx->itemTable->items) return TRUE;
+    CmnGlobalMutexHold hold(ctx);
+    LPCWSTR iniPath = CmnGetSettingsIniPath(ctx);
+    bool iniReads = ReadsSettingsIni(ctx);
+    bool customMedia = PrsIsCustomMediaInForce(ctx) != FALSE;
+    bool actionGroup = false;
+    int userInfoSwitch = 0;
+    int switchesOn = 0;
+    ItemTable* table = ctx->itemTable;
+    for (int i = 0; i < table->count; ++i) {
+        ItemDescriptor* item = &table->items[i];
+        uint64_t id = item->id;
+        if (id < kFirstWalked || In(id, kFirstUnstored, kLastUnstored)) continue;
+        if (mode == PRS_MODE_BY_NAME && !AdmitByName(ctx, item, mode, EXT_EVENT_LOAD_ITEM_BY_NAME)) continue;
+        uint32_t itemBlock = STG_TYPE_BLOCK(item->typeWord);
+        if (block != -1 && uint32_t(block) != itemBlock) continue;
+
+        // Global feature switches stand behind these items; the lock snapshots are
+        // taken by the lock module.
+        if (In(id, kFirstUserInfoSwitch, kLastUserInfoSwitch)) {
+            if (StgIsGlobalFeatureOn(DWORD(userInfoSwitch++))) ++switchesOn;
+            continue;
+        }
+        if (In(id, kFirstLockSnapshot, kLastLockSnapshot)) {
+            if (id == kFirstLockSnapshot) StgBroadcastCommand(ctx, kCommandLockSnapshot);
+            continue;
+        }
+        if (In(id, kFirstSwitchItem, kLastSwitchItem)) {
+            StgWriteItem(ctx, item, StgIsGlobalFeatureOn(DWORD(id - kFirstSwitchItem)) ? 1 : 0);
+            continue;
+        }
+
+        if (itemBlock == IB_DEVMODE || itemBlock == IB_EXTENDED) {
+            if (item->storageKind != 2 || !iniReads) continue;
+            if (In(id, kFirstActionItem, kLastActionItem)) {
+                actionGroup = true;
+                continue;
+            }
+            PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
+            continue;
+        }
+        if (item->storageKind == 2) {
+            if (iniReads) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
+            continue;
+        }
+        if (item->storageKind != 1) continue;
+        if (const LockGroup* group = LockGroupOf(id)) {
+            if (id == group->first) {
+                PrsLoadLockItemGroup(printer, ctx, item, PRS_SOURCE_PRINTER_DATA, group->valueType, group->name,
+                                     group->first, group->last);
+            }
+            continue;
+        }
+        if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia)) {
+            if (id == kFirstCustomMedia) CmnLoadCustomMedia(printer, ctx);
+            continue;
+        }
+        PrsReadPrinterDataItem(printer, ctx, item, mode, link);
+    }
+
+    if (actionGroup) {
+        PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, kFirstActionItem), PRS_SOURCE_INI, IVT_U16, kActionGroup,
+                             kFirstActionItem, kLastActionItem);
+    }
+    ExtBlockTransfer done{block, mode};
+    StgBroadcastEvent(ctx, EXT_EVENT_ITEMS_LOADED, &done);
+    if (CndIsDefaultLocked(ctx)) CmnReadLockDefaultData(printer, ctx);
+    if (switchesOn > 0) {
+        CmnLoadUserInfoFunctions(ctx);
+        CmnLoadDriverSettingsEnabled(ctx);
+    }
+    return TRUE;
+}
+
+BOOL PrsLoadItemClass(HANDLE printer, SettingsContext* ctx, int block, int mode) {
+    return PrsLoadItems(printer, ctx, block, DWORD(mode), nullptr);
+}
+
+BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) {
+    if (!ctx || !ctx->state || !ctx->itemTable || !ctx->itemTable->items) return TRUE;
+    DWORD mode = flags & ~PRS_SAVE_ALWAYS;
+    {
+        CmnGlobalMutexHold hold(ctx);
+        bool customMedia = PrsIsCustomMediaInForce(ctx) != FALSE;
+        bool unchangedTest = ctx->state->kind == 0 && block == IB_PRINTER && ctx->state->baseline &&
+                             !(flags & PRS_SAVE_ALWAYS);
+        bool served = StgIsServedPrinter(ctx) && StgGetItemValue(ctx, kServerLogCode, nullptr) == 0;
+        bool actionGroup = false;
+        ItemTable* table = ctx->itemTable;
+        for (int i = 0; i < table->count; ++i) {
+            ItemDescriptor* item = &table->items[i];
+            uint64_t id = item->id;
+            if ((flags & PRS_SAVE_CUSTOM_FUNCS) && !In(id, kFirstCustomFunc, kLastCustomFunc)) continue;
+            if (flags & PRS_SAVE_OPTIONS) {
+                if (!PrsIsPrinterOptionItem(item) && !PrsIsCustomMediaItem(ctx, item)) continue;
+                if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia) && item->storageKind != 2) continue;
+            }
+            if (mode == PRS_MODE_BY_NAME && !AdmitByName(ctx, item, mode, EXT_EVENT_SAVE_ITEM_BY_NAME)) continue;
+            if (block != -1 && uint32_t(block) != STG_TYPE_BLOCK(item->typeWord)) continue;
+            if (In(id, kFirstFontItem, kLastFontItem)) continue;
+            if (const LockGroup* group = LockGroupOf(id)) {
+                if (id != group->first) continue;
+                prs::GroupKeyed keyed(item, group->name, group->valueType);
+                if (unchangedTest && EqualsBaseline(ctx, item)) continue;
+                PrsWriteItem(printer, ctx, item, nullptr);
+                continue;
+            }
+            if (served && (id == kLogCodeUse || id == kLogCode)) continue;
+            if (unchangedTest && EqualsBaseline(ctx, item)) continue;
+            if (In(id, kFirstActionItem, kLastActionItem)) {
+                actionGroup = true;
+                continue;
+            }
+            PrsWriteItem(printer, ctx, item, nullptr);
+        }
+        if (actionGroup) {
+            PrsSaveLockItemGroup(printer, ctx, StgFindItem(ctx, kFirstActionItem), PRS_SOURCE_INI, IVT_U16,
+                                 kActionGroup);
+        }
+        if ((flags & PRS_SAVE_OPTIONS) && customMedia) CmnSaveCustomMedia(printer, ctx);
+        ExtBlockTransfer done{block, mode};
+        StgBroadcastEvent(ctx, EXT_EVENT_ITEMS_SAVED, &done);
+    }
+    // The items the feature modules keep by name follow every plain save of block 3.
+    if (block == IB_EXTENDED && mode == 0) PrsSaveItems(printer, ctx, IB_EXTENDED, PRS_MODE_BY_NAME);
+    return TRUE;
+}
+
+BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx) {
+    PrsSaveItems(printer, ctx, IB_EXTENDED, 0);
+    PrsSaveItems(printer, ctx, IB_DEVMODE, 0);
+    return TRUE;
+}
+
+// ---- Loads of a context ----
+
+BOOL PrsLoadPrinterData(HANDLE printer, int selection, SettingsContext* ctx) {
+    switch (selection) {
+        case -1:
+            PrsLoadItemClass(printer, ctx, -1, 0);
+            PrsLoadFontLists(printer, ctx);
+            break;
+        case 1:
+            PrsLoadItemClass(printer, ctx, IB_EXTENDED, 0);
+            PrsLoadItemClass(printer, ctx, IB_DEVMODE, 0);
+            break;
+        case 2:
+            PrsLoadItemClass(printer, ctx, IB_PRINTER, 0);
+            PrsLoadFontLists(printer, ctx);
+            break;
+        default:
+            break;
+    }
+    return TRUE;
+}
+
+// The record of a printer whose users could not change printer data lives in
+// Orbek.ini; once printer data holds a "BidiFlag" this context may write, the
+// record moves there and the section goes.
+BOOL PrsLoadPrinterSettings(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return TRUE;
+    PrsLoadPrinterData(ctx->printer, -1, ctx);
+    if (DmGetServedPrinter(ctx) == 1 || !BidIniFlagOn(ctx)) return TRUE;
+    BidImportIniSettings(ctx);
+    if (CmnGetFlavour() == CMN_FLAVOUR_RENDER || !BidHasPrinterFlag(ctx)) return TRUE;
+    PrsSaveItems(ctx->printer, ctx, IB_PRINTER, PRS_SAVE_ALWAYS | PRS_SAVE_OPTIONS);
+    BidDeleteIniSection(ctx);
+    return TRUE;
+}

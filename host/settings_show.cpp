@@ -1,0 +1,157 @@
+// The persisted settings of a printer as `vdlx printer show` lists them: the items
+// of the printer data and of the printer's section of the settings INI, by item key.
+// Secrets show only whether they are set.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/persist/persist.h"
+#include "data/tables.h"
+#include "host/host.h"
+#include "host/spool_admin.h"
+
+namespace host {
+
+namespace {
+
+// What a settings listing never shows: the job passwords and file names, the
+// authentication keys and the user codes.
+bool Secret(uint32_t id) { return PrsIsSecretItem(id) || id == 10003 || id == 10273; }
+
+std::string SecretText(const std::string& stored) {
+    for (char c : stored) {
+        if (c != '\0') return "(set)";
+    }
+    return "(empty)";
+}
+
+std::string AnsiText(const std::string& bytes) {
+    std::string ansi(bytes.c_str());
+    std::vector<WCHAR> wide(ansi.size() + 1);
+    CmnAnsiToWide(wide.data(), ansi.c_str(), int(wide.size()));
+    return "\"" + Utf8(wide.data()) + "\"";
+}
+
+uint32_t Le(const std::string& bytes) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes.size() && i < 4; ++i) v |= uint32_t(uint8_t(bytes[i])) << (8 * i);
+    return v;
+}
+
+// A stored printer-data value in the form of its item's value type.
+std::string ItemText(const ItemTemplate& item, const std::string& bytes) {
+    uint32_t type = ItemType(item.typeWord);
+    if (Secret(item.id)) return SecretText(bytes);
+    if (type == IVT_ANSI || type == IVT_ANSI_TEXT) return AnsiText(bytes);
+    uint32_t v = Le(bytes);
+    switch (type) {
+        case IVT_I8: return std::to_string(int8_t(v));
+        case IVT_I16: return std::to_string(int16_t(v));
+        case IVT_I32: return std::to_string(int32_t(v));
+        default: break;
+    }
+    if (ItemIsBit(item.typeWord)) return v ? "1" : "0";
+    return std::to_string(v);
+}
+
+bool Read(HANDLE printer, const char16_t* name, std::string* bytes) {
+    std::u16string n = name;
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer, n.data(), &type, nullptr, 0, &needed) == ERROR_FILE_NOT_FOUND) return false;
+    bytes->assign(needed, '\0');
+    return GetPrinterDataW(printer, n.data(), &type, reinterpret_cast<BYTE*>(bytes->data()), needed, &needed) ==
+           ERROR_SUCCESS;
+}
+
+void Line(const std::string& key, const std::string& item, const std::string& value) {
+    printf("    %-24s %-34s %s\n", key.c_str(), item.c_str(), value.c_str());
+}
+
+std::string ItemName(const ItemTemplate& item) {
+    return (item.keyName ? Utf8(item.keyName) : std::string("item")) + " (" + std::to_string(item.id) + ")";
+}
+
+// Values of the printer data that hold more than one item, or none.
+struct Whole {
+    const char16_t* name;
+    const char* what;
+};
+constexpr Whole kWholeValues[] = {
+    {u"qdmLockInfo", "lock bits 10386-10417"},  {u"qdmLock000InfoBit", "lock bits 10418-10425"},
+    {u"qdmLock001InfoBit", "lock bits 10426-10433"}, {u"DeviceFontNum", "device fonts"},
+    {u"OptionFontNum", "option fonts"},          {u"FontTableNum", "font substitutions"},
+    {u"BidiFlag", "bidirectional flag"},         {u"BidiFunc", "bidirectional trays"},
+    {u"PresetRefresh", "server presets adopted"},
+};
+
+const ItemTemplate* ItemByIniKey(std::u16string_view key) {
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        if (t.storage == 2 && t.iniKey && std::u16string_view(t.iniKey) == key) return &t;
+    }
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        if (t.keyName && std::u16string_view(t.keyName) == key) return &t;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string SecretValueText(std::u16string_view valueName, const std::string& bytes) {
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        if (t.storage == 1 && t.iniKey && Secret(t.id) && lstrcmpiW(t.iniKey, std::u16string(valueName).c_str()) == 0) {
+            return SecretText(bytes);
+        }
+    }
+    return "";
+}
+
+void PrintSettings(HANDLE printer, const std::u16string& printerName) {
+    printf("settings:\n  printer data\n");
+    bool any = false;
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        std::string bytes;
+        if (t.storage != 1 || !t.iniKey || ItemBlockOf(t.typeWord) != IB_PRINTER || !Read(printer, t.iniKey, &bytes))
+            continue;
+        Line(Utf8(t.iniKey), ItemName(t), ItemText(t, bytes));
+        any = true;
+    }
+    for (const Whole& w : kWholeValues) {
+        std::string bytes;
+        if (!Read(printer, w.name, &bytes)) continue;
+        char hex[16];
+        snprintf(hex, sizeof hex, "0x%0*x", int(bytes.size() * 2 > 8 ? 8 : bytes.size() * 2), Le(bytes));
+        Line(Utf8(w.name), w.what, bytes.size() <= 4 ? hex : std::to_string(bytes.size()) + " bytes");
+        any = true;
+    }
+    if (!any) printf("    (none)\n");
+
+    WCHAR folder[CMN_PATH_CCH] = {};
+    LPCWSTR iniName = StgGetDriverIniName(nullptr);
+    if (!CmnGetSettingsFolderForPrinter(folder, CMN_PATH_CCH, printer) || !iniName) {
+        printf("  settings INI (no settings folder)\n");
+        return;
+    }
+    std::u16string path = std::u16string(folder) + u"\\" + iniName;
+    std::u16string section = printerName;
+    for (char16_t& c : section) {
+        if (c == u'[' || c == u']') c = u',';
+    }
+    printf("  %s [%s]\n", Utf8(path).c_str(), Utf8(section).c_str());
+    std::vector<WCHAR> keys(32768);
+    DWORD n = GetPrivateProfileStringW(section.c_str(), nullptr, u"", keys.data(), DWORD(keys.size()), path.c_str());
+    if (n == 0) printf("    (none)\n");
+    for (LPCWSTR key = keys.data(); *key && key < keys.data() + n; key += std::u16string_view(key).size() + 1) {
+        WCHAR value[1100] = {};
+        GetPrivateProfileStringW(section.c_str(), key, u"", value, 1100, path.c_str());
+        const ItemTemplate* item = ItemByIniKey(key);
+        std::string shown = Utf8(value);
+        if (item && Secret(item->id)) shown = value[0] ? "(set)" : "(empty)";
+        Line(Utf8(key), item ? ItemName(*item) : std::string(), shown);
+    }
+}
+
+}  // namespace host
