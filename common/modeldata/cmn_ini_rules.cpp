@@ -171,6 +171,8 @@ int CmnHasQstVersion(LPCWSTR path, SettingsContext* ctx) {
 
 int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsContext* ctx) {
     if (!target || !source || !ctx) return 0;
+    // A source that is not there has nothing to give: the target stays as it is.
+    if (GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) return 0;
     auto* text = static_cast<LPWSTR>(StgAllocZero(kSectionCch * sizeof(WCHAR)));
     if (!text) return 0;
     for (LPCWSTR section : {u"condition", u"disable"}) {
@@ -181,8 +183,12 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
         }
     }
     StgPushHistory(ctx);
-    PrsLoadSettingsIni(ctx->printer, source, flags | kUserListSection, ctx);
-    PrsSaveSettingsIni(ctx->printer, target, flags | kUserListSection, ctx);
+    // The target is written only from settings the source really gave; otherwise it
+    // would receive the context's own settings in place of its own.
+    if (PrsLoadSettingsIni(ctx->printer, source, flags | kUserListSection, ctx) &&
+        StgGetLastStatus(ctx) == PRS_STATUS_DONE) {
+        PrsSaveSettingsIni(ctx->printer, target, flags | kUserListSection, ctx);
+    }
     WCHAR readOnly[kRuleCch];
     LPCWSTR language = StgCopyLanguageCode(ctx);
     LPCWSTR printer = CmnGetPrinterName(ctx);

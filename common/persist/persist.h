@@ -364,20 +364,75 @@ int PrsManagePresetImages(SettingsContext* ctx, LPCWSTR key, int mode);
 
 // ---- Settings sets as INI text ----
 
-// ItemClassFlags of the transfers.
-#define PRS_READ 0x1u
-#define PRS_WRITE 0x2u
-#define PRS_LANGUAGE_SECTION 0x8u
+// ItemClassFlags: the direction, the section, the header and which items take part.
+#define PRS_READ 0x1u               // set by the loader
+#define PRS_WRITE 0x2u              // set by the saver
+#define PRS_PRESET 0x4u             // preset-class items (on writes with 0x2000 or 0x20000)
+#define PRS_LANGUAGE_SECTION 0x8u   // the language code as section on reads; no header
+#define PRS_QUALITY 0x10u           // quality-class items
+#define PRS_STAMP 0x20u             // stamp-class items; header "QstVersion" alone
+#define PRS_USER_SIZE 0x80u         // items 915-919 only; header "QstVersion" alone
+#define PRS_OPTION_SET 0x100u       // the whole table, printer-option and custom-media items only
+#define PRS_USER_SIZE2 0x200u       // items 920-924 only; no header
+#define PRS_QSD_SECTION 0x800u      // section "VDLXQsdSection", preset-class items
+#define PRS_BLOCK3 0x1000u          // items of block 3 only
+#define PRS_USER_LIST 0x2000u       // language code on reads, printer's name on writes; header not checked
+#define PRS_QUIET 0x8000u           // a plain load shows no mismatch message
+#define PRS_SAVE_LANGUAGE 0x10000u  // save under the language-code section
+#define PRS_PRESET_ON_WRITE 0x20000u  // with 0x4 the preset filter on writes too; loads look for the driver's section
 
-// One section of a settings file (the printer's name as section) read from or written
-// to an absolute drive path: the header, then the items by their key names. The
-// context's last status: 0 done, 1 header of another model or language (nothing
-// read), 2 file cannot be read, else the system error of a failed rewrite.
+// The context's last status after a load or save.
+#define PRS_STATUS_DONE 0
+#define PRS_STATUS_HEADER 1       // the header is of another model, language or version: nothing read
+#define PRS_STATUS_UNREADABLE 2   // the file cannot be read
+#define PRS_STATUS_LOCKED 3       // an administrator-locked item has another value in the file
+#define PRS_STATUS_SYSTEM 0x10000 // plus the system error code of a failed rewrite of the file
+
+// Loads the chosen items of a settings file into the context (0x1 is added), then
+// settles the context after a plain load. 1 or 0; the status says why.
+BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// Saves the chosen items into a settings file (0x2 is added); 1 when written.
+BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// One section of a settings file read (0x1) or written (0x2) whole at an absolute drive
+// path: the header, then the items by their key names. Sets the last status.
 BOOL PrsTransferItemsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// The printer-option items of a plain load (10354, 10355 while printer data holds a
+// "BidiFlag" that can be written back) or a plain save (10354, 10355, 10386 as the
+// any-lock test, 10418-10434) within first..last; other flags transfer nothing (1).
+BOOL PrsTransferOptionItems(LPCWSTR path, DWORD flags, SettingsContext* ctx, WORD first, WORD last);
+// "QstVersion" and, unless versionOnly, "QstMachine", "QstLanguage" and "QstOSKind"
+// into the section text (null: into the file's section). The result of the last write.
+BOOL PrsWriteIniHeader(LPCWSTR path, CmnIniText* text, SettingsContext* ctx, LPCWSTR section, DWORD* position,
+                       BOOL versionOnly);
+// 1 accepts the section, 0 rejects it. Writes the header when writing. On a read that
+// is accepted, convertFrom (optional) receives the file's version when the items read
+// must be converted to the layout version afterwards (PrsConvertIniItems), else 0.
+// With majorOnly 0 the version must be equal. The interface module tells the user of
+// a rejection when showMessage is set and the flags hold neither 0x8000 nor 0x10.
+BOOL PrsCheckIniHeader(LPCWSTR path, LPCWSTR section, DWORD flags, BOOL showMessage, SettingsContext* ctx,
+                       LPCSTR image, CmnIniText* text, DWORD* position, BOOL majorOnly, DWORD* convertFrom);
+// The conversion steps from the file's version to the layout version on the items.
+void PrsConvertIniItems(SettingsContext* ctx, DWORD fileVersion);
+// True when the low 16 bits of a and b divided by 100 are equal.
+BOOL PrsSameMajorVersion(DWORD a, DWORD b);
+// 1 when every administrator-locked item has its current value in the file's section.
+BOOL PrsCheckLockedItems(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, DWORD flags);
+// 1 when the item is not locked or the file's value agrees with it; 0 otherwise.
+BOOL PrsCheckLockedItem(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCWSTR key, WORD item);
+// The printer-option copy written as a template text (flag 8: "Zanth.txt" in the
+// settings folder, the path ignored).
+BOOL PrsExportSettingsText(LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// Items 10001-10434 and 1452-1542 under "VDLXPrnSection" (a read with flag 8: under the
+// language code).
+BOOL PrsWriteSettingsSections(LPCWSTR path, DWORD flags, SettingsContext* ctx);
 // The items first to last that have a key name, under the given section; with flag 8
 // items 10001-10003 are left out. Writes keep the section's other keys.
 BOOL PrsTransferItemRange(LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWSTR section, LPWSTR keyBuffer,
                           WORD first, WORD last);
+// Items 10001-10434 other than 10001-10011, 10354 and 10355.
+BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item);
+// Items 1494-1542 while the custom-media feature is in force.
+BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item);
 // One item by its INI key from the image section (position kept by the caller) or,
 // without one, from the file. 1 when a value was taken or the item is not an INI
 // item of that path, 0 when nothing was taken.
@@ -401,8 +456,9 @@ FreeSizeSlot* PrsGetFreeSizeSlot(SettingsContext* ctx, int slot);
 // of items 340 and 341 (344, 345) as its size and items 342 and 343 (346, 347) as its
 // tray and feed direction; other papers change nothing.
 void PrsCustomSizeToSlot(SettingsContext* ctx, WORD paper, int slot);
-// Items 915-919 are zeroed and take user size n (its name, size and tray).
+// Items 915-919 (920-924) are zeroed and take user size n (its name, size and tray).
 void PrsLoadFreeSize(SettingsContext* ctx, int n);
+void PrsLoadFreeSize2(SettingsContext* ctx, int n);
 // Fills the ten user-size slots once per context.
 void PrsLoadAllFreeSizes(SettingsContext* ctx);
 

@@ -21,8 +21,25 @@ struct CustomSizeItems {
 constexpr CustomSizeItems kCustomItems = {340, 341, 342, 343, 752};
 constexpr CustomSizeItems kCustomItems2 = {344, 345, 346, 347, 753};
 
-// Items that a user size is loaded into: user name, width, length, tray, direction.
+// Items that a user size is loaded into: user name, width, length, tray, direction;
+// the first set and the second.
 constexpr WORD kUserSizeItems[] = {915, 916, 917, 918, 919};
+constexpr WORD kUserSizeItems2[] = {920, 921, 922, 923, 924};
+
+// The five items zeroed, then user size n from its slot.
+void LoadSlotInto(SettingsContext* ctx, int n, const WORD (&items)[5]) {
+    if (!ctx || !ctx->buffer) return;
+    for (WORD item : items) StgSetItemValue(ctx, item, 0);
+    const FreeSizeSlot* s = n >= 0 && n < PRS_FREE_SIZE_COUNT ? PrsGetFreeSizeSlot(ctx, n) : nullptr;
+    if (!s) return;
+    WCHAR name[64];
+    CmnAnsiToWideN(name, 64, s->userName, int(strnlen(s->userName, sizeof s->userName)));
+    if (ItemDescriptor* item = StgFindItem(ctx, items[0])) StgWriteItemText(ctx, item, name);
+    StgSetValueCode(ctx, items[1], uint32_t(s->width));
+    StgSetValueCode(ctx, items[2], uint32_t(s->length));
+    StgSetItemValue(ctx, items[3], uint16_t(s->tray));
+    StgSetItemValue(ctx, items[4], uint16_t(s->orientation));
+}
 
 }  // namespace
 
@@ -56,19 +73,9 @@ void PrsCustomSizeToSlot(SettingsContext* ctx, WORD paper, int slot) {
 
 // The user sizes are kept in the slots, which PrsLoadAllFreeSizes fills; a size is
 // loaded from its slot.
-void PrsLoadFreeSize(SettingsContext* ctx, int n) {
-    if (!ctx || !ctx->buffer) return;
-    for (WORD item : kUserSizeItems) StgSetItemValue(ctx, item, 0);
-    const FreeSizeSlot* s = n < PRS_FREE_SIZE_COUNT ? PrsGetFreeSizeSlot(ctx, n) : nullptr;
-    if (!s) return;
-    WCHAR name[64];
-    CmnAnsiToWideN(name, 64, s->userName, int(strnlen(s->userName, sizeof s->userName)));
-    if (ItemDescriptor* item = StgFindItem(ctx, kUserSizeItems[0])) StgWriteItemText(ctx, item, name);
-    StgSetValueCode(ctx, kUserSizeItems[1], uint32_t(s->width));
-    StgSetValueCode(ctx, kUserSizeItems[2], uint32_t(s->length));
-    StgSetItemValue(ctx, kUserSizeItems[3], uint16_t(s->tray));
-    StgSetItemValue(ctx, kUserSizeItems[4], uint16_t(s->orientation));
-}
+void PrsLoadFreeSize(SettingsContext* ctx, int n) { LoadSlotInto(ctx, n, kUserSizeItems); }
+
+void PrsLoadFreeSize2(SettingsContext* ctx, int n) { LoadSlotInto(ctx, n, kUserSizeItems2); }
 
 void PrsLoadAllFreeSizes(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return;

@@ -6,33 +6,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-namespace {
-
-constexpr WORD kFirstOptionItem = 10012;
-
-}  // namespace
-
-// The item-set transfer of flag 0x100 in its least form: the printer-option items by
-// their key names in the printer's section.
-BOOL PrsLoadSettingsIni(HANDLE, LPCWSTR path, DWORD, SettingsContext* ctx) {
-    return PrsTransferItemRange(path, PRS_READ, ctx, CmnGetPrinterName(ctx), nullptr, kFirstOptionItem,
-                                STG_LAST_OPTION_ID);
-}
-
-BOOL PrsSaveSettingsIni(HANDLE, LPCWSTR path, DWORD, SettingsContext* ctx) {
-    return PrsTransferItemRange(path, PRS_WRITE, ctx, CmnGetPrinterName(ctx), nullptr, kFirstOptionItem,
-                                STG_LAST_OPTION_ID);
-}
-
-BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item) {
-    if (!item || item->id < kFirstOptionItem || item->id > STG_LAST_OPTION_ID) return FALSE;
-    return item->id != 10354 && item->id != 10355;
-}
-
-BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item) {
-    return item && item->id >= 1494 && item->id <= 1542 && PrsIsCustomMediaInForce(ctx);
-}
-
 LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
 
 int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }
@@ -68,3 +41,19 @@ void PrsApplyUserQualityList(SettingsContext*) {}
 
 // Without a bidirectional provider no device answers.
 int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }
+
+DWORD JcOpenSession(SettingsContext*) { return 0; }
+
+DWORD JcCloseSession(SettingsContext*) { return 0; }
+
+DWORD JcSendJobCommandsIfEnabled(SettingsContext*, DWORD) { return 0; }
+
+DWORD JcSendExtendedCommandsIfEnabled(SettingsContext*, DWORD) { return 0; }
+
+void PrsSaveFreeSize(SettingsContext*, int) {}
+
+void PrsItemsToFreeSizeSlot(SettingsContext*, int) {}
+
+void PrsItemsToFreeSizeSlot2(SettingsContext*, int) {}
+
+void PrsApplyStamp(SettingsContext*, int) {}

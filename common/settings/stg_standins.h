@@ -1,16 +1,9 @@
-// Stand-ins for operations whose owners are not linked into this library (defaults,
-// settings files as INI text, printer setup): the least form that lets a context open.
+// Stand-ins for operations whose owners are not linked into this library (printer
+// setup, job control, user lists, rule sections): the least form that lets a context
+// open.
 #pragma once
 
 #include "common/settings/settings.h"
-
-// Settings files as INI text: a section of a file loaded into or saved from the
-// context (flag 0x100: the printer-option items by their key names); which items are
-// printer-option items; which are custom-media items.
-BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
-BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
-BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item);
-BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item);
 
 // Printer setup of the interface module (its kind-0 install-marker step).
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
@@ -40,3 +33,16 @@ void PrsApplyUserQualityList(SettingsContext* ctx);
 // Device option query: the device's installed options for a state (an owner window);
 // 1 when the device answered.
 int BidQueryDeviceForState(SettingsContext* ctx, void* state);
+
+// Job control: a session for the context's printer and the two command kinds.
+DWORD JcOpenSession(SettingsContext* ctx);
+DWORD JcCloseSession(SettingsContext* ctx);
+DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+
+// User lists: user size n saved from items 915-919; items 915-919 or 920-924 into
+// slot n; stamp n applied.
+void PrsSaveFreeSize(SettingsContext* ctx, int n);
+void PrsItemsToFreeSizeSlot(SettingsContext* ctx, int n);
+void PrsItemsToFreeSizeSlot2(SettingsContext* ctx, int n);
+void PrsApplyStamp(SettingsContext* ctx, int n);

@@ -325,9 +325,28 @@ TEST_F(IniRulesTest, RuleSectionsAreCopiedWithTheSettingsLeftAsTheyWere) {
     // Without memory for the section text nothing changes.
     std::string kept = ReadFile(target);
     plattest::FailAllocationAfter(1);
-    EXPECT_EQ(CmnCopyRuleSections(target.c_str(), u"C:\\_vdlx\\other.qsd", 0, ctx), 0);
+    EXPECT_EQ(CmnCopyRuleSections(target.c_str(), source.c_str(), 0, ctx), 0);
     plattest::FailAllocationAfter(0);
     EXPECT_EQ(ReadFile(target), kept);
+}
+
+TEST_F(IniRulesTest, ASourceThatGivesNoSettingsLeavesTheTargetsSettingsAlone) {
+    const std::u16string target = u"C:\\_vdlx\\t.qsq";
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string printer = CmnGetPrinterName(ctx);
+    WriteFile(target, "[" + std::string(printer.begin(), printer.end()) + "]\r\ndmCopies=7\r\n[condition]\r\nConditionOption0_0=A\r\n");
+    std::string kept = ReadFile(target);
+    // No such file: the target stays byte for byte.
+    EXPECT_EQ(CmnCopyRuleSections(target.c_str(), u"C:\\_vdlx\\missing.qsq", 0x10, ctx), 0);
+    EXPECT_EQ(ReadFile(target), kept);
+    // A source the load refuses (no header) never puts the context's settings into the target.
+    const std::u16string source = u"C:\\_vdlx\\s.qsq";
+    WriteFile(source, "[disable]\r\nDriverY=1\r\n");
+    StgSetItemValue(ctx, 12, 3);
+    EXPECT_EQ(CmnCopyRuleSections(target.c_str(), source.c_str(), 0x10, ctx), 1);
+    EXPECT_EQ(Read(target, CmnGetPrinterName(ctx), u"dmCopies"), u"7");
+    EXPECT_EQ(Read(target, u"disable", u"DriverY"), u"1");
 }
 
 }  // namespace

@@ -140,9 +140,10 @@ TEST_F(AvailabilityTest, ActionGroupsShareATestAndTheInterfaceRunsItsCommands) {
 
     static int commands = 0, lastCode = 0;
     CmnUiServices ui = {[](SettingsContext*, WORD code) {
-        ++commands;
-        lastCode = code;
-    }};
+                            ++commands;
+                            lastCode = code;
+                        },
+                        nullptr, nullptr, nullptr};
     CmnSetUiServices(&ui);
     CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
     EXPECT_EQ(MdlRunNodeActions(MdlFindNode(8, ctx), ctx), 0);

@@ -5,18 +5,17 @@
 #include <string>
 
 #include "common/persist/persist.h"
-#include "tests/common/settings/settings_fixture.h"
+#include "tests/common/persist/persist_fixture.h"
 
 namespace {
 
 constexpr char16_t kIni[] = u"C:\\_vdlx\\Durno.ini";
 constexpr char16_t kAbsent[] = u"<absent>";
 
-class AdminLocksTest : public settingstest::ContextTest {
+class AdminLocksTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {
-        ContextTest::SetUp();
-        MakeDirs(u"C:\\_vdlx");
+        PersistTest::SetUp();
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
         ASSERT_EQ(std::u16string(CmnGetSettingsIniPath(ctx_)), kIni);

@@ -1,6 +1,7 @@
 // The bidirectional record in printer data and Orbek.ini, its hand-over when a
 // context is built, and the served-printer support.
 #include <cstring>
+#include <string>
 
 #include "platform/testing.h"
 #include "tests/common/persist/persist_fixture.h"
@@ -21,8 +22,20 @@ protected:
         RegSetValueExW(key, value.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), sizeof data);
         RegCloseKey(key);
     }
+    // The header a settings file of this model and language carries.
+    void WriteHeader(const std::u16string& file, const std::u16string& section) {
+        SettingsContext* probe = Open(2);
+        ASSERT_NE(probe, nullptr);
+        std::u16string language;
+        for (char c : std::to_string(StgGetItemValue(probe, 169, nullptr))) language += char16_t(c);
+        StgReleaseSettingsContext(probe, STG_RELEASE_DESTROY);
+        SetIni(file, section, u"QstVersion", u"322");
+        SetIni(file, section, u"QstMachine", u"147");
+        SetIni(file, section, u"QstLanguage", language);
+    }
     // An Orbek.ini section for P1 that a user without printer-data rights left.
     void WriteOrbekSection() {
+        WriteHeader(kOrbekIni, u"P1");
         SetIni(kOrbekIni, u"P1", u"BidiFlag", u"1");
         SetIni(kOrbekIni, u"P1", u"BidiFunc", u"3");
         SetIni(kOrbekIni, u"P1", u"qdmSourceOptionTypeDuplex", u"1");
@@ -244,6 +257,7 @@ TEST_F(BidFlagsTest, AdoptingAServersSection) {
     EXPECT_EQ(Ini(kOrbekIni, u"P1", u"BidiFlag"), u"(absent)");
     EXPECT_EQ(Get(ctx, 10014), 0u);
 
+    WriteHeader(fetched, u"SrvP");
     SetIni(fetched, u"SrvP", u"BidiFlag", u"1");
     SetIni(fetched, u"SrvP", u"BidiFunc", u"5");
     SetIni(fetched, u"SrvP", u"qdmLock001InfoBitColor", u"1");

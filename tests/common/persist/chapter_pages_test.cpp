@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/persist/persist.h"
-#include "tests/common/settings/settings_fixture.h"
+#include "tests/common/persist/persist_fixture.h"
 
 namespace {
 
@@ -26,11 +26,10 @@ std::ostream& operator<<(std::ostream& os, const Page& p) {
               << plat::ToUtf8(p.range) << "'}";
 }
 
-class ChapterPagesTest : public settingstest::ContextTest {
+class ChapterPagesTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {
-        ContextTest::SetUp();
-        MakeDirs(u"C:\\_vdlx");
+        PersistTest::SetUp();
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
         Set(994, 10);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/persist/persist.h"
-#include "tests/common/settings/settings_fixture.h"
+#include "tests/common/persist/persist_fixture.h"
 
 namespace {
 
@@ -13,11 +13,10 @@ constexpr WORD kNameItem = 1558;
 constexpr WORD kProfileItem = 1559;
 constexpr WORD kSelector = 133;
 
-class CmmFavouritesTest : public settingstest::ContextTest {
+class CmmFavouritesTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {
-        ContextTest::SetUp();
-        MakeDirs(u"C:\\_vdlx");
+        PersistTest::SetUp();
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
         // The controls the dialogs bind to the work items and the selector.

@@ -123,7 +123,7 @@ TEST_F(DefaultSectionTest, AFailedSaveKeepsTheFileAndReportsTheError) {
     plattest::FailCall("WriteFile", ERROR_DISK_FULL, 1, true);
     StgSaveDefaultSection(ctx);
     plattest::ClearFailedCalls();
-    EXPECT_EQ(StgGetLastStatus(ctx), LONG(ERROR_DISK_FULL));
+    EXPECT_EQ(StgGetLastStatus(ctx), LONG(PRS_STATUS_SYSTEM + ERROR_DISK_FULL));
     EXPECT_EQ(ReadFile(kIni), before);
 }
 
