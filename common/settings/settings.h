@@ -520,6 +520,8 @@ BOOL CndIsColorLocked(SettingsContext* ctx);
 // ---- Build switches and static tables ----
 
 BOOL StgIsFeatureOn(SettingsContext* ctx, WORD feature, DWORD unused);
+// Tests switch a build feature off (0) or on (1), or back to this build's value (-1).
+void StgSetBuildFeatureForTest(WORD feature, int on);
 BOOL StgConstFalse(void);
 BOOL StgConstTrue(void);
 const LanguageRow* StgGetLanguageTable(void);
@@ -535,6 +537,9 @@ BOOL StgIsValueAllowedAt(WORD index, LONG value);
 
 // ---- Units, locale, charsets, languages and item rules ----
 #include "common/settings/stg_rules.h"
+
+// ---- The UI resource module and value-decorated strings ----
+#include "common/settings/stg_ui_strings.h"
 
 // ---- Item validation ----
 #include "common/settings/dm_validate.h"

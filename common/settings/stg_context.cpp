@@ -1,8 +1,8 @@
 // Opening a settings context: taken from the cache, or built from the static template
 // with its model image, settings buffer and state; and destroying one.
 #include <atomic>
-#include <initializer_list>
 
+#include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
@@ -135,10 +135,9 @@ void DestroyContext(SettingsContext* ctx, bool freeFontLists) {
         state->defaults = nullptr;
     }
     if (freeFontLists) PrsFreeFontLists(ctx);
-    for (HMODULE* module : {&ctx->uiResource, &ctx->uiResource2}) {
-        if (*module) FreeLibrary(*module);
-        *module = nullptr;
-    }
+    // A session or link left open ends with the context: its module stays loaded otherwise.
+    JcReleaseLink(ctx);
+    StgUnloadUiResourceDll(ctx);
     if (ctx->model) MdlFreeEvalStack(ctx);
     FreeItemTable(ctx->itemTable);
     if (ctx->dialogTable != TemplateContext().dialogTable) FreeDialogTable(ctx->dialogTable);

@@ -1,9 +1,21 @@
 // Build switches of this build of the library and the static tables other parts read.
 #include "common/settings/settings_internal.h"
 
+namespace {
+
+// A test's value of a build feature: -1 the build's own, else 0 or 1.
+int g_featureOverride[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+}  // namespace
+
+void StgSetBuildFeatureForTest(WORD feature, int on) {
+    if (feature < 16) g_featureOverride[feature] = on < 0 ? -1 : on ? 1 : 0;
+}
+
 // Features 0-5 (job control, further API ids, administrator locks, background and
 // UI-control plug-ins, custom media) are on in this build; the context is not read.
 BOOL StgIsFeatureOn(SettingsContext*, WORD feature, DWORD) {
+    if (feature < 16 && g_featureOverride[feature] >= 0) return g_featureOverride[feature] ? TRUE : FALSE;
     const BuildFeatureRow* rows = TblBuildFeatures();
     for (int i = 0; i < TblBuildFeatureCount(); ++i) {
         if (rows[i].feature == feature) return rows[i].on ? TRUE : FALSE;

@@ -6,10 +6,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-void StgLoadUiString(SettingsContext*, UINT, LPWSTR buffer, int cch, int) {
-    if (buffer && cch > 0) buffer[0] = 0;
-}
-
 LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
 
 int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }

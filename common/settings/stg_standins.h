@@ -1,11 +1,9 @@
-// Stand-ins for operations whose owners are not linked into this library (UI strings,
-// printer setup, job control, user lists, rule sections): the least form that lets a context open.
+// Stand-ins for operations whose owners are not linked into this library (printer
+// setup, job control, user lists, rule sections): the least form that lets a context
+// open.
 #pragma once
 
 #include "common/settings/settings.h"
-
-// UI strings.
-void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate);
 
 // Printer setup of the interface module (its kind-0 install-marker step).
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);

@@ -1,0 +1,359 @@
+// The context's link to the job-control module: loading the module and its table,
+// the session for the printer, the event dispatcher and the copies of single
+// information types between the module and the settings items.
+#include <cstdio>
+#include <cstring>
+
+#include "common/persist/jc_bridge.h"
+#include "common/modeldata/modeldata_internal.h"
+#include "common/persist/jc_internal.h"
+#include "common/persist/persist.h"
+
+using jc::WorkBuffer;
+
+namespace {
+
+constexpr char16_t kModuleName[] = u"Jarlo64.DLL";
+// The interface versions asked for, in order; 0 ends the list.
+constexpr DWORD kVersions[] = {JC_VERSION, 0};
+constexpr WORD kTelLineItem = 232;
+constexpr WORD kLanguageItem = 169;
+constexpr WORD kDriverVersionItem = 1249;
+constexpr char16_t kDeviceLanguageText[] = u"VDLX";
+
+// The rows of the information types, in the order they are handled.
+constexpr jc::TypeRow kRows[] = {
+    {1, 0x0001, 203},  {2, 0x0002, 204},   {3, 0x0004, 207},   {4, 0x0008, 202},  {5, 0x0010, 206},
+    {6, 0x0020, 231},  {7, 0x0040, 232},   {8, 0x0080, 208},   {256, 0x0100, 0},  {257, 0x0200, 1249},
+    {258, 0x0400, 169}, {9, 0x0800, 1112}, {10, 0x1000, 1113}, {11, 0x2000, 1114},
+};
+
+bool AuthenticationOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, 0, 0) != FALSE; }
+
+bool IsAuthenticationType(DWORD type) { return type >= 9 && type <= 11; }
+
+// The open session's link, or null.
+JcLink* OpenLinkOf(SettingsContext* ctx) {
+    JcLink* link = JcGetLink(ctx);
+    return link && link->table && link->session ? link : nullptr;
+}
+
+JcLink* EnsureLink(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return nullptr;
+    if (!ctx->state->jcLink) ctx->state->jcLink = static_cast<JcLink*>(StgAllocZero(sizeof(JcLink)));
+    return ctx->state->jcLink;
+}
+
+// Decimal text of a number: an optional sign and the digits up to the first other
+// character, as _wtoi reads it; a value beyond 32 bits stops at the limit.
+LONG TextToNumber(LPCWSTR text) {
+    size_t i = 0;
+    while (text[i] == u' ' || text[i] == u'\t') ++i;
+    bool negative = text[i] == u'-';
+    if (text[i] == u'-' || text[i] == u'+') ++i;
+    int64_t value = 0;
+    for (; text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i] - u'0');
+        if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
+    }
+    if (negative) return LONG(-value);
+    return value > INT32_MAX ? INT32_MAX : LONG(value);
+}
+
+void NumberToText(LONG value, LPWSTR out, size_t chars) {
+    char digits[16];
+    int n = snprintf(digits, sizeof digits, "%ld", long(value));
+    size_t i = 0;
+    for (; i + 1 < chars && i < size_t(n); ++i) out[i] = WCHAR(digits[i]);
+    out[i] = 0;
+}
+
+void ClearUserCodeState(SettingsContext* ctx) {
+    DmClearDllUserCode(ctx);
+    DmClearDllUserCode2(ctx);
+}
+
+// Runs the read or the write of every row whose bit is in the mask (all rows for mask
+// ~0), in table order.
+void ForMaskedRows(SettingsContext* ctx, DWORD mask, DWORD writeEvent) {
+    for (const jc::TypeRow& row : kRows) {
+        if (!(row.bit & mask)) continue;
+        if (writeEvent)
+            JcWriteItem(ctx, row.type, writeEvent);
+        else
+            JcReadItem(ctx, row.type);
+    }
+}
+
+// Link, then session; the first error.
+DWORD OpenAll(SettingsContext* ctx) {
+    JcLink* link = EnsureLink(ctx);
+    if (!link) return ERROR_NOT_ENOUGH_MEMORY;
+    if (DWORD rc = JcOpenLink(link, ctx)) return rc;
+    return JcOpenSession(ctx);
+}
+
+void CloseAll(SettingsContext* ctx) {
+    JcCloseSession(ctx);
+    if (JcLink* link = JcGetLink(ctx)) JcCloseLink(link, ctx);
+}
+
+// A whole cycle of its own: link (its error is answered at once), session, the work
+// when the session opened, and both closed again. Answers the session's result.
+DWORD RunCycle(SettingsContext* ctx, DWORD mask, DWORD writeEvent, bool clearUserCode) {
+    JcLink* link = EnsureLink(ctx);
+    if (!link) return ERROR_NOT_ENOUGH_MEMORY;
+    if (DWORD rc = JcOpenLink(link, ctx)) return rc;
+    DWORD rc = JcOpenSession(ctx);
+    if (rc == 0) ForMaskedRows(ctx, mask, writeEvent);
+    CloseAll(ctx);
+    if (clearUserCode) ClearUserCodeState(ctx);
+    return rc;
+}
+
+}  // namespace
+
+namespace jc {
+
+const TypeRow* FindRow(DWORD type) {
+    for (const TypeRow& row : kRows)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+DWORD ItemBufferBytes(SettingsContext* ctx, const TypeRow& row, ItemDescriptor** item) {
+    *item = nullptr;
+    if (row.type >= 256) return row.type == 258 ? 4 : 32;
+    *item = StgFindItem(ctx, row.item);
+    if (!*item) return 0;
+    if (row.type == 7) return 32;
+    return STG_TYPE_LENGTH((*item)->typeWord) * 2;
+}
+
+DWORD ReadText(JcInterface* table, HANDLE session, DWORD type, DWORD kind, void* dst, DWORD dstBytes,
+               DWORD needed) {
+    DWORD got = 0;
+    DWORD rc;
+    bool terminate = kind == JC_KIND_TEXT;
+    if (needed <= dstBytes) {
+        rc = table->get(session, type, kind, dst, dstBytes, &got);
+    } else {
+        if (needed > kMaxAnswerBytes) return ERROR_BUFFER_OVERFLOW;
+        WorkBuffer larger(needed);
+        if (!larger.data) return ERROR_NOT_ENOUGH_MEMORY;
+        rc = table->get(session, type, kind, larger.data, needed, &got);
+        std::memcpy(dst, larger.data, dstBytes);
+        terminate = true;
+    }
+    if (terminate && dstBytes >= 2) static_cast<LPWSTR>(dst)[dstBytes / 2 - 1] = 0;
+    return rc;
+}
+
+}  // namespace jc
+
+JcLink* JcGetLink(SettingsContext* ctx) { return ctx && ctx->state ? ctx->state->jcLink : nullptr; }
+
+DWORD JcOpenLink(JcLink* link, SettingsContext* ctx) {
+    if (!link || !ctx) return ERROR_INVALID_PARAMETER;
+    // A link that holds its table already is open: asking again would leak the table.
+    if (link->module && link->table) return 0;
+    if (!link->module) {
+        std::memset(link, 0, sizeof *link);
+        LPWSTR path = CmnGetDriverFilePath(ctx, kModuleName);
+        if (!path || !path[0]) return ERROR_PATH_NOT_FOUND;
+        link->module = LoadLibraryW(path);
+        if (!link->module) return GetLastError();
+    }
+    link->getInterface = cmn::ProcAs<PFN_JCGetInterface>(link->module, "JCGetInterface");
+    link->disposeInterface =
+        cmn::ProcAs<PFN_JCDisposeInterface>(link->module, "JCDisposeInterface");
+    DWORD rc = 0;
+    if (!link->getInterface || !link->disposeInterface) {
+        rc = GetLastError();
+        if (rc == 0) rc = ERROR_PROC_NOT_FOUND;
+    } else {
+        void* table = nullptr;
+        if (AuthenticationOn(ctx)) {
+            for (const DWORD* v = kVersions; *v; ++v) {
+                link->version = WORD(*v);
+                table = nullptr;
+                rc = link->getInterface(*v, &table, 0);
+                if (rc == 0) break;
+            }
+        } else {
+            link->version = JC_VERSION;
+            rc = link->getInterface(JC_VERSION, &table, 0);
+        }
+        link->table = rc == 0 ? static_cast<JcInterface*>(table) : nullptr;
+        // A module that says yes without a table has answered nothing usable.
+        if (rc == 0 && !link->table) rc = ERROR_INVALID_DATA;
+    }
+    if (rc) JcCloseLink(link, ctx);
+    return rc;
+}
+
+DWORD JcCloseLink(JcLink* link, SettingsContext*) {
+    if (!link) return 0;
+    if (link->getInterface && link->disposeInterface && link->table) link->disposeInterface(link->table, 0, 0);
+    link->getInterface = nullptr;
+    link->disposeInterface = nullptr;
+    link->table = nullptr;
+    if (link->module) FreeLibrary(link->module);
+    link->module = nullptr;
+    return 0;
+}
+
+DWORD JcOpenSession(SettingsContext* ctx) {
+    JcLink* link = JcGetLink(ctx);
+    if (!link || !link->table) return ERROR_INVALID_HANDLE;
+    if (link->session) return 0;
+    LPWSTR printer = CmnGetPrinterName(ctx);
+    HANDLE session = nullptr;
+    DWORD rc = link->table->open(printer ? printer : u"", &session);
+    link->session = rc == 0 ? session : nullptr;
+    return rc;
+}
+
+DWORD JcCloseSession(SettingsContext* ctx) {
+    JcLink* link = JcGetLink(ctx);
+    if (!link || !link->session || !link->table) return 0;
+    DWORD rc = link->table->close(link->session);
+    link->session = nullptr;
+    return rc;
+}
+
+void JcReleaseLink(SettingsContext* ctx) {
+    JcLink* link = JcGetLink(ctx);
+    if (!link) return;
+    CloseAll(ctx);
+    StgFree(link);
+    ctx->state->jcLink = nullptr;
+}
+
+DWORD JcReadItem(SettingsContext* ctx, DWORD type) {
+    JcLink* link = OpenLinkOf(ctx);
+    if (!link) return 0;
+    const jc::TypeRow* row = jc::FindRow(type);
+    if (row && IsAuthenticationType(type) && !AuthenticationOn(ctx)) return 0;
+    if (!row || type >= 256) return JC_E_MORE_DATA;
+    ItemDescriptor* item = nullptr;
+    DWORD bytes = jc::ItemBufferBytes(ctx, *row, &item);
+    if (!item || bytes < 2) return ERROR_INVALID_PARAMETER;
+
+    DWORD flags = 0;
+    if (DWORD rc = link->table->queryFlags(link->session, type, &flags)) return rc;
+    if (!(flags & JC_FLAG_HAS_VALUE)) return 0;
+    DWORD needed = 0;
+    DWORD rc = link->table->get(link->session, type, JC_KIND_TEXT, nullptr, 0, &needed);
+    if ((rc != 0 && rc != JC_E_MORE_DATA) || needed == 0) return rc;
+
+    WorkBuffer text(bytes);
+    if (!text.data) return ERROR_NOT_ENOUGH_MEMORY;
+    rc = jc::ReadText(link->table, link->session, type, JC_KIND_TEXT, text.data, bytes, needed);
+    // A failed read leaves the item as it was; so does an empty text.
+    if (rc != 0 || !text.Text()[0]) return rc;
+    if (type == 7)
+        StgWriteItem(ctx, item, uint64_t(uint32_t(TextToNumber(text.Text()))));
+    else
+        StgWriteItemText(ctx, item, text.Text());
+    return rc;
+}
+
+DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
+    JcLink* link = OpenLinkOf(ctx);
+    if (!link) return 0;
+    const jc::TypeRow* row = jc::FindRow(type);
+    if (row && IsAuthenticationType(type) && !AuthenticationOn(ctx)) return 0;
+    if (!row) return JC_E_MORE_DATA;
+    ItemDescriptor* item = nullptr;
+    DWORD bytes = jc::ItemBufferBytes(ctx, *row, &item);
+    if (type < 256 && (!item || bytes < 2)) return ERROR_INVALID_PARAMETER;
+
+    if (event == JC_EVENT_CLEAR && type < 256) {
+        if (type == 7)
+            StgWriteItem(ctx, item, MdlGetNodeDefault(kTelLineItem, ctx));
+        else
+            StgWriteItemText(ctx, item, u"");
+    }
+
+    if (type == 258) {
+        WORD sublanguage = 0;
+        BYTE primary = StgGetLanguageLangId(BYTE(StgGetValueCode(ctx, kLanguageItem, nullptr)), &sublanguage);
+        DWORD langId = (DWORD(sublanguage) << 10) | primary;
+        return link->table->set(link->session, type, JC_KIND_NUMBER, &langId, sizeof langId);
+    }
+
+    // Room for the item's whole text and its terminator, of which the sent size is
+    // the buffer's own.
+    DWORD room = bytes;
+    if (ItemDescriptor* source = type == 257 ? StgFindItem(ctx, kDriverVersionItem) : item;
+        source && type != 7) {
+        DWORD itemRoom = (STG_TYPE_LENGTH(source->typeWord) + 1) * 2;
+        if (itemRoom > room) room = itemRoom;
+    }
+    WorkBuffer text(room + 2);
+    if (!text.data) return ERROR_NOT_ENOUGH_MEMORY;
+    if (type == 7) {
+        NumberToText(LONG(StgGetItemValue(ctx, kTelLineItem, nullptr)), text.Text(), bytes / 2);
+    } else if (type == 256) {
+        std::memcpy(text.data, kDeviceLanguageText, sizeof kDeviceLanguageText);
+    } else if (type == 257) {
+        if (ItemDescriptor* version = StgFindItem(ctx, kDriverVersionItem)) StgReadItemText(ctx, version, text.Text());
+        text.Text()[bytes / 2 - 1] = 0;
+        JcDriverVersionOffer offer{text.Text(), int32_t(bytes / 2)};
+        StgBroadcastEvent(ctx, JC_EXT_EVENT_DRIVER_VERSION, &offer);
+    } else {
+        StgReadItemText(ctx, item, text.Text());
+    }
+    text.Text()[bytes / 2 - 1] = 0;
+    return link->table->set(link->session, type, JC_KIND_TEXT, text.data, bytes);
+}
+
+DWORD JcDispatchEvent(SettingsContext* ctx, DWORD event, DWORD mask) {
+    if (!ctx || !ctx->state) return 0;
+    if (!AuthenticationOn(ctx)) mask &= ~JC_MASK_AUTHENTICATION;
+    switch (event) {
+    case JC_EVENT_READ:
+        ForMaskedRows(ctx, mask, 0);
+        return 0;
+    case JC_EVENT_WRITE:
+    case JC_EVENT_CLEAR:
+        ForMaskedRows(ctx, mask, event);
+        return 0;
+    case JC_EVENT_BEGIN:
+        return OpenAll(ctx);
+    case JC_EVENT_BEGIN_READ_ALL: {
+        DWORD rc = OpenAll(ctx);
+        ForMaskedRows(ctx, ~DWORD(0), 0);
+        ClearUserCodeState(ctx);
+        return rc;
+    }
+    case JC_EVENT_END:
+    case JC_EVENT_END2:
+        CloseAll(ctx);
+        return 0;
+    case JC_EVENT_CLEAR_USER_CODE:
+        ClearUserCodeState(ctx);
+        return 0;
+    case JC_EVENT_JOB_COMMANDS:
+        return RunCycle(ctx, mask, 0, true);
+    case JC_EVENT_EXTENDED_COMMANDS:
+        return RunCycle(ctx, mask, JC_EVENT_EXTENDED_COMMANDS, false);
+    default:
+        return 0;
+    }
+}
+
+DWORD JcSendJobCommands(SettingsContext* ctx, DWORD mask) { return JcDispatchEvent(ctx, JC_EVENT_JOB_COMMANDS, mask); }
+
+DWORD JcSendExtendedCommands(SettingsContext* ctx, DWORD mask) {
+    return JcDispatchEvent(ctx, JC_EVENT_EXTENDED_COMMANDS, mask);
+}
+
+DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask) {
+    return StgConstTrue() ? JcSendJobCommands(ctx, mask) : 0;
+}
+
+DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask) {
+    return StgConstTrue() ? JcSendExtendedCommands(ctx, mask) : 0;
+}

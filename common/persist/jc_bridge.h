@@ -1,0 +1,83 @@
+// The bridge to the job-control module "Jarlo64.DLL": its link per context, sessions
+// for the context's printer, the copies of job information between the module and the
+// settings items, and the one-shot query of the settings module.
+#pragma once
+
+#include "common/settings/settings.h"
+#include "outside/jarlo/jarlo_api.h"
+
+// The link of a context to the module: empty, loaded (module, entries and table) or
+// open (a session as well). Kept in the SettingsState, made on the first open.
+struct JcLink {
+    HMODULE module;
+    HANDLE session;
+    PFN_JCGetInterface getInterface;
+    PFN_JCDisposeInterface disposeInterface;
+    JcInterface* table;
+    WORD version;  // the interface version asked for last
+};
+
+// Events of the dispatcher.
+enum : DWORD {
+    JC_EVENT_READ = 0x100,               // in the open session: the masked types into their items
+    JC_EVENT_WRITE = 0x200,              // in the open session: the masked items to the module
+    JC_EVENT_CLEAR = 0x400,              // in the open session: the masked items emptied and sent
+    JC_EVENT_BEGIN = 0x10004,            // link and session opened and left open
+    JC_EVENT_BEGIN_READ_ALL = 0x10010,   // opened, every type read, user-code state cleared
+    JC_EVENT_END = 0x20008,              // session and link closed
+    JC_EVENT_END2 = 0x20020,             // the same
+    JC_EVENT_CLEAR_USER_CODE = 0x30001,  // the user-code state bytes cleared
+    JC_EVENT_JOB_COMMANDS = 0x30040,     // a session of its own: the masked types read
+    JC_EVENT_EXTENDED_COMMANDS = 0x30080,  // a session of its own: the masked items written
+};
+
+// Mask bits of the information types, in the order the types are handled.
+#define JC_MASK_AUTHENTICATION 0x3800u  // types 9-11, only with user authentication (build feature 0)
+
+// Event 57 of the feature modules: the driver version about to be sent as value 257;
+// a module may change the text (at most chars characters with the terminator).
+#define JC_EXT_EVENT_DRIVER_VERSION 57
+struct JcDriverVersionOffer {
+    LPWSTR text;
+    int32_t chars;  // 16
+};
+
+// Runs one event; 0 for success, else the error of the step that failed.
+DWORD JcDispatchEvent(SettingsContext* ctx, DWORD event, DWORD mask);
+DWORD JcSendJobCommands(SettingsContext* ctx, DWORD mask);
+DWORD JcSendExtendedCommands(SettingsContext* ctx, DWORD mask);
+// Behind the job-control switch, which is on in every module.
+DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+
+// Loads the module and obtains its table: 0, or the loader's error, the last answer
+// of JCGetInterface or ERROR_NOT_ENOUGH_MEMORY; a failed open leaves the link empty.
+DWORD JcOpenLink(JcLink* link, SettingsContext* ctx);
+// Disposes the table and frees the module; the session is not touched. 0.
+DWORD JcCloseLink(JcLink* link, SettingsContext* ctx);
+// Opens the session for the context's printer (0 when one is open already); 0 or the
+// module's error.
+DWORD JcOpenSession(SettingsContext* ctx);
+// Closes the open session: the module's answer, 0 when none was open.
+DWORD JcCloseSession(SettingsContext* ctx);
+// Ends the context's session and link and frees the link (when the context goes).
+void JcReleaseLink(SettingsContext* ctx);
+// The context's link, null before the first open.
+JcLink* JcGetLink(SettingsContext* ctx);
+
+// One type from the module into its item; 0 without a session, 0x20000001 for a type
+// that is only written or unknown, else the module's answer.
+DWORD JcReadItem(SettingsContext* ctx, DWORD type);
+// One item to the module; the event 0x400 empties the item first.
+DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event);
+
+// One type read for an outside program, with a load of the module of its own: 1 when a
+// value was reported into dst (whose size the type gives: 18 bytes for types 1, 3, 4,
+// 7 and 8, 34 for 2 and 5, 130 for 6, else 2), else 0.
+BOOL JcQueryPrinterValue(HANDLE printer, DWORD type, DWORD kind, void* dst);
+
+// The module's device word (get-value code 9) between the two mode switches; 0 when
+// it cannot be read.
+DWORD JcQueryDeviceWord(JcInterface* table, HANDLE session);
+DWORD JcCallSetMode(JcInterface* table, HANDLE session, DWORD a, DWORD b);
+DWORD JcCallGetValue(JcInterface* table, HANDLE session, DWORD code, void* buffer);

@@ -1,0 +1,43 @@
+// Helpers that the job-control bridge's files share.
+#pragma once
+
+#include "common/persist/jc_bridge.h"
+
+namespace jc {
+
+// The longest answer the bridge takes from the module, in bytes: every text it keeps
+// is far shorter, and a claim beyond this is not a text of job information.
+constexpr DWORD kMaxAnswerBytes = 65536;
+
+// A zero-filled work buffer released on every path.
+struct WorkBuffer {
+    explicit WorkBuffer(DWORD bytes) : data(static_cast<BYTE*>(StgAllocZero(bytes))) {}
+    ~WorkBuffer() { StgFree(data); }
+    WorkBuffer(const WorkBuffer&) = delete;
+    WorkBuffer& operator=(const WorkBuffer&) = delete;
+    LPWSTR Text() const { return reinterpret_cast<LPWSTR>(data); }
+    BYTE* data;
+};
+
+// One information type: its number, its mask bit and the item it is read into or
+// written from (0: none).
+struct TypeRow {
+    DWORD type;
+    DWORD bit;
+    WORD item;
+};
+
+// The row of a type, or null.
+const TypeRow* FindRow(DWORD type);
+// The bytes of the buffer a type travels in (the item's length in UTF-16 characters,
+// 32 for types 7, 256 and 257, 4 for 258) and its item (null for 256-258); 0 when the
+// item is missing.
+DWORD ItemBufferBytes(SettingsContext* ctx, const TypeRow& row, ItemDescriptor** item);
+// Reads a value of needed bytes into dst of dstBytes: straight in when it fits, else
+// through a buffer of its own of which the first dstBytes are kept. A text (and
+// anything taken from a larger buffer) ends in dst's last character whatever the
+// module wrote. Answers the module's result, or an error of its own for an answer
+// beyond kMaxAnswerBytes or a shortage of memory.
+DWORD ReadText(JcInterface* table, HANDLE session, DWORD type, DWORD kind, void* dst, DWORD dstBytes, DWORD needed);
+
+}  // namespace jc
