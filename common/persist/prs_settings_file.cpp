@@ -1,6 +1,7 @@
 // Settings files loaded into a context and saved from it: the section a file keeps
 // its settings under, the settling of the context after a plain load, and the
 // custom media types that a file stores as the plain media type.
+#include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
 

@@ -42,14 +42,6 @@ void PrsApplyUserQualityList(SettingsContext*) {}
 // Without a bidirectional provider no device answers.
 int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }
 
-DWORD JcOpenSession(SettingsContext*) { return 0; }
-
-DWORD JcCloseSession(SettingsContext*) { return 0; }
-
-DWORD JcSendJobCommandsIfEnabled(SettingsContext*, DWORD) { return 0; }
-
-DWORD JcSendExtendedCommandsIfEnabled(SettingsContext*, DWORD) { return 0; }
-
 void PrsSaveFreeSize(SettingsContext*, int) {}
 
 void PrsItemsToFreeSizeSlot(SettingsContext*, int) {}

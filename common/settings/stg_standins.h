@@ -34,12 +34,6 @@ void PrsApplyUserQualityList(SettingsContext* ctx);
 // 1 when the device answered.
 int BidQueryDeviceForState(SettingsContext* ctx, void* state);
 
-// Job control: a session for the context's printer and the two command kinds.
-DWORD JcOpenSession(SettingsContext* ctx);
-DWORD JcCloseSession(SettingsContext* ctx);
-DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
-DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
-
 // User lists: user size n saved from items 915-919; items 915-919 or 920-924 into
 // slot n; stamp n applied.
 void PrsSaveFreeSize(SettingsContext* ctx, int n);
