@@ -5,3 +5,8 @@
 int GrMergeDevmodeIntoContext(SettingsContext* ctx, const DEVMODEW* devmode, DWORD flags) {
     return StgRefreshSettings(ctx, devmode, flags);
 }
+
+// The document-start refresh: the DEVMODE is merged again.
+int GrRefreshJobSettings(SettingsContext* ctx, const DEVMODEW* devmode, DWORD flags, HANDLE, DWORD) {
+    return GrMergeDevmodeIntoContext(ctx, devmode, flags);
+}

@@ -11,3 +11,10 @@ constexpr DWORD kGrMergeAtStartDoc = 0x20008;
 // library as the rendering module runs it (the installed-program state bytes
 // are left alone). 1, or 0 when the working copy cannot be allocated.
 [[nodiscard]] int GrMergeDevmodeIntoContext(SettingsContext* ctx, const DEVMODEW* devmode, DWORD flags);
+
+// Refreshes the context at document start: printer data, the DEVMODE merged
+// again, the job's paper rules and bidirectional state, the job strings that
+// escapes placed before the document, the job-control module's user data.
+// 1, or 0 when the refresh could not be made.
+[[nodiscard]] int GrRefreshJobSettings(SettingsContext* ctx, const DEVMODEW* devmode, DWORD flags, HANDLE printer,
+                                       DWORD jobId);
