@@ -71,6 +71,10 @@ struct Pdev {
     uint32_t glyphDownload;
     uint16_t glyphGeneration;
     GrGlyphCache glyphCache;
+    // Font-select cache of the page.
+    uint16_t fontSelectValid;
+    uint32_t fontSelectId;
+    uint8_t fontSelectTextKind;
     uint32_t printMethod;
     DEVMODEW* devmode;
     uint32_t jobId;

@@ -26,3 +26,41 @@ constexpr uint32_t kGrToDeviceText = 0x80;
 // atan2(y, x) in whole degrees, -180 < result <= 180, of x and y taken as
 // 16-bit signed values.
 [[nodiscard]] int32_t GrAngleDegrees(int32_t x, int32_t y);
+
+struct Pdev;
+struct FontSelectState;
+
+// The metrics of one call's font in device pixels, from its transform.
+struct GrTextMetrics {
+    int32_t emWidth, emHeight;
+    int32_t ascent, descent;
+    int32_t averageWidth;
+    uint16_t escapement;  // whole degrees 0-359, counter-clockwise on the page
+    bool mirrored;
+};
+// 0 when the font has no transform.
+[[nodiscard]] int GrComputeTextMetrics(FONTOBJ* font, const IFIMETRICS* ifi, GrTextMetrics* out);
+
+// The parts of a font-select state every path fills alike: simulations,
+// vertical, charset, pitch and family, weight, escapement, em sizes, average
+// width, default character, text kind, and both names converted (at most 128
+// characters, zero-filled fields).
+void GrFillFontState(const STROBJ* string, const FONTOBJ* font, const IFIMETRICS* ifi, const GrTextMetrics& m,
+                     FontSelectState* state);
+
+// The font-select cache of the page: 1 when the font and text kind are the
+// ones last selected, so that no select record is needed; GrRememberFont makes
+// them the last selected once their record is written.
+[[nodiscard]] int GrFontAlreadySelected(const Pdev* pdev, uint32_t fontId, uint8_t textKind);
+void GrRememberFont(Pdev* pdev, uint32_t fontId, uint8_t textKind);
+void GrForgetFont(Pdev* pdev);
+
+// Glyph download: the font, then the glyphs of one string.
+[[nodiscard]] int GrSelectDownloadFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMETRICS* ifi,
+                                       const GrTextMetrics& m, FontSelectState* state);
+[[nodiscard]] BOOL GrDownloadText(Pdev* pdev, FONTOBJ* font, STROBJ* string, const GrTextMetrics& m,
+                                  FontSelectState* state);
+[[nodiscard]] BOOL GrDownloadGlyphsPlaced(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t ascent, bool cacheable,
+                                          const FontSelectState* state);
+[[nodiscard]] BOOL GrDownloadMissingGlyphs(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state);
+[[nodiscard]] BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state);
