@@ -64,3 +64,13 @@ void GrForgetFont(Pdev* pdev);
                                           const FontSelectState* state);
 [[nodiscard]] BOOL GrDownloadMissingGlyphs(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state);
 [[nodiscard]] BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state);
+
+// Text by name: the device-font select (kind 2 by name, 4 as outlines), the
+// text-string record and the character cells.
+[[nodiscard]] int GrSelectDeviceFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMETRICS* ifi,
+                                     const GrTextMetrics& m, FontSelectState* state);
+[[nodiscard]] BOOL GrWriteTextString(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_t ascent,
+                                     const FontSelectState* state);
+// One cell record per character, at the positions given or the string's own.
+[[nodiscard]] BOOL GrWriteCharCells(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_t ascent,
+                                    const FontSelectState* state, const POINTL* positions);
