@@ -26,29 +26,6 @@ bool IsDeviceFace(const char* name) {
 
 uint8_t FirstFlagByte(const FontSelectState* state) { return state->textKind == 3 ? 4 : 8; }
 
-// Calls fn(glyph, index in the batch, first glyph of the batch) for every
-// glyph of the string, batch by batch; stops at the first false.
-template <class Fn>
-bool ForEachGlyph(STROBJ* string, Fn fn) {
-    uint32_t index = 0;
-    auto batch = [&](GLYPHPOS* glyphs, ULONG count) {
-        for (ULONG i = 0; i < count; ++i, ++index)
-            if (!fn(glyphs[i], index, i, glyphs[0])) return false;
-        return true;
-    };
-    if (string->pgp) return batch(string->pgp, string->cGlyphs);
-    STROBJ_vEnumStart(string);
-    BOOL more;
-    do {
-        ULONG count = 0;
-        GLYPHPOS* glyphs = nullptr;
-        more = STROBJ_bEnum(string, &count, &glyphs);
-        if (ULONG(more) == DDI_ERROR) return false;
-        if (count && glyphs && !batch(glyphs, count)) return false;
-    } while (more);
-    return true;
-}
-
 uint16_t CharacterOf(const STROBJ* string, uint32_t index, HGLYPH hg) {
     return string->pwszOrg && index < string->cGlyphs ? string->pwszOrg[index] : uint16_t(hg);
 }
@@ -101,8 +78,6 @@ uint64_t SizeOf(const GLYPHBITS* bits) {
     return uint64_t(uint32_t(bits->sizlBitmap.cx)) | uint64_t(uint32_t(bits->sizlBitmap.cy)) << 32;
 }
 
-bool IsEudcName(const char* name) { return std::strcmp(name, "EUDC") == 0; }
-
 }  // namespace
 
 int GrSelectDownloadFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMETRICS* ifi, const GrTextMetrics& m,
@@ -120,7 +95,7 @@ int GrSelectDownloadFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMET
 }
 
 BOOL GrDownloadText(Pdev* pdev, FONTOBJ* font, STROBJ* string, const GrTextMetrics& m, FontSelectState* state) {
-    const bool cacheable = !IsEudcName(state->familyName) && !IsEudcName(state->faceName) && !m.mirrored;
+    const bool cacheable = !GrIsEudcName(state->familyName) && !GrIsEudcName(state->faceName) && !m.mirrored;
     if (!cacheable || state->escapement != 0 || (string->flAccel & SO_VERTICAL))
         return GrDownloadGlyphsPlaced(pdev, font, string, m.ascent, cacheable, state);
     return GrDownloadGlyphRun(pdev, font, string, state);
@@ -130,7 +105,7 @@ BOOL GrDownloadGlyphsPlaced(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t a
                             const FontSelectState* state) {
     uint8_t flag = FirstFlagByte(state);
     const int32_t sin = GrSin16384(state->escapement), cos = GrCos16384(state->escapement);
-    return ForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t, const GLYPHPOS&) {
+    return GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t, const GLYPHPOS&) {
         const GLYPHBITS* bits = BitsOf(font, g.hg);
         if (!bits) return true;
         const uint16_t ch = CharacterOf(string, index, g.hg);
@@ -166,7 +141,7 @@ BOOL GrDownloadGlyphsPlaced(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t a
 
 BOOL GrDownloadMissingGlyphs(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state) {
     const uint8_t flag = FirstFlagByte(state);
-    return ForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t, const GLYPHPOS&) {
+    return GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t, const GLYPHPOS&) {
         const GLYPHBITS* bits = BitsOf(font, g.hg);
         if (!bits) return true;
         const uint16_t ch = CharacterOf(string, index, g.hg);
@@ -199,7 +174,7 @@ BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSel
     LONG startX = 0, startY = 0;
     int16_t previousX = 0, previousY = 0;
     uint32_t written = 0;
-    const bool walked = ForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t inBatch,
+    const bool walked = GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t inBatch,
                                                  const GLYPHPOS& first) {
         if (index >= count) return false;
         uint8_t* entry = entries + 6 * size_t(index);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/win32.h"
 #include "platform/win32_ddi.h"
@@ -74,3 +75,30 @@ void GrForgetFont(Pdev* pdev);
 // One cell record per character, at the positions given or the string's own.
 [[nodiscard]] BOOL GrWriteCharCells(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_t ascent,
                                     const FontSelectState* state, const POINTL* positions);
+
+// A converted font name that marks end-user-defined characters.
+inline bool GrIsEudcName(const char* name) { return std::strcmp(name, "EUDC") == 0; }
+
+// Calls fn(glyph, index in the string, index in its batch, first glyph of the
+// batch) for every glyph of the string, batch by batch; false when fn stops
+// the walk or the enumeration fails.
+template <class Fn>
+bool GrForEachGlyph(STROBJ* string, Fn fn) {
+    uint32_t index = 0;
+    auto batch = [&](GLYPHPOS* glyphs, ULONG count) {
+        for (ULONG i = 0; i < count; ++i, ++index)
+            if (!fn(glyphs[i], index, uint32_t(i), glyphs[0])) return false;
+        return true;
+    };
+    if (string->pgp) return batch(string->pgp, string->cGlyphs);
+    STROBJ_vEnumStart(string);
+    BOOL more;
+    do {
+        ULONG count = 0;
+        GLYPHPOS* glyphs = nullptr;
+        more = STROBJ_bEnum(string, &count, &glyphs);
+        if (ULONG(more) == DDI_ERROR) return false;
+        if (count && glyphs && !batch(glyphs, count)) return false;
+    } while (more);
+    return true;
+}

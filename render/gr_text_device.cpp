@@ -16,11 +16,9 @@ constexpr uint8_t kOutlines = 4;
 constexpr char kFullWidthDfg[] = "\x82\x63\x82\x65\x82\x66";
 constexpr char kGaiji[] = "\x8A\x4F\x8E\x9A";
 
-bool IsEudcName(const char* name) { return std::strcmp(name, "EUDC") == 0; }
-
 // The three name tests on one converted name.
 void KindFromName(const Pdev* pdev, const char* name, uint8_t* kind) {
-    if (IsEudcName(name)) {
+    if (GrIsEudcName(name)) {
         if (pdev->eudc) *kind = kOutlines;
         else if (*kind == kOutlines) *kind = kByName;
     }
@@ -44,28 +42,6 @@ void AppendFontId(char (&field)[260], uint32_t fontId) {
     if (n > 0 && length + size_t(n) < sizeof field) std::memcpy(field + length, suffix, size_t(n) + 1);
 }
 
-// Calls fn(glyph position, index) for every glyph, batch by batch.
-template <class Fn>
-bool ForEachPosition(STROBJ* string, Fn fn) {
-    if (string->pgp) {
-        for (ULONG i = 0; i < string->cGlyphs; ++i)
-            if (!fn(string->pgp[i].ptl, i)) return false;
-        return true;
-    }
-    STROBJ_vEnumStart(string);
-    uint32_t index = 0;
-    BOOL more;
-    do {
-        ULONG count = 0;
-        GLYPHPOS* glyphs = nullptr;
-        more = STROBJ_bEnum(string, &count, &glyphs);
-        if (ULONG(more) == DDI_ERROR) return false;
-        for (ULONG i = 0; glyphs && i < count; ++i, ++index)
-            if (!fn(glyphs[i].ptl, index)) return false;
-    } while (more);
-    return true;
-}
-
 }  // namespace
 
 int GrSelectDeviceFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMETRICS* ifi, const GrTextMetrics& m,
@@ -84,7 +60,7 @@ int GrSelectDeviceFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMETRI
             kind = kOutlines;
             eudcText = true;
         }
-        if (IsEudcName(state->familyName) || IsEudcName(state->faceName)) eudcText = true;
+        if (GrIsEudcName(state->familyName) || GrIsEudcName(state->faceName)) eudcText = true;
     }
     state->kind = kind;
     const uint32_t fontId = font->iUniq;
@@ -103,7 +79,7 @@ int GrSelectDeviceFont(Pdev* pdev, STROBJ* string, FONTOBJ* font, const IFIMETRI
 BOOL GrWriteCharCells(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_t ascent,
                       const FontSelectState* state, const POINTL* positions) {
     const int32_t sin = GrSin16384(state->escapement), cos = GrCos16384(state->escapement);
-    auto cell = [&](const POINTL& at, uint32_t i) {
+    auto cell = [&](const POINTL& at, uint32_t i) -> bool {
         RECTL box;
         box.left = at.x - LONG((int64_t(ascent) * sin) >> 14);
         box.top = at.y - LONG((int64_t(ascent) * cos) >> 14);
@@ -117,7 +93,11 @@ BOOL GrWriteCharCells(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_
             if (!cell(positions[i], i)) return FALSE;
         return TRUE;
     }
-    return ForEachPosition(string, cell) ? TRUE : FALSE;
+    return GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t i, uint32_t, const GLYPHPOS&) {
+               return cell(g.ptl, i);
+           })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL GrWriteTextString(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_t ascent,
@@ -143,9 +123,9 @@ BOOL GrWriteTextString(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     } else {
         uint32_t seen = 0;
-        ForEachPosition(string, [&](const POINTL& at, uint32_t i) {
+        GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t i, uint32_t, const GLYPHPOS&) {
             if (i >= count) return false;
-            positions[i] = at;
+            positions[i] = g.ptl;
             seen = i + 1;
             return true;
         });
