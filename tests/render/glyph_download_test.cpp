@@ -49,11 +49,11 @@ protected:
 };
 
 TEST_F(GlyphDownload, AStringSendsItsGlyphsOnceAPageAndRunsAfterwards) {
-    ddikit::SyntheticSpec spec;
-    spec.chars = u"ABC";
-    spec.cell = {12, 9};
-    spec.uniq = 71;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    shape.chars = u"ABC";
+    shape.cell = {12, 9};
+    shape.uniq = 71;
+    auto font = ddikit::SyntheticFont(shape);
     ASSERT_NE(font, nullptr);
 
     vdlxstream::Page page = ReadBack([&] {
@@ -65,13 +65,13 @@ TEST_F(GlyphDownload, AStringSendsItsGlyphsOnceAPageAndRunsAfterwards) {
     const Record& a = page.records[2];
     EXPECT_EQ(a.ch, u'A');
     EXPECT_EQ(a.b2, 8) << "character text";
-    EXPECT_EQ(Bits(a), ddikit::SyntheticBits(u'A', spec.cell));
-    EXPECT_EQ(Bits(page.records[3]), ddikit::SyntheticBits(u'B', spec.cell));
+    EXPECT_EQ(Bits(a), ddikit::SyntheticBits(u'A', shape.cell));
+    EXPECT_EQ(Bits(page.records[3]), ddikit::SyntheticBits(u'B', shape.cell));
     const Record& run = page.records[4];
     ASSERT_EQ(run.run.size(), 3u);
     EXPECT_EQ(run.run[0].dx, 0);
     EXPECT_EQ(run.run[0].dy, 0);
-    EXPECT_EQ(run.run[1].dx, spec.cell.cx + 1) << "each glyph from the last one's corner";
+    EXPECT_EQ(run.run[1].dx, shape.cell.cx + 1) << "each glyph from the last one's corner";
     EXPECT_EQ(run.run[2].ch, u'A');
     EXPECT_EQ(page.records[5].y - run.y, 40) << "the second run starts 40 pixels lower";
 
@@ -82,10 +82,10 @@ TEST_F(GlyphDownload, AStringSendsItsGlyphsOnceAPageAndRunsAfterwards) {
 }
 
 TEST_F(GlyphDownload, RotatedTextPlacesEachGlyphAndRefersToOnesAlreadySent) {
-    ddikit::SyntheticSpec spec;
-    spec.escapement = 900;
-    spec.uniq = 72;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    shape.escapement = 900;
+    shape.uniq = 72;
+    auto font = ddikit::SyntheticFont(shape);
     ASSERT_NE(font, nullptr);
     vdlxstream::Page page = ReadBack([&] { EXPECT_TRUE(Send(font.get(), u"ABA", {30, 60}, 0)); });
     ASSERT_EQ(Ops(page.records), (std::vector<uint8_t>{0x56, 0x53, 0x53, 0x53}));
@@ -98,10 +98,10 @@ TEST_F(GlyphDownload, RotatedTextPlacesEachGlyphAndRefersToOnesAlreadySent) {
 }
 
 TEST_F(GlyphDownload, EudcGlyphsAreSentEveryTimeAndNeverKept) {
-    ddikit::SyntheticSpec spec;
-    spec.family = u"EUDC";
-    spec.uniq = 73;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    shape.family = u"EUDC";
+    shape.uniq = 73;
+    auto font = ddikit::SyntheticFont(shape);
     vdlxstream::Page page = ReadBack([&] {
         EXPECT_TRUE(Send(font.get(), u"AA"));
         EXPECT_TRUE(Send(font.get(), u"A"));
@@ -112,20 +112,20 @@ TEST_F(GlyphDownload, EudcGlyphsAreSentEveryTimeAndNeverKept) {
 }
 
 TEST_F(GlyphDownload, TheDevicesOwnFacesAreSelectedByName) {
-    ddikit::SyntheticSpec spec;
-    spec.family = u"\u660E\u671D";  // Shift-JIS 96 BE 92 A9
-    spec.uniq = 74;
+    ddikit::SyntheticSpec shape;
+    shape.family = u"\u660E\u671D";  // Shift-JIS 96 BE 92 A9
+    shape.uniq = 74;
     plattest::Profile().acp = 932;
-    auto font = ddikit::SyntheticFont(spec);
+    auto font = ddikit::SyntheticFont(shape);
     vdlxstream::Page page = ReadBack([&] { EXPECT_TRUE(Send(font.get(), u"A")); });
     plattest::ResetProfile();
     EXPECT_EQ(Ops(page.records), (std::vector<uint8_t>{0x50}));
 }
 
 TEST_F(GlyphDownload, AGlyphThatCouldNotBeSentIsNotTakenAsHeld) {
-    ddikit::SyntheticSpec spec;
-    spec.uniq = 75;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    shape.uniq = 75;
+    auto font = ddikit::SyntheticFont(shape);
     const uint16_t generation = p()->glyphGeneration;
     ASSERT_TRUE(GrFlushStream(s()));
     auto string = ddikit::MakeString(font.get(), u"AB", {5, 20}, true, 0, SO_HORIZONTAL);

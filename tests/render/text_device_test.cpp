@@ -29,8 +29,8 @@ protected:
         EXPECT_TRUE(GrComputeTextMetrics(font, FONTOBJ_pifi(font), &m));
         return GrSelectDeviceFont(p(), string, font, FONTOBJ_pifi(font), m, state) ? state->kind : 0;
     }
-    uint8_t KindOf(const ddikit::SyntheticSpec& spec, const std::u16string& text = u"AB", FLONG accel = SO_HORIZONTAL) {
-        auto font = ddikit::SyntheticFont(spec);
+    uint8_t KindOf(const ddikit::SyntheticSpec& shape, const std::u16string& text = u"AB", FLONG accel = SO_HORIZONTAL) {
+        auto font = ddikit::SyntheticFont(shape);
         auto string = ddikit::MakeString(font.get(), text, {0, 20}, true, 0, accel);
         FontSelectState state{};
         GrForgetFont(p());
@@ -70,22 +70,22 @@ TEST_F(DeviceFontText, TheKindFollowsEmbeddingNamesAndTheEudcSetting) {
         {"glyph indices", 0, 6, u"Test Sans", u"", false, false, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, 4},
     };
     for (const Case& c : cases) {
-        ddikit::SyntheticSpec spec;
-        spec.fsType = c.fsType;
-        spec.family = c.family;
-        spec.face = c.face;
-        spec.mirrored = c.mirrored;
+        ddikit::SyntheticSpec shape;
+        shape.fsType = c.fsType;
+        shape.family = c.family;
+        shape.face = c.face;
+        shape.mirrored = c.mirrored;
         p()->osVersion.dwMajorVersion = c.major;
         p()->eudc = c.eudc;
-        EXPECT_EQ(KindOf(spec, u"AB", c.accel), c.kind) << c.what;
+        EXPECT_EQ(KindOf(shape, u"AB", c.accel), c.kind) << c.what;
     }
 }
 
 TEST_F(DeviceFontText, OneSelectAPageAndEudcTextAlwaysSelectsAgain) {
-    ddikit::SyntheticSpec spec;
-    spec.uniq = 0x2AF;
-    spec.chars = u"AB\uE000";
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    shape.uniq = 0x2AF;
+    shape.chars = u"AB\uE000";
+    auto font = ddikit::SyntheticFont(shape);
     auto plain = ddikit::MakeString(font.get(), u"AB", {0, 20}, true, 0, SO_HORIZONTAL);
     auto eudc = ddikit::MakeString(font.get(), u"A\uE000", {0, 20}, true, 0, SO_HORIZONTAL);
     p()->eudc = 1;
@@ -102,8 +102,8 @@ TEST_F(DeviceFontText, OneSelectAPageAndEudcTextAlwaysSelectsAgain) {
     EXPECT_EQ(page.records[2].face.substr(0, 13), "Test Sans_2af");
 
     // A name that fills its field gets no suffix rather than one past it.
-    spec.family = std::u16string(128, u'W');
-    auto longFont = ddikit::SyntheticFont(spec);
+    shape.family = std::u16string(128, u'W');
+    auto longFont = ddikit::SyntheticFont(shape);
     auto longString = ddikit::MakeString(longFont.get(), u"\uE000", {0, 20}, true, 0, SO_HORIZONTAL);
     FontSelectState longState{};
     EXPECT_EQ(Select(longFont.get(), longString.get(), &longState), 4);
@@ -112,11 +112,11 @@ TEST_F(DeviceFontText, OneSelectAPageAndEudcTextAlwaysSelectsAgain) {
 }
 
 TEST_F(DeviceFontText, EvenTextIsOneStringRecordAndRotatedTextIsCells) {
-    ddikit::SyntheticSpec spec;
-    spec.cell = {6, 8};
-    spec.ascent = 8;
-    spec.height = 10;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    shape.cell = {6, 8};
+    shape.ascent = 8;
+    shape.height = 10;
+    auto font = ddikit::SyntheticFont(shape);
     GrTextMetrics m{};
     ASSERT_TRUE(GrComputeTextMetrics(font.get(), FONTOBJ_pifi(font.get()), &m));
     FontSelectState state{};
@@ -144,8 +144,8 @@ TEST_F(DeviceFontText, EvenTextIsOneStringRecordAndRotatedTextIsCells) {
 }
 
 TEST_F(DeviceFontText, UnevenOrFarApartGlyphsGoAsCells) {
-    ddikit::SyntheticSpec spec;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticSpec shape;
+    auto font = ddikit::SyntheticFont(shape);
     GrTextMetrics m{};
     ASSERT_TRUE(GrComputeTextMetrics(font.get(), FONTOBJ_pifi(font.get()), &m));
     FontSelectState state{};
