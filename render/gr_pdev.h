@@ -6,6 +6,7 @@
 
 #include "platform/win32.h"
 #include "platform/win32_ddi.h"
+#include "render/gr_draw.h"
 #include "render/gr_stream.h"
 
 constexpr uint32_t kGrPdevGuard = 0x19651013;
@@ -57,8 +58,12 @@ struct Pdev {
     char* jobName;
     int16_t jobNameLength;
     void* residentFonts;
-    void* clipCache;
+    ClipCache* clipCache;
     OutputStream stream;
+    // Drawing state last written on the page, and the brush that solid-colour
+    // drawing calls paint with.
+    GrDrawCache drawCache;
+    RealizedBrush scratchBrush;
     // Banding.
     int32_t bandX, bandY, bandCounter;
     int32_t bandPageWidth, bandPageHeight;
