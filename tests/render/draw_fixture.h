@@ -29,6 +29,22 @@ inline BOOL APIENTRY RealizeTwoColour(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ*, SURFOBJ*
     return TRUE;
 }
 
+// A 32 x 32 colour pattern of 24 bits a pixel, every byte its offset's low byte.
+inline BOOL APIENTRY RealizeColourPattern(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+    constexpr size_t kBits = 32 * 96;
+    auto* rb = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(bo, sizeof(RealizedBrush) + kBits));
+    if (!rb) return FALSE;
+    auto* bits = reinterpret_cast<uint8_t*>(rb + 1);
+    for (size_t i = 0; i < kBits; ++i) bits[i] = static_cast<uint8_t>(i);
+    rb->kind = 3;
+    rb->bitsPerPixel = 24;
+    rb->patternSize = 32;
+    rb->foreground = 0x00000000;
+    rb->background = 0x00FFFFFF;
+    rb->bits = bits;
+    return TRUE;
+}
+
 // A style array of floats, as geometric lines carry it.
 inline std::vector<FLOAT_LONG> FloatStyle(const std::vector<float>& values) {
     std::vector<FLOAT_LONG> style;

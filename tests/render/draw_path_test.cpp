@@ -249,6 +249,23 @@ TEST_F(PathTest, StrokeAndFillInOneRecordOrTwo) {
     EXPECT_EQ(Count(two, 0x40), 2u) << "the pattern, then the solid pen";
 }
 
+TEST_F(PathTest, ColourPatternPaintsItsBackgroundWhateverTheMix) {
+    ddikit::Path path = Triangle(10, 10);
+    ddikit::Brush colour = ddikit::HatchBrush(HS_CROSS, 0, 0, so(), &RealizeColourPattern);
+    ddikit::Brush hatch = Hatch();
+    constexpr MIX kTransparent = 0x0B0D;
+    std::vector<Record> records = Records([&] {
+        EXPECT_EQ(Fill(path.get(), nullptr, colour.get(), FP_ALTERNATEMODE, kTransparent), TRUE);
+        EXPECT_EQ(Fill(path.get(), nullptr, hatch.get(), FP_ALTERNATEMODE, kTransparent), TRUE);
+    });
+    ASSERT_EQ(Ops(records), (std::vector<uint8_t>{0x40, 0x30, 0x32, 0x31, 0x12, 0x40, 0x30, 0x32, 0x12}));
+    EXPECT_EQ(records[0].b1, 0x81) << "a 24-bit pattern follows";
+    EXPECT_EQ(records[0].pattern.size(), 32u * 32 * 3);
+    EXPECT_EQ(records[1].b2, 0x01) << "the colour record follows the mix: transparent";
+    EXPECT_EQ(records[2].b1, 2) << "the colour pattern is opaque";
+    EXPECT_EQ(records[7].b1, 1) << "a two-colour pattern follows the mix";
+}
+
 TEST_F(PathTest, PatternPenIsLeftToTheEngine) {
     ddikit::Path path = Triangle(10, 10);
     ddikit::Brush hatch = Hatch();

@@ -265,6 +265,7 @@ TEST_F(DrawTest, LineAttributesGoOutInGroups) {
         {"join", [](LineState* l) { l->join = 0; }, {0x36}},
         {"miter", [](LineState* l) { l->miterLimit = 999; }, {0x36}},
         {"width and cap", [](LineState* l) { l->width = 2, l->cap = 2; }, {0x33, 0x35}},
+        {"nothing after the changes", [](LineState*) {}, {}},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
