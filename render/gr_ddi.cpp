@@ -60,15 +60,17 @@ BOOL APIENTRY StretchBlt(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, C
                          RECTL*, POINTL*, ULONG) {
     return NotImplemented<BOOL>(so, FALSE);
 }
-BOOL APIENTRY StrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-    return NotImplemented<BOOL>(so, static_cast<BOOL>(DDI_ERROR));
+BOOL APIENTRY StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen, POINTL* origin,
+                         LINEATTRS* attrs, MIX mix) {
+    return GrStrokePath(so, path, clip, xform, pen, origin, attrs, mix);
 }
-BOOL APIENTRY FillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-    return NotImplemented<BOOL>(so, static_cast<BOOL>(DDI_ERROR));
+BOOL APIENTRY FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
+                       FLONG options) {
+    return GrFillPath(so, path, clip, brush, origin, mix, options);
 }
-BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
-                                MIX, FLONG) {
-    return NotImplemented<BOOL>(so, static_cast<BOOL>(DDI_ERROR));
+BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
+                                LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options) {
+    return GrStrokeAndFillPath(so, path, clip, xform, pen, attrs, fill, origin, fillMix, options);
 }
 BOOL APIENTRY RealizeBrush(BRUSHOBJ*, SURFOBJ* so, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
     return NotImplemented<BOOL>(so, FALSE);

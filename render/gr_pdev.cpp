@@ -377,6 +377,8 @@ Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns,
     if (devmode && !pdev->devmode && !refused) return Abandon(pdev);
     if (!GrMergeDevmodeIntoContext(pdev->settings, pdev->devmode, kGrMergeAtEnable)) return Abandon(pdev);
 
+    if (!GrClipCacheCreate(pdev)) return Abandon(pdev);
+
     GrLoadPdevSettings(pdev);
     GrFillGdiInfo(pdev, gdiInfo, gdiInfoSize);
     if (!GrFillDevInfo(pdev, devInfo, devInfoSize)) return Abandon(pdev);
@@ -433,6 +435,7 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
 }
 
 void GrDisablePdev(Pdev* pdev) {
+    GrClipCacheFree(pdev);
     if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
     GrFreePdev(pdev);

@@ -6,6 +6,7 @@
 
 #include "platform/win32.h"
 #include "platform/win32_ddi.h"
+#include "render/gr_draw.h"
 #include "render/gr_glyphs.h"
 #include "render/gr_stream.h"
 
@@ -58,8 +59,12 @@ struct Pdev {
     char* jobName;
     int16_t jobNameLength;
     void* residentFonts;
-    void* clipCache;
+    ClipCache* clipCache;
     OutputStream stream;
+    // Drawing state last written on the page, and the brush that solid-colour
+    // drawing calls paint with.
+    GrDrawCache drawCache;
+    RealizedBrush scratchBrush;
     // Banding.
     int32_t bandX, bandY, bandCounter;
     int32_t bandPageWidth, bandPageHeight;
