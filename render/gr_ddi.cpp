@@ -4,6 +4,7 @@
 #include "render/gr_ddi.h"
 
 #include "common/modeldata/modeldata.h"
+#include "render/gr_text.h"
 
 namespace {
 
@@ -116,8 +117,9 @@ BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG mode, HGLYPH*, P
     if ((mode == QAW_GETWIDTHS || mode == QAW_GETEASYWIDTHS) && glyphs == 0) return TRUE;
     return Fail(FALSE, ERROR_INVALID_PARAMETER);
 }
-BOOL APIENTRY TextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY TextOut(SURFOBJ* so, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                      BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
+    return GrTextOut(so, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
 }
 
 #define GR_ENTRY(name) {INDEX_Drv##name, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&name))}

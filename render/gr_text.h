@@ -102,3 +102,9 @@ bool GrForEachGlyph(STROBJ* string, Fn fn) {
     } while (more);
     return true;
 }
+
+// One glyph-outline record per glyph, its points relative to the glyph's box.
+[[nodiscard]] BOOL GrWriteGlyphOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string);
+// The body of DrvTextOut.
+BOOL GrTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+               BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix);
