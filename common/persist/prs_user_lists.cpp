@@ -197,7 +197,7 @@ void PrsFormatQualityKey(LPWSTR buffer, DWORD n) {
 }
 
 void PrsApplyQualityListName(SettingsContext* ctx, LPCWSTR key) {
-    if (!key || CmnGetFlavour() == CMN_FLAVOUR_RENDER) return;
+    if (!key || lstrlenW(key) >= int(kKeyCch) || CmnGetFlavour() == CMN_FLAVOUR_RENDER) return;
     WCHAR nameKey[kKeyCch + 8];
     wsprintfW(nameKey, u"%sName", key);
     WCHAR name[CMN_PATH_CCH];
