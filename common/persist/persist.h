@@ -160,33 +160,9 @@ int ExtLockEvent(SettingsContext* ctx, int32_t event, void* param, void* storage
 int ExtMiscCommand(SettingsContext* ctx, WORD command, void* storage);
 int ExtMiscEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
 
-// ---- User lists: the preset and quality indexes and the stamps ----
+// ---- User lists: presets, quality lists, stamps, user paper sizes, preset images ----
 
-// The section of the settings INI that holds the indexes: the printer's name.
-LPCWSTR PrsGetListSection(SettingsContext* ctx);
-int PrsGetPresetCount(SettingsContext* ctx);
-// "PresetList%d", followed by "Name" (kind 1) or "Comment" (kind 2).
-void PrsFormatPresetKey(LPWSTR buffer, DWORD n, DWORD kind);
-int PrsGetQualityCount(SettingsContext* ctx);
-void PrsFormatQualityKey(LPWSTR buffer, DWORD n);
-#define PRS_PRESET_LIMIT 16
-// Appends an entry to the preset index and frees the preset images; an index that
-// holds 16 entries takes no more (false).
-BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPCWSTR comment);
-// The path of a list entry, read from the settings INI into dst (260 characters):
-// true only for a path that lies directly in one of this printer's settings folders;
-// any other path is refused (dst emptied), so that no list entry steers a write.
-BOOL PrsReadListPath(SettingsContext* ctx, LPCWSTR key, LPWSTR dst);
-BOOL PrsIsListPathAllowed(SettingsContext* ctx, LPCWSTR path);
-int PrsGetStampCount(SettingsContext* ctx);
-void PrsSetStampCount(SettingsContext* ctx, DWORD n);
-// "Stamp%d%s" with the language code.
-void PrsFormatStampSection(LPWSTR buffer, DWORD n, SettingsContext* ctx);
-// Saves the stamp class into stamp n's section (n other than 256 extends StampCount)
-// and selects it.
-void PrsSaveStamp(SettingsContext* ctx, int n);
-// Saves the quality class into the file of quality list n.
-void PrsSaveQualityListByIndex(SettingsContext* ctx, int n);
+#include "common/persist/prs_user_lists.h"
 
 // ---- Colour-matching favourites, custom paper-size limits and chapter pages ----
 
@@ -356,12 +332,6 @@ BOOL ExtAcceptChapterItem(SettingsContext* ctx, const ItemDescriptor* item);
 // Items 994 and 995 from the list section of the settings INI.
 uint64_t StgLoadChapterLimits(SettingsContext* ctx);
 
-// ---- Preset images ----
-
-#define PRS_PRESET_IMAGE_COUNT 16
-// Mode 0 forgets all images without freeing them; mode 3 frees them all.
-int PrsManagePresetImages(SettingsContext* ctx, LPCWSTR key, int mode);
-
 // ---- Settings sets as INI text ----
 
 // ItemClassFlags: the direction, the section, the header and which items take part.
@@ -441,26 +411,6 @@ BOOL PrsReadIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, LP
 void PrsFormatItemNumber(SettingsContext* ctx, const ItemDescriptor* item, LPWSTR out);
 // One item by its INI key into the section text or, without one, into the file.
 BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, CmnIniText* text, DWORD* position);
-
-// ---- User paper sizes ----
-
-#define PRS_FREE_SIZE_COUNT 10
-// Papers 384-393.
-BOOL PrsIsFreeSizePaper(WORD paper);
-// The slot of a user or custom paper id (384-393: 0-9, 256: 10, 448: 11); 0 when the
-// id has none.
-int PrsPaperToFreeSizeSlot(WORD paper, SettingsContext* ctx);
-// The context's slot record; null for a slot outside 0-11 or a context without a state.
-FreeSizeSlot* PrsGetFreeSizeSlot(SettingsContext* ctx, int slot);
-// For paper 256 (448) the slot takes UI string 752 (753) as its name, the value codes
-// of items 340 and 341 (344, 345) as its size and items 342 and 343 (346, 347) as its
-// tray and feed direction; other papers change nothing.
-void PrsCustomSizeToSlot(SettingsContext* ctx, WORD paper, int slot);
-// Items 915-919 (920-924) are zeroed and take user size n (its name, size and tray).
-void PrsLoadFreeSize(SettingsContext* ctx, int n);
-void PrsLoadFreeSize2(SettingsContext* ctx, int n);
-// Fills the ten user-size slots once per context.
-void PrsLoadAllFreeSizes(SettingsContext* ctx);
 
 // ---- Printer-data items, packed groups, font tables and the bidirectional record ----
 

@@ -356,8 +356,15 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
     {
         CmnGlobalMutexHold hold(ctx);
         bool customMedia = PrsIsCustomMediaInForce(ctx) != FALSE;
-        bool unchangedTest = ctx->state->kind == 0 && block == IB_PRINTER && ctx->state->baseline &&
-                             !(flags & PRS_SAVE_ALWAYS);
+        // Printer data of block 2 and the settings-INI items of the table are written only
+        // when they differ from what the context found there. Items kept by name were
+        // found elsewhere, so their store may not hold them yet.
+        bool baseline = ctx->state->kind == 0 && ctx->state->baseline && !(flags & PRS_SAVE_ALWAYS);
+        bool iniFound = baseline && mode != PRS_MODE_BY_NAME;
+        auto unchanged = [&](const ItemDescriptor* item) {
+            return ((baseline && block == IB_PRINTER) || (iniFound && item->storageKind == 2)) &&
+                   EqualsBaseline(ctx, item);
+        };
         bool served = StgIsServedPrinter(ctx) && StgGetItemValue(ctx, kServerLogCode, nullptr) == 0;
         bool actionGroup = false;
         ItemTable* table = ctx->itemTable;
@@ -375,12 +382,12 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
             if (const LockGroup* group = LockGroupOf(id)) {
                 if (id != group->first) continue;
                 prs::GroupKeyed keyed(item, group->name, group->valueType);
-                if (unchangedTest && EqualsBaseline(ctx, item)) continue;
+                if (unchanged(item)) continue;
                 PrsWriteItem(printer, ctx, item, nullptr);
                 continue;
             }
             if (served && (id == kLogCodeUse || id == kLogCode)) continue;
-            if (unchangedTest && EqualsBaseline(ctx, item)) continue;
+            if (unchanged(item)) continue;
             if (In(id, kFirstActionItem, kLastActionItem)) {
                 actionGroup = true;
                 continue;

@@ -50,6 +50,7 @@ public:
         return true;
     }
     void Restore() { lstrcpynW(ctx_->state->printerName, saved_, STG_PRINTER_NAME_CCH); }
+    LPCWSTR Saved() const { return saved_; }
 
 private:
     SettingsContext* ctx_;
@@ -90,8 +91,11 @@ void RestoreCustomMedia(SettingsContext* ctx, MediaSlot* table) {
 }
 
 // The user-list values that a plain or preset save writes with the settings: the
-// selected user sizes, stamp and quality list.
-void ApplyUserLists(SettingsContext* ctx) {
+// selected user sizes, stamp and quality list. The lists are found under the
+// printer's own name, not under the section the file is written to.
+void ApplyUserLists(SettingsContext* ctx, LPCWSTR printerName) {
+    PrinterNameScope name(ctx);
+    name.Use(printerName);
     int paperSlot = StgGetPaperUserSlot(ctx);
     if (paperSlot >= 0) PrsLoadFreeSize2(ctx, paperSlot);
     int outputSlot = StgGetOutPaperUserSlot(ctx);
@@ -104,7 +108,7 @@ void ApplyUserLists(SettingsContext* ctx) {
     DmSyncDevmodeAndItems(DmGetContextDevmode(ctx), ctx, 2);
 }
 
-BOOL SaveWorker(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx) {
+BOOL SaveWorker(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWSTR printerName) {
     CmnGlobalMutexHold hold(ctx);
     flags |= PRS_WRITE;
     SettingsBuffer* copy = nullptr;
@@ -112,7 +116,7 @@ BOOL SaveWorker(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx)
         copy = static_cast<SettingsBuffer*>(StgAllocZero(sizeof(SettingsBuffer)));
         if (!copy) return FALSE;
         *copy = *ctx->buffer;
-        ApplyUserLists(ctx);
+        ApplyUserLists(ctx, printerName);
     }
     BOOL items = PrsTransferItemsIni(printer, path, flags, ctx);
     // The status of the item section stands; a failed option rewrite brings its own.
@@ -266,11 +270,12 @@ BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsConte
     {
         PrinterNameScope name(ctx);
         if (flags & PRS_SAVE_LANGUAGE) {
-            if (name.Use(StgCopyLanguageCode(ctx))) result = SaveWorker(printer, path, flags & ~PRS_SAVE_LANGUAGE, ctx);
+            if (name.Use(StgCopyLanguageCode(ctx)))
+                result = SaveWorker(printer, path, flags & ~PRS_SAVE_LANGUAGE, ctx, name.Saved());
         } else if ((flags & ~(PRS_WRITE | PRS_QUIET)) == 0) {
-            if (name.Use(CmnGetDriverName(ctx))) result = SaveWorker(printer, path, flags, ctx);
+            if (name.Use(CmnGetDriverName(ctx))) result = SaveWorker(printer, path, flags, ctx, name.Saved());
         } else {
-            result = SaveWorker(printer, path, flags, ctx);
+            result = SaveWorker(printer, path, flags, ctx, name.Saved());
         }
     }
     RestoreCustomMedia(ctx, media);

@@ -1,16 +1,25 @@
 // The user's lists in the per-printer settings INI: the preset and quality indexes in
-// the printer's section, the stamps in sections of the language code.
+// the printer's section, the stamps in sections of the language code; the preset,
+// quality list and stamp applied to the settings or saved from them.
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
+#include "common/persist/prs_user_lists.h"
 
 namespace {
 
 constexpr DWORD kKeyCch = 48;
 constexpr DWORD kStampCch = 32;
 constexpr int kNoStampLimit = 256;
+constexpr WORD kWatermarkSwitchItem = 60;
+constexpr WORD kStampKindItem = 117;
 constexpr WORD kStampIdItem = 118;
-constexpr DWORD kStampClass = 0x20;
-constexpr DWORD kQualityClass = 0x10;
+constexpr WORD kUseUserMacroItem = 176;
+constexpr WORD kUserPrintMacroItem = 179;
+constexpr WORD kUserSetNameItem = 927;
+constexpr DWORD kPresetLoad = 0x8004;  // quiet, preset class
+constexpr DWORD kCompanionLoad = PRS_USER_LIST | PRS_QUALITY;
+constexpr DWORD kUserQualityLoad = PRS_BLOCK3 | PRS_QUALITY;
+constexpr DWORD kRefreshListName = 0x80000;
+constexpr int32_t kEventPresetApplied = 11;
 
 int ListInt(SettingsContext* ctx, LPCWSTR section, LPCWSTR key) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
@@ -22,6 +31,12 @@ int ListInt(SettingsContext* ctx, LPCWSTR section, LPCWSTR key) {
 bool SameFolder(LPCWSTR folder, DWORD length, LPCWSTR path, DWORD folderEnd) {
     while (length > 0 && folder[length - 1] == u'\\') --length;
     return length != 0 && length == folderEnd && _wcsnicmp(folder, path, length) == 0;
+}
+
+void WriteNumber(LPCWSTR section, LPCWSTR key, int32_t value, LPCWSTR ini) {
+    WCHAR number[16];
+    wsprintfW(number, u"%d", value);
+    CmnIniWriteString(section, key, number, ini);
 }
 
 }  // namespace
@@ -50,25 +65,47 @@ BOOL PrsIsListPathAllowed(SettingsContext* ctx, LPCWSTR path) {
     return n && SameFolder(folder, n, path, end) ? TRUE : FALSE;
 }
 
-namespace {
-
-// Runs a load or save of the settings INI under another section: the context's
-// printer name stands for the section meanwhile.
-template <typename Transfer>
-BOOL UnderSection(SettingsContext* ctx, LPCWSTR section, Transfer transfer) {
+BOOL PrsTransferUnderSection(SettingsContext* ctx, LPCWSTR section, DWORD flags, BOOL save) {
     LPWSTR name = CmnGetPrinterName(ctx);
-    if (!name) return FALSE;
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    if (!name || !section || !section[0] || !ini || !ini[0]) return FALSE;
     WCHAR saved[STG_PRINTER_NAME_CCH];
     lstrcpynW(saved, name, STG_PRINTER_NAME_CCH);
     lstrcpynW(name, section, STG_PRINTER_NAME_CCH);
-    BOOL result = transfer();
+    BOOL result = save ? PrsSaveSettingsIni(ctx->printer, ini, flags, ctx) : PrsLoadSettingsIni(ctx->printer, ini, flags, ctx);
     lstrcpynW(name, saved, STG_PRINTER_NAME_CCH);
     return result;
 }
 
-}  // namespace
-
 LPCWSTR PrsGetListSection(SettingsContext* ctx) { return CmnGetPrinterName(ctx); }
+
+BOOL PrsReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPWSTR out) {
+    if (!file || !section || !key || !out) return FALSE;
+    CmnIniGetString(section, key, u"", out, CMN_PATH_CCH, file);
+    return out[0] ? TRUE : FALSE;
+}
+
+int PrsWriteIniNumber(LPCWSTR file, LPCWSTR section, int32_t value, LPCWSTR key) {
+    if (file && section && key) WriteNumber(section, key, value, file);
+    return 1;
+}
+
+BOOL PrsReadListValue(SettingsContext* ctx, LPCWSTR key, LPWSTR dst) {
+    if (!dst) return FALSE;
+    dst[0] = 0;
+    LPCWSTR section = PrsGetListSection(ctx);
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    if (!key || !section || !ini || !ini[0]) return FALSE;
+    return PrsReadIniString(ini, section, key, dst);
+}
+
+BOOL PrsReadListPath(SettingsContext* ctx, LPCWSTR key, LPWSTR dst) {
+    if (PrsReadListValue(ctx, key, dst) && PrsIsListPathAllowed(ctx, dst)) return TRUE;
+    if (dst) dst[0] = 0;
+    return FALSE;
+}
+
+// ---- Presets ----
 
 int PrsGetPresetCount(SettingsContext* ctx) { return ListInt(ctx, PrsGetListSection(ctx), u"Count"); }
 
@@ -76,12 +113,6 @@ void PrsFormatPresetKey(LPWSTR buffer, DWORD n, DWORD kind) {
     if (!buffer) return;
     wsprintfW(buffer, kind == 1 ? u"PresetList%dName" : kind == 2 ? u"PresetList%dComment" : u"PresetList%d",
               int32_t(n));
-}
-
-int PrsGetQualityCount(SettingsContext* ctx) { return ListInt(ctx, PrsGetListSection(ctx), u"QualityCount"); }
-
-void PrsFormatQualityKey(LPWSTR buffer, DWORD n) {
-    if (buffer) wsprintfW(buffer, u"QualityList%d", int32_t(n));
 }
 
 BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPCWSTR comment) {
@@ -99,24 +130,137 @@ BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPC
     CmnIniWriteString(section, key, name ? name : u"", ini);
     PrsFormatPresetKey(key, DWORD(count), 2);
     CmnIniWriteString(section, key, comment ? comment : u"", ini);
-    WCHAR number[16];
-    wsprintfW(number, u"%d", count + 1);
-    CmnIniWriteString(section, u"Count", number, ini);
+    WriteNumber(section, u"Count", count + 1, ini);
     PrsManagePresetImages(ctx, nullptr, 3);
     return TRUE;
 }
 
-BOOL PrsReadListPath(SettingsContext* ctx, LPCWSTR key, LPWSTR dst) {
-    if (!dst) return FALSE;
-    dst[0] = 0;
+void PrsClearPresetList(SettingsContext* ctx) {
     LPCWSTR section = PrsGetListSection(ctx);
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    if (!key || !section || !ini || !ini[0]) return FALSE;
-    CmnIniGetString(section, key, u"", dst, CMN_PATH_CCH, ini);
-    if (PrsIsListPathAllowed(ctx, dst)) return TRUE;
-    dst[0] = 0;
-    return FALSE;
+    if (!section || !ini || !ini[0]) return;
+    CmnIniWriteString(section, u"Count", u"0", ini);
+    PrsManagePresetImages(ctx, nullptr, 3);
 }
+
+void PrsApplyPreset(SettingsContext* ctx, LPCWSTR key) {
+    if (!ctx || !ctx->state || !ctx->buffer || !key) return;
+    WCHAR path[CMN_PATH_CCH];
+    if (!PrsReadListValue(ctx, key, path)) {
+        WCHAR first[kKeyCch];
+        PrsFormatPresetKey(first, 0, 0);
+        PrsReadListValue(ctx, first, path);
+    }
+    StgSetLastStatus(ctx, PRS_STATUS_DONE);
+    PrsLoadSettingsIni(ctx->printer, path, kPresetLoad, ctx);
+
+    // The preset's stamp while it still exists; else no stamp.
+    bool on = StgGetItemValue(ctx, kWatermarkSwitchItem, nullptr) != 0;
+    uint64_t stamp = StgGetItemValue(ctx, kStampIdItem, nullptr);
+    int count = PrsGetStampCount(ctx);
+    bool listed = count > 0 && stamp < uint64_t(count);
+    uint64_t kind = StgGetItemValue(ctx, kStampKindItem, nullptr);
+    if (on && listed) {
+        if (kind >= 1 && kind <= 3) {
+            PrsApplyStamp(ctx, int(stamp));
+            StgSetItemValue(ctx, kStampIdItem, stamp);
+        }
+    } else {
+        StgSetItemValue(ctx, kWatermarkSwitchItem, 0);
+        StgSetItemValue(ctx, kStampIdItem, 0);
+    }
+    PrsManagePresetImages(ctx, key, 2);
+    StgBroadcastEvent(ctx, kEventPresetApplied, nullptr);
+}
+
+void PrsApplyPresetByIndex(SettingsContext* ctx, int n) {
+    if (n < 0 || n >= PRS_PRESET_IMAGE_COUNT) return;
+    WCHAR key[kKeyCch];
+    PrsFormatPresetKey(key, DWORD(n), 0);
+    PrsApplyPreset(ctx, key);
+}
+
+BOOL PrsGetDefaultPresetFile(SettingsContext* ctx, LPWSTR path) {
+    if (!path) return FALSE;
+    path[0] = 0;
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    if (!ini || !ini[0] || ini[1] != u':') return FALSE;
+    return PrsReadListValue(ctx, u"DefaultQst", path);
+}
+
+// ---- Quality lists ----
+
+int PrsGetQualityCount(SettingsContext* ctx) { return ListInt(ctx, PrsGetListSection(ctx), u"QualityCount"); }
+
+void PrsFormatQualityKey(LPWSTR buffer, DWORD n) {
+    if (buffer) wsprintfW(buffer, u"QualityList%d", int32_t(n));
+}
+
+void PrsApplyQualityListName(SettingsContext* ctx, LPCWSTR key) {
+    if (!key || lstrlenW(key) >= int(kKeyCch) || CmnGetFlavour() == CMN_FLAVOUR_RENDER) return;
+    WCHAR nameKey[kKeyCch + 8];
+    wsprintfW(nameKey, u"%sName", key);
+    WCHAR name[CMN_PATH_CCH];
+    PrsReadListValue(ctx, nameKey, name);
+    if (ItemDescriptor* item = StgFindItem(ctx, kUserSetNameItem)) StgWriteItemText(ctx, item, name);
+}
+
+void PrsApplyQualityList(SettingsContext* ctx, LPCWSTR key) {
+    if (!ctx || !key) return;
+    WCHAR path[CMN_PATH_CCH];
+    PrsReadListValue(ctx, key, path);
+    PrsLoadSettingsIni(ctx->printer, path, PRS_QUALITY, ctx);
+    PrsApplyQualityListName(ctx, key);
+}
+
+void PrsApplyQualityListByIndex(SettingsContext* ctx, int n) {
+    if (n < 0) return;
+    WCHAR key[kKeyCch];
+    PrsFormatQualityKey(key, DWORD(n));
+    PrsApplyQualityList(ctx, key);
+}
+
+// A quality list is written only into this printer's settings folders.
+void PrsSaveQualityList(SettingsContext* ctx, LPCWSTR key) {
+    if (!ctx) return;
+    WCHAR path[CMN_PATH_CCH];
+    if (PrsReadListPath(ctx, key, path)) PrsSaveSettingsIni(ctx->printer, path, PRS_QUALITY, ctx);
+}
+
+void PrsSaveQualityListByIndex(SettingsContext* ctx, int n) {
+    if (n < 0) return;
+    WCHAR key[kKeyCch];
+    PrsFormatQualityKey(key, DWORD(n));
+    PrsSaveQualityList(ctx, key);
+}
+
+void PrsApplyQualityCompanionByIndex(SettingsContext* ctx, int n) {
+    if (!ctx || n < 0) return;
+    WCHAR key[kKeyCch];
+    PrsFormatQualityKey(key, DWORD(n));
+    WCHAR stored[CMN_PATH_CCH], inFolder[CMN_PATH_CCH] = {}, companion[CMN_PATH_CCH] = {};
+    if (PrsReadListValue(ctx, key, stored) && CmnGetQsrPathInSettingsFolder(inFolder, stored, CMN_PATH_CCH, ctx) &&
+        CmnChangeExtToQsq(companion, inFolder, CMN_PATH_CCH)) {
+        PrsLoadSettingsIni(ctx->printer, companion, kCompanionLoad, ctx);
+    }
+    PrsApplyQualityListName(ctx, key);
+}
+
+void PrsApplyUserQualityList(SettingsContext* ctx) {
+    if (!ctx || StgGetItemValue(ctx, kUseUserMacroItem, nullptr) != 1) return;
+    uint64_t macro = StgGetItemValue(ctx, kUserPrintMacroItem, nullptr);
+    int flavour = CmnGetFlavour();
+    bool wide = flavour == CMN_FLAVOUR_UI || flavour == CMN_FLAVOUR_RENDER;
+    if (!(macro >= 32 && macro <= 39) && !(wide && macro == 160)) return;
+    WCHAR key[kKeyCch];
+    PrsFormatQualityKey(key, DWORD(macro - 32));
+    WCHAR path[CMN_PATH_CCH];
+    PrsReadListValue(ctx, key, path);
+    PrsLoadSettingsIni(ctx->printer, path, kUserQualityLoad, ctx);
+    if (ctx->state && (ctx->state->refreshFlags & kRefreshListName)) PrsApplyQualityListName(ctx, key);
+}
+
+// ---- Stamps ----
 
 int PrsGetStampCount(SettingsContext* ctx) { return ListInt(ctx, StgGetLanguageCode(ctx), u"StampCount"); }
 
@@ -135,6 +279,23 @@ void PrsFormatStampSection(LPWSTR buffer, DWORD n, SettingsContext* ctx) {
     wsprintfW(buffer, u"Stamp%d%s", int32_t(n), code ? code : u"");
 }
 
+void PrsLoadStampSection(SettingsContext* ctx, LPCWSTR section) {
+    PrsTransferUnderSection(ctx, section, PRS_STAMP, FALSE);
+}
+
+void PrsApplyStamp(SettingsContext* ctx, int n) {
+    if (!ctx) return;
+    WCHAR section[kStampCch];
+    PrsFormatStampSection(section, DWORD(n), ctx);
+    PrsLoadStampSection(ctx, section);
+    StgSetItemValue(ctx, kStampIdItem, uint64_t(int64_t(n)));
+}
+
+void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section) {
+    PrsTransferUnderSection(ctx, section, PRS_STAMP, TRUE);
+    PrsManagePresetImages(ctx, nullptr, 3);
+}
+
 void PrsSaveStamp(SettingsContext* ctx, int n) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     if (!ctx || !ini || !ini[0]) return;
@@ -142,14 +303,19 @@ void PrsSaveStamp(SettingsContext* ctx, int n) {
     StgSetItemValue(ctx, kStampIdItem, uint64_t(int64_t(n)));
     WCHAR section[kStampCch];
     PrsFormatStampSection(section, DWORD(n), ctx);
-    UnderSection(ctx, section, [&] { return PrsSaveSettingsIni(ctx->printer, ini, kStampClass, ctx); });
-    PrsManagePresetImages(ctx, nullptr, 3);
+    PrsSaveStampSection(ctx, section);
 }
 
-void PrsSaveQualityListByIndex(SettingsContext* ctx, int n) {
-    if (!ctx || n < 0) return;
-    WCHAR key[kKeyCch];
-    PrsFormatQualityKey(key, DWORD(n));
-    WCHAR path[CMN_PATH_CCH];
-    if (PrsReadListPath(ctx, key, path)) PrsSaveSettingsIni(ctx->printer, path, kQualityClass, ctx);
+void PrsReapplySelectedStamp(SettingsContext* ctx) {
+    if (!ctx || StgGetItemValue(ctx, kWatermarkSwitchItem, nullptr) == 0) return;
+    if (!StgIsValueAllowed(kStampKindItem, LONG(StgGetItemValue(ctx, kStampKindItem, nullptr)))) return;
+    PrsApplyStamp(ctx, int(StgGetItemValue(ctx, kStampIdItem, nullptr)));
+}
+
+// ---- The default font ----
+
+BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch) {
+    if (!face || cch <= 0) return FALSE;
+    lstrcpynW(face, CmnIsJapaneseUiResource(ctx) ? u"ＭＳ Ｐゴシック" : u"Arial", cch);
+    return TRUE;
 }

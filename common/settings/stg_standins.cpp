@@ -18,34 +18,12 @@ void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
 
-BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
-    if (face && cch > 0) face[0] = 0;
-    return FALSE;
-}
-
 BOOL PlgHasBackgroundPlugin(SettingsContext*) { return FALSE; }
 
 BOOL PlgGetBackgroundPluginPath(SettingsContext*, LPSTR) { return FALSE; }
 
 void PlgQueryUiControlPlugins(SettingsContext*) {}
 
-void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
-
-void PrsFreeSizeSlotToItems2(SettingsContext*, int) {}
-
-void PrsReapplySelectedStamp(SettingsContext*) {}
-
-void PrsApplyQualityListByIndex(SettingsContext*, int) {}
-
-void PrsApplyUserQualityList(SettingsContext*) {}
-
 // Without a bidirectional provider no device answers.
 int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }
 
-void PrsSaveFreeSize(SettingsContext*, int) {}
-
-void PrsItemsToFreeSizeSlot(SettingsContext*, int) {}
-
-void PrsItemsToFreeSizeSlot2(SettingsContext*, int) {}
-
-void PrsApplyStamp(SettingsContext*, int) {}

@@ -1,5 +1,5 @@
 // Stand-ins for operations whose owners are not linked into this library (printer
-// setup, job control, user lists, rule sections): the least form that lets a context
+// setup, job control, plug-ins, device queries): the least form that lets a context
 // open.
 #pragma once
 
@@ -13,30 +13,12 @@ int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
-// User lists: the default font face (false: none known).
-BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch);
-
 // Plug-ins: the background-pattern plug-in in the printer's list; its install path
 // (ANSI, 260 bytes, into dst when given); the UI-control plug-ins asked for their items.
 BOOL PlgHasBackgroundPlugin(SettingsContext* ctx);
 BOOL PlgGetBackgroundPluginPath(SettingsContext* ctx, LPSTR dst);
 void PlgQueryUiControlPlugins(SettingsContext* ctx);
 
-// User lists: a user-size slot into items 915-919 or 920-924; the selected stamp applied
-// again; the quality list of an index applied; the user quality-list step.
-void PrsFreeSizeSlotToItems(SettingsContext* ctx, int slot);
-void PrsFreeSizeSlotToItems2(SettingsContext* ctx, int slot);
-void PrsReapplySelectedStamp(SettingsContext* ctx);
-void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
-void PrsApplyUserQualityList(SettingsContext* ctx);
-
 // Device option query: the device's installed options for a state (an owner window);
 // 1 when the device answered.
 int BidQueryDeviceForState(SettingsContext* ctx, void* state);
-
-// User lists: user size n saved from items 915-919; items 915-919 or 920-924 into
-// slot n; stamp n applied.
-void PrsSaveFreeSize(SettingsContext* ctx, int n);
-void PrsItemsToFreeSizeSlot(SettingsContext* ctx, int n);
-void PrsItemsToFreeSizeSlot2(SettingsContext* ctx, int n);
-void PrsApplyStamp(SettingsContext* ctx, int n);

@@ -195,6 +195,23 @@ TEST_F(PrinterItemsTest, SavesThatWouldChangeNothingWriteNothing) {
     before = plattest::PrinterDataWrites();
     ASSERT_TRUE(PrsSaveItems(printer_, ctx, IB_PRINTER, PRS_SAVE_ALWAYS | PRS_SAVE_OPTIONS));
     EXPECT_GT(plattest::PrinterDataWrites(), before + 40);
+
+    // The settings-INI items of the other blocks follow the same rule: keys taken out
+    // of the file stay out while their items keep the values the context found.
+    SettingsContext* fresh = Keep();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(PrsSaveItems(printer_, fresh, -1, 0));
+    for (const char16_t* key : {u"PrnMethod", u"FrontFunc", u"OverlayDataPath"})
+        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", key, nullptr, kSettingsIni));
+    for (int block : {int(IB_DEVMODE), int(IB_EXTENDED), -1}) ASSERT_TRUE(PrsSaveItems(printer_, fresh, block, 0));
+    for (const char16_t* key : {u"PrnMethod", u"FrontFunc", u"OverlayDataPath"})
+        EXPECT_EQ(Ini(kSettingsIni, u"P1", key), u"(absent)") << plat::ToUtf8(key);
+    StgSetItemValue(fresh, 209, Get(fresh, 209) ^ 1);
+    ASSERT_TRUE(PrsSaveItems(printer_, fresh, IB_DEVMODE, 0));
+    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"PrnMethod"), plat::FromUtf8(std::to_string(Get(fresh, 209))));
+    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"FrontFunc"), u"(absent)");
+    ASSERT_TRUE(PrsSaveItems(printer_, fresh, IB_DEVMODE, PRS_SAVE_ALWAYS));
+    EXPECT_NE(Ini(kSettingsIni, u"P1", u"FrontFunc"), u"(absent)");
 }
 
 TEST_F(PrinterItemsTest, ServedPrinterWithoutServerLogWritesNoUserCode) {
