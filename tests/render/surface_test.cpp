@@ -220,8 +220,9 @@ TEST_F(SurfaceTest, ABandThatCannotBeWrittenFailsThePageAndTheDocument) {
     POINTL origin{};
     ASSERT_TRUE(StartBanding(d, &origin));
     plattest::FailAllocationAfter(1, true);
-    EXPECT_FALSE(NextBand(d, &origin));
+    const BOOL sent = NextBand(d, &origin);
     plattest::FailAllocationAfter(0);
+    EXPECT_FALSE(sent);
     EXPECT_EQ(origin.x, -1) << "the engine stops the band loop";
     EXPECT_EQ(origin.y, -1);
     EXPECT_FALSE(StartPage(d));
