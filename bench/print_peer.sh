@@ -12,7 +12,7 @@ work=$(mktemp -d /tmp/vdlx-print-peer-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 echo "== VDLX driver, banded, 600 dpi (bench_print_job)"
-VDLX_BENCH_PS="$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=3s \
+VDLX_BENCH_PS="$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=3 \
   --benchmark_counters_tabular=true | tee "$work/vdlx.txt"
 
 echo

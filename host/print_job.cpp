@@ -226,9 +226,17 @@ std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, 
                 line.push_back(c < 0x20 ? u' ' : c);
             }
             pending = true;
+            // A line too long for the page breaks after its last space that fits,
+            // or at the margin when a word is longer than a line.
             while (line.size() > columns) {
-                push(line.substr(0, columns));
-                line.erase(0, columns);
+                const size_t space = line.rfind(u' ', columns);
+                if (space != std::u16string::npos && space > 0) {
+                    push(line.substr(0, space));
+                    line.erase(0, space + 1);
+                } else {
+                    push(line.substr(0, columns));
+                    line.erase(0, columns);
+                }
             }
         }
     }

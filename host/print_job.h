@@ -32,8 +32,8 @@ int PrintFiles(const PrintRequest& request, std::string* error);
 int WritePagePictures(const std::string& stream, const std::string& folder, std::string* error);
 
 // A text split into the lines of pages: tabs to the next multiple of 8, lines
-// longer than `columns` wrapped, a form feed starting a new page. Each page has
-// at most `rows` lines.
+// longer than `columns` wrapped after a space (or at the margin when a word is
+// longer), a form feed starting a new page. Each page has at most `rows` lines.
 std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, size_t columns, size_t rows);
 
 }  // namespace host

@@ -162,7 +162,8 @@ int GrGetConsumerPath(Pdev* pdev, HANDLE printer, WCHAR* path) {
     WCHAR* value = local;
     DWORD size = GetEnvironmentVariableW(u"PATH", local, 4096);
     if (size == 0) local[0] = 0;
-    const size_t need = (size < 4096 ? size : size_t(size)) + folder + 2;
+    // Room for the value, ";", the folder and the terminator.
+    const size_t need = size_t(size) + folder + 2;
     if (size >= 4096 || need > 4096) {
         value = static_cast<WCHAR*>(GrPoolAlloc(pdev->pool, need * sizeof(WCHAR)));
         if (!value) return 0;
