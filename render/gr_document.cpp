@@ -8,7 +8,9 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
+#include "render/gr_glyphs.h"
 #include "render/gr_settings.h"
+#include "render/gr_text.h"
 
 namespace {
 
@@ -104,7 +106,8 @@ void KeepJobName(Pdev* pdev, const WCHAR* given) {
     if (chars > 0) {
         auto* text = static_cast<char*>(GrPoolAlloc(pdev->pool, 2 * chars + 2));
         if (text) {
-            const ULONG length = GrUnicodeToCodePage(text, name, ULONG(chars * 2), 0x80);
+            const uint32_t length = GrUnicodeToCodePage(text, uint32_t(2 * chars + 1), name, uint32_t(chars * 2),
+                                                        kGrToDeviceText);
             text[length] = 0;
             pdev->jobName = text;
             pdev->jobNameLength = int16_t(length);
@@ -233,7 +236,8 @@ BOOL GrStartPage(Pdev* pdev) {
 
 BOOL GrSendPage(Pdev* pdev) {
     OutputStream* s = &pdev->stream;
-    GrEndPageGlyphs(pdev);
+    // The glyphs kept for this page are not on the next one.
+    GrGlyphCacheFlush(pdev);
     // The consumer learns of the page's end before its records go out.
     CallConsumer(*s, "DrvSplEndPage");
     const bool carrier = CarrierPage(pdev);

@@ -38,9 +38,3 @@ BOOL GrTextOutBanded(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, REC
 // Marks the caches of the drawing state, the clip and the selected font unknown
 // at a page start, so that the page's first drawing call writes its state.
 void GrInvalidatePageCaches(Pdev* pdev);
-// Empties the glyph cache at the end of a page and advances its generation.
-void GrEndPageGlyphs(Pdev* pdev);
-
-// UTF-16 text (byteCount bytes) as the device's multibyte text; answers the
-// bytes written, without a terminator. Mode 0x80 is the one mode there is.
-ULONG GrUnicodeToCodePage(char* output, const WCHAR* text, ULONG byteCount, ULONG mode);

@@ -3,6 +3,7 @@
 // failures that fail the page and the document.
 #include <gtest/gtest.h>
 
+#include "render/gr_text.h"
 #include "tests/render/document_fixture.h"
 
 namespace {
@@ -21,10 +22,14 @@ TEST_F(DocumentTest, ATwoPageJobWritesTheBlocksAndCallsTheConsumerInOrder) {
     ASSERT_TRUE(StartDoc(d, u"Report", 7));
     EXPECT_EQ(Log().printer, printer_);
     EXPECT_EQ(Log().jobId, 7u);
+    const uint16_t generation = d.pdev->glyphGeneration;
     for (int page = 0; page < 2; ++page) {
+        d.pdev->fontSelectValid = 1;
         ASSERT_TRUE(StartPage(d));
+        EXPECT_EQ(d.pdev->fontSelectValid, 0) << "a new page knows no selected font";
         ASSERT_TRUE(SendPage(d));
     }
+    EXPECT_EQ(d.pdev->glyphGeneration, uint16_t(generation + 2)) << "each page's glyphs go with it";
     ASSERT_TRUE(EndDoc(d));
     EXPECT_EQ(BlockTypes(Log().bytes), (Types{243, 243, 244, 240, 245, 241, 244, 240, 245, 241}));
     EXPECT_EQ(Log().calls, (Calls{"StartDocEx", "StartPage", "write", "EndPage", "write", "StartPage", "write",
@@ -359,11 +364,11 @@ TEST_F(DocumentTest, DeviceTextKeepsAsciiAndTheSingleByteCharacters) {
     };
     for (const Case& c : cases) {
         char out[64] = {};
-        const ULONG n = GrUnicodeToCodePage(out, c.text.data(), ULONG(c.text.size() * 2), 0x80);
+        const uint32_t n = GrUnicodeToCodePage(out, sizeof out, c.text.data(), uint32_t(c.text.size() * 2), 0x80);
         EXPECT_EQ(std::string(out, n), c.bytes);
     }
     char out[8] = {};
-    EXPECT_EQ(GrUnicodeToCodePage(out, u"A", 2, 0x40), 0u);
+    EXPECT_EQ(GrUnicodeToCodePage(out, sizeof out, u"A", 2, 0x40), 0u);
 }
 
 }  // namespace
