@@ -1,6 +1,8 @@
 // vdlx demo: the main job on the default system root: installs the driver,
-// adds the demo printer and shows what is installed.
+// adds the demo printer, shows what is installed, and prints a sample document
+// on the demo printer with its pages drawn as pictures.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/png_file.h"
+#include "host/print_job.h"
 #include "host/spool_admin.h"
 
 namespace {
@@ -26,6 +30,72 @@ void ListTree(const std::string& dir, const std::string& name, int depth) {
     closedir(d);
     std::sort(names.begin(), names.end());
     for (auto& n : names) ListTree(dir + "/" + n, n, depth + 1);
+}
+
+constexpr char kSampleText[] =
+    "VDLX demo document\n"
+    "==================\n"
+    "\n"
+    "This document was printed by the vdlx host through the printer's real driver\n"
+    "modules: the drawing front end played the application and the graphics\n"
+    "engine, the graphics module turned every page into VDLX display-list records\n"
+    "with its PJL job header, and the stream-consumer module handed the stream to\n"
+    "the spooler's job.\n"
+    "\n"
+    "\tA tab stands for eight columns; lines longer than the page wrap onto the next line of the page, as this one does once it reaches the right margin.\n"
+    "\n"
+    "The next page starts with a form feed.\n"
+    "\f"
+    "Page two of the text\n"
+    "--------------------\n"
+    "\n"
+    "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
+    "The last page of the document is a picture.\n";
+
+// A picture of colour bands and a frame, for the document's last page.
+std::vector<uint32_t> SamplePicture(int w, int h) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t r = uint32_t(255 * x / (w - 1)), g = uint32_t(255 * y / (h - 1));
+            const uint32_t b = uint32_t(((x / 40) + (y / 40)) % 2 ? 200 : 60);
+            const bool frame = x < 6 || y < 6 || x >= w - 6 || y >= h - 6;
+            px[size_t(y) * size_t(w) + size_t(x)] = frame ? 0 : (r << 16) | (g << 8) | b;
+        }
+    return px;
+}
+
+// Prints the sample document on the demo printer into <root>/demo: the
+// stream and a picture of every page.
+std::string PrintSample(const std::string& root) {
+    const std::string dir = root + "/demo";
+    mkdir(dir.c_str(), 0755);
+    const std::string text = dir + "/sample.txt", picture = dir + "/sample.png";
+    if (FILE* f = fopen(text.c_str(), "wb")) {
+        const bool ok = fwrite(kSampleText, 1, sizeof kSampleText - 1, f) == sizeof kSampleText - 1;
+        if (fclose(f) != 0 || !ok) return "cannot write " + text;
+    } else {
+        return "cannot write " + text;
+    }
+    if (!host::WritePng(picture, SamplePicture(480, 320), 480, 320)) return "cannot write " + picture;
+    host::PrintRequest request;
+    request.printer = host::kDemoPrinter;
+    request.files = {text, picture};
+    request.docName = "VDLX demo document";
+    request.mode = host::PrintRequest::Mode::Banded;
+    request.monochrome = true;
+    request.output = u"C:\\Windows\\Temp\\vdlx-demo.vdlx";
+    std::string stream, error;
+    if (!host::HostPath(request.output, &stream)) return "the system root has no drive C";
+    const int pages = host::PrintFiles(request, &error);
+    if (pages < 0) return error;
+    const std::string kept = dir + "/sample.vdlx";
+    if (rename(stream.c_str(), kept.c_str()) != 0) return "cannot write " + kept;
+    const int drawn = host::WritePagePictures(kept, dir, &error);
+    if (drawn < 0) return error;
+    printf("\nprinted the sample document (%d pages) on \"%s\":\n  %s\n", pages, host::kDemoPrinter, kept.c_str());
+    for (int i = 1; i <= drawn; ++i) printf("  %s/page-%03d.png\n", dir.c_str(), i);
+    return "";
 }
 
 int RunDemo(const host::Args& args) {
@@ -52,6 +122,7 @@ int RunDemo(const host::Args& args) {
     if (std::string failure = host::ShowDriver(host::kDemoPrinter); !failure.empty()) return host::Fail(failure);
     printf("\ninstalled:\n");
     ListTree(root + "/drive_c", "C:", 1);
+    if (std::string failure = PrintSample(root); !failure.empty()) return host::Fail("printing the sample: " + failure);
     return 0;
 }
 
@@ -63,5 +134,8 @@ HOST_VERB(demo, "demo", "install the driver and a demo printer on the system roo
           "Sets up the system root (VDLX_ROOT, else ~/.local/share/vdlx/root), installs the\n"
           "driver, adds the printer \"VDLX Demo Printer\" when it is missing, and shows the\n"
           "printers, the demo printer with its printer data, the driver and the files of\n"
-          "drive C. Running it again changes nothing but the driver files.\n",
+          "drive C. Then it prints a sample document (two pages of text and a picture) on\n"
+          "the demo printer into <root>/demo/sample.vdlx and draws its pages as\n"
+          "<root>/demo/page-001.png ... Running it again changes nothing but the driver\n"
+          "files and the sample's.\n",
           RunDemo);

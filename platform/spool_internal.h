@@ -19,10 +19,14 @@ namespace plat::spool {
 inline constexpr char16_t kNativeEnvironment[] = u"Windows x64";
 inline constexpr char16_t kPrinterDriverData[] = u"PrinterDriverData";
 
-// An open printer: which printer and what the opener may do with it.
+struct JobState;
+
+// An open printer: which printer, what the opener may do with it, and the
+// document it has started (StartDocPrinterW), if any.
 struct PrinterObject : KObject {
     int64_t id = 0;
     DWORD access = 0;
+    std::shared_ptr<JobState> job;
     Kind kind() const override { return Kind::Printer; }
 };
 

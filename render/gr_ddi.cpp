@@ -4,6 +4,7 @@
 #include "render/gr_ddi.h"
 
 #include "common/modeldata/modeldata.h"
+#include "render/gr_document.h"
 #include "render/gr_text.h"
 
 namespace {
@@ -45,14 +46,37 @@ void APIENTRY DisablePDEV(DHPDEV dhpdev) {
     if (!GrCheckPdev(pdev)) return (void)Fail(0, ERROR_INVALID_PARAMETER);
     GrDisablePdev(pdev);
 }
-HSURF APIENTRY EnableSurface(DHPDEV dhpdev) { return NotImplemented<HSURF>(dhpdev, nullptr); }
-void APIENTRY DisableSurface(DHPDEV dhpdev) { NotImplemented(dhpdev, 0); }
-BOOL APIENTRY StartPage(SURFOBJ* so) { return NotImplemented<BOOL>(so, FALSE); }
-BOOL APIENTRY SendPage(SURFOBJ* so) { return NotImplemented<BOOL>(so, FALSE); }
-BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR, DWORD) { return NotImplemented<BOOL>(so, FALSE); }
-BOOL APIENTRY EndDoc(SURFOBJ* so, FLONG) { return NotImplemented<BOOL>(so, FALSE); }
-BOOL APIENTRY StartBanding(SURFOBJ* so, POINTL*) { return NotImplemented<BOOL>(so, FALSE); }
-BOOL APIENTRY NextBand(SURFOBJ* so, POINTL*) { return NotImplemented<BOOL>(so, FALSE); }
+HSURF APIENTRY EnableSurface(DHPDEV dhpdev) {
+    Pdev* pdev = PdevOf(dhpdev);
+    return GrCheckPdev(pdev) ? GrEnableSurface(pdev) : Fail<HSURF>(nullptr, ERROR_INVALID_PARAMETER);
+}
+void APIENTRY DisableSurface(DHPDEV dhpdev) {
+    if (Pdev* pdev = PdevOf(dhpdev); GrCheckPdev(pdev)) GrDisableSurface(pdev);
+}
+BOOL APIENTRY StartPage(SURFOBJ* so) {
+    Pdev* pdev = PdevOf(so);
+    return GrCheckPdev(pdev) ? GrStartPage(pdev) : Fail(FALSE, ERROR_INVALID_PARAMETER);
+}
+BOOL APIENTRY SendPage(SURFOBJ* so) {
+    Pdev* pdev = PdevOf(so);
+    return GrCheckPdev(pdev) ? GrSendPage(pdev) : Fail(FALSE, ERROR_INVALID_PARAMETER);
+}
+BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR name, DWORD jobId) {
+    Pdev* pdev = PdevOf(so);
+    return GrCheckPdev(pdev) ? GrStartDoc(pdev, name, jobId) : Fail(FALSE, ERROR_INVALID_PARAMETER);
+}
+BOOL APIENTRY EndDoc(SURFOBJ* so, FLONG) {
+    Pdev* pdev = PdevOf(so);
+    return GrCheckPdev(pdev) ? GrEndDoc(pdev) : Fail(FALSE, ERROR_INVALID_PARAMETER);
+}
+BOOL APIENTRY StartBanding(SURFOBJ* so, POINTL* origin) {
+    Pdev* pdev = PdevOf(so);
+    return GrCheckPdev(pdev) ? GrStartBanding(pdev, origin) : Fail(FALSE, ERROR_INVALID_PARAMETER);
+}
+BOOL APIENTRY NextBand(SURFOBJ* so, POINTL* origin) {
+    Pdev* pdev = PdevOf(so);
+    return GrCheckPdev(pdev) ? GrNextBand(pdev, origin) : Fail(FALSE, ERROR_INVALID_PARAMETER);
+}
 BOOL APIENTRY BitBlt(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
                      POINTL*, ROP4) {
     return NotImplemented<BOOL>(so, FALSE);

@@ -436,6 +436,9 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
 
 void GrDisablePdev(Pdev* pdev) {
     GrClipCacheFree(pdev);
+    // A document never ended still holds the consumer module.
+    if (pdev->stream.consumer) FreeLibrary(pdev->stream.consumer);
+    pdev->stream.consumer = nullptr;
     if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
     GrFreePdev(pdev);

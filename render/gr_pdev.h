@@ -87,6 +87,10 @@ struct Pdev {
     uint32_t apiUse;
     uint32_t printMethod7;
     OSVERSIONINFOW osVersion;
+    // Surfaces and banding: the band bitmap, locked while the surface lives,
+    // and the height of one band in rows.
+    SURFOBJ* bandBitmap;
+    int32_t bandHeight;
     uint32_t guardEnd;
 };
 

@@ -8,8 +8,6 @@ namespace host::print {
 
 namespace {
 
-DWORD g_nextJob = 1;
-
 // No module makes more bands than a page has rows; a loop beyond that is the
 // module's fault and ends the page.
 constexpr int kMostBands = 1 << 20;
@@ -111,10 +109,20 @@ int StartDocW(HDC handle, const DOCINFOW* info) {
         return SP_ERROR;
     }
     auto fn = dc->Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
-    const DWORD job = g_nextJob++;
     std::u16string name = info->lpszDocName ? info->lpszDocName : u"";
+    // The spooler's job first: its output is the document's output file, else
+    // the printer's port.
+    std::u16string output = info->lpszOutput ? info->lpszOutput : u"";
+    DOC_INFO_1W doc{name.data(), output.empty() ? nullptr : output.data(), const_cast<LPWSTR>(u"RAW")};
+    const DWORD job = StartDocPrinterW(dc->printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (!job) return SP_ERROR;
     LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str());
-    if (fn && !fn(dc->pso, name.data(), job)) return SP_ERROR;
+    if (fn && !fn(dc->pso, name.data(), job)) {
+        const DWORD error = GetLastError();
+        AbortPrinter(dc->printer);
+        SetLastError(error);
+        return SP_ERROR;
+    }
     dc->inDoc = true;
     dc->jobId = job;
     return int(job);
@@ -171,7 +179,15 @@ int FinishDoc(HDC handle, FLONG flags) {
     dc->journal.clear();
     auto fn = dc->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     LogDrv("DrvEndDoc", plat::eng::Args().Hex("flags", flags).str());
-    return (!fn || fn(dc->pso, flags)) ? 1 : SP_ERROR;
+    const bool ended = !fn || fn(dc->pso, flags);
+    // The job's output appears only for a document that ended whole.
+    if (!ended || (flags & ED_ABORTDOC)) {
+        const DWORD error = GetLastError();
+        AbortPrinter(dc->printer);
+        SetLastError(error);
+        return (flags & ED_ABORTDOC) && ended ? 1 : SP_ERROR;
+    }
+    return EndDocPrinter(dc->printer) ? 1 : SP_ERROR;
 }
 }  // namespace
 

@@ -1,0 +1,185 @@
+// A whole banded print job through the real graphics module and stream
+// consumer: 20 pages of text and a picture each at 600 dpi, drawn through the
+// host's drawing front end as an application would, to a VDLX file. Reports
+// pages per second and bytes per page. With VDLX_BENCH_PS=FILE it also writes
+// the same document as PostScript, for a raster peer to print (print_peer.sh).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_machine.h"
+#include "host/print/print_dc.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+namespace {
+
+namespace hp = host::print;
+
+constexpr int kPages = 20;
+constexpr int kLines = 60;
+constexpr int kPictureWidth = 1200, kPictureHeight = 800;  // 2 x 1.33 inches at 600 dpi
+constexpr char16_t kPrinter[] = u"Bench";
+
+std::string BuildLibDir() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? size_t(n) : 0);
+    return exe.substr(0, exe.rfind('/')) + "/../lib";
+}
+
+// The line of text of a page: printable ASCII of a report.
+std::string LineText(int page, int line) {
+    char buf[96];
+    snprintf(buf, sizeof buf, "Page %02d line %02d: quarterly figures 1234.56 7890.12 and the remarks on them", page,
+             line);
+    return buf;
+}
+
+// A colour picture: gradients and a checker, 24 bits, bottom-up rows.
+hp::Image Picture() {
+    hp::Image im;
+    im.header.biSize = sizeof im.header;
+    im.header.biWidth = kPictureWidth;
+    im.header.biHeight = kPictureHeight;
+    im.header.biPlanes = 1;
+    im.header.biBitCount = 24;
+    const size_t row = (size_t(kPictureWidth) * 3 + 3) & ~size_t(3);
+    im.bits.resize(row * kPictureHeight);
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            BYTE* p = &im.bits[size_t(y) * row + size_t(x) * 3];
+            p[0] = BYTE(((x / 50) + (y / 50)) % 2 ? 220 : 40);
+            p[1] = BYTE(255 * y / kPictureHeight);
+            p[2] = BYTE(255 * x / kPictureWidth);
+        }
+    return im;
+}
+
+// The benchmarks' machine with the built graphics module and stream consumer
+// in the driver folder, and the job's DEVMODE: the printer's settings in
+// banded monochrome mode.
+class Machine {
+public:
+    Machine() : machine_(benchkit::DemoModel()) {
+        const std::string dir = plattest::HostPath(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3");
+        const std::string lib = BuildLibDir();
+        const auto replace = std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy_file(lib + "/vdlxgr.dll", dir + "/vdlxgr.dll", replace);
+        std::filesystem::copy_file(lib + "/Kepla.dll", dir + "/Kepla.dll", replace);
+        // Banded (qdmImagePrint) and monochrome (dmColor, qdmColorProcess), as the raster peer prints.
+        for (const auto [id, value] : {std::pair<WORD, uint64_t>{174, 1}, {15, 1}, {175, 1}}) {
+            ItemDescriptor* item = StgFindItem(machine_.ctx(), id);
+            if (!item) {
+                fprintf(stderr, "no item %u\n", id);
+                abort();
+            }
+            StgWriteItem(machine_.ctx(), item, value);
+        }
+        const BYTE* bytes = machine_.ctx()->buffer->bytes;
+        devmode_.assign(bytes, bytes + STG_DEVMODE_SIZE);
+    }
+    const DEVMODEW* devmode() const { return reinterpret_cast<const DEVMODEW*>(devmode_.data()); }
+    std::string HostPath(const std::u16string& win) const { return plattest::HostPath(win); }
+
+private:
+    benchkit::Machine machine_;
+    std::vector<BYTE> devmode_;
+};
+
+// The document as an application draws it; false when the driver refused.
+bool PrintDocument(const Machine& m, const hp::Image& picture, const std::u16string& output) {
+    HDC dc = hp::CreateDCW(nullptr, kPrinter, nullptr, m.devmode());
+    if (!dc) return false;
+    const int dpi = hp::GetDeviceCaps(dc, LOGPIXELSY), width = hp::GetDeviceCaps(dc, HORZRES);
+    const int em = dpi * 10 / 72, line = em * 6 / 5, margin = dpi / 3;
+    LOGFONTW font{};
+    font.lfHeight = -em;
+    const std::u16string face = u"DejaVu Sans Mono";
+    face.copy(font.lfFaceName, face.size());
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = u"Bench";
+    di.lpszOutput = output.c_str();
+    bool ok = hp::StartDocW(dc, &di) > 0;
+    const std::vector<BYTE> info = hp::InfoOf(picture);
+    for (int page = 1; ok && page <= kPages; ++page) {
+        ok = hp::StartPage(dc) > 0;
+        hp::SelectFont(dc, font);
+        hp::SetBkMode(dc, TRANSPARENT);
+        for (int l = 0; ok && l < kLines; ++l) {
+            const std::string text = LineText(page, l);
+            const std::u16string wide(text.begin(), text.end());
+            hp::TextOutW(dc, margin, margin + l * line, wide.c_str(), int(wide.size()));
+        }
+        const int top = margin + kLines * line + line;
+        hp::StretchDIBits(dc, (width - kPictureWidth) / 2, top, kPictureWidth, kPictureHeight, 0, 0, kPictureWidth,
+                          kPictureHeight, picture.bits.data(), reinterpret_cast<const BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS, SRCCOPY);
+        ok = ok && hp::EndPage(dc) > 0;
+    }
+    ok = ok && hp::EndDoc(dc) > 0;
+    hp::DeleteDC(dc);
+    return ok;
+}
+
+// The same document as PostScript at the same places (points, 72 a inch).
+void WritePostScript(const std::string& path, const hp::Image& picture) {
+    std::ofstream ps(path, std::ios::binary);
+    const double margin = 24, line = 12;
+    ps << "%!PS-Adobe-3.0\n%%Pages: " << kPages << "\n%%EndComments\n";
+    for (int page = 1; page <= kPages; ++page) {
+        ps << "%%Page: " << page << " " << page << "\n/Courier findfont 10 scalefont setfont\n";
+        for (int l = 0; l < kLines; ++l)
+            ps << margin << " " << (842 - margin - 10 - l * line) << " moveto (" << LineText(page, l) << ") show\n";
+        const double w = kPictureWidth * 72.0 / 600, h = kPictureHeight * 72.0 / 600;
+        const double top = 842 - (margin + kLines * line + line);
+        ps << "gsave " << (595 - w) / 2 << " " << (top - h) << " translate " << w << " " << h << " scale\n"
+           << kPictureWidth << " " << kPictureHeight << " 8 [" << kPictureWidth << " 0 0 " << kPictureHeight
+           << " 0 0] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+        const size_t row = (size_t(kPictureWidth) * 3 + 3) & ~size_t(3);
+        static const char hex[] = "0123456789abcdef";
+        std::string out;
+        for (int y = 0; y < kPictureHeight; ++y) {
+            const BYTE* r = &picture.bits[size_t(y) * row];
+            out.clear();
+            for (int x = 0; x < kPictureWidth; ++x)
+                for (int c : {2, 1, 0}) {
+                    out.push_back(hex[r[x * 3 + c] >> 4]);
+                    out.push_back(hex[r[x * 3 + c] & 15]);
+                }
+            ps << out << "\n";
+        }
+        ps << ">\ngrestore showpage\n";
+    }
+    ps << "%%EOF\n";
+}
+
+void BM_BandedJob20Pages(benchmark::State& state) {
+    Machine m;
+    const hp::Image picture = Picture();
+    if (const char* ps = getenv("VDLX_BENCH_PS")) WritePostScript(ps, picture);
+    const std::u16string output = u"C:\\bench\\job.vdlx";
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (!PrintDocument(m, picture, output)) {
+            state.SkipWithError("the job failed");
+            return;
+        }
+        struct stat st;
+        bytes = stat(m.HostPath(output).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPages);
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+    state.counters["bytes/page"] = double(bytes) / kPages;
+}
+BENCHMARK(BM_BandedJob20Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

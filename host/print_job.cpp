@@ -1,0 +1,332 @@
+// Printing files through a printer device context, and drawing a stream's
+// pages as pictures.
+#include "host/print_job.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/host.h"
+#include "host/png_file.h"
+#include "host/print/print_dc.h"
+#include "common/settings/settings.h"
+#include "host/spool_admin.h"
+#include "tests/support/stream/vdlx_stream.h"
+
+namespace host {
+
+namespace {
+
+namespace hp = host::print;
+
+// The face text is set in, its size, and how far apart lines stand.
+constexpr char16_t kTextFace[] = u"DejaVu Sans Mono";
+constexpr int kPoints = 10;
+// Advance of the face's characters in thousandths of its em.
+constexpr int kAdvancePerMille = 602;
+constexpr int kLinePercent = 120;
+// Pictures are shown at least at this many pixels an inch: a small picture is
+// not blown up to the page.
+constexpr int kPictureDpi = 96;
+constexpr size_t kMostFileBytes = size_t(64) << 20;
+
+bool IsPng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, sizeof sig);
+    return in.gcount() == 8 && std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+bool ReadText(const std::string& path, std::u16string* out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string bytes;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        bytes.append(buf, size_t(in.gcount()));
+        if (bytes.size() > kMostFileBytes) {
+            *error = path + " is larger than 64 MB";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    if (bytes.find('\0') != std::string::npos) {
+        *error = path + " is neither text nor a PNG picture";
+        return false;
+    }
+    *out = Wide(bytes);
+    return true;
+}
+
+// One file of the job, read before anything is printed.
+struct Source {
+    std::string path;
+    bool picture = false;
+    std::u16string text;
+    hp::Image image;
+};
+
+// A context's page: its printable size and resolution, and the margin kept free.
+struct PageFrame {
+    int width = 0, height = 0, dpi = 0, margin = 0;
+};
+
+class Job {
+public:
+    Job(HDC dc, const PrintRequest& request) : dc_(dc), request_(request) {
+        frame_.width = hp::GetDeviceCaps(dc, HORZRES);
+        frame_.height = hp::GetDeviceCaps(dc, VERTRES);
+        frame_.dpi = std::max(1, hp::GetDeviceCaps(dc, LOGPIXELSY));
+        frame_.margin = frame_.dpi / 3;
+    }
+
+    int pages() const { return pages_; }
+
+    bool Text(const Source& s, std::string* error) {
+        const int em = frame_.dpi * kPoints / 72;
+        const int advance = std::max(1, em * kAdvancePerMille / 1000);
+        const int line = std::max(1, em * kLinePercent / 100);
+        const int usableWidth = frame_.width - 2 * frame_.margin, usableHeight = frame_.height - 2 * frame_.margin;
+        const size_t columns = size_t(std::max(1, usableWidth / advance));
+        const size_t rows = size_t(std::max(1, usableHeight / line));
+        LOGFONTW font{};
+        font.lfHeight = -em;
+        font.lfWeight = FW_NORMAL;
+        font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        std::copy(std::begin(kTextFace), std::end(kTextFace), font.lfFaceName);
+        for (const auto& page : LayOutText(s.text, columns, rows)) {
+            if (!StartPage(error)) return false;
+            hp::SelectFont(dc_, font);
+            hp::SetTextColor(dc_, RGB(0, 0, 0));
+            hp::SetBkMode(dc_, TRANSPARENT);
+            hp::SetTextAlign(dc_, TA_TOP);
+            int y = frame_.margin;
+            for (const std::u16string& text : page) {
+                if (!text.empty()) hp::TextOutW(dc_, frame_.margin, y, text.c_str(), int(text.size()));
+                y += line;
+            }
+            if (!EndPage(s.path, error)) return false;
+        }
+        return true;
+    }
+
+    // A picture on a page of its own, as large as fits the page and centred.
+    bool Picture(const Source& s, std::string* error) {
+        const LONG w = s.image.header.biWidth, h = std::abs(s.image.header.biHeight);
+        const double boxW = frame_.width - 2.0 * frame_.margin, boxH = frame_.height - 2.0 * frame_.margin;
+        double scale = std::min(boxW / double(w), boxH / double(h));
+        scale = std::min(scale, double(frame_.dpi) / kPictureDpi);
+        const int dw = std::max(1, int(w * scale)), dh = std::max(1, int(h * scale));
+        const int x = (frame_.width - dw) / 2, y = (frame_.height - dh) / 2;
+        if (!StartPage(error)) return false;
+        const std::vector<BYTE> info = hp::InfoOf(s.image);
+        hp::SetStretchBltMode(dc_, HALFTONE);
+        hp::StretchDIBits(dc_, x, y, dw, dh, 0, 0, int(w), int(h), s.image.bits.data(),
+                          reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+        return EndPage(s.path, error);
+    }
+
+private:
+    bool StartPage(std::string* error) {
+        if (hp::StartPage(dc_) > 0) return true;
+        *error = "the printer refused page " + std::to_string(pages_ + 1) + ": " + ErrorText(GetLastError());
+        return false;
+    }
+    bool EndPage(const std::string& file, std::string* error) {
+        if (hp::EndPage(dc_) <= 0) {
+            *error = "page " + std::to_string(pages_ + 1) + " could not be printed: " + ErrorText(GetLastError());
+            return false;
+        }
+        pages_ += 1;
+        if (request_.onPage) request_.onPage(pages_, file);
+        return true;
+    }
+
+    HDC dc_;
+    const PrintRequest& request_;
+    PageFrame frame_;
+    int pages_ = 0;
+};
+
+// The context goes with the job, on every path.
+struct DcHolder {
+    HDC dc = nullptr;
+    ~DcHolder() {
+        if (dc) hp::DeleteDC(dc);
+    }
+    HDC get() const { return dc; }
+};
+
+// The printer's settings with the job's choices (page mode, monochrome), as
+// the job's DEVMODE; empty when the settings cannot be read.
+std::vector<BYTE> JobDevmode(const std::u16string& printerName, const PrintRequest& request) {
+    constexpr WORD kItemColour = 15, kItemImagePrint = 174, kItemColourProcess = 175;
+    std::u16string name = printerName;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
+    std::vector<BYTE> devmode;
+    if (SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr)) {
+        auto set = [ctx](WORD id, uint64_t value) {
+            ItemDescriptor* item = StgFindItem(ctx, id);
+            if (item) StgWriteItem(ctx, item, value);
+            return item != nullptr;
+        };
+        bool ok = true;
+        if (request.mode != PrintRequest::Mode::Printer)
+            ok = set(kItemImagePrint, request.mode == PrintRequest::Mode::Banded ? 1 : 0);
+        if (request.monochrome) ok = ok && set(kItemColour, DMCOLOR_MONOCHROME) && set(kItemColourProcess, 1);
+        if (ok) devmode.assign(ctx->buffer->bytes, ctx->buffer->bytes + STG_DEVMODE_SIZE);
+        StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    }
+    ClosePrinter(printer);
+    return devmode;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, size_t columns, size_t rows) {
+    std::vector<std::vector<std::u16string>> pages(1);
+    if (columns == 0) columns = 1;
+    if (rows == 0) rows = 1;
+    auto push = [&](std::u16string line) {
+        if (pages.back().size() >= rows) pages.emplace_back();
+        pages.back().push_back(std::move(line));
+    };
+    std::u16string line;
+    bool pending = false;  // a line was begun (even an empty one)
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') continue;
+            push(std::move(line));
+            line.clear();
+            pending = false;
+        } else if (c == u'\n') {
+            push(std::move(line));
+            line.clear();
+            pending = false;
+        } else if (c == u'\f') {
+            if (pending || !line.empty()) push(std::move(line));
+            line.clear();
+            pending = false;
+            pages.emplace_back();
+        } else {
+            if (c == u'\t') {
+                const size_t spaces = 8 - line.size() % 8;
+                line.append(spaces, u' ');
+            } else if (c >= 0x20 || c == 0) {
+                line.push_back(c < 0x20 ? u' ' : c);
+            }
+            pending = true;
+            // A line too long for the page breaks after its last space that fits,
+            // or at the margin when a word is longer than a line.
+            while (line.size() > columns) {
+                const size_t space = line.rfind(u' ', columns);
+                if (space != std::u16string::npos && space > 0) {
+                    push(line.substr(0, space));
+                    line.erase(0, space + 1);
+                } else {
+                    push(line.substr(0, columns));
+                    line.erase(0, columns);
+                }
+            }
+        }
+    }
+    if (pending || !line.empty()) push(std::move(line));
+    // A form feed at the very end starts no empty page.
+    if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+int PrintFiles(const PrintRequest& request, std::string* error) {
+    std::vector<Source> sources;
+    for (const std::string& path : request.files) {
+        Source s;
+        s.path = path;
+        s.picture = IsPng(path);
+        std::string why;
+        if (s.picture ? !hp::ReadPng(path, &s.image, &why) : !ReadText(path, &s.text, &why)) {
+            *error = why.empty() ? "cannot read " + path : why;
+            return -1;
+        }
+        sources.push_back(std::move(s));
+    }
+
+    const std::u16string printer = Wide(request.printer);
+    std::vector<BYTE> devmode;
+    if (request.mode != PrintRequest::Mode::Printer || request.monochrome) {
+        devmode = JobDevmode(printer, request);
+        if (devmode.empty()) {
+            *error = "cannot read the settings of printer \"" + request.printer + "\": " + ErrorText(GetLastError());
+            return -1;
+        }
+    }
+    const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
+    DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
+    if (!dc.get()) {
+        *error = "cannot open printer \"" + request.printer + "\": " + ErrorText(GetLastError());
+        return -1;
+    }
+    const std::u16string docName = Wide(request.docName);
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = docName.c_str();
+    di.lpszOutput = request.output.empty() ? nullptr : request.output.c_str();
+    if (hp::StartDocW(dc.get(), &di) <= 0) {
+        *error = "the printer refused the document: " + ErrorText(GetLastError());
+        return -1;
+    }
+    Job job(dc.get(), request);
+    for (const Source& s : sources) {
+        if (!(s.picture ? job.Picture(s, error) : job.Text(s, error))) {
+            hp::AbortDoc(dc.get());
+            return -1;
+        }
+    }
+    if (hp::EndDoc(dc.get()) <= 0) {
+        *error = "the document could not be finished: " + ErrorText(GetLastError());
+        return -1;
+    }
+    return job.pages();
+}
+
+int WritePagePictures(const std::string& stream, const std::string& folder, std::string* error) {
+    std::ifstream in(stream, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + stream + ": " + std::strerror(errno);
+        return -1;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vdlxstream::Stream decoded;
+    vdlxstream::Error why;
+    if (!vdlxstream::Decode(bytes, &decoded, &why)) {
+        *error = "the stream cannot be read at byte " + std::to_string(why.offset) + ": " + why.message;
+        return -1;
+    }
+    int n = 0;
+    for (const vdlxstream::Page& page : decoded.pages) {
+        vdlxstream::Picture picture;
+        if (!vdlxstream::Draw(page, &picture, &why)) {
+            *error = "page " + std::to_string(n + 1) + " cannot be drawn: " + why.message;
+            return -1;
+        }
+        char name[32];
+        snprintf(name, sizeof name, "/page-%03d.png", n + 1);
+        if (!WritePng(folder + name, picture.pixels, picture.width, picture.height)) {
+            *error = "cannot write " + folder + name + ": " + ErrorText(GetLastError());
+            return -1;
+        }
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace host

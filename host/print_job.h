@@ -1,0 +1,39 @@
+// Printing files as an application would: text laid out in pages, pictures one
+// a page, through a printer device context of the drawing front end; and the
+// pages of a VDLX stream drawn as pictures.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct PrintRequest {
+    std::string printer;
+    std::vector<std::string> files;  // text files and PNG pictures (host paths)
+    std::string docName;
+    // The job's output as a Windows path of the machine; empty: the printer's port.
+    std::u16string output;
+    // How the driver makes pages: as set for the printer, or chosen for this job.
+    enum class Mode { Printer, Vector, Banded } mode = Mode::Printer;
+    // A monochrome job (one bit a pixel in banded mode) instead of the printer's colour.
+    bool monochrome = false;
+    // Told of every page as it is sent: its number and the file it shows.
+    std::function<void(int page, const std::string& file)> onPage;
+};
+
+// Prints the files as one document; the number of pages, or -1 with *error set.
+// A file that cannot be read fails the job before anything is printed.
+int PrintFiles(const PrintRequest& request, std::string* error);
+
+// The pages of a VDLX stream file written as page-001.png ... into a folder;
+// the number of pages, or -1 with *error set.
+int WritePagePictures(const std::string& stream, const std::string& folder, std::string* error);
+
+// A text split into the lines of pages: tabs to the next multiple of 8, lines
+// longer than `columns` wrapped after a space (or at the margin when a word is
+// longer), a form feed starting a new page. Each page has at most `rows` lines.
+std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, size_t columns, size_t rows);
+
+}  // namespace host

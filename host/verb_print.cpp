@@ -1,0 +1,138 @@
+// vdlx print: prints text files and PNG pictures on a printer through its
+// driver, as an application would, to a VDLX file or the printer's port, and
+// draws the printed pages as pictures when asked.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/host.h"
+#include "host/print_job.h"
+#include "platform/vdlxplat.h"
+
+namespace {
+
+// The job's file while it is written: a file of the machine, so that the
+// spooler can write it; the caller's file gets it whole at the end.
+std::u16string WorkFile() { return u"C:\\Windows\\Temp\\vdlx-print-" + host::Wide(std::to_string(getpid())) + u".vdlx"; }
+
+// Moves a finished file to its place: a rename, or a copy beside the target
+// renamed over it when the two lie on different file systems.
+bool MoveWhole(const std::string& from, const std::string& to, std::string* error) {
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+        *error = "cannot write " + to + ": " + std::strerror(errno);
+        return false;
+    }
+    std::error_code ec;
+    const std::string part = to + ".part";
+    std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(part, to, ec);
+    if (ec) {
+        std::filesystem::remove(part);
+        *error = "cannot write " + to + ": " + ec.message();
+        return false;
+    }
+    std::filesystem::remove(from, ec);
+    return true;
+}
+
+int RunPrint(const host::Args& args) {
+    host::PrintRequest request;
+    std::string out, pagesDir;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--output" || a == "--pages-png" || a == "--mode") {
+            if (i + 1 >= args.size()) return host::UsageError(a + " needs a value");
+            const std::string& v = args[++i];
+            if (a == "--mode") {
+                if (v != "banded" && v != "vector") return host::UsageError("--mode is banded or vector, not " + v);
+                request.mode = v == "banded" ? host::PrintRequest::Mode::Banded : host::PrintRequest::Mode::Vector;
+            } else {
+                (a == "--pages-png" ? pagesDir : out) = v;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return host::RefuseArgument("print", a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < 2) return host::UsageError("print needs a printer and at least one file (see vdlx print --help)");
+    request.printer = positional[0];
+    request.files.assign(positional.begin() + 1, positional.end());
+    request.docName = std::filesystem::path(request.files[0]).filename().string();
+    if (!pagesDir.empty()) {
+        struct stat st;
+        if (stat(pagesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return host::Fail("--pages-png: " + pagesDir + " is not a folder");
+    }
+
+    std::string error;
+    if (host::EnsureRoot(&error).empty()) return host::Fail(error);
+    // A file of ours is written on the machine and moved out at the end; without
+    // one the printer's port takes the job.
+    const bool ownFile = !out.empty() || !pagesDir.empty();
+    std::string work;
+    if (ownFile) {
+        request.output = WorkFile();
+        if (!host::HostPath(request.output, &work)) return host::Fail("the system root has no drive C");
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(work).parent_path(), ec);
+    }
+    const bool terminal = isatty(STDERR_FILENO);
+    request.onPage = [terminal](int page, const std::string& file) {
+        if (terminal) fprintf(stderr, "\rprinting page %d (%s)\x1b[K", page, file.c_str());
+    };
+    const int pages = host::PrintFiles(request, &error);
+    if (terminal) fprintf(stderr, "\r\x1b[K");
+    if (pages < 0) return host::Fail(error);
+
+    int result = 0;
+    if (!pagesDir.empty()) {
+        const int drawn = host::WritePagePictures(work, pagesDir, &error);
+        if (drawn < 0)
+            result = host::Fail(error);
+        else
+            printf("%d page picture%s in %s\n", drawn, drawn == 1 ? "" : "s", pagesDir.c_str());
+    }
+    if (!out.empty()) {
+        if (!MoveWhole(work, out, &error)) return host::Fail(error);
+        struct stat st;
+        const long long size = stat(out.c_str(), &st) == 0 ? (long long)st.st_size : 0;
+        printf("%d page%s printed to %s (%lld bytes)\n", pages, pages == 1 ? "" : "s", out.c_str(), size);
+    } else if (ownFile) {
+        std::error_code ec;
+        std::filesystem::remove(work, ec);
+        printf("%d page%s printed\n", pages, pages == 1 ? "" : "s");
+    } else {
+        printf("%d page%s printed to the port of \"%s\"\n", pages, pages == 1 ? "" : "s", request.printer.c_str());
+    }
+    return result;
+}
+
+}  // namespace
+
+HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a VDLX stream",
+          "usage: vdlx print PRINTER FILE... [-o OUT.vdlx] [--pages-png DIR] [--mode banded|vector]\n"
+          "\n"
+          "Prints the files as one document on the printer through its driver, as an\n"
+          "application would: a text file (UTF-8) is set in a fixed-pitch TrueType face,\n"
+          "10 points, in pages (a form feed starts a new page, long lines wrap); a PNG\n"
+          "picture takes a page of its own, centred and as large as fits. On a terminal a\n"
+          "progress line tells the page being printed.\n"
+          "\n"
+          "  -o OUT.vdlx        write the printed VDLX stream to OUT.vdlx; without it the\n"
+          "                     job goes to the printer's port (\"FILE:\" followed by a path,\n"
+          "                     or a path; other ports keep it in the spool folder)\n"
+          "  --pages-png DIR    read the stream back and write each page as\n"
+          "                     DIR/page-001.png, DIR/page-002.png ...\n"
+          "  --mode MODE        how the driver makes the pages for this job: banded (the\n"
+          "                     engine draws each band, the driver sends it as an image)\n"
+          "                     or vector (the driver turns each drawing call into\n"
+          "                     records); without it, as set for the printer\n",
+          RunPrint);

@@ -1,0 +1,132 @@
+// The PDEV's surface and the band loop. A vector PDEV draws on a device
+// surface whose hooked calls become records; a banded PDEV has a band bitmap
+// that the engine renders into band after band, each finished band going out
+// as an image record before the band is cleared to white.
+#include <cstring>
+
+#include "render/gr_document.h"
+
+namespace {
+
+// One band holds this many bytes of 1-bit rows; a 24-bit band has as many rows.
+constexpr LONG kBandBytes = 307200;
+constexpr FLONG kBandHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT;
+constexpr FLONG kVectorHooks =
+    HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;
+constexpr uint32_t kSourceCopy = 0xCC;
+// Image-record format codes of the band's pixels.
+constexpr uint32_t kImageOneBit = 0, kImageTrueColour = 4;
+
+bool Monochrome(const Pdev* pdev) { return pdev->colourProcess == 1 && pdev->colourJob == 1; }
+
+// Bytes of one row of the band bitmap, rounded up to 4.
+LONG RowBytes(ULONG format, LONG width) {
+    const int64_t bytes = format == BMF_1BPP ? (int64_t(width) + 7) / 8 : int64_t(width) * 3;
+    return LONG((bytes + 3) & ~int64_t(3));
+}
+
+void ClearBand(SURFOBJ* band) {
+    if (band && band->pvBits) memset(band->pvBits, 0xFF, band->cjBits);
+}
+
+// The band just rendered, as one image record at its place on the page.
+bool EmitBand(Pdev* pdev, SURFOBJ* band) {
+    if (!band || !band->pvScan0) return false;
+    GrImage image{};
+    image.left = pdev->bandX;
+    image.top = pdev->bandY;
+    image.width = band->sizlBitmap.cx;
+    image.height = band->sizlBitmap.cy;
+    image.pixels = uint32_t(band->sizlBitmap.cx);
+    image.rows = uint32_t(band->sizlBitmap.cy);
+    image.flags = band->iBitmapFormat == BMF_1BPP ? kImageOneBit : kImageTrueColour;
+    image.bits = static_cast<const uint8_t*>(band->pvScan0);
+    image.bottomUp = band->lDelta < 0;
+    return GrWriteImage(&pdev->stream, &image) != nullptr;
+}
+
+}  // namespace
+
+LONG GrBandHeight(LONG width, LONG pageHeight) {
+    const LONG rowBytes = (width + 31) / 32 * 4;
+    if (rowBytes <= 0) return 0;
+    const LONG rows = kBandBytes / rowBytes / 32 * 32 + 32;
+    return rows < pageHeight ? rows : pageHeight;
+}
+
+HSURF GrEnableSurface(Pdev* pdev) {
+    HSURF surface = nullptr;
+    FLONG hooks = 0;
+    if (pdev->banded) {
+        if (pdev->bandPageWidth <= 0 || pdev->bandPageHeight <= 0) return nullptr;
+        const ULONG format = Monochrome(pdev) ? BMF_1BPP : BMF_24BPP;
+        const LONG height = GrBandHeight(pdev->bandPageWidth, pdev->bandPageHeight);
+        const SIZEL size{pdev->bandPageWidth, height};
+        surface = reinterpret_cast<HSURF>(
+            EngCreateBitmap(size, RowBytes(format, size.cx), format, BMF_TOPDOWN, nullptr));
+        if (!surface) return nullptr;
+        EngMarkBandingSurface(surface);
+        pdev->bandHeight = height;
+        hooks = kBandHooks;
+    } else {
+        const ULONG format = pdev->monoVectorSurface && Monochrome(pdev) ? BMF_1BPP : BMF_24BPP;
+        const SIZEL size{pdev->printableWidthPx, pdev->printableLengthPx};
+        surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, format);
+        if (!surface) return nullptr;
+        hooks = pdev->noStretchBltRopHook ? kVectorHooks : kVectorHooks | HOOK_STRETCHBLTROP;
+    }
+    if (!EngAssociateSurface(surface, pdev->engineDevice, hooks)) {
+        EngDeleteSurface(surface);
+        pdev->surface = nullptr;
+        return nullptr;
+    }
+    if (pdev->banded && !(pdev->bandBitmap = EngLockSurface(surface))) {
+        EngDeleteSurface(surface);
+        pdev->surface = nullptr;
+        return nullptr;
+    }
+    pdev->surface = surface;
+    return surface;
+}
+
+void GrDisableSurface(Pdev* pdev) {
+    if (pdev->bandBitmap) EngUnlockSurface(pdev->bandBitmap);
+    pdev->bandBitmap = nullptr;
+    if (pdev->surface) EngDeleteSurface(pdev->surface);
+    pdev->surface = nullptr;
+}
+
+BOOL GrStartBanding(Pdev* pdev, POINTL* origin) {
+    // A job spooled as EMF plays into the bands without a page start of the engine.
+    if (pdev->spoolEmf && !pdev->bandingPageStarted) {
+        if (!GrStartPage(pdev)) return FALSE;
+        pdev->bandingPageStarted = 0;
+    }
+    pdev->bandX = pdev->bandY = 0;
+    if (origin) *origin = POINTL{0, 0};
+    pdev->bandCounter = 0;
+    // Bands are copied onto the page as they are: no clip, source copy.
+    if (!GrRecClipReset(&pdev->stream) || !GrRecRop(&pdev->stream, kSourceCopy)) return FALSE;
+    ClearBand(pdev->bandBitmap);
+    return TRUE;
+}
+
+BOOL GrNextBand(Pdev* pdev, POINTL* origin) {
+    pdev->bandCounter += 1;
+    // The last band may reach below the page; it still goes out whole.
+    POINTL next{pdev->bandX, pdev->bandY + pdev->bandHeight};
+    if (pdev->bandPageHeight < next.y) next = POINTL{-1, -1};
+    if (origin) *origin = next;
+    const bool emitted = EmitBand(pdev, pdev->bandBitmap);
+    ClearBand(pdev->bandBitmap);
+    pdev->bandX = next.x;
+    pdev->bandY = next.y;
+    if (!emitted) {
+        // The page cannot be whole: it fails, and the document with it.
+        pdev->flags |= kGrPdevAborted;
+        if (origin) *origin = POINTL{-1, -1};
+        return FALSE;
+    }
+    if (next.x == -1 && next.y == -1) return GrSendPage(pdev);
+    return TRUE;
+}

@@ -1,0 +1,176 @@
+// vdlx print and the demo's sample document, run as a user would: files
+// printed through the demo printer's modules, the stream read back, and the
+// page pictures showing what was placed where.
+#include <filesystem>
+#include <fstream>
+
+#include "tests/host/vdlx_run.h"
+#include "tests/support/stream/vdlx_stream.h"
+
+namespace {
+
+using hosttest::Contains;
+namespace fs = std::filesystem;
+
+class PrintVerbTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        work_ = root_ + "-work";
+        fs::create_directories(work_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(work_, ec);
+        RootTest::TearDown();
+    }
+    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = work_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static vdlxstream::Stream Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        vdlxstream::Stream s;
+        vdlxstream::Error e;
+        EXPECT_TRUE(vdlxstream::Decode(bytes, &s, &e)) << path << " at " << e.offset << ": " << e.message;
+        return s;
+    }
+    // Pixels darker than mid-grey inside a rectangle of a picture.
+    static size_t Dark(const hosttest::Picture& p, size_t x0, size_t y0, size_t x1, size_t y1) {
+        size_t n = 0;
+        for (size_t y = y0; y < y1 && y < p.height; ++y)
+            for (size_t x = x0; x < x1 && x < p.width; ++x) {
+                const png_byte* px = &p.rgb[(y * p.width + x) * 3];
+                if (px[0] + px[1] + px[2] < 3 * 128) ++n;
+            }
+        return n;
+    }
+    std::string work_;
+};
+
+TEST_F(PrintVerbTest, TheDemoPrintsTheSampleDocumentAndDrawsItsPages) {
+    auto r = Vdlx({"demo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "printed the sample document (3 pages)")) << r.out;
+    const vdlxstream::Stream s = Read(root_ + "/demo/sample.vdlx");
+    ASSERT_EQ(s.pages.size(), 3u);
+    EXPECT_EQ(s.blocks.front().type, 243);
+    EXPECT_TRUE(Contains(s.jobText.at(1), "@PJL SET JOBNAME = \"VDLX demo document\"")) << s.jobText.at(1);
+    hosttest::Picture text, picture;
+    ASSERT_TRUE(hosttest::ReadPng(root_ + "/demo/page-001.png", &text));
+    ASSERT_TRUE(hosttest::ReadPng(root_ + "/demo/page-003.png", &picture));
+    // The text starts at the top left margin; the bottom half of page one is empty.
+    EXPECT_GT(Dark(text, 0, 0, text.width / 2, text.height / 8), 1000u);
+    EXPECT_EQ(Dark(text, 0, text.height / 2, text.width, text.height), 0u);
+    EXPECT_EQ(Dark(text, text.width - text.width / 40, 0, text.width, text.height), 0u) << "long lines wrap";
+    // Nothing of the picture page lies outside the picture's place in its middle.
+    EXPECT_EQ(Dark(picture, 0, 0, picture.width, picture.height / 4), 0u);
+    EXPECT_EQ(picture.width, text.width);
+    // A second run prints again over the same files.
+    auto again = Vdlx({"demo"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Read(root_ + "/demo/sample.vdlx").pages.size(), 3u);
+}
+
+TEST_F(PrintVerbTest, TextAndPicturesPrintToTheFileAndPagePicturesTheyAskFor) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string text = Write("letter.txt", "Dear reader,\n\nfirst page\n\fsecond page\n");
+    const std::string out = work_ + "/letter.vdlx", pages = work_ + "/pages";
+    fs::create_directories(pages);
+    auto r = Vdlx({"print", "VDLX Demo Printer", text, root_ + "/demo/sample.png", "-o", out, "--pages-png", pages,
+                   "--mode", "banded"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "3 pages printed to " + out)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "3 page pictures in " + pages)) << r.out;
+    EXPECT_EQ(r.err, "") << "no progress line off a terminal";
+    const vdlxstream::Stream s = Read(out);
+    ASSERT_EQ(s.pages.size(), 3u);
+    EXPECT_TRUE(Contains(s.jobText.at(1), "\"letter.txt\"")) << s.jobText.at(1);
+    for (const char* name : {"page-001.png", "page-002.png", "page-003.png"})
+        EXPECT_TRUE(fs::exists(pages + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(pages + "/page-004.png"));
+    hosttest::Picture second;
+    ASSERT_TRUE(hosttest::ReadPng(pages + "/page-002.png", &second));
+    EXPECT_GT(Dark(second, 0, 0, second.width / 2, second.height / 8), 100u) << "the page after the form feed";
+    // Nothing of the work file is left on the machine.
+    for (const auto& e : fs::recursive_directory_iterator(root_ + "/drive_c"))
+        EXPECT_FALSE(Contains(e.path().filename().string(), "vdlx-print")) << e.path();
+}
+
+TEST_F(PrintVerbTest, BothModesGiveAStreamOfTheSamePages) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    for (const char* mode : {"banded", "vector"}) {
+        const std::string out = work_ + "/" + mode + ".vdlx";
+        auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", root_ + "/demo/sample.png", "--mode",
+                       mode, "-o", out});
+        ASSERT_EQ(r.status, 0) << mode << ": " << r.err;
+        const vdlxstream::Stream s = Read(out);
+        ASSERT_EQ(s.pages.size(), 3u) << mode;
+        // Job header and name, then per page its header, 240, records and trailer.
+        std::vector<int> types;
+        for (const auto& b : s.blocks)
+            if (types.empty() || b.type != 245 || types.back() != 245) types.push_back(b.type);
+        EXPECT_EQ(types, (std::vector<int>{243, 243, 244, 240, 245, 241, 244, 240, 245, 241, 244, 240, 245, 241}))
+            << mode;
+        bool images = false;
+        for (const auto& page : s.pages)
+            for (const auto& rec : page.records) images = images || (rec.op == 0x20 && (rec.b3 & 0x04));
+        EXPECT_EQ(images, std::string(mode) == "banded") << "bands go out as banded images";
+    }
+}
+
+TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/never.vdlx";
+    const std::string binary = Write("binary.dat", std::string("\x01\x00\x02", 3));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"print", "VDLX Demo Printer", work_ + "/missing.txt", "-o", out}, 1, "cannot read"},
+        {{"print", "VDLX Demo Printer", binary, "-o", out}, 1, "neither text nor a PNG picture"},
+        {{"print", "No Such Printer", binary + "x", "-o", out}, 1, "cannot read"},
+        {{"print", "No Such Printer", root_ + "/demo/sample.txt", "-o", out}, 1, "cannot open printer"},
+        {{"print", "VDLX Demo Printer"}, 2, "needs a printer and at least one file"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o"}, 2, "-o needs a value"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--fast"}, 2, "unknown option"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--mode", "fast"}, 2, "banded or vector"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--pages-png", work_ + "/none"}, 1,
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        auto r = Vdlx(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+    }
+}
+
+TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    // The port names a file of the machine.
+    HANDLE printer = nullptr;
+    std::u16string name = u"VDLX Demo Printer";
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &d));
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    std::u16string port = u"FILE:C:\\Jobs\\out.vdlx";
+    pi->pPortName = port.data();
+    ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0)) << GetLastError();
+    ClosePrinter(printer);
+    auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "2 pages printed to the port")) << r.out;
+    EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u);
+}
+
+}  // namespace
