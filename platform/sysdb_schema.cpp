@@ -37,6 +37,9 @@ CREATE TABLE IF NOT EXISTS spl_form(
   cx INTEGER NOT NULL, cy INTEGER NOT NULL, area_left INTEGER NOT NULL, area_top INTEGER NOT NULL,
   area_right INTEGER NOT NULL, area_bottom INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS spl_default(user TEXT PRIMARY KEY, printer TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_job(
+  id INTEGER PRIMARY KEY, printer INTEGER NOT NULL, user TEXT NOT NULL, document TEXT NOT NULL,
+  datatype TEXT NOT NULL, submitted INTEGER NOT NULL);
 )sql";
 
 // The forms every spooler knows, in paper-size order; sizes in thousandths of mm.

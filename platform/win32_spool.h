@@ -290,6 +290,24 @@ typedef struct _PRINTER_INFO_1W {
 } PRINTER_INFO_1W, *PPRINTER_INFO_1W, *LPPRINTER_INFO_1W;
 static_assert(sizeof(PRINTER_INFO_1W) == 32);
 
+typedef struct _JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+} JOB_INFO_1W, *PJOB_INFO_1W;
+static_assert(sizeof(JOB_INFO_1W) == 96);
+static_assert(offsetof(JOB_INFO_1W, pUserName) == 24 && offsetof(JOB_INFO_1W, Submitted) == 76);
+
 typedef struct _PRINTER_INFO_2W {
     LPWSTR pServerName;
     LPWSTR pPrinterName;
@@ -400,6 +418,8 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD 
 PLATAPI BOOL WINAPI EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                                   LPDWORD returned);
 PLATAPI BOOL WINAPI DeletePrinter(HANDLE printer);
+// Level 1 of a job of the printer; ERROR_INVALID_PARAMETER for a job the printer does not hold.
+PLATAPI BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
 PLATAPI BOOL WINAPI GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars);
 PLATAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR printerName);
 

@@ -4,6 +4,7 @@
 #include "render/gr_ddi.h"
 
 #include "common/modeldata/modeldata.h"
+#include "render/gr_escape.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUS
 BOOL APIENTRY RealizeBrush(BRUSHOBJ*, SURFOBJ* so, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
     return NotImplemented<BOOL>(so, FALSE);
 }
-ULONG APIENTRY Escape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID) { return NotImplemented<ULONG>(so, 0); }
+ULONG APIENTRY Escape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID input, ULONG outSize, PVOID output) {
+    return GrEscape(PdevOf(so), escape, inSize, input, outSize, output);
+}
 ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return NotImplemented<ULONG>(dhpdev, 0); }
 ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotImplemented<ULONG>(dhpdev, 0); }
 BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
