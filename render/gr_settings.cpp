@@ -44,7 +44,7 @@ constexpr KeptString kKeptStrings[] = {
     {208, 8},   // qdmStoredPassword
     {231, 64},  // qdmTelNo
 };
-constexpr size_t kKeptCch = 65;  // the longest kept value and its terminator
+constexpr size_t kKeptCch = 130;  // room for the longest kept item's text and its terminator
 
 uint64_t Item(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
 
@@ -70,8 +70,7 @@ void UseAutoOutputPaper(SettingsContext* ctx) {
     DmSetOutPaperFromId(DWORD(paper), kOutPaperItem, ctx, DmGetContextDevmode(ctx));
 }
 
-// A text item's value and its length in characters (the item is at most
-// kKeptCch - 1 characters for every kept string).
+// A text item's value and its length in characters.
 size_t ReadKept(SettingsContext* ctx, WORD id, WCHAR (&text)[kKeptCch]) {
     text[0] = 0;
     ItemDescriptor* item = StgFindItem(ctx, id);
