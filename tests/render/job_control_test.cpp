@@ -2,6 +2,7 @@
 // job-control module (a recording module of the test's own), what it does when a
 // step fails, the secure transform of the authentication password, and a whole
 // run against the module's stand-in.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -52,7 +53,11 @@ DWORD WINAPI RecClose(HANDLE) {
 DWORD WINAPI RecGet(HANDLE, DWORD code, DWORD kind, void* buffer, DWORD size, DWORD* needed) {
     Log((buffer ? "get:" : "size:") + std::to_string(code) + (buffer ? "/" + std::to_string(size) : ""));
     if (kind != JC_KIND_TEXT) return ERROR_INVALID_DATATYPE;
-    if (auto a = g_rec->answers.find(code); a != g_rec->answers.end()) return a->second;
+    // An answer of the test's choice still claims a size: the answer alone tells.
+    if (auto a = g_rec->answers.find(code); a != g_rec->answers.end()) {
+        *needed = 18;
+        return a->second;
+    }
     auto v = g_rec->values.find(code);
     if (v == g_rec->values.end()) return JC_E_NO_VALUE;
     const DWORD bytes = DWORD((v->second.size() + 1) * 2);
@@ -241,6 +246,7 @@ TEST_F(JobControlTest, ACodeWithoutValueKeepsItsItemAndALongAnswerIsCut) {
     rec_.answers = {{1, JC_E_NO_VALUE}};
     EXPECT_EQ(GrJobStartBridge(ctx_, printer_, 1, kGrJobControlRequest), 1);
     EXPECT_EQ(ItemText(ctx_, 203), u"Before");
+    EXPECT_EQ(std::count(rec_.calls.begin(), rec_.calls.end(), "get:1/18"), 0) << "no value is not read";
     EXPECT_EQ(ItemText(ctx_, 204), u"ABCDEFGHIJKLMNOP") << "34 bytes: 16 characters";
     EXPECT_EQ(ItemText(ctx_, 202), u"Uid");
 
@@ -302,6 +308,19 @@ TEST_F(JobControlTest, AuthenticationPasswordPassesTheSecureInterfaceTwice) {
         EXPECT_EQ(ItemText(ctx_, 1114), u"NetKey");
         if (c.secureMode & 1) EXPECT_EQ(rec_.credentials, (std::vector<std::u16string>{u"AuthUser", u"NetKey"}));
     }
+}
+
+TEST_F(JobControlTest, WithoutTheSecureInterfaceThePasswordIsNotTaken) {
+    StgSetBuildFeatureForTest(0, 1);
+    UseRecorder();
+    SetAllValues();
+    rec_.secureAnswer = ERROR_NOT_SUPPORTED;
+    StgWriteItemText(ctx_, StgFindItem(ctx_, 1113), u"Before");
+    EXPECT_EQ(GrJobStartBridge(ctx_, printer_, 1, kGrJobControlRequest), 1);
+    EXPECT_EQ(ItemText(ctx_, 1113), u"Before");
+    EXPECT_EQ(ItemText(ctx_, 1112), u"AuthUser");
+    EXPECT_EQ(ItemText(ctx_, 1114), u"NetKey");
+    for (const std::string& call : rec_.calls) EXPECT_EQ(call.find(":10"), std::string::npos) << call;
 }
 
 TEST_F(JobControlTest, APasswordTheItemCannotHoldWholeIsNotStored) {

@@ -25,12 +25,14 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 class JobStartTest : public rtest::PdevTest {
 protected:
     // A DEVMODE of the printer whose job strings are the values given.
-    std::vector<BYTE> DevmodeWith(const std::vector<std::pair<WORD, std::u16string>>& texts) {
+    std::vector<BYTE> DevmodeWith(const std::vector<std::pair<WORD, std::u16string>>& texts,
+                                  const std::vector<std::pair<WORD, uint64_t>>& values = {}) {
         SettingsContext* ctx =
             StgCreateSettingsContext(printer_, printer_, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
         EXPECT_NE(ctx, nullptr);
         if (!ctx) return {};
         for (const auto& [id, text] : texts) StgWriteItemText(ctx, StgFindItem(ctx, id), text.c_str());
+        for (const auto& [id, value] : values) StgSetItemValue(ctx, id, value);
         const BYTE* dm = DmGetContextDevmode(ctx);
         std::vector<BYTE> bytes(dm, dm + DmGetDevmodeSize());
         StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
@@ -78,7 +80,8 @@ TEST_F(JobStartTest, JobStringsWithinTheirLimitsSurviveTheMergeLongerOnesDoNot) 
 }
 
 TEST_F(JobStartTest, TelephoneLineOfTheEscapeSurvivesAndThePreviewFlagIsSet) {
-    Enabled e = Enable();
+    std::vector<BYTE> dm = DevmodeWith({}, {{232, 5}});
+    Enabled e = Enable(reinterpret_cast<DEVMODEW*>(dm.data()));
     ASSERT_NE(e.pdev, nullptr);
     StgSetItemValue(e.pdev->settings, 561, 0);
     ASSERT_EQ(EscapeText(e.pdev, 117, " 12th"), 1u);
