@@ -20,24 +20,6 @@ constexpr ULONG kFailed = 0xFFFFFFFF;
 constexpr char kTechnology[] = "VDLX";
 constexpr size_t kTextCch = 262;  // the longest text item and its terminator, in either form
 
-// The private escapes that set a text item to the caller's text.
-struct TextEscape {
-    ULONG escape;
-    WORD item;
-};
-constexpr TextEscape kTextEscapes[] = {
-    {111, 203},   // qdmUserCode
-    {112, 204},   // qdmOwnerName
-    {113, 207},   // qdmJOBPassword
-    {114, 202},   // qdmUserID
-    {115, 206},   // qdmDocumentName
-    {116, 231},   // qdmTelNo
-    {118, 208},   // qdmStoredPassword
-    {123, 1112},  // wdmAuthenticationUserName
-    {124, 1114},  // wdmAuthenticationNetworkKey
-    {125, 1113},  // wdmAuthenticationPassword
-};
-
 // The escapes that answer one item as a 16-bit value.
 struct ItemEscape {
     ULONG escape;
@@ -45,8 +27,8 @@ struct ItemEscape {
 };
 constexpr ItemEscape kItemEscapes[] = {{119, kSourceItem}, {120, kPrnMethodItem}, {126, kApiUseFlagItem}};
 
-const TextEscape* FindTextEscape(ULONG escape) {
-    for (const TextEscape& e : kTextEscapes)
+const GrJobString* FindTextEscape(ULONG escape) {
+    for (const GrJobString& e : kGrJobStrings)
         if (e.escape == escape) return &e;
     return nullptr;
 }
@@ -188,7 +170,7 @@ ULONG GrEscape(Pdev* pdev, ULONG escape, ULONG inSize, const void* input, ULONG 
     }
     if (!GrQueryEscapeSupport(pdev, escape)) return 0;
     SettingsContext* ctx = pdev->settings;
-    if (const TextEscape* text = FindTextEscape(escape)) return SetTextItem(ctx, text->item, inSize, input);
+    if (const GrJobString* text = FindTextEscape(escape)) return SetTextItem(ctx, text->item, inSize, input);
     if (const ItemEscape* item = FindItemEscape(escape)) {
         if (output && outSize >= sizeof(WORD)) {
             const WORD value = WORD(StgGetItemValue(ctx, item->item, nullptr));

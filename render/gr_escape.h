@@ -22,6 +22,26 @@ enum : ULONG {
     kGrEscConsumerName = 141,
 };
 
+// The text items that private escapes set, with the longest value of each that
+// the document-start refresh keeps (0: not kept).
+struct GrJobString {
+    ULONG escape;
+    WORD item;
+    WORD keptChars;
+};
+inline constexpr GrJobString kGrJobStrings[] = {
+    {111, 203, 8},    // qdmUserCode
+    {112, 204, 16},   // qdmOwnerName
+    {113, 207, 8},    // qdmJOBPassword
+    {114, 202, 8},    // qdmUserID
+    {115, 206, 16},   // qdmDocumentName
+    {116, 231, 64},   // qdmTelNo
+    {118, 208, 8},    // qdmStoredPassword
+    {123, 1112, 0},   // wdmAuthenticationUserName
+    {124, 1114, 0},   // wdmAuthenticationNetworkKey
+    {125, 1113, 0},   // wdmAuthenticationPassword
+};
+
 // The largest copy count, also the answer of QUERYESCSUPPORT for SETCOPYCOUNT.
 constexpr ULONG kGrMaxCopies = 999;
 

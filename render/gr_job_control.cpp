@@ -19,19 +19,14 @@ constexpr DWORD kUserNameCode = 9;
 constexpr DWORD kNetworkKeyCode = 11;
 constexpr DWORD kLargestBuffer = 386;
 
-// The codes of the document start: code, request bit, buffer bytes, item.
-struct CodeRow {
+// The codes handled at document start, in the common bridge's table order, with
+// the bytes of the buffer each is read into; request bits and items are the
+// common bridge's.
+struct CodeBuffer {
     DWORD code;
-    DWORD bit;
     DWORD bufferBytes;
-    WORD item;  // 0: the code has no handling
 };
-constexpr CodeRow kCodes[] = {
-    {1, 0x1, 18, 203},     {2, 0x2, 34, 204},       {3, 0x4, 18, 207},        {4, 0x8, 18, 202},
-    {5, 0x10, 34, 206},    {6, 0x20, 0, 0},         {7, 0x40, 0, 0},          {8, 0x80, 18, 208},
-    {256, 0x100, 0, 0},    {257, 0x200, 0, 0},      {258, 0x400, 0, 0},       {9, 0x800, 258, 1112},
-    {10, 0x1000, 386, 1113}, {11, 0x2000, 66, 1114},
-};
+constexpr CodeBuffer kCodes[] = {{1, 18}, {2, 34}, {3, 18}, {4, 18}, {5, 34}, {8, 18}, {9, 258}, {10, 386}, {11, 66}};
 
 bool IsAuthenticationCode(DWORD code) { return code >= 9 && code <= 11; }
 
@@ -179,21 +174,22 @@ int GrJobStartBridge(SettingsContext* ctx, HANDLE printer, DWORD jobId, DWORD re
     q.session = connection;
 
     char text[kLargestBuffer / 2];
-    for (const CodeRow& row : kCodes) {
-        if (!(row.bit & requestBits) || !row.item) continue;
+    for (const CodeBuffer& row : kCodes) {
+        const jc::TypeRow* type = jc::FindRow(row.code);
+        if (!type || !(type->bit & requestBits)) continue;
         if (IsAuthenticationCode(row.code) && !authentication) continue;
         if (row.code == kPasswordCode && !q.secure) continue;
         if (!GrJcQueryText(connection, q.table, row.code, row.bufferBytes, text)) continue;
         if (row.code == kPasswordCode) {
-            ItemDescriptor* item = StgFindItem(ctx, row.item);
+            ItemDescriptor* item = StgFindItem(ctx, type->item);
             const DWORD room = item ? STG_TYPE_LENGTH(item->typeWord) + 1 : 1;
             jc::WorkBuffer secret(room);
             if (!secret.data) continue;
             GrJcSecureText(printer, reinterpret_cast<char*>(secret.data), room, q.secure, q.table, connection);
-            WriteText(ctx, row.item, reinterpret_cast<char*>(secret.data));
+            WriteText(ctx, type->item, reinterpret_cast<char*>(secret.data));
             std::memset(secret.data, 0, room);
         } else {
-            WriteText(ctx, row.item, text);
+            WriteText(ctx, type->item, text);
         }
     }
     std::memset(text, 0, sizeof text);

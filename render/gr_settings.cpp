@@ -10,6 +10,7 @@
 #include "common/settings/dm_paper_items.h"
 #include "common/settings/dm_public_fields.h"
 #include "common/settings/stg_defaults.h"
+#include "render/gr_escape.h"
 #include "render/gr_job_control.h"
 
 namespace {
@@ -29,21 +30,6 @@ constexpr int kEventJobPaperRules = 37;
 constexpr DWORD kFrontA4Fit = 0x08;
 constexpr DWORD kFrontAutoOutput = 0x20;
 
-// The job strings that escapes may place before the document, with the longest
-// value that survives the refresh.
-struct KeptString {
-    WORD item;
-    size_t maxChars;
-};
-constexpr KeptString kKeptStrings[] = {
-    {202, 8},   // qdmUserID
-    {203, 8},   // qdmUserCode
-    {204, 16},  // qdmOwnerName
-    {206, 16},  // qdmDocumentName
-    {207, 8},   // qdmJOBPassword
-    {208, 8},   // qdmStoredPassword
-    {231, 64},  // qdmTelNo
-};
 constexpr size_t kKeptCch = 130;  // room for the longest kept item's text and its terminator
 
 uint64_t Item(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
@@ -148,9 +134,11 @@ void GrRefreshBidiState(SettingsContext* ctx) {
 
 int GrRefreshJobSettings(SettingsContext* ctx, const DEVMODEW* devmode, DWORD flags, HANDLE printer, DWORD jobId) {
     if (!ctx || !ctx->state) return 0;
-    WCHAR kept[std::size(kKeptStrings)][kKeptCch];
-    for (size_t i = 0; i < std::size(kKeptStrings); ++i) {
-        if (ReadKept(ctx, kKeptStrings[i].item, kept[i]) > kKeptStrings[i].maxChars) kept[i][0] = 0;
+    // The job strings that escapes placed before the document, where short enough to keep.
+    WCHAR kept[std::size(kGrJobStrings)][kKeptCch];
+    for (size_t i = 0; i < std::size(kGrJobStrings); ++i) {
+        const GrJobString& job = kGrJobStrings[i];
+        if (!job.keptChars || ReadKept(ctx, job.item, kept[i]) > job.keptChars) kept[i][0] = 0;
     }
     const uint64_t telLine = Item(ctx, kTelLineItem);
 
@@ -162,9 +150,9 @@ int GrRefreshJobSettings(SettingsContext* ctx, const DEVMODEW* devmode, DWORD fl
     GrApplyJobPaperRules(ctx);
     GrRefreshBidiState(ctx);
 
-    for (size_t i = 0; i < std::size(kKeptStrings); ++i) {
+    for (size_t i = 0; i < std::size(kGrJobStrings); ++i) {
         if (!kept[i][0]) continue;
-        if (ItemDescriptor* item = StgFindItem(ctx, kKeptStrings[i].item)) StgWriteItemText(ctx, item, kept[i]);
+        if (ItemDescriptor* item = StgFindItem(ctx, kGrJobStrings[i].item)) StgWriteItemText(ctx, item, kept[i]);
     }
     StgSetItemValue(ctx, kTelLineItem, telLine);
 

@@ -11,15 +11,12 @@
 
 #include "render/gr_job_control.h"
 #include "render/gr_settings.h"
+#include "tests/render/item_text.h"
 #include "tests/render/pdev_fixture.h"
 
 namespace {
 
-std::u16string ItemText(SettingsContext* ctx, WORD id) {
-    WCHAR text[STG_TEXT_CCH] = {};
-    StgReadItemText(ctx, StgFindItem(ctx, id), text);
-    return text;
-}
+using rtest::ItemText;
 
 std::string Utf8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 

@@ -10,15 +10,12 @@
 #include "render/gr_escape.h"
 #include "render/gr_script.h"
 #include "render/gr_settings.h"
+#include "tests/render/item_text.h"
 #include "tests/render/pdev_fixture.h"
 
 namespace {
 
-std::u16string ItemText(SettingsContext* ctx, WORD id) {
-    WCHAR text[STG_TEXT_CCH] = {};
-    StgReadItemText(ctx, StgFindItem(ctx, id), text);
-    return text;
-}
+using rtest::ItemText;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
