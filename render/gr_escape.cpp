@@ -69,12 +69,12 @@ LONG DecimalOf(const char* text, ULONG inSize) {
     return value > INT32_MAX ? INT32_MAX : LONG(value);
 }
 
-// A text into the caller's output, cut to fit with its terminator: 0 without room.
+// A text with its terminator into the caller's output; 0 when it does not fit
+// whole (a cut name would name something else).
 ULONG PutText(const char* text, ULONG outSize, void* output) {
-    if (!output || outSize == 0) return 0;
-    const size_t n = strnlen(text, outSize - 1);
-    std::memcpy(output, text, n);
-    static_cast<char*>(output)[n] = 0;
+    const size_t n = std::strlen(text);
+    if (!output || outSize <= n) return 0;
+    std::memcpy(output, text, n + 1);
     return 1;
 }
 
@@ -191,7 +191,7 @@ ULONG GrEscape(Pdev* pdev, ULONG escape, ULONG inSize, const void* input, ULONG 
         case kGrEscPassThrough:
             return PassThrough(pdev, inSize, input);
         case kGrEscTechnology:
-            return output && outSize >= sizeof kTechnology ? PutText(kTechnology, outSize, output) : 0;
+            return PutText(kTechnology, outSize, output);
         case kGrEscDeviceUnits:
             return DeviceUnits(pdev, outSize, output);
         case kGrEscTelLine:

@@ -303,7 +303,9 @@ TEST_F(JobControlTest, AuthenticationPasswordPassesTheSecureInterfaceTwice) {
         EXPECT_EQ(ItemText(ctx_, 1113), c.stored);
         EXPECT_EQ(ItemText(ctx_, 1112), u"AuthUser");
         EXPECT_EQ(ItemText(ctx_, 1114), u"NetKey");
-        if (c.secureMode & 1) EXPECT_EQ(rec_.credentials, (std::vector<std::u16string>{u"AuthUser", u"NetKey"}));
+        if (c.secureMode & 1) {
+            EXPECT_EQ(rec_.credentials, (std::vector<std::u16string>{u"AuthUser", u"NetKey"}));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "render/gr_settings.h"
 #include "tests/render/item_text.h"
 #include "tests/render/pdev_fixture.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 
@@ -206,7 +207,9 @@ TEST_F(JobStartTest, BidirectionalStateComesFromTheRightSource) {
         DmPutServedPrinter(ctx, c.served ? 1 : 0);
         ASSERT_TRUE(BidWriteBidiFlag(printer_, c.printerFlag, ctx));
         BidDeleteIniSection(ctx);
-        if (c.iniFlag >= 0) ASSERT_TRUE(BidWriteIniBidiFlag(ctx, c.iniFlag));
+        if (c.iniFlag >= 0) {
+            ASSERT_TRUE(BidWriteIniBidiFlag(ctx, c.iniFlag));
+        }
         ASSERT_EQ(BidIniHasFlag(ctx) != FALSE, c.iniFlag >= 0);
         DmPutBidiActive(ctx, c.active ? 0 : 1);
         GrRefreshBidiState(ctx);
@@ -293,6 +296,42 @@ TEST_F(JobStartTest, EscapesAnswerWithinTheCallersBuffers) {
     EXPECT_EQ(Escape(e.pdev, 140, nullptr, 0, version, sizeof version), 1u);
     EXPECT_EQ(Wide(version), ItemText(e.pdev->settings, 1249));
     EXPECT_EQ(Escape(e.pdev, 140, nullptr, 0, nullptr, 0), 0u);
+}
+
+TEST_F(JobStartTest, PassThroughWritesTheCallersBytesInJobBinderMode) {
+    Enabled e = Enable();
+    ASSERT_NE(e.pdev, nullptr);
+    const BYTE bytes[] = {3, 0, 'a', 'b', 'c', 'd'};
+    EXPECT_EQ(Escape(e.pdev, 19, bytes, sizeof bytes), 0u) << "not in job-binder mode";
+    e.pdev->jobBinder = 1;
+    rtest::Consumer consumer;
+    OutputStream* s = &e.pdev->stream;
+    s->consumer = reinterpret_cast<HMODULE>(&consumer);
+    s->spool = &consumer;
+    s->write = &rtest::Consumer::Write;
+    EXPECT_EQ(Escape(e.pdev, 19, bytes, sizeof bytes), 3u);
+    EXPECT_EQ(consumer.bytes, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    const BYTE claim[] = {9, 0, 'a', 'b'};
+    EXPECT_EQ(Escape(e.pdev, 19, claim, sizeof claim), 0u) << "more bytes claimed than given";
+    EXPECT_EQ(consumer.bytes.size(), 3u);
+    consumer.refuse = true;
+    EXPECT_EQ(Escape(e.pdev, 19, bytes, sizeof bytes), 0xFFFFFFFFu);
+    s->consumer = nullptr;
+    s->spool = nullptr;
+    s->write = nullptr;
+}
+
+TEST_F(JobStartTest, NamesAreAnsweredWholeOrNotAtAll) {
+    Enabled e = Enable();
+    ASSERT_NE(e.pdev, nullptr);
+    e.pdev->consumerName = u"Fiorl64.DLL";
+    char name[16];
+    std::memset(name, 'x', sizeof name);
+    EXPECT_EQ(Escape(e.pdev, 141, nullptr, 0, name, 11), 0u);
+    EXPECT_EQ(name[0], 'x');
+    EXPECT_EQ(Escape(e.pdev, 141, nullptr, 0, name, 12), 1u);
+    EXPECT_STREQ(name, "Fiorl64.DLL");
+    e.pdev->consumerName = nullptr;
 }
 
 TEST_F(JobStartTest, EscapeWithABadPdevFails) {
