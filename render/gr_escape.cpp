@@ -7,6 +7,7 @@
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 #include "render/gr_script.h"
+#include "render/gr_text.h"
 
 namespace {
 
@@ -140,8 +141,12 @@ ULONG VersionText(SettingsContext* ctx, ULONG outSize, void* output) {
 }
 
 ULONG ConsumerName(const Pdev* pdev, ULONG outSize, void* output) {
-    char text[CMN_PATH_CCH] = {};
-    if (pdev->consumerName) CmnWideToAnsi(text, pdev->consumerName, int(sizeof text));
+    char text[2 * CMN_PATH_CCH + 1] = {};
+    if (const WCHAR* name = pdev->consumerName) {
+        uint32_t chars = 0;
+        while (chars < CMN_PATH_CCH && name[chars]) ++chars;
+        GrUnicodeToCodePage(text, sizeof text - 1, name, chars * sizeof(WCHAR), kGrToDeviceText);
+    }
     return PutText(text, outSize, output);
 }
 
