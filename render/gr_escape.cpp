@@ -145,7 +145,8 @@ ULONG ConsumerName(const Pdev* pdev, ULONG outSize, void* output) {
     if (const WCHAR* name = pdev->consumerName) {
         uint32_t chars = 0;
         while (chars < CMN_PATH_CCH && name[chars]) ++chars;
-        GrUnicodeToCodePage(text, sizeof text - 1, name, chars * sizeof(WCHAR), kGrToDeviceText);
+        const uint32_t written = GrUnicodeToCodePage(text, sizeof text - 1, name, chars * sizeof(WCHAR), kGrToDeviceText);
+        text[written] = 0;
     }
     return PutText(text, outSize, output);
 }
