@@ -75,7 +75,7 @@ public:
         std::filesystem::copy_file(lib + "/vdlxgr.dll", dir + "/vdlxgr.dll", replace);
         std::filesystem::copy_file(lib + "/Kepla.dll", dir + "/Kepla.dll", replace);
         // Banded (qdmImagePrint) and monochrome (dmColor, qdmColorProcess), as the raster peer prints.
-        for (const auto [id, value] : {std::pair<WORD, uint64_t>{174, 1}, {15, 1}, {175, 1}}) {
+        for (const auto& [id, value] : {std::pair<WORD, uint64_t>{174, 1}, {15, 1}, {175, 1}}) {
             ItemDescriptor* item = StgFindItem(machine_.ctx(), id);
             if (!item) {
                 fprintf(stderr, "no item %u\n", id);

@@ -13,13 +13,14 @@
 
 #include "platform/spool_internal.h"
 #include "platform/sysdb_internal.h"
+#include "platform/testing.h"
 
 namespace plat::spool {
 
 struct JobState {
     DWORD id = 0;
     int64_t printer = 0;
-    std::u16string document, datatype, output;
+    std::u16string user, document, datatype, output;
     std::string target, part;  // host paths: the output and the file being written
     int fd = -1;
     DWORD pages = 0;
@@ -97,8 +98,7 @@ std::shared_ptr<plat::spool::PrinterObject> WithJob(HANDLE printer) {
 }
 
 size_t PackJob(BYTE* buf, DWORD level, const JobState& job, const PrinterRow& p) {
-    const std::u16string user = plat::Profile().user;
-    const std::u16string status;
+    const std::u16string& user = job.user;
     if (level == 1) {
         Packer pack(buf, sizeof(JOB_INFO_1W));
         JOB_INFO_1W j{};
@@ -153,6 +153,7 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInf
     auto job = std::make_shared<JobState>();
     job->id = g_nextJob++;
     job->printer = h->id;
+    job->user = plat::Profile().user;
     job->document = doc.pDocName ? doc.pDocName : u"";
     job->datatype = doc.pDatatype && *doc.pDatatype ? doc.pDatatype : u"RAW";
     if ((rc = OutputOf(doc, p, job->id, &job->output)) != ERROR_SUCCESS) return Fail(rc);
@@ -253,3 +254,27 @@ PLATAPI BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job
     PackJob(job, level, *found, p);
     return TRUE;
 }
+
+namespace plattest {
+
+// Jobs queued by other programs live as long as the test process.
+PLATTEST DWORD AddPrintJob(const std::u16string& printerName, const std::u16string& user,
+                           const std::u16string& document) {
+    PrinterRow p;
+    DWORD rc = plat::sysdb::Read([&](sqlite3* db) { return plat::spool::FindPrinter(db, printerName, &p); });
+    if (rc != ERROR_SUCCESS) return 0;
+    static auto* queued = new std::vector<std::shared_ptr<JobState>>;
+    auto job = std::make_shared<JobState>();
+    job->id = g_nextJob++;
+    job->printer = p.id;
+    job->user = user;
+    job->document = document;
+    job->datatype = u"NT EMF 1.008";
+    GetSystemTime(&job->submitted);
+    std::lock_guard<std::mutex> lock(g_jobsLock);
+    queued->push_back(job);
+    Jobs().push_back(job);
+    return job->id;
+}
+
+}  // namespace plattest

@@ -138,6 +138,11 @@ PLATTEST long LoadedModuleReferences(HMODULE module);
 // "RevertToPrinterSelf: client token", "RevertToPrinterSelf: not impersonating",
 // "ImpersonatePrinterClient: resumed", "ImpersonatePrinterClient: invalid handle".
 PLATTEST std::vector<std::string> PrinterClientCalls();
+
+// A job queued on the printer of that name by the user given, as the spooler takes
+// one from a program; answers its id (0 when the printer does not exist).
+PLATTEST DWORD AddPrintJob(const std::u16string& printerName, const std::u16string& user,
+                           const std::u16string& document);
 PLATTEST void ClearPrinterClientCalls();
 
 // Number of successful printer-data writes (SetPrinterDataW/ExW) of this process,

@@ -457,7 +457,8 @@ PLATAPI BOOL WINAPI EndPagePrinter(HANDLE printer);
 PLATAPI BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written);
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE printer);
 PLATAPI BOOL WINAPI AbortPrinter(HANDLE printer);
-// Levels 1 and 2 of a job started in this process.
+// Levels 1 and 2 of a job of the printer started in this process;
+// ERROR_INVALID_PARAMETER for a job the printer does not hold.
 PLATAPI BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
 
 // Printers.

@@ -5,6 +5,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "render/gr_document.h"
+#include "render/gr_escape.h"
 #include "render/gr_text.h"
 
 namespace {
@@ -100,7 +101,9 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORM
 BOOL APIENTRY RealizeBrush(BRUSHOBJ*, SURFOBJ* so, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
     return NotImplemented<BOOL>(so, FALSE);
 }
-ULONG APIENTRY Escape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID) { return NotImplemented<ULONG>(so, 0); }
+ULONG APIENTRY Escape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID input, ULONG outSize, PVOID output) {
+    return GrEscape(PdevOf(so), escape, inSize, input, outSize, output);
+}
 ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
     if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<ULONG>(0, ERROR_INVALID_PARAMETER);
     return FO_GLYPHBITS;

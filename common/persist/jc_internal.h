@@ -19,6 +19,27 @@ struct WorkBuffer {
     BYTE* data;
 };
 
+// A load of the printer's module of its own, for one call: printer information,
+// module, entries, the table obtained (and a secure table when one was asked for)
+// and a session, released in reverse on every path.
+struct OneShot {
+    OneShot() = default;
+    OneShot(const OneShot&) = delete;
+    OneShot& operator=(const OneShot&) = delete;
+    ~OneShot();
+    void* printerInfo = nullptr;  // PRINTER_INFO_2W of the printer
+    HMODULE module = nullptr;
+    PFN_JCGetInterface getInterface = nullptr;
+    PFN_JCDisposeInterface dispose = nullptr;
+    JcInterface* table = nullptr;
+    DWORD version = 0;  // of the table
+    JcSecureInterface* secure = nullptr;
+    HANDLE session = nullptr;
+};
+// Takes the printer's information, loads "Jarlo64.DLL" from its driver folder and
+// obtains the first table of the versions the bridge asks for; false on any failure.
+bool LoadOneShot(OneShot* q, HANDLE printer);
+
 // One information type: its number, its mask bit and the item it is read into or
 // written from (0: none).
 struct TypeRow {

@@ -21,23 +21,21 @@ DWORD QueryBufferBytes(DWORD type) {
     }
 }
 
-// Everything the query obtains, released in reverse on every path.
-struct OneShot {
-    void* printerInfo = nullptr;
-    HMODULE module = nullptr;
-    PFN_JCDisposeInterface dispose = nullptr;
-    JcInterface* table = nullptr;
-    HANDLE session = nullptr;
-    ~OneShot() {
-        if (session) table->close(session);
-        if (table) dispose(table, 0, 0);
-        if (module) FreeLibrary(module);
-        if (printerInfo) GlobalFree(printerInfo);
-    }
-};
+}  // namespace
 
-// Loads the printer's module and obtains its table; false on any failure.
-bool Load(OneShot* q, HANDLE printer) {
+namespace jc {
+
+OneShot::~OneShot() {
+    if (session) table->close(session);
+    if (table) dispose(table, 0, 0);
+    if (secure) dispose(secure, 0, 0);
+    if (module) FreeLibrary(module);
+    if (printerInfo) GlobalFree(printerInfo);
+}
+
+bool LoadOneShot(OneShot* q, HANDLE printer) {
+    q->printerInfo = CmnAllocPrinterInfo(printer, 2);
+    if (!q->printerInfo) return false;
     WCHAR path[CMN_PATH_CCH];
     if (!CmnGetDriverDirForPrinter(printer, path, CMN_PATH_CCH) || !path[0]) return false;
     size_t at = 0;
@@ -53,21 +51,21 @@ bool Load(OneShot* q, HANDLE printer) {
         void* table = nullptr;
         if (get(*v, &table, 0) != 0) continue;
         if (!table) return false;
+        q->getInterface = get;
         q->dispose = dispose;
         q->table = static_cast<JcInterface*>(table);
+        q->version = *v;
         return true;
     }
     return false;
 }
 
-}  // namespace
+}  // namespace jc
 
 BOOL JcQueryPrinterValue(HANDLE printer, DWORD type, DWORD kind, void* dst) {
     if (!dst) return FALSE;
-    OneShot q;
-    q.printerInfo = CmnAllocPrinterInfo(printer, 2);
-    if (!q.printerInfo) return FALSE;
-    if (!Load(&q, printer)) return FALSE;
+    jc::OneShot q;
+    if (!jc::LoadOneShot(&q, printer)) return FALSE;
     auto* info = static_cast<PRINTER_INFO_2W*>(q.printerInfo);
     HANDLE session = nullptr;
     if (q.table->open(info->pPrinterName ? info->pPrinterName : u"", &session) != 0) return FALSE;

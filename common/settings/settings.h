@@ -178,6 +178,15 @@ struct SettingsState {
     FreeSizeSlot freeSizes[STG_FREE_SIZE_SLOTS];
     BYTE freeSizesLoaded;
     DWORD refreshFlags;
+    // The output paper, scale function and scale type (items 46, 55, 87) that the
+    // rendering module's job paper rules replaced, with a flag that the set holds them:
+    // [0] by the A4-fit rule, [1] by the automatic output-paper rule.
+    struct {
+        DWORD saved;
+        DWORD outPaper;
+        DWORD scale;
+        DWORD scaleType;
+    } savedOutPaper[2];
     HANDLE uiDrawObjects[2];
     SettingsBuffer* baseline;
     JcLink* jcLink;

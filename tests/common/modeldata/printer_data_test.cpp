@@ -303,7 +303,9 @@ TEST_F(CustomMediaTest, StoredCountIsClampedToTheRowsThatExist) {
         ASSERT_TRUE(CmnLoadCustomMedia(printer_, ctx));
         EXPECT_EQ(StgGetItemValue(ctx, 1494, nullptr), c.expected);
         EXPECT_EQ(Read(ctx, int(c.expected) - 1).name, u"m" + plat::FromUtf8(std::to_string(c.expected - 1)));
-        if (c.expected < 16) EXPECT_EQ(Read(ctx, int(c.expected)).name, u"");
+        if (c.expected < 16) {
+            EXPECT_EQ(Read(ctx, int(c.expected)).name, u"");
+        }
     }
     // Records beyond item 1493's block are not read.
     StgSetItemValue(ctx, 1493, 4);
