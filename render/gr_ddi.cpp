@@ -4,6 +4,7 @@
 #include "render/gr_ddi.h"
 
 #include "common/modeldata/modeldata.h"
+#include "render/gr_raster.h"
 
 namespace {
 
@@ -52,13 +53,16 @@ BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR, DWORD) { return NotImplemented<BOOL>
 BOOL APIENTRY EndDoc(SURFOBJ* so, FLONG) { return NotImplemented<BOOL>(so, FALSE); }
 BOOL APIENTRY StartBanding(SURFOBJ* so, POINTL*) { return NotImplemented<BOOL>(so, FALSE); }
 BOOL APIENTRY NextBand(SURFOBJ* so, POINTL*) { return NotImplemented<BOOL>(so, FALSE); }
-BOOL APIENTRY BitBlt(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                     POINTL*, ROP4) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY BitBlt(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
+                     POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrBitBlt(PdevOf(so), so, src, mask, clip, xlate, rect, srcPoint, maskPoint, brush, brushOrigin, rop4);
 }
-BOOL APIENTRY StretchBlt(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                         RECTL*, POINTL*, ULONG) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY StretchBlt(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                         COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* rect, RECTL* srcRect, POINTL* maskPoint,
+                         ULONG mode) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrStretchBlt(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode);
 }
 BOOL APIENTRY StrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
     return NotImplemented<BOOL>(so, static_cast<BOOL>(DDI_ERROR));
@@ -70,14 +74,22 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUS
                                 MIX, FLONG) {
     return NotImplemented<BOOL>(so, static_cast<BOOL>(DDI_ERROR));
 }
-BOOL APIENTRY RealizeBrush(BRUSHOBJ*, SURFOBJ* so, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY RealizeBrush(BRUSHOBJ* brush, SURFOBJ* so, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrRealizeBrush(brush, so, pattern, xlate, hatch);
 }
 ULONG APIENTRY Escape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID) { return NotImplemented<ULONG>(so, 0); }
 ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return NotImplemented<ULONG>(dhpdev, 0); }
-ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotImplemented<ULONG>(dhpdev, 0); }
-BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-    return NotImplemented<BOOL>(so, FALSE);
+// Solid colours are halftoned by the engine, never dithered here.
+ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(ULONG{DCR_SOLID}, ERROR_INVALID_PARAMETER);
+    return DCR_HALFTONE;
+}
+// When the engine reads the page back, the device surface is the source.
+BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* srcPoint) {
+    Pdev* pdev = GrCheckPdev(PdevOf(so)) ? PdevOf(so) : PdevOf(src);
+    if (!GrCheckPdev(pdev)) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrCopyBits(pdev, so, src, clip, xlate, rect, srcPoint);
 }
 PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
     return NotImplemented<PIFIMETRICS>(dhpdev, nullptr);
@@ -88,14 +100,21 @@ LONG APIENTRY QueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, 
 PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
     return NotImplemented<PVOID>(dhpdev, nullptr);
 }
-HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
-                                        DWORD) {
-    return NotImplemented<HANDLE>(dhpdev, nullptr);
+HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW colourSpace, PVOID, ULONG, PVOID destination,
+                                        ULONG destinationSize, PVOID, ULONG, DWORD) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<HANDLE>(nullptr, ERROR_INVALID_PARAMETER);
+    return GrIcmCreateColorTransform(PdevOf(dhpdev), colourSpace, destination, destinationSize);
 }
-BOOL APIENTRY IcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) { return NotImplemented<BOOL>(dhpdev, FALSE); }
-BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                            RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY IcmDeleteColorTransform(DHPDEV dhpdev, HANDLE transform) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrIcmDeleteColorTransform(PdevOf(dhpdev), transform);
+}
+BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                            COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* rect, RECTL* srcRect, POINTL* maskPoint,
+                            ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrStretchBltRop(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode, brush,
+                           rop4);
 }
 BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
     return NotImplemented<BOOL>(dhpdev, FALSE);

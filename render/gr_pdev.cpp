@@ -12,6 +12,7 @@
 #include "render/gr_bytes.h"
 #include "render/gr_ddi.h"
 #include "render/gr_pdev.h"
+#include "render/gr_raster.h"
 #include "render/gr_settings.h"
 
 namespace {
@@ -430,6 +431,7 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
 }
 
 void GrDisablePdev(Pdev* pdev) {
+    GrIcmDeleteAll(pdev);
     if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
     GrFreePdev(pdev);

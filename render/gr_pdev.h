@@ -18,6 +18,8 @@ enum : uint32_t {
     kGrPdevReset = 0x100000,
 };
 
+struct GrColourTransform;
+
 struct Pdev {
     uint32_t guard;
     SettingsContext* settings;
@@ -76,6 +78,9 @@ struct Pdev {
     uint32_t apiUse;
     uint32_t printMethod7;
     OSVERSIONINFOW osVersion;
+    // Brushes, colour transforms and raster transfers: the colour transforms
+    // made for the engine, newest first.
+    GrColourTransform* colourTransforms;
     uint32_t guardEnd;
 };
 
