@@ -21,6 +21,8 @@ protected:
         ASSERT_NE(pdev_, nullptr);
         pdev_->banded = 0;
         pdev_->skipDrawing = 0;
+        pdev_->colourDevice = 1;  // colour output: 24-bit images stay in colour
+        pdev_->colourJob = 2;
         plat::eng::Device dev;
         dev.dhpdev = pdev_;
         dev.realizeBrush = Fn<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
