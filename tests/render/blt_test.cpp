@@ -379,4 +379,19 @@ TEST_F(BltTest, SkippedDrawingAndAbortedStreams) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST_F(BltTest, MonochromeVectorSurfaceLetsTheEngineHalftoneStretches) {
+    pdev_->monoVectorSurface = 1;
+    pdev_->colourProcess = 1;
+    pdev_->colourJob = 1;
+    ddikit::Bitmap src(BMF_24BPP, 4, 4);
+    plat::eng::ClearCalls();
+    (void)StretchBlt(src.so(), nullptr, RECTL{0, 0, 8, 8}, RECTL{0, 0, 4, 4});
+    const auto stretches = ddikit::CallsNamed("EngStretchBlt");
+    ASSERT_EQ(stretches.size(), 1u);
+    EXPECT_NE(stretches[0].args.find("mode=4"), std::string::npos);
+    EXPECT_NE(stretches[0].args.find("ca=24,0,0,10000,10000,10000,0,10000,0,0,0,0"), std::string::npos)
+        << "the default colour adjustment";
+    EXPECT_TRUE(Images().empty());
+}
+
 }  // namespace
