@@ -291,6 +291,7 @@ BOOL BlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, 
     const LONG w = std::abs(width), h = std::abs(height);
     const ULONG format = source->iBitmapFormat;
     const bool masked = rop4 == 0xAACC && mask;
+    POINTL maskAt = maskPoint ? *maskPoint : POINTL{0, 0};
     const bool copy = !Carried(format) || !RowsFit(source) || width != source->sizlBitmap.cx ||
                       height != source->sizlBitmap.cy || masked;
     const bool grey = GreyRamp(xlate, format);
@@ -298,7 +299,7 @@ BOOL BlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, 
     if (masked) {
         Temp maskCopy;
         maskCopy.Reset(GrCreateTempSurface(pdev, w, h, BMF_1BPP));
-        if (!maskCopy.get() || !EngBitBlt(maskCopy.get(), mask, nullptr, nullptr, nullptr, &into, maskPoint, nullptr,
+        if (!maskCopy.get() || !EngBitBlt(maskCopy.get(), mask, nullptr, nullptr, nullptr, &into, &maskAt, nullptr,
                                           nullptr, nullptr, 0xCCCC))
             return FALSE;
         if (!GrRasterSetRop(pdev, 0xEE) ||
@@ -315,7 +316,7 @@ BOOL BlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, 
         if (!temp.get()) return FALSE;
         XLATEOBJ* through = tempFormat != format ? xlate : nullptr;
         const BOOL done = masked ? EngEraseSurface(temp.get(), &into, 0xFFFFFF) &&
-                                       EngBitBlt(temp.get(), source, mask, nullptr, through, &into, point, maskPoint,
+                                       EngBitBlt(temp.get(), source, mask, nullptr, through, &into, point, &maskAt,
                                                  nullptr, nullptr, 0xAACC)
                                  : EngBitBlt(temp.get(), source, nullptr, nullptr, through, &into, point, nullptr,
                                              nullptr, nullptr, 0xCCCC);
