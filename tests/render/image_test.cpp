@@ -231,7 +231,9 @@ TEST_F(ImageTest, RowByRowFormWritesTheSameRecordARowAtATime) {
         const char* name;
         GrImage im;
     };
-    GrImage bottomUp = Image(4, 4, 3, rows + 8);
+    uint8_t deep[36];
+    for (uint8_t i = 0; i < 36; ++i) deep[i] = static_cast<uint8_t>(i * 7);
+    GrImage bottomUp = Image(4, 4, 3, deep + 24);  // the last row in memory is the top row
     bottomUp.bottomUp = 1;
     const Case cases[] = {
         {"1 bit with palette", Image(0, 32, 3, rows, palette)},
