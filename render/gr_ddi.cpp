@@ -79,7 +79,10 @@ BOOL APIENTRY RealizeBrush(BRUSHOBJ* brush, SURFOBJ* so, SURFOBJ* pattern, SURFO
     return GrRealizeBrush(brush, so, pattern, xlate, hatch);
 }
 ULONG APIENTRY Escape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID) { return NotImplemented<ULONG>(so, 0); }
-ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return NotImplemented<ULONG>(dhpdev, 0); }
+ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<ULONG>(0, ERROR_INVALID_PARAMETER);
+    return FO_GLYPHBITS;
+}
 // Solid colours are halftoned by the engine, never dithered here.
 ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
     if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(ULONG{DCR_SOLID}, ERROR_INVALID_PARAMETER);
@@ -91,14 +94,23 @@ BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate
     if (!GrCheckPdev(pdev)) return Fail(FALSE, ERROR_INVALID_PARAMETER);
     return GrCopyBits(pdev, so, src, clip, xlate, rect, srcPoint);
 }
-PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
-    return NotImplemented<PIFIMETRICS>(dhpdev, nullptr);
+// The module has no resident fonts: the font queries answer for none.
+PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
+    if (id) *id = 0;
+    return Fail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
 }
-LONG APIENTRY QueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
-    return NotImplemented<LONG>(dhpdev, static_cast<LONG>(FD_ERROR));
+LONG APIENTRY QueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+    // A bad PDEV and a good one get the same answer.
+    return Fail(static_cast<LONG>(FD_ERROR), ERROR_INVALID_PARAMETER);
 }
-PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
-    return NotImplemented<PVOID>(dhpdev, nullptr);
+PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG mode, ULONG_PTR* id) {
+    static const FD_KERNINGPAIR kNoKerningPairs[1] = {};
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
+    if (id) *id = 0;
+    if (mode == QFT_KERNPAIRS) return const_cast<FD_KERNINGPAIR*>(kNoKerningPairs);
+    if (mode == QFT_GLYPHSET) return nullptr;
+    return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
 }
 HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW colourSpace, PVOID, ULONG, PVOID destination,
                                         ULONG destinationSize, PVOID, ULONG, DWORD) {
@@ -116,8 +128,10 @@ BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* c
     return GrStretchBltRop(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode, brush,
                            rop4);
 }
-BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
-    return NotImplemented<BOOL>(dhpdev, FALSE);
+BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG mode, HGLYPH*, PVOID, ULONG glyphs) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    if ((mode == QAW_GETWIDTHS || mode == QAW_GETEASYWIDTHS) && glyphs == 0) return TRUE;
+    return Fail(FALSE, ERROR_INVALID_PARAMETER);
 }
 BOOL APIENTRY TextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
     return NotImplemented<BOOL>(so, FALSE);
