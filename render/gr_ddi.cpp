@@ -6,6 +6,7 @@
 #include "common/modeldata/modeldata.h"
 #include "render/gr_document.h"
 #include "render/gr_escape.h"
+#include "render/gr_raster.h"
 #include "render/gr_text.h"
 
 namespace {
@@ -78,13 +79,16 @@ BOOL APIENTRY NextBand(SURFOBJ* so, POINTL* origin) {
     Pdev* pdev = PdevOf(so);
     return GrCheckPdev(pdev) ? GrNextBand(pdev, origin) : Fail(FALSE, ERROR_INVALID_PARAMETER);
 }
-BOOL APIENTRY BitBlt(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                     POINTL*, ROP4) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY BitBlt(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
+                     POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrBitBlt(PdevOf(so), so, src, mask, clip, xlate, rect, srcPoint, maskPoint, brush, brushOrigin, rop4);
 }
-BOOL APIENTRY StretchBlt(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                         RECTL*, POINTL*, ULONG) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY StretchBlt(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                         COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* rect, RECTL* srcRect, POINTL* maskPoint,
+                         ULONG mode) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrStretchBlt(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode);
 }
 BOOL APIENTRY StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen, POINTL* origin,
                          LINEATTRS* attrs, MIX mix) {
@@ -98,8 +102,9 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORM
                                 LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options) {
     return GrStrokeAndFillPath(so, path, clip, xform, pen, attrs, fill, origin, fillMix, options);
 }
-BOOL APIENTRY RealizeBrush(BRUSHOBJ*, SURFOBJ* so, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY RealizeBrush(BRUSHOBJ* brush, SURFOBJ* so, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrRealizeBrush(brush, so, pattern, xlate, hatch);
 }
 ULONG APIENTRY Escape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID input, ULONG outSize, PVOID output) {
     return GrEscape(PdevOf(so), escape, inSize, input, outSize, output);
@@ -108,9 +113,16 @@ ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
     if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<ULONG>(0, ERROR_INVALID_PARAMETER);
     return FO_GLYPHBITS;
 }
-ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotImplemented<ULONG>(dhpdev, 0); }
-BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-    return NotImplemented<BOOL>(so, FALSE);
+// Solid colours are halftoned by the engine, never dithered here.
+ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(ULONG{DCR_SOLID}, ERROR_INVALID_PARAMETER);
+    return DCR_HALFTONE;
+}
+// When the engine reads the page back, the device surface is the source.
+BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* srcPoint) {
+    Pdev* pdev = GrCheckPdev(PdevOf(so)) ? PdevOf(so) : PdevOf(src);
+    if (!GrCheckPdev(pdev)) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrCopyBits(pdev, so, src, clip, xlate, rect, srcPoint);
 }
 // The module has no resident fonts: the font queries answer for none.
 PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id) {
@@ -130,14 +142,21 @@ PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG mode, ULONG_
     if (mode == QFT_GLYPHSET) return nullptr;
     return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
 }
-HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
-                                        DWORD) {
-    return NotImplemented<HANDLE>(dhpdev, nullptr);
+HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW colourSpace, PVOID, ULONG, PVOID destination,
+                                        ULONG destinationSize, PVOID, ULONG, DWORD) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<HANDLE>(nullptr, ERROR_INVALID_PARAMETER);
+    return GrIcmCreateColorTransform(PdevOf(dhpdev), colourSpace, destination, destinationSize);
 }
-BOOL APIENTRY IcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) { return NotImplemented<BOOL>(dhpdev, FALSE); }
-BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                            RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
-    return NotImplemented<BOOL>(so, FALSE);
+BOOL APIENTRY IcmDeleteColorTransform(DHPDEV dhpdev, HANDLE transform) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrIcmDeleteColorTransform(PdevOf(dhpdev), transform);
+}
+BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                            COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* rect, RECTL* srcRect, POINTL* maskPoint,
+                            ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    return GrStretchBltRop(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode, brush,
+                           rop4);
 }
 BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG mode, HGLYPH*, PVOID, ULONG glyphs) {
     if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);

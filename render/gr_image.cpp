@@ -169,3 +169,27 @@ void* GrWriteImageWhole(OutputStream* s, const GrImage* im) {
     memset(at + used, 0, length - used);
     return at;
 }
+
+// Header and palette in one reservation, then every row in its own: for images
+// too large for one piece, for rows made on the way (a fill function), and as the
+// second try when the writer above could not reserve its pieces. A record that
+// cannot be finished is taken back whole.
+void* GrWriteImageRows(OutputStream* s, const GrImage* im, GrImageRowFill fill, void* context) {
+    ImageLayout l;
+    if (!Layout(im, false, &l) || (!im->bits && !fill) || (fill && l.form != RowForm::Copy)) return nullptr;
+    auto* head = static_cast<uint8_t*>(GrReserveRecord(s, l.header));
+    if (!head) return nullptr;
+    PutHeader(head, im, l, s->owner, l.length);
+    if (l.form == RowForm::Shifted && im->rows) memcpy(head + 56 + l.palette, im->bits, 2);
+    const GrStreamMark mark = GrStreamMarkRecord(s, head);
+    for (uint32_t row = 0; row < im->rows; ++row) {
+        auto* at = static_cast<uint8_t*>(GrReserveRecord(s, l.rowBytes));
+        if (at && (!fill || fill(context, row, at, l.rowBytes))) {
+            if (!fill) PutRows(at, im, l, row, 1);
+            continue;
+        }
+        if (!GrStreamTakeBack(s, mark)) s->owner->flags |= kGrPdevAborted;
+        return nullptr;
+    }
+    return head;
+}

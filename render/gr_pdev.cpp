@@ -12,6 +12,7 @@
 #include "render/gr_bytes.h"
 #include "render/gr_ddi.h"
 #include "render/gr_pdev.h"
+#include "render/gr_raster.h"
 #include "render/gr_settings.h"
 
 namespace {
@@ -439,6 +440,7 @@ void GrDisablePdev(Pdev* pdev) {
     // A document never ended still holds the consumer module.
     if (pdev->stream.consumer) FreeLibrary(pdev->stream.consumer);
     pdev->stream.consumer = nullptr;
+    GrIcmDeleteAll(pdev);
     if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
     GrFreePdev(pdev);

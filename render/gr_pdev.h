@@ -20,6 +20,8 @@ enum : uint32_t {
     kGrPdevReset = 0x100000,
 };
 
+struct GrColourTransform;
+
 struct Pdev {
     uint32_t guard;
     SettingsContext* settings;
@@ -91,6 +93,9 @@ struct Pdev {
     // and the height of one band in rows.
     SURFOBJ* bandBitmap;
     int32_t bandHeight;
+    // Brushes, colour transforms and raster transfers: the colour transforms
+    // made for the engine, newest first.
+    GrColourTransform* colourTransforms;
     uint32_t guardEnd;
 };
 

@@ -224,3 +224,9 @@ struct GrImage {
 };
 [[nodiscard]] void* GrWriteImage(OutputStream* s, const GrImage* image);
 [[nodiscard]] void* GrWriteImageWhole(OutputStream* s, const GrImage* image);
+// Fills one row of rowBytes bytes (row 0 first); 0 stops the record.
+typedef int (*GrImageRowFill)(void* context, uint32_t row, uint8_t* out, uint32_t rowBytes);
+// The same record with every row reserved on its own, rows from the image's bits
+// or, with a fill function, made row by row (not for 1-bit images with a
+// palette); nothing stays in the stream when it fails.
+[[nodiscard]] void* GrWriteImageRows(OutputStream* s, const GrImage* image, GrImageRowFill fill, void* context);

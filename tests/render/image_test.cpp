@@ -224,4 +224,52 @@ TEST_F(ImageTest, RowsWithoutBytesWriteNothing) {
     EXPECT_EQ(s()->pending, 0u);
 }
 
+TEST_F(ImageTest, RowByRowFormWritesTheSameRecordARowAtATime) {
+    const uint8_t rows[12] = {0x11, 0x12, 0x13, 0x14, 0x21, 0x22, 0x23, 0x24, 0x31, 0x32, 0x33, 0x34};
+    const uint8_t palette[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
+    struct Case {
+        const char* name;
+        GrImage im;
+    };
+    uint8_t deep[36];
+    for (uint8_t i = 0; i < 36; ++i) deep[i] = static_cast<uint8_t>(i * 7);
+    GrImage bottomUp = Image(4, 4, 3, deep + 24);  // the last row in memory is the top row
+    bottomUp.bottomUp = 1;
+    const Case cases[] = {
+        {"1 bit with palette", Image(0, 32, 3, rows, palette)},
+        {"1 bit without", Image(0x80, 32, 3, rows)},
+        {"24 bits bottom-up", bottomUp},
+    };
+    pdev_->colourDevice = 1;
+    pdev_->colourJob = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(GrWriteImage(s(), &c.im), nullptr);
+        const Vec whole = Records();
+        const int32_t before = s()->records;
+        ASSERT_NE(GrWriteImageRows(s(), &c.im, nullptr, nullptr), nullptr);
+        EXPECT_EQ(s()->records - before, 1 + static_cast<int32_t>(c.im.rows)) << "the header, then each row";
+        EXPECT_EQ(Records(), whole);
+    }
+}
+
+TEST_F(ImageTest, RowByRowFormTakesBackARecordItCannotFinish) {
+    struct Fill {
+        static int Rows(void* context, uint32_t row, uint8_t* out, uint32_t rowBytes) {
+            memset(out, 0x5A, rowBytes);
+            return row < *static_cast<uint32_t*>(context);
+        }
+    };
+    GrImage im = Image(4, 4, 3, nullptr);
+    uint32_t good = 3;
+    ASSERT_NE(GrWriteImageRows(s(), &im, &Fill::Rows, &good), nullptr);
+    const Vec r = Records();
+    ASSERT_EQ(r.size(), 56u + 3 * 12);
+    EXPECT_EQ(r[0x20 + 56], 0x5A);
+    good = 1;
+    ASSERT_NE(GrRecClipReset(s()), nullptr);
+    EXPECT_EQ(GrWriteImageRows(s(), &im, &Fill::Rows, &good), nullptr);
+    EXPECT_EQ(Records(), (Vec{0x37, 0, 0, 0})) << "nothing of the image stays";
+}
+
 }  // namespace

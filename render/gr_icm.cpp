@@ -1,0 +1,47 @@
+// Colour transforms towards the device profile for the engine's image colour
+// management. Every transform keeps the profile it was made towards, so that
+// deleting one transform closes exactly its own profile.
+#include "render/gr_raster.h"
+
+HANDLE GrIcmCreateColorTransform(Pdev* pdev, LPLOGCOLORSPACEW colourSpace, PVOID destination, ULONG destinationSize) {
+    PROFILE description{};
+    description.dwType = PROFILE_MEMBUFFER;
+    description.pProfileData = destination;
+    description.cbDataSize = destinationSize;
+    HPROFILE profile = OpenColorProfileW(&description, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!profile) return nullptr;
+    auto* kept = static_cast<GrColourTransform*>(GrPoolAlloc(pdev->pool, sizeof(GrColourTransform)));
+    HTRANSFORM transform = kept ? CreateColorTransformW(colourSpace, profile, nullptr, BEST_MODE) : nullptr;
+    if (!transform) {
+        const DWORD error = kept ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+        if (kept) GrPoolFree(pdev->pool, kept);
+        CloseColorProfile(profile);
+        SetLastError(error);
+        return nullptr;
+    }
+    kept->transform = transform;
+    kept->profile = profile;
+    kept->next = pdev->colourTransforms;
+    pdev->colourTransforms = kept;
+    return transform;
+}
+
+BOOL GrIcmDeleteColorTransform(Pdev* pdev, HANDLE transform) {
+    for (GrColourTransform** at = &pdev->colourTransforms; *at; at = &(*at)->next) {
+        GrColourTransform* t = *at;
+        if (t->transform != transform) continue;
+        *at = t->next;
+        DeleteColorTransform(t->transform);
+        CloseColorProfile(t->profile);
+        GrPoolFree(pdev->pool, t);
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+void GrIcmDeleteAll(Pdev* pdev) {
+    while (pdev->colourTransforms) {
+        if (!GrIcmDeleteColorTransform(pdev, pdev->colourTransforms->transform)) break;
+    }
+}
