@@ -32,8 +32,8 @@ struct Tables {
 
 // The records made once from the static rows; the handlers of an id are bound
 // where the id's answer is written.
-const Tables& GetTables() {
-    static const Tables tables = [] {
+Tables& GetTables() {
+    static Tables tables = [] {
         Tables t{};
         int n = 0;
         const ApiStatusRow* rows = TblApiStatusRows(&n);
@@ -112,29 +112,29 @@ LONG ApiGetCapsLimit(int range) {
 // ---- Table lookups ----
 
 StatusRecord* ApiFindStatusRecord(long id) {
-    const Tables& t = GetTables();
+    Tables& t = GetTables();
     long first = ApiGetStatusLimit(0);
     if (first > kStatusFirst) first = kStatusFirst;  // no row beyond id 79
-    if (id >= 1 && id <= first) return const_cast<StatusRecord*>(&t.status[id - 1]);
+    if (id >= 1 && id <= first) return &t.status[id - 1];
     if (id >= kSecondBase && id <= ApiGetStatusLimit(1) && id < kSecondBase + kStatusSecond)
-        return const_cast<StatusRecord*>(&t.status[kStatusFirst + (id - kSecondBase)]);
+        return &t.status[kStatusFirst + (id - kSecondBase)];
     return nullptr;
 }
 
 CapsRecord* ApiFindExtraCapsRecord(long id) {
-    const Tables& t = GetTables();
+    Tables& t = GetTables();
     for (int i = kCapsFirst + kCapsSecond; i < t.capsCount; ++i) {
-        if (long(t.caps[i].id) == id) return const_cast<CapsRecord*>(&t.caps[i]);
+        if (long(t.caps[i].id) == id) return &t.caps[i];
     }
     return nullptr;
 }
 
 CapsRecord* ApiFindCapsRecord(long id) {
-    const Tables& t = GetTables();
+    Tables& t = GetTables();
     if (id == 0) return nullptr;
-    if (id >= 1 && id <= ApiGetCapsLimit(0) && id <= kCapsFirst) return const_cast<CapsRecord*>(&t.caps[id - 1]);
+    if (id >= 1 && id <= ApiGetCapsLimit(0) && id <= kCapsFirst) return &t.caps[id - 1];
     if (id >= kSecondBase && id <= ApiGetCapsLimit(1) && id < kSecondBase + kCapsSecond)
-        return const_cast<CapsRecord*>(&t.caps[kCapsFirst + (id - kSecondBase)]);
+        return &t.caps[kCapsFirst + (id - kSecondBase)];
     return ApiFindExtraCapsRecord(id);
 }
 

@@ -22,7 +22,7 @@ bool IsForbidden(char c, BOOL backslashAllowed) {
 template <class Test>
 const char* FindSingleByte(const char* text, Test test) {
     for (const char* p = text; *p; p = NextChar(p)) {
-        if (!(IsDBCSLeadByte(BYTE(*p)) && p[1]) && test(*p)) return p;
+        if (test(*p)) return p;  // a lead byte is never an ASCII character
     }
     return nullptr;
 }
