@@ -178,3 +178,33 @@ TEST_F(DispatcherTest, ItemGatedCapabilityNeedsItsItemAvailable) {
 }
 
 }  // namespace
+
+namespace {
+
+using apitest::ApiTest;
+
+// A caller's custom paper size survives the merge exactly, even where the merge would
+// pick a standard size of about that extent.
+TEST_F(ApiTest, ReapplyKeepsACallersCustomPaperSize) {
+    SettingsContext* ctx = OpenInProcess();
+    ASSERT_NE(ctx, nullptr);
+    std::vector<BYTE> copy(DmGetContextDevmode(ctx), DmGetContextDevmode(ctx) + STG_DEVMODE_SIZE);
+    auto* dm = reinterpret_cast<DEVMODEW*>(copy.data());
+    const struct {
+        short width, length;
+    } sizes[] = {{2100, 2970}, {2101, 2969}, {1000, 1500}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.width << " x " << s.length);
+        dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        dm->dmPaperWidth = s.width;
+        dm->dmPaperLength = s.length;
+        ApiReapplyDevmode(ctx, copy.data());
+        const auto* now = reinterpret_cast<const DEVMODEW*>(DmGetContextDevmode(ctx));
+        EXPECT_EQ(now->dmPaperWidth, s.width);
+        EXPECT_EQ(now->dmPaperLength, s.length);
+        EXPECT_EQ(now->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH));
+        EXPECT_EQ(now->dmFields & DM_PAPERSIZE, 0u);
+    }
+}
+
+}  // namespace
