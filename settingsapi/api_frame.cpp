@@ -234,8 +234,14 @@ void RemoveContext(SettingsContext* ctx) {
     for (size_t i = 0; i < g_slotCount; ++i) {
         if (g_slots[i].ctx == ctx) {
             g_slots[i] = g_slots[--g_slotCount];
-            return;
+            break;
         }
+    }
+    // The table goes with its last handle, so that an unloaded module leaves nothing.
+    if (g_slotCount == 0) {
+        delete[] g_slots;
+        g_slots = nullptr;
+        g_slotCapacity = 0;
     }
 }
 
