@@ -377,6 +377,8 @@ Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns,
     if (devmode && !pdev->devmode && !refused) return Abandon(pdev);
     if (!GrMergeDevmodeIntoContext(pdev->settings, pdev->devmode, kGrMergeAtEnable)) return Abandon(pdev);
 
+    if (!GrClipCacheCreate(pdev)) return Abandon(pdev);
+
     GrLoadPdevSettings(pdev);
     GrFillGdiInfo(pdev, gdiInfo, gdiInfoSize);
     if (!GrFillDevInfo(pdev, devInfo, devInfoSize)) return Abandon(pdev);
@@ -425,11 +427,15 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
         if (StgIsFeatureOn(newPdev->settings, kUserAuthentication, 0))
             for (WORD id : kAuthStrings) carry(id);
     }
+    // The glyphs the device holds belong to the old PDEV's fonts: its cache
+    // goes, and the new one goes on from the next generation.
+    GrGlyphCacheFlush(oldPdev);
     newPdev->glyphGeneration = oldPdev->glyphGeneration;
     return TRUE;
 }
 
 void GrDisablePdev(Pdev* pdev) {
+    GrClipCacheFree(pdev);
     if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
     GrFreePdev(pdev);

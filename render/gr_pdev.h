@@ -6,6 +6,8 @@
 
 #include "platform/win32.h"
 #include "platform/win32_ddi.h"
+#include "render/gr_draw.h"
+#include "render/gr_glyphs.h"
 #include "render/gr_stream.h"
 
 constexpr uint32_t kGrPdevGuard = 0x19651013;
@@ -57,8 +59,12 @@ struct Pdev {
     char* jobName;
     int16_t jobNameLength;
     void* residentFonts;
-    void* clipCache;
+    ClipCache* clipCache;
     OutputStream stream;
+    // Drawing state last written on the page, and the brush that solid-colour
+    // drawing calls paint with.
+    GrDrawCache drawCache;
+    RealizedBrush scratchBrush;
     // Banding.
     int32_t bandX, bandY, bandCounter;
     int32_t bandPageWidth, bandPageHeight;
@@ -69,6 +75,11 @@ struct Pdev {
     uint8_t icmType;
     uint32_t glyphDownload;
     uint16_t glyphGeneration;
+    GrGlyphCache glyphCache;
+    // Font-select cache of the page.
+    uint16_t fontSelectValid;
+    uint32_t fontSelectId;
+    uint8_t fontSelectTextKind;
     uint32_t printMethod;
     DEVMODEW* devmode;
     uint32_t jobId;
