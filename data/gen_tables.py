@@ -407,6 +407,7 @@ def gen_misc(d):
         '{%d, %d}' % (num(r, 'kind', 0, 99), num(r, 'base', 0, 0xffff)) for r in booklet))
 
     gen_item_defaults(defaults, out)
+    gen_api_tables(d, out)
 
     out.append('\n}  // namespace\n\n')
     out.append('const AllowedValuesRecord* TblAllowedValues() { return kAllowed; }\n')
@@ -436,6 +437,63 @@ def gen_misc(d):
     out.append('const PjlBookletKind* PjlGetBookletKinds(int* count) {\n'
                '    if (count) *count = %d;\n    return kBooklet;\n}\n' % len(booklet))
     return ''.join(out)
+
+
+def gen_api_tables(d, out):
+    """The driver API's status and capability tables, level limits and build id masks."""
+    status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'origin'])
+    caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'origin'])
+    limits = read_table(d, 'api_level_limits.tsv', ['level', 'status1', 'status2', 'caps1', 'caps2', 'origin'])
+    masks = read_table(d, 'api_id_masks.tsv', ['kind', 'ids', 'feature', 'origin'])
+    expect = list(range(1, 80)) + list(range(257, 270))
+    if [num(r, 'id', 1, 0xffff) for r in status] != expect:
+        raise TableError('api_status_table.tsv: ids 1-79 and 257-269 in order')
+    out.append('\nconst ApiStatusRow kApiStatus[] = {\n')
+    for r in status:
+        h = r['handlers']
+        if h != '-' and (not re.match(r'^s?v?g?$', h) or not h):
+            raise TableError('%s: handlers are "-" or letters of "svg" in that order' % r['_where'])
+        bits = 0 if h == '-' else sum(b for c, b in (('s', 1), ('v', 2), ('g', 4)) if c in h)
+        w = [] if r['watched'] == '-' else values_list(r, 'watched')
+        if len(w) > 8 or any(x <= 0 or x > 0xffff for x in w):
+            raise TableError('%s: at most 8 watched items' % r['_where'])
+        main = 0 if r['main'] == '-' else num(r, 'main', 1, 0xffff)
+        out.append('    {%d, %d, %d, %d, %d, {%s}},\n' % (num(r, 'id'), num(r, 'on', 0, 1), num(r, 'version', 1, 3),
+                                                   main, bits, ', '.join(map(str, w + [0] * (8 - len(w))))))
+    out.append('};\n\nconst ApiCapsRow kApiCaps[] = {\n')
+    ids = [num(r, 'id', 1, 0x30000) for r in caps]
+    if ids != list(range(1, 128)) + list(range(257, 283)) + [0x30000]:
+        raise TableError('api_caps_table.tsv: ids 1-127, 257-282 and 0x30000 in order')
+    for r in caps:
+        item = 0 if r['item'] == '-' else num(r, 'item', 1, 0xffff)
+        name = 'nullptr' if r['name'] == '-' else c_str(r['name'], r)
+        out.append('    {%d, %d, %d, %s},\n' % (num(r, 'id'), num(r, 'on', 0, 1), item, name))
+    out.append('};\n\nconst ApiLevelLimit kApiLimits[] = {\n')
+    if [num(r, 'level', 0, 16) for r in limits] != list(range(17)):
+        raise TableError('api_level_limits.tsv: levels 0-16 in order')
+    for r in limits:
+        out.append('    {%d, %d, %d, %d},\n' % tuple(num(r, c, 0, 0xffff) for c in ('status1', 'status2', 'caps1',
+                                                                                    'caps2')))
+    out.append('};\n\nconst ApiIdMaskRow kApiMasks[] = {\n')
+    for r in masks:
+        if r['kind'] not in ('caps', 'status'):
+            raise TableError('%s: kind is caps or status' % r['_where'])
+        v = values_list(r, 'ids')
+        if any(x < 1 or x > 512 for x in v):
+            raise TableError('%s: ids lie in 1-512' % r['_where'])
+        feat = -1 if r['feature'] == '-' else num(r, 'feature', 0, 0xffff)
+        parts = [p.split('-') for p in r['ids'].split(',')]
+        for p in parts:
+            out.append('    {%d, %d, %s, %s},\n' % (1 if r['kind'] == 'status' else 0, feat, p[0], p[-1]))
+    out.append('    {0, 0, 0, 0},\n};\n')
+    out.append('\n}  // namespace\n\n')
+    out.append('const ApiStatusRow* TblApiStatusRows(int* count) {\n    if (count) *count = %d;\n'
+               '    return kApiStatus;\n}\n' % len(status))
+    out.append('const ApiCapsRow* TblApiCapsRows(int* count) {\n    if (count) *count = %d;\n'
+               '    return kApiCaps;\n}\n' % len(caps))
+    out.append('const ApiLevelLimit* TblApiLevelLimits() { return kApiLimits; }\n')
+    out.append('const ApiIdMaskRow* TblApiIdMaskRows() { return kApiMasks; }\n')
+    out.append('namespace {\n')
 
 
 def main(argv):

@@ -519,6 +519,46 @@ const ResolutionEntry* TblResolutions();         // 15 rows and a row of zeros
 int TblResolutionCount();
 int TblBuildFeatureCount();
 
+// ---------------------------------------------------------------- driver API tables
+
+// One row of the driver API's status table (ids 1-79, then 257-269).
+struct ApiStatusRow {
+    uint16_t id;
+    uint16_t on;
+    uint16_t version;   // newest layout version of the value record
+    uint16_t mainItem;  // 0: none
+    uint16_t handlers;  // kApiHasSet | kApiHasVerify | kApiHasGet
+    uint16_t watched[8];  // ended by the first 0
+};
+constexpr uint16_t kApiHasSet = 0x1, kApiHasVerify = 0x2, kApiHasGet = 0x4;
+
+// One row of the capability table (ids 1-127, 257-282, then the extra row 0x30000).
+struct ApiCapsRow {
+    uint32_t id;
+    uint16_t on;
+    uint16_t item;  // 0: none
+    const char* name;  // null for the rows that are off
+};
+
+// The highest status and capability id of each range known at a driver-API level.
+struct ApiLevelLimit {
+    uint16_t status[2];
+    uint16_t caps[2];
+};
+
+// A run of ids of a build id mask; feature -1: always in the mask. Ended by a zero row.
+struct ApiIdMaskRow {
+    int16_t status;  // 1 status ids, 0 capability ids
+    int16_t feature;
+    uint16_t first;
+    uint16_t last;
+};
+
+const ApiStatusRow* TblApiStatusRows(int* count);  // 92 rows
+const ApiCapsRow* TblApiCapsRows(int* count);      // 154 rows
+const ApiLevelLimit* TblApiLevelLimits();          // levels 0-16
+const ApiIdMaskRow* TblApiIdMaskRows();
+
 // The PJL command table and its companions. The context argument is not read.
 const PjlCommandTable* PjlGetCommandTable(const void* context);
 const PjlItemList* PjlGetBaseCommandList();

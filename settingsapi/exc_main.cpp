@@ -1,6 +1,10 @@
-// Entry point of the settings module for outside programs.
-#include "common/modeldata/modeldata.h"
-#include "platform/win32.h"
+// Entry point of the settings module for outside programs and the exports of its
+// driver API. Every export refuses handle 0 before doing anything, and no C++
+// exception leaves an export: a failure inside answers the export's failure result.
+#include "common/modeldata/model_image.h"
+#include "settingsapi/api.h"
+
+#define EXCAPI extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -13,6 +17,96 @@ BOOL ExcDllMain(HINSTANCE, DWORD reason, LPVOID) {
     return TRUE;
 }
 
+// Runs an export's body; a C++ exception that escapes it gives the failure result.
+template <class Result, class Body>
+Result Guarded(Result failure, Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
 }  // namespace
 
 VDLX_DLL_ENTRY(ExcDllMain)
+
+EXCAPI LONG WINAPI VDLXDrvCheckAPIVer(LPCSTR printerName) {
+    return Guarded<LONG>(0, [&] { return ApiCheckApiVersion(printerName); });
+}
+
+EXCAPI DWORD WINAPI VDLXDrvEnable(LPCSTR printerName) {
+    return Guarded<DWORD>(0, [&]() -> DWORD {
+        if (!printerName || !printerName[0]) return 0;
+        ApiCheckApiVersion(printerName);
+        // The supported sets follow the requested level, whatever level is active.
+        const LONG active = ApiGetActiveLevel();
+        ApiSetActiveLevel(ApiGetRequestedLevel());
+        ApiBuildSupportedSets();
+        ApiSetActiveLevel(active);
+        return ApiOpenHandle(printerName);
+    });
+}
+
+EXCAPI BOOL WINAPI VDLXDrvInit(DWORD handle, const DWORD* information) {
+    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (!handle || !information || !ApiContextOfHandle(handle)) return FALSE;
+        const LONG caller = LONG(information[1]);
+        const LONG requested = ApiGetRequestedLevel();
+        ApiSetActiveLevel(caller < requested ? caller : requested);
+        return TRUE;
+    });
+}
+
+EXCAPI BOOL WINAPI VDLXDrvDisable(DWORD handle) {
+    return Guarded<BOOL>(TRUE, [&]() -> BOOL {
+        if (SettingsContext* ctx = ApiContextOfHandle(handle)) ApiCloseContext(ctx);
+        return TRUE;
+    });
+}
+
+EXCAPI LONG WINAPI VDLXDrvGetLastError(DWORD handle) {
+    return Guarded<LONG>(-1, [&] { return ApiGetLastError(ApiContextOfHandle(handle)); });
+}
+
+EXCAPI LONG WINAPI VDLXDrvGetDevmode(DWORD handle, DWORD flags, void* output) {
+    return Guarded<LONG>(-1, [&]() -> LONG {
+        SettingsContext* ctx = ApiContextOfHandle(handle);
+        return ctx ? ApiGetDevmode(ctx, flags, output) : -1;
+    });
+}
+
+EXCAPI LONG WINAPI VDLXDrvGetDevmodeEx(DWORD handle, DWORD flags, void* output, const void* input) {
+    return Guarded<LONG>(-1, [&]() -> LONG {
+        SettingsContext* ctx = ApiContextOfHandle(handle);
+        if (!ctx) return -1;
+        if (flags & (API_DM_DEFAULTS | API_DM_CURRENT | API_DM_FIXED_RES)) return ApiGetDevmode(ctx, flags, output);
+        if (flags != API_DM_MERGE) {
+            ApiSetLastError(ctx, API_ERROR_FLAGS);
+            return -1;
+        }
+        if (!input) {
+            ApiSetLastError(ctx, API_ERROR_NO_RECORD);
+            return -1;
+        }
+        return ApiMergeDevmode(ctx, output, input);
+    });
+}
+
+EXCAPI BOOL WINAPI VDLXDrvSaveQualityData(DWORD handle) {
+    return Guarded<BOOL>(FALSE, [&] { return ApiSaveQualityData(ApiContextOfHandle(handle)); });
+}
+
+EXCAPI BOOL WINAPI VDLXDrvRestoreQualityData(DWORD handle) {
+    return Guarded<BOOL>(FALSE, [&] { return ApiRestoreQualityData(ApiContextOfHandle(handle)); });
+}
+
+EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) {
+    return Guarded<LONG>(-1, [&]() -> LONG {
+        SettingsContext* ctx = ApiContextOfHandle(handle);
+        if (!ctx) return -1;
+        if (id == 0) return LONG(ApiGetSupportedStatusSet(static_cast<BYTE*>(buffer)));
+        if (!ApiIsSupported(0, long(id))) return 0;
+        return ApiQueryCapability(ctx, long(id), buffer);
+    });
+}

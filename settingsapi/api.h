@@ -1,0 +1,252 @@
+// The driver API of the settings module: handles, levels, the status and capability
+// tables, and the routines the entries and handlers share. What the module's files
+// and tests may call.
+#pragma once
+
+#include <cstdint>
+
+#include "common/persist/persist.h"
+#include "common/settings/settings.h"
+#include "data/tables.h"
+#include "platform/win32.h"
+
+// ---- Handles ----
+
+// A driver-API handle: non-zero; it names one open settings context.
+typedef DWORD ApiHandle;
+
+// The context of an open handle, or null (0, closed or never issued).
+SettingsContext* ApiContextOfHandle(ApiHandle handle);
+// The handle of a context opened by the API, or 0.
+ApiHandle ApiHandleOfContext(SettingsContext* ctx);
+// Enters a context into the handle table: its handle, or 0 without memory.
+ApiHandle ApiRegisterContext(SettingsContext* ctx);
+void ApiForgetContext(SettingsContext* ctx);
+
+// ---- Levels and id sets ----
+
+#define API_LEVEL_MAX 16
+#define API_SET_BYTES 64
+
+// Byte and mask of an id in an id bit set; false for ids outside a 64-byte set.
+inline bool ApiIdBit(long id, uint32_t* byte, BYTE* mask) {
+    if (id < 1 || id > API_SET_BYTES * 8) return false;
+    *byte = uint32_t(id - 1) / 8;
+    *mask = BYTE(0x80u >> ((id - 1) % 8));
+    return true;
+}
+bool ApiIdInSet(const BYTE* set, DWORD size, long id);
+void ApiAddIdToSet(BYTE* set, DWORD size, long id);
+
+LONG ApiGetActiveLevel(void);
+LONG ApiGetRequestedLevel(void);
+void ApiSetActiveLevel(LONG level);
+void ApiSetRequestedLevel(LONG level);
+// The set size handed to callers at the active level: 32 below level 6, else 64.
+DWORD ApiGetIdSetSize(void);
+// range 0: first, 1: second range; capabilities also range 2, the extra row (1).
+LONG ApiGetStatusLimit(int range);
+LONG ApiGetCapsLimit(int range);
+
+// ---- Tables ----
+
+struct ApiHandleRecord;
+typedef LONG (*StatusSetHandler)(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+typedef LONG (*StatusVerifyHandler)(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+typedef LONG (*StatusGetHandler)(SettingsContext* ctx, DWORD id, void* record, DWORD version);
+typedef LONG (*CapsHandler)(SettingsContext* ctx, DWORD id, void* buffer);
+
+struct StatusRecord {
+    DWORD id;
+    DWORD on;
+    DWORD version;
+    DWORD mainItem;
+    StatusSetHandler set;
+    StatusVerifyHandler verify;
+    StatusGetHandler get;
+    WORD watched[8];
+};
+
+struct CapsRecord {
+    DWORD id;
+    DWORD on;
+    DWORD version;
+    DWORD item;
+    CapsHandler handler;
+};
+
+// The records at the active level, or null for an id unknown there.
+StatusRecord* ApiFindStatusRecord(long id);
+CapsRecord* ApiFindCapsRecord(long id);
+CapsRecord* ApiFindExtraCapsRecord(long id);
+// kind 1: status, 0: capability.
+BOOL ApiIsSupported(int kind, long id);
+// Both supported sets rebuilt at the active level.
+void ApiBuildSupportedSets(void);
+// The build id mask of a kind (1 status, 0 capability), API_SET_BYTES bytes.
+const BYTE* ApiGetBuildIdMask(int kind);
+// The size of the status id set at the active level; with a buffer, the set itself.
+DWORD ApiGetSupportedStatusSet(BYTE* buffer);
+
+// ---- The record of a handle ----
+
+#define API_STATUS_ROWS 269
+#define API_WATCHED_PER_STATUS 8
+struct AvailabilityEntry {
+    DWORD disabled;
+    DWORD hidden;
+};
+// Row id - 1 of every status id up to 269, one entry per watched item.
+struct AvailabilityMatrix {
+    AvailabilityEntry rows[API_STATUS_ROWS][API_WATCHED_PER_STATUS];
+};
+// One whole DriverDevmode image with its item blocks.
+struct QualityDataBuffer {
+    BYTE bytes[STG_SETTINGS_BUFFER_SIZE];
+};
+
+// ---- Last error ----
+
+#define API_ERROR_NONE 0
+#define API_ERROR_FLAGS 1
+#define API_ERROR_UNSUPPORTED 2
+#define API_ERROR_MODEL_VARIANT 3
+#define API_ERROR_NO_RECORD 5
+#define API_ERROR_VERSION 6
+#define API_ERROR_REFUSED 7
+#define API_ERROR_GENERAL 100
+
+// 1 when stored; 0 for a null context, at level 8 or lower, or without a record.
+BOOL ApiSetLastError(SettingsContext* ctx, DWORD code);
+// The stored code, or -1 (null context, level 8 or lower, no record).
+LONG ApiGetLastError(SettingsContext* ctx);
+
+// ---- Handle life ----
+
+LONG ApiCheckApiVersion(LPCSTR printerName);
+ApiHandle ApiOpenHandle(LPCSTR printerName);
+// Frees the handle's record and closes its context; a null context does nothing.
+void ApiCloseContext(SettingsContext* ctx);
+
+// ---- The model INI ("Semvik.ini" of the driver folder) and the printer ----
+// The model INI carries the "VDLXAPI" section; the per-printer settings INI is
+// another file (CmnGetSettingsIniPath).
+
+LONG ApiReadRequestedLevel(LPCSTR printerName);
+// An integer of the model INI of a printer named in ANSI text; -1 when absent or
+// when the printer or its INI cannot be found.
+LONG ApiReadModelIniInt(LPCSTR printerName, LPCWSTR section, LPCWSTR key);
+// The model INI path into buffer (size in characters): the model record's name as it
+// stands when it begins with a drive letter and colon, else in the driver folder.
+LPWSTR ApiGetModelIniPath(HANDLE printer, LPWSTR buffer, DWORD size);
+LPWSTR ApiGetDriverDirectory(HANDLE printer, LPWSTR buffer, DWORD size);
+DWORD ApiGetFuncFlags(HANDLE printer);
+BOOL ApiHasFuncFlags(SettingsContext* ctx, DWORD mask);
+BOOL ApiOpenPrinter(SettingsContext* ctx, HANDLE* printer, PRINTER_DEFAULTSW* defaults);
+void ApiClosePrinter(HANDLE printer);
+
+// A printer opened for one call of a handle and closed at its end; a call made
+// while another holds the printer uses that printer.
+class ApiCallPrinter {
+public:
+    explicit ApiCallPrinter(SettingsContext* ctx);
+    ~ApiCallPrinter();
+    ApiCallPrinter(const ApiCallPrinter&) = delete;
+    ApiCallPrinter& operator=(const ApiCallPrinter&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    SettingsContext* ctx_;
+    HANDLE printer_ = nullptr;
+    HANDLE saved_[2] = {};
+    bool ok_ = false;
+};
+
+// ---- Items of the DEVMODE requests ----
+
+void ApiRecordOsKind(SettingsContext* ctx);
+void ApiPrepareDefaultsImage(SettingsContext* ctx);
+void ApiPrepareDevmodeItems(SettingsContext* ctx, DWORD flags);
+void ApiResetShiftItems(SettingsContext* ctx);
+void ApiClearMarginItems(SettingsContext* ctx);
+void ApiRestoreMacroColour(SettingsContext* ctx);
+void ApiRunResolutionActions(SettingsContext* ctx);
+void ApiRefreshFromDevmode(SettingsContext* ctx, const void* devmode);
+void ApiReapplyDevmode(SettingsContext* ctx, const void* devmode);
+BOOL ApiPaperFitsLimits(SettingsContext* ctx);
+BOOL ApiIsFixedResolutionForm(SettingsContext* ctx);
+// Items 38 and 39 := 600, item 152 := 3, DEVMODE and items brought in line.
+void ApiApplyFixedResolution(SettingsContext* ctx);
+// Which item carries the resolution of status 34: 1 item 152, 0 items 38 and 39,
+// -1 neither.
+int ApiGetResolutionKind(SettingsContext* ctx);
+void ApiReadJobControlValues(SettingsContext* ctx, DWORD mask);
+#define API_JC_READ_MASK 0x389Fu
+
+// ---- Helpers of the handlers ----
+
+const BYTE* ApiFindItemNode(WORD item, SettingsContext* ctx);
+const BYTE* ApiBindGroupNode(WORD item, SettingsContext* ctx);
+BOOL ApiIsItemAvailable(SettingsContext* ctx, WORD item);
+BOOL ApiIsItemInDialog(SettingsContext* ctx, WORD item, WORD dialogId);
+BOOL ApiIsOptionUsable(SettingsContext* ctx, WORD item, SHORT option, DWORD flags);
+void ApiRunPaperOrCommand(SettingsContext* ctx, WORD code);
+WORD ApiMapVariantItem(SettingsContext* ctx, WORD item, int kind);
+WORD ApiGetActiveVariantItem(SettingsContext* ctx, WORD item);
+struct ApiColorRow {
+    BYTE code, red, green, blue;
+};
+const ApiColorRow* ApiFindColorRow(DWORD code);
+BOOL ApiIsUserMacroColour(SettingsContext* ctx);
+struct LoadShareRow {
+    DWORD code;
+    DWORD kind;
+    DWORD usable;
+};
+const LoadShareRow* ApiGetLoadShareTable(int* count);
+void ApiMarkLoadShareOptions(SettingsContext* ctx);
+void* ApiSaveDevmodeCopy(SettingsContext* ctx);
+void ApiRestoreDevmodeCopy(SettingsContext* ctx, void* copy, BOOL restore);
+void* ApiSaveExtendedCopy(SettingsContext* ctx);
+void ApiRestoreExtendedCopy(SettingsContext* ctx, void* copy, BOOL restore);
+BOOL ApiIsTerminalServerSession(SettingsContext* ctx);
+BOOL ApiIsLimitedUser(SettingsContext* ctx);
+int ApiGetFavouriteCount(SettingsContext* ctx);
+BOOL ApiSelectFavourite(SettingsContext* ctx, DWORD favourite, LPWSTR text);
+BOOL ApiHasStampSection(SettingsContext* ctx);
+
+// Names, paths and files (ANSI text of the system code page).
+BOOL ApiIsAlphanumeric(LPCSTR text);
+BOOL ApiIsValidPathChars(LPCSTR text, BOOL backslashAllowed);
+BOOL ApiIsPlainFileName(LPCSTR text);
+BOOL ApiIsValidPath(LPCSTR text);
+LPCSTR ApiGetFileNamePart(LPCSTR path);
+LPCSTR ApiGetExtensionPart(LPCSTR path, int* length);
+BOOL ApiIsPresetFilePath(LPCSTR path);
+BOOL ApiIsMarginDuplexType(DWORD type);
+BOOL ApiHasChar(LPCSTR text, char ch);
+BOOL ApiIsFontInstalled(SettingsContext* ctx, LPCSTR face);
+BOOL ApiGetFullPath(LPCSTR name, LPSTR output);
+
+// ---- DEVMODE, quality data and capabilities ----
+
+#define API_DM_DEFAULTS 0x1u
+#define API_DM_CURRENT 0x2u
+#define API_DM_FIXED_RES 0x4u
+#define API_DM_MERGE 0x8u
+#define API_DM_QUERY_DEVICE 0x10u
+#define API_DM_NOTIFY_CAPS 0x20u
+#define API_DM_DEFAULT_PRESETS 0x40u
+
+LONG ApiGetDevmode(SettingsContext* ctx, DWORD flags, void* output);
+LONG ApiMergeDevmode(SettingsContext* ctx, void* output, const void* input);
+BOOL ApiSaveQualityData(SettingsContext* ctx);
+BOOL ApiRestoreQualityData(SettingsContext* ctx);
+LONG ApiQueryCapability(SettingsContext* ctx, long id, void* buffer);
+// The address of an item in a quality-data image, or null.
+BYTE* ApiLocateQualityItem(SettingsContext* ctx, const BYTE* image, const ItemDescriptor* item);
+uint64_t ApiReadQualityItem(SettingsContext* ctx, const BYTE* image, const ItemDescriptor* item);
+
+#define API_CAPS_BUILD_BLOCK 0x80000001u
+#define API_CAPS_FREE_BLOCK 0x80000002u
+#define API_CAPS_EXTRA_ID 0x30000

@@ -1,0 +1,243 @@
+// The item steps of the driver API's DEVMODE requests: preparing the items, merging a
+// DEVMODE into them again, the margin and shift items and the fixed-resolution form.
+#include <cstring>
+
+#include "common/persist/jc_bridge.h"
+#include "common/settings/stg_standins.h"
+#include "settingsapi/api.h"
+
+namespace {
+
+enum : WORD {
+    kDmPaperSize = 8,
+    kDmPrintQuality = 14,
+    kDmCollate = 19,
+    kMachineId = 35,
+    kUiModeChange = 36,
+    kResolutionW = 38,
+    kResolutionH = 39,
+    kOutPaperSize = 46,
+    kMediaType = 54,
+    kSelectDuplex = 58,
+    kSelectSort = 61,
+    kSelectPunch = 62,
+    kSelectStaple = 63,
+    kSelectMargin = 67,
+    kSelectFold = 78,
+    kDuplexType = 94,
+    kShiftDir = 95,
+    kShiftMarginX = 96,
+    kPunchType = 120,
+    kStapleType = 121,
+    kAdjustMode = 128,
+    kPlaneCyan = 144,
+    kResolutionBoth = 152,
+    kUseUserMacro = 176,
+    kUserPrintMacro = 179,
+    kOutOptionSupportCf = 293,
+    kFoldType = 511,
+    kCtrlWorkPrompt = 1010,
+    kPrinterMemory = 10012,
+    kOutputOptionTypeCf = 10063,
+};
+
+constexpr DWORD kChangeDevmodeRefresh = 0x4000000u;
+constexpr DWORD kRefreshOwnCopy = 0x2260000Au;
+constexpr DWORD kRefreshCallerCopy = 0x2220000Au;
+constexpr WORD kMacroColour = 160;
+
+uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
+void Put(SettingsContext* ctx, WORD item, uint64_t value) { StgSetItemValue(ctx, item, value); }
+
+// The item := its model default, as a value code.
+void ResetToModelDefault(SettingsContext* ctx, WORD item) {
+    if (ItemDescriptor* d = StgFindItem(ctx, item)) StgWriteValueCode(ctx, d, MdlGetNodeDefault(item, ctx));
+}
+
+DEVMODEW* PublicDevmode(SettingsContext* ctx) { return reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx)); }
+
+}  // namespace
+
+void ApiRecordOsKind(SettingsContext* ctx) {
+    if (!ctx) return;
+    if (CmnIsWin9x()) {
+        if (CmnIsWin98OrMe())
+            DmSetOsKindWin98(ctx);
+        else
+            DmSetOsKindWin95(ctx);
+    } else if (CmnIsNt5OrLater()) {
+        DmSetOsKindNt5(ctx);
+    } else {
+        DmSetOsKindNt4(ctx);
+    }
+}
+
+void ApiPrepareDefaultsImage(SettingsContext* ctx) {
+    ApiRecordOsKind(ctx);
+    if (!CmnIsWin9x() || !ctx || !ctx->buffer) return;
+    DEVMODEW* dm = PublicDevmode(ctx);
+    dm->dmSpecVersion = 0x400;
+    dm->dmFields |= 0x2000000u;
+    DmWritePrivateHeader(dm, ctx);
+}
+
+void ApiRestoreMacroColour(SettingsContext* ctx) {
+    uint64_t macro = Get(ctx, kUserPrintMacro);
+    if (Get(ctx, kUseUserMacro) != 1 || macro < 32 || macro > 39) return;
+    uint64_t planes[4];
+    StgPushHistory(ctx);
+    PrsApplyQualityListByIndex(ctx, int(macro - 32));
+    for (WORD i = 0; i < 4; ++i) planes[i] = Get(ctx, WORD(kPlaneCyan + i));
+    StgPopHistory(ctx, 1);
+    for (WORD i = 0; i < 4; ++i) Put(ctx, WORD(kPlaneCyan + i), planes[i]);
+}
+
+void ApiPrepareDevmodeItems(SettingsContext* ctx, DWORD flags) {
+    if (!ctx) return;
+    Put(ctx, kUiModeChange, 0);
+    DmClearUiModeChange(ctx);
+    StgClearChange(ctx, kChangeDevmodeRefresh);
+    if (!(flags & API_DM_FIXED_RES)) {
+        if (flags & API_DM_DEFAULTS) {
+            Put(ctx, kUseUserMacro, 0);
+            Put(ctx, kUserPrintMacro, 0);
+        } else if ((flags & API_DM_CURRENT) && ApiGetActiveLevel() < 6) {
+            ApiRestoreMacroColour(ctx);
+        }
+    }
+    ApiRunPaperOrCommand(ctx, 1);
+}
+
+void ApiResetShiftItems(SettingsContext* ctx) {
+    if (!ctx || MdlGetShiftMarginRange(ctx, nullptr, nullptr, nullptr, nullptr)) return;
+    ResetToModelDefault(ctx, kShiftDir);
+    ResetToModelDefault(ctx, kShiftMarginX);
+}
+
+void ApiClearMarginItems(SettingsContext* ctx) {
+    if (!ctx) return;
+    ResetToModelDefault(ctx, kShiftDir);
+    static constexpr WORD kCleared[] = {96, 97, 98, 99, 100, 101, 102, 537, 81, 82, 691, 692};
+    for (WORD item : kCleared) Put(ctx, item, 0);
+}
+
+void ApiRunResolutionActions(SettingsContext* ctx) {
+    Put(ctx, kCtrlWorkPrompt, 1);
+    if (const BYTE* node = ApiFindItemNode(kResolutionBoth, ctx)) MdlRunNodeActions(node, ctx);
+    Put(ctx, kCtrlWorkPrompt, 0);
+}
+
+void ApiReapplyDevmode(SettingsContext* ctx, const void* devmode) {
+    if (!ctx || !ctx->buffer) return;
+    const DWORD size = DmGetDevmodeSize();
+    void* copy = nullptr;
+    DWORD flags = kRefreshCallerCopy;
+    const void* source = devmode;
+    if (!source) {
+        copy = StgAllocZero(size);
+        if (!copy) return;
+        memcpy(copy, DmGetContextDevmode(ctx), size);
+        source = copy;
+        flags = kRefreshOwnCopy;
+    }
+    // A caller's DEVMODE is read only through its public fields up to dmFields..dmPaperWidth.
+    DEVMODEW in{};
+    memcpy(&in, source, sizeof in);
+    const bool customSize = (in.dmFields & DM_PAPERLENGTH) && (in.dmFields & DM_PAPERWIDTH) && in.dmPaperLength &&
+                            in.dmPaperWidth;
+    StgRefreshSettings(ctx, source, flags);
+    if (customSize) {
+        DEVMODEW* dm = PublicDevmode(ctx);
+        dm->dmPaperWidth = in.dmPaperWidth;
+        dm->dmPaperLength = in.dmPaperLength;
+        dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
+    }
+    const ItemGroupLink* links = StgGetItemGroupLinkTable();
+    for (int i = 0, n = StgGetItemGroupLinkCount(); i < n; ++i) {
+        if (links[i].item != kMediaType) continue;
+        if (const BYTE* node = ApiFindItemNode(kMediaType, ctx)) MdlRunNodeActions(node, ctx);
+    }
+    StgFree(copy);
+}
+
+void ApiRefreshFromDevmode(SettingsContext* ctx, const void* devmode) {
+    if (!ctx) return;
+    struct Finishing {
+        WORD switchItem;
+        WORD detailItem;
+        bool hidden;
+        uint64_t detail;
+    } kept[] = {{kSelectDuplex, kDuplexType, false, 0},
+                {kSelectStaple, kStapleType, false, 0},
+                {kSelectPunch, kPunchType, false, 0},
+                {kSelectFold, kFoldType, false, 0}};
+    auto hidden = [ctx](WORD item) {
+        const BYTE* node = ApiFindItemNode(item, ctx);
+        return node && MdlIsOptionHidden(node, 0, ctx) == 1;
+    };
+    for (Finishing& f : kept) {
+        f.hidden = hidden(f.switchItem);
+        if (f.hidden) f.detail = Get(ctx, f.detailItem);
+    }
+    const bool adjust = Get(ctx, kAdjustMode) == 1;
+    if (adjust) Put(ctx, kAdjustMode, 0);
+    ApiReapplyDevmode(ctx, devmode);
+    if (adjust) Put(ctx, kAdjustMode, 1);
+    for (const Finishing& f : kept) {
+        if (f.hidden && hidden(f.switchItem)) Put(ctx, f.detailItem, f.detail);
+    }
+    Put(ctx, kDmCollate, Get(ctx, kSelectSort) ? 1 : 0);
+}
+
+BOOL ApiPaperFitsLimits(SettingsContext* ctx) {
+    if (!ctx || !ctx->buffer) return FALSE;
+    DEVMODEW* dm = PublicDevmode(ctx);
+    DmApplyResolutionItems(dm, ctx);
+    if ((dm->dmFields & DM_PAPERLENGTH) && (dm->dmFields & DM_PAPERWIDTH))
+        DmSetSourcePaperItems(dm, ctx);
+    else
+        DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), kDmPaperSize, ctx, dm);
+    // The output paper of the private part, as item 46 holds it.
+    DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperSize)), kOutPaperSize, ctx, dm);
+    if (Get(ctx, kDmPrintQuality) == 600) return TRUE;
+    return CndIsDstPaperWithinLimit(ctx) && CndIsScaledPaperWithinLimit(ctx) ? TRUE : FALSE;
+}
+
+BOOL ApiIsFixedResolutionForm(SettingsContext* ctx) {
+    if (!ctx || Get(ctx, kMachineId) != 130) return FALSE;
+    const uint64_t memory = Get(ctx, kOutOptionSupportCf) && Get(ctx, kOutputOptionTypeCf) ? 160 : 32;
+    if (!ApiPaperFitsLimits(ctx)) return TRUE;
+    return MdlHasDuplexOption(ctx) && Get(ctx, kSelectDuplex) && Get(ctx, kPrinterMemory) == memory &&
+                   Get(ctx, kResolutionBoth) == 4
+               ? TRUE
+               : FALSE;
+}
+
+void ApiReadJobControlValues(SettingsContext* ctx, DWORD mask) {
+    if (!ctx) return;
+    if (!StgIsFeatureOn(ctx, 0, 0)) mask &= ~0x3800u;
+    JcSendJobCommandsIfEnabled(ctx, mask);
+}
+
+// Used by the fixed-resolution form of the DEVMODE request.
+void ApiApplyFixedResolution(SettingsContext* ctx) {
+    Put(ctx, kResolutionW, 600);
+    Put(ctx, kResolutionH, 600);
+    Put(ctx, kResolutionBoth, 3);
+    DmSyncDevmodeAndItems(DmGetContextDevmode(ctx), ctx, 3);
+}
+
+BOOL ApiIsUserMacroColour(SettingsContext* ctx) {
+    return Get(ctx, kUseUserMacro) != 0 && Get(ctx, kUserPrintMacro) == kMacroColour ? TRUE : FALSE;
+}
+
+int ApiGetResolutionKind(SettingsContext* ctx) {
+    const BYTE* node = ctx ? ApiFindItemNode(kResolutionW, ctx) : nullptr;
+    if (!node) return -1;
+    const WORD kind = MdlKindOf(MdlNodeKindWord(node));
+    if (kind == MDL_KIND_PICK_ONE && MdlGetOptionCount(kResolutionW, ctx) > 0 &&
+        MdlGetNodeData(kResolutionW, ctx, nullptr))
+        return 0;
+    if (kind == MDL_KIND_NUMERIC && Get(ctx, kResolutionW) != 0) return 1;
+    return -1;
+}

@@ -1,0 +1,99 @@
+// Invariants of the driver API's tables: status and capability rows, level limits and
+// build id masks.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/data/table_helpers.h"
+
+namespace {
+
+TEST(ApiTables, StatusRowsAreInIdOrderWithKnownItems) {
+    int count = 0;
+    const ApiStatusRow* rows = TblApiStatusRows(&count);
+    ASSERT_EQ(count, 92);
+    for (int i = 0; i < count; ++i) {
+        const ApiStatusRow& r = rows[i];
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(r.id, i < 79 ? i + 1 : 257 + (i - 79));
+        EXPECT_GE(r.version, 1);
+        EXPECT_LE(r.version, 3);
+        EXPECT_EQ(r.on, (r.id == 37 || r.id == 44) ? 0 : 1);
+        if (r.mainItem) {
+            EXPECT_NE(tbltest::Item(r.mainItem), nullptr) << "main item " << r.mainItem;
+        }
+        bool ended = false;
+        for (uint16_t w : r.watched) {
+            if (!w) {
+                ended = true;
+                continue;
+            }
+            EXPECT_FALSE(ended) << "a watched item after the end";
+            EXPECT_NE(tbltest::Item(w), nullptr) << "watched item " << w;
+        }
+    }
+    // Rows whose values can be read but not set, and rows with no handler at all.
+    EXPECT_EQ(rows[54 - 1].handlers, kApiHasGet);
+    EXPECT_EQ(rows[36 - 1].handlers, 0);
+    EXPECT_EQ(rows[79 + (258 - 257)].handlers, 0);
+    EXPECT_EQ(rows[10 - 1].watched[7], 953);
+}
+
+TEST(ApiTables, CapabilityRows) {
+    int count = 0;
+    const ApiCapsRow* rows = TblApiCapsRows(&count);
+    ASSERT_EQ(count, 154);
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const ApiCapsRow& r = rows[i];
+        SCOPED_TRACE(r.id);
+        uint32_t expected = i < 127 ? uint32_t(i + 1) : i < 153 ? uint32_t(257 + i - 127) : 0x30000u;
+        EXPECT_EQ(r.id, expected);
+        const bool off = r.id == 58 || r.id == 59 || r.id == 68;
+        EXPECT_EQ(r.on, off ? 0 : 1);
+        EXPECT_EQ(r.name == nullptr, off);
+        if (r.name) {
+            EXPECT_TRUE(names.insert(r.name).second) << "name used twice: " << r.name;
+        }
+        if (r.item) {
+            EXPECT_NE(tbltest::Item(r.item), nullptr) << "item " << r.item;
+        }
+    }
+}
+
+TEST(ApiTables, LevelLimitsNeverShrink) {
+    const ApiLevelLimit* limits = TblApiLevelLimits();
+    EXPECT_EQ(limits[16].status[0], 126);
+    EXPECT_EQ(limits[16].caps[1], 282);
+    for (int level = 1; level <= 16; ++level) {
+        SCOPED_TRACE(level);
+        for (int range = 0; range < 2; ++range) {
+            EXPECT_GE(limits[level].status[range], limits[level - 1].status[range]);
+            EXPECT_GE(limits[level].caps[range], limits[level - 1].caps[range]);
+        }
+        // Below level 6 no id of the second range exists.
+        if (level < 6) {
+            EXPECT_LT(limits[level].status[1], 257);
+        }
+        if (level < 6) {
+            EXPECT_LT(limits[level].caps[1], 257);
+        }
+    }
+}
+
+TEST(ApiTables, IdMaskRunsDoNotOverlap) {
+    std::set<std::pair<int, int>> seen;
+    int rows = 0;
+    for (const ApiIdMaskRow* r = TblApiIdMaskRows(); r->first; ++r, ++rows) {
+        EXPECT_LE(r->first, r->last);
+        for (int id = r->first; id <= r->last; ++id) EXPECT_TRUE(seen.insert({r->status, id}).second) << id;
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(seen.count({0, 58}), 0u);
+    EXPECT_EQ(seen.count({0, 273}), 0u);
+    EXPECT_EQ(seen.count({1, 263}), 0u);
+    EXPECT_EQ(seen.count({1, 37}), 0u);
+    EXPECT_EQ(seen.count({1, 54}), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The vdlx settings verb, run as a user would: the supported statuses of a printer
+// and their current values, read through the settings module's driver API.
+#include <algorithm>
+#include <regex>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+using hosttest::Contains;
+
+class SettingsVerbTest : public testkit::RootTest {
+protected:
+    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    // The demo printer, and the level its model INI asks for ("" none).
+    void Demo(const std::u16string& level) {
+        auto r = Vdlx({"demo"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (level.empty()) return;
+        std::u16string ini = std::u16string(testkit::kDriverVersionDir) + u"\\Semvik.ini";
+        ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", level.c_str(), ini.c_str()));
+    }
+    // The status ids of the listing, in order.
+    static std::vector<long> Ids(const std::string& out) {
+        std::vector<long> ids;
+        std::regex line(R"(^  (\d+) )");
+        size_t start = 0;
+        while (start < out.size()) {
+            size_t end = out.find('\n', start);
+            std::string l = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::smatch m;
+            if (std::regex_search(l, m, line)) ids.push_back(std::stol(m[1]));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return ids;
+    }
+};
+
+TEST_F(SettingsVerbTest, ListsTheStatusesOfTheRequestedLevel) {
+    const struct {
+        const char16_t* level;
+        const char* header;
+        size_t count;
+        long last;
+    } cases[] = {{u"", "driver-API level 3,", 35, 35}, {u"16", "driver-API level 16,", 89, 269}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::ToUtf8(c.level));
+        Demo(c.level);
+        auto r = Vdlx({"settings", "VDLX Demo Printer"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, c.header)) << r.out;
+        std::vector<long> ids = Ids(r.out);
+        EXPECT_EQ(ids.size(), c.count) << r.out;
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.back(), c.last);
+        EXPECT_TRUE(Contains(r.out, std::to_string(c.count) + " supported statuses")) << r.out;
+    }
+}
+
+TEST_F(SettingsVerbTest, ShowsCurrentDevmodeValues) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Copies and orientation live in the DEVMODE; the authentication mode does not.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +dmCopies \(12\) +1\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  6 +dmOrientation \(7\) +[12]\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  59 +qdmPrnFuncAuthenticationMode \(10354\) +\(kept outside)")))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "\n  37 ")) << "a status that is switched off is listed";
+}
+
+TEST_F(SettingsVerbTest, MistakesAndUnknownPrinters) {
+    Demo(u"");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {{{"settings"}, 2}, {{"settings", "a", "b"}, 2}, {{"settings", "--level"}, 2},
+                 {{"settings", "no such printer"}, 1}};
+    for (const auto& c : cases) {
+        auto r = Vdlx(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    auto help = Vdlx({"settings", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.out, "usage: vdlx settings")) << help.out;
+}
+
+}  // namespace

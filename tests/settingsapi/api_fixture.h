@@ -1,0 +1,102 @@
+// Printers of the demo driver for the driver API, and the module loaded from the
+// driver folder as an outside program loads it.
+#pragma once
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/modeldata/model_image.h"
+#include "settingsapi/api.h"
+#include "tests/common/persist/persist_fixture.h"
+
+namespace apitest {
+
+// The exports of vdlxexc.dll, taken with GetProcAddress.
+struct DriverApi {
+    LONG(WINAPI* CheckAPIVer)(LPCSTR);
+    DWORD(WINAPI* Enable)(LPCSTR);
+    BOOL(WINAPI* Init)(DWORD, const DWORD*);
+    BOOL(WINAPI* Disable)(DWORD);
+    LONG(WINAPI* GetLastError)(DWORD);
+    LONG(WINAPI* GetDevmode)(DWORD, DWORD, void*);
+    LONG(WINAPI* GetDevmodeEx)(DWORD, DWORD, void*, const void*);
+    LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
+    BOOL(WINAPI* SaveQualityData)(DWORD);
+    BOOL(WINAPI* RestoreQualityData)(DWORD);
+};
+
+class ApiTest : public persisttest::PersistTest {
+protected:
+    void SetUp() override {
+        PersistTest::SetUp();
+        UseDemoModel();
+    }
+    void TearDown() override {
+        for (SettingsContext* ctx : handles_) ApiCloseContext(ctx);
+        handles_.clear();
+        if (module_) FreeLibrary(module_);
+        module_ = nullptr;
+        ApiSetActiveLevel(3);
+        ApiSetRequestedLevel(API_LEVEL_MAX);
+        StgSetBuildFeatureForTest(0, -1);
+        StgSetBuildFeatureForTest(1, -1);
+        PersistTest::TearDown();
+    }
+
+    std::u16string ModelIni() const { return DriverFolder() + u"Semvik.ini"; }
+    void SetRequestedLevel(const std::u16string& value) {
+        ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", value.c_str(), ModelIni().c_str()));
+    }
+
+    // The built module copied into the driver folder and loaded from there; the model
+    // INI asks for level 16.
+    DriverApi& LoadModule() {
+        SetRequestedLevel(u"16");
+        std::u16string win = DriverFolder() + u"vdlxexc.dll";
+        std::error_code ec;
+        std::filesystem::copy_file(testkit::BuildDir() + "/lib/vdlxexc.dll", Host(win),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        EXPECT_FALSE(ec) << ec.message();
+        module_ = LoadLibraryW(win.c_str());
+        EXPECT_NE(module_, nullptr) << ::GetLastError();
+        auto take = [this](auto& slot, const char* name) {
+            FARPROC proc = GetProcAddress(module_, name);
+            memcpy(&slot, &proc, sizeof slot);
+            EXPECT_NE(reinterpret_cast<void*>(slot), nullptr) << name;
+        };
+        take(api_.CheckAPIVer, "VDLXDrvCheckAPIVer");
+        take(api_.Enable, "VDLXDrvEnable");
+        take(api_.Init, "VDLXDrvInit");
+        take(api_.Disable, "VDLXDrvDisable");
+        take(api_.GetLastError, "VDLXDrvGetLastError");
+        take(api_.GetDevmode, "VDLXDrvGetDevmode");
+        take(api_.GetDevmodeEx, "VDLXDrvGetDevmodeEx");
+        take(api_.GetCaps, "VDLXDrvGetCaps");
+        take(api_.SaveQualityData, "VDLXDrvSaveQualityData");
+        take(api_.RestoreQualityData, "VDLXDrvRestoreQualityData");
+        return api_;
+    }
+
+    // A handle of the loaded module at a level (0 when it does not open).
+    DWORD EnableAt(const char* printer, DWORD level) {
+        DWORD h = api_.Enable(printer);
+        const DWORD info[2] = {0, level};
+        if (h && !api_.Init(h, info)) return 0;
+        return h;
+    }
+
+    // A handle opened in this process's copy of the API (closed when the test ends).
+    SettingsContext* OpenInProcess(const char* printer = "P1") {
+        ApiHandle h = ApiOpenHandle(printer);
+        SettingsContext* ctx = ApiContextOfHandle(h);
+        if (ctx) handles_.push_back(ctx);
+        return ctx;
+    }
+
+    HMODULE module_ = nullptr;
+    DriverApi api_{};
+    std::vector<SettingsContext*> handles_;
+};
+
+}  // namespace apitest
