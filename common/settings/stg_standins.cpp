@@ -39,9 +39,6 @@ void PrsApplyQualityListByIndex(SettingsContext*, int) {}
 
 void PrsApplyUserQualityList(SettingsContext*) {}
 
-// Without a bidirectional provider no device answers.
-int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }
-
 void PrsSaveFreeSize(SettingsContext*, int) {}
 
 void PrsItemsToFreeSizeSlot(SettingsContext*, int) {}

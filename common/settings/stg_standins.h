@@ -30,10 +30,6 @@ void PrsReapplySelectedStamp(SettingsContext* ctx);
 void PrsApplyQualityListByIndex(SettingsContext* ctx, int index);
 void PrsApplyUserQualityList(SettingsContext* ctx);
 
-// Device option query: the device's installed options for a state (an owner window);
-// 1 when the device answered.
-int BidQueryDeviceForState(SettingsContext* ctx, void* state);
-
 // User lists: user size n saved from items 915-919; items 915-919 or 920-924 into
 // slot n; stamp n applied.
 void PrsSaveFreeSize(SettingsContext* ctx, int n);
