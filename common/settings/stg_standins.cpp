@@ -23,12 +23,6 @@ BOOL PrsGetDefaultFontName(SettingsContext*, LPWSTR face, int cch) {
     return FALSE;
 }
 
-BOOL PlgHasBackgroundPlugin(SettingsContext*) { return FALSE; }
-
-BOOL PlgGetBackgroundPluginPath(SettingsContext*, LPSTR) { return FALSE; }
-
-void PlgQueryUiControlPlugins(SettingsContext*) {}
-
 void PrsFreeSizeSlotToItems(SettingsContext*, int) {}
 
 void PrsFreeSizeSlotToItems2(SettingsContext*, int) {}

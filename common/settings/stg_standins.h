@@ -16,12 +16,6 @@ void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 // User lists: the default font face (false: none known).
 BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch);
 
-// Plug-ins: the background-pattern plug-in in the printer's list; its install path
-// (ANSI, 260 bytes, into dst when given); the UI-control plug-ins asked for their items.
-BOOL PlgHasBackgroundPlugin(SettingsContext* ctx);
-BOOL PlgGetBackgroundPluginPath(SettingsContext* ctx, LPSTR dst);
-void PlgQueryUiControlPlugins(SettingsContext* ctx);
-
 // User lists: a user-size slot into items 915-919 or 920-924; the selected stamp applied
 // again; the quality list of an index applied; the user quality-list step.
 void PrsFreeSizeSlotToItems(SettingsContext* ctx, int slot);
