@@ -95,6 +95,8 @@ struct DeviceCase {
     uint64_t language = 1;     // item 169
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
 std::string WithAnswers(const std::string& answers, const std::string& device = "") {
     return "[Device]\nModel=VDLX 5000\n" + device + "[Answers]\n" + answers;
 }
@@ -220,6 +222,27 @@ TEST_F(BidQueryTest, APrinterWithoutBidirectionalSupportIsNotAsked) {
     Device(kGoodDevice);
     EXPECT_EQ(BidQueryDeviceConfiguration(plain, nullptr, 0), 0);
     EXPECT_EQ(Get(plain, 10111), 0u);
+}
+
+TEST_F(BidQueryTest, CustomMediaFillTheSlotsWithinEveryAnswer) {
+    DWORD bits[4] = {0x80 | 1u << 11 | 1u << 12, 0, 0, 0};
+    StgSetGlobalFeatureBitsForTest(bits);
+    ctx_->state->modelFeatureMask |= 1;
+    // Four media counted and four charsets, but three codes and two names.
+    Device(WithAnswers("80=0 0 0 0\n81=1 3 999\n82=text:Heavy|Glossy\n83=0 128 1 5\n"));
+    ASSERT_EQ(Query(), 1);
+    EXPECT_EQ(StgGetValueCode(ctx_, 1494, nullptr), 3u);
+    const struct {
+        WORD quote, name, charset;
+        uint64_t media;
+        const char* text;
+        uint64_t set;
+    } slots[] = {{1495, 1511, 1527, 1, "Heavy", 0}, {1496, 1512, 1528, 2, "Glossy", 128}, {1497, 1513, 1529, 1, "", 1}};
+    for (const auto& slot : slots) {
+        EXPECT_EQ(Get(ctx_, slot.quote), slot.media) << slot.quote;
+        EXPECT_EQ(ItemAnsi(ctx_, slot.name), slot.text) << slot.name;
+        EXPECT_EQ(Get(ctx_, slot.charset), slot.set) << slot.charset;
+    }
 }
 
 // ---- The switches of the settings INI and the model lists ----
