@@ -698,6 +698,11 @@ static_assert(offsetof(STROBJ, pgp) == 32);
 // Font queries.
 #define QFT_LIGATURES 1
 #define QFT_KERNPAIRS 2
+typedef struct _FD_KERNINGPAIR {
+    WCHAR wcFirst;
+    WCHAR wcSecond;
+    FWORD fwdKern;
+} FD_KERNINGPAIR;
 #define QFT_GLYPHSET 3
 #define QAW_GETWIDTHS 0
 #define QAW_GETEASYWIDTHS 1

@@ -74,19 +74,31 @@ BOOL APIENTRY RealizeBrush(BRUSHOBJ*, SURFOBJ* so, SURFOBJ*, SURFOBJ*, XLATEOBJ*
     return NotImplemented<BOOL>(so, FALSE);
 }
 ULONG APIENTRY Escape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID) { return NotImplemented<ULONG>(so, 0); }
-ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return NotImplemented<ULONG>(dhpdev, 0); }
+ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<ULONG>(0, ERROR_INVALID_PARAMETER);
+    return FO_GLYPHBITS;
+}
 ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotImplemented<ULONG>(dhpdev, 0); }
 BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
     return NotImplemented<BOOL>(so, FALSE);
 }
-PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
-    return NotImplemented<PIFIMETRICS>(dhpdev, nullptr);
+// The module has no resident fonts: the font queries answer for none.
+PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
+    if (id) *id = 0;
+    return Fail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
 }
-LONG APIENTRY QueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
-    return NotImplemented<LONG>(dhpdev, static_cast<LONG>(FD_ERROR));
+LONG APIENTRY QueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+    // A bad PDEV and a good one get the same answer.
+    return Fail(static_cast<LONG>(FD_ERROR), ERROR_INVALID_PARAMETER);
 }
-PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
-    return NotImplemented<PVOID>(dhpdev, nullptr);
+PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG mode, ULONG_PTR* id) {
+    static const FD_KERNINGPAIR kNoKerningPairs[1] = {};
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
+    if (id) *id = 0;
+    if (mode == QFT_KERNPAIRS) return const_cast<FD_KERNINGPAIR*>(kNoKerningPairs);
+    if (mode == QFT_GLYPHSET) return nullptr;
+    return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
 }
 HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
                                         DWORD) {
@@ -97,8 +109,10 @@ BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*
                             RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
     return NotImplemented<BOOL>(so, FALSE);
 }
-BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
-    return NotImplemented<BOOL>(dhpdev, FALSE);
+BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG mode, HGLYPH*, PVOID, ULONG glyphs) {
+    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+    if ((mode == QAW_GETWIDTHS || mode == QAW_GETEASYWIDTHS) && glyphs == 0) return TRUE;
+    return Fail(FALSE, ERROR_INVALID_PARAMETER);
 }
 BOOL APIENTRY TextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
     return NotImplemented<BOOL>(so, FALSE);

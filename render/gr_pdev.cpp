@@ -425,6 +425,9 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
         if (StgIsFeatureOn(newPdev->settings, kUserAuthentication, 0))
             for (WORD id : kAuthStrings) carry(id);
     }
+    // The glyphs the device holds belong to the old PDEV's fonts: its cache
+    // goes, and the new one goes on from the next generation.
+    GrGlyphCacheFlush(oldPdev);
     newPdev->glyphGeneration = oldPdev->glyphGeneration;
     return TRUE;
 }

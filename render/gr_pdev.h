@@ -6,6 +6,7 @@
 
 #include "platform/win32.h"
 #include "platform/win32_ddi.h"
+#include "render/gr_glyphs.h"
 #include "render/gr_stream.h"
 
 constexpr uint32_t kGrPdevGuard = 0x19651013;
@@ -69,6 +70,11 @@ struct Pdev {
     uint8_t icmType;
     uint32_t glyphDownload;
     uint16_t glyphGeneration;
+    GrGlyphCache glyphCache;
+    // Font-select cache of the page.
+    uint16_t fontSelectValid;
+    uint32_t fontSelectId;
+    uint8_t fontSelectTextKind;
     uint32_t printMethod;
     DEVMODEW* devmode;
     uint32_t jobId;

@@ -467,6 +467,7 @@ TEST_F(PdevTest, AResetCarriesTheJobOverToTheNewPdev) {
         old->pageCounter = 3;
         old->jobId = 77;
         old->glyphGeneration = 9;
+        ASSERT_NE(GrGlyphCacheAdd(old, 4, 1, 9, 3, 2), nullptr);
         old->jobName = static_cast<char*>(GrPoolAlloc(old->pool, 6));
         std::memcpy(old->jobName, "Report", 6);
         old->jobNameLength = 6;
@@ -482,7 +483,8 @@ TEST_F(PdevTest, AResetCarriesTheJobOverToTheNewPdev) {
         EXPECT_EQ(fresh->jobId, 77u);
         EXPECT_EQ(fresh->flags, kGrPdevDocStarted | kGrPdevReset);
         EXPECT_NE(old->flags & kGrPdevReset, 0u);
-        EXPECT_EQ(fresh->glyphGeneration, 9);
+        EXPECT_EQ(fresh->glyphGeneration, 10) << "the glyphs sent before the reset are not taken as held";
+        EXPECT_EQ(GrGlyphCacheFind(old, 4, 1, 9, 3, 2), 0);
         ASSERT_NE(fresh->jobName, nullptr);
         EXPECT_NE(fresh->jobName, old->jobName) << "the name lives in the new PDEV's pool";
         EXPECT_EQ(std::string(fresh->jobName, size_t(fresh->jobNameLength)), "Report");

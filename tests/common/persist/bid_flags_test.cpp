@@ -131,7 +131,9 @@ TEST_F(BidFlagsTest, HandOverAtContextCreation) {
         EXPECT_EQ(Get(ctx, 10391), 0u);
         std::string bytes;
         EXPECT_EQ(Stored(u"Duplex", &bytes), r.moved);
-        if (r.moved) EXPECT_EQ(bytes, Bytes({1, 0, 0, 0}));
+        if (r.moved) {
+            EXPECT_EQ(bytes, Bytes({1, 0, 0, 0}));
+        }
         EXPECT_EQ(Ini(kOrbekIni, u"P1", u"BidiFlag") == u"(absent)", r.moved);
         ASSERT_TRUE(Stored(u"qdmLock000InfoBit", &bytes));
         EXPECT_EQ(bytes, Bytes({0}));

@@ -67,7 +67,7 @@ protected:
         return v;
     }
     static void PutLayout(Bytes& dm, DWORD version) {
-        for (int i = 0; i < 4; ++i) dm[DM_OFF_LAYOUT_VERSION + i] = BYTE(version >> (8 * i));
+        for (int i = 0; i < 4; ++i) dm.at(DM_OFF_LAYOUT_VERSION + i) = BYTE(version >> (8 * i));
     }
     static uint64_t Get(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
     static void Set(SettingsContext* ctx, WORD id, uint64_t value) { StgSetItemValue(ctx, id, value); }
