@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kDriverModule = "vdlxgr.dll";
 constexpr const char* kConfigModule = "vdlxui.dll";
 constexpr const char* kDependentModules[] = {"vdlxexc.dll", "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
-                                             "Jarlo64.dll", "Kepla.dll"};
+                                             "Jarlo64.dll", "Kepla.dll", "Solva64.dll"};
 // Stands in for the model description when the build ships none.
 constexpr const char* kPlaceholderModel = "vdlxdemo.vdm";
 

@@ -57,6 +57,10 @@ std::string DescribeModel(HANDLE printer);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);
+// Asks the printer's device for its installed options (with deviceFile: the device
+// description that the provider's stand-in plays from then on) and prints what
+// changed. "" or the reason.
+std::string QueryPrinter(const std::string& name, const std::string& deviceFile);
 bool PrinterExists(const std::string& name);
 
 // "dword:7", "sz:text" or "hex:0a0b" as printer-data type and bytes; false when malformed.

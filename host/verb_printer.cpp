@@ -51,10 +51,26 @@ int Add(const host::Args& args) {
     return 0;
 }
 
+int Query(const host::Args& args) {
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
+        return host::UsageError("printer query needs a printer name (vdlx printer --help)");
+    std::string device;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] != "--device") return host::RefuseArgument("printer", args[i]);
+        if (i + 1 >= args.size()) return host::UsageError("option --device needs a value");
+        device = args[++i];
+    }
+    std::string failure;
+    if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
+    failure = host::QueryPrinter(args[1], device);
+    return failure.empty() ? 0 : host::Fail(failure);
+}
+
 int RunPrinter(const host::Args& args) {
     if (args.empty()) return host::UsageError("missing printer command (vdlx printer --help)");
     const std::string& cmd = args[0];
     if (cmd == "add") return Add(args);
+    if (cmd == "query") return Query(args);
     if (cmd == "list") {
         if (args.size() > 1) return host::RefuseArgument("printer", args[1]);
     } else if (cmd == "show" || cmd == "remove") {
@@ -64,7 +80,7 @@ int RunPrinter(const host::Args& args) {
     } else if (cmd.size() > 1 && cmd[0] == '-') {
         return host::RefuseArgument("printer", cmd);
     } else {
-        return host::UsageError("unknown printer command '" + cmd + "' (add, list, show or remove)");
+        return host::UsageError("unknown printer command '" + cmd + "' (add, list, show, query or remove)");
     }
     std::string failure;
     if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
@@ -79,11 +95,12 @@ int RunPrinter(const host::Args& args) {
 
 }  // namespace
 
-HOST_VERB(printer, "printer", "add, list, show or remove printers",
+HOST_VERB(printer, "printer", "add, list, show, query or remove printers",
           "usage: vdlx printer add NAME [--driver DRIVER] [--server SERVER] [--bidi]\n"
           "                         [--port PORT] [--comment TEXT] [--data NAME=TYPE:VALUE]...\n"
           "       vdlx printer list\n"
           "       vdlx printer show NAME\n"
+          "       vdlx printer query NAME [--device FILE]\n"
           "       vdlx printer remove NAME\n"
           "\n"
           "  add     adds a printer that uses DRIVER (default \"VDLX Demo Printer\"); with\n"
@@ -94,6 +111,11 @@ HOST_VERB(printer, "printer", "add, list, show or remove printers",
           "  show    prints a printer's information, its model description (or why that\n"
           "          does not compile), all its printer data and its persisted settings by\n"
           "          item key; secrets show only as (set) or (empty)\n"
+          "  query   asks the printer's device (through the driver's bidirectional\n"
+          "          provider) for its installed trays, options, paper, media and memory,\n"
+          "          saves them and prints what changed; --device names the device\n"
+          "          description the provider plays from then on (an INI file: [Device]\n"
+          "          Model=..., [Answers] CODE=numbers or text:..., [Values] CODE=...)\n"
           "  remove  removes a printer and its printer data\n"
           "\n"
           "Adding and removing printers needs an administrator (the machine profile).\n",

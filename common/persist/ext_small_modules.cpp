@@ -2,6 +2,7 @@
 // control, module 9 carries single rules (paper class, device queries, defaults for
 // rejected DEVMODE values, the colour-selector backup, plug-in restrictions, copies and
 // the separation-sheet cycle).
+#include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
+#include "common/persist/plg_registry.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 

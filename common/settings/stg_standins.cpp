@@ -18,12 +18,3 @@ void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}
 
-BOOL PlgHasBackgroundPlugin(SettingsContext*) { return FALSE; }
-
-BOOL PlgGetBackgroundPluginPath(SettingsContext*, LPSTR) { return FALSE; }
-
-void PlgQueryUiControlPlugins(SettingsContext*) {}
-
-// Without a bidirectional provider no device answers.
-int BidQueryDeviceForState(SettingsContext*, void*) { return 0; }
-

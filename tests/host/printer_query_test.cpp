@@ -1,0 +1,65 @@
+// `vdlx printer query`: a device played by the bidirectional provider's stand-in, as
+// a user would run it.
+#include <algorithm>
+#include <fstream>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+using hosttest::Contains;
+
+class PrinterQueryTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+        ASSERT_EQ(Vdlx({"printer", "add", "Q", "--bidi"}).status, 0);
+    }
+    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args, {}); }
+    std::string Device(const std::string& text) {
+        std::string path = root_ + "/device.ini";
+        std::ofstream(path) << text;
+        return path;
+    }
+};
+
+TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
+    auto r = Vdlx({"printer", "query", "Q", "--device",
+                   Device("[Device]\nModel=VDLX Demo Printer\n[Answers]\n1=3 70\n20=23 58\n21=1 3\n23=0 0\n"
+                          "11=268435456\n8=text:V1.20\n")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "qdmTrayField0 (10111)")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0 -> 262144")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"\" -> \"V1.20\"")) << r.out;
+    // The device stays chosen for the printer; what is saved no longer changes.
+    r = Vdlx({"printer", "query", "Q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Contains(r.out, "qdmTrayField0 (10111)")) << r.out;
+}
+
+TEST_F(PrinterQueryTest, FailuresAreOneLineWithTheStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    std::string refusing = Device("[Device]\nFailOpen=14\n");
+    ASSERT_EQ(Vdlx({"printer", "add", "Plain"}).status, 0);
+    const Case cases[] = {
+        {{"printer", "query", "Q", "--device", refusing}, 1, "did not answer (status 201)"},
+        {{"printer", "query", "Plain"}, 1, "bidirectional communication turned off"},
+        {{"printer", "query", "Nobody"}, 1, "cannot open printer"},
+        {{"printer", "query", "Q", "--device", root_ + "/missing.ini"}, 1, "cannot read device description"},
+        {{"printer", "query"}, 2, "needs a printer name"},
+        {{"printer", "query", "Q", "--device"}, 2, "needs a value"},
+    };
+    for (const Case& c : cases) {
+        auto r = Vdlx(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+}  // namespace
