@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/persist/bid_query.h"
 #include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
 
@@ -25,7 +26,7 @@ uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item
 void RunExtras(SettingsContext* ctx, DWORD flags, bool deviceQuery) {
     if (deviceQuery && (flags & API_DM_QUERY_DEVICE) && BidIniFlagOn(ctx)) {
         BidImportIniSettings(ctx);
-        BidQueryDeviceForState(ctx, nullptr);  // no owner window: the quiet query
+        BidQueryDeviceQuiet(ctx);
     }
     if ((flags & API_DM_NOTIFY_CAPS) && ApiGetActiveLevel() >= 10) StgReadPrintNotificationCaps(ctx, 1);
 }

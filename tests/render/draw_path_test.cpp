@@ -212,13 +212,13 @@ TEST_F(PathTest, ClipThatCannotBeWrittenFailsTheCall) {
     EXPECT_EQ(Count(records, 0x12), 1u) << "the second fill is not drawn under the first fill's clip";
 
     // An outline the writer refuses (a curve batch of four points) fails the call too.
-    plat::eng::ClipSpec spec;
-    spec.complexity = DC_COMPLEX;
-    spec.uniq = 11;
-    spec.bounds = RECTL{0, 0, 10, 10};
-    spec.rects = {spec.bounds};
-    spec.outline = {FigureBuilder(0, 0).Beziers({{1, 1}, {2, 2}, {3, 3}, {4, 4}}).Done()};
-    ddikit::Clip malformed(plat::eng::CreateClip(spec));
+    plat::eng::ClipSpec shape;
+    shape.complexity = DC_COMPLEX;
+    shape.uniq = 11;
+    shape.bounds = RECTL{0, 0, 10, 10};
+    shape.rects = {shape.bounds};
+    shape.outline = {FigureBuilder(0, 0).Beziers({{1, 1}, {2, 2}, {3, 3}, {4, 4}}).Done()};
+    ddikit::Clip malformed(plat::eng::CreateClip(shape));
     records = Records([&] { EXPECT_EQ(Fill(path.get(), malformed.get()), FALSE); });
     EXPECT_EQ(Count(records, 0x12), 0u);
     EXPECT_EQ(Fill(path.get(), complex.get()), TRUE) << "and the clip is written when it can be";
