@@ -26,10 +26,6 @@ bool IsDeviceFace(const char* name) {
 
 uint8_t FirstFlagByte(const FontSelectState* state) { return state->textKind == 3 ? 4 : 8; }
 
-uint16_t CharacterOf(const STROBJ* string, uint32_t index, HGLYPH hg) {
-    return string->pwszOrg && index < string->cGlyphs ? string->pwszOrg[index] : uint16_t(hg);
-}
-
 const GLYPHBITS* BitsOf(FONTOBJ* font, HGLYPH hg) {
     GLYPHDATA* data = nullptr;
     if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, reinterpret_cast<void**>(&data)) != 1 || !data) return nullptr;
@@ -108,7 +104,7 @@ BOOL GrDownloadGlyphsPlaced(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t a
     return GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t, const GLYPHPOS&) {
         const GLYPHBITS* bits = BitsOf(font, g.hg);
         if (!bits) return true;
-        const uint16_t ch = CharacterOf(string, index, g.hg);
+        const uint16_t ch = GrCharacterOf(string, index, uint16_t(g.hg));
         RECTL box;
         box.left = g.ptl.x + bits->ptlOrigin.x;
         box.top = g.ptl.y + bits->ptlOrigin.y;
@@ -144,7 +140,7 @@ BOOL GrDownloadMissingGlyphs(Pdev* pdev, FONTOBJ* font, STROBJ* string, const Fo
     return GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t, const GLYPHPOS&) {
         const GLYPHBITS* bits = BitsOf(font, g.hg);
         if (!bits) return true;
-        const uint16_t ch = CharacterOf(string, index, g.hg);
+        const uint16_t ch = GrCharacterOf(string, index, uint16_t(g.hg));
         const uint16_t generation = pdev->glyphGeneration;
         const uint32_t bucket = GrGlyphBucket(pdev, state->fontId, generation, ch);
         if (GrGlyphCacheFind(pdev, bucket, state->fontId, generation, ch, state->textKind)) return true;
@@ -170,7 +166,6 @@ BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSel
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    const bool fixedPitch = (string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc;
     LONG startX = 0, startY = 0;
     int16_t previousX = 0, previousY = 0;
     uint32_t written = 0;
@@ -178,16 +173,11 @@ BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSel
                                                  const GLYPHPOS& first) {
         if (index >= count) return false;
         uint8_t* entry = entries + 6 * size_t(index);
-        const uint16_t ch = CharacterOf(string, index, g.hg);
+        const uint16_t ch = GrCharacterOf(string, index, uint16_t(g.hg));
         int16_t dx = 0, dy = 0;
         const GLYPHBITS* bits = BitsOf(font, g.hg);
         if (bits) {
-            POINTL at = g.ptl;
-            if (fixedPitch) {
-                at = first.ptl;
-                const LONG step = LONG(inBatch * string->ulCharInc);
-                if (string->flAccel & SO_HORIZONTAL) at.x += step; else at.y += step;
-            }
+            const POINTL at = GrGlyphPosition(string, g, inBatch, first);
             const int16_t x = int16_t(at.x + bits->ptlOrigin.x), y = int16_t(at.y + bits->ptlOrigin.y);
             if (index == 0) {
                 startX = x;

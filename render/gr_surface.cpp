@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/gr_document.h"
+#include "render/gr_raster.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr uint32_t kSourceCopy = 0xCC;
 constexpr uint32_t kImageOneBit = 0, kImageTrueColour = 4;
 
 bool Monochrome(const Pdev* pdev) { return pdev->colourProcess == 1 && pdev->colourJob == 1; }
-
-// Bytes of one row of the band bitmap, rounded up to 4.
-LONG RowBytes(ULONG format, LONG width) {
-    const int64_t bytes = format == BMF_1BPP ? (int64_t(width) + 7) / 8 : int64_t(width) * 3;
-    return LONG((bytes + 3) & ~int64_t(3));
-}
 
 void ClearBand(SURFOBJ* band) {
     if (band && band->pvBits) memset(band->pvBits, 0xFF, band->cjBits);
@@ -63,7 +58,7 @@ HSURF GrEnableSurface(Pdev* pdev) {
         const LONG height = GrBandHeight(pdev->bandPageWidth, pdev->bandPageHeight);
         const SIZEL size{pdev->bandPageWidth, height};
         surface = reinterpret_cast<HSURF>(
-            EngCreateBitmap(size, RowBytes(format, size.cx), format, BMF_TOPDOWN, nullptr));
+            EngCreateBitmap(size, GrRowBytes(format, size.cx), format, BMF_TOPDOWN, nullptr));
         if (!surface) return nullptr;
         EngMarkBandingSurface(surface);
         pdev->bandHeight = height;

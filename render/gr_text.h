@@ -79,6 +79,27 @@ void GrForgetFont(Pdev* pdev);
 // A converted font name that marks end-user-defined characters.
 inline bool GrIsEudcName(const char* name) { return std::strcmp(name, "EUDC") == 0; }
 
+// The code of the string's character at the index (a Unicode character, or a
+// glyph index for glyph-index text); the fallback when the string has none.
+inline uint16_t GrCharacterOf(const STROBJ* string, uint32_t index, uint16_t fallback) {
+    return string->pwszOrg && index < string->cGlyphs ? string->pwszOrg[index] : fallback;
+}
+
+// Fixed pitch: the engine placed the glyphs by one shared advance.
+inline bool GrIsFixedPitch(const STROBJ* string) {
+    return (string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc;
+}
+
+// A glyph's position: its own, or with fixed pitch the batch's first glyph's
+// position moved by inBatch advances along x (horizontal strings) or y.
+inline POINTL GrGlyphPosition(const STROBJ* string, const GLYPHPOS& glyph, uint32_t inBatch, const GLYPHPOS& first) {
+    if (!GrIsFixedPitch(string)) return glyph.ptl;
+    POINTL at = first.ptl;
+    const LONG step = LONG(inBatch * string->ulCharInc);
+    if (string->flAccel & SO_HORIZONTAL) at.x += step; else at.y += step;
+    return at;
+}
+
 // Calls fn(glyph, index in the string, index in its batch, first glyph of the
 // batch) for every glyph of the string, batch by batch; false when fn stops
 // the walk or the enumeration fails.

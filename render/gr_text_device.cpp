@@ -85,7 +85,7 @@ BOOL GrWriteCharCells(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32_
         box.top = at.y - LONG((int64_t(ascent) * cos) >> 14);
         box.right = box.left + m.emWidth;
         box.bottom = box.top + m.emHeight;
-        const uint16_t ch = string->pwszOrg && i < string->cGlyphs ? string->pwszOrg[i] : 0;
+        const uint16_t ch = GrCharacterOf(string, i, 0);
         return GrRecCharCell(&pdev->stream, &box, box.left, box.top, ch) != nullptr;
     };
     if (positions) {
@@ -106,7 +106,7 @@ BOOL GrWriteTextString(Pdev* pdev, STROBJ* string, const GrTextMetrics& m, int32
     const auto* chars = reinterpret_cast<const uint16_t*>(string->pwszOrg);
     if (count && !chars) return FALSE;
     const RECTL& bg = string->rclBkGround;
-    if ((string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc) {
+    if (GrIsFixedPitch(string)) {
         int64_t advance = string->ulCharInc;
         if (string->flAccel & SO_REVERSED) advance = -advance;
         const int16_t one = int16_t(advance);

@@ -42,7 +42,6 @@ bool DevicePath(const Pdev* pdev) {
 }  // namespace
 
 BOOL GrWriteGlyphOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string) {
-    const bool fixedPitch = (string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc;
     return GrForEachGlyph(string, [&](const GLYPHPOS& g, uint32_t index, uint32_t inBatch, const GLYPHPOS& first) {
         HGLYPH hg = g.hg;
         GLYPHDATA* data = nullptr;
@@ -52,12 +51,7 @@ BOOL GrWriteGlyphOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string) {
         PATHOBJ* path = data->gdf.ppo;
         RECTFX bounds{};
         PATHOBJ_vGetBounds(path, &bounds);
-        POINTL at = g.ptl;
-        if (fixedPitch) {
-            at = first.ptl;
-            const LONG step = LONG(inBatch * string->ulCharInc);
-            if (string->flAccel & SO_HORIZONTAL) at.x += step; else at.y += step;
-        }
+        const POINTL at = GrGlyphPosition(string, g, inBatch, first);
         RECTL box;
         box.left = at.x + (bounds.xLeft >> 4);
         box.top = at.y + (bounds.yTop >> 4);
@@ -69,7 +63,7 @@ BOOL GrWriteGlyphOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string) {
         int closed = 0;
         const uint32_t length =
             GrWriteOutlinePoints(pdev, path, &closed, buffer, capacity, -bounds.xLeft, -bounds.yTop);
-        const uint16_t ch = string->pwszOrg && index < string->cGlyphs ? string->pwszOrg[index] : uint16_t(hg);
+        const uint16_t ch = GrCharacterOf(string, index, uint16_t(hg));
         const bool written = !length || GrRecGlyphOutline(&pdev->stream, &box, box.left, box.top, ch, buffer, length);
         GrPoolFree(pdev->pool, buffer);
         return written;
