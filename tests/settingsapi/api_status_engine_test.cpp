@@ -233,3 +233,42 @@ TEST_F(StatusEngineTest, ChangedSetNamesTheStatusesWhoseItemsChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_setCalls = 0;
+LONG CountingSet(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    ++g_setCalls;
+    StgSetItemValue(ctx, 7, ApiRecordU32(record, 4));
+    return 1;
+}
+
+// Without any of its snapshots a set could not be undone: it fails with error 100
+// before its handler runs.
+TEST_F(StatusEngineTest, SetWithoutItsSnapshotsIsNotTried) {
+    SettingsContext* ctx = Open();
+    ASSERT_NE(ctx, nullptr);
+    StubbedStatus status(6);
+    ASSERT_TRUE(status);
+    status->set = CountingSet;
+    ApiCallPrinter printer(ctx, true);  // held, so that the set opens nothing itself
+    ASSERT_TRUE(printer.ok());
+    const DWORD before = DWORD(Get(ctx, kOrientation));
+    for (int n : {1, 2, 3}) {  // the DEVMODE, the extended block, the chapter list
+        SCOPED_TRACE(n);
+        g_setCalls = 0;
+        ApiSetLastError(ctx, 0);
+        Record r(1, OtherOrientation(ctx));
+        plattest::FailAllocationAfter(n);
+        EXPECT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 0), -1);
+        plattest::FailAllocationAfter(0);
+        EXPECT_EQ(ApiGetLastError(ctx), API_ERROR_GENERAL);
+        EXPECT_EQ(g_setCalls, 0);
+        EXPECT_EQ(Get(ctx, kOrientation), before);
+    }
+    Record r(1, OtherOrientation(ctx));
+    EXPECT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 0), 0);
+    EXPECT_EQ(g_setCalls, 1);
+}
+
+}  // namespace
