@@ -163,7 +163,9 @@ TEST_F(PaperStatusTest, CustomSizeLimits) {
             Record r(1, kCustom, DWORD(c.width), DWORD(c.length));
             ApiSetLastError(ctx_, 0);
             EXPECT_EQ(Set(7, r), c.accepted ? 0 : -1);
-            if (!c.accepted) EXPECT_EQ(ApiGetLastError(ctx_), API_ERROR_REFUSED);
+            if (!c.accepted) {
+                EXPECT_EQ(ApiGetLastError(ctx_), API_ERROR_REFUSED);
+            }
         }
     }
 }
