@@ -294,23 +294,42 @@ TEST_F(ExcEngineTest, BookletKindCombinesWithTheBinding) {
 }
 
 TEST_F(ExcEngineTest, PossibleNowListsOnlyValuesThatLeaveTheOtherCommandsAlone) {
-    ASSERT_EQ(SetBase(With({{"OUTBIN", "UPPER"}, {"STAPLE", "OFF"}, {"COLLATE", "OFF"}})), 0);
+    const Lines job = With({{"OUTBIN", "UPPER"}, {"STAPLE", "OFF"}, {"COLLATE", "OFF"}, {"PUNCH", "OFF"}});
+    // The finisher reported installed, so that the finishing values' conditions hold.
+    auto based = [&] {
+        ASSERT_EQ(SetBase(job), 0);
+        for (WORD option : {10058, 10070}) StgSetItemValue(handle_->context, option, 1);
+    };
+    based();
     std::string every = List("OUTBIN", 0);
     EXPECT_EQ(every.back(), '\0');
     EXPECT_EQ(every.find("OPTIONALOUTPUTBIN1"), std::string::npos) << "hidden entries are never offered";
-    // Every value offered as possible now updates without a change text.
-    const std::string possible = List("STAPLE", 1);
-    ASSERT_FALSE(possible.empty());
-    EXPECT_NE(possible.find("OFF"), std::string::npos);
-    for (size_t at = 0; at < possible.size() && possible[at]; at += std::strlen(&possible[at]) + 1) {
-        const std::string value = &possible[at];
-        SCOPED_TRACE(value);
-        ASSERT_EQ(SetBase(With({{"OUTBIN", "UPPER"}, {"STAPLE", "OFF"}, {"COLLATE", "OFF"}})), 0);
-        EXPECT_EQ(Update(Job({{"STAPLE", value.c_str()}})), 0) << Change();
+
+    // Stapling sends the sheets to another bin: never possible now, though offered.
+    const PjlCommandRecord* staple = PjlFindCommand(handle_, "STAPLE", PJLU_JOB);
+    ASSERT_TRUE(PjlIsValueAvailable(handle_->context, staple, PjlFindValueEntry(handle_->context, staple, "LEFTTOPSLANT")));
+    EXPECT_EQ(List("STAPLE", 1), std::string("OFF\0\0", 5));
+    const std::string before = Base();
+    EXPECT_EQ(Update(Job({{"STAPLE", "LEFTTOPSLANT"}})), 1);
+
+    // Every value offered as possible now updates without a change text, and the
+    // trials leave the job as it was.
+    for (const char* command : {"OUTBIN", "COLLATE", "PUNCH", "STAPLE"}) {
+        based();
+        const std::string possible = List(command, 1);
+        EXPECT_EQ(Base(), before);
+        ASSERT_GT(possible.size(), 2u) << command;
+        for (size_t at = 0; at < possible.size() && possible[at]; at += std::strlen(&possible[at]) + 1) {
+            const std::string value = &possible[at];
+            SCOPED_TRACE(std::string(command) + " " + value);
+            based();
+            EXPECT_EQ(Update(Job({{command, value.c_str()}})), 0) << Change();
+        }
     }
     EXPECT_EQ(List("NOSUCH", 1), "");
     EXPECT_EQ(List("MEDIATYPE", 1), "") << "MEDIATYPE is not in the base";
     EXPECT_EQ(List("FORCEFEED", 0), std::string("SEF\0LEF\0ALL\0\0", 13));
+    EXPECT_EQ(List("COPIES", 0), std::string("1\0" "9999\0" "1\0\0", 10)) << "minimum, maximum, step";
 }
 
 }  // namespace
