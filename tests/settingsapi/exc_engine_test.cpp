@@ -271,14 +271,22 @@ TEST_F(ExcEngineTest, ForceFeedFollowsStapleAndPunch) {
     EXPECT_EQ(Base(), Job(With({{"OUTBIN", "UPPER"}})));
 
     // With STAPLE the driver decides: a different edge is refused and the base stays.
-    ASSERT_EQ(SetBase(With({{"STAPLE", "OFF"}, {"FORCEFEED", "ALL"}})), 0);
+    ASSERT_EQ(SetBase(With({{"OUTBIN", "UPPER"}, {"STAPLE", "OFF"}, {"FORCEFEED", "ALL"}})), 0);
     const std::string based = Base();
-    EXPECT_EQ(based, Job(With({{"STAPLE", "OFF"}, {"FORCEFEED", "ALL"}})));
+    EXPECT_EQ(based, Job(With({{"OUTBIN", "UPPER"}, {"STAPLE", "OFF"}, {"FORCEFEED", "ALL"}})));
     EXPECT_EQ(Update(Job({{"FORCEFEED", "SEF"}})), 1);
     EXPECT_EQ(Change(), Job({{"FORCEFEED", "ALL"}}));
     EXPECT_EQ(Base(), based);
     EXPECT_EQ(Update(Job({{"FORCEFEED", "ALL"}})), 0);
     EXPECT_EQ(Base(), based);
+
+    // A staple position that needs short-edge feed: the base's "ALL" is reported
+    // and rewritten, after the commands with items.
+    EXPECT_EQ(Update(Job({{"STAPLE", "RIGHTTOPSLANT"}})), 1);
+    EXPECT_EQ(Change(), Job({{"OUTBIN", "FINISHERSHIFT"}, {"FORCEFEED", "SEF"}}));
+    ASSERT_EQ(SetBase(With({{"STAPLE", "RIGHTTOPSLANT"}, {"FORCEFEED", "ALL"}})), 1);
+    EXPECT_EQ(Change(), Job({{"FORCEFEED", "SEF"}}));
+    EXPECT_EQ(Base(), Job(With({{"STAPLE", "RIGHTTOPSLANT"}, {"FORCEFEED", "SEF"}})));
 }
 
 TEST_F(ExcEngineTest, BookletKindCombinesWithTheBinding) {
