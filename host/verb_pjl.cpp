@@ -44,25 +44,22 @@ public:
         handle_ = api_.GetExclusive(printer.c_str());
         return handle_ ? "" : "the settings of \"" + printer + "\" cannot be opened";
     }
-    // The waiting change text, or "" when there is none.
-    std::string Change() {
-        LONG length = 0;
-        if (api_.GetCommandChange(handle_, 0, nullptr, &length) != 1 || length <= 0) return "";
-        std::vector<char> text(size_t(length), '\0');
-        if (api_.GetCommandChange(handle_, length, text.data(), &length) != 0) return "";
-        return text.data();
-    }
-    std::string Base() {
-        LONG length = 0;
-        if (api_.GetCommandBase(handle_, 0, nullptr, &length) != 1 || length <= 0) return "";
-        std::vector<char> text(size_t(length), '\0');
-        if (api_.GetCommandBase(handle_, length, text.data(), &length) != 0) return "";
-        return text.data();
-    }
+    // The waiting change text (handed out once), or "" when there is none.
+    std::string Change() { return Read(api_.GetCommandChange); }
+    std::string Base() { return Read(api_.GetCommandBase); }
     const Exports& api() const { return api_; }
     void* handle() const { return handle_; }
 
 private:
+    // A text of the handle through a reader export: the length, then the text.
+    std::string Read(LONG(WINAPI* reader)(void*, LONG, LPSTR, LONG*)) {
+        LONG length = 0;
+        if (reader(handle_, 0, nullptr, &length) != 1 || length <= 0) return "";
+        std::vector<char> text(size_t(length), '\0');
+        if (reader(handle_, length, text.data(), &length) != 0) return "";
+        return text.data();
+    }
+
     HMODULE module_ = nullptr;
     void* handle_ = nullptr;
     Exports api_{};
