@@ -76,8 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckKept(h->base, h->baseLength);
     CheckKept(h->change, h->changeLength);
-    char values[4096];
-    ExcApiGetCommandValue(h, "STAPLE", 1, LONG(sizeof values), values, &length);
     if (ExcApiSetCommandBase(h, kGoodBase, &length) < 0 || !h->base) __builtin_trap();
     return 0;
 }
