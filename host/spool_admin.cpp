@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/modeldata/modeldata.h"
 #include "host/host.h"
 #include "platform/vdlxplat.h"
 
@@ -476,6 +477,21 @@ std::string RemovePrinter(const std::string& name) {
     Printer p(name, PRINTER_ALL_ACCESS);
     if (!p.h) return "cannot open printer \"" + name + "\" to remove it: " + ErrorText(p.error);
     if (!DeletePrinter(p.h)) return "cannot remove printer \"" + name + "\": " + ErrorText(GetLastError());
+    return "";
+}
+
+std::string LoadSettingsModule(const std::string& printer, HMODULE* module) {
+    *module = nullptr;
+    std::u16string name = Wide(printer);
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return "no printer \"" + printer + "\"";
+    WCHAR dir[CMN_PATH_CCH] = {};
+    CmnGetDriverDirForPrinter(h, dir, CMN_PATH_CCH);
+    ClosePrinter(h);
+    if (!dir[0]) return "the driver folder of \"" + printer + "\" cannot be found";
+    std::u16string path = std::u16string(dir) + u"vdlxexc.dll";
+    *module = LoadLibraryW(path.c_str());
+    if (!*module) return "cannot load " + Utf8(path) + ": " + ErrorText(::GetLastError());
     return "";
 }
 

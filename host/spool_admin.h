@@ -3,6 +3,7 @@
 // printer folder and its set-up programs would.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,17 @@ std::string CopyModuleIn(const std::string& from, const std::u16string& folder, 
 
 // A Windows error in words, with its number.
 std::string ErrorText(DWORD error);
+
+// The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
+// outside program loads it. "" and the module, or a one-line reason.
+std::string LoadSettingsModule(const std::string& printer, HMODULE* module);
+// An export of a module as a function pointer; false when the module lacks it.
+template <class F>
+bool BindExport(HMODULE module, F* slot, const char* name) {
+    FARPROC proc = GetProcAddress(module, name);
+    static_assert(sizeof proc == sizeof *slot);
+    std::memcpy(slot, &proc, sizeof *slot);
+    return proc != nullptr;
+}
 
 }  // namespace host

@@ -31,13 +31,6 @@ struct Exports {
     LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
 };
 
-template <class F>
-bool Bind(HMODULE module, F* slot, const char* name) {
-    FARPROC proc = GetProcAddress(module, name);
-    memcpy(slot, &proc, sizeof *slot);
-    return proc != nullptr;
-}
-
 // The module and the handle, released on every path.
 class Session {
 public:
@@ -47,22 +40,17 @@ public:
     }
     // Loads the settings module of a printer's driver folder. "" or the reason.
     std::string Load(const std::string& printer) {
-        std::u16string name = host::Wide(printer);
-        HANDLE h = nullptr;
-        if (!OpenPrinterW(name.data(), &h, nullptr)) return "no printer \"" + printer + "\"";
-        WCHAR dir[CMN_PATH_CCH] = {};
-        CmnGetDriverDirForPrinter(h, dir, CMN_PATH_CCH);
-        ClosePrinter(h);
-        if (!dir[0]) return "the driver folder of \"" + printer + "\" cannot be found";
-        std::u16string path = std::u16string(dir) + u"vdlxexc.dll";
-        module_ = LoadLibraryW(path.c_str());
-        if (!module_) return "cannot load " + host::Utf8(path) + ": " + host::ErrorText(::GetLastError());
-        bool ok = Bind(module_, &api_.CheckAPIVer, "VDLXDrvCheckAPIVer") && Bind(module_, &api_.Enable, "VDLXDrvEnable") &&
-                  Bind(module_, &api_.Init, "VDLXDrvInit") && Bind(module_, &api_.Disable, "VDLXDrvDisable") &&
-                  Bind(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
-                  Bind(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") && Bind(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
-                  Bind(module_, &api_.SetStatus, "VDLXDrvSetStatus") && Bind(module_, &api_.GetStatus, "VDLXDrvGetStatus");
-        return ok ? "" : host::Utf8(path) + " lacks the driver API's exports";
+        if (std::string failure = host::LoadSettingsModule(printer, &module_); !failure.empty()) return failure;
+        using host::BindExport;
+        bool ok = BindExport(module_, &api_.CheckAPIVer, "VDLXDrvCheckAPIVer") &&
+                  BindExport(module_, &api_.Enable, "VDLXDrvEnable") && BindExport(module_, &api_.Init, "VDLXDrvInit") &&
+                  BindExport(module_, &api_.Disable, "VDLXDrvDisable") &&
+                  BindExport(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
+                  BindExport(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") &&
+                  BindExport(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
+                  BindExport(module_, &api_.SetStatus, "VDLXDrvSetStatus") &&
+                  BindExport(module_, &api_.GetStatus, "VDLXDrvGetStatus");
+        return ok ? "" : "the settings module lacks the driver API's exports";
     }
     // Opens a handle at the level the driver offers. "" or the reason.
     std::string Open(const std::string& printer, LONG* level) {
