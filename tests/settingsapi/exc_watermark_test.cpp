@@ -63,7 +63,9 @@ protected:
         LONG r = ExcApiGetWaterMarkList(handle_, kind, 0, nullptr, &length);
         if (result) *result = r;
         std::string text(size_t(length > 0 ? length : 0), '\0');
-        if (length > 0) EXPECT_EQ(ExcApiGetWaterMarkList(handle_, kind, length, text.data(), &length), 0);
+        if (length > 0) {
+            EXPECT_EQ(ExcApiGetWaterMarkList(handle_, kind, length, text.data(), &length), 0);
+        }
         return text;
     }
     ExcHandle* handle_ = nullptr;
