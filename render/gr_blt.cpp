@@ -361,17 +361,10 @@ bool TransferState(Pdev* pdev, SURFOBJ* target, BRUSHOBJ* brush, POINTL* brushOr
 BOOL FillRectangle(Pdev* pdev, SURFOBJ* target, CLIPOBJ* clip, RECTL* rect, BRUSHOBJ* brush, POINTL* brushOrigin,
                    ROP4 rop4) {
     const auto low = static_cast<uint8_t>(rop4);
-    RealizedBrush* rb;
-    if (low == 0x00 || low == 0xFF) {
-        rb = &pdev->scratchBrush;
-        rb->kind = 0;
-        rb->originX = rb->originY = 0;
-        rb->foreground = low == 0x00 ? 0 : 0xFFFFFF;
-        rb->background = 0xFFFFFF;
-        rb->hostMatched = 0;
-    } else {
-        rb = GrResolveBrush(pdev, target, brush, brushOrigin);
-    }
+    BRUSHOBJ constant{};
+    constant.iSolidColor = low == 0x00 ? 0 : 0xFFFFFF;
+    const bool constantRop = low == 0x00 || low == 0xFF;
+    const RealizedBrush* rb = GrResolveBrush(pdev, target, constantRop ? &constant : brush, brushOrigin);
     if (!GrSetBrushPattern(pdev, rb)) return FALSE;
     DrawColourState c{};
     GrSplitMix(pdev, GrRop3ToMix(rop4), &c, 0);
