@@ -134,6 +134,16 @@ public:
         return EndPage(s.path, error);
     }
 
+    // A page the caller draws; `name` tells it apart in progress reports.
+    bool Drawn(const DrawPage& draw, const std::string& name, std::string* error) {
+        if (!StartPage(error)) return false;
+        if (!draw(dc_, frame_.width, frame_.height, frame_.dpi)) {
+            *error = "page " + std::to_string(pages_ + 1) + " could not be drawn: " + ErrorText(GetLastError());
+            return false;
+        }
+        return EndPage(name, error);
+    }
+
 private:
     bool StartPage(std::string* error) {
         if (hp::StartPage(dc_) > 0) return true;
@@ -287,6 +297,12 @@ int PrintFiles(const PrintRequest& request, std::string* error) {
     Job job(dc.get(), request);
     for (const Source& s : sources) {
         if (!(s.picture ? job.Picture(s, error) : job.Text(s, error))) {
+            hp::AbortDoc(dc.get());
+            return -1;
+        }
+    }
+    for (size_t i = 0; i < request.drawings.size(); ++i) {
+        if (!job.Drawn(request.drawings[i], "drawing " + std::to_string(i + 1), error)) {
             hp::AbortDoc(dc.get());
             return -1;
         }

@@ -7,11 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32.h"
+
 namespace host {
+
+// A page its caller draws on the context, given the page's printable width and
+// height in pixels and its resolution; false stops the job (the last error tells
+// why).
+using DrawPage = std::function<bool(HDC dc, int width, int height, int dpi)>;
 
 struct PrintRequest {
     std::string printer;
     std::vector<std::string> files;  // text files and PNG pictures (host paths)
+    std::vector<DrawPage> drawings;  // pages drawn by the caller, after the files
     std::string docName;
     // The job's output as a Windows path of the machine; empty: the printer's port.
     std::u16string output;

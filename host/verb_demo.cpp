@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/png_file.h"
+#include "host/print/print_dc.h"
 #include "host/print_job.h"
 #include "host/spool_admin.h"
 
@@ -65,6 +67,117 @@ std::vector<uint32_t> SamplePicture(int w, int h) {
     return px;
 }
 
+namespace hp = host::print;
+
+// The shapes page: lines, a framed rectangle, curves filled by their paths,
+// fills seen through a rectangular and a complex clip, and a frame around them. Places are fractions of
+// the printable page, so that the page looks the same at every resolution.
+class ShapesPage {
+public:
+    ShapesPage(HDC dc, int width, int height, int dpi) : dc_(dc), w_(width), h_(height), dpi_(dpi) {}
+
+    bool Draw() {
+        bool ok = true;
+        // A wide line with flat ends, and a zigzag of thin lines under it.
+        ok = hp::SetPen(dc_, hp::Pen{PS_SOLID | PS_ENDCAP_FLAT, std::max(1, dpi_ / 20), RGB(0, 0, 0)}) && ok;
+        ok = hp::MoveToEx(dc_, X(0.10), Y(0.08), nullptr) && hp::LineTo(dc_, X(0.40), Y(0.08)) && ok;
+        ok = hp::SetPen(dc_, hp::Pen{PS_SOLID, 0, RGB(0, 0, 0)}) && ok;
+        ok = hp::MoveToEx(dc_, X(0.10), Y(0.20), nullptr) && ok;
+        for (int i = 1; i <= 6; ++i) ok = hp::LineTo(dc_, X(0.10 + 0.05 * i), Y(i % 2 ? 0.13 : 0.20)) && ok;
+        // A red rectangle in a black frame.
+        ok = hp::SetPen(dc_, hp::Pen{PS_SOLID | PS_JOIN_MITER, std::max(1, dpi_ / 50), RGB(0, 0, 0)}) && ok;
+        ok = hp::SetBrush(dc_, Solid(RGB(220, 0, 0))) && ok;
+        ok = hp::Rectangle(dc_, X(0.55), Y(0.05), X(0.90), Y(0.22)) && ok;
+        // A blue ellipse filled without a frame.
+        ok = hp::SetBrush(dc_, Solid(RGB(0, 0, 220))) && ok;
+        ok = Ellipse(X(0.25), Y(0.40), X(0.15), Y(0.08)) && hp::FillPath(dc_) && ok;
+        // A yellow star in a thin frame, filled by winding so that its middle is
+        // filled too.
+        ok = hp::SetPen(dc_, hp::Pen{PS_SOLID, 0, RGB(0, 0, 0)}) && ok;
+        ok = hp::SetBrush(dc_, Solid(RGB(240, 200, 0))) && ok;
+        ok = hp::SetPolyFillMode(dc_, WINDING) != 0 && ok;
+        ok = Star(X(0.72), Y(0.40), std::min(X(0.15), Y(0.10))) && hp::StrokeAndFillPath(dc_) && ok;
+        // A green rectangle larger than the rectangle that clips it.
+        ok = hp::SetPen(dc_, hp::Pen{PS_NULL, 0, 0}) && ok;
+        ok = hp::SetBrush(dc_, Solid(RGB(0, 160, 0))) && ok;
+        ok = hp::SetClipRects(dc_, {RECT{X(0.10), Y(0.60), X(0.40), Y(0.75)}}) && ok;
+        ok = hp::Rectangle(dc_, X(0.05), Y(0.55), X(0.45), Y(0.80)) && ok;
+        // A magenta ellipse seen through a clip of two rectangles.
+        ok = hp::SetBrush(dc_, Solid(RGB(200, 0, 200))) && ok;
+        ok = hp::SetClipRects(dc_, {RECT{X(0.55), Y(0.60), X(0.90), Y(0.67)}, RECT{X(0.55), Y(0.67), X(0.90), Y(0.75)}}) &&
+             ok;
+        ok = Ellipse(X(0.725), Y(0.675), X(0.20), Y(0.12)) && hp::FillPath(dc_) && ok;
+        // Unclipped again: a frame around it all.
+        ok = hp::SetClipRects(dc_, {}) && ok;
+        ok = hp::SetPen(dc_, hp::Pen{PS_SOLID, std::max(1, dpi_ / 100), RGB(0, 0, 0)}) && ok;
+        ok = hp::SetBrush(dc_, hp::Brush{hp::Brush::Null}) && ok;
+        ok = hp::Rectangle(dc_, X(0.03), Y(0.02), X(0.97), Y(0.85)) && ok;
+        return ok;
+    }
+
+private:
+    int X(double f) const { return int(std::lround(w_ * f)); }
+    int Y(double f) const { return int(std::lround(h_ * f)); }
+    static hp::Brush Solid(COLORREF colour) {
+        hp::Brush b;
+        b.kind = hp::Brush::Solid;
+        b.colour = colour;
+        return b;
+    }
+    // An ellipse as a closed path of four Bezier quarters.
+    bool Ellipse(int cx, int cy, int rx, int ry) {
+        constexpr double kQuarter = 0.5523;  // control distance of a quarter circle
+        const int kx = int(rx * kQuarter), ky = int(ry * kQuarter);
+        const POINT curves[12] = {
+            {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry}, {cx - kx, cy + ry}, {cx - rx, cy + ky},
+            {cx - rx, cy},      {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry}, {cx + kx, cy - ry},
+            {cx + rx, cy - ky}, {cx + rx, cy}};
+        return hp::BeginPath(dc_) && hp::MoveToEx(dc_, cx + rx, cy, nullptr) && hp::PolyBezierTo(dc_, curves, 12) &&
+               hp::CloseFigure(dc_) && hp::EndPath(dc_);
+    }
+    // A five-pointed star drawn in one stroke, its lines crossing.
+    bool Star(int cx, int cy, int r) {
+        constexpr double kPi = 3.14159265358979;
+        auto at = [&](int i, LONG* x, LONG* y) {
+            const double a = -kPi / 2 + i * 4 * kPi / 5;
+            *x = cx + LONG(std::lround(r * std::cos(a)));
+            *y = cy + LONG(std::lround(r * std::sin(a)));
+        };
+        LONG x, y;
+        at(0, &x, &y);
+        bool ok = hp::BeginPath(dc_) && hp::MoveToEx(dc_, x, y, nullptr);
+        for (int i = 1; i < 5 && ok; ++i) {
+            at(i, &x, &y);
+            ok = hp::LineTo(dc_, x, y);
+        }
+        return ok && hp::CloseFigure(dc_) && hp::EndPath(dc_);
+    }
+
+    HDC dc_;
+    int w_, h_, dpi_;
+};
+
+// Prints the shapes page on the demo printer in vector mode into
+// <root>/demo/shapes.vdlx, and its picture into <root>/demo/shapes.
+std::string PrintShapes(const std::string& dir) {
+    host::PrintRequest request;
+    request.printer = host::kDemoPrinter;
+    request.drawings = {[](HDC dc, int width, int height, int dpi) { return ShapesPage(dc, width, height, dpi).Draw(); }};
+    request.docName = "VDLX demo shapes";
+    request.mode = host::PrintRequest::Mode::Vector;
+    request.output = u"C:\\Windows\\Temp\\vdlx-demo-shapes.vdlx";
+    std::string stream, error;
+    if (!host::HostPath(request.output, &stream)) return "the system root has no drive C";
+    if (host::PrintFiles(request, &error) < 0) return error;
+    const std::string kept = dir + "/shapes.vdlx", pictures = dir + "/shapes";
+    if (rename(stream.c_str(), kept.c_str()) != 0) return "cannot write " + kept;
+    mkdir(pictures.c_str(), 0755);
+    if (host::WritePagePictures(kept, pictures, &error) < 0) return error;
+    printf("\nprinted the shapes page in vector mode on \"%s\":\n  %s\n  %s/page-001.png\n", host::kDemoPrinter,
+           kept.c_str(), pictures.c_str());
+    return "";
+}
+
 // Prints the sample document on the demo printer into <root>/demo: the
 // stream and a picture of every page.
 std::string PrintSample(const std::string& root) {
@@ -95,7 +208,7 @@ std::string PrintSample(const std::string& root) {
     if (drawn < 0) return error;
     printf("\nprinted the sample document (%d pages) on \"%s\":\n  %s\n", pages, host::kDemoPrinter, kept.c_str());
     for (int i = 1; i <= drawn; ++i) printf("  %s/page-%03d.png\n", dir.c_str(), i);
-    return "";
+    return PrintShapes(dir);
 }
 
 int RunDemo(const host::Args& args) {
@@ -136,6 +249,8 @@ HOST_VERB(demo, "demo", "install the driver and a demo printer on the system roo
           "printers, the demo printer with its printer data, the driver and the files of\n"
           "drive C. Then it prints a sample document (two pages of text and a picture) on\n"
           "the demo printer into <root>/demo/sample.vdlx and draws its pages as\n"
-          "<root>/demo/page-001.png ... Running it again changes nothing but the driver\n"
-          "files and the sample's.\n",
+          "<root>/demo/page-001.png ..., and a page of lines, rectangles and filled\n"
+          "curves in vector mode into <root>/demo/shapes.vdlx, drawn as\n"
+          "<root>/demo/shapes/page-001.png. Running it again changes nothing but the\n"
+          "driver files and the samples'.\n",
           RunDemo);

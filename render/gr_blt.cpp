@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/gr_draw.h"
 #include "render/gr_raster.h"
-#include "render/gr_raster_state.h"
 
 namespace {
 
@@ -302,9 +302,9 @@ BOOL BlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, 
         if (!maskCopy.get() || !EngBitBlt(maskCopy.get(), mask, nullptr, nullptr, nullptr, &into, &maskAt, nullptr,
                                           nullptr, nullptr, 0xCCCC))
             return FALSE;
-        if (!GrRasterSetRop(pdev, 0xEE) ||
+        if (!GrSetRop(pdev, 0xEE) ||
             !WriteRecord(pdev, ImageOf(maskCopy.get(), rect->left, rect->top, w, h, POINTL{0, 0}, kFlagTransfer, nullptr)) ||
-            !GrRasterSetRop(pdev, 0x88))
+            !GrSetRop(pdev, 0x88))
             return FALSE;
     }
     SURFOBJ* image = source;
@@ -331,52 +331,50 @@ BOOL BlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, 
     return WriteRecord(pdev, im);
 }
 
-DrawColourState RasterColours(const RealizedBrush* brush, uint8_t backgroundMode) {
+uint8_t BackgroundModeOf(ROP4 rop4) { return ((rop4 >> 8) & 0xFF) == 0xAA ? kGrTransparent : kGrOpaque; }
+
+// Colours of a transfer with a source (drawing kind 4), red first; the brush's
+// colours, white without a brush.
+DrawColourState TransferColours(const RealizedBrush* brush, uint8_t backgroundMode) {
     DrawColourState c{};
     c.backgroundMode = backgroundMode;
     c.firstColour = brush ? brush->foreground : 0xFFFFFF;
     c.secondColour = brush ? brush->background : 0xFFFFFF;
-    c.drawingKind = 4;
+    c.drawingKind = kGrDrawRaster;
     c.hostMatched = brush ? brush->hostMatched : 0;
+    GrSwapStateColours(&c);
     return c;
 }
 
-uint8_t BackgroundModeOf(ROP4 rop4) { return ((rop4 >> 8) & 0xFF) == 0xAA ? 1 : 2; }
-
-// Brush pattern and colours of a transfer with a source (drawing kind 4); false
-// when the brush's pattern record could not be written.
-bool TransferState(Pdev* pdev, BRUSHOBJ* brush, POINTL* brushOrigin, uint8_t backgroundMode, RealizedBrush* scratch,
+// Brush pattern and colours of a transfer with a source; false when the
+// brush's pattern record could not be written.
+bool TransferState(Pdev* pdev, SURFOBJ* target, BRUSHOBJ* brush, POINTL* brushOrigin, uint8_t backgroundMode,
                    DrawColourState* colours) {
-    const RealizedBrush* rb = GrRasterResolveBrush(brush, brushOrigin, scratch);
-    if (rb && !GrRasterSetBrushPattern(pdev, rb)) return false;
-    *colours = RasterColours(rb, backgroundMode);
+    const RealizedBrush* rb = GrResolveBrush(pdev, target, brush, brushOrigin);
+    if (rb && !GrSetBrushPattern(pdev, rb)) return false;
+    *colours = TransferColours(rb, backgroundMode);
     return true;
 }
 
 // A raster operation without a source: a filled rectangle with the brush (or
 // black or white for the two constant operations).
-BOOL FillRectangle(Pdev* pdev, CLIPOBJ* clip, RECTL* rect, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+BOOL FillRectangle(Pdev* pdev, SURFOBJ* target, CLIPOBJ* clip, RECTL* rect, BRUSHOBJ* brush, POINTL* brushOrigin,
+                   ROP4 rop4) {
     const auto low = static_cast<uint8_t>(rop4);
-    RealizedBrush scratch{};
-    const RealizedBrush* rb;
-    if (low == 0x00 || low == 0xFF) {
-        scratch.foreground = low == 0x00 ? 0 : 0xFFFFFF;
-        scratch.background = 0xFFFFFF;
-        rb = &scratch;
-    } else {
-        rb = GrRasterResolveBrush(brush, brushOrigin, &scratch);
-    }
-    if (!GrRasterSetBrushPattern(pdev, rb)) return FALSE;
-    const uint8_t rop2 = GrRasterPatternRop2(low);
+    BRUSHOBJ constant{};
+    constant.iSolidColor = low == 0x00 ? 0 : 0xFFFFFF;
+    const bool constantRop = low == 0x00 || low == 0xFF;
+    const RealizedBrush* rb = GrResolveBrush(pdev, target, constantRop ? &constant : brush, brushOrigin);
+    if (!GrSetBrushPattern(pdev, rb)) return FALSE;
     DrawColourState c{};
-    c.foregroundMix = rop2;
-    c.backgroundMode = GrRasterPatternRop2(static_cast<uint8_t>(rop4 >> 8)) == 11 ? 1 : 2;
+    GrSplitMix(pdev, GrRop3ToMix(rop4), &c, 0);
     c.firstColour = rb->foreground;
     c.secondColour = rb->background;
-    c.drawingKind = 0;
+    c.drawingKind = kGrDrawFill;
     c.hostMatched = rb->hostMatched;
-    if (!GrRasterSetDrawColours(pdev, &c) || !GrRasterSetBackgroundMode(pdev, c.backgroundMode) ||
-        !GrRasterSetRop(pdev, GrRop2ToRop3(rop2)) || GrRasterSetClip(pdev, clip) == -1)
+    GrSwapStateColours(&c);
+    if (!GrSetDrawColours(pdev, &c) || !GrSetBackgroundMode(pdev, c.backgroundMode) ||
+        !GrSetRop(pdev, GrMixToRop3(c.foregroundMix)) || GrSetClip(pdev, clip) == kGrClipFailed)
         return FALSE;
     return GrRecRectangle(&pdev->stream, rect, rect, 1) ? TRUE : FALSE;
 }
@@ -466,13 +464,12 @@ BOOL GrBitBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPO
                          rop4);
     if (!targetRect) return FALSE;
     const auto low = static_cast<uint8_t>(rop4);
-    if (!source || low == 0x00 || low == 0xFF) return FillRectangle(pdev, clip, targetRect, brush, brushOrigin, rop4);
-    RealizedBrush scratch{};
+    if (!source || low == 0x00 || low == 0xFF)
+        return FillRectangle(pdev, target, clip, targetRect, brush, brushOrigin, rop4);
     DrawColourState colours;
     const uint8_t mode = BackgroundModeOf(rop4);
-    if (!TransferState(pdev, brush, brushOrigin, mode, &scratch, &colours) ||
-        !GrRasterSetBackgroundMode(pdev, mode) || !GrRasterSetRop(pdev, low) ||
-        !GrRasterSetDrawColours(pdev, &colours) || GrRasterSetClip(pdev, clip) == -1)
+    if (!TransferState(pdev, target, brush, brushOrigin, mode, &colours) || !GrSetBackgroundMode(pdev, mode) ||
+        !GrSetRop(pdev, low) || !GrSetDrawColours(pdev, &colours) || GrSetClip(pdev, clip) == kGrClipFailed)
         return FALSE;
     return BlitImage(pdev, xlate, source, targetRect, sourcePoint, mask, maskPoint, rop4);
 }
@@ -486,7 +483,7 @@ BOOL GrCopyBits(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLA
     if (source->iType != STYPE_BITMAP) return EngEraseSurface(target, targetRect, 0xFFFFFFFF);
     if (pdev->banded) return EngCopyBits(target, source, clip, xlate, targetRect, sourcePoint);
     if (target->iType != STYPE_DEVICE) return FALSE;
-    if (!GrRasterSetRop(pdev, GrHasAlpha(source) ? 0x88 : 0xCC) || GrRasterSetClip(pdev, clip) == -1) return FALSE;
+    if (!GrSetRop(pdev, GrHasAlpha(source) ? 0x88 : 0xCC) || GrSetClip(pdev, clip) == kGrClipFailed) return FALSE;
     return GrCopyImage(pdev, xlate, source, sourcePoint, targetRect);
 }
 
@@ -505,7 +502,7 @@ BOOL GrStretchBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, C
         return EngStretchBlt(target, source, mask, clip, xlate, ca ? ca : &adjustment, htOrigin, targetRect,
                              sourceRect, maskPoint, HALFTONE);
     }
-    if (GrRasterSetClip(pdev, clip) == -1 || !GrRasterSetRop(pdev, 0xCC)) return FALSE;
+    if (GrSetClip(pdev, clip) == kGrClipFailed || !GrSetRop(pdev, 0xCC)) return FALSE;
     return StretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
 }
 
@@ -520,12 +517,10 @@ BOOL GrStretchBltRop(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask
     // The mask and the stretch mode are not used: the device scales.
     if (!source || source->iType != STYPE_BITMAP || !source->pvScan0 || !targetRect || !sourceRect) return FALSE;
     const uint8_t background = BackgroundModeOf(rop4);
-    RealizedBrush scratch{};
     DrawColourState colours;
-    if (!GrRasterSetBackgroundMode(pdev, background) ||
-        !TransferState(pdev, brush, nullptr, background, &scratch, &colours) ||
-        !GrRasterSetDrawColours(pdev, &colours) || !GrRasterSetRop(pdev, static_cast<uint8_t>(rop4)) ||
-        GrRasterSetClip(pdev, clip) == -1)
+    if (!GrSetBackgroundMode(pdev, background) || !TransferState(pdev, target, brush, nullptr, background, &colours) ||
+        !GrSetDrawColours(pdev, &colours) || !GrSetRop(pdev, static_cast<uint8_t>(rop4)) ||
+        GrSetClip(pdev, clip) == kGrClipFailed)
         return FALSE;
     return StretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
 }

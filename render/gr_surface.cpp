@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/gr_document.h"
+#include "render/gr_draw.h"
 #include "render/gr_raster.h"
 
 namespace {
@@ -15,8 +16,6 @@ constexpr FLONG kBandHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT;
 constexpr FLONG kVectorHooks =
     HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;
 constexpr uint32_t kSourceCopy = 0xCC;
-// Image-record format codes of the band's pixels.
-constexpr uint32_t kImageOneBit = 0, kImageTrueColour = 4;
 
 bool Monochrome(const Pdev* pdev) { return pdev->colourProcess == 1 && pdev->colourJob == 1; }
 
@@ -26,18 +25,10 @@ void ClearBand(SURFOBJ* band) {
 
 // The band just rendered, as one image record at its place on the page.
 bool EmitBand(Pdev* pdev, SURFOBJ* band) {
-    if (!band || !band->pvScan0) return false;
-    GrImage image{};
-    image.left = pdev->bandX;
-    image.top = pdev->bandY;
-    image.width = band->sizlBitmap.cx;
-    image.height = band->sizlBitmap.cy;
-    image.pixels = uint32_t(band->sizlBitmap.cx);
-    image.rows = uint32_t(band->sizlBitmap.cy);
-    image.flags = band->iBitmapFormat == BMF_1BPP ? kImageOneBit : kImageTrueColour;
-    image.bits = static_cast<const uint8_t*>(band->pvScan0);
-    image.bottomUp = band->lDelta < 0;
-    return GrWriteImage(&pdev->stream, &image) != nullptr;
+    if (!band) return false;
+    POINTL from{0, 0};
+    RECTL onPage{pdev->bandX, pdev->bandY, pdev->bandX + band->sizlBitmap.cx, pdev->bandY + band->sizlBitmap.cy};
+    return GrCopyImage(pdev, nullptr, band, &from, &onPage) != FALSE;
 }
 
 }  // namespace
@@ -101,7 +92,7 @@ BOOL GrStartBanding(Pdev* pdev, POINTL* origin) {
     if (origin) *origin = POINTL{0, 0};
     pdev->bandCounter = 0;
     // Bands are copied onto the page as they are: no clip, source copy.
-    if (!GrRecClipReset(&pdev->stream) || !GrRecRop(&pdev->stream, kSourceCopy)) return FALSE;
+    if (GrSetClip(pdev, nullptr) == kGrClipFailed || !GrSetRop(pdev, kSourceCopy)) return FALSE;
     ClearBand(pdev->bandBitmap);
     return TRUE;
 }

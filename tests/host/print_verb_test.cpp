@@ -3,6 +3,7 @@
 // page pictures showing what was placed where.
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/host/vdlx_run.h"
 #include "tests/support/stream/vdlx_stream.h"
@@ -73,6 +74,73 @@ TEST_F(PrintVerbTest, TheDemoPrintsTheSampleDocumentAndDrawsItsPages) {
     auto again = Vdlx({"demo"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Read(root_ + "/demo/sample.vdlx").pages.size(), 3u);
+}
+
+// The demo's shapes page reaches the driver's path calls: lines, rectangles and
+// filled curves go out as path records under their clips, and the page picture
+// shows each where it was drawn (places are fractions of the page).
+TEST_F(PrintVerbTest, TheDemoDrawsItsShapesPageAsPaths) {
+    auto r = Vdlx({"demo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "printed the shapes page in vector mode")) << r.out;
+    const vdlxstream::Stream s = Read(root_ + "/demo/shapes.vdlx");
+    ASSERT_EQ(s.pages.size(), 1u);
+    // Path records by mode (0 stroke, 1/2 fill, 3/4 stroke and fill, 5 clip), and
+    // whether one of them carries curves.
+    std::set<int> modes;
+    bool curves = false, clipRect = false, clipReset = false;
+    for (const auto& rec : s.pages[0].records) {
+        if (rec.op == 0x11 || rec.op == 0x12) modes.insert(rec.b2 & 7);
+        curves = curves || (rec.op == 0x11 && (rec.b2 & 7) == 1);
+        clipRect = clipRect || (rec.op == 0x10 && rec.b2 == 5);
+        clipReset = clipReset || rec.op == 0x37;
+        EXPECT_NE(rec.op, 0x20) << "no shape goes as a picture";
+    }
+    // The fills after the star keep its winding mode.
+    EXPECT_EQ(modes, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(curves) << "the ellipses are filled Bezier paths";
+    EXPECT_TRUE(clipRect);
+    EXPECT_TRUE(clipReset);
+
+    hosttest::Picture page;
+    ASSERT_TRUE(hosttest::ReadPng(root_ + "/demo/shapes/page-001.png", &page));
+    enum Colour { White, Black, Red, Blue, Yellow, Green, Magenta, Other };
+    auto at = [&](double fx, double fy) {
+        const size_t x = size_t(fx * double(page.width)), y = size_t(fy * double(page.height));
+        const png_byte* p = &page.rgb[(y * page.width + x) * 3];
+        auto high = [](int v) { return v >= 140; };
+        auto low = [](int v) { return v < 60; };
+        const int red = p[0], green = p[1], blue = p[2];
+        if (red > 240 && green > 240 && blue > 240) return White;
+        if (low(red) && low(green) && low(blue)) return Black;
+        if (high(red) && low(green) && low(blue)) return Red;
+        if (low(red) && low(green) && high(blue)) return Blue;
+        if (high(red) && high(green) && low(blue)) return Yellow;
+        if (low(red) && high(green) && low(blue)) return Green;
+        if (high(red) && low(green) && high(blue)) return Magenta;
+        return Other;
+    };
+    struct Spot {
+        double x, y;
+        Colour colour;
+        const char* what;
+    };
+    const Spot spots[] = {
+        {0.25, 0.08, Black, "the wide line"},
+        {0.25, 0.11, White, "above the zigzag, below the wide line"},
+        {0.725, 0.135, Red, "the rectangle"},
+        {0.5502, 0.135, Black, "the rectangle's frame"},
+        {0.25, 0.40, Blue, "the ellipse"},
+        {0.12, 0.34, White, "the corner of the ellipse's box"},
+        {0.72, 0.40, Yellow, "the star's middle (winding)"},
+        {0.25, 0.675, Green, "the fill inside its clip"},
+        {0.07, 0.57, White, "the fill outside its clip"},
+        {0.725, 0.675, Magenta, "the ellipse inside its clip"},
+        {0.725, 0.58, White, "the ellipse above its clip"},
+        {0.50, 0.02, Black, "the frame"},
+        {0.50, 0.90, White, "below the frame"},
+    };
+    for (const Spot& spot : spots) EXPECT_EQ(at(spot.x, spot.y), spot.colour) << spot.what;
 }
 
 TEST_F(PrintVerbTest, TextAndPicturesPrintToTheFileAndPagePicturesTheyAskFor) {

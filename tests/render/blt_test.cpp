@@ -342,6 +342,70 @@ TEST_F(BltTest, StretchWithARasterOperationPaintsWithTheBrush) {
     EXPECT_EQ(records[3].op, 0x20);
 }
 
+// The raster calls and the path calls keep one record of what the device
+// holds: a value is written only when it differs from the last one written.
+TEST_F(BltTest, RasterAndPathCallsShareTheDrawingState) {
+    auto brush = ddikit::SolidBrush(0x123456);
+    auto fill = [&] {
+        auto path = ddikit::MakePath({ddikit::FigureBuilder(1, 1).Lines({{9, 1}, {9, 9}}).Close().Done()});
+        POINTL origin{0, 0};
+        return Fn<PFN_DrvFillPath>(INDEX_DrvFillPath)(target_, path.get(), nullptr, brush.get(), &origin, 0x0D0D,
+                                                      FP_ALTERNATEMODE);
+    };
+    auto ops = [&] {
+        std::vector<uint8_t> out;
+        for (const Record& r : Records()) out.push_back(r.op);
+        return out;
+    };
+    // The same fill twice: the second is the rectangle alone.
+    ASSERT_TRUE(BitBlt(nullptr, nullptr, nullptr, nullptr, RECTL{0, 0, 5, 5}, {}, {}, brush.get(), 0xF0F0));
+    EXPECT_EQ(ops(), (std::vector<uint8_t>{0x40, 0x30, 0x32, 0x31, 0x10}));
+    ASSERT_TRUE(BitBlt(nullptr, nullptr, nullptr, nullptr, RECTL{5, 5, 9, 9}, {}, {}, brush.get(), 0xF0F0));
+    EXPECT_EQ(ops(), (std::vector<uint8_t>{0x10}));
+    // A path fill after it keeps the source copy; a blend of a picture with alpha
+    // changes it, and the next fill sets it back.
+    ASSERT_TRUE(fill());
+    EXPECT_EQ(Only(Records(), {0x31}).size(), 0u) << "the device still copies";
+    ddikit::Bitmap src(BMF_32BPP, 2, 2);
+    src.Fill(0x80102030);
+    ASSERT_TRUE(CopyBits(src.so(), nullptr, RECTL{0, 0, 2, 2}, {0, 0}));
+    auto blend = Only(Records(), {0x31});
+    ASSERT_EQ(blend.size(), 1u);
+    EXPECT_EQ(blend[0].b1, 0x88);
+    ASSERT_TRUE(fill());
+    auto back = Only(Records(), {0x31});
+    ASSERT_EQ(back.size(), 1u) << "the fill must not draw with the blend";
+    EXPECT_EQ(back[0].b1, 0xCC);
+}
+
+TEST_F(BltTest, PicturesKeepTheClipOfEveryComplexity) {
+    ddikit::Bitmap src(BMF_24BPP, 4, 4);
+    auto rect = ddikit::RectClip(RECTL{1, 1, 50, 50});
+    auto complex = ddikit::ComplexClip({RECTL{0, 0, 10, 10}, RECTL{0, 10, 20, 20}}, 7);
+    struct Step {
+        CLIPOBJ* clip;
+        std::vector<uint8_t> clipOps;  // the clip records the transfer writes
+    };
+    const Step steps[] = {
+        {rect.get(), {0x10}},
+        {rect.get(), {}},  // the device holds it
+        {complex.get(), {0x12}},
+        {complex.get(), {}},
+        {nullptr, {0x37}},
+        {nullptr, {}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(StretchBlt(src.so(), nullptr, RECTL{0, 0, 8, 8}, RECTL{0, 0, 4, 4}, steps[i].clip));
+        std::vector<uint8_t> clipOps;
+        for (const Record& r : Records()) {
+            if (r.op == 0x37 || ((r.op == 0x10 || r.op == 0x11 || r.op == 0x12) && (r.b2 & 7) == 5))
+                clipOps.push_back(r.op);
+        }
+        EXPECT_EQ(clipOps, steps[i].clipOps);
+    }
+}
+
 TEST_F(BltTest, BandedModeLeavesTheCallsToTheEngine) {
     pdev_->banded = 1;
     pdev_->colourProcess = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/gr_draw.h"
 #include "tests/render/document_fixture.h"
 
 namespace {
@@ -170,10 +171,10 @@ TEST_F(SurfaceTest, EachBandGoesOutAtItsPlaceAndTheLastBandEndsThePage) {
     ASSERT_EQ(s.pages.size(), 1u);
     std::vector<uint8_t> ops;
     for (const auto& r : s.pages[0].records) ops.push_back(r.op);
-    EXPECT_EQ(ops, (std::vector<uint8_t>{0x60, 0x37, 0x31, 0x20, 0x20, 0x20, 0x61}));
-    EXPECT_EQ(s.pages[0].records[2].b1, 0xCC);
+    EXPECT_EQ(ops, (std::vector<uint8_t>{0x60, 0x31, 0x20, 0x20, 0x20, 0x61}));
+    EXPECT_EQ(s.pages[0].records[1].b1, 0xCC);
     for (int i = 0; i < 3; ++i) {
-        const vdlxstream::Record& r = s.pages[0].records[size_t(3 + i)];
+        const vdlxstream::Record& r = s.pages[0].records[size_t(2 + i)];
         EXPECT_EQ(r.b3 & 0x04, 0x04) << "a band's image says so";
         EXPECT_EQ(r.bits, 1u);
         EXPECT_EQ(r.pixels, 4800u);
@@ -191,6 +192,43 @@ TEST_F(SurfaceTest, EachBandGoesOutAtItsPlaceAndTheLastBandEndsThePage) {
     Close(d);
 }
 
+// The bands are copied as they are: the band loop resets a clip the device
+// holds and sets source copy, each only when the device holds something else.
+TEST_F(SurfaceTest, BandsStartUnclippedWithSourceCopy) {
+    struct Case {
+        bool clipped;  // the device holds a clip when the bands start
+        std::vector<uint8_t> ops;
+    };
+    const Case cases[] = {
+        {false, {0x60, 0x31, 0x20, 0x20, 0x61}},
+        {true, {0x60, 0x10, 0x37, 0x31, 0x20, 0x20, 0x61}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipped);
+        Log() = {};
+        Device d = Banded(64, 40);
+        ASSERT_TRUE(StartDoc(d));
+        ASSERT_TRUE(StartPage(d));
+        if (c.clipped) {
+            CLIPOBJ clip{};
+            clip.iUniq = 3;
+            clip.iDComplexity = DC_RECT;
+            clip.rclBounds = RECTL{2, 2, 20, 20};
+            ASSERT_NE(GrSetClip(d.pdev, &clip), kGrClipFailed);
+        }
+        POINTL origin{};
+        ASSERT_TRUE(StartBanding(d, &origin));
+        while (origin.y != -1) ASSERT_TRUE(NextBand(d, &origin));
+        ASSERT_TRUE(EndDoc(d));
+        const vdlxstream::Stream s = Decoded(Log().bytes);
+        ASSERT_EQ(s.pages.size(), 1u);
+        std::vector<uint8_t> ops;
+        for (const auto& r : s.pages[0].records) ops.push_back(r.op);
+        EXPECT_EQ(ops, c.ops);
+        Close(d);
+    }
+}
+
 TEST_F(SurfaceTest, AColourBandGoesOutAsTrueColour) {
     Device d = Banded(64, 40, false);
     ASSERT_TRUE(StartDoc(d));
@@ -205,8 +243,8 @@ TEST_F(SurfaceTest, AColourBandGoesOutAsTrueColour) {
     ASSERT_TRUE(EndDoc(d));
     const vdlxstream::Stream s = Decoded(Log().bytes);
     ASSERT_EQ(s.pages.size(), 1u);
-    ASSERT_EQ(s.pages[0].records.size(), 6u);
-    const vdlxstream::Record& r = s.pages[0].records[3];
+    ASSERT_EQ(s.pages[0].records.size(), 5u);
+    const vdlxstream::Record& r = s.pages[0].records[2];
     EXPECT_EQ(r.op, 0x20);
     EXPECT_EQ(r.rows, 40u);
     EXPECT_EQ(r.dest, (vdlxstream::Rect{0, 0, 64, 40}));
