@@ -5,16 +5,13 @@
 // the same document as PostScript, for a raster peer to print (print_peer.sh).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/bench_machine.h"
+#include "bench/print_machine.h"
 #include "host/print/print_dc.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -26,14 +23,6 @@ namespace hp = host::print;
 constexpr int kPages = 20;
 constexpr int kLines = 60;
 constexpr int kPictureWidth = 1200, kPictureHeight = 800;  // 2 x 1.33 inches at 600 dpi
-constexpr char16_t kPrinter[] = u"Bench";
-
-std::string BuildLibDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? size_t(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../lib";
-}
 
 // The line of text of a page: printable ASCII of a report.
 std::string LineText(int page, int line) {
@@ -63,52 +52,21 @@ hp::Image Picture() {
     return im;
 }
 
-// The benchmarks' machine with the built graphics module and stream consumer
-// in the driver folder, and the job's DEVMODE: the printer's settings in
-// banded monochrome mode.
-class Machine {
+// The demo printer in banded (qdmImagePrint) and monochrome (dmColor,
+// qdmColorProcess) mode, as the raster peer prints.
+class Machine : public benchkit::PrintMachine {
 public:
-    Machine() : machine_(benchkit::DemoModel()) {
-        const std::string dir = plattest::HostPath(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3");
-        const std::string lib = BuildLibDir();
-        const auto replace = std::filesystem::copy_options::overwrite_existing;
-        std::filesystem::copy_file(lib + "/vdlxgr.dll", dir + "/vdlxgr.dll", replace);
-        std::filesystem::copy_file(lib + "/Kepla.dll", dir + "/Kepla.dll", replace);
-        // Banded (qdmImagePrint) and monochrome (dmColor, qdmColorProcess), as the raster peer prints.
-        for (const auto& [id, value] : {std::pair<WORD, uint64_t>{174, 1}, {15, 1}, {175, 1}}) {
-            ItemDescriptor* item = StgFindItem(machine_.ctx(), id);
-            if (!item) {
-                fprintf(stderr, "no item %u\n", id);
-                abort();
-            }
-            StgWriteItem(machine_.ctx(), item, value);
-        }
-        const BYTE* bytes = machine_.ctx()->buffer->bytes;
-        devmode_.assign(bytes, bytes + STG_DEVMODE_SIZE);
-    }
-    const DEVMODEW* devmode() const { return reinterpret_cast<const DEVMODEW*>(devmode_.data()); }
-    std::string HostPath(const std::u16string& win) const { return plattest::HostPath(win); }
-
-private:
-    benchkit::Machine machine_;
-    std::vector<BYTE> devmode_;
+    Machine() : PrintMachine({{174, 1}, {15, 1}, {175, 1}}) {}
 };
 
 // The document as an application draws it; false when the driver refused.
 bool PrintDocument(const Machine& m, const hp::Image& picture, const std::u16string& output) {
-    HDC dc = hp::CreateDCW(nullptr, kPrinter, nullptr, m.devmode());
+    HDC dc = m.StartJob(u"Bench", output);
     if (!dc) return false;
     const int dpi = hp::GetDeviceCaps(dc, LOGPIXELSY), width = hp::GetDeviceCaps(dc, HORZRES);
     const int em = dpi * 10 / 72, line = em * 6 / 5, margin = dpi / 3;
-    LOGFONTW font{};
-    font.lfHeight = -em;
-    const std::u16string face = u"DejaVu Sans Mono";
-    face.copy(font.lfFaceName, face.size());
-    DOCINFOW di{};
-    di.cbSize = sizeof di;
-    di.lpszDocName = u"Bench";
-    di.lpszOutput = output.c_str();
-    bool ok = hp::StartDocW(dc, &di) > 0;
+    const LOGFONTW font = benchkit::TextFont(em);
+    bool ok = true;
     const std::vector<BYTE> info = hp::InfoOf(picture);
     for (int page = 1; ok && page <= kPages; ++page) {
         ok = hp::StartPage(dc) > 0;
@@ -168,14 +126,7 @@ void BM_BandedJob20Pages(benchmark::State& state) {
     if (const char* ps = getenv("VDLX_BENCH_PS")) WritePostScript(ps, picture);
     const std::u16string output = u"C:\\bench\\job.vdlx";
     uint64_t bytes = 0;
-    for (auto _ : state) {
-        if (!PrintDocument(m, picture, output)) {
-            state.SkipWithError("the job failed");
-            return;
-        }
-        struct stat st;
-        bytes = stat(m.HostPath(output).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
-    }
+    if (!m.Run(state, output, [&] { return PrintDocument(m, picture, output); }, &bytes)) return;
     state.SetItemsProcessed(int64_t(state.iterations()) * kPages);
     state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
     state.counters["bytes/page"] = double(bytes) / kPages;

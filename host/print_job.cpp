@@ -175,10 +175,13 @@ struct DcHolder {
     HDC get() const { return dc; }
 };
 
-// The printer's settings with the job's choices (page mode, monochrome), as
-// the job's DEVMODE; empty when the settings cannot be read.
+// The printer's settings with the job's choices (page mode, text, monochrome),
+// as the job's DEVMODE; empty when the settings cannot be read.
 std::vector<BYTE> JobDevmode(const std::u16string& printerName, const PrintRequest& request) {
     constexpr WORD kItemColour = 15, kItemImagePrint = 174, kItemColourProcess = 175;
+    // Glyph download is the quality setting's text-bitmap item where the model
+    // supports it, the hidden switch otherwise.
+    constexpr WORD kItemTextBitmapSupport = 166, kItemTextBitmap = 167, kItemGlyphDownload = 375;
     std::u16string name = printerName;
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
@@ -192,6 +195,10 @@ std::vector<BYTE> JobDevmode(const std::u16string& printerName, const PrintReque
         bool ok = true;
         if (request.mode != PrintRequest::Mode::Printer)
             ok = set(kItemImagePrint, request.mode == PrintRequest::Mode::Banded ? 1 : 0);
+        if (request.text != PrintRequest::Text::Printer) {
+            const WORD id = StgGetItemValue(ctx, kItemTextBitmapSupport, nullptr) ? kItemTextBitmap : kItemGlyphDownload;
+            ok = ok && set(id, request.text == PrintRequest::Text::Download ? 1 : 0);
+        }
         if (request.monochrome) ok = ok && set(kItemColour, DMCOLOR_MONOCHROME) && set(kItemColourProcess, 1);
         if (ok) devmode.assign(ctx->buffer->bytes, ctx->buffer->bytes + STG_DEVMODE_SIZE);
         StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
@@ -272,7 +279,8 @@ int PrintFiles(const PrintRequest& request, std::string* error) {
 
     const std::u16string printer = Wide(request.printer);
     std::vector<BYTE> devmode;
-    if (request.mode != PrintRequest::Mode::Printer || request.monochrome) {
+    if (request.mode != PrintRequest::Mode::Printer || request.text != PrintRequest::Text::Printer ||
+        request.monochrome) {
         devmode = JobDevmode(printer, request);
         if (devmode.empty()) {
             *error = "cannot read the settings of printer \"" + request.printer + "\": " + ErrorText(GetLastError());

@@ -25,6 +25,9 @@ struct PrintRequest {
     std::u16string output;
     // How the driver makes pages: as set for the printer, or chosen for this job.
     enum class Mode { Printer, Vector, Banded } mode = Mode::Printer;
+    // How text reaches the device on vector pages: as set for the printer, as
+    // glyph bitmaps the driver downloads, or by font name for the device's fonts.
+    enum class Text { Printer, Download, Device } text = Text::Printer;
     // A monochrome job (one bit a pixel in banded mode) instead of the printer's colour.
     bool monochrome = false;
     // Told of every page as it is sent: its number and the file it shows.

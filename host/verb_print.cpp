@@ -47,12 +47,15 @@ int RunPrint(const host::Args& args) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-o" || a == "--output" || a == "--pages-png" || a == "--mode") {
+        if (a == "-o" || a == "--output" || a == "--pages-png" || a == "--mode" || a == "--text") {
             if (i + 1 >= args.size()) return host::UsageError(a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--mode") {
                 if (v != "banded" && v != "vector") return host::UsageError("--mode is banded or vector, not " + v);
                 request.mode = v == "banded" ? host::PrintRequest::Mode::Banded : host::PrintRequest::Mode::Vector;
+            } else if (a == "--text") {
+                if (v != "download" && v != "device") return host::UsageError("--text is download or device, not " + v);
+                request.text = v == "download" ? host::PrintRequest::Text::Download : host::PrintRequest::Text::Device;
             } else {
                 (a == "--pages-png" ? pagesDir : out) = v;
             }
@@ -119,6 +122,7 @@ int RunPrint(const host::Args& args) {
 
 HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a VDLX stream",
           "usage: vdlx print PRINTER FILE... [-o OUT.vdlx] [--pages-png DIR] [--mode banded|vector]\n"
+          "                  [--text download|device]\n"
           "\n"
           "Prints the files as one document on the printer through its driver, as an\n"
           "application would: a text file (UTF-8) is set in a fixed-pitch TrueType face,\n"
@@ -134,5 +138,10 @@ HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a V
           "  --mode MODE        how the driver makes the pages for this job: banded (the\n"
           "                     engine draws each band, the driver sends it as an image)\n"
           "                     or vector (the driver turns each drawing call into\n"
-          "                     records); without it, as set for the printer\n",
+          "                     records); without it, as set for the printer\n"
+          "  --text HOW         how text reaches the printer on vector pages: download\n"
+          "                     (the driver sends each glyph's bitmap once a page and\n"
+          "                     then refers to it) or device (by font name for the\n"
+          "                     printer's own fonts, as outlines where a font's licence\n"
+          "                     asks); without it, as set for the printer\n",
           RunPrint);

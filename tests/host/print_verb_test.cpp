@@ -1,8 +1,10 @@
 // vdlx print and the demo's sample document, run as a user would: files
 // printed through the demo printer's modules, the stream read back, and the
 // page pictures showing what was placed where.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "tests/host/vdlx_run.h"
@@ -208,6 +210,8 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o"}, 2, "-o needs a value"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--fast"}, 2, "unknown option"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--mode", "fast"}, 2, "banded or vector"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--text", "bitmap"}, 2, "download or device"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--text"}, 2, "--text needs a value"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--pages-png", work_ + "/none"}, 1,
          "is not a folder"},
     };
@@ -239,6 +243,86 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "2 pages printed to the port")) << r.out;
     EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u);
+}
+
+// The records of each kind on a page.
+std::map<uint8_t, size_t> Census(const vdlxstream::Page& page) {
+    std::map<uint8_t, size_t> n;
+    for (const auto& r : page.records) ++n[r.op];
+    return n;
+}
+
+TEST_F(PrintVerbTest, VectorTextGoesAsDownloadedGlyphsOncePerPageOrByName) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string pageOne = "Hello hello\nHello again, lower and UPPER\n", pageTwo = "Hello page two\n";
+    const std::string text = Write("glyphs.txt", pageOne + "\f" + pageTwo);
+    auto print = [&](const std::string& name, std::vector<std::string> how) {
+        const std::string pages = work_ + "/" + name;
+        fs::create_directories(pages);
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", pages + ".vdlx", "--pages-png",
+                                         pages};
+        args.insert(args.end(), how.begin(), how.end());
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        return Read(pages + ".vdlx");
+    };
+    const vdlxstream::Stream download = print("download", {"--mode", "vector", "--text", "download"});
+    const vdlxstream::Stream device = print("device", {"--mode", "vector", "--text", "device"});
+    print("banded", {"--mode", "banded"});
+    ASSERT_EQ(download.pages.size(), 2u);
+    ASSERT_EQ(device.pages.size(), 2u);
+
+    const std::string texts[] = {pageOne, pageTwo};
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        // Download: one font header a page before any glyph, every glyph's
+        // bitmap once a page, one run a line, nothing by name.
+        auto n = Census(download.pages[p]);
+        EXPECT_EQ(n[0x56], 1u);
+        EXPECT_EQ(n[0x55], size_t(std::count(texts[p].begin(), texts[p].end(), '\n')));
+        EXPECT_EQ(n[0x50] + n[0x51] + n[0x52] + n[0x53] + n[0x57], 0u);
+        std::string sent;
+        bool header = false;
+        for (const auto& r : download.pages[p].records) {
+            header = header || r.op == 0x56;
+            if (r.op == 0x54) {
+                EXPECT_TRUE(header) << "glyph before its font";
+                EXPECT_EQ(sent.find(char(r.ch)), std::string::npos) << "sent twice: " << char(r.ch);
+                sent += char(r.ch);
+            }
+            for (const auto& e : r.run)
+                EXPECT_TRUE(e.ch == ' ' || sent.find(char(e.ch)) != std::string::npos) << "not sent: " << char(e.ch);
+        }
+        std::string expected;
+        for (char c : texts[p])
+            if (c >= ' ' && expected.find(c) == std::string::npos) expected += c;
+        std::sort(sent.begin(), sent.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sent, expected) << "every glyph of the page, the next page again";
+        // By name: a device-font select and one string a line, no glyphs.
+        n = Census(device.pages[p]);
+        EXPECT_EQ(n[0x50], 1u);
+        EXPECT_EQ(n[0x52], size_t(std::count(texts[p].begin(), texts[p].end(), '\n')));
+        EXPECT_EQ(n[0x53] + n[0x54] + n[0x55] + n[0x56] + n[0x57], 0u);
+    }
+
+    // The downloaded glyphs stand where the engine's own drawing of the page
+    // puts them.
+    hosttest::Picture glyphs, banded;
+    ASSERT_TRUE(hosttest::ReadPng(work_ + "/download/page-001.png", &glyphs));
+    ASSERT_TRUE(hosttest::ReadPng(work_ + "/banded/page-001.png", &banded));
+    ASSERT_EQ(glyphs.width, banded.width);
+    ASSERT_EQ(glyphs.height, banded.height);
+    size_t dark = 0, differ = 0;
+    for (size_t i = 0; i < glyphs.width * glyphs.height; ++i) {
+        const png_byte* a = &glyphs.rgb[i * 3];
+        const png_byte* b = &banded.rgb[i * 3];
+        const bool darkA = a[0] + a[1] + a[2] < 3 * 128, darkB = b[0] + b[1] + b[2] < 3 * 128;
+        dark += darkB;
+        differ += darkA != darkB;
+    }
+    EXPECT_GT(dark, 2000u);
+    EXPECT_LT(differ, dark / 20) << differ << " of " << dark << " dark pixels differ";
 }
 
 }  // namespace

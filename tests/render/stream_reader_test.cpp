@@ -141,4 +141,59 @@ TEST(StreamReader, DrawsRectanglesImagesAndGlyphs) {
     EXPECT_EQ(at(6, 4), 0xFFFFFFu);
 }
 
+// A downloaded-font header naming a one-letter face.
+Vec DownloadFont(char face) {
+    Vec v = {0x56, 0, 0, 0, 0x00, 0x20, 0x90, 0x01, 0, 0, 8, 0, 8, 0, 36, 0};
+    v.insert(v.end(), 16, 0);
+    v.insert(v.end(), {static_cast<uint8_t>(face), 0, 0, 0});
+    return v;
+}
+// Glyph data of one row: `bits` of a glyph `width` pixels wide, raw.
+Vec GlyphData(uint16_t ch, uint32_t width, uint8_t bits) {
+    Vec v = {0x54, 0, 8, 0};
+    for (uint32_t x : {32u, 1u, width, 1u, 0u}) Put32(v, x);
+    v.insert(v.end(), {static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8), 0, 0, bits, 0, 0, 0});
+    return v;
+}
+// A run of one glyph starting at (x, y).
+Vec GlyphRun(uint16_t ch, int32_t x, int32_t y) {
+    Vec v = {0x55, 0, 8, 0};
+    Put32(v, 44);
+    for (int32_t c : {x, y, x + 2, y + 1, x, y}) Put32(v, static_cast<uint32_t>(c));
+    v.insert(v.end(), {1, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8), 0, 0});
+    return v;
+}
+// A kept glyph referred to at (x, y), without its bitmap.
+Vec KeptGlyph(uint16_t ch, int32_t x, int32_t y) {
+    Vec v = {0x53, 0, 0x48, 0};
+    Put32(v, 64);
+    for (int32_t c : {x, y, x + 2, y + 1, x, y, 0, x, y, 2, 1, 0, 0}) Put32(v, static_cast<uint32_t>(c));
+    v.insert(v.end(), {static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8), 0, 0});
+    return v;
+}
+
+TEST(StreamReader, KeptGlyphsBelongToTheirDownloadedFont) {
+    // Two fonts with a glyph 'a' each (one pixel and two pixels wide); selecting
+    // the first again brings back its own 'a'; a device font selects none.
+    Vec deviceFont = {0x50, 0, 0, 0, 8, 0, 0x90, 1, 0, 0, 8, 0, 8, 0, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'D', 0, 0, 0};
+    const Vec page = Cat({kBegin, DownloadFont('A'), GlyphData('a', 1, 0x80), GlyphRun('a', 0, 0),
+                          DownloadFont('B'), GlyphData('a', 2, 0xC0), GlyphRun('a', 0, 2), DownloadFont('A'),
+                          GlyphRun('a', 4, 0), KeptGlyph('a', 4, 2), deviceFont, GlyphRun('a', 4, 4), kEnd});
+    vdlxstream::Stream out;
+    vdlxstream::Error error;
+    ASSERT_TRUE(vdlxstream::Decode(PageOf({page}), &out, &error)) << error.offset << ": " << error.message;
+    vdlxstream::Picture picture;
+    ASSERT_TRUE(vdlxstream::Draw(out.pages[0], &picture, &error));
+    std::string drawn;
+    for (int y = 0; y < 6; ++y, drawn += '\n')
+        for (int x = 0; x < 8; ++x) drawn += picture.pixels[static_cast<size_t>(y) * 8 + x] == 0 ? '#' : '.';
+    EXPECT_EQ(drawn,
+              "#...#...\n"
+              "........\n"
+              "##..#...\n"
+              "........\n"
+              "........\n"
+              "........\n");
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 // Draws a page's records as the device would, closely enough for a person to
 // check a page: rectangles, filled and stroked paths, images, glyph bitmaps
 // and glyph runs in the current colours and clip. Device-font text (records
-// 0x51 cells and 0x52 strings) is shown as the outlines of its boxes.
+// 0x51 cells and 0x52 strings) is shown as the outlines of its boxes. Glyphs
+// the device keeps belong to the downloaded font they came in: each header
+// 0x56 of the page names a font, and selecting the same header again selects
+// the same font with the glyphs it already holds.
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "platform/raster/raster.h"
 #include "tests/support/stream/vdlx_stream.h"
@@ -26,7 +30,19 @@ struct Canvas {
     uint32_t first = 0, second = 0xFFFFFF, pen = 0;
     bool hasPen = false, opaque = false;
     uint16_t lineWidth = 1;
-    std::map<uint16_t, Glyph> glyphs;
+    // The page's downloaded fonts by their header bytes, the one selected (-1: none), and the glyphs kept per font.
+    std::map<std::vector<uint8_t>, int> fonts;
+    int font = -1;
+    std::map<std::pair<int, uint16_t>, Glyph> glyphs;
+
+    void SelectDownloadFont(const Record& r) {
+        std::vector<uint8_t> key(r.bytes.begin() + 1, r.bytes.end());
+        font = fonts.emplace(std::move(key), static_cast<int>(fonts.size())).first->second;
+    }
+    const Glyph* Kept(uint16_t ch) const {
+        const auto it = glyphs.find({font, ch});
+        return it == glyphs.end() ? nullptr : &it->second;
+    }
 
     void Span(int32_t y, int32_t x0, int32_t x1, uint32_t colour) {
         if (y < clip.top || y >= clip.bottom) return;
@@ -241,19 +257,25 @@ bool Draw(const Page& page, Picture* out, Error* error) {
         case 0x52:
             c.Frame(r.rect, c.first);
             break;
+        case 0x50:
+            c.font = -1;
+            break;
+        case 0x56:
+            c.SelectDownloadFont(r);
+            break;
         case 0x53: case 0x57: {
             Glyph g;
             if (!r.bitmap.empty() && GlyphOf(r, &g)) {
-                if (r.op == 0x53) c.glyphs[r.ch] = g;
                 DrawBits(c, r.bitmapX, r.bitmapY, g);
-            } else if (auto kept = c.glyphs.find(r.ch); kept != c.glyphs.end()) {
-                DrawBits(c, r.bitmapX, r.bitmapY, kept->second);
+                if (r.op == 0x53) c.glyphs[{c.font, r.ch}] = std::move(g);
+            } else if (const Glyph* kept = c.Kept(r.ch)) {
+                DrawBits(c, r.bitmapX, r.bitmapY, *kept);
             }
             break;
         }
         case 0x54: {
             Glyph g;
-            if (GlyphOf(r, &g)) c.glyphs[r.ch] = g;
+            if (GlyphOf(r, &g)) c.glyphs[{c.font, r.ch}] = std::move(g);
             break;
         }
         case 0x55: {
@@ -261,7 +283,7 @@ bool Draw(const Page& page, Picture* out, Error* error) {
             for (const RunEntry& e : r.run) {
                 x += e.dx;
                 y += e.dy;
-                if (auto kept = c.glyphs.find(e.ch); kept != c.glyphs.end()) DrawBits(c, x, y, kept->second);
+                if (const Glyph* kept = c.Kept(e.ch)) DrawBits(c, x, y, *kept);
             }
             break;
         }
