@@ -4,8 +4,10 @@
 // statuses are listed with the current value of each status's item in the
 // printer's current DEVMODE.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
@@ -25,6 +27,8 @@ struct Exports {
     LONG(WINAPI* GetLastError)(DWORD);
     LONG(WINAPI* GetDevmode)(DWORD, DWORD, void*);
     LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
+    LONG(WINAPI* SetStatus)(DWORD, DWORD, void*, BYTE*, DWORD);
+    LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
 };
 
 template <class F>
@@ -56,7 +60,8 @@ public:
         bool ok = Bind(module_, &api_.CheckAPIVer, "VDLXDrvCheckAPIVer") && Bind(module_, &api_.Enable, "VDLXDrvEnable") &&
                   Bind(module_, &api_.Init, "VDLXDrvInit") && Bind(module_, &api_.Disable, "VDLXDrvDisable") &&
                   Bind(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
-                  Bind(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") && Bind(module_, &api_.GetCaps, "VDLXDrvGetCaps");
+                  Bind(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") && Bind(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
+                  Bind(module_, &api_.SetStatus, "VDLXDrvSetStatus") && Bind(module_, &api_.GetStatus, "VDLXDrvGetStatus");
         return ok ? "" : host::Utf8(path) + " lacks the driver API's exports";
     }
     // Opens a handle at the level the driver offers. "" or the reason.
@@ -127,9 +132,61 @@ std::string DevmodeValue(const ItemTemplate& item, const std::vector<BYTE>& dm) 
     }
 }
 
+// A status as the driver API reads it: the value at offset 4, with the width and
+// length of a paper size; "" when the status cannot be read.
+std::string StatusValue(const Exports& api, DWORD h, long id) {
+    const LONG size = api.GetStatus(h, DWORD(id), nullptr, 0);
+    if (size < 8 || size > 4096) return "";
+    std::vector<BYTE> record(size_t(size), 0);
+    if (api.GetStatus(h, DWORD(id), record.data(), 0) != size) return "";
+    std::string text = std::to_string(int32_t(Le(record.data() + 4, 4)));
+    if ((id == 7 || id == 8) && size >= 16 && Le(record.data(), 4) >= 2)
+        text += " (" + std::to_string(int32_t(Le(record.data() + 8, 4))) + " x " +
+                std::to_string(int32_t(Le(record.data() + 12, 4))) + ")";
+    return text;
+}
+
+// "ID=VALUE" into its numbers; false when it is not that.
+bool ParseAssignment(const std::string& text, long* id, long* value) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return false;
+    char* end = nullptr;
+    *id = strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + eq || *id <= 0) return false;
+    *value = strtol(text.c_str() + eq + 1, &end, 10);
+    return *end == 0;
+}
+
+// Sets one status with a record of its first version; "" or the reason.
+std::string SetStatus(const Exports& api, DWORD h, long id, long value) {
+    std::vector<BYTE> record(64, 0);
+    record[0] = 1;
+    for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint32_t(value) >> (8 * i));
+    BYTE changed[64] = {};
+    if (api.SetStatus(h, DWORD(id), record.data(), changed, 0) == -1)
+        return "status " + std::to_string(id) + " refuses " + std::to_string(value) + " (driver-API error " +
+               std::to_string(api.GetLastError(h)) + ")";
+    std::string also;
+    for (long other = 1; other <= 512; ++other) {
+        if (other != id && (changed[(other - 1) / 8] & (0x80 >> ((other - 1) % 8)))) also += " " + std::to_string(other);
+    }
+    printf("status %ld set to %ld%s\n", id, value, also.empty() ? "" : ("; also changed:" + also).c_str());
+    return "";
+}
+
 int Run(const host::Args& args) {
     std::string printer;
-    for (const std::string& a : args) {
+    std::vector<std::pair<long, long>> sets;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--set") {
+            long id = 0, value = 0;
+            if (i + 1 >= args.size() || !ParseAssignment(args[i + 1], &id, &value))
+                return host::UsageError("--set takes ID=VALUE (see vdlx settings --help)");
+            sets.emplace_back(id, value);
+            ++i;
+            continue;
+        }
         if (!a.empty() && a[0] == '-') return host::RefuseArgument("settings", a);
         if (!printer.empty()) return host::UsageError("settings takes one printer name");
         printer = a;
@@ -154,9 +211,14 @@ int Run(const host::Args& args) {
     if (dmSize <= 0 || api.GetDevmode(h, kDevmodeCurrent, dm.data()) != dmSize)
         return host::Fail("the current DEVMODE cannot be had (driver-API error " +
                           std::to_string(api.GetLastError(h)) + ")");
+    // The current DEVMODE is built afresh from the printer's settings, so the sets come
+    // after it: they live on the handle.
+    for (const auto& [id, value] : sets) {
+        if (std::string failure = SetStatus(api, h, id, value); !failure.empty()) return host::Fail(failure);
+    }
 
     printf("printer %s, driver-API level %ld, DEVMODE %ld bytes\n", printer.c_str(), long(level), long(dmSize));
-    printf("  %-6s %-38s %s\n", "status", "item", "current value");
+    printf("  %-6s %-38s %s\n", "status", "item", "value");
     int count = 0;
     const ApiStatusRow* rows = TblApiStatusRows(&count);
     int shown = 0;
@@ -169,8 +231,11 @@ int Run(const host::Args& args) {
         if (item) {
             name = (item->keyName ? host::Utf8(item->keyName) : std::string("item")) + " (" +
                    std::to_string(item->id) + ")";
+        }
+        value = StatusValue(api, h, id);
+        if (value.empty() && item) {
             value = DevmodeValue(*item, dm);
-            if (value.empty()) value = "(kept outside the DEVMODE)";
+            value = value.empty() ? "(kept outside the DEVMODE)" : value + " (DEVMODE)";
         }
         printf("  %-6ld %-38s %s\n", id, name.c_str(), value.c_str());
     }
@@ -180,12 +245,17 @@ int Run(const host::Args& args) {
 
 }  // namespace
 
-HOST_VERB(settings, "settings", "show a printer's supported statuses and current values through the driver API",
-          "usage: vdlx settings PRINTER\n"
+HOST_VERB(settings, "settings", "show and change a printer's statuses through the driver API",
+          "usage: vdlx settings PRINTER [--set ID=VALUE]...\n"
           "\n"
           "Loads the settings module (vdlxexc.dll) from the printer's driver folder, as an\n"
           "outside program does, opens a driver-API handle at the level the driver offers\n"
           "(the \"VDLXAPI\" section of the model INI), and lists the statuses the handle\n"
-          "supports, each with its item and the item's value in the printer's current\n"
-          "DEVMODE. Items kept outside the DEVMODE are marked so.\n",
+          "supports, each with its item and its value as VDLXDrvGetStatus reads it (a paper\n"
+          "size with its width and length). A status the driver API cannot read shows its\n"
+          "item's value in the printer's current DEVMODE, marked so.\n"
+          "\n"
+          "--set ID=VALUE sets a status on the handle first (VDLXDrvSetStatus with a record\n"
+          "of the first version) and names the other statuses that changed with it; the\n"
+          "change lives as long as the handle, the printer's stored settings stay as they are.\n",
           Run);

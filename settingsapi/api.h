@@ -7,6 +7,7 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
+#include "data/api_switches.h"
 #include "data/tables.h"
 #include "platform/win32.h"
 
@@ -149,7 +150,8 @@ void ApiClosePrinter(HANDLE printer);
 // while another holds the printer uses that printer.
 class ApiCallPrinter {
 public:
-    explicit ApiCallPrinter(SettingsContext* ctx);
+    // fullAccess: full access is asked for first, default access second.
+    explicit ApiCallPrinter(SettingsContext* ctx, bool fullAccess = false);
     ~ApiCallPrinter();
     ApiCallPrinter(const ApiCallPrinter&) = delete;
     ApiCallPrinter& operator=(const ApiCallPrinter&) = delete;
@@ -250,3 +252,49 @@ uint64_t ApiReadQualityItem(SettingsContext* ctx, const BYTE* image, const ItemD
 #define API_CAPS_BUILD_BLOCK 0x80000001u
 #define API_CAPS_FREE_BLOCK 0x80000002u
 #define API_CAPS_EXTRA_ID 0x30000
+
+// ---- The status engine ----
+
+// The handlers of one status id; the row's handler flags decide which are bound.
+struct StatusHandlerRow {
+    DWORD id;
+    StatusSetHandler set;
+    StatusVerifyHandler verify;
+    StatusGetHandler get;
+};
+// The handler rows of the paper, tray and page statuses (ids 2-9).
+const StatusHandlerRow* ApiPaperStatusHandlers(int* count);
+
+#define API_ERROR_USER_MACRO 1000
+#define API_ERROR_TERMINAL_SERVER 1002
+#define API_SET_ONLY_IF_CURRENT 2u  // mode: a newer record only answers the version
+
+LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DWORD mode);
+LONG ApiGetStatus(SettingsContext* ctx, long id, void* record, DWORD version);
+void ApiBeginChangeTracking(SettingsContext* ctx);
+void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, const void* record, BYTE* changed);
+// The switch item of a status and its row, or 0 (row null).
+WORD ApiFindSwitchItem(long id, const ApiStatusSwitchRow** row);
+// Item 8 := the record's paper id, the DEVMODE's paper width and length := the
+// record's width and length in tenths of a millimetre when they fit its fields.
+void ApiSetCustomPaper(SettingsContext* ctx, const void* record);
+// The resolution and paper items re-derived from the DEVMODE; always 0.
+int ApiRereadPaperItems(SettingsContext* ctx);
+// The work items (the third item block) written to their stores.
+void ApiSaveWorkItems(SettingsContext* ctx);
+// A custom paper size in display units checked against the model's limits at the
+// active level; the full 32-bit values are compared at every level.
+BOOL ApiCheckCustomPaperLimits(SettingsContext* ctx, LONG width, LONG length);
+// Display units <-> tenths of a millimetre, the DEVMODE's paper unit.
+LONG ApiUserUnitsToTenthMm(SettingsContext* ctx, LONG value);
+LONG ApiTenthMmToUserUnits(SettingsContext* ctx, LONG value);
+
+// Little-endian fields of a caller's value record.
+inline DWORD ApiRecordU32(const void* record, DWORD offset) {
+    const BYTE* p = static_cast<const BYTE*>(record) + offset;
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
+inline void ApiPutRecordU32(void* record, DWORD offset, DWORD value) {
+    BYTE* p = static_cast<BYTE*>(record) + offset;
+    for (int i = 0; i < 4; ++i) p[i] = BYTE(value >> (8 * i));
+}

@@ -2,6 +2,7 @@
 // tables with their lookups, the supported-id sets, the handle table and the
 // per-handle last error.
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "settingsapi/api.h"
@@ -30,6 +31,21 @@ struct Tables {
     int capsCount = 0;
 };
 
+// The handlers a status row says it has, from the handler rows of its id.
+void BindStatusHandlers(StatusRecord& r, uint16_t has) {
+    using Rows = const StatusHandlerRow* (*)(int*);
+    for (Rows list : {ApiPaperStatusHandlers}) {
+        int n = 0;
+        const StatusHandlerRow* rows = list(&n);
+        for (int i = 0; i < n; ++i) {
+            if (rows[i].id != r.id) continue;
+            if (has & kApiHasSet) r.set = rows[i].set;
+            if (has & kApiHasVerify) r.verify = rows[i].verify;
+            if (has & kApiHasGet) r.get = rows[i].get;
+        }
+    }
+}
+
 // The records made once from the static rows; the handlers of an id are bound
 // where the id's answer is written.
 Tables& GetTables() {
@@ -44,6 +60,7 @@ Tables& GetTables() {
             r.version = rows[i].version;
             r.mainItem = rows[i].mainItem;
             memcpy(r.watched, rows[i].watched, sizeof r.watched);
+            BindStatusHandlers(r, rows[i].handlers);
         }
         const ApiCapsRow* caps = TblApiCapsRows(&n);
         for (int i = 0; i < n && i < kCapsFirst + kCapsSecond + 1; ++i) {

@@ -103,7 +103,7 @@ void ApiClosePrinter(HANDLE printer) {
     if (printer) ClosePrinter(printer);
 }
 
-ApiCallPrinter::ApiCallPrinter(SettingsContext* ctx) : ctx_(ctx) {
+ApiCallPrinter::ApiCallPrinter(SettingsContext* ctx, bool fullAccess) : ctx_(ctx) {
     if (!ctx || !ctx->state) return;
     if (ctx->printer) {
         // A call made inside another call of the handle uses its printer.
@@ -112,7 +112,8 @@ ApiCallPrinter::ApiCallPrinter(SettingsContext* ctx) : ctx_(ctx) {
     }
     saved_[0] = ctx->printer;
     saved_[1] = ctx->printer2;
-    ok_ = ApiOpenPrinter(ctx, &printer_, nullptr) != FALSE;
+    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ok_ = (fullAccess && ApiOpenPrinter(ctx, &printer_, &all)) || ApiOpenPrinter(ctx, &printer_, nullptr);
 }
 
 ApiCallPrinter::~ApiCallPrinter() {

@@ -110,3 +110,27 @@ EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) {
         return ApiQueryCapability(ctx, long(id), buffer);
     });
 }
+
+EXCAPI LONG WINAPI VDLXDrvSetStatus(DWORD handle, DWORD id, void* record, BYTE* changed, DWORD mode) {
+    return Guarded<LONG>(-1, [&]() -> LONG {
+        SettingsContext* ctx = ApiContextOfHandle(handle);
+        if (!ctx) return -1;
+        if (!ApiIsSupported(1, long(id))) {
+            ApiSetLastError(ctx, API_ERROR_UNSUPPORTED);
+            return -1;
+        }
+        return ApiSetStatus(ctx, long(id), record, changed, mode);
+    });
+}
+
+EXCAPI LONG WINAPI VDLXDrvGetStatus(DWORD handle, DWORD id, void* record, DWORD version) {
+    return Guarded<LONG>(-1, [&]() -> LONG {
+        SettingsContext* ctx = ApiContextOfHandle(handle);
+        if (!ctx) return -1;
+        if (!ApiIsSupported(1, long(id))) {
+            ApiSetLastError(ctx, API_ERROR_UNSUPPORTED);
+            return -1;
+        }
+        return ApiGetStatus(ctx, long(id), record, version);
+    });
+}

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "data/api_switches.h"
 #include "tests/data/table_helpers.h"
 
 namespace {
@@ -94,6 +95,30 @@ TEST(ApiTables, IdMaskRunsDoNotOverlap) {
     EXPECT_EQ(seen.count({1, 263}), 0u);
     EXPECT_EQ(seen.count({1, 37}), 0u);
     EXPECT_EQ(seen.count({1, 54}), 1u);
+}
+
+// Each switch row names a status of the table once, and its switch item is one the
+// status carries (its main item or a watched item).
+TEST(ApiTables, SwitchRowsNameItemsTheirStatusCarries) {
+    int count = 0, statusCount = 0;
+    const ApiStatusSwitchRow* rows = TblApiStatusSwitchRows(&count);
+    const ApiStatusRow* status = TblApiStatusRows(&statusCount);
+    ASSERT_EQ(count, 16);
+    std::set<int> seen;
+    for (int i = 0; i < count; ++i) {
+        const ApiStatusSwitchRow& r = rows[i];
+        SCOPED_TRACE(r.status);
+        EXPECT_TRUE(seen.insert(r.status).second);
+        const ApiStatusRow* s = nullptr;
+        for (int j = 0; j < statusCount; ++j) {
+            if (status[j].id == r.status) s = &status[j];
+        }
+        ASSERT_NE(s, nullptr);
+        bool carried = s->mainItem == r.item;
+        for (uint16_t w : s->watched) carried = carried || w == r.item;
+        EXPECT_TRUE(carried) << "switch item " << r.item;
+        EXPECT_EQ(r.flags, r.status == 12 ? 3 : r.status == 13 ? 2 : 0);
+    }
 }
 
 }  // namespace

@@ -62,12 +62,32 @@ TEST_F(SettingsVerbTest, ShowsCurrentDevmodeValues) {
     Demo(u"16");
     auto r = Vdlx({"settings", "VDLX Demo Printer"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Copies and orientation live in the DEVMODE; the authentication mode does not.
+    // Copies, orientation and paper size are read through the driver API; the
+    // authentication mode lives outside the DEVMODE.
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +dmCopies \(12\) +1\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  6 +dmOrientation \(7\) +[12]\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +dmPaperSize \(8\) +9 \(2100 x 2970\)\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  59 +qdmPrnFuncAuthenticationMode \(10354\) +\(kept outside)")))
         << r.out;
     EXPECT_FALSE(Contains(r.out, "\n  37 ")) << "a status that is switched off is listed";
+}
+
+TEST_F(SettingsVerbTest, SetChangesStatusesOnTheHandle) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "9=3", "--set", "7=11"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "status 9 set to 3")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +dmCopies \(12\) +3\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +dmPaperSize \(8\) +11 \(1480 x 2100\)\n)"))) << r.out;
+    // Thick paper is disabled outside the bypass tray.
+    auto refused = Vdlx({"settings", "VDLX Demo Printer", "--set", "3=257"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, "status 3 refuses 257 (driver-API error 7)")) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    for (const char* bad : {"9", "=3", "9=", "x=3", "9=3x"}) {
+        auto usage = Vdlx({"settings", "VDLX Demo Printer", "--set", bad});
+        EXPECT_EQ(usage.status, 2) << bad;
+    }
 }
 
 TEST_F(SettingsVerbTest, MistakesAndUnknownPrinters) {

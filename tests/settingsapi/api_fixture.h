@@ -24,6 +24,8 @@ struct DriverApi {
     LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
     BOOL(WINAPI* SaveQualityData)(DWORD);
     BOOL(WINAPI* RestoreQualityData)(DWORD);
+    LONG(WINAPI* SetStatus)(DWORD, DWORD, void*, BYTE*, DWORD);
+    LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
 };
 
 class ApiTest : public persisttest::PersistTest {
@@ -75,6 +77,8 @@ protected:
         take(api_.GetCaps, "VDLXDrvGetCaps");
         take(api_.SaveQualityData, "VDLXDrvSaveQualityData");
         take(api_.RestoreQualityData, "VDLXDrvRestoreQualityData");
+        take(api_.SetStatus, "VDLXDrvSetStatus");
+        take(api_.GetStatus, "VDLXDrvGetStatus");
         return api_;
     }
 

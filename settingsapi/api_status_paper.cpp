@@ -1,0 +1,338 @@
+// The paper, tray and page statuses of the driver API (ids 2-9): input tray, media
+// type, output tray, colour, orientation, paper size, output paper size and copies.
+// Sizes in the caller's records are in display units; the DEVMODE holds tenths of a
+// millimetre and the custom-size items 1200-dpi units.
+#include <cstring>
+
+#include "settingsapi/api.h"
+#include "common/settings/dm_paper_items.h"
+#include "common/settings/dm_validate.h"
+#include "common/settings/stg_defaults.h"
+#include "common/settings/stg_rules.h"
+
+namespace {
+
+constexpr WORD kPaperSize = 8;
+constexpr WORD kPaperLength = 9;
+constexpr WORD kPaperWidth = 10;
+constexpr WORD kOutPaperSize = 46;
+constexpr WORD kFreeShortOver = 85;
+constexpr WORD kPaperFreeWidth = 340;
+constexpr WORD kPaperFreeLength = 341;
+constexpr WORD kPaperFreeOrient = 343;
+constexpr WORD kPrintFreeWidth = 344;
+constexpr WORD kPrintFreeLength = 345;
+constexpr WORD kPrintFreeOrient = 347;
+constexpr WORD kUserSizeWidth = 916;
+constexpr WORD kUserSizeLength = 917;
+constexpr WORD kUserSizeOutOrient = 919;
+constexpr WORD kUserSizeSrcOrient = 924;
+constexpr DWORD kCustomPaper = 256;
+constexpr DWORD kCustomOutPaper = 448;
+constexpr DWORD kSameAsPaper = 1024;
+constexpr DWORD kFirstUserSize = 384;
+constexpr DWORD kLastUserSize = 393;
+constexpr LONG kRecordSize = 32;
+// The largest paper side the DEVMODE's 16-bit fields take, in tenths of a millimetre.
+constexpr DWORD kDevmodeSideMax = 32760;
+constexpr int kMaxExtent = 0;
+constexpr int kMinExtent = 4;
+
+// The statuses whose record is one value of their main item, with the DEVMODE field
+// that a set marks.
+struct SimpleStatus {
+    DWORD id;
+    WORD item;
+    DWORD dmField;
+};
+constexpr SimpleStatus kSimple[] = {
+    {2, 13, DM_DEFAULTSOURCE}, {3, 54, 0}, {4, 53, 0}, {5, 15, DM_COLOR}, {6, 7, DM_ORIENTATION}, {9, 12, DM_COPIES},
+};
+
+const SimpleStatus* SimpleOf(DWORD id) {
+    for (const SimpleStatus& s : kSimple) {
+        if (s.id == id) return &s;
+    }
+    return nullptr;
+}
+
+uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
+bool Allowed(SettingsContext* ctx, WORD item, DWORD value) { return DmIsItemValueAllowed(item, LONG(value), ctx) == 1; }
+bool Valid(SettingsContext* ctx, WORD item, DWORD value) {
+    return DmGetValueValidityByNode(StgFindItem(ctx, item), item, LONG(value), ctx) == 1;
+}
+bool IsUserSize(uint64_t paper) { return paper >= kFirstUserSize && paper <= kLastUserSize; }
+
+DEVMODEW* Devmode(SettingsContext* ctx) { return reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx)); }
+
+// An item in 1200-dpi units, in display units.
+DWORD ItemInUserUnits(SettingsContext* ctx, WORD item) { return StgItemToUserUnits(ctx, item, 0); }
+
+// ---- Versions ----
+
+// The lowest driver-API level of each record version of ids 7 and 8.
+constexpr LONG kPaperLevels[] = {1, 12};
+constexpr LONG kOutPaperLevels[] = {1, 10, 12};
+
+// The version a record is handled as: versions above the id's newest are read as the
+// newest, and a version 0 as the first.
+DWORD EffectiveVersion(DWORD version, DWORD newest) {
+    if (version == 0) return 1;
+    return version > newest ? newest : version;
+}
+
+template <size_t N>
+bool LevelOffers(const LONG (&levels)[N], DWORD version) {
+    return ApiGetActiveLevel() >= levels[EffectiveVersion(version, N) - 1];
+}
+
+// ---- Simple statuses ----
+
+LONG SetSimple(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    const SimpleStatus* s = SimpleOf(id);
+    if (!s) return -1;
+    const DWORD value = ApiRecordU32(record, 4);
+    if (!Allowed(ctx, s->item, value)) return -1;
+    StgSetItemValue(ctx, s->item, value);
+    if (s->dmField) {
+        if (DEVMODEW* dm = Devmode(ctx)) dm->dmFields |= s->dmField;
+    }
+    return 1;
+}
+
+LONG VerifySimple(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    const SimpleStatus* s = SimpleOf(id);
+    return s && ApiRecordU32(record, 4) == DWORD(Get(ctx, s->item)) ? 1 : -1;
+}
+
+LONG GetSimple(SettingsContext* ctx, DWORD id, void* record, DWORD) {
+    const SimpleStatus* s = SimpleOf(id);
+    if (!s) return -1;
+    if (record) ApiPutRecordU32(record, 4, DWORD(Get(ctx, s->item)));
+    return kRecordSize;
+}
+
+// ---- Paper size (id 7) ----
+
+// The DEVMODE's paper fields for a custom size, with item 85 saying whether it fits.
+void PutCustomSizeInDevmode(SettingsContext* ctx, LONG width, LONG length) {
+    DEVMODEW* dm = Devmode(ctx);
+    const DWORD w = DWORD(ApiUserUnitsToTenthMm(ctx, width));
+    const DWORD l = DWORD(ApiUserUnitsToTenthMm(ctx, length));
+    if (w > kDevmodeSideMax || l > kDevmodeSideMax) {
+        StgSetItemValue(ctx, kFreeShortOver, 1);
+        if (!dm) return;
+        dm->dmPaperWidth = 0;
+        dm->dmPaperLength = 0;
+        dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+        return;
+    }
+    StgSetItemValue(ctx, kFreeShortOver, 0);
+    if (!dm) return;
+    dm->dmPaperWidth = SHORT(WORD(w));
+    dm->dmPaperLength = SHORT(WORD(l));
+    dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERSIZE)) | DM_PAPERLENGTH | DM_PAPERWIDTH;
+}
+
+LONG SetPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 2);
+    if (!LevelOffers(kPaperLevels, version)) return -1;
+    const DWORD paper = ApiRecordU32(record, 4);
+    // The custom size has no option code in the paper map: its own limits judge it.
+    if (paper != kCustomPaper && !Allowed(ctx, kPaperSize, paper)) return -1;
+    LONG width = LONG(ApiRecordU32(record, 8));
+    LONG length = LONG(ApiRecordU32(record, 12));
+    const DWORD orientation = ApiRecordU32(record, 16);
+    if (paper == kCustomPaper) {
+        if (!ApiCheckCustomPaperLimits(ctx, width, length)) return -1;
+        if (version >= 2 && !Allowed(ctx, kPaperFreeOrient, orientation)) return -1;
+    }
+    StgSetItemValue(ctx, kPaperSize, paper);
+    if (paper != kCustomPaper) {
+        if (DEVMODEW* dm = Devmode(ctx)) dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+        StgUpdatePaperDependents(ctx, 1);
+        return 1;
+    }
+    // The record holds the shorter side as width from here on, for the caller too.
+    if (width > length) {
+        ApiPutRecordU32(record, 8, DWORD(length));
+        ApiPutRecordU32(record, 12, DWORD(width));
+        const LONG w = width;
+        width = length;
+        length = w;
+    }
+    PutCustomSizeInDevmode(ctx, width, length);
+    StgUserUnitsToItem(ctx, kPaperFreeWidth, width);
+    StgUserUnitsToItem(ctx, kPaperFreeLength, length);
+    ApiRereadPaperItems(ctx);
+    if (version >= 2) StgSetItemValue(ctx, kPaperFreeOrient, orientation);
+    StgUpdatePaperDependents(ctx, 1);
+    return 1;
+}
+
+LONG VerifyPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD paper = ApiRecordU32(record, 4);
+    if (paper != DWORD(Get(ctx, kPaperSize))) return -1;
+    if (paper != kCustomPaper) return 1;
+    const LONG width = LONG(ApiRecordU32(record, 8));
+    const LONG length = LONG(ApiRecordU32(record, 12));
+    if (Get(ctx, kFreeShortOver) == 0) {
+        if (ApiUserUnitsToTenthMm(ctx, width) != LONG(Get(ctx, kPaperWidth)) ||
+            ApiUserUnitsToTenthMm(ctx, length) != LONG(Get(ctx, kPaperLength)))
+            return -1;
+    }
+    if (StgUserUnitsToItem(ctx, 0, width) != DWORD(StgGetValueCode(ctx, kPaperFreeWidth, nullptr)) ||
+        StgUserUnitsToItem(ctx, 0, length) != DWORD(StgGetValueCode(ctx, kPaperFreeLength, nullptr)))
+        return -1;
+    if (EffectiveVersion(ApiRecordU32(record, 0), 2) == 1) return 1;
+    return ApiRecordU32(record, 16) == DWORD(Get(ctx, kPaperFreeOrient)) ? 1 : -1;
+}
+
+// Width and length at offsets 8 and 12: the DEVMODE's, or the custom or user size's
+// items when the DEVMODE cannot hold the size.
+void PutPaperExtent(SettingsContext* ctx, void* record, uint64_t paper) {
+    DWORD width = DWORD(ApiTenthMmToUserUnits(ctx, LONG(Get(ctx, kPaperWidth))));
+    DWORD length = DWORD(ApiTenthMmToUserUnits(ctx, LONG(Get(ctx, kPaperLength))));
+    if (Get(ctx, kFreeShortOver) == 1 && paper == kCustomPaper) {
+        width = ItemInUserUnits(ctx, kPaperFreeWidth);
+        length = ItemInUserUnits(ctx, kPaperFreeLength);
+    } else if (Get(ctx, kFreeShortOver) == 1 && IsUserSize(paper)) {
+        width = ItemInUserUnits(ctx, kUserSizeWidth);
+        length = ItemInUserUnits(ctx, kUserSizeLength);
+    }
+    ApiPutRecordU32(record, 8, width);
+    ApiPutRecordU32(record, 12, length);
+}
+
+LONG GetPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
+    if (!LevelOffers(kPaperLevels, version)) {
+        ApiSetLastError(ctx, API_ERROR_VERSION);
+        return -1;
+    }
+    if (!record) return kRecordSize;
+    const uint64_t paper = Get(ctx, kPaperSize);
+    ApiPutRecordU32(record, 4, DWORD(paper));
+    PutPaperExtent(ctx, record, paper);
+    DWORD orientation = 0;
+    if (EffectiveVersion(version, 2) >= 2) {
+        if (paper == kCustomPaper) orientation = DWORD(Get(ctx, kPaperFreeOrient));
+        if (IsUserSize(paper)) orientation = DWORD(Get(ctx, kUserSizeSrcOrient));
+    }
+    ApiPutRecordU32(record, 16, orientation);
+    return kRecordSize;
+}
+
+// ---- Output paper size (id 8) ----
+
+LONG SetOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 3);
+    if (!LevelOffers(kOutPaperLevels, version)) return -1;
+    const DWORD paper = ApiRecordU32(record, 4);
+    // The same size as the paper and the custom output size have no option code in
+    // the output paper map: the first needs no test, the second is judged by its size.
+    const bool ownCode = paper != kSameAsPaper && paper != kCustomOutPaper;
+    if (ownCode && (!Allowed(ctx, kOutPaperSize, paper) || !Valid(ctx, kOutPaperSize, paper))) return -1;
+    const LONG width = LONG(ApiRecordU32(record, 8));
+    const LONG length = LONG(ApiRecordU32(record, 12));
+    const DWORD orientation = ApiRecordU32(record, 16);
+    if (paper == kCustomOutPaper) {
+        if (version == 1) return -1;
+        if (!Valid(ctx, kPrintFreeWidth, StgUserUnitsToItem(ctx, 0, width)) ||
+            !Valid(ctx, kPrintFreeLength, StgUserUnitsToItem(ctx, 0, length)))
+            return -1;
+        if (version == 3 && !Allowed(ctx, kPrintFreeOrient, orientation)) return -1;
+    }
+    StgSetItemValue(ctx, kOutPaperSize, paper);
+    if (paper == kCustomOutPaper) {
+        StgUserUnitsToItem(ctx, kPrintFreeWidth, width);
+        StgUserUnitsToItem(ctx, kPrintFreeLength, length);
+        ApiRereadPaperItems(ctx);
+        if (version == 3) StgSetItemValue(ctx, kPrintFreeOrient, orientation);
+    }
+    StgUpdatePaperDependents(ctx, 1);
+    return 1;
+}
+
+LONG VerifyOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD paper = ApiRecordU32(record, 4);
+    if (paper != DWORD(Get(ctx, kOutPaperSize))) return -1;
+    const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 3);
+    if (paper != kCustomOutPaper || version == 1) return 1;
+    if (ApiRecordU32(record, 8) != ItemInUserUnits(ctx, kPrintFreeWidth) ||
+        ApiRecordU32(record, 12) != ItemInUserUnits(ctx, kPrintFreeLength))
+        return -1;
+    if (version == 2) return 1;
+    return ApiRecordU32(record, 16) == DWORD(Get(ctx, kPrintFreeOrient)) ? 1 : -1;
+}
+
+LONG GetOutPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
+    if (!LevelOffers(kOutPaperLevels, version)) {
+        ApiSetLastError(ctx, API_ERROR_VERSION);
+        return -1;
+    }
+    if (!record) return kRecordSize;
+    const uint64_t paper = Get(ctx, kOutPaperSize);
+    version = EffectiveVersion(version, 3);
+    if (paper == kCustomOutPaper && version == 1) {
+        ApiSetLastError(ctx, API_ERROR_VERSION);
+        return -1;
+    }
+    ApiPutRecordU32(record, 4, DWORD(paper));
+    ApiPutRecordU32(record, 16, 0);
+    if (version == 1) return kRecordSize;
+    if (paper == kSameAsPaper) {
+        PutPaperExtent(ctx, record, Get(ctx, kPaperSize));
+    } else if (paper == kCustomOutPaper) {
+        ApiPutRecordU32(record, 8, ItemInUserUnits(ctx, kPrintFreeWidth));
+        ApiPutRecordU32(record, 12, ItemInUserUnits(ctx, kPrintFreeLength));
+        if (version == 3) ApiPutRecordU32(record, 16, DWORD(Get(ctx, kPrintFreeOrient)));
+    } else if (CndIsUserSizePaper(DWORD(paper), ctx)) {
+        ApiPutRecordU32(record, 8, ItemInUserUnits(ctx, kUserSizeWidth));
+        ApiPutRecordU32(record, 12, ItemInUserUnits(ctx, kUserSizeLength));
+        if (version == 3) ApiPutRecordU32(record, 16, DWORD(Get(ctx, kUserSizeOutOrient)));
+    } else {
+        LONG dims[2] = {0, 0};
+        MdlGetPaperDims(ctx, dims, kOutPaperSize);
+        ApiPutRecordU32(record, 8, DWORD(ApiTenthMmToUserUnits(ctx, dims[0])));
+        ApiPutRecordU32(record, 12, DWORD(ApiTenthMmToUserUnits(ctx, dims[1])));
+    }
+    return kRecordSize;
+}
+
+constexpr StatusHandlerRow kHandlers[] = {
+    {2, SetSimple, VerifySimple, GetSimple},
+    {3, SetSimple, VerifySimple, GetSimple},
+    {4, SetSimple, VerifySimple, GetSimple},
+    {5, SetSimple, VerifySimple, GetSimple},
+    {6, SetSimple, VerifySimple, GetSimple},
+    {7, SetPaperSize, VerifyPaperSize, GetPaperSize},
+    {8, SetOutPaperSize, VerifyOutPaperSize, GetOutPaperSize},
+    {9, SetSimple, VerifySimple, GetSimple},
+};
+
+}  // namespace
+
+const StatusHandlerRow* ApiPaperStatusHandlers(int* count) {
+    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
+    return kHandlers;
+}
+
+BOOL ApiCheckCustomPaperLimits(SettingsContext* ctx, LONG width, LONG length) {
+    if (width == 0 || length == 0) return FALSE;
+    // The model's limits are in tenths of a millimetre.
+    const int64_t w = ApiUserUnitsToTenthMm(ctx, width);
+    const int64_t l = ApiUserUnitsToTenthMm(ctx, length);
+    int64_t max[2], min[2];
+    if (ApiGetActiveLevel() < API_LEVEL_MAX) {
+        SHORT hi[2] = {0, 0}, lo[2] = {0, 0};
+        MdlQueryPaperExtent(ctx, hi, kMaxExtent);
+        MdlQueryPaperExtent(ctx, lo, kMinExtent);
+        max[0] = hi[0], max[1] = hi[1], min[0] = lo[0], min[1] = lo[1];
+    } else {
+        LONG hi[2] = {0, 0}, lo[2] = {0, 0};
+        MdlQueryCustomSizeLimit(ctx, hi, 1);
+        MdlQueryCustomSizeLimit(ctx, lo, 0);
+        max[0] = hi[0], max[1] = hi[1], min[0] = lo[0], min[1] = lo[1];
+    }
+    return w >= min[0] && w <= max[0] && l >= min[1] && l <= max[1] ? TRUE : FALSE;
+}
