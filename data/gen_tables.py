@@ -408,6 +408,7 @@ def gen_misc(d):
 
     gen_item_defaults(defaults, out)
     gen_api_tables(d, out)
+    gen_feature_tables(d, out)
 
     out.append('\n}  // namespace\n\n')
     out.append('const AllowedValuesRecord* TblAllowedValues() { return kAllowed; }\n')
@@ -506,6 +507,76 @@ def gen_api_tables(d, out):
     out.append('const ApiIdMaskRow* TblApiIdMaskRows() { return kApiMasks; }\n')
     out.append('const ApiStatusSwitchRow* TblApiStatusSwitchRows(int* count) {\n    if (count) *count = %d;\n'
                '    return kApiSwitches;\n}\n' % len(switches))
+    out.append('namespace {\n')
+
+
+PAPER_LIMIT_PAIRS = ['metric_length', 'metric_width', 'inch_length', 'inch_width']
+
+
+def gen_feature_tables(d, out):
+    """The feature modules' tables: paper-size limits, value substitutions, option codes, chapter tray codes."""
+    limits = read_table(d, 'paper_limits.tsv', ['models', 'platform', 'tray', 'direction'] +
+                        ['%s_%s' % (p, m) for p in PAPER_LIMIT_PAIRS for m in ('max', 'min')] + ['origin'])
+    substs = read_table(d, 'value_substitutions.tsv', ['tray_code', 'value', 'item', 'origin'])
+    codes = read_table(d, 'option_codes.tsv', ['item', 'code', 'origin'])
+    trays = read_table(d, 'chapter_tray_codes.tsv', ['value_code', 'tray_code', 'origin'])
+    item_ids = set(num(r, 'id') for r in read_table(d, 'items.tsv', ['id', 'key', 'type', 'len', 'block', 'offset',
+                                                                     'storage', 'section', 'inikey', 'textkind',
+                                                                     'classes', 'origin', 'fixed']))
+    tables = {}
+    for r in limits:
+        mask = 0 if r['models'] == '-' else num(r, 'models', 1, 0xffffffff)
+        pairs = []
+        for p in PAPER_LIMIT_PAIRS:
+            hi, lo = num(r, p + '_max', 1, (1 << 31) - 1), num(r, p + '_min', 1, (1 << 31) - 1)
+            if lo > hi:
+                raise TableError('%s: %s minimum above its maximum' % (r['_where'], p))
+            pairs.append('{%d, %d}' % (hi, lo))
+        tables.setdefault(mask, []).append('{%d, %d, %d, 0, %s}' % (
+            num(r, 'platform', 1, 3), num(r, 'tray', 1, 0x7fff), num(r, 'direction', -0x8000, 0x7fff),
+            ', '.join(pairs)))
+    if 0 not in tables:
+        raise TableError('paper_limits.tsv: no default rows')
+    entries = []
+    for mask, rows in tables.items():
+        name = 'kPaperLimits' if mask == 0 else 'kPaperLimits%x' % mask
+        out.append('const PaperLimitRow %s[] = {\n    %s,\n    {}};\n' % (name, ',\n    '.join(rows)))
+        if mask:
+            entries.append('{0x%xu, %s}' % (mask, name))
+    out.append('const ModelPaperLimitEntry kModelPaperLimits[] = {%s};\n' % ', '.join(entries + ['{0, nullptr}']))
+    out.append('const ValueSubstitutionRow kSubstitutions[] = {\n')
+    for r in substs:
+        item = num(r, 'item', 1, 0xffff)
+        if item not in item_ids:
+            raise TableError('%s: no item %d' % (r['_where'], item))
+        out.append('    {%d, %d, %d},\n' % (num(r, 'tray_code', 1, 0xffff), num(r, 'value', 0, 0xffff), item))
+    out.append('    {0, 0, 0},\n};\nconst BidiCodeRow kOptionCodes[] = {\n')
+    pairs = set()
+    for r in codes:
+        item, code = num(r, 'item', 1, 0xffff), num(r, 'code', -(1 << 31), (1 << 31) - 1)
+        if item not in item_ids:
+            raise TableError('%s: no item %d' % (r['_where'], item))
+        if code in pairs:
+            raise TableError('%s: code %d twice' % (r['_where'], code))
+        pairs.add(code)
+        out.append('    {%d, %d},\n' % (item, code))
+    out.append('    {0, 0},\n};\nconst ChapterTrayCodeRow kChapterTrays[] = {\n')
+    seen, bits = set(), set()
+    for r in trays:
+        value, code = num(r, 'value_code', 1, 0xffff), num(r, 'tray_code', 0, (1 << 31) - 1)
+        if value in seen or code % 32 in bits:
+            raise TableError('%s: value code or tray bit twice' % r['_where'])
+        seen.add(value)
+        bits.add(code % 32)
+        out.append('    {%d, %d},\n' % (value, code))
+    out.append('    {0, 0},\n};\n')
+    out.append('\n}  // namespace\n\n')
+    out.append('const PaperLimitRow* TblDefaultPaperLimits() { return kPaperLimits; }\n')
+    out.append('const ModelPaperLimitEntry* TblModelPaperLimits() { return kModelPaperLimits; }\n')
+    out.append('const ValueSubstitutionRow* TblValueSubstitutions() { return kSubstitutions; }\n')
+    out.append('const BidiCodeRow* TblOptionCodes() { return kOptionCodes; }\n')
+    out.append('const ChapterTrayCodeRow* TblChapterTrayCodes(int* count) {\n    if (count) *count = %d;\n'
+               '    return kChapterTrays;\n}\n' % len(trays))
     out.append('namespace {\n')
 
 

@@ -559,6 +559,47 @@ const ApiCapsRow* TblApiCapsRows(int* count);      // 154 rows
 const ApiLevelLimit* TblApiLevelLimits();          // levels 0-16
 const ApiIdMaskRow* TblApiIdMaskRows();
 
+// ---------------------------------------------------------------- feature-module tables
+
+// Limits of the custom paper size for one feed tray and feed direction; a row with tray 0 ends a table.
+struct PaperLimitRow {
+    int16_t platform;  // 1 Windows 9x, 2 NT, 3 both
+    int16_t key1;      // tray
+    int16_t key2;      // feed direction
+    int16_t pad;
+    int32_t metricLength[2];  // maximum, minimum in 1200-dpi units
+    int32_t metricWidth[2];
+    int32_t inchLength[2];
+    int32_t inchWidth[2];
+};
+static_assert(sizeof(PaperLimitRow) == 40);
+// The limits of the models whose name positions the mask holds; a null table ends the list.
+struct ModelPaperLimitEntry {
+    uint32_t modelMask;
+    const PaperLimitRow* table;
+};
+// A row of zeros ends the substitution table.
+struct ValueSubstitutionRow {
+    uint16_t trayCode;
+    uint16_t value;
+    uint16_t itemId;
+};
+// An item by a device code; item 0 ends a table.
+struct BidiCodeRow {
+    uint16_t item;
+    int32_t code;
+};
+struct ChapterTrayCodeRow {
+    uint16_t valueCode;
+    int32_t trayCode;
+};
+
+const PaperLimitRow* TblDefaultPaperLimits();
+const ModelPaperLimitEntry* TblModelPaperLimits();   // empty in this build
+const ValueSubstitutionRow* TblValueSubstitutions(); // empty in this build
+const BidiCodeRow* TblOptionCodes();
+const ChapterTrayCodeRow* TblChapterTrayCodes(int* count);  // and a row of zeros
+
 // The PJL command table and its companions. The context argument is not read.
 const PjlCommandTable* PjlGetCommandTable(const void* context);
 const PjlItemList* PjlGetBaseCommandList();

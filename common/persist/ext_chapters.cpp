@@ -17,6 +17,8 @@ constexpr WORD kChapterTray = 1003;
 constexpr WORD kChapterPrint = 1004;
 constexpr WORD kFirstChapterItem = 996;
 constexpr WORD kLastChapterItem = 1009;
+constexpr WORD kChapterDialog = 1044;
+constexpr WORD kChapterList = 2800;
 constexpr WORD kUseTrayItems[] = {997, 998, 999, 1005, 1006, 1007, 1008, 1009};
 constexpr WORD kFrontCover = 65;
 constexpr WORD kCoverType = 124;
@@ -167,22 +169,29 @@ struct Image {
     ~Image() { CmnFreeIniImage(bytes); }
 };
 
-// Tray codes of the chapter trays by value code of item 1003, for counting distinct
-// trays: each tray of the value map is a tray of its own; the codes are those of the
-// device's tray map where the tray has one.
-constexpr struct {
-    WORD valueCode;
-    int32_t trayCode;
-} kTrayCodes[] = {
-    {2101, 0},  {2102, 3},  {2103, 4},  {2104, 5},  {2105, 6},  {2106, 13}, {2107, 14},
-    {2108, 15}, {2109, 16}, {2110, 10}, {2111, 8},  {2112, 9},  {2113, 7},  {2114, 1},
-};
+// The chapter a deletion takes: in the interface module the row selected in the chapter
+// dialog's list, elsewhere the index the driver API stored in its handle record.
+bool ChapterToDelete(SettingsContext* ctx, DWORD* index) {
+    if (CmnGetFlavour() == CMN_FLAVOUR_UI) {
+        DialogRecord* dialog = StgFindDialog(ctx, kChapterDialog);
+        ControlRecord* list = dialog ? StgFindControlById(ctx, dialog, kChapterList) : nullptr;
+        if (!list || !list->window) return false;
+        LRESULT row = SendMessageW(static_cast<HWND>(list->window), LB_GETCURSEL, 0, 0);
+        if (row < 0) return false;
+        *index = DWORD(row);
+        return true;
+    }
+    const ApiHandleRecord* handle = ctx->state->apiHandle;
+    if (!handle) return false;
+    *index = handle->chapterWork;
+    return true;
+}
 
 }  // namespace
 
 int32_t ExtTrayCodeOfValue(WORD valueCode) {
-    for (const auto& row : kTrayCodes) {
-        if (row.valueCode == valueCode) return row.trayCode;
+    for (const ChapterTrayCodeRow* row = TblChapterTrayCodes(nullptr); row->valueCode; ++row) {
+        if (row->valueCode == valueCode) return row->trayCode;
     }
     return 0;
 }
@@ -362,10 +371,8 @@ int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages
 // ones move down.
 int ExtDeleteChapter(SettingsContext* ctx) {
     Bounds b = ChapterBounds(ctx);
-    ApiHandleRecord* handle = ctx && ctx->state ? ctx->state->apiHandle : nullptr;
-    if (!b.array || !handle || b.max <= 0) return 1;
-    DWORD index = handle->chapterWork;
-    if (index >= DWORD(b.max)) return 1;
+    DWORD index = 0;
+    if (!b.array || b.max <= 0 || !ChapterToDelete(ctx, &index) || index >= DWORD(b.max)) return 1;
     std::memmove(&b.array[index], &b.array[index + 1], size_t(b.max - 1 - int(index)) * sizeof(ChapterEntry));
     std::memset(&b.array[b.max - 1], 0, sizeof(ChapterEntry));
     int n = 0;

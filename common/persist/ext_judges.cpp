@@ -1,5 +1,7 @@
 // Judge-hook items: conditions of the model read items 1259-1418, sixteen per module,
 // and the modules answer them instead of the settings buffer.
+#include <cstring>
+
 #include "common/persist/persist.h"
 
 namespace {
@@ -18,16 +20,44 @@ int CmmCounter(SettingsContext* ctx, LPCWSTR key, int absent) {
     return int(CmnIniGetInt(section, key, absent, file));
 }
 
-// The profile control exists and its text can be read.
+// The bytes of an ICC profile header that the interface module requires: the CMM type,
+// device class, colour space, profile signature and device maker of this driver's profiles.
+constexpr struct {
+    DWORD offset;
+    char text[5];
+} kProfileHeader[] = {{4, "QCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "QUAR"}};
+constexpr DWORD kProfileHeaderBytes = 52;
+
+// A readable file that starts with the header above.
+bool IsDriverProfile(LPCWSTR path) {
+    if (!path || !path[0]) return false;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BYTE header[kProfileHeaderBytes] = {};
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, header, kProfileHeaderBytes, &read, nullptr);
+    CloseHandle(file);
+    if (!ok || read < kProfileHeaderBytes) return false;
+    for (const auto& field : kProfileHeader) {
+        if (std::memcmp(header + field.offset, field.text, 4) != 0) return false;
+    }
+    return true;
+}
+
+// The profile control exists and its text can be read; in the interface module the
+// text must also name one of the driver's printer profiles.
 bool HasProfile(SettingsContext* ctx) {
     ControlRecord* control = ExtFindCmmProfileOption(ctx);
     ItemDescriptor* item = control ? StgFindItemByKey(ctx, WORD(control->symbolKey)) : nullptr;
     if (!control) return false;
-    auto* text = static_cast<LPWSTR>(StgAllocZero(kProfileCch * sizeof(WCHAR)));
+    // The item's text and its terminator.
+    auto* text = static_cast<LPWSTR>(StgAllocZero((kProfileCch + 1) * sizeof(WCHAR)));
     if (!text) return false;
-    if (item && STG_TYPE_LENGTH(item->typeWord) < kProfileCch) StgReadItemText(ctx, item, text);
+    if (item && STG_TYPE_LENGTH(item->typeWord) <= kProfileCch) StgReadItemText(ctx, item, text);
+    bool answer = CmnGetFlavour() != CMN_FLAVOUR_UI || IsDriverProfile(text);
     StgFree(text);
-    return true;
+    return answer;
 }
 
 }  // namespace

@@ -28,18 +28,6 @@ constexpr WORD kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399, 2689, 269
 // Controls in inch units whose range is exact.
 constexpr WORD kExactControls[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
 
-constexpr PaperLimitRow kDefaultLimits[] = {
-    {3, 4, 1, 0, {59526, 6992}, {14408, 4250}, {59520, 6996}, {14412, 4260}},
-    {3, 4, 2, 0, {14408, 6992}, {14408, 6992}, {14412, 6996}, {14412, 6996}},
-    {},
-};
-constexpr ModelPaperLimitEntry kModelLimits[] = {{0, nullptr}};
-constexpr ValueSubstitutionRow kSubstitutions[] = {{0, 0, 0}};
-constexpr BidiCodeRow kOptionCodes[] = {
-    {10014, 1},  {10018, 104}, {10020, 102}, {10021, 16},  {10023, 101}, {10023, 30},  {10057, 15}, {10058, 33},
-    {10063, 203}, {10070, 3},  {10074, 132}, {10075, 133}, {10076, 134}, {10064, 204}, {0, 0},
-};
-
 uint64_t Get(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
 
 bool In(WORD id, const WORD* first, const WORD* last) { return std::find(first, last, id) != last; }
@@ -120,10 +108,10 @@ SHORT TenthMmOf(uint64_t hundredthInch) {
 
 }  // namespace
 
-const PaperLimitRow* StgGetDefaultPaperLimitTable(void) { return kDefaultLimits; }
-const ModelPaperLimitEntry* StgGetModelPaperLimitTables(void) { return kModelLimits; }
-const ValueSubstitutionRow* StgGetValueSubstitutionTable(void) { return kSubstitutions; }
-const BidiCodeRow* BidGetOptionCodeMap(int32_t) { return kOptionCodes; }
+const PaperLimitRow* StgGetDefaultPaperLimitTable(void) { return TblDefaultPaperLimits(); }
+const ModelPaperLimitEntry* StgGetModelPaperLimitTables(void) { return TblModelPaperLimits(); }
+const ValueSubstitutionRow* StgGetValueSubstitutionTable(void) { return TblValueSubstitutions(); }
+const BidiCodeRow* BidGetOptionCodeMap(int32_t) { return TblOptionCodes(); }
 
 LPCSTR StgGetDefaultOtherText(BYTE driverType) { return driverType == 0 ? "8703870207d014" : "8702870207d014"; }
 
@@ -222,6 +210,11 @@ int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) 
         case 47: {
             if (CmnGetFlavour() == CMN_FLAVOUR_RENDER) return 0;
             auto* changed = static_cast<ExtNodeChangedEvent*>(param);
+            // An accepted user paper-size dialog: the slots may have changed under their items.
+            if (changed && changed->dialog && changed->dialog->id == kUserSizeDialog && ctx && ctx->state &&
+                ctx->state->uiSheetChanged) {
+                for (int n = 0; n < PrsGetFreeSizeSlotCount(); ++n) PrsFreeSizeSlotToSlotItems(ctx, n);
+            }
             ControlRecord* control =
                 changed && changed->node ? StgFindControlByKey(ctx, nullptr, MdlNodeKey(changed->node)) : nullptr;
             if (control && control->controlId == 2017) StgUpdatePaperDependents(ctx, 3);

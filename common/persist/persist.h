@@ -254,31 +254,7 @@ void ExtBackupCmmSelection(SettingsContext* ctx);
 // record[2..3] as a pointer, operation 6 two chapter arrays in record[0..3].
 int ExtModuleOperation(SettingsContext* ctx, int32_t operation, DWORD* record);
 
-// Custom paper-size limits.
-struct PaperLimitRow {
-    int16_t platform;  // 1 Windows 9x, 2 NT, 3 both
-    int16_t key1;      // tray
-    int16_t key2;      // feed direction
-    int16_t pad;
-    int32_t metricLength[2];  // maximum, minimum in 1200-dpi units
-    int32_t metricWidth[2];
-    int32_t inchLength[2];
-    int32_t inchWidth[2];
-};
-static_assert(sizeof(PaperLimitRow) == 40);
-struct ModelPaperLimitEntry {
-    DWORD modelMask;
-    const PaperLimitRow* table;
-};
-struct ValueSubstitutionRow {
-    WORD trayCode;
-    WORD value;
-    WORD itemId;
-};
-struct BidiCodeRow {
-    WORD item;
-    int32_t code;
-};
+// Custom paper-size limits (the row types are those of data/tables.h).
 const PaperLimitRow* StgGetDefaultPaperLimitTable(void);
 const ModelPaperLimitEntry* StgGetModelPaperLimitTables(void);
 const ValueSubstitutionRow* StgGetValueSubstitutionTable(void);

@@ -169,6 +169,7 @@ struct SettingsState {
     HANDLE uiDeviceContexts[2];
     void* uiDevmodeIn;
     void* uiDevmodeOut;
+    DWORD uiSheetChanged;  // the interface module's open sheet ended accepted (OK or apply)
     DWORD historyChange[3];
     DWORD changeWord;
     DWORD perUse[2];

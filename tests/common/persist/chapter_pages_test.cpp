@@ -190,6 +190,46 @@ TEST_F(ChapterPagesTest, DeletingMovesTheLaterChaptersDownAndKeepsTheOldCount) {
     ctx_->state->apiHandle = nullptr;
 }
 
+// In the interface module a deletion takes the row selected in the chapter dialog's list.
+TEST_F(ChapterPagesTest, TheInterfaceModuleDeletesTheChapterSelectedInItsList) {
+    for (WORD page : {3, 5, 8}) ASSERT_EQ(Add(page), 0);
+    ApiHandleRecord handle{};
+    handle.chapterWork = 0;  // not the interface module's choice
+    ctx_->state->apiHandle = &handle;
+    CmnSetFlavourForTest(CMN_FLAVOUR_UI);
+    DialogRecord* dialog = StgFindDialog(ctx_, 1044);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ExtDeleteChapter(ctx_), 1);  // no list control
+
+    HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (int n = 0; n < 10; ++n) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"ABCDEFG"));
+    auto* controls = static_cast<ControlRecord*>(StgAllocZero(sizeof(ControlRecord)));
+    ASSERT_NE(controls, nullptr);
+    controls[0].controlId = 2800;
+    StgFree(dialog->controls);
+    dialog->controls = controls;
+    dialog->controlCount = 1;
+    EXPECT_EQ(ExtDeleteChapter(ctx_), 1);  // a list without a window
+    controls[0].window = list;
+    EXPECT_EQ(ExtDeleteChapter(ctx_), 1);  // nothing selected
+    EXPECT_EQ(List().size(), 3u);
+
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(ExtDeleteChapter(ctx_), 0);
+    EXPECT_EQ(List(), (std::vector<Page>{{3, 0, kTray1, 0, u""}, {8, 0, kTray1, 0, u""}}));
+    EXPECT_EQ(Get(996), 2u);
+    EXPECT_EQ(ctx_->state->chapterOldCount, 3);
+    SendMessageW(list, LB_SETCURSEL, 9, 0);  // past the array's last place
+    Set(994, 9);
+    EXPECT_EQ(ExtDeleteChapter(ctx_), 1);
+    EXPECT_EQ(List().size(), 2u);
+
+    CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+    DestroyWindow(list);
+    ctx_->state->apiHandle = nullptr;
+}
+
 TEST_F(ChapterPagesTest, WritingStopsAtTheFirstUnusedEntryAndLowersTheCount) {
     ASSERT_EQ(Add(3, 0, kTray2, 1), 0);
     ASSERT_EQ(Add(5, 3, kTray1, 2, u"5-9"), 0);

@@ -247,4 +247,52 @@ TEST_F(CmmFavouritesTest, TheDriverApiReadsTheCountAndAFavouritesName) {
     EXPECT_EQ(std::u16string(text), u"F1");
 }
 
+// Judgement 1293: the profile control exists; the interface module also wants the profile
+// to be one of the driver's own printer profiles, told by its header.
+TEST_F(CmmFavouritesTest, TheProfileJudgementOfTheInterfaceModuleReadsTheProfileHeader) {
+    std::string good(128, '\0');
+    for (auto [offset, text] : {std::pair<size_t, const char*>{4, "QCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"},
+                                {48, "QUAR"}}) {
+        good.replace(offset, 4, text);
+    }
+    auto with = [&](size_t offset, const char* text) { return std::string(good).replace(offset, 4, text); };
+    WriteFile(u"C:\\_vdlx\\good.icc", good);
+    WriteFile(u"C:\\_vdlx\\monitor.icc", with(12, "mntr"));
+    WriteFile(u"C:\\_vdlx\\cmyk.icc", with(20, "CMYK"));
+    WriteFile(u"C:\\_vdlx\\other.icc", with(48, "ACME"));
+    WriteFile(u"C:\\_vdlx\\cmm.icc", with(4, "lcms"));
+    WriteFile(u"C:\\_vdlx\\unsigned.icc", with(36, "xxxx"));
+    WriteFile(u"C:\\_vdlx\\short.icc", good.substr(0, 51));
+    const struct {
+        const char16_t* path;
+        int ui;
+    } cases[] = {
+        {u"C:\\_vdlx\\good.icc", 1},     {u"C:\\_vdlx\\monitor.icc", 0}, {u"C:\\_vdlx\\cmyk.icc", 0},
+        {u"C:\\_vdlx\\other.icc", 0},    {u"C:\\_vdlx\\cmm.icc", 0},     {u"C:\\_vdlx\\unsigned.icc", 0},
+        {u"C:\\_vdlx\\short.icc", 0},    {u"C:\\_vdlx\\missing.icc", 0}, {u"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::ToUtf8(c.path));
+        SetText(kProfileItem, c.path);
+        CmnSetFlavourForTest(CMN_FLAVOUR_UI);
+        EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), c.ui);
+        CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+        EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), 1);
+    }
+    // A file the reader cannot share is not read.
+    HANDLE locked = CreateFileW(u"C:\\_vdlx\\good.icc", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    SetText(kProfileItem, u"C:\\_vdlx\\good.icc");
+    CmnSetFlavourForTest(CMN_FLAVOUR_UI);
+    EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), 0);
+    CloseHandle(locked);
+    EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), 1);
+    CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+
+    // Without the profile control there is nothing to judge.
+    Bind(4011, {{2823, kNameItem}});
+    EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), 0);
+}
+
 }  // namespace

@@ -157,6 +157,51 @@ TEST_F(PaperLimitsTest, TheCustomSizeInInchesFollowsTheDevmode) {
     EXPECT_EQ(none.handled, 0);
 }
 
+// A node change in the user paper-size dialog after the dialog was accepted brings every
+// user size's slot into its four items; otherwise the items keep their values.
+TEST_F(PaperLimitsTest, AnAcceptedUserSizeDialogCopiesTheSlotsIntoTheirItems) {
+    for (int n = 0; n < 10; ++n) {
+        FreeSizeSlot* slot = PrsGetFreeSizeSlot(ctx_, n);
+        ASSERT_NE(slot, nullptr);
+        slot->width = 10000 + n;
+        slot->length = 20000 + n;
+        slot->tray = int16_t(n % 3 + 1);
+        slot->orientation = int16_t(n % 2 + 1);
+    }
+    const struct {
+        const char* name;
+        WORD dialog;
+        DWORD accepted;
+        CmnFlavour flavour;
+        bool copied;
+    } cases[] = {
+        {"not accepted", 1017, 0, CMN_FLAVOUR_SETTINGS, false},
+        {"another dialog", 1041, 1, CMN_FLAVOUR_SETTINGS, false},
+        {"accepted", 1017, 1, CMN_FLAVOUR_SETTINGS, true},
+        {"accepted in the interface module", 1017, 1, CMN_FLAVOUR_UI, true},
+        {"rendering module", 1017, 1, CMN_FLAVOUR_RENDER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (WORD item = 1118; item < 1158; ++item) StgSetItemValue(ctx_, item, 7);
+        DialogRecord dialog{};
+        dialog.id = c.dialog;
+        ctx_->state->uiSheetChanged = c.accepted;
+        CmnSetFlavourForTest(c.flavour);
+        ExtNodeChangedEvent event{&dialog, nullptr};
+        StgBroadcastEvent(ctx_, 47, &event);
+        CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+        for (int n = 0; n < 10; ++n) {
+            auto first = WORD(1118 + 4 * n);
+            EXPECT_EQ(Get(first), c.copied ? uint64_t(10000 + n) : 7u) << n;
+            EXPECT_EQ(Get(first + 1), c.copied ? uint64_t(20000 + n) : 7u) << n;
+            EXPECT_EQ(Get(first + 2), c.copied ? uint64_t(n % 3 + 1) : 7u) << n;
+            EXPECT_EQ(Get(first + 3), c.copied ? uint64_t(n % 2 + 1) : 7u) << n;
+        }
+    }
+    ctx_->state->uiSheetChanged = 0;
+}
+
 TEST_F(PaperLimitsTest, TheStaticTablesOfTheLibrary) {
     const BidiCodeRow* codes = BidGetOptionCodeMap(0);
     const struct {
