@@ -280,4 +280,8 @@ uint64_t ApiReadQualityItem(SettingsContext* ctx, const BYTE* image, const ItemD
 
 #define API_CAPS_BUILD_BLOCK 0x80000001u
 #define API_CAPS_FREE_BLOCK 0x80000002u
+// The bulk capability block: the block's answer for a build, 1 for a free (also of a
+// null block). The free needs no open handle.
+LONG ApiCapsBuildBlock(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsFreeBlock(SettingsContext* ctx, DWORD id, void* block);
 #define API_CAPS_EXTRA_ID 0x30000
