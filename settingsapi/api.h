@@ -142,6 +142,11 @@ LPWSTR ApiGetModelIniPath(HANDLE printer, LPWSTR buffer, DWORD size);
 LPWSTR ApiGetDriverDirectory(HANDLE printer, LPWSTR buffer, DWORD size);
 DWORD ApiGetFuncFlags(HANDLE printer);
 BOOL ApiHasFuncFlags(SettingsContext* ctx, DWORD mask);
+// Bits 0-2 of the function flags of the context's printer: watermark kind 128 allowed,
+// colour mode 255 offered, and bit 2 as its capability tells.
+BOOL ApiIsFuncBit0On(SettingsContext* ctx);
+BOOL ApiIsFuncBit1On(SettingsContext* ctx);
+BOOL ApiIsFuncBit2On(SettingsContext* ctx);
 BOOL ApiOpenPrinter(SettingsContext* ctx, HANDLE* printer, PRINTER_DEFAULTSW* defaults);
 void ApiClosePrinter(HANDLE printer);
 
@@ -180,8 +185,25 @@ void ApiApplyFixedResolution(SettingsContext* ctx);
 // Which item carries the resolution of status 34: 1 item 152, 0 items 38 and 39,
 // -1 neither.
 int ApiGetResolutionKind(SettingsContext* ctx);
+// The resolution and paper items re-derived from the DEVMODE; the answer of
+// condition 863, which no predicate answers (0).
+int ApiRereadPaperItems(SettingsContext* ctx);
+// Item 8 and a custom paper size from a status value record of paper (value at 4,
+// width at 8, length at 12).
+void ApiSetCustomPaper(SettingsContext* ctx, const void* record);
+
+// ---- Job-control values (user code, names, passwords) ----
+// Mask bits: 0x1 user code, 0x2 owner, 0x4 job password, 0x8 user id, 0x10 document,
+// 0x20 telephone number, 0x40 telephone line, 0x80 stored-job password, 0x800-0x2000
+// the authentication user name, password and network key (only with build feature 0).
+
 void ApiReadJobControlValues(SettingsContext* ctx, DWORD mask);
 #define API_JC_READ_MASK 0x389Fu
+// One item to job control; on Windows 9x the 1 of the value set, or a bit that names
+// no value as it came. On the NT platform the bridge's answer (0 success).
+DWORD ApiWriteJobControlValue(SettingsContext* ctx, DWORD bit);
+// One value set through the printer's job-control module (Windows 9x); 1 on success.
+BOOL ApiJobControlSetValue(HANDLE printer, DWORD code, DWORD kind, LPCWSTR value, DWORD bytes);
 
 // ---- Helpers of the handlers ----
 
