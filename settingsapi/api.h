@@ -143,6 +143,11 @@ LPWSTR ApiGetModelIniPath(HANDLE printer, LPWSTR buffer, DWORD size);
 LPWSTR ApiGetDriverDirectory(HANDLE printer, LPWSTR buffer, DWORD size);
 DWORD ApiGetFuncFlags(HANDLE printer);
 BOOL ApiHasFuncFlags(SettingsContext* ctx, DWORD mask);
+// Bits 0-2 of the function flags of the context's printer: watermark kind 128 allowed,
+// colour mode 255 offered, and bit 2 as its capability tells.
+BOOL ApiIsFuncBit0On(SettingsContext* ctx);
+BOOL ApiIsFuncBit1On(SettingsContext* ctx);
+BOOL ApiIsFuncBit2On(SettingsContext* ctx);
 BOOL ApiOpenPrinter(SettingsContext* ctx, HANDLE* printer, PRINTER_DEFAULTSW* defaults);
 void ApiClosePrinter(HANDLE printer);
 
@@ -182,8 +187,25 @@ void ApiApplyFixedResolution(SettingsContext* ctx);
 // Which item carries the resolution of status 34: 1 item 152, 0 items 38 and 39,
 // -1 neither.
 int ApiGetResolutionKind(SettingsContext* ctx);
+// The resolution and paper items re-derived from the DEVMODE; the answer of
+// condition 863, which no predicate answers (0).
+int ApiRereadPaperItems(SettingsContext* ctx);
+// Item 8 and a custom paper size from a status value record of paper (value at 4,
+// width at 8, length at 12).
+void ApiSetCustomPaper(SettingsContext* ctx, const void* record);
+
+// ---- Job-control values (user code, names, passwords) ----
+// Mask bits: 0x1 user code, 0x2 owner, 0x4 job password, 0x8 user id, 0x10 document,
+// 0x20 telephone number, 0x40 telephone line, 0x80 stored-job password, 0x800-0x2000
+// the authentication user name, password and network key (only with build feature 0).
+
 void ApiReadJobControlValues(SettingsContext* ctx, DWORD mask);
 #define API_JC_READ_MASK 0x389Fu
+// One item to job control; on Windows 9x the 1 of the value set, or a bit that names
+// no value as it came. On the NT platform the bridge's answer (0 success).
+DWORD ApiWriteJobControlValue(SettingsContext* ctx, DWORD bit);
+// One value set through the printer's job-control module (Windows 9x); 1 on success.
+BOOL ApiJobControlSetValue(HANDLE printer, DWORD code, DWORD kind, LPCWSTR value, DWORD bytes);
 
 // ---- Helpers of the handlers ----
 
@@ -217,6 +239,32 @@ int ApiGetFavouriteCount(SettingsContext* ctx);
 BOOL ApiSelectFavourite(SettingsContext* ctx, DWORD favourite, LPWSTR text);
 BOOL ApiHasStampSection(SettingsContext* ctx);
 
+// Option lists of an item's list node. Flag 1: usable options only (neither disabled
+// nor hidden). Codes are the stored values of the options' value symbols, names the
+// decorated UI strings of the option ids in slots of width characters; -1 when the
+// item has no list node, no option qualifies, or (codes) an option has no value
+// symbol with its flag set.
+#define API_LIST_USABLE 0x1u
+int ApiListOptionCodes(SettingsContext* ctx, WORD* codes, WORD item, DWORD flags);
+int ApiListOptionNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD item, DWORD flags);
+// The lister forms of the capability answers: every option of the item.
+int ApiListEveryOptionCode(SettingsContext* ctx, WORD* codes, WORD item);
+int ApiListEveryOptionName(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD item);
+// The option id of the item's option whose value symbol (flag set) stores the value;
+// 0 when none; for a node that is no list, 0 or -65536 (kind word bit 15).
+LONG ApiFindOptionByCode(SettingsContext* ctx, WORD item, LONG value);
+// Mode 1 tries the value in the item for the question and puts the old value back.
+// 1 when the node's holding alert names a message whose text id is messageCode.
+BOOL ApiTestOptionMessage(SettingsContext* ctx, WORD item, WORD messageCode, uint64_t value, DWORD mode);
+// Flag 1: not disabled, flag 2: not hidden, by the rule of the control's key.
+BOOL ApiIsControlUsable(SettingsContext* ctx, WORD dialogId, WORD controlId, DWORD flags);
+// The item written to its store under "qdmAction" as an unsigned 16-bit word.
+BOOL ApiWriteActionItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, LPCWSTR iniPath);
+// The watermark kinds of the capability answers, in their order.
+const DWORD* ApiGetCapsKindList(int* count);
+// Tray id of each per-tray item index of status 63 (0: no tray), 32 entries.
+const DWORD* ApiGetStatus63Table(int* count);
+
 // Names, paths and files (ANSI text of the system code page).
 BOOL ApiIsAlphanumeric(LPCSTR text);
 BOOL ApiIsValidPathChars(LPCSTR text, BOOL backslashAllowed);
@@ -229,6 +277,11 @@ BOOL ApiIsMarginDuplexType(DWORD type);
 BOOL ApiHasChar(LPCSTR text, char ch);
 BOOL ApiIsFontInstalled(SettingsContext* ctx, LPCSTR face);
 BOOL ApiGetFullPath(LPCSTR name, LPSTR output);
+// Kind 2: an absolute path of a bitmap file; kind 3: an absolute path of an existing
+// preset file ("qpo"); any other kind 0.
+BOOL ApiCheckUserFile(SettingsContext* ctx, int kind, LPCSTR path);
+// The short form of a path into output (CMN_PATH_CCH characters); 1 on success.
+BOOL ApiGetShortPath(LPCWSTR path, LPWSTR output);
 
 // ---- DEVMODE, quality data and capabilities ----
 
@@ -251,6 +304,10 @@ uint64_t ApiReadQualityItem(SettingsContext* ctx, const BYTE* image, const ItemD
 
 #define API_CAPS_BUILD_BLOCK 0x80000001u
 #define API_CAPS_FREE_BLOCK 0x80000002u
+// The bulk capability block: the block's answer for a build, 1 for a free (also of a
+// null block). The free needs no open handle.
+LONG ApiCapsBuildBlock(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsFreeBlock(SettingsContext* ctx, DWORD id, void* block);
 #define API_CAPS_EXTRA_ID 0x30000
 
 // ---- The status engine ----

@@ -29,6 +29,7 @@ void RunExtras(SettingsContext* ctx, DWORD flags, bool deviceQuery) {
         BidQueryDeviceQuiet(ctx);
     }
     if ((flags & API_DM_NOTIFY_CAPS) && ApiGetActiveLevel() >= 10) StgReadPrintNotificationCaps(ctx, 1);
+    if ((flags & API_DM_DEFAULT_PRESETS) && ApiGetActiveLevel() >= 11) PrsInstallDefaultPresets(ctx, 0);
 }
 
 void Defaults(SettingsContext* ctx, DWORD flags) {

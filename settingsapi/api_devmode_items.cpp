@@ -2,7 +2,6 @@
 // DEVMODE into them again, the margin and shift items and the fixed-resolution form.
 #include <cstring>
 
-#include "common/persist/jc_bridge.h"
 #include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
 
@@ -45,6 +44,7 @@ constexpr DWORD kChangeDevmodeRefresh = 0x4000000u;
 constexpr DWORD kRefreshOwnCopy = 0x2260000Au;
 constexpr DWORD kRefreshCallerCopy = 0x2220000Au;
 constexpr WORD kMacroColour = 160;
+constexpr WORD kPaperRereadCondition = 863;
 
 uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
 void Put(SettingsContext* ctx, WORD item, uint64_t value) { StgSetItemValue(ctx, item, value); }
@@ -55,6 +55,21 @@ void ResetToModelDefault(SettingsContext* ctx, WORD item) {
 }
 
 DEVMODEW* PublicDevmode(SettingsContext* ctx) { return reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx)); }
+
+// The resolution and paper items again from the context's DEVMODE.
+void RederivePaperItems(SettingsContext* ctx) {
+    DEVMODEW* dm = PublicDevmode(ctx);
+    DmApplyResolutionItems(dm, ctx);
+    if ((dm->dmFields & DM_PAPERLENGTH) && (dm->dmFields & DM_PAPERWIDTH))
+        DmSetSourcePaperItems(dm, ctx);
+    else
+        DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), kDmPaperSize, ctx, dm);
+    // The output paper of the private part, as item 46 holds it.
+    DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperSize)), kOutPaperSize, ctx, dm);
+}
+
+// Width and length marked as set, the paper size as not set: a custom size.
+void MarkCustomSize(DEVMODEW* dm) { dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE); }
 
 }  // namespace
 
@@ -150,7 +165,7 @@ void ApiReapplyDevmode(SettingsContext* ctx, const void* devmode) {
         DEVMODEW* dm = PublicDevmode(ctx);
         dm->dmPaperWidth = in.dmPaperWidth;
         dm->dmPaperLength = in.dmPaperLength;
-        dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
+        MarkCustomSize(dm);
     }
     const ItemGroupLink* links = StgGetItemGroupLinkTable();
     for (int i = 0, n = StgGetItemGroupLinkCount(); i < n; ++i) {
@@ -191,16 +206,27 @@ void ApiRefreshFromDevmode(SettingsContext* ctx, const void* devmode) {
 
 BOOL ApiPaperFitsLimits(SettingsContext* ctx) {
     if (!ctx || !ctx->buffer) return FALSE;
-    DEVMODEW* dm = PublicDevmode(ctx);
-    DmApplyResolutionItems(dm, ctx);
-    if ((dm->dmFields & DM_PAPERLENGTH) && (dm->dmFields & DM_PAPERWIDTH))
-        DmSetSourcePaperItems(dm, ctx);
-    else
-        DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), kDmPaperSize, ctx, dm);
-    // The output paper of the private part, as item 46 holds it.
-    DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperSize)), kOutPaperSize, ctx, dm);
+    RederivePaperItems(ctx);
     if (Get(ctx, kDmPrintQuality) == 600) return TRUE;
     return CndIsDstPaperWithinLimit(ctx) && CndIsScaledPaperWithinLimit(ctx) ? TRUE : FALSE;
+}
+
+int ApiRereadPaperItems(SettingsContext* ctx) {
+    if (!ctx || !ctx->buffer) return 0;
+    RederivePaperItems(ctx);
+    return CndEvaluateCondition(ctx, kPaperRereadCondition);
+}
+
+void ApiSetCustomPaper(SettingsContext* ctx, const void* record) {
+    if (!ctx || !ctx->buffer || !record) return;
+    // The caller's record is read byte by byte: value at 4, width at 8, length at 12.
+    const BYTE* r = static_cast<const BYTE*>(record);
+    auto u16 = [r](int at) { return uint16_t(r[at] | r[at + 1] << 8); };
+    Put(ctx, kDmPaperSize, uint32_t(u16(4) | uint32_t(u16(6)) << 16));
+    DEVMODEW* dm = PublicDevmode(ctx);
+    dm->dmPaperWidth = SHORT(u16(8));
+    dm->dmPaperLength = SHORT(u16(12));
+    MarkCustomSize(dm);
 }
 
 BOOL ApiIsFixedResolutionForm(SettingsContext* ctx) {
@@ -211,12 +237,6 @@ BOOL ApiIsFixedResolutionForm(SettingsContext* ctx) {
                    Get(ctx, kResolutionBoth) == 4
                ? TRUE
                : FALSE;
-}
-
-void ApiReadJobControlValues(SettingsContext* ctx, DWORD mask) {
-    if (!ctx) return;
-    if (!StgIsFeatureOn(ctx, 0, 0)) mask &= ~0x3800u;
-    JcSendJobCommandsIfEnabled(ctx, mask);
 }
 
 // Used by the fixed-resolution form of the DEVMODE request.

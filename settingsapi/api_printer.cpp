@@ -89,6 +89,10 @@ BOOL ApiHasFuncFlags(SettingsContext* ctx, DWORD mask) {
     return ctx && (ApiGetFuncFlags(ctx->printer) & mask) ? TRUE : FALSE;
 }
 
+BOOL ApiIsFuncBit0On(SettingsContext* ctx) { return ApiHasFuncFlags(ctx, 0x1); }
+BOOL ApiIsFuncBit1On(SettingsContext* ctx) { return ApiHasFuncFlags(ctx, 0x2); }
+BOOL ApiIsFuncBit2On(SettingsContext* ctx) { return ApiHasFuncFlags(ctx, 0x4); }
+
 BOOL ApiOpenPrinter(SettingsContext* ctx, HANDLE* printer, PRINTER_DEFAULTSW* defaults) {
     if (!ctx || !ctx->state || !printer || !ctx->state->printerName[0]) return FALSE;
     HANDLE h = nullptr;

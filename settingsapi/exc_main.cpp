@@ -103,8 +103,12 @@ EXCAPI BOOL WINAPI VDLXDrvRestoreQualityData(DWORD handle) {
 
 EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) {
     return Guarded<LONG>(-1, [&]() -> LONG {
+        // The bulk block's two ids come before any capability lookup; a block outlives
+        // the handle it was built for.
+        if (id == API_CAPS_FREE_BLOCK) return handle ? ApiCapsFreeBlock(ApiContextOfHandle(handle), id, buffer) : -1;
         SettingsContext* ctx = ApiContextOfHandle(handle);
         if (!ctx) return -1;
+        if (id == API_CAPS_BUILD_BLOCK) return ApiCapsBuildBlock(ctx, id, buffer);
         if (id == 0) return LONG(ApiGetSupportedStatusSet(static_cast<BYTE*>(buffer)));
         if (!ApiIsSupported(0, long(id))) return 0;
         return ApiQueryCapability(ctx, long(id), buffer);

@@ -75,6 +75,9 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event);
 // value was reported into dst (whose size the type gives: 18 bytes for types 1, 3, 4,
 // 7 and 8, 34 for 2 and 5, 130 for 6, else 2), else 0.
 BOOL JcQueryPrinterValue(HANDLE printer, DWORD type, DWORD kind, void* dst);
+// One type set for an outside program through the module's basic table (version 257),
+// with a load of the module of its own; 1 when the module took the value.
+BOOL JcSetPrinterValue(HANDLE printer, DWORD type, DWORD kind, const void* value, DWORD size);
 
 // The module's device word (get-value code 9) between the two mode switches; 0 when
 // it cannot be read.

@@ -37,8 +37,9 @@ struct OneShot {
     HANDLE session = nullptr;
 };
 // Takes the printer's information, loads "Jarlo64.DLL" from its driver folder and
-// obtains the first table of the versions the bridge asks for; false on any failure.
-bool LoadOneShot(OneShot* q, HANDLE printer);
+// obtains the table of the version (0: the first of the versions the bridge asks for);
+// false on any failure.
+bool LoadOneShot(OneShot* q, HANDLE printer, DWORD version = 0);
 
 // One information type: its number, its mask bit and the item it is read into or
 // written from (0: none).

@@ -33,7 +33,7 @@ OneShot::~OneShot() {
     if (printerInfo) GlobalFree(printerInfo);
 }
 
-bool LoadOneShot(OneShot* q, HANDLE printer) {
+bool LoadOneShot(OneShot* q, HANDLE printer, DWORD version) {
     q->printerInfo = CmnAllocPrinterInfo(printer, 2);
     if (!q->printerInfo) return false;
     WCHAR path[CMN_PATH_CCH];
@@ -47,7 +47,8 @@ bool LoadOneShot(OneShot* q, HANDLE printer) {
     auto get = cmn::ProcAs<PFN_JCGetInterface>(q->module, "JCGetInterface");
     auto dispose = cmn::ProcAs<PFN_JCDisposeInterface>(q->module, "JCDisposeInterface");
     if (!get || !dispose) return false;
-    for (const DWORD* v = kVersions; *v; ++v) {
+    const DWORD asked[] = {version, 0};
+    for (const DWORD* v = version ? asked : kVersions; *v; ++v) {
         void* table = nullptr;
         if (get(*v, &table, 0) != 0) continue;
         if (!table) return false;
@@ -82,6 +83,17 @@ BOOL JcQueryPrinterValue(HANDLE printer, DWORD type, DWORD kind, void* dst) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL JcSetPrinterValue(HANDLE printer, DWORD type, DWORD kind, const void* value, DWORD size) {
+    if (!value) return FALSE;
+    jc::OneShot q;
+    if (!jc::LoadOneShot(&q, printer, JC_VERSION_BASIC)) return FALSE;
+    auto* info = static_cast<PRINTER_INFO_2W*>(q.printerInfo);
+    HANDLE session = nullptr;
+    if (q.table->open(info->pPrinterName ? info->pPrinterName : u"", &session) != 0) return FALSE;
+    q.session = session;
+    return q.table->set(q.session, type, kind, value, size) == 0 ? TRUE : FALSE;
 }
 
 DWORD JcCallSetMode(JcInterface* table, HANDLE session, DWORD a, DWORD b) {

@@ -26,9 +26,10 @@ protected:
 
     // Adds a printer (a connection when a server is named) and answers a handle
     // with all rights, closed when the test ends.
-    HANDLE AddPrinter(const std::u16string& name, const std::u16string& server = u"", DWORD attributes = 0) {
+    HANDLE AddPrinter(const std::u16string& name, const std::u16string& server = u"", DWORD attributes = 0,
+                      const std::u16string& driverName = kDriver) {
         PRINTER_INFO_2W pi{};
-        std::u16string n = name, s = server, port = u"FILE:", driver = kDriver;
+        std::u16string n = name, s = server, port = u"FILE:", driver = driverName;
         pi.pPrinterName = n.data();
         pi.pServerName = s.empty() ? nullptr : s.data();
         pi.pPortName = port.data();
@@ -38,6 +39,25 @@ protected:
         EXPECT_NE(h, nullptr) << GetLastError();
         if (h) printers_.push_back(h);
         return h;
+    }
+
+    // Registers a driver whose model description is file (in the driver folder).
+    void InstallModel(const std::u16string& driver, const std::u16string& file, const std::string& text) {
+        WriteFile(DriverFolder() + file, text);
+        DRIVER_INFO_3W di{};
+        di.cVersion = 3;
+        std::u16string name = driver, data = file;
+        di.pName = name.data();
+        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+        di.pDataFile = data.data();
+        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+        di.pDependentFiles = const_cast<LPWSTR>(u"vdlxexc.dll\0");
+        ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES));
+    }
+    // Adds a printer of that driver.
+    HANDLE AddPrinterOf(const std::u16string& name, const std::u16string& driver) {
+        return AddPrinter(name, u"", 0, driver);
     }
 
     // A further handle of a printer by its full name.

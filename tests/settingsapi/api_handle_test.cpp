@@ -177,6 +177,35 @@ TEST_F(DispatcherTest, ItemGatedCapabilityNeedsItsItemAvailable) {
     r->item = item;
 }
 
+// Flag 0x40 installs the driver's default presets from level 11 on, with any of the
+// three request kinds.
+TEST_F(ApiTest, DefaultPresetsAreInstalledFromLevel11) {
+    SettingsContext* ctx = OpenInProcess();
+    ASSERT_NE(ctx, nullptr);
+    WCHAR folder[CMN_PATH_CCH] = {};
+    ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx), 0u);
+    std::u16string list = std::u16string(folder) + u"\\defaults.ini";
+    const std::string language = plat::ToUtf8(StgGetLanguageCode(ctx));
+    // The installing import passes over the first listed file (the driver's own defaults).
+    WriteFile(u"C:\\u\\d1.qsd", "[" + language + "]\r\nsetname=one\r\n");
+    WriteFile(u"C:\\u\\d2.qsd", "[" + language + "]\r\nsetname=two\r\n");
+    WriteFile(list, "[" + language + "]\r\nNumDeficonfiles=2\r\nDeficonfiles1=C:\\u\\d1.qsd\r\n" +
+                        "Deficonfiles2=C:\\u\\d2.qsd\r\n");
+    SetIni(CmnGetSettingsIniPath(ctx), PrsGetListSection(ctx), u"DefaultQst", list);
+    const struct {
+        LONG level;
+        DWORD flags;
+        int presets;
+    } cases[] = {{10, 0x41, 0}, {11, 0x1, 0}, {11, 0x41, 1}, {11, 0x42, 1}, {11, 0x44, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " flags " << c.flags);
+        PrsClearPresetList(ctx);
+        ApiSetActiveLevel(c.level);
+        ASSERT_EQ(ApiGetDevmode(ctx, c.flags, nullptr), STG_DEVMODE_SIZE);
+        EXPECT_EQ(PrsGetPresetCount(ctx), c.presets);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -193,6 +193,28 @@ TEST_F(ApiTest, CapabilitiesOutsideTheSupportedSetAnswerZero) {
     api.Disable(h);
 }
 
+// The bulk block's ids are taken before the supported set is looked at; this module
+// hands out no block and frees none that a caller names.
+TEST_F(ApiTest, BulkBlockIdsComeBeforeTheSupportedSet) {
+    DriverApi& api = LoadModule();
+    DWORD h = EnableAt("P1", 16);
+    ASSERT_NE(h, 0u);
+    BYTE dm[STG_DEVMODE_SIZE];
+    ASSERT_EQ(api.GetDevmode(h, 0, dm), -1);
+    EXPECT_EQ(api.GetCaps(h, API_CAPS_BUILD_BLOCK, nullptr), 0);
+    EXPECT_EQ(api.GetLastError(h), API_ERROR_FLAGS);
+    BYTE notABlock[16] = {1, 2, 3};
+    EXPECT_EQ(api.GetCaps(h, API_CAPS_FREE_BLOCK, nullptr), 1);
+    EXPECT_EQ(api.GetCaps(h, API_CAPS_FREE_BLOCK, notABlock), 1);
+    EXPECT_EQ(notABlock[2], 3);
+    EXPECT_EQ(api.GetCaps(0, API_CAPS_FREE_BLOCK, nullptr), -1);
+    EXPECT_EQ(api.GetCaps(0, API_CAPS_BUILD_BLOCK, nullptr), -1);
+    EXPECT_TRUE(api.Disable(h));
+    // A block outlives its handle: freeing needs no open handle, building does.
+    EXPECT_EQ(api.GetCaps(h, API_CAPS_FREE_BLOCK, nullptr), 1);
+    EXPECT_EQ(api.GetCaps(h, API_CAPS_BUILD_BLOCK, nullptr), -1);
+}
+
 // Two handles of two printers used at once from two threads: each keeps its own
 // last error and its own settings.
 TEST_F(ApiTest, HandlesOnTwoThreadsStayApart) {
@@ -225,6 +247,61 @@ TEST_F(ApiTest, HandlesOnTwoThreadsStayApart) {
     EXPECT_TRUE(api.Disable(h1));
     EXPECT_EQ(api.GetLastError(h2), API_ERROR_NO_RECORD);
     EXPECT_TRUE(api.Disable(h2));
+}
+
+// A second model beside the demo: letter paper and landscape by default.
+constexpr char kLetterModel[] = R"(*FileVersion: 7.60
+*OpenUI *QDV_dmOrientation: PickOne
+*QDV_dmOrientation IDS_ORIENTATION_PORTRAIT: "P"
+*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: "L"
+*DefaultQDV_dmOrientation: IDS_ORIENTATION_LANDSCAPE
+*CloseUI
+*OpenUI *QDV_dmPaperSize: PickPage
+*QDV_dmPaperSize IDS_PAPERSIZE_A4: "A4"
+*QDV_dmPaperSize IDS_PAPERSIZE_LETTER: "LETTER"
+*DefaultQDV_dmPaperSize: IDS_PAPERSIZE_LETTER
+*PageMMValue QDV_dmPaperSize IDS_PAPERSIZE_A4: "2100 2970"
+*PageMMValue QDV_dmPaperSize IDS_PAPERSIZE_LETTER: "2159 2794"
+*CloseUI
+)";
+
+// Handles of printers of two models, used at once from two threads: each sees the
+// settings of its own model and keeps its own last error.
+TEST_F(ApiTest, HandlesOfTwoModelsOnTwoThreadsStayApart) {
+    InstallModel(u"VDLX Letter Printer", u"VDLXLTR.VDM", kLetterModel);
+    ASSERT_NE(AddPrinterOf(u"L1", u"VDLX Letter Printer"), nullptr);
+    DriverApi& api = LoadModule();
+    DWORD demo = EnableAt("P1", 16), letter = EnableAt("L1", 16);
+    ASSERT_NE(demo, 0u);
+    ASSERT_NE(letter, 0u);
+    struct Expect {
+        DWORD handle;
+        short paper, orientation;
+        DWORD badFlags;
+        LONG error;
+        bool fine = true;
+    } runs[] = {{demo, DMPAPER_A4, DMORIENT_PORTRAIT, 0x0, API_ERROR_FLAGS},
+                {letter, DMPAPER_LETTER, DMORIENT_LANDSCAPE, 0x8, API_ERROR_NO_RECORD}};
+    auto work = [&api](Expect* e) {
+        std::vector<BYTE> dm(STG_DEVMODE_SIZE);
+        const auto* pub = reinterpret_cast<const DEVMODEW*>(dm.data());
+        for (int round = 0; round < 40 && e->fine; ++round) {
+            if (api.GetDevmode(e->handle, round % 2 ? 0x1 : 0x2, dm.data()) != STG_DEVMODE_SIZE) e->fine = false;
+            if (pub->dmPaperSize != e->paper || pub->dmOrientation != e->orientation) e->fine = false;
+            if (api.GetDevmodeEx(e->handle, e->badFlags, dm.data(), nullptr) != -1) e->fine = false;
+            if (api.GetLastError(e->handle) != e->error) e->fine = false;
+        }
+    };
+    std::thread t1(work, &runs[0]);
+    std::thread t2(work, &runs[1]);
+    t1.join();
+    t2.join();
+    for (const Expect& e : runs) {
+        SCOPED_TRACE(e.handle);
+        EXPECT_TRUE(e.fine);
+        EXPECT_EQ(api.GetLastError(e.handle), e.error);
+        EXPECT_TRUE(api.Disable(e.handle));
+    }
 }
 
 }  // namespace

@@ -32,31 +32,6 @@ protected:
                 now.fileRefusals - start_.fileRefusals, now.fileWrites - start_.fileWrites};
     }
 
-    // Registers a driver whose model description is file (in the driver folder).
-    void InstallModel(const std::u16string& driver, const std::u16string& file, const std::string& text) {
-        WriteFile(DriverFolder() + file, text);
-        DRIVER_INFO_3W di{};
-        di.cVersion = 3;
-        std::u16string name = driver, data = file;
-        di.pName = name.data();
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-        di.pDataFile = data.data();
-        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-        di.pDependentFiles = const_cast<LPWSTR>(u"vdlxexc.dll\0");
-        ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES));
-    }
-    HANDLE AddPrinterOf(const std::u16string& name, const std::u16string& driver) {
-        PRINTER_INFO_2W pi{};
-        std::u16string n = name, port = u"FILE:", d = driver;
-        pi.pPrinterName = n.data();
-        pi.pPortName = port.data();
-        pi.pDriverName = d.data();
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        if (h) printers_.push_back(h);
-        return h;
-    }
-
     MdlCacheCounters start_{};
 };
 
