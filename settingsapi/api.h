@@ -190,9 +190,6 @@ int ApiGetResolutionKind(SettingsContext* ctx);
 // The resolution and paper items re-derived from the DEVMODE; the answer of
 // condition 863, which no predicate answers (0).
 int ApiRereadPaperItems(SettingsContext* ctx);
-// Item 8 and a custom paper size from a status value record of paper (value at 4,
-// width at 8, length at 12).
-void ApiSetCustomPaper(SettingsContext* ctx, const void* record);
 
 // ---- Job-control values (user code, names, passwords) ----
 // Mask bits: 0x1 user code, 0x2 owner, 0x4 job password, 0x8 user id, 0x10 document,
@@ -335,8 +332,6 @@ WORD ApiFindSwitchItem(long id, const ApiStatusSwitchRow** row);
 // Item 8 := the record's paper id, the DEVMODE's paper width and length := the
 // record's width and length in tenths of a millimetre when they fit its fields.
 void ApiSetCustomPaper(SettingsContext* ctx, const void* record);
-// The resolution and paper items re-derived from the DEVMODE; always 0.
-int ApiRereadPaperItems(SettingsContext* ctx);
 // The work items (the third item block) written to their stores.
 void ApiSaveWorkItems(SettingsContext* ctx);
 // A custom paper size in display units checked against the model's limits at the

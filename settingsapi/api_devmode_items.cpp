@@ -217,18 +217,6 @@ int ApiRereadPaperItems(SettingsContext* ctx) {
     return CndEvaluateCondition(ctx, kPaperRereadCondition);
 }
 
-void ApiSetCustomPaper(SettingsContext* ctx, const void* record) {
-    if (!ctx || !ctx->buffer || !record) return;
-    // The caller's record is read byte by byte: value at 4, width at 8, length at 12.
-    const BYTE* r = static_cast<const BYTE*>(record);
-    auto u16 = [r](int at) { return uint16_t(r[at] | r[at + 1] << 8); };
-    Put(ctx, kDmPaperSize, uint32_t(u16(4) | uint32_t(u16(6)) << 16));
-    DEVMODEW* dm = PublicDevmode(ctx);
-    dm->dmPaperWidth = SHORT(u16(8));
-    dm->dmPaperLength = SHORT(u16(12));
-    MarkCustomSize(dm);
-}
-
 BOOL ApiIsFixedResolutionForm(SettingsContext* ctx) {
     if (!ctx || Get(ctx, kMachineId) != 130) return FALSE;
     const uint64_t memory = Get(ctx, kOutOptionSupportCf) && Get(ctx, kOutputOptionTypeCf) ? 160 : 32;

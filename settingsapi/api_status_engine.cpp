@@ -404,7 +404,7 @@ LONG ApiTenthMmToUserUnits(SettingsContext* ctx, LONG value) {
 }
 
 void ApiSetCustomPaper(SettingsContext* ctx, const void* record) {
-    DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx));
+    DEVMODEW* dm = ctx && record ? reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx)) : nullptr;
     if (!dm) return;
     StgSetItemValue(ctx, kPaperSize, ApiRecordU32(record, 4));
     // A size the DEVMODE's fields cannot hold stays marked by item 85 with the fields
@@ -413,11 +413,6 @@ void ApiSetCustomPaper(SettingsContext* ctx, const void* record) {
     dm->dmPaperWidth = SHORT(ApiUserUnitsToTenthMm(ctx, LONG(ApiRecordU32(record, 8))));
     dm->dmPaperLength = SHORT(ApiUserUnitsToTenthMm(ctx, LONG(ApiRecordU32(record, 12))));
     dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
-}
-
-int ApiRereadPaperItems(SettingsContext* ctx) {
-    ApiPaperFitsLimits(ctx);
-    return 0;
 }
 
 void ApiBeginChangeTracking(SettingsContext* ctx) {
