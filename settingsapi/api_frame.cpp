@@ -30,8 +30,8 @@ struct Tables {
     int capsCount = 0;
 };
 
-// The records made once from the static rows; the handlers of an id are bound
-// where the id's answer is written.
+// The records made once from the static rows; a capability row's handler is bound
+// by the answer the row names (ApiCapsHandlerFor).
 Tables& GetTables() {
     static Tables tables = [] {
         Tables t{};
@@ -47,7 +47,7 @@ Tables& GetTables() {
         }
         const ApiCapsRow* caps = TblApiCapsRows(&n);
         for (int i = 0; i < n && i < kCapsFirst + kCapsSecond + 1; ++i) {
-            t.caps[i] = CapsRecord{caps[i].id, caps[i].on, 1, caps[i].item, nullptr};
+            t.caps[i] = CapsRecord{caps[i].id, caps[i].on, 1, caps[i].item, ApiCapsHandlerFor(&caps[i])};
         }
         t.capsCount = n;
         return t;
