@@ -295,14 +295,31 @@ TEST(CapsNames, NameSlotsAreNeverCut) {
     plattest::ResetProfile();
 }
 
+// Whichever allocation fails, a list answers -1 or the whole list: never a count
+// with elements it did not write.
 TEST_F(CapsTest, ListWithoutWorkingMemoryAnswersMinusOne) {
-    ASSERT_EQ(Caps(6), 3);
-    std::vector<LONG> values(4, -7);
-    plattest::FailAllocationAfter(1, true);
-    const LONG answer = Caps(6, values.data());
-    plattest::FailAllocationAfter(0);
-    EXPECT_EQ(answer, -1);
-    EXPECT_EQ(ApiGetLastError(ctx_), API_ERROR_GENERAL);
+    for (DWORD id : {6u, 7u}) {
+        SCOPED_TRACE(id);
+        const size_t bytes = size_t(Caps(id)) * (id == 7 ? 64 : 4);
+        ASSERT_GT(bytes, 0u);
+        std::vector<char> whole(bytes, '#');
+        ASSERT_GT(Caps(id, whole.data()), 0);
+        bool failed = false;
+        for (int nth = 1; nth <= 300; ++nth) {
+            std::vector<char> buffer(bytes, '#');
+            plattest::FailAllocationAfter(nth);
+            const LONG answer = Caps(id, buffer.data());
+            plattest::FailAllocationAfter(0);
+            if (answer == -1) {
+                failed = true;
+                EXPECT_EQ(ApiGetLastError(ctx_), API_ERROR_GENERAL);
+                continue;
+            }
+            EXPECT_EQ(answer, Caps(id)) << "allocation " << nth;
+            EXPECT_EQ(buffer, whole) << "allocation " << nth;
+        }
+        EXPECT_TRUE(failed);
+    }
 }
 
 TEST_F(CapsTest, TableRowsOfSingleTests) {
@@ -327,7 +344,9 @@ TEST_F(CapsTest, FuncFlagBit9NeedsLevel15) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         ApiSetActiveLevel(c.level);
+        // Below level 15 the id is unknown to the dispatcher; its answer says 0 as well.
         EXPECT_EQ(ApiQueryCapability(ctx_, 118, nullptr), c.bit9);
+        EXPECT_EQ(ApiCapsAsk(ctx_, 118, nullptr), c.bit9);
         EXPECT_EQ(ApiQueryCapability(ctx_, 57, nullptr), c.bit2);
     }
     ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIFunc1", u"4", ModelIni().c_str()));

@@ -1,0 +1,203 @@
+// Capability answers that combine settings: mark sheets, watermarks, folding,
+// authentication, duplex and N-up types. None of them leaves a setting changed.
+#include <cstring>
+#include <regex>
+#include <vector>
+
+#include "settingsapi/api_caps_internal.h"
+#include "tests/settingsapi/api_fixture.h"
+
+namespace {
+
+using apitest::ApiTest;
+
+// The demo printer with mark sheets, watermarks and authentication: the mark paper
+// type is disabled while mark sheets are off.
+constexpr char kExtraSettings[] = R"(
+*OpenUI *QDV_qdmFuncSelectMark: Boolean
+*DefaultQDV_qdmFuncSelectMark: False
+*CloseUI
+*OpenUI *QDV_qdmMarkPaperType: PickOne
+*QDV_qdmMarkPaperType QDMMARKPAPERTYPE_1: ""
+*QDV_qdmMarkPaperType QDMMARKPAPERTYPE_2: ""
+*DefaultQDV_qdmMarkPaperType: QDMMARKPAPERTYPE_1
+*CloseUI
+*OpenUI *QDV_qdmFuncSelectWaterMark: Boolean
+*DefaultQDV_qdmFuncSelectWaterMark: False
+*CloseUI
+*OpenUI *QDV_qdmPrnFuncAuthenticationMode: Boolean
+*DefaultQDV_qdmPrnFuncAuthenticationMode: False
+*CloseUI
+*OpenUI *QDV_qdmPrnFuncAuthenticationSecureMode: Boolean
+*DefaultQDV_qdmPrnFuncAuthenticationSecureMode: False
+*CloseUI
+*Judge 30=MarkOff: QDV_qdmFuncSelectMark == 0
+*Exclusive: { QDV_qdmMarkPaperType MarkOff NULL NULL NULL NULL NULL NULL }
+)";
+
+constexpr WORD kMark = 64, kWmKind = 117, kWmId = 118, kWmCharName = 931;
+constexpr WORD kTrayLock = 10419, kTrayLockValue = 1202;
+constexpr WORD kDuplexInstalled = 10014, kDuplexLock = 10423, kNupKindLock = 10421;
+
+class CompositeTest : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+        const std::string end = "*% end of the VDLX Demo Printer description";
+        std::string extra = std::regex_replace(std::string(kExtraSettings), std::regex("\n"), "\r\n");
+        model.insert(model.find(end), extra.substr(2));
+        WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model);
+        ctx_ = OpenInProcess();
+        ASSERT_NE(ctx_, nullptr);
+        ApiSetActiveLevel(16);
+        ApiBuildSupportedSets();
+    }
+
+    LONG Caps(DWORD id, void* buffer = nullptr) {
+        if (!ApiIsSupported(0, long(id))) return 0;
+        return ApiQueryCapability(ctx_, long(id), buffer);
+    }
+    // A value list: size query, then the fill, which must agree.
+    std::vector<LONG> Values(DWORD id, LONG (*ask)(SettingsContext*, DWORD, void*) = nullptr) {
+        auto call = [&](void* buffer) { return ask ? ask(ctx_, id, buffer) : Caps(id, buffer); };
+        const LONG n = call(nullptr);
+        if (n <= 0) return {};
+        std::vector<LONG> v(size_t(n) + 1, -7);
+        EXPECT_EQ(call(v.data()), n) << id;
+        EXPECT_EQ(v[size_t(n)], -7) << "written past the list of " << id;
+        v.pop_back();
+        return v;
+    }
+    void Set(WORD item, uint64_t value) { StgSetItemValue(ctx_, item, value); }
+    uint64_t Get(WORD item) { return StgGetItemValue(ctx_, item, nullptr); }
+    std::string DevmodePart() {
+        const BYTE* dm = reinterpret_cast<const BYTE*>(DmGetContextDevmode(ctx_));
+        return std::string(reinterpret_cast<const char*>(dm), DmGetDevmodeSize());
+    }
+    std::string Settings() { return std::string(reinterpret_cast<const char*>(ctx_->buffer), sizeof(SettingsBuffer)); }
+
+    SettingsContext* ctx_ = nullptr;
+};
+
+TEST_F(CompositeTest, MarkSheetNeedsTwoSourcesBesidesAutomatic) {
+    std::vector<LONG> sources = Values(2);
+    ASSERT_GE(sources.size(), 3u);
+    EXPECT_EQ(Caps(23), 1);
+    // A tray lock leaves one source: {1}, or automatic selection alone.
+    StgSetBuildFeatureForTest(2, 1);
+    Set(kTrayLock, 1);
+    for (LONG locked : {1, 7}) {
+        SCOPED_TRACE(locked);
+        Set(kTrayLockValue, uint64_t(locked));
+        EXPECT_EQ(Values(2), std::vector<LONG>{locked});
+        EXPECT_EQ(Caps(23), 0);
+    }
+    Set(kTrayLock, 0);
+    EXPECT_EQ(Caps(23), 1);
+    StgSetBuildFeatureForTest(2, -1);
+}
+
+TEST_F(CompositeTest, MarkPaperTypesWhileTheTypeIsDisabled) {
+    ASSERT_EQ(Caps(23), 1);
+    Set(kMark, 0);
+    EXPECT_EQ(Values(56), (std::vector<LONG>{1, 0})) << "the type is disabled while mark sheets are off";
+    Set(kMark, 1);
+    EXPECT_EQ(Values(56), (std::vector<LONG>{1, 2, 0}));
+}
+
+TEST_F(CompositeTest, WatermarksWithoutStoredStamps) {
+    ASSERT_EQ(Caps(31), 1);
+    ASSERT_EQ(PrsGetStampCount(ctx_), 0);
+    EXPECT_EQ(Values(32), (std::vector<LONG>{256}));
+    char slot[64 + 1];
+    memset(slot, '#', sizeof slot);
+    EXPECT_EQ(Caps(33), 1);
+    EXPECT_EQ(Caps(33, slot), 1);
+    EXPECT_EQ(slot[0], 0);
+    EXPECT_EQ(slot[64], '#');
+}
+
+TEST_F(CompositeTest, WatermarkValuesAndNamesOfStoredStamps) {
+    // Stamp 0 a text stamp, stamp 1 of kind 0.
+    Set(kWmKind, 1);
+    StgSetItemValue(ctx_, kWmCharName, reinterpret_cast<uint64_t>("Confidential"));
+    PrsSaveStamp(ctx_, 0);
+    Set(kWmKind, 0);
+    StgSetItemValue(ctx_, kWmCharName, reinterpret_cast<uint64_t>("Draft"));
+    PrsSaveStamp(ctx_, 1);
+    ASSERT_EQ(PrsGetStampCount(ctx_), 2);
+    Set(kWmKind, 2);
+    Set(kWmId, 7);
+    const std::string before = Settings();
+
+    EXPECT_EQ(Values(32), (std::vector<LONG>{256, 1, 2}));
+    std::vector<char> slots(3 * 64, '#');
+    ASSERT_EQ(Caps(33), 3);
+    ASSERT_EQ(Caps(33, slots.data()), 3);
+    EXPECT_STREQ(slots.data(), "");
+    EXPECT_STREQ(slots.data() + 64, "Confidential");
+    EXPECT_STREQ(slots.data() + 128, "") << "a stamp of kind 0 has no name";
+    EXPECT_EQ(Settings(), before) << "applying the stamps is undone";
+    EXPECT_EQ(Get(kWmId), 7u);
+}
+
+TEST_F(CompositeTest, FoldValuesFollowTheFoldingUnit) {
+    Set(10290, 0);
+    EXPECT_EQ(Values(75, ApiCapsFoldValues), (std::vector<LONG>{0}));
+    Set(10290, 1);
+    EXPECT_EQ(Values(75, ApiCapsFoldValues), (std::vector<LONG>{0, 1, 2, 3}));
+}
+
+TEST_F(CompositeTest, AuthenticationModes) {
+    EXPECT_EQ(Caps(82), 2);
+    EXPECT_EQ(Values(92), (std::vector<LONG>{0, 1, 2}));
+    // Without the advanced dialog the secure mode is never offered.
+    DialogRecord* advanced = StgFindDialog(ctx_, 4019);
+    ASSERT_NE(advanced, nullptr);
+    advanced->id = 0;
+    EXPECT_EQ(Caps(82), 1);
+    EXPECT_EQ(Values(92), (std::vector<LONG>{0, 1}));
+    advanced->id = 4019;
+}
+
+TEST_F(CompositeTest, LocksRemoveTheLeadingZero) {
+    Set(kDuplexInstalled, 1);
+    StgSetBuildFeatureForTest(2, 1);
+    const std::vector<LONG> types = Values(103), options = Values(104), nup = Values(106);
+    ASSERT_FALSE(types.empty());
+    ASSERT_FALSE(options.empty());
+    ASSERT_FALSE(nup.empty());
+    EXPECT_EQ(types[0], 0);
+    EXPECT_EQ(options[0], 0);
+    EXPECT_EQ(nup[0], 0);
+    Set(kDuplexLock, 1);
+    EXPECT_EQ(Values(103), std::vector<LONG>(types.begin() + 1, types.end()));
+    EXPECT_EQ(Values(104), std::vector<LONG>(options.begin() + 1, options.end()));
+    EXPECT_EQ(Values(106), nup);
+    Set(kDuplexLock, 0);
+    Set(kNupKindLock, 1);
+    EXPECT_EQ(Values(106), std::vector<LONG>(nup.begin() + 1, nup.end()));
+    EXPECT_EQ(Values(103), types);
+    StgSetBuildFeatureForTest(2, -1);
+}
+
+TEST_F(CompositeTest, NupTypesAreTheCommandValuesWhenKind9IsNotAllowed) {
+    ASSERT_NE(DmIsItemValueAllowed(91, 9, ctx_), 1);
+    const LONG n = ApiCapsCommandValues(ctx_, 0, nullptr, 92);
+    std::vector<LONG> command(size_t(n > 0 ? n : 0));
+    if (n > 0) ApiCapsCommandValues(ctx_, 0, command.data(), 92);
+    EXPECT_EQ(Values(105), command);
+}
+
+TEST_F(CompositeTest, TrialsLeaveTheDevmodePartAsItWas) {
+    Set(kDuplexInstalled, 1);
+    const std::string before = DevmodePart();
+    for (DWORD id : {103u, 104u, 105u, 106u}) {
+        SCOPED_TRACE(id);
+        Values(id);
+        EXPECT_EQ(DevmodePart(), before);
+    }
+}
+
+}  // namespace
