@@ -1,20 +1,12 @@
 // Capability answers that combine settings: mark sheets, watermarks, folding,
 // authentication, duplex and N-up types. None of them leaves a setting changed.
-#include <cstring>
-#include <regex>
-#include <vector>
-
-#include "settingsapi/api_caps_internal.h"
-#include "tests/settingsapi/api_fixture.h"
+#include "tests/settingsapi/caps_fixture.h"
 
 namespace {
 
-using apitest::ApiTest;
-
 // The demo printer with mark sheets, watermarks and authentication: the mark paper
 // type is disabled while mark sheets are off.
-constexpr char kExtraSettings[] = R"(
-*OpenUI *QDV_qdmFuncSelectMark: Boolean
+constexpr char kExtraSettings[] = R"(*OpenUI *QDV_qdmFuncSelectMark: Boolean
 *DefaultQDV_qdmFuncSelectMark: False
 *CloseUI
 *OpenUI *QDV_qdmMarkPaperType: PickOne
@@ -39,45 +31,12 @@ constexpr WORD kMark = 64, kWmKind = 117, kWmId = 118, kWmCharName = 931;
 constexpr WORD kTrayLock = 10419, kTrayLockValue = 1202;
 constexpr WORD kDuplexInstalled = 10014, kDuplexLock = 10423, kNupKindLock = 10421;
 
-class CompositeTest : public ApiTest {
+class CompositeTest : public apitest::CapsTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
-        std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
-        const std::string end = "*% end of the VDLX Demo Printer description";
-        std::string extra = std::regex_replace(std::string(kExtraSettings), std::regex("\n"), "\r\n");
-        model.insert(model.find(end), extra.substr(2));
-        WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model);
-        ctx_ = OpenInProcess();
-        ASSERT_NE(ctx_, nullptr);
-        ApiSetActiveLevel(16);
-        ApiBuildSupportedSets();
+        apitest::CapsTest::SetUp();
+        OpenWith(kExtraSettings);
     }
-
-    LONG Caps(DWORD id, void* buffer = nullptr) {
-        if (!ApiIsSupported(0, long(id))) return 0;
-        return ApiQueryCapability(ctx_, long(id), buffer);
-    }
-    // A value list: size query, then the fill, which must agree.
-    std::vector<LONG> Values(DWORD id, LONG (*ask)(SettingsContext*, DWORD, void*) = nullptr) {
-        auto call = [&](void* buffer) { return ask ? ask(ctx_, id, buffer) : Caps(id, buffer); };
-        const LONG n = call(nullptr);
-        if (n <= 0) return {};
-        std::vector<LONG> v(size_t(n) + 1, -7);
-        EXPECT_EQ(call(v.data()), n) << id;
-        EXPECT_EQ(v[size_t(n)], -7) << "written past the list of " << id;
-        v.pop_back();
-        return v;
-    }
-    void Set(WORD item, uint64_t value) { StgSetItemValue(ctx_, item, value); }
-    uint64_t Get(WORD item) { return StgGetItemValue(ctx_, item, nullptr); }
-    std::string DevmodePart() {
-        const BYTE* dm = reinterpret_cast<const BYTE*>(DmGetContextDevmode(ctx_));
-        return std::string(reinterpret_cast<const char*>(dm), DmGetDevmodeSize());
-    }
-    std::string Settings() { return std::string(reinterpret_cast<const char*>(ctx_->buffer), sizeof(SettingsBuffer)); }
-
-    SettingsContext* ctx_ = nullptr;
 };
 
 TEST_F(CompositeTest, MarkSheetNeedsTwoSourcesBesidesAutomatic) {

@@ -1,17 +1,10 @@
 // Capability answers of the driver API: every id in its form with the size-then-fill
 // protocol, the shared list operations and the answers that combine settings.
-#include <cstring>
-#include <filesystem>
-#include <map>
 #include <set>
-#include <vector>
 
-#include "settingsapi/api_caps_internal.h"
-#include "tests/settingsapi/api_fixture.h"
+#include "tests/settingsapi/caps_fixture.h"
 
 namespace {
-
-using apitest::ApiTest;
 
 enum class Form { Off, Flag, Number, Values, Names, Pair16, Pair32, Sizes };
 
@@ -47,40 +40,11 @@ std::vector<DWORD> AllIds() {
     return ids;
 }
 
-class CapsTest : public ApiTest {
+class CapsTest : public apitest::CapsTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
-        std::error_code ec;
-        std::filesystem::copy_file(testkit::BuildDir() + "/lib/VDLXUIUS.dll", Host(DriverFolder() + u"VDLXUIUS.dll"),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << ec.message();
-        ctx_ = OpenInProcess();
-        ASSERT_NE(ctx_, nullptr);
-        ApiSetActiveLevel(16);
-        ApiBuildSupportedSets();
-    }
-
-    // A capability as VDLXDrvGetCaps answers it.
-    LONG Caps(DWORD id, void* buffer = nullptr) {
-        if (!ApiIsSupported(0, long(id))) return 0;
-        return ApiQueryCapability(ctx_, long(id), buffer);
-    }
-    std::vector<LONG> Values(DWORD id) {
-        LONG n = Caps(id);
-        if (n <= 0) return {};
-        std::vector<LONG> v(size_t(n), -7);
-        EXPECT_EQ(Caps(id, v.data()), n) << id;
-        return v;
-    }
-    std::vector<std::string> Names(DWORD id, int width = 64) {
-        LONG n = Caps(id);
-        if (n <= 0) return {};
-        std::vector<char> slots(size_t(n) * width, '#');
-        EXPECT_EQ(Caps(id, slots.data()), n) << id;
-        std::vector<std::string> out;
-        for (LONG i = 0; i < n; ++i) out.emplace_back(slots.data() + size_t(i) * width);
-        return out;
+        apitest::CapsTest::SetUp();
+        OpenWith();
     }
     std::string Text(UINT stringId) {
         WCHAR wide[256];
@@ -89,13 +53,6 @@ protected:
         WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, 256, nullptr, nullptr);
         return ansi;
     }
-    void Set(WORD item, uint64_t value) { StgSetItemValue(ctx_, item, value); }
-    std::string DevmodePart() {
-        const BYTE* dm = reinterpret_cast<const BYTE*>(DmGetContextDevmode(ctx_));
-        return std::string(reinterpret_cast<const char*>(dm), DmGetDevmodeSize());
-    }
-
-    SettingsContext* ctx_ = nullptr;
 };
 
 // Every id at level 16 on the demo printer: the size query twice, the fill into a
@@ -369,6 +326,38 @@ TEST_F(CapsTest, PaperMaximumIsAPairInOneAnswer) {
     EXPECT_EQ(DWORD(answer), (DWORD(WORD(pair[1])) << 16) | WORD(pair[0]));
     EXPECT_GT(pair[0], 0);
     EXPECT_GE(pair[1], pair[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The shift-margin answers of a model with one of the two shift margins.
+class ShiftMarginTest : public apitest::CapsTest {};
+
+TEST_F(ShiftMarginTest, OnlyTheSecondShiftMarginCounts) {
+    const struct {
+        const char* key;
+        LONG shift;
+        LONG xMax, xMin, yMax, yMin;
+    } cases[] = {
+        // 2400 dots at 1200 dpi: 50.8 mm, 508 in tenths of a millimetre.
+        {"qdmShiftMarginY", 1, -1, -1, 508, 3},
+        {"qdmShiftMarginX", 0, 508, 3, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        OpenWith(std::string("*OpenUI *QDV_") + c.key + ": Numeric\n*NumericValue: \"3 0 12 2400 1 1\"\n*CloseUI\n");
+        EXPECT_EQ(Caps(34), c.shift);
+        EXPECT_EQ(Caps(35), c.xMax);
+        EXPECT_EQ(Caps(36), c.xMin);
+        EXPECT_EQ(Caps(37), c.yMax);
+        EXPECT_EQ(Caps(38), c.yMin);
+        ApiCloseContext(ctx_);
+        handles_.clear();
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+    }
 }
 
 }  // namespace
