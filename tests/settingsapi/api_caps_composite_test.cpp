@@ -160,3 +160,38 @@ TEST_F(CompositeTest, TrialsLeaveTheDevmodePartAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompositeTest, PresetNamesFollowTheirValues) {
+    const std::u16string ini = CmnGetSettingsIniPath(ctx_);
+    const std::u16string section = PrsGetListSection(ctx_);
+    SetIni(ini, section, u"Count", u"2");
+    SetIni(ini, section, u"PresetList0Name", u"Office");
+    SetIni(ini, section, u"PresetList1Name", u"Draft");
+    EXPECT_EQ(Values(85), (std::vector<LONG>{1, 2}));
+    EXPECT_EQ(Names(86), (std::vector<std::string>{"Office", "Draft"}));
+    // A name longer than its slot is not cut: the answer fails.
+    SetIni(ini, section, u"PresetList1Name", std::u16string(64, u'x'));
+    std::vector<char> slots(2 * 64, '#');
+    EXPECT_EQ(Caps(86, slots.data()), -1);
+    EXPECT_STREQ(slots.data(), "Office");
+    EXPECT_EQ(slots[64], 0);
+}
+
+TEST_F(CompositeTest, WatermarkKindsWithTheFunctionFlag) {
+    ASSERT_EQ(Caps(31), 1);
+    std::vector<LONG> kinds = Values(30);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0], 1);
+    EXPECT_EQ(kinds[1], 2);
+    EXPECT_EQ(kinds.back() == 128, false) << "kind 128 needs bit 0 of the function flags";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIFunc1", u"1", ModelIni().c_str()));
+    std::vector<LONG> withFlag = Values(30);
+    kinds.push_back(128);
+    EXPECT_EQ(withFlag, kinds);
+    ApiSetActiveLevel(2);
+    EXPECT_EQ(ApiCapsAsk(ctx_, 30, nullptr), LONG(kinds.size()) - 1) << "not below level 3";
+}
+
+}  // namespace
