@@ -445,6 +445,10 @@ def gen_api_tables(d, out):
     caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'form', 'answer', 'args', 'origin'])
     limits = read_table(d, 'api_level_limits.tsv', ['level', 'status1', 'status2', 'caps1', 'caps2', 'origin'])
     masks = read_table(d, 'api_id_masks.tsv', ['kind', 'ids', 'feature', 'origin'])
+    trays = read_table(d, 'api_tray_index.tsv', ['index', 'tray', 'origin'])
+    if [num(r, 'index', 0, 31) for r in trays] != list(range(32)):
+        raise TableError('api_tray_index.tsv: entries 0-31 in order')
+    out.append('\nconst uint32_t kApiTrays[] = {%s};\n' % ', '.join(str(num(r, 'tray', 0, 0xffff)) for r in trays))
     expect = list(range(1, 80)) + list(range(257, 270))
     if [num(r, 'id', 1, 0xffff) for r in status] != expect:
         raise TableError('api_status_table.tsv: ids 1-79 and 257-269 in order')
@@ -508,6 +512,8 @@ def gen_api_tables(d, out):
                '    return kApiCaps;\n}\n' % len(caps))
     out.append('const ApiLevelLimit* TblApiLevelLimits() { return kApiLimits; }\n')
     out.append('const ApiIdMaskRow* TblApiIdMaskRows() { return kApiMasks; }\n')
+    out.append('const uint32_t* TblApiTrayIndex(int* count) {\n    if (count) *count = %d;\n'
+               '    return kApiTrays;\n}\n' % len(trays))
     out.append('namespace {\n')
 
 

@@ -567,6 +567,8 @@ const ApiStatusRow* TblApiStatusRows(int* count);  // 92 rows
 const ApiCapsRow* TblApiCapsRows(int* count);      // 154 rows
 const ApiLevelLimit* TblApiLevelLimits();          // levels 0-16
 const ApiIdMaskRow* TblApiIdMaskRows();
+// The tray of each per-tray item index of the tray status (0: none); 32 entries.
+const uint32_t* TblApiTrayIndex(int* count);
 
 // The PJL command table and its companions. The context argument is not read.
 const PjlCommandTable* PjlGetCommandTable(const void* context);

@@ -77,6 +77,21 @@ PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, L
     return n;
 }
 
+PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) {
+    if (!longPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    plat::FileTarget t;
+    if (!plat::ResolveTarget(longPath, &t)) return 0;
+    if (!t.exists) {
+        SetLastError(t.missingError);
+        return 0;
+    }
+    // The text is taken first: the output may be the input's own buffer.
+    return CopyOut(std::u16string(longPath), shortPath, size);
+}
+
 PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     return CopyOut(plat::CurrentDirectory(), buffer, size);
 }

@@ -199,6 +199,9 @@ PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
 PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart);
+// The simulated volumes keep no 8.3 names (as with their creation switched off), so an
+// existing path's short form is the path as given.
+PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size);
 PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name);
 PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

@@ -215,6 +215,32 @@ int ApiGetFavouriteCount(SettingsContext* ctx);
 BOOL ApiSelectFavourite(SettingsContext* ctx, DWORD favourite, LPWSTR text);
 BOOL ApiHasStampSection(SettingsContext* ctx);
 
+// Option lists of an item's list node. Flag 1: usable options only (neither disabled
+// nor hidden). Codes are the stored values of the options' value symbols, names the
+// decorated UI strings of the option ids in slots of width characters; -1 when the
+// item has no list node, no option qualifies, or (codes) an option has no value
+// symbol with its flag set.
+#define API_LIST_USABLE 0x1u
+int ApiListOptionCodes(SettingsContext* ctx, WORD* codes, WORD item, DWORD flags);
+int ApiListOptionNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD item, DWORD flags);
+// The lister forms of the capability answers: every option of the item.
+int ApiListEveryOptionCode(SettingsContext* ctx, WORD* codes, WORD item);
+int ApiListEveryOptionName(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD item);
+// The option id of the item's option whose value symbol (flag set) stores the value;
+// 0 when none; for a node that is no list, 0 or -65536 (kind word bit 15).
+LONG ApiFindOptionByCode(SettingsContext* ctx, WORD item, LONG value);
+// Mode 1 tries the value in the item for the question and puts the old value back.
+// 1 when the node's holding alert names a message whose text id is messageCode.
+BOOL ApiTestOptionMessage(SettingsContext* ctx, WORD item, WORD messageCode, uint64_t value, DWORD mode);
+// Flag 1: not disabled, flag 2: not hidden, by the rule of the control's key.
+BOOL ApiIsControlUsable(SettingsContext* ctx, WORD dialogId, WORD controlId, DWORD flags);
+// The item written to its store under "qdmAction" as an unsigned 16-bit word.
+BOOL ApiWriteActionItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, LPCWSTR iniPath);
+// The watermark kinds of the capability answers, in their order.
+const DWORD* ApiGetCapsKindList(int* count);
+// Tray id of each per-tray item index of status 63 (0: no tray), 32 entries.
+const DWORD* ApiGetStatus63Table(int* count);
+
 // Names, paths and files (ANSI text of the system code page).
 BOOL ApiIsAlphanumeric(LPCSTR text);
 BOOL ApiIsValidPathChars(LPCSTR text, BOOL backslashAllowed);
@@ -227,6 +253,11 @@ BOOL ApiIsMarginDuplexType(DWORD type);
 BOOL ApiHasChar(LPCSTR text, char ch);
 BOOL ApiIsFontInstalled(SettingsContext* ctx, LPCSTR face);
 BOOL ApiGetFullPath(LPCSTR name, LPSTR output);
+// Kind 2: an absolute path of a bitmap file; kind 3: an absolute path of an existing
+// preset file ("qpo"); any other kind 0.
+BOOL ApiCheckUserFile(SettingsContext* ctx, int kind, LPCSTR path);
+// The short form of a path into output (CMN_PATH_CCH characters); 1 on success.
+BOOL ApiGetShortPath(LPCWSTR path, LPWSTR output);
 
 // ---- DEVMODE, quality data and capabilities ----
 

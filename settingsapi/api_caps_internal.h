@@ -50,8 +50,3 @@ LONG ApiCapsDuplexOptions(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsNupTypes(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsNupOptions(SettingsContext* ctx, DWORD id, void* buffer);
 
-// Handler helpers of the option lists and dialog controls.
-int ApiListOptionCodes(SettingsContext* ctx, WORD* codes, WORD item, DWORD flags);
-int ApiListOptionNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD item, DWORD flags);
-BOOL ApiIsControlUsable(SettingsContext* ctx, WORD dialogId, WORD controlId, DWORD flags);
-const DWORD* ApiGetCapsKindList(int* count);

@@ -50,6 +50,63 @@ int CALLBACK MatchFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPA
     return 1;
 }
 
+// A file that does not exist yet, made for a moment (with one missing folder level)
+// to show that the name can be made, and removed again with the folder when the
+// probe goes. A file of that name is never truncated: it is made only as a new file.
+class Probe {
+public:
+    explicit Probe(LPCWSTR path) : path_(path) {
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+            ok_ = true;
+            return;
+        }
+        HANDLE file = Create();
+        if (file == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || !MakeFolder()) return;
+            file = Create();
+            if (file == INVALID_HANDLE_VALUE) return;
+        }
+        CloseHandle(file);
+        made_ = ok_ = true;
+    }
+    ~Probe() {
+        if (made_) DeleteFileW(path_);
+        if (folder_[0]) RemoveDirectoryW(folder_);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    HANDLE Create() const {
+        return CreateFileW(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    // The folder that the name's last backslash ends; false without one or when it
+    // cannot be made.
+    bool MakeFolder() {
+        WCHAR folder[CMN_PATH_CCH];
+        lstrcpynW(folder, path_, CMN_PATH_CCH);
+        LPWSTR slash = nullptr;
+        for (LPWSTR p = folder; *p; ++p) {
+            if (*p == u'\\') slash = p;
+        }
+        if (!slash) return false;
+        *slash = 0;
+        if (!CreateDirectoryW(folder, nullptr)) return false;
+        lstrcpynW(folder_, folder, CMN_PATH_CCH);
+        return true;
+    }
+
+    LPCWSTR path_;
+    WCHAR folder_[CMN_PATH_CCH] = {};
+    bool made_ = false;
+    bool ok_ = false;
+};
+
+bool ProbeNewFile(LPCWSTR path) { return Probe(path).ok(); }
+
 }  // namespace
 
 BOOL ApiIsAlphanumeric(LPCSTR text) {
@@ -121,39 +178,43 @@ BOOL ApiGetFullPath(LPCSTR name, LPSTR output) {
     if (!name) return FALSE;
     WCHAR path[CMN_PATH_CCH];
     CmnAnsiToWide(path, name, CMN_PATH_CCH);
-    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-        // A probe file shows that the name can be made; it is made only where no file
-        // of that name exists, and removed again with any folder made for it.
-        WCHAR folder[CMN_PATH_CCH] = {};
-        bool madeFolder = false;
-        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FALSE;
-            lstrcpynW(folder, path, CMN_PATH_CCH);
-            LPWSTR slash = nullptr;
-            for (LPWSTR p = folder; *p; ++p) {
-                if (*p == u'\\') slash = p;
-            }
-            if (!slash) return FALSE;
-            *slash = 0;
-            if (!CreateDirectoryW(folder, nullptr)) return FALSE;
-            madeFolder = true;
-            file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file == INVALID_HANDLE_VALUE) {
-                RemoveDirectoryW(folder);
-                return FALSE;
-            }
-        }
-        CloseHandle(file);
-        DeleteFileW(path);
-        if (madeFolder) RemoveDirectoryW(folder);
-    }
+    if (!ProbeNewFile(path)) return FALSE;
     WCHAR full[CMN_PATH_CCH] = {};
     DWORD n = GetFullPathNameW(path, CMN_PATH_CCH, full, nullptr);
     if (!n || n >= CMN_PATH_CCH) return FALSE;
     if (output) CmnWideToAnsi(output, full, CMN_PATH_CCH);
     return TRUE;
+}
+
+BOOL ApiGetShortPath(LPCWSTR path, LPWSTR output) {
+    if (!path || !output) return FALSE;
+    if (!CmnIsWin9x()) {
+        lstrcpynW(output, path, CMN_PATH_CCH);
+        return TRUE;
+    }
+    // A name must exist to have a short form: a file to be is made for the question.
+    Probe probe(path);
+    if (!probe.ok()) return FALSE;
+    DWORD n = GetShortPathNameW(path, output, CMN_PATH_CCH);
+    if (!n || n >= CMN_PATH_CCH) {
+        output[0] = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ApiCheckUserFile(SettingsContext*, int kind, LPCSTR path) {
+    if (!path || (kind != 2 && kind != 3)) return FALSE;
+    WCHAR wide[CMN_PATH_CCH];
+    CmnAnsiToWide(wide, path, CMN_PATH_CCH);
+    if (!CmnIsAbsolutePath(wide)) return FALSE;
+    if (kind == 2) {
+        HFILE file = HFILE_ERROR;
+        if (!StgOpenBitmapFile(wide, &file)) return FALSE;
+        _lclose(file);
+        return TRUE;
+    }
+    int length = 0;
+    const char* extension = ApiGetExtensionPart(path, &length);
+    return CmnFileExists(wide) && length == 3 && lstrcmpiA(extension, "qpo") == 0 ? TRUE : FALSE;
 }

@@ -81,6 +81,24 @@ TEST(ApiTables, LevelLimitsNeverShrink) {
     }
 }
 
+TEST(ApiTables, TrayIndexHasTwoEntriesForTray4) {
+    int count = 0;
+    const uint32_t* trays = TblApiTrayIndex(&count);
+    ASSERT_EQ(count, 32);
+    std::set<uint32_t> seen;
+    for (int i = 0; i < count; ++i) {
+        if (!trays[i]) continue;
+        // Only tray 4 (manual and multi-purpose) has two entries.
+        EXPECT_TRUE(seen.insert(trays[i]).second || trays[i] == 4) << i;
+    }
+    EXPECT_EQ(trays[0], 1u);
+    EXPECT_EQ(trays[3], 256u);
+    EXPECT_EQ(trays[27], 4u);
+    EXPECT_EQ(trays[28], 4u);
+    EXPECT_EQ(trays[29], 286u);
+    EXPECT_EQ(seen.size(), 17u);
+}
+
 TEST(ApiTables, IdMaskRunsDoNotOverlap) {
     std::set<std::pair<int, int>> seen;
     int rows = 0;

@@ -69,6 +69,29 @@ TEST_F(FilePathsTest, FullPathNamesAndTheirFilePart) {
     }
 }
 
+// The volumes keep no 8.3 names: an existing path comes back as given, with the
+// folder queries' two-call rule; a missing one fails with the error of what is missing.
+TEST_F(FilePathsTest, ShortPathNamesOfExistingPathsOnly) {
+    WriteFile(u"C:\\Long Folder\\long name.txt", "x");
+    const std::u16string path = u"c:\\long folder\\Long Name.txt";
+    WCHAR buf[MAX_PATH];
+    EXPECT_EQ(GetShortPathNameW(path.c_str(), buf, MAX_PATH), path.size());
+    EXPECT_EQ(std::u16string(buf), path);
+    EXPECT_EQ(GetShortPathNameW(path.c_str(), buf, DWORD(path.size())), path.size() + 1);
+    EXPECT_EQ(GetShortPathNameW(path.c_str(), nullptr, 0), path.size() + 1);
+    const struct {
+        const char16_t* path;
+        DWORD error;
+    } missing[] = {{u"C:\\Long Folder\\none.txt", ERROR_FILE_NOT_FOUND},
+                   {u"C:\\No Folder\\none.txt", ERROR_PATH_NOT_FOUND},
+                   {nullptr, ERROR_INVALID_PARAMETER}};
+    for (const auto& c : missing) {
+        SetLastError(0);
+        EXPECT_EQ(GetShortPathNameW(c.path, buf, MAX_PATH), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
 TEST_F(FilePathsTest, CurrentFolderServesRelativeNames) {
     WCHAR buf[MAX_PATH];
     EXPECT_EQ(GetCurrentDirectoryW(MAX_PATH, buf), 3u);
