@@ -443,7 +443,7 @@ def gen_misc(d):
 def gen_api_tables(d, out):
     """The driver API's status and capability tables, level limits and build id masks."""
     status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'origin'])
-    caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'origin'])
+    caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'form', 'answer', 'args', 'origin'])
     limits = read_table(d, 'api_level_limits.tsv', ['level', 'status1', 'status2', 'caps1', 'caps2', 'origin'])
     masks = read_table(d, 'api_id_masks.tsv', ['kind', 'ids', 'feature', 'origin'])
     trays = read_table(d, 'api_tray_index.tsv', ['index', 'tray', 'origin'])
@@ -469,10 +469,25 @@ def gen_api_tables(d, out):
     ids = [num(r, 'id', 1, 0x30000) for r in caps]
     if ids != list(range(1, 128)) + list(range(257, 283)) + [0x30000]:
         raise TableError('api_caps_table.tsv: ids 1-127, 257-282 and 0x30000 in order')
+    forms = {'-': (0, 0), 'flag': (1, 0), 'number': (2, 0), 'values': (3, 0), 'names24': (4, 24),
+             'names64': (4, 64), 'names260': (4, 260), 'pair16': (5, 0), 'pair32': (6, 0), 'sizes': (7, 0)}
     for r in caps:
         item = 0 if r['item'] == '-' else num(r, 'item', 1, 0xffff)
         name = 'nullptr' if r['name'] == '-' else c_str(r['name'], r)
-        out.append('    {%d, %d, %d, %s},\n' % (num(r, 'id'), num(r, 'on', 0, 1), item, name))
+        if r['form'] not in forms:
+            raise TableError('%s: form is one of %s' % (r['_where'], ', '.join(sorted(forms))))
+        form, width = forms[r['form']]
+        if (form == 0) != (r['on'] == '0'):
+            raise TableError('%s: a row has a form exactly when it is on' % r['_where'])
+        if r['answer'] != '-' and not re.match(r'^[a-z0-9]+$', r['answer']):
+            raise TableError('%s: an answer is a lower-case word' % r['_where'])
+        answer = 'nullptr' if r['answer'] == '-' else c_str(r['answer'], r)
+        args = [] if r['args'] == '-' else values_list(r, 'args')
+        if len(args) > 5:
+            raise TableError('%s: at most 5 args' % r['_where'])
+        out.append('    {%d, %d, %d, %s, %d, %d, %s, %d, {%s}},\n' % (
+            num(r, 'id'), num(r, 'on', 0, 1), item, name, form, width, answer, len(args),
+            ', '.join(map(str, args + [0] * (5 - len(args))))))
     out.append('};\n\nconst ApiLevelLimit kApiLimits[] = {\n')
     if [num(r, 'level', 0, 16) for r in limits] != list(range(17)):
         raise TableError('api_level_limits.tsv: levels 0-16 in order')

@@ -538,6 +538,15 @@ struct ApiCapsRow {
     uint16_t on;
     uint16_t item;  // 0: none
     const char* name;  // null for the rows that are off
+    uint16_t form;       // ApiCapsForm
+    uint16_t slotWidth;  // bytes of a name slot (name lists only)
+    const char* answer;  // how the answer is made; null: no handler
+    int32_t argCount;
+    int32_t args[5];
+};
+enum ApiCapsForm : uint16_t {
+    kCapsFormNone, kCapsFormFlag, kCapsFormNumber, kCapsFormValues, kCapsFormNames, kCapsFormPair16,
+    kCapsFormPair32, kCapsFormSizes,
 };
 
 // The highest status and capability id of each range known at a driver-API level.

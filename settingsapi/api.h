@@ -350,3 +350,32 @@ inline void ApiPutRecordU32(void* record, DWORD offset, DWORD value) {
     BYTE* p = static_cast<BYTE*>(record) + offset;
     for (int i = 0; i < 4; ++i) p[i] = BYTE(value >> (8 * i));
 }
+
+// ---- Capability answers ----
+
+// The handler bound to a capability row by its answer, or null.
+CapsHandler ApiCapsHandlerFor(const ApiCapsRow* row);
+// The row of a capability id (1-127, 257-282, 0x30000), or null.
+const ApiCapsRow* ApiCapsFindRow(DWORD id);
+
+// Listers of model options: codes (context, 16-bit array or none, item) and names
+// (context, wide slots or none, slot width in characters, item); count or -1.
+typedef int (*ApiCapsCodeLister)(SettingsContext* ctx, WORD* codes, WORD item);
+typedef int (*ApiCapsNameLister)(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD item);
+
+// The shared list operations of the capability answers. A list is fetched with no
+// buffer for its count, then with a buffer of that many elements; name slots hold
+// ANSI text of the system code page.
+LONG ApiCapsAlwaysOne(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsCommandValues(SettingsContext* ctx, DWORD id, LONG* values, WORD item);
+LONG ApiCapsCommandNames(SettingsContext* ctx, DWORD id, LPSTR slots, WORD item, int width, ApiCapsCodeLister codes,
+                         ApiCapsNameLister names);
+LONG ApiCapsOptionValues(SettingsContext* ctx, DWORD id, LONG* values, WORD item);
+LONG ApiCapsOptionNames(SettingsContext* ctx, DWORD id, LPSTR slots, WORD item, int width, int mode);
+LONG ApiCapsWidenCodes(SettingsContext* ctx, DWORD id, LONG* values, WORD item, ApiCapsCodeLister codes);
+LONG ApiCapsNarrowNames(SettingsContext* ctx, DWORD id, LPSTR slots, int width, WORD item, ApiCapsNameLister names);
+// A wide name into one slot of width bytes; false (the slot untouched) when its ANSI
+// form with the terminator does not fit.
+bool ApiCapsPutName(LPCWSTR name, LPSTR slot, int width);
+// The API string that stands for an option's string in names of mode 0, or 0.
+WORD ApiMapNameString(WORD optionString);

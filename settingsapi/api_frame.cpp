@@ -46,8 +46,9 @@ void BindStatusHandlers(StatusRecord& r, uint16_t has) {
     }
 }
 
-// The records made once from the static rows; the handlers of an id are bound
-// where the id's answer is written.
+// The records made once from the static rows; a status row's handlers are bound
+// from the handler rows of its id, a capability row's by the answer the row names
+// (ApiCapsHandlerFor).
 Tables& GetTables() {
     static Tables tables = [] {
         Tables t{};
@@ -64,7 +65,7 @@ Tables& GetTables() {
         }
         const ApiCapsRow* caps = TblApiCapsRows(&n);
         for (int i = 0; i < n && i < kCapsFirst + kCapsSecond + 1; ++i) {
-            t.caps[i] = CapsRecord{caps[i].id, caps[i].on, 1, caps[i].item, nullptr};
+            t.caps[i] = CapsRecord{caps[i].id, caps[i].on, 1, caps[i].item, ApiCapsHandlerFor(&caps[i])};
         }
         t.capsCount = n;
         return t;

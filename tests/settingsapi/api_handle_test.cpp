@@ -116,16 +116,16 @@ protected:
         g_answer = 42;
     }
     void TearDown() override {
-        for (CapsRecord* r : bound_) r->handler = nullptr;
+        for (auto& [r, handler] : bound_) r->handler = handler;
         ApiTest::TearDown();
     }
     void Bind(long id) {
         CapsRecord* r = ApiFindCapsRecord(id);
         ASSERT_NE(r, nullptr);
+        bound_.emplace_back(r, r->handler);
         r->handler = CountingHandler;
-        bound_.push_back(r);
     }
-    std::vector<CapsRecord*> bound_;
+    std::vector<std::pair<CapsRecord*, CapsHandler>> bound_;
 };
 
 TEST_F(DispatcherTest, HandlerAnswersAndKeepsTheLastErrorOnSuccess) {
@@ -142,7 +142,8 @@ TEST_F(DispatcherTest, HandlerAnswersAndKeepsTheLastErrorOnSuccess) {
     EXPECT_EQ(g_calls, 2);
     // Off rows and rows without a handler answer 0 without a call.
     EXPECT_EQ(ApiQueryCapability(ctx, 58, nullptr), 0);
-    EXPECT_EQ(ApiQueryCapability(ctx, 18, nullptr), 0);
+    ASSERT_EQ(ApiFindCapsRecord(258)->handler, nullptr);
+    EXPECT_EQ(ApiQueryCapability(ctx, 258, nullptr), 0);
     EXPECT_EQ(g_calls, 2);
 }
 
