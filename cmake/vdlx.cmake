@@ -27,14 +27,19 @@ function(vdlx_module name)
   endif()
 endfunction()
 
-# One GoogleTest executable per area: every .cpp of the folder.
+# One GoogleTest executable per area: every .cpp of the folder. TIMEOUT gives its
+# tests a longer limit than the test run's default (areas that start whole programs).
 function(vdlx_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+  set(timeout)
+  if(T_TIMEOUT)
+    set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
   vdlx_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ${timeout} ENVIRONMENT "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # Resources of a shared library: the resource script (see tools/rc/vdlx_rc.py) is
