@@ -222,6 +222,17 @@ TEST_F(CapsTest, OptionNamesByNamingMode) {
     EXPECT_EQ(ApiCapsOptionNames(ctx_, 0, nullptr, 1, width, 1), -1) << "an item without node";
 }
 
+TEST(CapsNames, OptionStringsMapToTheirApiStrings) {
+    const struct {
+        WORD option, api;
+    } cases[] = {
+        // The first and last rows, two options of one API string, then options never named.
+        {2284, 261}, {2285, 262}, {2672, 92}, {2669, 92}, {2132, 60405}, {3228, 13652},
+        {0, 0},      {2283, 0},   {3229, 0},  {60405, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApiMapNameString(c.option), c.api) << c.option;
+}
+
 TEST(CapsNames, NameSlotsAreNeverCut) {
     plattest::Profile().acp = 932;
     const struct {
