@@ -371,4 +371,18 @@ TEST_F(ShiftMarginTest, OnlyTheSecondShiftMarginCounts) {
     }
 }
 
+// The corner positions of a model whose corner switch has no position list.
+class CornerListTest : public apitest::CapsTest {};
+
+TEST_F(CornerListTest, FailingListAnswersZero) {
+    // The corner switch is usable, but the model has no corner-position list to read.
+    OpenWith("*OpenUI *QDV_qdmFunc2SelectEdgeCorner: Boolean\n*DefaultQDV_qdmFunc2SelectEdgeCorner: False\n"
+             "*CloseUI\n");
+    ASSERT_EQ(Caps(108), 1);
+    ASSERT_EQ(MdlQueryOptionValues(ctx_, nullptr, 690), -1);
+    DWORD values[8] = {};
+    EXPECT_EQ(Caps(109), 0);
+    EXPECT_EQ(Caps(109, values), 0);
+}
+
 }  // namespace
