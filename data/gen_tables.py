@@ -450,6 +450,15 @@ def gen_api_tables(d, out):
     if [num(r, 'index', 0, 31) for r in trays] != list(range(32)):
         raise TableError('api_tray_index.tsv: entries 0-31 in order')
     out.append('\nconst uint32_t kApiTrays[] = {%s};\n' % ', '.join(str(num(r, 'tray', 0, 0xffff)) for r in trays))
+    names = read_table(d, 'api_name_strings.tsv', ['option', 'api', 'origin'])
+    seen = set()
+    for r in names:
+        option = num(r, 'option', 1, 0xffff)
+        if option in seen:
+            raise TableError('%s: option string %d twice' % (r['_where'], option))
+        seen.add(option)
+    out.append('const ApiNameStringRow kApiNames[] = {%s};\n' % ', '.join(
+        '{%d, %d}' % (num(r, 'option', 1, 0xffff), num(r, 'api', 1, 0xffff)) for r in names))
     expect = list(range(1, 80)) + list(range(257, 270))
     if [num(r, 'id', 1, 0xffff) for r in status] != expect:
         raise TableError('api_status_table.tsv: ids 1-79 and 257-269 in order')
@@ -528,6 +537,8 @@ def gen_api_tables(d, out):
                '    return kApiSwitches;\n}\n' % len(switches))
     out.append('const uint32_t* TblApiTrayIndex(int* count) {\n    if (count) *count = %d;\n'
                '    return kApiTrays;\n}\n' % len(trays))
+    out.append('const ApiNameStringRow* TblApiNameStrings(int* count) {\n    if (count) *count = %d;\n'
+               '    return kApiNames;\n}\n' % len(names))
     out.append('namespace {\n')
 
 

@@ -569,6 +569,12 @@ const ApiLevelLimit* TblApiLevelLimits();          // levels 0-16
 const ApiIdMaskRow* TblApiIdMaskRows();
 // The tray of each per-tray item index of the tray status (0: none); 32 entries.
 const uint32_t* TblApiTrayIndex(int* count);
+// The API string that names an option string in the name lists of mode 0; each option once, api never 0.
+struct ApiNameStringRow {
+    uint16_t option;
+    uint16_t api;
+};
+const ApiNameStringRow* TblApiNameStrings(int* count);  // 57 rows
 
 // ---------------------------------------------------------------- feature-module tables
 

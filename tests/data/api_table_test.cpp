@@ -1,5 +1,5 @@
 // Invariants of the driver API's tables: status and capability rows, level limits and
-// build id masks.
+// build id masks, the name strings of the name lists.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -98,6 +98,24 @@ TEST(ApiTables, TrayIndexHasTwoEntriesForTray4) {
     EXPECT_EQ(trays[28], 4u);
     EXPECT_EQ(trays[29], 286u);
     EXPECT_EQ(seen.size(), 17u);
+}
+
+TEST(ApiTables, NameStringsNameEachOptionOnce) {
+    int count = 0;
+    const ApiNameStringRow* rows = TblApiNameStrings(&count);
+    ASSERT_EQ(count, 57);
+    std::set<uint16_t> options;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(rows[i].option);
+        // A second row of an option would never be read; 0 is the lookup's "not named".
+        EXPECT_TRUE(options.insert(rows[i].option).second);
+        EXPECT_NE(rows[i].option, 0);
+        EXPECT_NE(rows[i].api, 0);
+    }
+    EXPECT_EQ(rows[0].option, 2284);
+    EXPECT_EQ(rows[0].api, 261);
+    EXPECT_EQ(rows[count - 1].option, 3228);
+    EXPECT_EQ(rows[count - 1].api, 13652);
 }
 
 TEST(ApiTables, IdMaskRunsDoNotOverlap) {

@@ -222,6 +222,17 @@ TEST_F(CapsTest, OptionNamesByNamingMode) {
     EXPECT_EQ(ApiCapsOptionNames(ctx_, 0, nullptr, 1, width, 1), -1) << "an item without node";
 }
 
+TEST(CapsNames, OptionStringsMapToTheirApiStrings) {
+    const struct {
+        WORD option, api;
+    } cases[] = {
+        // The first and last rows, two options of one API string, then options never named.
+        {2284, 261}, {2285, 262}, {2672, 92}, {2669, 92}, {2132, 60405}, {3228, 13652},
+        {0, 0},      {2283, 0},   {3229, 0},  {60405, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApiMapNameString(c.option), c.api) << c.option;
+}
+
 TEST(CapsNames, NameSlotsAreNeverCut) {
     plattest::Profile().acp = 932;
     const struct {
@@ -358,6 +369,20 @@ TEST_F(ShiftMarginTest, OnlyTheSecondShiftMarginCounts) {
         StgFlushContextCache(1);
         MdlFreeModelCache();
     }
+}
+
+// The corner positions of a model whose corner switch has no position list.
+class CornerListTest : public apitest::CapsTest {};
+
+TEST_F(CornerListTest, FailingListAnswersZero) {
+    // The corner switch is usable, but the model has no corner-position list to read.
+    OpenWith("*OpenUI *QDV_qdmFunc2SelectEdgeCorner: Boolean\n*DefaultQDV_qdmFunc2SelectEdgeCorner: False\n"
+             "*CloseUI\n");
+    ASSERT_EQ(Caps(108), 1);
+    ASSERT_EQ(MdlQueryOptionValues(ctx_, nullptr, 690), -1);
+    DWORD values[8] = {};
+    EXPECT_EQ(Caps(109), 0);
+    EXPECT_EQ(Caps(109, values), 0);
 }
 
 }  // namespace
