@@ -110,7 +110,9 @@ public:
         // Unclipped again: a frame around it all.
         ok = hp::SetClipRects(dc_, {}) && ok;
         ok = hp::SetPen(dc_, hp::Pen{PS_SOLID, std::max(1, dpi_ / 100), RGB(0, 0, 0)}) && ok;
-        ok = hp::SetBrush(dc_, hp::Brush{hp::Brush::Null}) && ok;
+        hp::Brush hollow;
+        hollow.kind = hp::Brush::Null;
+        ok = hp::SetBrush(dc_, hollow) && ok;
         ok = hp::Rectangle(dc_, X(0.03), Y(0.02), X(0.97), Y(0.85)) && ok;
         return ok;
     }

@@ -61,7 +61,7 @@ PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
     RECT bounds{0, 0, bm->width, bm->height};
     if (!IntersectRect(&area, &area, &bounds)) return false;
     std::string tmp = pngPath + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    FILE* volatile f = std::fopen(tmp.c_str(), "wb");  // kept across the PNG library's longjmp
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
