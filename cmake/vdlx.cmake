@@ -39,6 +39,8 @@ function(vdlx_test name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # The discovery splits a list value into separate arguments, so the environment
+    # comes last: its second entry would otherwise swallow any property after it.
     PROPERTIES ${timeout} ENVIRONMENT "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

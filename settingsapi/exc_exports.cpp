@@ -1,19 +1,9 @@
 // The exports of the conflict API. Text is ANSI; results are 0 success, 1 see the
 // returned length, -1 failure, -2 invalid data. No C++ exception leaves an export.
 #include "settingsapi/exc.h"
-
-#define EXCAPI extern "C" __attribute__((visibility("default")))
+#include "settingsapi/exc_export.h"
 
 namespace {
-
-template <class Result, class Body>
-Result Guarded(Result failure, Body body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
-    }
-}
 
 ExcHandle* Of(void* handle) { return static_cast<ExcHandle*>(handle); }
 

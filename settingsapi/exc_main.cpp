@@ -3,8 +3,7 @@
 // exception leaves an export: a failure inside answers the export's failure result.
 #include "common/modeldata/model_image.h"
 #include "settingsapi/api.h"
-
-#define EXCAPI extern "C" __attribute__((visibility("default")))
+#include "settingsapi/exc_export.h"
 
 namespace {
 
@@ -17,14 +16,15 @@ BOOL ExcDllMain(HINSTANCE, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-// Runs an export's body; a C++ exception that escapes it gives the failure result.
-template <class Result, class Body>
-Result Guarded(Result failure, Body body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
+// The context of a handle for a status call, or null: an id outside the supported
+// status set stores error 2 on the handle.
+SettingsContext* StatusContext(DWORD handle, DWORD id) {
+    SettingsContext* ctx = ApiContextOfHandle(handle);
+    if (ctx && !ApiIsSupported(1, long(id))) {
+        ApiSetLastError(ctx, API_ERROR_UNSUPPORTED);
+        return nullptr;
     }
+    return ctx;
 }
 
 }  // namespace
@@ -117,24 +117,16 @@ EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) {
 
 EXCAPI LONG WINAPI VDLXDrvSetStatus(DWORD handle, DWORD id, void* record, BYTE* changed, DWORD mode) {
     return Guarded<LONG>(-1, [&]() -> LONG {
-        SettingsContext* ctx = ApiContextOfHandle(handle);
+        SettingsContext* ctx = StatusContext(handle, id);
         if (!ctx) return -1;
-        if (!ApiIsSupported(1, long(id))) {
-            ApiSetLastError(ctx, API_ERROR_UNSUPPORTED);
-            return -1;
-        }
         return ApiSetStatus(ctx, long(id), record, changed, mode);
     });
 }
 
 EXCAPI LONG WINAPI VDLXDrvGetStatus(DWORD handle, DWORD id, void* record, DWORD version) {
     return Guarded<LONG>(-1, [&]() -> LONG {
-        SettingsContext* ctx = ApiContextOfHandle(handle);
+        SettingsContext* ctx = StatusContext(handle, id);
         if (!ctx) return -1;
-        if (!ApiIsSupported(1, long(id))) {
-            ApiSetLastError(ctx, API_ERROR_UNSUPPORTED);
-            return -1;
-        }
         return ApiGetStatus(ctx, long(id), record, version);
     });
 }
