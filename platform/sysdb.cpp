@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #include "platform/sysdb_internal.h"
 
@@ -19,10 +20,24 @@ namespace {
 // How long a writer waits for another process's transaction before giving up.
 constexpr int kBusyWaitMs = 60000;
 
+// A statement kept prepared for the life of its connection: SQL text is parsed
+// once, not on every call. A statement in use by an enclosing Stmt is busy; a
+// second Stmt of the same text meanwhile gets a private one.
+struct CachedStmt {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     pid_t pid = 0;
     std::string root;
+    std::unordered_map<std::string, CachedStmt, TextHash, std::equal_to<>> stmts;
 };
 
 std::recursive_mutex g_dbMutex;
@@ -30,12 +45,19 @@ Connection g_conn;
 thread_local int t_depth = 0;
 
 void CloseConnection() {
-    // A connection inherited through fork() belongs to the parent: leave it alone.
-    if (g_conn.db && g_conn.pid == getpid()) sqlite3_close_v2(g_conn.db);
+    // A connection inherited through fork() belongs to the parent: leave it and its
+    // statements alone.
+    if (g_conn.db && g_conn.pid == getpid()) {
+        for (auto& [text, cached] : g_conn.stmts) sqlite3_finalize(cached.stmt);
+        sqlite3_close_v2(g_conn.db);
+    }
     g_conn = Connection{};
 }
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Runs one statement without rows through the connection's statement cache.
+bool Run(sqlite3* db, const char* sql) { return plat::sysdb::Stmt(db, sql).Run(); }
 
 // Holds an exclusive lock on the root's database lock file while alive.
 struct InitLock {
@@ -101,17 +123,17 @@ DWORD Transaction(bool write, const std::function<DWORD(sqlite3*)>& fn) {
     sqlite3* db = Connect();
     if (!db) return ERROR_CANTOPEN;
     if (t_depth > 0) return fn(db);  // joins the transaction in progress
-    if (!Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN")) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    if (!Run(db, write ? "BEGIN IMMEDIATE" : "BEGIN")) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
     ++t_depth;
     DWORD rc = fn(db);
     --t_depth;
     if (rc == ERROR_SUCCESS) {
-        if (!Exec(db, "COMMIT")) {
-            Exec(db, "ROLLBACK");
+        if (!Run(db, "COMMIT")) {
+            Run(db, "ROLLBACK");
             return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
         }
     } else {
-        Exec(db, "ROLLBACK");
+        Run(db, "ROLLBACK");
     }
     return rc;
 }
@@ -120,11 +142,36 @@ DWORD Transaction(bool write, const std::function<DWORD(sqlite3*)>& fn) {
 
 namespace plat::sysdb {
 
+// Statements of the process's connection come from its cache (every Stmt is made
+// with g_dbMutex held, inside a transaction); others are prepared for this use only.
 Stmt::Stmt(sqlite3* db, const char* sql) {
+    if (db == g_conn.db && g_conn.pid == getpid()) {
+        auto it = g_conn.stmts.find(std::string_view(sql));
+        if (it == g_conn.stmts.end()) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return;
+            it = g_conn.stmts.emplace(sql, CachedStmt{s, false}).first;
+        }
+        if (!it->second.busy) {
+            it->second.busy = true;
+            stmt_ = it->second.stmt;
+            busy_ = &it->second.busy;
+            return;
+        }
+    }
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::~Stmt() {
+    if (!busy_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    // Back to the cache, ready for the next use: no rows pending, no values bound.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    *busy_ = false;
+}
 
 Stmt& Stmt::Bind(int i, int64_t v) {
     if (stmt_ && sqlite3_bind_int64(stmt_, i, v) != SQLITE_OK) failed_ = true;

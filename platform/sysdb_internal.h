@@ -14,7 +14,8 @@ struct sqlite3_stmt;
 
 namespace plat::sysdb {
 
-// A prepared statement of the process's connection, finalised when it goes.
+// A prepared statement of the process's connection. Statements of the same text are
+// prepared once per connection and kept; each Stmt leaves its statement reset.
 // Binding indexes start at 1, column indexes at 0, as SQLite counts them.
 class Stmt {
 public:
@@ -41,6 +42,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool* busy_ = nullptr;  // the cache's mark, when the statement is the cache's
     bool failed_ = false;
 };
 
