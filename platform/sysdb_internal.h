@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 
 #include "platform/internal.h"
@@ -54,6 +56,50 @@ private:
 // same thread join the outer transaction.
 DWORD Read(const std::function<DWORD(sqlite3*)>& fn);
 DWORD Write(const std::function<DWORD(sqlite3*)>& fn);
+
+// Where the database stands: equal valid stamps taken at two moments mean that no
+// process committed a write in between (see the generation file in sysdb.cpp). A
+// stamp is invalid while a write may be under way, also this thread's own.
+struct Stamp {
+    uint64_t connection = 0;
+    uint64_t generation = 0;
+    bool valid() const { return connection != 0; }
+    bool operator==(const Stamp&) const = default;
+};
+Stamp CurrentStamp();
+
+// Answers kept per key while the database stays as it was when they were read.
+// Find answers a kept value only while CurrentStamp() equals the stamp it was
+// read at; Keep keeps a value read after `before` was taken only when nothing was
+// written since. The keeper of a process-wide cache holds its own lock.
+template <class Key, class Value, class Hash = std::hash<Key>>
+class StampedCache {
+public:
+    bool Find(const Stamp& now, const Key& key, Value* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!now.valid() || now != stamp_) return false;
+        auto it = map_.find(key);
+        if (it == map_.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    void Keep(const Stamp& before, const Key& key, const Value& value) {
+        if (!before.valid() || CurrentStamp() != before) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stamp_ != before) {
+            map_.clear();
+            stamp_ = before;
+        }
+        if (map_.size() >= kMaxEntries) map_.clear();
+        map_[key] = value;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 256;
+    std::mutex mutex_;
+    Stamp stamp_;
+    std::unordered_map<Key, Value, Hash> map_;
+};
 
 // The id of the last row inserted through the connection.
 int64_t LastId(sqlite3* db);
