@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 pid_t ThreadId() { return plat::ThreadId(); }
 
 struct MutexCore : plat::KObject {
-    pid_t pid = getpid();  // a forked child does not share it
+    pid_t pid = plat::ProcessId();  // a forked child does not share it
     int fd = -1;           // lock file of a named mutex
     std::mutex m;
     std::condition_variable cv;
@@ -60,7 +60,7 @@ struct OwnedMutexes {
     ~OwnedMutexes() {
         pid_t me = ThreadId();
         for (auto& c : list) {
-            if (c->pid != getpid()) continue;  // inherited through fork: not ours
+            if (c->pid != plat::ProcessId()) continue;  // inherited through fork: not ours
             std::lock_guard<std::mutex> lock(c->m);
             if (c->owner != me) continue;
             if (c->fd >= 0) {
@@ -113,7 +113,7 @@ bool TakeOverFile(int fd) {
     bool abandoned = false;
     for (ssize_t i = 0; i < n; ++i) abandoned = abandoned || (buf[i] != ' ' && buf[i] != '\n');
     char mark[48];
-    snprintf(mark, sizeof mark, "%d %d\n", int(getpid()), int(ThreadId()));
+    snprintf(mark, sizeof mark, "%d %d\n", int(plat::ProcessId()), int(ThreadId()));
     WriteOwnerMark(fd, mark);
     return abandoned;
 }
@@ -187,7 +187,7 @@ namespace plat {
 
 DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
     auto ref = std::static_pointer_cast<MutexRef>(handle);
-    if (ref->core->pid != getpid()) {
+    if (ref->core->pid != plat::ProcessId()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
@@ -270,7 +270,7 @@ PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
 
 PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     auto ref = plat::LookupAs<MutexRef>(mutex, plat::Kind::Mutex);
-    if (!ref || ref->core->pid != getpid()) {
+    if (!ref || ref->core->pid != plat::ProcessId()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -82,7 +82,7 @@ void CloseConnection() {
     // statements alone. The generation file's descriptor and mapping are this
     // process's own copies either way (a child opens the file again, so that its
     // flock is not the parent's).
-    if (g_conn.db && g_conn.pid == getpid()) {
+    if (g_conn.db && g_conn.pid == plat::ProcessId()) {
         for (auto& [text, cached] : g_conn.stmts) sqlite3_finalize(cached.stmt);
         sqlite3_close_v2(g_conn.db);
     }
@@ -186,10 +186,10 @@ sqlite3* Connect() {
         });
     });
     std::string root = plat::RootDir();
-    if (g_conn.db && (g_conn.pid != getpid() || g_conn.root != root)) CloseConnection();
+    if (g_conn.db && (g_conn.pid != plat::ProcessId() || g_conn.root != root)) CloseConnection();
     if (!g_conn.db && !root.empty()) {
         g_conn.db = OpenDatabase(root);
-        g_conn.pid = getpid();
+        g_conn.pid = plat::ProcessId();
         g_conn.root = root;
         if (g_conn.db) {
             g_conn.gen = OpenGeneration(root);
@@ -233,7 +233,7 @@ namespace plat::sysdb {
 // Statements of the process's connection come from its cache (every Stmt is made
 // with g_dbMutex held, inside a transaction); others are prepared for this use only.
 Stmt::Stmt(sqlite3* db, const char* sql) {
-    if (db == g_conn.db && g_conn.pid == getpid()) {
+    if (db == g_conn.db && g_conn.pid == plat::ProcessId()) {
         auto it = g_conn.stmts.find(std::string_view(sql));
         if (it == g_conn.stmts.end()) {
             sqlite3_stmt* s = nullptr;
