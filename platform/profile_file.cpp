@@ -286,8 +286,13 @@ bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>
 
 bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A path is kept as it was written: a full one means the same file at every
+    // read; any other is taken with the current folder it is relative to.
+    const bool full = (winPath.size() >= 3 && winPath[1] == u':' && (winPath[2] == u'\\' || winPath[2] == u'/')) ||
+                      (winPath.size() >= 2 && winPath[0] == u'\\' && winPath[1] == u'\\');
+    std::u16string key = full ? std::u16string() : CurrentDirectory() + char16_t(0);
+    key += winPath;
     // The same text decodes apart in another ANSI code page.
-    std::u16string key = CanonicalPath(winPath);
     key += char16_t(0);
     key += char16_t(ResolveCodePage(CP_ACP));
     if (Ready()) {

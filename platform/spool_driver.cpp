@@ -214,12 +214,26 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
         SetLastError(ERROR_INVALID_ENVIRONMENT);
         return FALSE;
     }
-    DriverRow d;
-    DWORD rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
-        plat::spool::PrinterRow p;
-        if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
-        return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &d);
-    });
+    // The driver of a printer, kept while the database stays as it was.
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        DriverRow driver;
+    };
+    static plat::sysdb::StampedCache<std::string, Found> drivers;
+    const std::string key = std::to_string(h->id) + '|' + plat::ToUtf8(env);
+    const plat::sysdb::Stamp stamp = plat::sysdb::CurrentStamp();
+    Found found;
+    if (!drivers.Find(stamp, key, &found)) {
+        found.rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+            plat::spool::PrinterRow p;
+            if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
+            return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &found.driver);
+        });
+        if (found.rc == ERROR_SUCCESS || found.rc == ERROR_PRINTER_DELETED || found.rc == ERROR_UNKNOWN_PRINTER_DRIVER)
+            drivers.Keep(stamp, key, found);
+    }
+    const DWORD rc = found.rc;
+    const DriverRow& d = found.driver;
     if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
         return FALSE;

@@ -117,6 +117,32 @@ TEST_F(SpoolKeptTest, AnotherProcessesChangeOfPrintersIsSeenAtTheNextOpen) {
     }
 }
 
+// The driver of a printer is kept too: once another process has deleted the
+// printer, a handle still open on it gets no driver.
+TEST_F(SpoolKeptTest, ADriverOfAPrinterDeletedByAnotherProcessIsNotAnswered) {
+    HANDLE h = Add(u"Driven");
+    ASSERT_NE(h, nullptr);
+    auto driverOf = [h](DWORD* error) {
+        BYTE buf[4096];
+        DWORD needed = 0;
+        SetLastError(0);
+        BOOL ok = GetPrinterDriverW(h, nullptr, 3, buf, sizeof buf, &needed);
+        *error = GetLastError();
+        return ok && std::u16string(reinterpret_cast<DRIVER_INFO_3W*>(buf)->pName) == spooltest::kDriver;
+    };
+    DWORD error = 0;
+    ASSERT_TRUE(driverOf(&error));
+    ASSERT_TRUE(driverOf(&error));
+    ASSERT_EQ(InOtherProcess([this] {
+                  HANDLE mine = Open(u"Driven", PRINTER_ALL_ACCESS);
+                  return mine && DeletePrinter(mine) && ClosePrinter(mine) ? 0 : 1;
+              }),
+              0);
+    EXPECT_FALSE(driverOf(&error));
+    EXPECT_EQ(error, DWORD(ERROR_PRINTER_DELETED));
+    ClosePrinter(h);
+}
+
 // While another process is writing (from the moment it has marked the root's write
 // generation odd until it ends its mark), nothing read may be kept: its commit can
 // land between any two calls. A writer killed half-way leaves the mark on, and the
