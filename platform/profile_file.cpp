@@ -223,7 +223,8 @@ static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Docu
 }
 
 void Keeper::Close() {
-    if (fd_ >= 0 && pid_ == ProcessId()) close(fd_);
+    // A forked child closes only its own copy: the parent's instance lives on.
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
     changes_.clear();
     files_.clear();
