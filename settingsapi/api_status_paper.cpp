@@ -236,7 +236,8 @@ LONG SetOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const LONG length = LONG(ApiRecordU32(record, 12));
     const DWORD orientation = ApiRecordU32(record, 16);
     if (paper == kCustomOutPaper) {
-        if (version == 1) return -1;
+        // A side of no length is no paper, whether or not the model describes the sides.
+        if (version == 1 || width <= 0 || length <= 0) return -1;
         if (!Valid(ctx, kPrintFreeWidth, StgUserUnitsToItem(ctx, 0, width)) ||
             !Valid(ctx, kPrintFreeLength, StgUserUnitsToItem(ctx, 0, length)))
             return -1;
