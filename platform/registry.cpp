@@ -227,16 +227,17 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
         std::string cacheKey = IsPredefined(key, LONG(0x80000002)) ? "HKEY_LOCAL_MACHINE" : UserRootName();
         cacheKey += '|' + std::to_string(desired) + (MachineWritable() ? "|w" : "|r");
         for (const auto& part : parts) cacheKey += '\\' + Fold(part);
-        const sysdb::Stamp stamp = sysdb::CurrentStamp();
-        Opened o;
-        if (!opened.Find(stamp, cacheKey, &o)) {
-            o.rc = sysdb::Read(body);
-            o.id = id;
-            o.rights = rights;
-            o.machine = machine;
-            if (o.rc == ERROR_SUCCESS || o.rc == ERROR_FILE_NOT_FOUND || o.rc == ERROR_ACCESS_DENIED)
-                opened.Keep(stamp, cacheKey, o);
-        }
+        const Opened o = opened.Get(
+            cacheKey,
+            [&](Opened* r) {
+                r->rc = sysdb::Read(body);
+                r->id = id;
+                r->rights = rights;
+                r->machine = machine;
+            },
+            [](const Opened& r) {
+                return r.rc == ERROR_SUCCESS || r.rc == ERROR_FILE_NOT_FOUND || r.rc == ERROR_ACCESS_DENIED;
+            });
         rc = o.rc;
         id = o.id;
         rights = o.rights;

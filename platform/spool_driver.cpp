@@ -220,18 +220,18 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
         DriverRow driver;
     };
     static plat::sysdb::StampedCache<std::string, Found> drivers;
-    const std::string key = std::to_string(h->id) + '|' + plat::ToUtf8(env);
-    const plat::sysdb::Stamp stamp = plat::sysdb::CurrentStamp();
-    Found found;
-    if (!drivers.Find(stamp, key, &found)) {
-        found.rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
-            plat::spool::PrinterRow p;
-            if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
-            return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &found.driver);
+    const Found found = drivers.Get(
+        std::to_string(h->id) + '|' + plat::ToUtf8(env),
+        [&](Found* f) {
+            f->rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+                plat::spool::PrinterRow p;
+                if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
+                return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &f->driver);
+            });
+        },
+        [](const Found& f) {
+            return f.rc == ERROR_SUCCESS || f.rc == ERROR_PRINTER_DELETED || f.rc == ERROR_UNKNOWN_PRINTER_DRIVER;
         });
-        if (found.rc == ERROR_SUCCESS || found.rc == ERROR_PRINTER_DELETED || found.rc == ERROR_UNKNOWN_PRINTER_DRIVER)
-            drivers.Keep(stamp, key, found);
-    }
     const DWORD rc = found.rc;
     const DriverRow& d = found.driver;
     if (rc != ERROR_SUCCESS) {

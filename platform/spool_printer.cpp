@@ -265,16 +265,15 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER
         int64_t id = 0;
     };
     static plat::sysdb::StampedCache<std::string, Found> opened;
-    const std::string key = plat::sysdb::Fold(printerName);
-    const plat::sysdb::Stamp stamp = plat::sysdb::CurrentStamp();
-    Found found;
-    if (!opened.Find(stamp, key, &found)) {
-        PrinterRow p;
-        found.rc = plat::sysdb::Read([&](sqlite3* db) { return plat::spool::FindPrinter(db, printerName, &p); });
-        found.id = p.id;
+    const Found found = opened.Get(
+        plat::sysdb::Fold(printerName),
+        [&](Found* f) {
+            PrinterRow p;
+            f->rc = plat::sysdb::Read([&](sqlite3* db) { return plat::spool::FindPrinter(db, printerName, &p); });
+            f->id = p.id;
+        },
         // A database that cannot be read now may be readable at the next call.
-        if (found.rc == ERROR_SUCCESS || found.rc == ERROR_INVALID_PRINTER_NAME) opened.Keep(stamp, key, found);
-    }
+        [](const Found& f) { return f.rc == ERROR_SUCCESS || f.rc == ERROR_INVALID_PRINTER_NAME; });
     if (found.rc != ERROR_SUCCESS) return Fail(found.rc);
     *printer = NewHandle(found.id, access);
     return TRUE;

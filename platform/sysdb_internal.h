@@ -75,6 +75,17 @@ Stamp CurrentStamp();
 template <class Key, class Value, class Hash = std::hash<Key>>
 class StampedCache {
 public:
+    // The kept answer for key, else what read(&value) reads, kept when worth(value)
+    // says that it will hold while the database does (not a failure to read).
+    template <class Read, class Worth>
+    Value Get(const Key& key, Read read, Worth worth) {
+        const Stamp stamp = CurrentStamp();
+        Value value{};
+        if (Find(stamp, key, &value)) return value;
+        read(&value);
+        if (worth(value)) Keep(stamp, key, value);
+        return value;
+    }
     bool Find(const Stamp& now, const Key& key, Value* out) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!now.valid() || now != stamp_) return false;
