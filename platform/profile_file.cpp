@@ -43,6 +43,7 @@ struct KeptFile {
     bool ok = false;
     DWORD err = 0;
     std::shared_ptr<const Document> doc;
+    mode_t mode = 0;  // of the file read
     std::vector<std::pair<int, uint64_t>> watches;  // watch and its change count when read
 };
 
@@ -52,7 +53,8 @@ constexpr size_t kMaxKeptFiles = 64;
 
 class Keeper {
 public:
-    bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err);
+    // mode (may be null) receives the file's mode bits when it was read.
+    bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode);
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
         Close();
@@ -149,10 +151,7 @@ std::string Encode(const Document& doc) {
 // The lock that serialises writers of one file: a lock file of the root's own, named
 // after the file, so that the simulated folders hold nothing but the INI files.
 bool LockFor(const std::string& host, DWORD* err, int* out) {
-    std::string dir = RootDir() + "/kernel";
-    mkdir(dir.c_str(), 0755);
-    dir += "/profile-locks";
-    mkdir(dir.c_str(), 0755);
+    const std::string kernel = RootDir() + "/kernel", dir = kernel + "/profile-locks";
     uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a of the host path
     for (unsigned char c : host) {
         h ^= c;
@@ -161,6 +160,12 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
     char name[40];
     snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
     int fd = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        // The root's first profile write makes the lock folder.
+        mkdir(kernel.c_str(), 0755);
+        mkdir(dir.c_str(), 0755);
+        fd = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         *err = plat::ErrorFromErrno(errno);
         return false;
@@ -203,7 +208,8 @@ std::u16string ResolvePath(std::u16string_view file) {
 }
 
 // Reads a file from the disk.
-static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Document* doc, DWORD* err) {
+static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Document* doc, DWORD* err,
+                         mode_t* mode) {
     std::string& host = *hostOut;
     if (!MapPath(winPath, &host, err)) return false;
     Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
@@ -216,6 +222,7 @@ static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Docu
         *err = ERROR_ACCESS_DENIED;
         return false;
     }
+    *mode = st.st_mode;
     std::string bytes;
     if (!ReadAll(fd.fd, &bytes, err)) return false;
     *doc = Decode(bytes);
@@ -285,7 +292,7 @@ bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>
     }
 }
 
-bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
+bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     // A path is kept as it was written: a full one means the same file at every
     // read; any other is taken with the current folder it is relative to.
@@ -302,6 +309,7 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
         if (it != files_.end() && Current(it->second)) {
             *doc = it->second.doc;
             *err = it->second.err;
+            if (mode) *mode = it->second.mode;
             return it->second.ok;
         }
     }
@@ -316,10 +324,11 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
     }
     auto parsed = std::make_shared<Document>();
     std::string host;
-    const bool ok = f.ok = ReadFromDisk(winPath, &host, parsed.get(), &f.err);
+    const bool ok = f.ok = ReadFromDisk(winPath, &host, parsed.get(), &f.err, &f.mode);
     f.doc = std::move(parsed);
     *doc = f.doc;
     *err = f.err;
+    if (mode) *mode = f.mode;
     // A file that could not be read for any other reason than its absence is read
     // again next time; so is one whose path led elsewhere once watched.
     const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;
@@ -332,7 +341,7 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
 
 
 bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
-    return g_keeper.Load(winPath, doc, err);
+    return g_keeper.Load(winPath, doc, err, nullptr);
 }
 
 bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), void* ctx, DWORD* err) {
@@ -343,29 +352,22 @@ bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), voi
     if (!LockFor(host, err, &lockFd)) return false;
     Fd lock(lockFd);  // released with the descriptor
 
+    // The file as it is now, under the lock: kept in memory while nothing changed it.
     Document doc;
     mode_t mode = 0644;
-    Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd >= 0) {
-        struct stat st;
-        if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            *err = ERROR_ACCESS_DENIED;
-            return false;
-        }
+    std::shared_ptr<const Document> now;
+    DWORD readErr = 0;
+    mode_t found = 0;
+    if (g_keeper.Load(winPath, &now, &readErr, &found)) {
         // The read-only attribute is the owner's write bit.
-        if (!(st.st_mode & S_IWUSR)) {
+        if (!(found & S_IWUSR)) {
             *err = ERROR_ACCESS_DENIED;
             return false;
         }
-        std::string bytes;
-        if (!ReadAll(fd.fd, &bytes, err)) return false;
-        doc = Decode(bytes);
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        *err = plat::ErrorFromErrno(errno);
-        return false;
-    } else if (MissingError(host) == ERROR_PATH_NOT_FOUND) {
-        *err = ERROR_PATH_NOT_FOUND;
+        doc = *now;
+        mode = found & 07777;
+    } else if (readErr != ERROR_FILE_NOT_FOUND) {
+        *err = readErr;
         return false;
     }
     if (!edit(doc, ctx)) return true;

@@ -21,6 +21,7 @@ class ProfileKeptTest : public testkit::RootTest {
 public:
     using RootTest::Host;
     using RootTest::MakeDirs;
+    using RootTest::ReadFile;
     using RootTest::WriteFile;
 
 protected:
@@ -97,6 +98,40 @@ TEST_F(ProfileKeptTest, AChangeOnDiskIsSeenByTheNextRead) {
         DWORD error = 0;
         EXPECT_EQ(ValueOf(kIni, &error), c.value);
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// A profile write edits the file as it is on disk, not as it was read: what
+// another writer added meanwhile stays, and a file made read-only meanwhile refuses.
+TEST_F(ProfileKeptTest, AWriteEditsTheFileAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::function<void(ProfileKeptTest*)> change;  // between the read and the write
+        bool written;
+        DWORD error;
+        std::string content;  // afterwards
+    };
+    const std::string before = "[S]\r\nk=1\r\n";
+    const Case cases[] = {
+        {"another key added meanwhile",
+         [](ProfileKeptTest* t) { t->WriteFile(kIni, "[S]\r\nk=1\r\nother=2\r\n"); }, true, 0,
+         "[S]\r\nk=1\r\nother=2\r\nnew=3\r\n"},
+        {"made read-only meanwhile",
+         [](ProfileKeptTest* t) { chmod(t->Host(kIni).c_str(), 0444); }, false, DWORD(ERROR_ACCESS_DENIED),
+         before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod(Host(kIni).c_str(), 0644);
+        WriteFile(kIni, before);
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(ValueOf(kIni), u"1");
+        c.change(this);
+        SetLastError(0);
+        EXPECT_EQ(WritePrivateProfileStringW(u"S", u"new", u"3", kIni.c_str()) != 0, c.written);
+        if (!c.written) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(ReadFile(kIni), c.content);
     }
 }
 
