@@ -344,8 +344,16 @@ bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWO
     return g_keeper.Load(winPath, doc, err, nullptr);
 }
 
-bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), void* ctx, DWORD* err) {
+bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx, DWORD* err) {
     *err = 0;
+    if (calls.unchanged) {
+        std::shared_ptr<const Document> now;
+        DWORD readErr = 0;
+        mode_t found = 0;
+        if (g_keeper.Load(winPath, &now, &readErr, &found) && (found & S_IWUSR) && calls.unchanged(*now, ctx)) {
+            return true;
+        }
+    }
     std::string host;
     if (!MapPath(winPath, &host, err)) return false;
     int lockFd = -1;
@@ -370,7 +378,7 @@ bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), voi
         *err = readErr;
         return false;
     }
-    if (!edit(doc, ctx)) return true;
+    if (!calls.edit(doc, ctx)) return true;
     return ReplaceFile(host, Encode(doc), mode, err);
 }
 
