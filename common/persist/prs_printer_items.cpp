@@ -2,6 +2,7 @@
 // their INI keys) and the printer's section of the per-printer settings INI; the
 // packed lock and job-action groups; the load at context creation.
 #include <cstring>
+#include <optional>
 
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
@@ -427,6 +428,10 @@ BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx) {
 // ---- Loads of a context ----
 
 BOOL PrsLoadPrinterData(HANDLE printer, int selection, SettingsContext* ctx) {
+    // One hold for both loads of a context: the mutex lets its owner in again, and
+    // other processes find the printer's stores as both loads found them.
+    std::optional<CmnGlobalMutexHold> hold;
+    if (ctx && ctx->state) hold.emplace(ctx);
     switch (selection) {
         case -1:
             PrsLoadItemClass(printer, ctx, -1, 0);
