@@ -200,7 +200,7 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode,
 }  // namespace
 
 std::u16string ResolvePath(std::u16string_view file) {
-    std::u16string windows = Profile().windowsDir;
+    std::u16string windows = SharedProfile()->windowsDir;
     if (file.empty()) return windows + u"\\win.ini";
     bool bare = file.find_first_of(u"\\/:") == std::u16string_view::npos;
     if (bare) return windows + u"\\" + std::u16string(file);
