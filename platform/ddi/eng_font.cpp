@@ -371,24 +371,27 @@ FONTOBJ* CreateFont(const FontSpec& spec) {
         {
             std::lock_guard<std::mutex> lock(g_ftMutex);
             if (!Library() || !MatchFont(spec.family, spec.weight, spec.italic, &file, &index, &found)) {
-                LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("found", "none").str());
+                if (RecordingCalls())
+                    LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("found", "none").str());
                 return nullptr;
             }
             if (FT_New_Face(Library(), file.c_str(), index, &f->face) != 0) {
                 f->face = nullptr;
-                LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("file", file).str());
+                if (RecordingCalls())
+                    LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("file", file).str());
                 return nullptr;
             }
             metrics = FaceMetrics(f->face);
         }
         // A family the machine lacks is replaced by the one fontconfig finds.
         const bool fallback = !EqualFamily(found, spec.family);
-        LogCall("CreateFont", Args()
-                                  .Add("family", '"' + ToUtf8(spec.family) + '"')
-                                  .Add("found", '"' + ToUtf8(found) + '"')
-                                  .Add("fallback", fallback ? "yes" : "no")
-                                  .Add("file", file)
-                                  .str());
+        if (RecordingCalls())
+            LogCall("CreateFont", Args()
+                                      .Add("family", '"' + ToUtf8(spec.family) + '"')
+                                      .Add("found", '"' + ToUtf8(found) + '"')
+                                      .Add("fallback", fallback ? "yes" : "no")
+                                      .Add("file", file)
+                                      .str());
         f->file = file;
         f->family = family = found;
         style = f->face->style_name ? FromUtf8(f->face->style_name) : u"Regular";
@@ -468,7 +471,8 @@ ENGAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
 
 ENGAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, PVOID* data) {
     return Guard<ULONG>(0, [&]() -> ULONG {
-        LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
+        if (RecordingCalls())
+            LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
         Font* f = FontOf(font);
         if (!f || !glyphs || !data || count == 0 || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
             SetLastError(ERROR_INVALID_PARAMETER);

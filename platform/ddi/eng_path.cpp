@@ -202,7 +202,8 @@ ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) {
 
 ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
     return Guard<PATHOBJ*>(nullptr, [&]() -> PATHOBJ* {
-        LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
+        if (RecordingCalls())
+            LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
         if (!clip) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;

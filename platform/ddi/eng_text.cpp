@@ -114,10 +114,12 @@ ENGAPI BOOL WINAPI STROBJ_bEnum(STROBJ* string, ULONG* count, PGLYPHPOS* positio
 ENGAPI BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                               RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
-        args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
-        LogCall("EngTextOut", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
+            args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
+            LogCall("EngTextOut", args.str());
+        }
         const raster::Pixels dst = PixelsOf(SurfaceOf(surface) ? surface : nullptr);
         String* s = Strings().Find(string);
         Font* f = FontOf(font);
