@@ -85,7 +85,7 @@ struct PathCommand : Command {
 
     bool Draw(Dc& dc, LONG dx, LONG dy) override {
         CallObjects obj;
-        obj.path = plat::eng::CreatePath(Moved(figures, dx, dy));
+        obj.path = plat::eng::CreatePath(dx || dy ? Moved(figures, dx, dy) : figures);
         RECTFX fx;
         PATHOBJ_vGetBounds(obj.path, &fx);
         const LONG grow = std::max<LONG>(penDesc.width, 1) / 2 + 1;

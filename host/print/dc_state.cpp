@@ -85,6 +85,10 @@ BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b) {
 BOOL SetPen(HDC handle, const Pen& pen) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The same pen again keeps its brush, as a selected pen keeps its realisation.
+    const bool same = dc->penDesc.style == pen.style && dc->penDesc.width == pen.width &&
+                      dc->penDesc.colour == pen.colour && (dc->pen != nullptr) == ((pen.style & 0xF) != PS_NULL);
+    if (same) return TRUE;
     dc->penDesc = pen;
     dc->pen.reset();
     if ((pen.style & 0xF) != PS_NULL) {
@@ -99,6 +103,10 @@ BOOL SetPen(HDC handle, const Pen& pen) {
 BOOL SetBrush(HDC handle, const Brush& brush) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The same solid colour again keeps its brush.
+    if (brush.kind == Brush::Solid && dc->brush && dc->brush->desc.kind == Brush::Solid &&
+        dc->brush->desc.colour == brush.colour)
+        return TRUE;
     dc->brush.reset();
     if (brush.kind != Brush::Null) {
         dc->brush = std::make_shared<BrushObject>();
@@ -110,6 +118,8 @@ BOOL SetBrush(HDC handle, const Brush& brush) {
 BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The font selected already keeps its realisation.
+    if (dc->font && std::memcmp(&dc->font->logfont, &lf, sizeof lf) == 0) return TRUE;
     // The em height: a negative height is the em, a positive one the cell; none
     // is twelve points.
     LONG em = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
