@@ -416,16 +416,23 @@ Font* FontOf(FONTOBJ* font) { return font ? Fonts().Find(font) : nullptr; }
 
 GlyphEntry* GlyphOfFont(Font* f, HGLYPH hg, ULONG mode) { return Glyph(f, hg, mode); }
 
-HGLYPH GlyphOf(FONTOBJ* font, char16_t ch) {
-    Font* f = FontOf(font);
-    if (!f) return 0;
+HGLYPH GlyphIndex(Font* f, char16_t ch) {
+    if (auto it = f->indices.find(ch); it != f->indices.end()) return it->second;
+    HGLYPH hg = 0;
     if (f->face) {
         std::lock_guard<std::mutex> lock(g_ftMutex);
-        return FT_Get_Char_Index(f->face, ch);
+        hg = FT_Get_Char_Index(f->face, ch);
+    } else {
+        for (size_t i = 0; i < f->spec.glyphs.size() && !hg; ++i)
+            if (f->spec.glyphs[i].first == ch) hg = HGLYPH(i + 1);
     }
-    for (size_t i = 0; i < f->spec.glyphs.size(); ++i)
-        if (f->spec.glyphs[i].first == ch) return HGLYPH(i + 1);
-    return 0;
+    f->indices.emplace(ch, hg);
+    return hg;
+}
+
+HGLYPH GlyphOf(FONTOBJ* font, char16_t ch) {
+    Font* f = FontOf(font);
+    return f ? GlyphIndex(f, ch) : 0;
 }
 
 POINTFIX GlyphAdvance(FONTOBJ* font, HGLYPH glyph) {

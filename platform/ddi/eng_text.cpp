@@ -42,16 +42,16 @@ STROBJ* CreateString(const StringSpec& spec) {
     bool level = true;
     for (size_t i = 0; i < spec.text.size(); ++i) {
         GLYPHPOS gp{};
-        gp.hg = indices ? HGLYPH(spec.text[i]) : GlyphOf(spec.font, spec.text[i]);
+        gp.hg = indices ? HGLYPH(spec.text[i]) : GlyphIndex(f, spec.text[i]);
         if (i < spec.positions.size()) {
             gp.ptl = spec.positions[i];
         } else {
             gp.ptl = POINTL{LONG(std::floor((x + 8) / 16.0)), LONG(std::floor((y + 8) / 16.0))};
         }
-        const POINTFIX adv = GlyphAdvance(spec.font, gp.hg);
+        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
+        const POINTFIX adv = g ? g->advance : POINTFIX{0, 0};
         x += adv.x;
         y += adv.y;
-        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
         if (g) gp.pgdf = &g->bits.gdf;
         if (!s->glyphs.empty() && gp.ptl.y != s->glyphs.front().ptl.y) level = false;
         // The cell of the glyph: its advance along the baseline, ascent to descent.
