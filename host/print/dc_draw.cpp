@@ -42,11 +42,9 @@ LINEATTRS LineOf(const Pen& pen) {
 struct CallObjects {
     PATHOBJ* path = nullptr;
     CLIPOBJ* clip = nullptr;
-    XFORMOBJ* xform = nullptr;
     ~CallObjects() {
         if (path) EngDeletePath(path);
         if (clip) plat::eng::DeleteClip(clip);
-        if (xform) plat::eng::DeleteXform(xform);
     }
 };
 
@@ -94,7 +92,7 @@ struct PathCommand : Command {
         bool visible = false;
         obj.clip = dc.MakeClip(*this, bounds, dx, dy, &visible);
         if (!visible) return true;
-        obj.xform = plat::eng::CreateXform(XFORML{1, 0, 0, 1, 0, 0});
+        if (!dc.identity) dc.identity = plat::eng::CreateXform(XFORML{1, 0, 0, 1, 0, 0});
         LINEATTRS la = LineOf(penDesc);
         POINTL origin{dx, dy};  // patterns stay fixed to the page
         BRUSHOBJ* penBo = stroke && pen ? BrushOf(dc, *pen) : nullptr;
@@ -103,11 +101,11 @@ struct PathCommand : Command {
             if (plat::eng::RecordingCalls())
                 LogDrv("DrvStrokeAndFillPath", plat::eng::Args().Hex("mix", mix).Add("mode", fillMode).str());
             return dc.Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
-                       dc.pso, obj.path, obj.clip, obj.xform, penBo, &la, fillBo, &origin, mix, fillMode) == TRUE;
+                       dc.pso, obj.path, obj.clip, dc.identity, penBo, &la, fillBo, &origin, mix, fillMode) == TRUE;
         }
         bool ok = true;
         if (fillBo) ok = Fill(dc, obj.path, obj.clip, fillBo, &origin, fillMode) && ok;
-        if (penBo) ok = Stroke(dc, obj.path, obj.clip, obj.xform, penBo, &origin, &la) && ok;
+        if (penBo) ok = Stroke(dc, obj.path, obj.clip, dc.identity, penBo, &origin, &la) && ok;
         return ok;
     }
 };

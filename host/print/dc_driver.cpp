@@ -63,6 +63,7 @@ Dc* DcOf(HDC handle) {
 }
 
 Dc::~Dc() {
+    if (identity) plat::eng::DeleteXform(identity);
     if (handle) plat::eng::RemovePrinterDc(handle);
     if (hdev) plat::eng::DeleteDevice(hdev);
     if (module) FreeLibrary(module);

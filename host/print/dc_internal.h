@@ -91,6 +91,7 @@ public:
     POINTFIX current{};
     bool inPath = false, pathReady = false;
     std::vector<plat::eng::Figure> path;
+    XFORMOBJ* identity = nullptr;  // the paths' transform, made once
 
     template <class F>
     F Fn(ULONG index) const {
