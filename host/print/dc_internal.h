@@ -28,6 +28,7 @@ struct BrushObject {
 
 struct FontObject {
     LOGFONTW logfont{};
+    LONG em = 0;  // the em height the logical font asked for on its device
     FONTOBJ* fo = nullptr;
     LONG ascent = 0, descent = 0;
     LONG underlineOffset = 0, underlineSize = 1;  // below the baseline, pixels

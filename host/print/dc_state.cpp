@@ -118,12 +118,12 @@ BOOL SetBrush(HDC handle, const Brush& brush) {
 BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
-    // The font selected already keeps its realisation.
-    if (dc->font && std::memcmp(&dc->font->logfont, &lf, sizeof lf) == 0) return TRUE;
     // The em height: a negative height is the em, a positive one the cell; none
     // is twelve points.
     LONG em = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
     if (lf.lfHeight == 0) em = LONG(std::lround(12.0 * std::max<ULONG>(dc->gdi.ulLogPixelsY, 1) / 72.0));
+    // The font selected already keeps its realisation.
+    if (dc->font && dc->font->em == em && std::memcmp(&dc->font->logfont, &lf, sizeof lf) == 0) return TRUE;
     FONTOBJ* fo = Realize(lf, em, 0);
     if (!fo) return FALSE;
     const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
@@ -143,6 +143,7 @@ BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     }
     auto f = std::make_shared<FontObject>();
     f->logfont = lf;
+    f->em = em;
     f->fo = fo;
     plat::eng::FontExtent(fo, &f->ascent, &f->descent);
     const double scale = double(want) / units;
