@@ -61,6 +61,16 @@ bool Dc::Submit(std::unique_ptr<Command> cmd) {
 
 CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy, bool* visible) {
     const RECTL surface{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    plat::eng::ClipSpec spec;
+    auto trivial = [&] {
+        *visible = true;
+        spec.complexity = DC_TRIVIAL;
+        spec.bounds = bounds;
+        return plat::eng::CreateClip(spec);
+    };
+    // Most calls are unclipped and lie on the surface.
+    const bool empty = bounds.left >= bounds.right || bounds.top >= bounds.bottom;
+    if (!cmd.clipSet && !empty && Contains(surface, bounds)) return trivial();
     std::vector<RECTL> region;
     if (!cmd.clipSet) {
         region.push_back(surface);
@@ -78,12 +88,7 @@ CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy,
     }
     *visible = !touched.empty();
     if (touched.empty()) return nullptr;
-    plat::eng::ClipSpec spec;
-    if (touched.size() == 1 && Contains(touched[0], bounds)) {
-        spec.complexity = DC_TRIVIAL;
-        spec.bounds = bounds;
-        return plat::eng::CreateClip(spec);
-    }
+    if (touched.size() == 1 && Contains(touched[0], bounds)) return trivial();
     // The same region keeps its id, so that a module can cache it.
     std::vector<LONG> key;
     for (const RECTL& r : touched) key.insert(key.end(), {r.left, r.top, r.right, r.bottom});

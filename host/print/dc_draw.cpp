@@ -144,9 +144,9 @@ Figure& OpenFigure(Dc& dc) {
     return dc.path.back();
 }
 
-void AddPoints(Figure& f, bool bezier, const std::vector<POINTFIX>& points) {
+void AddPoints(Figure& f, bool bezier, const POINTFIX* points, size_t count) {
     if (f.runs.empty() || f.runs.back().bezier != bezier) f.runs.push_back(Figure::Run{bezier, {}});
-    f.runs.back().points.insert(f.runs.back().points.end(), points.begin(), points.end());
+    f.runs.back().points.insert(f.runs.back().points.end(), points, points + count);
 }
 
 // Draws the figures of the context's path, or of a single call outside a path.
@@ -167,20 +167,20 @@ BOOL DrawPath(Dc& dc, std::vector<Figure> figures, bool stroke, bool fill) {
 }
 
 // Lines and curves: into the path under construction, or drawn at once.
-BOOL Segment(HDC handle, bool bezier, const std::vector<POINTFIX>& points) {
+BOOL Segment(HDC handle, bool bezier, const POINTFIX* points, size_t count) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
-    if (points.empty()) return TRUE;
+    if (count == 0) return TRUE;
     if (dc->inPath) {
-        AddPoints(OpenFigure(*dc), bezier, points);
-        dc->current = points.back();
+        AddPoints(OpenFigure(*dc), bezier, points, count);
+        dc->current = points[count - 1];
         return TRUE;
     }
-    Figure f;
-    f.start = dc->current;
-    AddPoints(f, bezier, points);
-    dc->current = points.back();
-    return DrawPath(*dc, {f}, true, false);
+    std::vector<Figure> figures(1);
+    figures[0].start = dc->current;
+    AddPoints(figures[0], bezier, points, count);
+    dc->current = points[count - 1];
+    return DrawPath(*dc, std::move(figures), true, false);
 }
 
 }  // namespace
@@ -201,7 +201,10 @@ BOOL MoveToEx(HDC handle, int x, int y, POINT* previous) {
     return TRUE;
 }
 
-BOOL LineTo(HDC handle, int x, int y) { return Segment(handle, false, {Fix(x, y)}); }
+BOOL LineTo(HDC handle, int x, int y) {
+    const POINTFIX to = Fix(x, y);
+    return Segment(handle, false, &to, 1);
+}
 
 BOOL PolyBezierTo(HDC handle, const POINT* points, DWORD count) {
     if (!points || count % 3) {
@@ -210,7 +213,7 @@ BOOL PolyBezierTo(HDC handle, const POINT* points, DWORD count) {
     }
     std::vector<POINTFIX> pts;
     for (DWORD i = 0; i < count; ++i) pts.push_back(Fix(points[i].x, points[i].y));
-    return Segment(handle, true, pts);
+    return Segment(handle, true, pts.data(), pts.size());
 }
 
 BOOL BeginPath(HDC handle) {
