@@ -8,7 +8,8 @@
 // application here sets pen, brush and text colour before every object, so a
 // driver that sent unchanged state again would write about one state record
 // an object. With VDLX_BENCH_PS=FILE it also writes the same drawing as
-// PostScript for a raster peer to print (print_peer.sh).
+// PostScript for a raster peer to print (print_peer.sh); with
+// VDLX_BENCH_RECORDS set it prints the records and bytes of each kind a page.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
