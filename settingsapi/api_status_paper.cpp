@@ -228,15 +228,15 @@ LONG SetOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 3);
     if (!LevelOffers(kOutPaperLevels, version)) return -1;
     const DWORD paper = ApiRecordU32(record, 4);
-    // The same size as the paper and the custom output size have no option code in
-    // the output paper map: the first needs no test, the second is judged by its size.
-    const bool ownCode = paper != kSameAsPaper && paper != kCustomOutPaper;
-    if (ownCode && (!Allowed(ctx, kOutPaperSize, paper) || !Valid(ctx, kOutPaperSize, paper))) return -1;
+    // The same size as the paper needs no validity of its own.
+    if (!Allowed(ctx, kOutPaperSize, paper)) return -1;
+    if (paper != kSameAsPaper && !Valid(ctx, kOutPaperSize, paper)) return -1;
     const LONG width = LONG(ApiRecordU32(record, 8));
     const LONG length = LONG(ApiRecordU32(record, 12));
     const DWORD orientation = ApiRecordU32(record, 16);
     if (paper == kCustomOutPaper) {
-        if (version == 1) return -1;
+        // A side of no length is no paper, whether or not the model describes the sides.
+        if (version == 1 || width <= 0 || length <= 0) return -1;
         if (!Valid(ctx, kPrintFreeWidth, StgUserUnitsToItem(ctx, 0, width)) ||
             !Valid(ctx, kPrintFreeLength, StgUserUnitsToItem(ctx, 0, length)))
             return -1;

@@ -297,4 +297,41 @@ TEST_F(PaperStatusTest, OutputPaperSize) {
     }
 }
 
+// The custom output size is an option of the output paper: a set of it stands through
+// the propagation and verify, and reads back with its size.
+TEST_F(PaperStatusTest, CustomOutputSizeIsSetAndReadBack) {
+    ASSERT_NE(Open(), nullptr);
+    Record v2(2, 448, 1480, 2100);
+    ASSERT_EQ(Set(8, v2), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Get(ctx_, 46), 448u);
+    Record back(0);
+    ASSERT_EQ(ApiGetStatus(ctx_, 8, back.bytes, 2), 32);
+    EXPECT_EQ(back.at(4), 448u);
+    EXPECT_EQ(back.at(8), 1480u);
+    EXPECT_EQ(back.at(12), 2100u);
+
+    Record smaller(2, 448, 1000, 1500);
+    ASSERT_EQ(Set(8, smaller), 0) << ApiGetLastError(ctx_);
+    ASSERT_EQ(ApiGetStatus(ctx_, 8, back.bytes, 2), 32);
+    EXPECT_EQ(back.at(8), 1000u);
+    EXPECT_EQ(back.at(12), 1500u);
+
+    // A side of no length is refused and leaves the size as it was.
+    for (const DWORD side : {0u, 0x80000000u}) {
+        for (Record empty : {Record(2, 448, side, 1500), Record(2, 448, 1500, side)}) {
+            ApiSetLastError(ctx_, 0);
+            EXPECT_EQ(Set(8, empty), -1);
+            EXPECT_EQ(ApiGetLastError(ctx_), API_ERROR_REFUSED);
+            ASSERT_EQ(ApiGetStatus(ctx_, 8, back.bytes, 2), 32);
+            EXPECT_EQ(back.at(4), 448u);
+            EXPECT_EQ(back.at(8), 1000u);
+            EXPECT_EQ(back.at(12), 1500u);
+        }
+    }
+
+    Record same(1, 1024);
+    ASSERT_EQ(Set(8, same), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Get(ctx_, 46), 1024u);
+}
+
 }  // namespace
