@@ -196,7 +196,7 @@ ENGAPI void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, PRECTFX bounds) {
 }
 
 ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) {
-    LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
+    if (RecordingCalls()) LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
     Paths().Remove(path);
 }
 

@@ -215,7 +215,7 @@ ENGAPI SURFOBJ* WINAPI EngLockSurface(HSURF surface) {
 
 ENGAPI void WINAPI EngUnlockSurface(SURFOBJ* surface) {
     GuardVoid([&] {
-        LogCall("EngUnlockSurface", surface && SurfaceOf(surface) ? "" : "unknown");
+        if (RecordingCalls()) LogCall("EngUnlockSurface", surface && SurfaceOf(surface) ? "" : "unknown");
     });
 }
 
