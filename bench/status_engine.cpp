@@ -1,6 +1,8 @@
 // The driver API's status engine on one handle: gets and sets by status id, each set
 // with its gates, snapshot, propagation, changed-status set and verify; and the
-// settings-file write that a set makes when it commits (its share of a set).
+// settings-file write that a set makes when it commits (its share of a set); and, to
+// show where a set's time goes, the printer opening of one call and the reload of
+// the printer data that each set makes.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_machine.h"
@@ -18,6 +20,14 @@ struct Handle {
         ctx = ApiContextOfHandle(ApiOpenHandle("Bench"));
         if (!ctx) {
             fprintf(stderr, "no driver-API handle\n");
+            abort();
+        }
+        // The settings folder exists as the driver's set-up makes it, so that the
+        // settings files are really read and written.
+        WCHAR folder[CMN_PATH_CCH] = {};
+        if (!CmnGetSettingsFolderForPrinter(folder, CMN_PATH_CCH, machine.printer()) ||
+            (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) {
+            fprintf(stderr, "no settings folder\n");
             abort();
         }
     }
@@ -69,5 +79,23 @@ void BM_SetStatusSettingsWrite(benchmark::State& state) {
     for (auto _ : state) PrsWriteItem(ctx->printer, ctx, item, CmnGetSettingsIniPath(ctx));
 }
 BENCHMARK(BM_SetStatusSettingsWrite);
+
+// The printer opening and closing that every call of the handle makes.
+void BM_CallPrinter(benchmark::State& state) {
+    SettingsContext* ctx = TheHandle().ctx;
+    for (auto _ : state) {
+        ApiCallPrinter printer(ctx, state.range(0) != 0);
+        benchmark::DoNotOptimize(printer.ok());
+    }
+}
+BENCHMARK(BM_CallPrinter)->Arg(0)->Arg(1);
+
+// The reload of the printer-data items that a set makes before its gates.
+void BM_SetStatusReload(benchmark::State& state) {
+    SettingsContext* ctx = TheHandle().ctx;
+    ApiCallPrinter printer(ctx, true);
+    for (auto _ : state) PrsLoadPrinterData(ctx->printer, 1, ctx);
+}
+BENCHMARK(BM_SetStatusReload);
 
 }  // namespace

@@ -130,6 +130,8 @@ std::string ExportNameForOrdinal(const void* base, WORD ordinal);
 // ---- Threads ----
 // The calling thread's kernel id (cached per thread; right again after fork).
 pid_t ThreadId();
+// The process id (kept; right again after fork).
+pid_t ProcessId();
 
 // ---- Allocation failure injection, shared by every allocator of the platform. ----
 bool AllocationShouldFail();

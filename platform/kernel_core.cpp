@@ -125,7 +125,12 @@ namespace {
 // The thread id is asked on every lock entry: keep it per thread, and forget it in a
 // forked child, whose only thread has a new id.
 thread_local pid_t t_threadId = 0;
-const int g_forkHook = pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+// The process id, asked on every database call and lock: kept, and forgotten likewise.
+std::atomic<pid_t> g_processId{0};
+const int g_forkHook = pthread_atfork(nullptr, nullptr, [] {
+    t_threadId = 0;
+    g_processId = 0;
+});
 
 }  // namespace
 
@@ -134,6 +139,12 @@ namespace plat {
 pid_t ThreadId() {
     if (t_threadId == 0) t_threadId = pid_t(syscall(SYS_gettid));
     return t_threadId;
+}
+
+pid_t ProcessId() {
+    pid_t pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) g_processId.store(pid = getpid(), std::memory_order_relaxed);
+    return pid;
 }
 
 bool AllocationShouldFail() {

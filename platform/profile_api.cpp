@@ -25,16 +25,20 @@ std::u16string TrimTrailing(std::u16string_view s) {
 }
 
 // A file that cannot be read reads as an empty one; *error says why.
-bool LoadForRead(LPCWSTR file, Document* doc, DWORD* error) {
+bool LoadForRead(LPCWSTR file, std::shared_ptr<const Document>* doc, DWORD* error) {
     *error = 0;
-    return Load(ResolvePath(plat::View(file)), doc, error);
+    static const std::shared_ptr<const Document> kEmpty = std::make_shared<const Document>();
+    if (Load(ResolvePath(plat::View(file)), doc, error)) return true;
+    *doc = kEmpty;
+    return false;
 }
 
 ReadResult ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
     ReadResult r;
-    Document doc;
+    std::shared_ptr<const Document> kept;
     DWORD loadError = 0;
-    bool loaded = LoadForRead(file, &doc, &loadError);
+    bool loaded = LoadForRead(file, &kept, &loadError);
+    const Document& doc = *kept;
     DWORD missing = loaded ? DWORD(ERROR_FILE_NOT_FOUND) : loadError;
     if (!section) {
         r.list = true;
@@ -62,9 +66,10 @@ ReadResult ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
 ReadResult ReadSection(LPCWSTR section, LPCWSTR file) {
     ReadResult r;
     r.list = true;
-    Document doc;
+    std::shared_ptr<const Document> kept;
     DWORD loadError = 0;
-    bool loaded = LoadForRead(file, &doc, &loadError);
+    bool loaded = LoadForRead(file, &kept, &loadError);
+    const Document& doc = *kept;
     size_t h = loaded && section ? FindSection(doc, section) : npos;
     if (h != npos)
         r.items = SectionEntries(doc, h);

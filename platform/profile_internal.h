@@ -2,6 +2,7 @@
 // file store (reading, and atomic writes serialised between processes).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,10 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
 std::u16string ResolvePath(std::u16string_view file);
 
 // Reads and parses a file. False with *err (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
-// ...) when it cannot be read.
-bool Load(std::u16string_view winPath, Document* doc, DWORD* err);
+// ...) when it cannot be read. A file read before comes from memory while nothing
+// has changed in the folders its path runs through (see the keeper in
+// profile_file.cpp).
+bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err);
 
 // Reads, edits and writes back a file under an exclusive lock shared by every
 // process of the root. edit answers whether it changed the document; a missing file

@@ -210,7 +210,39 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
         id = cur;
         return ERROR_SUCCESS;
     };
-    LSTATUS rc = create ? sysdb::Write(body) : sysdb::Read(body);
+    LSTATUS rc;
+    if (create || !predefined) {
+        rc = create ? sysdb::Write(body) : sysdb::Read(body);
+    } else {
+        // Where a path below a root leads, kept while the database stays as it was.
+        // Everything the answer depends on is in the key: the root (of which user),
+        // the rights asked and whether the user may write the machine's keys.
+        struct Opened {
+            LSTATUS rc = ERROR_SUCCESS;
+            int64_t id = kNoKey;
+            DWORD rights = 0;
+            bool machine = false;
+        };
+        static sysdb::StampedCache<std::string, Opened> opened;
+        std::string cacheKey = IsPredefined(key, LONG(0x80000002)) ? "HKEY_LOCAL_MACHINE" : UserRootName();
+        cacheKey += '|' + std::to_string(desired) + (MachineWritable() ? "|w" : "|r");
+        for (const auto& part : parts) cacheKey += '\\' + Fold(part);
+        const Opened o = opened.Get(
+            cacheKey,
+            [&](Opened* r) {
+                r->rc = sysdb::Read(body);
+                r->id = id;
+                r->rights = rights;
+                r->machine = machine;
+            },
+            [](const Opened& r) {
+                return r.rc == ERROR_SUCCESS || r.rc == ERROR_FILE_NOT_FOUND || r.rc == ERROR_ACCESS_DENIED;
+            });
+        rc = o.rc;
+        id = o.id;
+        rights = o.rights;
+        machine = o.machine;
+    }
     if (rc != ERROR_SUCCESS) return rc;
     *result = NewHandle(id, rights, machine);
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;

@@ -214,12 +214,26 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
         SetLastError(ERROR_INVALID_ENVIRONMENT);
         return FALSE;
     }
-    DriverRow d;
-    DWORD rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
-        plat::spool::PrinterRow p;
-        if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
-        return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &d);
-    });
+    // The driver of a printer, kept while the database stays as it was.
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        DriverRow driver;
+    };
+    static plat::sysdb::StampedCache<std::string, Found> drivers;
+    const Found found = drivers.Get(
+        std::to_string(h->id) + '|' + plat::ToUtf8(env),
+        [&](Found* f) {
+            f->rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+                plat::spool::PrinterRow p;
+                if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
+                return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &f->driver);
+            });
+        },
+        [](const Found& f) {
+            return f.rc == ERROR_SUCCESS || f.rc == ERROR_PRINTER_DELETED || f.rc == ERROR_UNKNOWN_PRINTER_DRIVER;
+        });
+    const DWORD rc = found.rc;
+    const DriverRow& d = found.driver;
     if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
         return FALSE;

@@ -259,10 +259,23 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER
     if (!printerName || !*printerName) return Fail(ERROR_INVALID_PARAMETER);
     DWORD access = MapAccess(defaults ? defaults->DesiredAccess : 0);
     if ((access & kAdminRights) && !plat::Profile().admin) return Fail(ERROR_ACCESS_DENIED);
-    PrinterRow p;
-    DWORD rc = plat::sysdb::Read([&](sqlite3* db) { return plat::spool::FindPrinter(db, printerName, &p); });
-    if (rc != ERROR_SUCCESS) return Fail(rc);
-    *printer = NewHandle(p.id, access);
+    // Which printer a name opens, kept while the database stays as it was.
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        int64_t id = 0;
+    };
+    static plat::sysdb::StampedCache<std::string, Found> opened;
+    const Found found = opened.Get(
+        plat::sysdb::Fold(printerName),
+        [&](Found* f) {
+            PrinterRow p;
+            f->rc = plat::sysdb::Read([&](sqlite3* db) { return plat::spool::FindPrinter(db, printerName, &p); });
+            f->id = p.id;
+        },
+        // A database that cannot be read now may be readable at the next call.
+        [](const Found& f) { return f.rc == ERROR_SUCCESS || f.rc == ERROR_INVALID_PRINTER_NAME; });
+    if (found.rc != ERROR_SUCCESS) return Fail(found.rc);
+    *printer = NewHandle(found.id, access);
     return TRUE;
 }
 

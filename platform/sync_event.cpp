@@ -10,7 +10,7 @@
 namespace {
 
 struct EventCore : plat::KObject {
-    pid_t pid = getpid();
+    pid_t pid = plat::ProcessId();
     bool manual = false;
     std::mutex m;
     std::condition_variable cv;
@@ -31,7 +31,7 @@ HANDLE NewRef(std::shared_ptr<EventCore> core) {
 
 std::shared_ptr<EventCore> CoreOf(HANDLE h) {
     auto ref = plat::LookupAs<EventRef>(h, plat::Kind::Event);
-    if (!ref || ref->core->pid != getpid()) return nullptr;
+    if (!ref || ref->core->pid != plat::ProcessId()) return nullptr;
     return ref->core;
 }
 
@@ -51,7 +51,7 @@ namespace plat {
 
 DWORD WaitEventObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
     auto c = std::static_pointer_cast<EventRef>(handle)->core;
-    if (c->pid != getpid()) {
+    if (c->pid != plat::ProcessId()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }

@@ -1,12 +1,13 @@
 // Mutexes. Ownership is a thread and a count. A named mutex is also an
 // exclusive flock on its lock file in the root, so that it serialises the
 // processes of the machine; its holder writes "<pid> <tid>" into the file while
-// it owns it and empties the file on release. A waiter that gets the lock and
+// it owns it and blanks the file on release. A waiter that gets the lock and
 // finds the file written knows the holder ended without releasing: abandoned.
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 pid_t ThreadId() { return plat::ThreadId(); }
 
 struct MutexCore : plat::KObject {
-    pid_t pid = getpid();  // a forked child does not share it
+    pid_t pid = plat::ProcessId();  // a forked child does not share it
     int fd = -1;           // lock file of a named mutex
     std::mutex m;
     std::condition_variable cv;
@@ -47,10 +48,17 @@ struct MutexRef : plat::KObject {
     plat::Kind kind() const override { return plat::Kind::Mutex; }
 };
 
+// Every mark is written blank-padded to one width, over the whole of any earlier
+// one, so that marking and blanking are one write each: blanks and line breaks
+// read as no mark.
+constexpr size_t kMarkWidth = 48;
+
 void WriteOwnerMark(int fd, const char* text) {
-    if (ftruncate(fd, 0) != 0) return;
-    size_t len = strlen(text);
-    if (len) (void)!pwrite(fd, text, len, 0);
+    char mark[kMarkWidth];
+    memset(mark, ' ', sizeof mark);
+    mark[kMarkWidth - 1] = '\n';
+    memcpy(mark, text, std::min(strlen(text), kMarkWidth - 1));
+    (void)!pwrite(fd, mark, sizeof mark, 0);
 }
 
 // The mutexes a thread owns: when the thread ends still owning one, the mutex
@@ -60,7 +68,7 @@ struct OwnedMutexes {
     ~OwnedMutexes() {
         pid_t me = ThreadId();
         for (auto& c : list) {
-            if (c->pid != getpid()) continue;  // inherited through fork: not ours
+            if (c->pid != plat::ProcessId()) continue;  // inherited through fork: not ours
             std::lock_guard<std::mutex> lock(c->m);
             if (c->owner != me) continue;
             if (c->fd >= 0) {
@@ -112,8 +120,8 @@ bool TakeOverFile(int fd) {
     ssize_t n = pread(fd, buf, sizeof buf, 0);
     bool abandoned = false;
     for (ssize_t i = 0; i < n; ++i) abandoned = abandoned || (buf[i] != ' ' && buf[i] != '\n');
-    char mark[48];
-    snprintf(mark, sizeof mark, "%d %d\n", int(getpid()), int(ThreadId()));
+    char mark[kMarkWidth];
+    snprintf(mark, sizeof mark, "%d %d", int(plat::ProcessId()), int(ThreadId()));
     WriteOwnerMark(fd, mark);
     return abandoned;
 }
@@ -187,7 +195,7 @@ namespace plat {
 
 DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
     auto ref = std::static_pointer_cast<MutexRef>(handle);
-    if (ref->core->pid != getpid()) {
+    if (ref->core->pid != plat::ProcessId()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
@@ -270,7 +278,7 @@ PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
 
 PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     auto ref = plat::LookupAs<MutexRef>(mutex, plat::Kind::Mutex);
-    if (!ref || ref->core->pid != getpid()) {
+    if (!ref || ref->core->pid != plat::ProcessId()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

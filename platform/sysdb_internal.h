@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 
 #include "platform/internal.h"
@@ -14,7 +16,8 @@ struct sqlite3_stmt;
 
 namespace plat::sysdb {
 
-// A prepared statement of the process's connection, finalised when it goes.
+// A prepared statement of the process's connection. Statements of the same text are
+// prepared once per connection and kept; each Stmt leaves its statement reset.
 // Binding indexes start at 1, column indexes at 0, as SQLite counts them.
 class Stmt {
 public:
@@ -41,6 +44,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool* busy_ = nullptr;  // the cache's mark, when the statement is the cache's
     bool failed_ = false;
 };
 
@@ -52,6 +56,61 @@ private:
 // same thread join the outer transaction.
 DWORD Read(const std::function<DWORD(sqlite3*)>& fn);
 DWORD Write(const std::function<DWORD(sqlite3*)>& fn);
+
+// Where the database stands: equal valid stamps taken at two moments mean that no
+// process committed a write in between (see the generation file in sysdb.cpp). A
+// stamp is invalid while a write may be under way, also this thread's own.
+struct Stamp {
+    uint64_t connection = 0;
+    uint64_t generation = 0;
+    bool valid() const { return connection != 0; }
+    bool operator==(const Stamp&) const = default;
+};
+Stamp CurrentStamp();
+
+// Answers kept per key while the database stays as it was when they were read.
+// Find answers a kept value only while CurrentStamp() equals the stamp it was
+// read at; Keep keeps a value read after `before` was taken only when nothing was
+// written since. The keeper of a process-wide cache holds its own lock.
+template <class Key, class Value, class Hash = std::hash<Key>>
+class StampedCache {
+public:
+    // The kept answer for key, else what read(&value) reads, kept when worth(value)
+    // says that it will hold while the database does (not a failure to read).
+    template <class Read, class Worth>
+    Value Get(const Key& key, Read read, Worth worth) {
+        const Stamp stamp = CurrentStamp();
+        Value value{};
+        if (Find(stamp, key, &value)) return value;
+        read(&value);
+        if (worth(value)) Keep(stamp, key, value);
+        return value;
+    }
+    bool Find(const Stamp& now, const Key& key, Value* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!now.valid() || now != stamp_) return false;
+        auto it = map_.find(key);
+        if (it == map_.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    void Keep(const Stamp& before, const Key& key, const Value& value) {
+        if (!before.valid() || CurrentStamp() != before) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stamp_ != before) {
+            map_.clear();
+            stamp_ = before;
+        }
+        if (map_.size() >= kMaxEntries) map_.clear();
+        map_[key] = value;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 256;
+    std::mutex mutex_;
+    Stamp stamp_;
+    std::unordered_map<Key, Value, Hash> map_;
+};
 
 // The id of the last row inserted through the connection.
 int64_t LastId(sqlite3* db);

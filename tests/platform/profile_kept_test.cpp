@@ -1,0 +1,152 @@
+// A profile file read once is kept in memory, and what a read answers is still the
+// file on disk at that moment: any change to it or to the folders its path runs
+// through, made by any process and by any means, is seen by the next read.
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+using testkit::ExitStatus;
+using testkit::Spawn;
+
+const std::u16string kIni = u"C:\\Kept\\Sub\\kept.ini";
+
+class ProfileKeptTest : public testkit::RootTest {
+public:
+    using RootTest::Host;
+    using RootTest::MakeDirs;
+    using RootTest::ReadFile;
+    using RootTest::WriteFile;
+
+protected:
+    // The value of [S] k, or "-" when the file does not answer it; *error its last error.
+    std::u16string ValueOf(const std::u16string& file, DWORD* error = nullptr) {
+        WCHAR buf[64];
+        SetLastError(0);
+        DWORD n = GetPrivateProfileStringW(u"S", u"k", u"-", buf, 64, file.c_str());
+        if (error) *error = GetLastError();
+        return std::u16string(buf, n);
+    }
+};
+
+TEST_F(ProfileKeptTest, AChangeOnDiskIsSeenByTheNextRead) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool fileAtFirst;                                  // the file exists before the first read
+        std::function<void(ProfileKeptTest*)> change;      // made between the reads
+        std::u16string value;                              // answered by the second read
+        DWORD error;
+    };
+    auto host = [](ProfileKeptTest* t, const std::u16string& win) { return t->Host(win); };
+    const Case cases[] = {
+        // Same size, same folder entry: only the content tells.
+        {"rewritten in place", true,
+         [&](ProfileKeptTest* t) {
+             FILE* f = fopen(host(t, kIni).c_str(), "r+");
+             fputs("[S]\r\nk=2\r\n", f);
+             fclose(f);
+         },
+         u"2", 0},
+        {"replaced by a rename over it", true,
+         [&](ProfileKeptTest* t) {
+             t->WriteFile(u"C:\\Kept\\Sub\\new.tmp", "[S]\r\nk=3\r\n");
+             fs::rename(host(t, u"C:\\Kept\\Sub\\new.tmp"), host(t, kIni));
+         },
+         u"3", 0},
+        {"deleted", true, [&](ProfileKeptTest* t) { fs::remove(host(t, kIni)); }, u"-", DWORD(ERROR_FILE_NOT_FOUND)},
+        {"renamed away", true,
+         [&](ProfileKeptTest* t) { fs::rename(host(t, kIni), host(t, kIni) + ".old"); },
+         u"-", DWORD(ERROR_FILE_NOT_FOUND)},
+        {"a folder above renamed away", true,
+         [&](ProfileKeptTest* t) { fs::rename(host(t, u"C:\\Kept"), host(t, u"C:\\Gone")); },
+         u"-", DWORD(ERROR_PATH_NOT_FOUND)},
+        {"made after a read found nothing", false,
+         [&](ProfileKeptTest* t) { t->WriteFile(kIni, "[S]\r\nk=4\r\n"); },
+         u"4", 0},
+        // Names are found without regard to case: a name of other case is the file.
+        {"made in other case after a read found nothing", false,
+         [&](ProfileKeptTest* t) {
+             t->MakeDirs(u"C:\\KEPT\\SUB");
+             std::ofstream(host(t, u"C:\\KEPT\\SUB") + "/KEPT.INI") << "[S]\r\nk=5\r\n";
+         },
+         u"5", 0},
+        {"written through the profile calls by another process", true,
+         [&](ProfileKeptTest*) {
+             int status = ExitStatus(Spawn([] {
+                 return WritePrivateProfileStringW(u"S", u"k", u"6", kIni.c_str()) ? 0 : 1;
+             }));
+             EXPECT_EQ(status, 0);
+         },
+         u"6", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Host(u"C:\\Kept"));
+        fs::remove_all(Host(u"C:\\Gone"));
+        if (c.fileAtFirst) WriteFile(kIni, "[S]\r\nk=1\r\n");
+        // Read twice, so that the second read is answered from memory.
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(ValueOf(kIni), c.fileAtFirst ? u"1" : u"-");
+
+        c.change(this);
+        DWORD error = 0;
+        EXPECT_EQ(ValueOf(kIni, &error), c.value);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// A profile write edits the file as it is on disk, not as it was read: what
+// another writer added meanwhile stays, and a file made read-only meanwhile refuses.
+TEST_F(ProfileKeptTest, AWriteEditsTheFileAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::function<void(ProfileKeptTest*)> change;  // between the read and the write
+        bool written;
+        DWORD error;
+        std::string content;  // afterwards
+    };
+    const std::string before = "[S]\r\nk=1\r\n";
+    const Case cases[] = {
+        {"another key added meanwhile",
+         [](ProfileKeptTest* t) { t->WriteFile(kIni, "[S]\r\nk=1\r\nother=2\r\n"); }, true, 0,
+         "[S]\r\nk=1\r\nother=2\r\nnew=3\r\n"},
+        {"made read-only meanwhile",
+         [](ProfileKeptTest* t) { chmod(t->Host(kIni).c_str(), 0444); }, false, DWORD(ERROR_ACCESS_DENIED),
+         before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod(Host(kIni).c_str(), 0644);
+        WriteFile(kIni, before);
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(ValueOf(kIni), u"1");
+        c.change(this);
+        SetLastError(0);
+        EXPECT_EQ(WritePrivateProfileStringW(u"S", u"new", u"3", kIni.c_str()) != 0, c.written);
+        if (!c.written) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(ReadFile(kIni), c.content);
+    }
+}
+
+// A file kept by a process before it forks is the parent's: the child reads on its
+// own, and sees what the parent changes afterwards.
+TEST_F(ProfileKeptTest, AForkedChildSeesChangesMadeAfterTheFork) {
+    WriteFile(kIni, "[S]\r\nk=1\r\n");
+    ASSERT_EQ(ValueOf(kIni), u"1");
+    int status = ExitStatus(Spawn([this] {
+        if (ValueOf(kIni) != u"1") return 1;
+        std::ofstream(Host(kIni), std::ios::trunc) << "[S]\r\nk=7\r\n";
+        return ValueOf(kIni) == u"7" ? 0 : 2;
+    }));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ValueOf(kIni), u"7");
+}
+
+}  // namespace
