@@ -94,7 +94,8 @@ struct ImageCommand : Command {
         const bool device = dc.pso->iType == STYPE_BITMAP;
         if (kind == Copy) {
             if (dc.Hooked(HOOK_COPYBITS)) {
-                LogDrv("DrvCopyBits", plat::eng::Args().Rect("rect", d).Point("src", &at).str());
+                if (plat::eng::RecordingCalls())
+                    LogDrv("DrvCopyBits", plat::eng::Args().Rect("rect", d).Point("src", &at).str());
                 return dc.Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(dc.pso, so, clip, xlate, d, &at) == TRUE;
             }
             if (device) return EngCopyBits(dc.pso, so, clip, xlate, d, &at);
@@ -102,7 +103,8 @@ struct ImageCommand : Command {
         const bool sameSize = d->right - d->left == s.right - s.left && d->bottom - d->top == s.bottom - s.top;
         if (kind == Copy || sameSize) {
             if (dc.Hooked(HOOK_BITBLT)) {
-                LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", d).Point("src", &at).str());
+                if (plat::eng::RecordingCalls())
+                    LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", d).Point("src", &at).str());
                 return dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, so, nullptr, clip, xlate, d, &at, nullptr, bo,
                                                              &origin, rop4) == TRUE;
             }
@@ -111,7 +113,9 @@ struct ImageCommand : Command {
         POINTL htOrigin{0, 0};
         COLORADJUSTMENT ca{24, 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
         COLORADJUSTMENT* caPtr = mode == HALFTONE ? &ca : nullptr;
-        const std::string args = plat::eng::Args().Add("mode", mode).Rect("dst", d).Rect("src", &s).str();
+        const std::string args = plat::eng::RecordingCalls()
+                                     ? plat::eng::Args().Add("mode", mode).Rect("dst", d).Rect("src", &s).str()
+                                     : std::string();
         if (rop3 == 0xCC) {
             if (dc.Hooked(HOOK_STRETCHBLT)) {
                 LogDrv("DrvStretchBlt", args);
@@ -122,7 +126,8 @@ struct ImageCommand : Command {
                                            ULONG(mode));
         }
         if (dc.Hooked(HOOK_STRETCHBLTROP)) {
-            LogDrv("DrvStretchBltROP", args + plat::eng::Args().Hex(" rop4", rop4).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvStretchBltROP", args + plat::eng::Args().Hex(" rop4", rop4).str());
             return dc.Fn<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP)(dc.pso, so, nullptr, clip, xlate, caPtr,
                                                                        &htOrigin, d, &s, nullptr, ULONG(mode), bo,
                                                                        rop4) == TRUE;
@@ -137,7 +142,9 @@ struct ImageCommand : Command {
         POINTL zero{0, 0};
         RECTL target = ordered;
         if (ok && dc.Hooked(HOOK_BITBLT)) {
-            LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", &target).Point("src", &zero).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvBitBlt",
+                       plat::eng::Args().Hex("rop4", rop4).Rect("rect", &target).Point("src", &zero).str());
             ok = dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, temp, nullptr, clip, nullptr, &target, &zero, nullptr,
                                                        bo, &origin, rop4) == TRUE;
         } else if (ok) {

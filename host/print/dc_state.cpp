@@ -85,6 +85,10 @@ BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b) {
 BOOL SetPen(HDC handle, const Pen& pen) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The same pen again keeps its brush, as a selected pen keeps its realisation.
+    const bool same = dc->penDesc.style == pen.style && dc->penDesc.width == pen.width &&
+                      dc->penDesc.colour == pen.colour && (dc->pen != nullptr) == ((pen.style & 0xF) != PS_NULL);
+    if (same) return TRUE;
     dc->penDesc = pen;
     dc->pen.reset();
     if ((pen.style & 0xF) != PS_NULL) {
@@ -99,6 +103,10 @@ BOOL SetPen(HDC handle, const Pen& pen) {
 BOOL SetBrush(HDC handle, const Brush& brush) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The same solid colour again keeps its brush.
+    if (brush.kind == Brush::Solid && dc->brush && dc->brush->desc.kind == Brush::Solid &&
+        dc->brush->desc.colour == brush.colour)
+        return TRUE;
     dc->brush.reset();
     if (brush.kind != Brush::Null) {
         dc->brush = std::make_shared<BrushObject>();
@@ -114,6 +122,8 @@ BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     // is twelve points.
     LONG em = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
     if (lf.lfHeight == 0) em = LONG(std::lround(12.0 * std::max<ULONG>(dc->gdi.ulLogPixelsY, 1) / 72.0));
+    // The font selected already keeps its realisation.
+    if (dc->font && dc->font->em == em && std::memcmp(&dc->font->logfont, &lf, sizeof lf) == 0) return TRUE;
     FONTOBJ* fo = Realize(lf, em, 0);
     if (!fo) return FALSE;
     const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
@@ -133,6 +143,7 @@ BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     }
     auto f = std::make_shared<FontObject>();
     f->logfont = lf;
+    f->em = em;
     f->fo = fo;
     plat::eng::FontExtent(fo, &f->ascent, &f->descent);
     const double scale = double(want) / units;

@@ -119,7 +119,8 @@ ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
 
 ENGAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size) {
     return Guard<PVOID>(nullptr, [&]() -> PVOID {
-        LogCall("BRUSHOBJ_pvAllocRbrush", Args().Add("size", size).str());
+        if (RecordingCalls())
+            LogCall("BRUSHOBJ_pvAllocRbrush", Args().Add("size", size).str());
         Brush* b = Brushes().Find(brush);
         if (!b || size == 0) {
             SetLastError(ERROR_INVALID_PARAMETER);

@@ -371,24 +371,27 @@ FONTOBJ* CreateFont(const FontSpec& spec) {
         {
             std::lock_guard<std::mutex> lock(g_ftMutex);
             if (!Library() || !MatchFont(spec.family, spec.weight, spec.italic, &file, &index, &found)) {
-                LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("found", "none").str());
+                if (RecordingCalls())
+                    LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("found", "none").str());
                 return nullptr;
             }
             if (FT_New_Face(Library(), file.c_str(), index, &f->face) != 0) {
                 f->face = nullptr;
-                LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("file", file).str());
+                if (RecordingCalls())
+                    LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("file", file).str());
                 return nullptr;
             }
             metrics = FaceMetrics(f->face);
         }
         // A family the machine lacks is replaced by the one fontconfig finds.
         const bool fallback = !EqualFamily(found, spec.family);
-        LogCall("CreateFont", Args()
-                                  .Add("family", '"' + ToUtf8(spec.family) + '"')
-                                  .Add("found", '"' + ToUtf8(found) + '"')
-                                  .Add("fallback", fallback ? "yes" : "no")
-                                  .Add("file", file)
-                                  .str());
+        if (RecordingCalls())
+            LogCall("CreateFont", Args()
+                                      .Add("family", '"' + ToUtf8(spec.family) + '"')
+                                      .Add("found", '"' + ToUtf8(found) + '"')
+                                      .Add("fallback", fallback ? "yes" : "no")
+                                      .Add("file", file)
+                                      .str());
         f->file = file;
         f->family = family = found;
         style = f->face->style_name ? FromUtf8(f->face->style_name) : u"Regular";
@@ -413,16 +416,23 @@ Font* FontOf(FONTOBJ* font) { return font ? Fonts().Find(font) : nullptr; }
 
 GlyphEntry* GlyphOfFont(Font* f, HGLYPH hg, ULONG mode) { return Glyph(f, hg, mode); }
 
-HGLYPH GlyphOf(FONTOBJ* font, char16_t ch) {
-    Font* f = FontOf(font);
-    if (!f) return 0;
+HGLYPH GlyphIndex(Font* f, char16_t ch) {
+    if (auto it = f->indices.find(ch); it != f->indices.end()) return it->second;
+    HGLYPH hg = 0;
     if (f->face) {
         std::lock_guard<std::mutex> lock(g_ftMutex);
-        return FT_Get_Char_Index(f->face, ch);
+        hg = FT_Get_Char_Index(f->face, ch);
+    } else {
+        for (size_t i = 0; i < f->spec.glyphs.size() && !hg; ++i)
+            if (f->spec.glyphs[i].first == ch) hg = HGLYPH(i + 1);
     }
-    for (size_t i = 0; i < f->spec.glyphs.size(); ++i)
-        if (f->spec.glyphs[i].first == ch) return HGLYPH(i + 1);
-    return 0;
+    f->indices.emplace(ch, hg);
+    return hg;
+}
+
+HGLYPH GlyphOf(FONTOBJ* font, char16_t ch) {
+    Font* f = FontOf(font);
+    return f ? GlyphIndex(f, ch) : 0;
 }
 
 POINTFIX GlyphAdvance(FONTOBJ* font, HGLYPH glyph) {
@@ -468,7 +478,8 @@ ENGAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
 
 ENGAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, PVOID* data) {
     return Guard<ULONG>(0, [&]() -> ULONG {
-        LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
+        if (RecordingCalls())
+            LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
         Font* f = FontOf(font);
         if (!f || !glyphs || !data || count == 0 || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
             SetLastError(ERROR_INVALID_PARAMETER);

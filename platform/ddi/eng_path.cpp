@@ -196,13 +196,14 @@ ENGAPI void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, PRECTFX bounds) {
 }
 
 ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) {
-    LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
+    if (RecordingCalls()) LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
     Paths().Remove(path);
 }
 
 ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
     return Guard<PATHOBJ*>(nullptr, [&]() -> PATHOBJ* {
-        LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
+        if (RecordingCalls())
+            LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
         if (!clip) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;

@@ -42,16 +42,16 @@ STROBJ* CreateString(const StringSpec& spec) {
     bool level = true;
     for (size_t i = 0; i < spec.text.size(); ++i) {
         GLYPHPOS gp{};
-        gp.hg = indices ? HGLYPH(spec.text[i]) : GlyphOf(spec.font, spec.text[i]);
+        gp.hg = indices ? HGLYPH(spec.text[i]) : GlyphIndex(f, spec.text[i]);
         if (i < spec.positions.size()) {
             gp.ptl = spec.positions[i];
         } else {
             gp.ptl = POINTL{LONG(std::floor((x + 8) / 16.0)), LONG(std::floor((y + 8) / 16.0))};
         }
-        const POINTFIX adv = GlyphAdvance(spec.font, gp.hg);
+        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
+        const POINTFIX adv = g ? g->advance : POINTFIX{0, 0};
         x += adv.x;
         y += adv.y;
-        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
         if (g) gp.pgdf = &g->bits.gdf;
         if (!s->glyphs.empty() && gp.ptl.y != s->glyphs.front().ptl.y) level = false;
         // The cell of the glyph: its advance along the baseline, ascent to descent.
@@ -114,10 +114,12 @@ ENGAPI BOOL WINAPI STROBJ_bEnum(STROBJ* string, ULONG* count, PGLYPHPOS* positio
 ENGAPI BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                               RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
-        args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
-        LogCall("EngTextOut", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
+            args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
+            LogCall("EngTextOut", args.str());
+        }
         const raster::Pixels dst = PixelsOf(SurfaceOf(surface) ? surface : nullptr);
         String* s = Strings().Find(string);
         Font* f = FontOf(font);

@@ -20,13 +20,23 @@ namespace plat {
 namespace eng {
 
 // ---- Call log ----
-// Every engine service records its call: the name and its arguments as
-// "key=value" words. The host's front end records the module entries it calls in
-// the same log, so that a test sees both sides in order.
+// While recording is on, every engine service records its call: the name and its
+// arguments as "key=value" words. The host's front end records the module
+// entries it calls in the same log, so that a test sees both sides in order.
+// Windows keeps no such log: recording is off until a test switches it on, and
+// then keeps only the most recent `limit` calls, so a long job cannot grow it
+// without bound.
 struct Call {
     std::string name;
     std::string args;
 };
+// The bound the tests record under: far above any one test's calls.
+inline constexpr size_t kCallLogLimit = size_t(1) << 20;
+// Keeps the most recent `limit` calls from now on (0, the default: records
+// nothing); the calls kept so far beyond it go.
+void RecordCalls(size_t limit);
+// Whether calls are recorded; callers skip making their words when not.
+bool RecordingCalls() noexcept;
 std::vector<Call> Calls();
 void ClearCalls();
 void LogCall(const std::string& name, const std::string& args) noexcept;
