@@ -61,12 +61,12 @@ bool Dc::Submit(std::unique_ptr<Command> cmd) {
 
 CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy, bool* visible) {
     const RECTL surface{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
-    plat::eng::ClipSpec spec;
+    plat::eng::ClipRequest req;
     auto trivial = [&] {
         *visible = true;
-        spec.complexity = DC_TRIVIAL;
-        spec.bounds = bounds;
-        return plat::eng::CreateClip(spec);
+        req.complexity = DC_TRIVIAL;
+        req.bounds = bounds;
+        return plat::eng::CreateClip(req);
     };
     // Most calls are unclipped and lie on the surface.
     const bool empty = bounds.left >= bounds.right || bounds.top >= bounds.bottom;
@@ -94,17 +94,17 @@ CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy,
     for (const RECTL& r : touched) key.insert(key.end(), {r.left, r.top, r.right, r.bottom});
     auto it = clipIds_.find(key);
     if (it == clipIds_.end()) it = clipIds_.emplace(key, ULONG(clipIds_.size() + 1)).first;
-    spec.uniq = it->second;
-    spec.rects = touched;
-    spec.bounds = touched[0];
+    req.uniq = it->second;
+    req.rects = touched;
+    req.bounds = touched[0];
     for (const RECTL& r : touched) {
-        spec.bounds.left = std::min(spec.bounds.left, r.left);
-        spec.bounds.top = std::min(spec.bounds.top, r.top);
-        spec.bounds.right = std::max(spec.bounds.right, r.right);
-        spec.bounds.bottom = std::max(spec.bounds.bottom, r.bottom);
+        req.bounds.left = std::min(req.bounds.left, r.left);
+        req.bounds.top = std::min(req.bounds.top, r.top);
+        req.bounds.right = std::max(req.bounds.right, r.right);
+        req.bounds.bottom = std::max(req.bounds.bottom, r.bottom);
     }
-    spec.complexity = touched.size() == 1 ? DC_RECT : DC_COMPLEX;
-    return plat::eng::CreateClip(spec);
+    req.complexity = touched.size() == 1 ? DC_RECT : DC_COMPLEX;
+    return plat::eng::CreateClip(req);
 }
 
 int StartDocW(HDC handle, const DOCINFOW* info) {

@@ -197,28 +197,28 @@ bool MakePicture(const Image& image, Picture* out) {
 
 XLATEOBJ* PictureXlate(Dc& dc, const Picture& pic) {
     const Image& img = pic.image;
-    plat::eng::XlateSpec spec;
-    spec.flags = dc.hostIcm ? XO_HOST_ICM : 0;
-    spec.dst = dc.palette;
-    spec.dstType = USHORT(dc.palette.mode);
+    plat::eng::XlateRequest req;
+    req.flags = dc.hostIcm ? XO_HOST_ICM : 0;
+    req.dst = dc.palette;
+    req.dstType = USHORT(dc.palette.mode);
     if (img.header.biBitCount <= 8) {
-        spec.srcType = PAL_INDEXED;
-        for (const RGBQUAD& q : img.colours) spec.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
-        return plat::eng::CreateXlate(spec);
+        req.srcType = PAL_INDEXED;
+        for (const RGBQUAD& q : img.colours) req.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+        return plat::eng::CreateXlate(req);
     }
     if (img.header.biCompression == BI_BITFIELDS) {
-        spec.src.mode = PAL_BITFIELDS;
-        spec.src.red = Mask(img, 0), spec.src.green = Mask(img, 1), spec.src.blue = Mask(img, 2);
+        req.src.mode = PAL_BITFIELDS;
+        req.src.red = Mask(img, 0), req.src.green = Mask(img, 1), req.src.blue = Mask(img, 2);
     } else if (img.header.biBitCount == 16) {
-        spec.src.mode = PAL_BITFIELDS;
-        spec.src.red = 0x7C00, spec.src.green = 0x03E0, spec.src.blue = 0x001F;
+        req.src.mode = PAL_BITFIELDS;
+        req.src.red = 0x7C00, req.src.green = 0x03E0, req.src.blue = 0x001F;
     } else {
-        spec.src.mode = PAL_BGR;
+        req.src.mode = PAL_BGR;
         // Blue-first colours onto a blue-first device need no translation.
-        if (dc.palette.mode == PAL_BGR) spec.flags |= XO_TRIVIAL;
+        if (dc.palette.mode == PAL_BGR) req.flags |= XO_TRIVIAL;
     }
-    spec.srcType = USHORT(spec.src.mode);
-    return plat::eng::CreateXlate(spec);
+    req.srcType = USHORT(req.src.mode);
+    return plat::eng::CreateXlate(req);
 }
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,

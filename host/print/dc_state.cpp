@@ -22,14 +22,14 @@ T Swap(T* slot, T value) {
 
 // The engine's font for a logical font with a given em height and simulations.
 FONTOBJ* Realize(const LOGFONTW& lf, LONG em, FLONG simulations) {
-    plat::eng::FontSpec spec;
-    spec.family = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
-    spec.height = std::max<LONG>(em, 1);
-    spec.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
-    spec.italic = lf.lfItalic != 0;
-    spec.escapement = lf.lfEscapement;
-    spec.simulations = simulations;
-    return plat::eng::CreateFont(spec);
+    plat::eng::FontRequest req;
+    req.family = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
+    req.height = std::max<LONG>(em, 1);
+    req.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    req.italic = lf.lfItalic != 0;
+    req.escapement = lf.lfEscapement;
+    req.simulations = simulations;
+    return plat::eng::CreateFont(req);
 }
 
 }  // namespace
@@ -50,21 +50,21 @@ Picture::~Picture() {
 
 BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b) {
     if (b.bo) return b.bo;
-    plat::eng::BrushSpec spec;
-    spec.target = dc.pso;
-    spec.colorType = dc.hostIcm ? BR_HOST_ICM : 0;
+    plat::eng::BrushRequest req;
+    req.target = dc.pso;
+    req.colorType = dc.hostIcm ? BR_HOST_ICM : 0;
     switch (b.desc.kind) {
         case Brush::Null:
             return nullptr;
         case Brush::Solid:
-            spec.solid = dc.DeviceColour(b.desc.colour);
+            req.solid = dc.DeviceColour(b.desc.colour);
             break;
         case Brush::Hatched:
             if (b.desc.hatch < 0 || b.desc.hatch >= HS_DDI_MAX) return nullptr;
-            spec.pattern = true;
-            spec.hatch = ULONG(b.desc.hatch);
-            spec.foreground = dc.DeviceColour(b.desc.colour);
-            spec.background = dc.DeviceColour(dc.bkColour);
+            req.pattern = true;
+            req.hatch = ULONG(b.desc.hatch);
+            req.foreground = dc.DeviceColour(b.desc.colour);
+            req.background = dc.DeviceColour(dc.bkColour);
             break;
         case Brush::Pattern: {
             Picture pic;
@@ -72,13 +72,13 @@ BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b) {
             b.xlate = PictureXlate(dc, pic);
             b.pattern = pic.so;
             pic.so = nullptr;  // kept with the brush
-            spec.pattern = true;
-            spec.patternSurface = b.pattern;
-            spec.xlate = b.xlate;
+            req.pattern = true;
+            req.patternSurface = b.pattern;
+            req.xlate = b.xlate;
             break;
         }
     }
-    b.bo = plat::eng::CreateBrush(spec);
+    b.bo = plat::eng::CreateBrush(req);
     return b.bo;
 }
 

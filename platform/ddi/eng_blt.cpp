@@ -165,8 +165,8 @@ void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation*
             return;
         }
         if (x) {
-            out->src = x->spec.src;
-            out->dst = x->spec.dst;
+            out->src = x->req.src;
+            out->dst = x->req.dst;
         }
     } else if (sf == df) {
         return;
@@ -185,29 +185,29 @@ bool BrushPixels(BRUSHOBJ* brush, const SURFOBJ* dst, raster::Brush* out, std::v
     }
     Brush* b = Brushes().Find(brush);
     if (!b) return false;
-    const BrushSpec& spec = b->spec;
+    const BrushRequest& req = b->req;
     const ULONG format = dst->iBitmapFormat;
     int32_t w, h;
-    if (spec.hatch < HS_DDI_MAX) {
+    if (req.hatch < HS_DDI_MAX) {
         w = h = 8;
-    } else if (spec.patternSurface && SurfaceOf(spec.patternSurface)) {
-        w = spec.patternSurface->sizlBitmap.cx;
-        h = spec.patternSurface->sizlBitmap.cy;
+    } else if (req.patternSurface && SurfaceOf(req.patternSurface)) {
+        w = req.patternSurface->sizlBitmap.cx;
+        h = req.patternSurface->sizlBitmap.cy;
     } else {
         return false;
     }
     const size_t stride = raster::RowBytes(format, w, 4);
     storage->assign(stride * size_t(h), 0);
     *pattern = raster::Pixels{storage->data(), ptrdiff_t(stride), w, h, format};
-    if (spec.hatch < HS_DDI_MAX) {
+    if (req.hatch < HS_DDI_MAX) {
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 8; ++x)
                 raster::SetPixel(*pattern, x, y,
-                                 (kHatches[spec.hatch][y] & (0x80 >> x)) ? spec.foreground : spec.background);
+                                 (kHatches[req.hatch][y] & (0x80 >> x)) ? req.foreground : req.background);
     } else {
         Translation t;
-        MapOf(spec.patternSurface, dst, spec.xlate, &t);
-        const raster::Pixels src = PixelsOf(spec.patternSurface);
+        MapOf(req.patternSurface, dst, req.xlate, &t);
+        const raster::Pixels src = PixelsOf(req.patternSurface);
         raster::Blt copy;
         copy.dst = raster::Rect{0, 0, w, h};
         copy.src = &src;

@@ -21,7 +21,7 @@ struct GlyphEntry {
 
 struct Font {
     FONTOBJ pub{};
-    FontSpec spec;
+    FontRequest req;
     std::vector<uint64_t> ifi;  // IFIMETRICS and its names
     XFORMOBJ* xform = nullptr;
     FT_Face face = nullptr;     // null for a synthetic font
