@@ -17,7 +17,6 @@
 
 #include "bench/bench_machine.h"
 #include "host/print/print_dc.h"
-#include "platform/ddi/engine.h"
 
 namespace benchkit {
 
@@ -86,8 +85,6 @@ public:
                 state.SkipWithError("the job failed");
                 return false;
             }
-            // The stand-in engine logs every call for tests; Windows keeps no such log.
-            plat::eng::ClearCalls();
             struct stat st;
             *bytes = stat(HostPath(output).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
         }

@@ -8,7 +8,8 @@
 // application here sets pen, brush and text colour before every object, so a
 // driver that sent unchanged state again would write about one state record
 // an object. With VDLX_BENCH_PS=FILE it also writes the same drawing as
-// PostScript for a raster peer to print (print_peer.sh).
+// PostScript for a raster peer to print (print_peer.sh); with
+// VDLX_BENCH_RECORDS set it prints the records and bytes of each kind a page.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +53,12 @@ struct Workload {
     std::vector<std::vector<Object>> pages;
     size_t objects = 0;
     size_t stateChanges = 0;  // objects whose colour or pen width differs from the last object's
+    // Objects whose colour or kind differs from the last object's, or strokes
+    // whose width differs from the last stroke's: the device holds one colour
+    // record whose content tells text from other drawing and a filled
+    // rectangle (opaque, two colours) from a stroke, so each of these changes
+    // at least one state record.
+    size_t deviceChanges = 0;
 };
 
 // The drawing, the same on every run: colours and pen widths change in runs
@@ -62,6 +70,7 @@ Workload Describe() {
     COLORREF colour = kPalette[0];
     int width = 0;
     const Object* last = nullptr;
+    int lastStrokeWidth = 0;
     for (int page = 0; page < kPages; ++page) {
         std::vector<Kind> kinds(kStrokesPerPage, Kind::Stroke);
         kinds.insert(kinds.end(), kTextsPerPage, Kind::Text);
@@ -96,6 +105,10 @@ Workload Describe() {
             }
             if (last && (last->colour != o.colour || (o.kind == Kind::Stroke && last->width != o.width)))
                 ++w.stateChanges;
+            if (last && (last->colour != o.colour || last->kind != o.kind ||
+                         (o.kind == Kind::Stroke && lastStrokeWidth != o.width)))
+                ++w.deviceChanges;
+            if (o.kind == Kind::Stroke) lastStrokeWidth = o.width;
             objects.push_back(std::move(o));
             last = &objects.back();
         }
@@ -186,14 +199,18 @@ void WritePostScript(const std::string& path, const Workload& w) {
     ps << "%%EOF\n";
 }
 
-// What the stream holds: state records, font headers, all records.
+// What the stream holds: state records, font headers, all records, and the
+// records and bytes of each kind (a path record's kind with its byte 2).
 struct Census {
     size_t state = 0, downloadFonts = 0, records = 0;
+    uint64_t bytes = 0;
+    std::map<std::pair<int, int>, std::pair<size_t, uint64_t>> kinds;
 };
 
 bool Count(const std::string& file, Census* out) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    out->bytes = bytes.size();
     vdlxstream::Stream s;
     vdlxstream::Error error;
     if (!vdlxstream::Decode(bytes, &s, &error)) return false;
@@ -203,8 +220,24 @@ bool Count(const std::string& file, Census* out) {
             const bool clip = r.op == 0x10 && (r.b2 == 5 || r.b2 == 6);
             if ((r.op >= 0x30 && r.op <= 0x37) || r.op == 0x40 || r.op == 0x50 || r.op == 0x56 || clip) ++out->state;
             if (r.op == 0x56) ++out->downloadFonts;
+            auto& kind = out->kinds[{r.op, r.op == 0x10 ? r.b2 : -1}];
+            ++kind.first;
+            kind.second += r.length;
         }
     return true;
+}
+
+// With VDLX_BENCH_RECORDS set: the records and bytes of each kind, per page.
+void PrintKinds(const char* mode, const Census& c) {
+    if (!getenv("VDLX_BENCH_RECORDS")) return;
+    fprintf(stderr, "records of the stream (%s), per page; %.0f bytes a page in all\n", mode,
+            double(c.bytes) / kPages);
+    for (const auto& [kind, n] : c.kinds) {
+        char name[16];
+        snprintf(name, sizeof name, kind.second < 0 ? "0x%02X" : "0x%02X/%d", kind.first, kind.second);
+        fprintf(stderr, "  %-8s %10.1f records %12.0f bytes\n", name, double(n.first) / kPages,
+                double(n.second) / kPages);
+    }
 }
 
 // Argument: 1 downloads the glyphs of the text, 0 sends the text by name.
@@ -223,6 +256,7 @@ void BM_RenderWorkload20Pages(benchmark::State& state) {
         state.SkipWithError("the stream does not read back");
         return;
     }
+    PrintKinds(download ? "glyphs downloaded" : "text by name", census);
     if ((census.downloadFonts != 0) != download) {
         state.SkipWithError("the text did not go the way asked");
         return;
@@ -234,6 +268,7 @@ void BM_RenderWorkload20Pages(benchmark::State& state) {
     state.counters["bytes/page"] = double(bytes) / kPages;
     state.counters["state/object"] = double(census.state) / double(w.objects);
     state.counters["changes/object"] = double(w.stateChanges) / double(w.objects);
+    state.counters["device changes/object"] = double(w.deviceChanges) / double(w.objects);
     state.counters["records/object"] = double(census.records) / double(w.objects);
 }
 BENCHMARK(BM_RenderWorkload20Pages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -35,7 +35,8 @@ bool RunBands(Dc& dc) {
     if (!start(dc.pso, &origin)) return false;
     for (int band = 0; band < kMostBands; ++band) {
         for (auto& cmd : dc.journal) cmd->Draw(dc, -origin.x, -origin.y);
-        LogDrv("DrvNextBand", plat::eng::Args().Point("band", &origin).str());
+        if (plat::eng::RecordingCalls())
+            LogDrv("DrvNextBand", plat::eng::Args().Point("band", &origin).str());
         if (!next(dc.pso, &origin)) return false;
         if (origin.x == -1 && origin.y == -1) return true;
     }
@@ -60,6 +61,16 @@ bool Dc::Submit(std::unique_ptr<Command> cmd) {
 
 CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy, bool* visible) {
     const RECTL surface{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    plat::eng::ClipRequest req;
+    auto trivial = [&] {
+        *visible = true;
+        req.complexity = DC_TRIVIAL;
+        req.bounds = bounds;
+        return plat::eng::CreateClip(req);
+    };
+    // Most calls are unclipped and lie on the surface.
+    const bool empty = bounds.left >= bounds.right || bounds.top >= bounds.bottom;
+    if (!cmd.clipSet && !empty && Contains(surface, bounds)) return trivial();
     std::vector<RECTL> region;
     if (!cmd.clipSet) {
         region.push_back(surface);
@@ -77,28 +88,23 @@ CLIPOBJ* Dc::MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy,
     }
     *visible = !touched.empty();
     if (touched.empty()) return nullptr;
-    plat::eng::ClipSpec spec;
-    if (touched.size() == 1 && Contains(touched[0], bounds)) {
-        spec.complexity = DC_TRIVIAL;
-        spec.bounds = bounds;
-        return plat::eng::CreateClip(spec);
-    }
+    if (touched.size() == 1 && Contains(touched[0], bounds)) return trivial();
     // The same region keeps its id, so that a module can cache it.
     std::vector<LONG> key;
     for (const RECTL& r : touched) key.insert(key.end(), {r.left, r.top, r.right, r.bottom});
     auto it = clipIds_.find(key);
     if (it == clipIds_.end()) it = clipIds_.emplace(key, ULONG(clipIds_.size() + 1)).first;
-    spec.uniq = it->second;
-    spec.rects = touched;
-    spec.bounds = touched[0];
+    req.uniq = it->second;
+    req.rects = touched;
+    req.bounds = touched[0];
     for (const RECTL& r : touched) {
-        spec.bounds.left = std::min(spec.bounds.left, r.left);
-        spec.bounds.top = std::min(spec.bounds.top, r.top);
-        spec.bounds.right = std::max(spec.bounds.right, r.right);
-        spec.bounds.bottom = std::max(spec.bounds.bottom, r.bottom);
+        req.bounds.left = std::min(req.bounds.left, r.left);
+        req.bounds.top = std::min(req.bounds.top, r.top);
+        req.bounds.right = std::max(req.bounds.right, r.right);
+        req.bounds.bottom = std::max(req.bounds.bottom, r.bottom);
     }
-    spec.complexity = touched.size() == 1 ? DC_RECT : DC_COMPLEX;
-    return plat::eng::CreateClip(spec);
+    req.complexity = touched.size() == 1 ? DC_RECT : DC_COMPLEX;
+    return plat::eng::CreateClip(req);
 }
 
 int StartDocW(HDC handle, const DOCINFOW* info) {
@@ -116,7 +122,8 @@ int StartDocW(HDC handle, const DOCINFOW* info) {
     DOC_INFO_1W doc{name.data(), output.empty() ? nullptr : output.data(), const_cast<LPWSTR>(u"RAW")};
     const DWORD job = StartDocPrinterW(dc->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (!job) return SP_ERROR;
-    LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str());
+    if (plat::eng::RecordingCalls())
+        LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str());
     if (fn && !fn(dc->pso, name.data(), job)) {
         const DWORD error = GetLastError();
         AbortPrinter(dc->printer);
@@ -178,7 +185,8 @@ int FinishDoc(HDC handle, FLONG flags) {
     dc->inDoc = dc->inPage = false;
     dc->journal.clear();
     auto fn = dc->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
-    LogDrv("DrvEndDoc", plat::eng::Args().Hex("flags", flags).str());
+    if (plat::eng::RecordingCalls())
+        LogDrv("DrvEndDoc", plat::eng::Args().Hex("flags", flags).str());
     const bool ended = !fn || fn(dc->pso, flags);
     // The job's output appears only for a document that ended whole.
     if (!ended || (flags & ED_ABORTDOC)) {

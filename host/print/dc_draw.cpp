@@ -42,11 +42,9 @@ LINEATTRS LineOf(const Pen& pen) {
 struct CallObjects {
     PATHOBJ* path = nullptr;
     CLIPOBJ* clip = nullptr;
-    XFORMOBJ* xform = nullptr;
     ~CallObjects() {
         if (path) EngDeletePath(path);
         if (clip) plat::eng::DeleteClip(clip);
-        if (xform) plat::eng::DeleteXform(xform);
     }
 };
 
@@ -59,9 +57,9 @@ struct PathCommand : Command {
     FLONG fillMode = FP_ALTERNATEMODE;
 
     bool Fill(Dc& dc, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* bo, POINTL* origin, FLONG mode) {
-        const std::string args = plat::eng::Args().Hex("mix", mix).Add("mode", mode).str();
         if (dc.Hooked(HOOK_FILLPATH)) {
-            LogDrv("DrvFillPath", args);
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvFillPath", plat::eng::Args().Hex("mix", mix).Add("mode", mode).str());
             return dc.Fn<PFN_DrvFillPath>(INDEX_DrvFillPath)(dc.pso, path, clip, bo, origin, mix, mode) == TRUE;
         }
         return dc.pso->iType == STYPE_BITMAP && EngFillPath(dc.pso, path, clip, bo, origin, mix, mode);
@@ -69,7 +67,9 @@ struct PathCommand : Command {
 
     bool Stroke(Dc& dc, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* bo, POINTL* origin, LINEATTRS* la) {
         if (dc.Hooked(HOOK_STROKEPATH)) {
-            LogDrv("DrvStrokePath", plat::eng::Args().Hex("mix", mix).Add("geometric", la->fl & LA_GEOMETRIC).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvStrokePath",
+                       plat::eng::Args().Hex("mix", mix).Add("geometric", la->fl & LA_GEOMETRIC).str());
             const BOOL r = dc.Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(dc.pso, path, clip, xform, bo, origin, la, mix);
             if (r == TRUE) return true;
             // A wide line the module leaves to the engine is filled as its outline.
@@ -83,7 +83,7 @@ struct PathCommand : Command {
 
     bool Draw(Dc& dc, LONG dx, LONG dy) override {
         CallObjects obj;
-        obj.path = plat::eng::CreatePath(Moved(figures, dx, dy));
+        obj.path = plat::eng::CreatePath(dx || dy ? Moved(figures, dx, dy) : figures);
         RECTFX fx;
         PATHOBJ_vGetBounds(obj.path, &fx);
         const LONG grow = std::max<LONG>(penDesc.width, 1) / 2 + 1;
@@ -92,19 +92,20 @@ struct PathCommand : Command {
         bool visible = false;
         obj.clip = dc.MakeClip(*this, bounds, dx, dy, &visible);
         if (!visible) return true;
-        obj.xform = plat::eng::CreateXform(XFORML{1, 0, 0, 1, 0, 0});
+        if (!dc.identity) dc.identity = plat::eng::CreateXform(XFORML{1, 0, 0, 1, 0, 0});
         LINEATTRS la = LineOf(penDesc);
         POINTL origin{dx, dy};  // patterns stay fixed to the page
         BRUSHOBJ* penBo = stroke && pen ? BrushOf(dc, *pen) : nullptr;
         BRUSHOBJ* fillBo = fill && brush ? BrushOf(dc, *brush) : nullptr;
         if (penBo && fillBo && dc.Hooked(HOOK_STROKEANDFILLPATH)) {
-            LogDrv("DrvStrokeAndFillPath", plat::eng::Args().Hex("mix", mix).Add("mode", fillMode).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvStrokeAndFillPath", plat::eng::Args().Hex("mix", mix).Add("mode", fillMode).str());
             return dc.Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
-                       dc.pso, obj.path, obj.clip, obj.xform, penBo, &la, fillBo, &origin, mix, fillMode) == TRUE;
+                       dc.pso, obj.path, obj.clip, dc.identity, penBo, &la, fillBo, &origin, mix, fillMode) == TRUE;
         }
         bool ok = true;
         if (fillBo) ok = Fill(dc, obj.path, obj.clip, fillBo, &origin, fillMode) && ok;
-        if (penBo) ok = Stroke(dc, obj.path, obj.clip, obj.xform, penBo, &origin, &la) && ok;
+        if (penBo) ok = Stroke(dc, obj.path, obj.clip, dc.identity, penBo, &origin, &la) && ok;
         return ok;
     }
 };
@@ -123,7 +124,8 @@ struct FillCommand : Command {
         POINTL origin{dx, dy};
         BRUSHOBJ* bo = brush ? BrushOf(dc, *brush) : nullptr;
         if (dc.Hooked(HOOK_BITBLT)) {
-            LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", &r).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", &r).str());
             return dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, nullptr, nullptr, obj.clip, nullptr, &r, nullptr, nullptr,
                                                          bo, &origin, rop4) == TRUE;
         }
@@ -142,9 +144,9 @@ Figure& OpenFigure(Dc& dc) {
     return dc.path.back();
 }
 
-void AddPoints(Figure& f, bool bezier, const std::vector<POINTFIX>& points) {
+void AddPoints(Figure& f, bool bezier, const POINTFIX* points, size_t count) {
     if (f.runs.empty() || f.runs.back().bezier != bezier) f.runs.push_back(Figure::Run{bezier, {}});
-    f.runs.back().points.insert(f.runs.back().points.end(), points.begin(), points.end());
+    f.runs.back().points.insert(f.runs.back().points.end(), points, points + count);
 }
 
 // Draws the figures of the context's path, or of a single call outside a path.
@@ -165,20 +167,20 @@ BOOL DrawPath(Dc& dc, std::vector<Figure> figures, bool stroke, bool fill) {
 }
 
 // Lines and curves: into the path under construction, or drawn at once.
-BOOL Segment(HDC handle, bool bezier, const std::vector<POINTFIX>& points) {
+BOOL Segment(HDC handle, bool bezier, const POINTFIX* points, size_t count) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
-    if (points.empty()) return TRUE;
+    if (count == 0) return TRUE;
     if (dc->inPath) {
-        AddPoints(OpenFigure(*dc), bezier, points);
-        dc->current = points.back();
+        AddPoints(OpenFigure(*dc), bezier, points, count);
+        dc->current = points[count - 1];
         return TRUE;
     }
-    Figure f;
-    f.start = dc->current;
-    AddPoints(f, bezier, points);
-    dc->current = points.back();
-    return DrawPath(*dc, {f}, true, false);
+    std::vector<Figure> figures(1);
+    figures[0].start = dc->current;
+    AddPoints(figures[0], bezier, points, count);
+    dc->current = points[count - 1];
+    return DrawPath(*dc, std::move(figures), true, false);
 }
 
 }  // namespace
@@ -199,7 +201,10 @@ BOOL MoveToEx(HDC handle, int x, int y, POINT* previous) {
     return TRUE;
 }
 
-BOOL LineTo(HDC handle, int x, int y) { return Segment(handle, false, {Fix(x, y)}); }
+BOOL LineTo(HDC handle, int x, int y) {
+    const POINTFIX to = Fix(x, y);
+    return Segment(handle, false, &to, 1);
+}
 
 BOOL PolyBezierTo(HDC handle, const POINT* points, DWORD count) {
     if (!points || count % 3) {
@@ -208,7 +213,7 @@ BOOL PolyBezierTo(HDC handle, const POINT* points, DWORD count) {
     }
     std::vector<POINTFIX> pts;
     for (DWORD i = 0; i < count; ++i) pts.push_back(Fix(points[i].x, points[i].y));
-    return Segment(handle, true, pts);
+    return Segment(handle, true, pts.data(), pts.size());
 }
 
 BOOL BeginPath(HDC handle) {

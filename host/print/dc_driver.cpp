@@ -17,7 +17,8 @@ int EscapeSink(void* context, int escape, int inputSize, const char* input, int 
     Dc* dc = static_cast<Dc*>(context);
     auto fn = dc->Fn<PFN_DrvEscape>(INDEX_DrvEscape);
     if (!fn || !dc->pso) return 0;
-    LogDrv("DrvEscape", plat::eng::Args().Add("escape", escape).Add("in", inputSize).Add("out", outputSize).str());
+    if (plat::eng::RecordingCalls())
+        LogDrv("DrvEscape", plat::eng::Args().Add("escape", escape).Add("in", inputSize).Add("out", outputSize).str());
     return int(fn(dc->pso, ULONG(escape), ULONG(inputSize), const_cast<char*>(input), ULONG(outputSize), output));
 }
 
@@ -62,6 +63,7 @@ Dc* DcOf(HDC handle) {
 }
 
 Dc::~Dc() {
+    if (identity) plat::eng::DeleteXform(identity);
     if (handle) plat::eng::RemovePrinterDc(handle);
     if (hdev) plat::eng::DeleteDevice(hdev);
     if (module) FreeLibrary(module);
@@ -80,11 +82,12 @@ bool Dc::EnablePdev(const DEVMODEW* dm, DHPDEV* pdev, GDIINFO* gdiOut, DEVINFO* 
     std::vector<BYTE> gdiBuf(std::max<size_t>(options.gdiInfoSize, sizeof(GDIINFO)), 0);
     std::vector<BYTE> devBuf(std::max<size_t>(options.devInfoSize, sizeof(DEVINFO)), 0);
     patterns.fill(nullptr);
-    LogDrv("DrvEnablePDEV", plat::eng::Args()
-                                .Add("devmode", dm ? "yes" : "none")
-                                .Add("gdiinfo", options.gdiInfoSize)
-                                .Add("devinfo", options.devInfoSize)
-                                .str());
+    if (plat::eng::RecordingCalls())
+        LogDrv("DrvEnablePDEV", plat::eng::Args()
+                                    .Add("devmode", dm ? "yes" : "none")
+                                    .Add("gdiinfo", options.gdiInfoSize)
+                                    .Add("devinfo", options.devInfoSize)
+                                    .str());
     std::u16string name = device;
     *pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(const_cast<DEVMODEW*>(dm), nullptr, HS_DDI_MAX, patterns.data(),
                                                        options.gdiInfoSize, reinterpret_cast<GDIINFO*>(gdiBuf.data()),
@@ -153,10 +156,12 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devm
     if (auto query = ProcOf<PFN_DrvQueryDriverInfo>(dc->module, "DrvQueryDriverInfo")) {
         DWORD userMode = 0, needed = 0;
         const BOOL ok = query(DRVQUERY_USERMODE, &userMode, sizeof userMode, &needed);
-        LogDrv("DrvQueryDriverInfo", plat::eng::Args().Add("result", ok).Add("usermode", userMode).str());
+        if (plat::eng::RecordingCalls())
+            LogDrv("DrvQueryDriverInfo", plat::eng::Args().Add("result", ok).Add("usermode", userMode).str());
     }
     DRVENABLEDATA ded{};
-    LogDrv("DrvEnableDriver", plat::eng::Args().Hex("version", dc->options.engineVersion).str());
+    if (plat::eng::RecordingCalls())
+        LogDrv("DrvEnableDriver", plat::eng::Args().Hex("version", dc->options.engineVersion).str());
     if (!enable(dc->options.engineVersion, sizeof ded, &ded) || !ded.pdrvfn) return nullptr;
     for (ULONG i = 0; i < ded.c; ++i)
         if (ded.pdrvfn[i].iFunc <= INDEX_LAST) dc->fns[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;

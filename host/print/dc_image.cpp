@@ -94,7 +94,8 @@ struct ImageCommand : Command {
         const bool device = dc.pso->iType == STYPE_BITMAP;
         if (kind == Copy) {
             if (dc.Hooked(HOOK_COPYBITS)) {
-                LogDrv("DrvCopyBits", plat::eng::Args().Rect("rect", d).Point("src", &at).str());
+                if (plat::eng::RecordingCalls())
+                    LogDrv("DrvCopyBits", plat::eng::Args().Rect("rect", d).Point("src", &at).str());
                 return dc.Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(dc.pso, so, clip, xlate, d, &at) == TRUE;
             }
             if (device) return EngCopyBits(dc.pso, so, clip, xlate, d, &at);
@@ -102,7 +103,8 @@ struct ImageCommand : Command {
         const bool sameSize = d->right - d->left == s.right - s.left && d->bottom - d->top == s.bottom - s.top;
         if (kind == Copy || sameSize) {
             if (dc.Hooked(HOOK_BITBLT)) {
-                LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", d).Point("src", &at).str());
+                if (plat::eng::RecordingCalls())
+                    LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", d).Point("src", &at).str());
                 return dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, so, nullptr, clip, xlate, d, &at, nullptr, bo,
                                                              &origin, rop4) == TRUE;
             }
@@ -111,7 +113,9 @@ struct ImageCommand : Command {
         POINTL htOrigin{0, 0};
         COLORADJUSTMENT ca{24, 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
         COLORADJUSTMENT* caPtr = mode == HALFTONE ? &ca : nullptr;
-        const std::string args = plat::eng::Args().Add("mode", mode).Rect("dst", d).Rect("src", &s).str();
+        const std::string args = plat::eng::RecordingCalls()
+                                     ? plat::eng::Args().Add("mode", mode).Rect("dst", d).Rect("src", &s).str()
+                                     : std::string();
         if (rop3 == 0xCC) {
             if (dc.Hooked(HOOK_STRETCHBLT)) {
                 LogDrv("DrvStretchBlt", args);
@@ -122,7 +126,8 @@ struct ImageCommand : Command {
                                            ULONG(mode));
         }
         if (dc.Hooked(HOOK_STRETCHBLTROP)) {
-            LogDrv("DrvStretchBltROP", args + plat::eng::Args().Hex(" rop4", rop4).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvStretchBltROP", args + plat::eng::Args().Hex(" rop4", rop4).str());
             return dc.Fn<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP)(dc.pso, so, nullptr, clip, xlate, caPtr,
                                                                        &htOrigin, d, &s, nullptr, ULONG(mode), bo,
                                                                        rop4) == TRUE;
@@ -137,7 +142,9 @@ struct ImageCommand : Command {
         POINTL zero{0, 0};
         RECTL target = ordered;
         if (ok && dc.Hooked(HOOK_BITBLT)) {
-            LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", &target).Point("src", &zero).str());
+            if (plat::eng::RecordingCalls())
+                LogDrv("DrvBitBlt",
+                       plat::eng::Args().Hex("rop4", rop4).Rect("rect", &target).Point("src", &zero).str());
             ok = dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, temp, nullptr, clip, nullptr, &target, &zero, nullptr,
                                                        bo, &origin, rop4) == TRUE;
         } else if (ok) {
@@ -190,28 +197,28 @@ bool MakePicture(const Image& image, Picture* out) {
 
 XLATEOBJ* PictureXlate(Dc& dc, const Picture& pic) {
     const Image& img = pic.image;
-    plat::eng::XlateSpec spec;
-    spec.flags = dc.hostIcm ? XO_HOST_ICM : 0;
-    spec.dst = dc.palette;
-    spec.dstType = USHORT(dc.palette.mode);
+    plat::eng::XlateRequest req;
+    req.flags = dc.hostIcm ? XO_HOST_ICM : 0;
+    req.dst = dc.palette;
+    req.dstType = USHORT(dc.palette.mode);
     if (img.header.biBitCount <= 8) {
-        spec.srcType = PAL_INDEXED;
-        for (const RGBQUAD& q : img.colours) spec.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
-        return plat::eng::CreateXlate(spec);
+        req.srcType = PAL_INDEXED;
+        for (const RGBQUAD& q : img.colours) req.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+        return plat::eng::CreateXlate(req);
     }
     if (img.header.biCompression == BI_BITFIELDS) {
-        spec.src.mode = PAL_BITFIELDS;
-        spec.src.red = Mask(img, 0), spec.src.green = Mask(img, 1), spec.src.blue = Mask(img, 2);
+        req.src.mode = PAL_BITFIELDS;
+        req.src.red = Mask(img, 0), req.src.green = Mask(img, 1), req.src.blue = Mask(img, 2);
     } else if (img.header.biBitCount == 16) {
-        spec.src.mode = PAL_BITFIELDS;
-        spec.src.red = 0x7C00, spec.src.green = 0x03E0, spec.src.blue = 0x001F;
+        req.src.mode = PAL_BITFIELDS;
+        req.src.red = 0x7C00, req.src.green = 0x03E0, req.src.blue = 0x001F;
     } else {
-        spec.src.mode = PAL_BGR;
+        req.src.mode = PAL_BGR;
         // Blue-first colours onto a blue-first device need no translation.
-        if (dc.palette.mode == PAL_BGR) spec.flags |= XO_TRIVIAL;
+        if (dc.palette.mode == PAL_BGR) req.flags |= XO_TRIVIAL;
     }
-    spec.srcType = USHORT(spec.src.mode);
-    return plat::eng::CreateXlate(spec);
+    req.srcType = USHORT(req.src.mode);
+    return plat::eng::CreateXlate(req);
 }
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,

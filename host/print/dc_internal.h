@@ -28,6 +28,7 @@ struct BrushObject {
 
 struct FontObject {
     LOGFONTW logfont{};
+    LONG em = 0;  // the em height the logical font asked for on its device
     FONTOBJ* fo = nullptr;
     LONG ascent = 0, descent = 0;
     LONG underlineOffset = 0, underlineSize = 1;  // below the baseline, pixels
@@ -91,6 +92,7 @@ public:
     POINTFIX current{};
     bool inPath = false, pathReady = false;
     std::vector<plat::eng::Figure> path;
+    XFORMOBJ* identity = nullptr;  // the paths' transform, made once
 
     template <class F>
     F Fn(ULONG index) const {

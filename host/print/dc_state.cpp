@@ -22,14 +22,14 @@ T Swap(T* slot, T value) {
 
 // The engine's font for a logical font with a given em height and simulations.
 FONTOBJ* Realize(const LOGFONTW& lf, LONG em, FLONG simulations) {
-    plat::eng::FontSpec spec;
-    spec.family = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
-    spec.height = std::max<LONG>(em, 1);
-    spec.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
-    spec.italic = lf.lfItalic != 0;
-    spec.escapement = lf.lfEscapement;
-    spec.simulations = simulations;
-    return plat::eng::CreateFont(spec);
+    plat::eng::FontRequest req;
+    req.family = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
+    req.height = std::max<LONG>(em, 1);
+    req.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    req.italic = lf.lfItalic != 0;
+    req.escapement = lf.lfEscapement;
+    req.simulations = simulations;
+    return plat::eng::CreateFont(req);
 }
 
 }  // namespace
@@ -50,21 +50,21 @@ Picture::~Picture() {
 
 BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b) {
     if (b.bo) return b.bo;
-    plat::eng::BrushSpec spec;
-    spec.target = dc.pso;
-    spec.colorType = dc.hostIcm ? BR_HOST_ICM : 0;
+    plat::eng::BrushRequest req;
+    req.target = dc.pso;
+    req.colorType = dc.hostIcm ? BR_HOST_ICM : 0;
     switch (b.desc.kind) {
         case Brush::Null:
             return nullptr;
         case Brush::Solid:
-            spec.solid = dc.DeviceColour(b.desc.colour);
+            req.solid = dc.DeviceColour(b.desc.colour);
             break;
         case Brush::Hatched:
             if (b.desc.hatch < 0 || b.desc.hatch >= HS_DDI_MAX) return nullptr;
-            spec.pattern = true;
-            spec.hatch = ULONG(b.desc.hatch);
-            spec.foreground = dc.DeviceColour(b.desc.colour);
-            spec.background = dc.DeviceColour(dc.bkColour);
+            req.pattern = true;
+            req.hatch = ULONG(b.desc.hatch);
+            req.foreground = dc.DeviceColour(b.desc.colour);
+            req.background = dc.DeviceColour(dc.bkColour);
             break;
         case Brush::Pattern: {
             Picture pic;
@@ -72,19 +72,23 @@ BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b) {
             b.xlate = PictureXlate(dc, pic);
             b.pattern = pic.so;
             pic.so = nullptr;  // kept with the brush
-            spec.pattern = true;
-            spec.patternSurface = b.pattern;
-            spec.xlate = b.xlate;
+            req.pattern = true;
+            req.patternSurface = b.pattern;
+            req.xlate = b.xlate;
             break;
         }
     }
-    b.bo = plat::eng::CreateBrush(spec);
+    b.bo = plat::eng::CreateBrush(req);
     return b.bo;
 }
 
 BOOL SetPen(HDC handle, const Pen& pen) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The same pen again keeps its brush, as a selected pen keeps its realisation.
+    const bool same = dc->penDesc.style == pen.style && dc->penDesc.width == pen.width &&
+                      dc->penDesc.colour == pen.colour && (dc->pen != nullptr) == ((pen.style & 0xF) != PS_NULL);
+    if (same) return TRUE;
     dc->penDesc = pen;
     dc->pen.reset();
     if ((pen.style & 0xF) != PS_NULL) {
@@ -99,6 +103,10 @@ BOOL SetPen(HDC handle, const Pen& pen) {
 BOOL SetBrush(HDC handle, const Brush& brush) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    // The same solid colour again keeps its brush.
+    if (brush.kind == Brush::Solid && dc->brush && dc->brush->desc.kind == Brush::Solid &&
+        dc->brush->desc.colour == brush.colour)
+        return TRUE;
     dc->brush.reset();
     if (brush.kind != Brush::Null) {
         dc->brush = std::make_shared<BrushObject>();
@@ -114,6 +122,8 @@ BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     // is twelve points.
     LONG em = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
     if (lf.lfHeight == 0) em = LONG(std::lround(12.0 * std::max<ULONG>(dc->gdi.ulLogPixelsY, 1) / 72.0));
+    // The font selected already keeps its realisation.
+    if (dc->font && dc->font->em == em && std::memcmp(&dc->font->logfont, &lf, sizeof lf) == 0) return TRUE;
     FONTOBJ* fo = Realize(lf, em, 0);
     if (!fo) return FALSE;
     const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
@@ -133,6 +143,7 @@ BOOL SelectFont(HDC handle, const LOGFONTW& lf) {
     }
     auto f = std::make_shared<FontObject>();
     f->logfont = lf;
+    f->em = em;
     f->fo = fo;
     plat::eng::FontExtent(fo, &f->ascent, &f->descent);
     const double scale = double(want) / units;

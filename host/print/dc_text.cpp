@@ -34,14 +34,14 @@ struct TextCommand : Command {
     MIX mix = 0x0D0D;
 
     bool Draw(Dc& dc, LONG dx, LONG dy) override {
-        plat::eng::StringSpec spec;
-        spec.font = font->fo;
-        spec.text = text;
-        spec.accel = accel;
-        spec.charInc = charInc;
-        for (const POINTL& p : positions) spec.positions.push_back(POINTL{p.x + dx, p.y + dy});
-        if (!spec.positions.empty()) spec.origin = spec.positions[0];
-        STROBJ* str = plat::eng::CreateString(spec);
+        plat::eng::StringRequest req;
+        req.font = font->fo;
+        req.text = text;
+        req.accel = accel;
+        req.charInc = charInc;
+        for (const POINTL& p : positions) req.positions.push_back(POINTL{p.x + dx, p.y + dy});
+        if (!req.positions.empty()) req.origin = req.positions[0];
+        STROBJ* str = plat::eng::CreateString(req);
         if (!str) return false;
         RECTL opaqueRect = Empty(opaque) ? (opaqueBackground ? str->rclBkGround : RECTL{}) : Moved(opaque, dx, dy);
         std::vector<RECTL> extras;
@@ -60,8 +60,12 @@ struct TextCommand : Command {
             RECTL* opaquePtr = Empty(opaqueRect) ? nullptr : &opaqueRect;
             RECTL* extraPtr = extras.size() > 1 ? extras.data() : nullptr;
             if (dc.Hooked(HOOK_TEXTOUT)) {
-                LogDrv("DrvTextOut",
-                       plat::eng::Args().Add("glyphs", str->cGlyphs).Rect("opaque", opaquePtr).Hex("mix", mix).str());
+                if (plat::eng::RecordingCalls())
+                    LogDrv("DrvTextOut", plat::eng::Args()
+                                             .Add("glyphs", str->cGlyphs)
+                                             .Rect("opaque", opaquePtr)
+                                             .Hex("mix", mix)
+                                             .str());
                 ok = dc.Fn<PFN_DrvTextOut>(INDEX_DrvTextOut)(dc.pso, str, font->fo, clip, extraPtr, opaquePtr, foreBo,
                                                              backBo, &origin, mix) == TRUE;
             } else {
@@ -121,11 +125,11 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWS
         }
     } else {
         // The font's own placement, as the engine lays the glyphs out.
-        plat::eng::StringSpec spec;
-        spec.font = f.fo;
-        spec.text = cmd->text;
-        spec.origin = POINTL{LONG(std::lround(ox)), LONG(std::lround(oy))};
-        STROBJ* probe = plat::eng::CreateString(spec);
+        plat::eng::StringRequest req;
+        req.font = f.fo;
+        req.text = cmd->text;
+        req.origin = POINTL{LONG(std::lround(ox)), LONG(std::lround(oy))};
+        STROBJ* probe = plat::eng::CreateString(req);
         if (!probe) return FALSE;
         for (ULONG i = 0; i < probe->cGlyphs; ++i) cmd->positions.push_back(probe->pgp[i].ptl);
         plat::eng::DeleteString(probe);

@@ -47,19 +47,19 @@ struct Path {
 
 struct Clip {
     CLIPOBJ pub{};
-    ClipSpec spec;
+    ClipRequest req;
     size_t nextRect = 0;
     std::vector<RECTL> order;  // rectangles in the enumeration order asked for
 };
 
 struct Xlate {
     XLATEOBJ pub{};
-    XlateSpec spec;
+    XlateRequest req;
 };
 
 struct Brush {
     BRUSHOBJ pub{};
-    BrushSpec spec;
+    BrushRequest req;
     void* realized = nullptr;  // BRUSHOBJ_pvAllocRbrush memory (owned)
     int realizeCount = 0;
     SURFOBJ* hatchSurface = nullptr;  // the hatch as a 1-bit pattern, made for realisation

@@ -165,8 +165,8 @@ void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation*
             return;
         }
         if (x) {
-            out->src = x->spec.src;
-            out->dst = x->spec.dst;
+            out->src = x->req.src;
+            out->dst = x->req.dst;
         }
     } else if (sf == df) {
         return;
@@ -185,29 +185,29 @@ bool BrushPixels(BRUSHOBJ* brush, const SURFOBJ* dst, raster::Brush* out, std::v
     }
     Brush* b = Brushes().Find(brush);
     if (!b) return false;
-    const BrushSpec& spec = b->spec;
+    const BrushRequest& req = b->req;
     const ULONG format = dst->iBitmapFormat;
     int32_t w, h;
-    if (spec.hatch < HS_DDI_MAX) {
+    if (req.hatch < HS_DDI_MAX) {
         w = h = 8;
-    } else if (spec.patternSurface && SurfaceOf(spec.patternSurface)) {
-        w = spec.patternSurface->sizlBitmap.cx;
-        h = spec.patternSurface->sizlBitmap.cy;
+    } else if (req.patternSurface && SurfaceOf(req.patternSurface)) {
+        w = req.patternSurface->sizlBitmap.cx;
+        h = req.patternSurface->sizlBitmap.cy;
     } else {
         return false;
     }
     const size_t stride = raster::RowBytes(format, w, 4);
     storage->assign(stride * size_t(h), 0);
     *pattern = raster::Pixels{storage->data(), ptrdiff_t(stride), w, h, format};
-    if (spec.hatch < HS_DDI_MAX) {
+    if (req.hatch < HS_DDI_MAX) {
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 8; ++x)
                 raster::SetPixel(*pattern, x, y,
-                                 (kHatches[spec.hatch][y] & (0x80 >> x)) ? spec.foreground : spec.background);
+                                 (kHatches[req.hatch][y] & (0x80 >> x)) ? req.foreground : req.background);
     } else {
         Translation t;
-        MapOf(spec.patternSurface, dst, spec.xlate, &t);
-        const raster::Pixels src = PixelsOf(spec.patternSurface);
+        MapOf(req.patternSurface, dst, req.xlate, &t);
+        const raster::Pixels src = PixelsOf(req.patternSurface);
         raster::Blt copy;
         copy.dst = raster::Rect{0, 0, w, h};
         copy.src = &src;
@@ -234,10 +234,13 @@ ENGAPI BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CL
                              RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
                              POINTL* brushOrigin, ROP4 rop4) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Hex("rop4", rop4).Rect("rect", targetRect).Point("src", sourcePoint).Add("mask", mask ? "yes" : "none");
-        args.Point("maskat", maskPoint).Add("xlate", XlateWord(xlate)).Add("brush", BrushWord(brush));
-        LogCall("EngBitBlt", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Hex("rop4", rop4).Rect("rect", targetRect).Point("src", sourcePoint);
+            args.Add("mask", mask ? "yes" : "none");
+            args.Point("maskat", maskPoint).Add("xlate", XlateWord(xlate)).Add("brush", BrushWord(brush));
+            LogCall("EngBitBlt", args.str());
+        }
         return Transfer(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin,
                         rop4);
     });
@@ -246,9 +249,11 @@ ENGAPI BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CL
 ENGAPI BOOL WINAPI EngCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* destRect,
                                POINTL* sourcePoint) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Rect("rect", destRect).Point("src", sourcePoint).Add("xlate", XlateWord(xlate));
-        LogCall("EngCopyBits", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Rect("rect", destRect).Point("src", sourcePoint).Add("xlate", XlateWord(xlate));
+            LogCall("EngCopyBits", args.str());
+        }
         return Transfer(dest, source, nullptr, clip, xlate, destRect, sourcePoint, nullptr, nullptr, nullptr, 0xCCCC);
     });
 }
@@ -257,10 +262,12 @@ ENGAPI BOOL WINAPI EngStretchBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, 
                                  COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* destRect, RECTL* sourceRect,
                                  POINTL* maskPoint, ULONG mode) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
-        args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
-        LogCall("EngStretchBlt", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
+            args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
+            LogCall("EngStretchBlt", args.str());
+        }
         // A mask copies the source where it is 1 and keeps the destination where it is 0.
         return StretchTransfer(dest, source, mask, clip, xlate, destRect, sourceRect, maskPoint, mode, nullptr,
                                nullptr, mask ? 0xAACC : 0xCCCC);
@@ -271,11 +278,13 @@ ENGAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mas
                                     COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* destRect, RECTL* sourceRect,
                                     POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, DWORD rop4) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
-        args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
-        args.Add("brush", BrushWord(brush)).Hex("rop4", rop4);
-        LogCall("EngStretchBltROP", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
+            args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
+            args.Add("brush", BrushWord(brush)).Hex("rop4", rop4);
+            LogCall("EngStretchBltROP", args.str());
+        }
         return StretchTransfer(dest, source, mask, clip, xlate, destRect, sourceRect, maskPoint, mode, brush, nullptr,
                                rop4);
     });

@@ -25,36 +25,36 @@ bool PrepareHatch(Brush* b) {
     b->hatchSurface = CreateBitmap(SIZEL{8, 8}, BMF_1BPP, true);
     if (!b->hatchSurface) return false;
     uint8_t* row = static_cast<uint8_t*>(b->hatchSurface->pvScan0);
-    for (int y = 0; y < 8; ++y, row += b->hatchSurface->lDelta) row[0] = kHatchRows[b->spec.hatch][y];
-    XlateSpec x;
+    for (int y = 0; y < 8; ++y, row += b->hatchSurface->lDelta) row[0] = kHatchRows[b->req.hatch][y];
+    XlateRequest x;
     x.flags = XO_TABLE;
     x.srcType = PAL_INDEXED;
     x.dstType = PAL_BGR;
-    x.table = {b->spec.background, b->spec.foreground};
+    x.table = {b->req.background, b->req.foreground};
     b->hatchXlate = CreateXlate(x);
     return true;
 }
 
 }  // namespace
 
-XLATEOBJ* CreateXlate(const XlateSpec& spec) {
+XLATEOBJ* CreateXlate(const XlateRequest& req) {
     auto x = std::make_unique<Xlate>();
-    x->spec = spec;
-    x->pub.flXlate = spec.flags | (spec.table.empty() ? 0 : XO_TABLE);
-    x->pub.iSrcType = spec.srcType;
-    x->pub.iDstType = spec.dstType;
-    x->pub.cEntries = ULONG(spec.table.size());
-    x->pub.pulXlate = x->spec.table.empty() ? nullptr : x->spec.table.data();
+    x->req = req;
+    x->pub.flXlate = req.flags | (req.table.empty() ? 0 : XO_TABLE);
+    x->pub.iSrcType = req.srcType;
+    x->pub.iDstType = req.dstType;
+    x->pub.cEntries = ULONG(req.table.size());
+    x->pub.pulXlate = x->req.table.empty() ? nullptr : x->req.table.data();
     return &Xlates().Add(std::move(x))->pub;
 }
 
 void DeleteXlate(XLATEOBJ* xlate) { Xlates().Remove(xlate); }
 
-BRUSHOBJ* CreateBrush(const BrushSpec& spec) {
+BRUSHOBJ* CreateBrush(const BrushRequest& req) {
     auto b = std::make_unique<Brush>();
-    b->spec = spec;
-    b->pub.iSolidColor = spec.pattern ? 0xFFFFFFFF : spec.solid;
-    b->pub.flColorType = spec.colorType;
+    b->req = req;
+    b->pub.iSolidColor = req.pattern ? 0xFFFFFFFF : req.solid;
+    b->pub.flColorType = req.colorType;
     return &Brushes().Add(std::move(b))->pub;
 }
 
@@ -90,15 +90,15 @@ ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
             return brush->pvRbrush;
         }
         // The module realises the brush for the surface it draws on, once.
-        PFN_DrvRealizeBrush realize = b->spec.realize;
+        PFN_DrvRealizeBrush realize = b->req.realize;
         Device dev;
-        if (!realize && b->spec.target && b->spec.target->hdev && DeviceOf(b->spec.target->hdev, &dev))
+        if (!realize && b->req.target && b->req.target->hdev && DeviceOf(b->req.target->hdev, &dev))
             realize = dev.realizeBrush;
         LogCall("BRUSHOBJ_pvGetRbrush", realize ? "realize=yes" : "realize=none");
         if (!realize) return nullptr;
-        SURFOBJ* pattern = b->spec.patternSurface;
-        XLATEOBJ* xlate = b->spec.xlate;
-        ULONG hatch = b->spec.hatch;
+        SURFOBJ* pattern = b->req.patternSurface;
+        XLATEOBJ* xlate = b->req.xlate;
+        ULONG hatch = b->req.hatch;
         if (hatch < HS_DDI_MAX) {
             if (!PrepareHatch(b)) return nullptr;
             pattern = b->hatchSurface;
@@ -107,7 +107,7 @@ ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
             hatch = HS_DDI_MAX;  // not a hatch: the pattern surface describes the brush
         }
         ++b->realizeCount;
-        if (!realize(brush, b->spec.target, pattern, nullptr, xlate, hatch)) {
+        if (!realize(brush, b->req.target, pattern, nullptr, xlate, hatch)) {
             free(b->realized);
             b->realized = nullptr;
             brush->pvRbrush = nullptr;
@@ -119,7 +119,8 @@ ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
 
 ENGAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size) {
     return Guard<PVOID>(nullptr, [&]() -> PVOID {
-        LogCall("BRUSHOBJ_pvAllocRbrush", Args().Add("size", size).str());
+        if (RecordingCalls())
+            LogCall("BRUSHOBJ_pvAllocRbrush", Args().Add("size", size).str());
         Brush* b = Brushes().Find(brush);
         if (!b || size == 0) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -160,9 +161,9 @@ ENGAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG index) {
     Xlate* x = Xlates().Find(xlate);
     if (!x) return 0xFFFFFFFF;
     // A direct colour read through the source palette, written through the destination's.
-    const uint32_t colour = plat::raster::DecodeColour(plat::raster::kBpp32, ModelOf(x->spec.src), index);
-    const uint32_t dstFormat = x->spec.dst.mode == PAL_INDEXED ? plat::raster::kBpp8 : plat::raster::kBpp32;
-    return plat::raster::EncodeColour(dstFormat, ModelOf(x->spec.dst), colour);
+    const uint32_t colour = plat::raster::DecodeColour(plat::raster::kBpp32, ModelOf(x->req.src), index);
+    const uint32_t dstFormat = x->req.dst.mode == PAL_INDEXED ? plat::raster::kBpp8 : plat::raster::kBpp32;
+    return plat::raster::EncodeColour(dstFormat, ModelOf(x->req.dst), colour);
 }
 
 ENGAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG count, ULONG* palette) {
@@ -172,7 +173,7 @@ ENGAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG cou
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
-        const PaletteInfo& p = (which == XO_SRCPALETTE || which == XO_SRCBITFIELDS) ? x->spec.src : x->spec.dst;
+        const PaletteInfo& p = (which == XO_SRCPALETTE || which == XO_SRCBITFIELDS) ? x->req.src : x->req.dst;
         std::vector<ULONG> entries;
         if (which == XO_SRCBITFIELDS || which == XO_DESTBITFIELDS) {
             if (p.mode != PAL_BITFIELDS) return 0;

@@ -168,16 +168,16 @@ IFIMETRICS FaceMetrics(FT_Face face) {
 
 // Notional space to device space: em height over units per em, turned by the
 // escapement, optionally mirrored on x.
-XFORML NotionalToDevice(const FontSpec& spec, double unitsPerEm) {
-    const double s = unitsPerEm > 0 ? double(spec.height) / unitsPerEm : 1.0;
-    const double a = double(spec.escapement) / 10.0 * M_PI / 180.0;
+XFORML NotionalToDevice(const FontRequest& req, double unitsPerEm) {
+    const double s = unitsPerEm > 0 ? double(req.height) / unitsPerEm : 1.0;
+    const double a = double(req.escapement) / 10.0 * M_PI / 180.0;
     const double c = std::cos(a), sn = std::sin(a);
     XFORML m{};
     m.eM11 = FLOATL(s * c);
     m.eM12 = FLOATL(-s * sn);
     m.eM21 = FLOATL(s * sn);
     m.eM22 = FLOATL(s * c);
-    if (spec.mirrored) {
+    if (req.mirrored) {
         m.eM11 = -m.eM11;
         m.eM12 = -m.eM12;
     }
@@ -189,21 +189,21 @@ FIX ToFix(FT_Pos p26) { return FIX(p26 >= 0 ? (p26 + 2) / 4 : -((-p26 + 2) / 4))
 // Loads a glyph of a real face at the font's size and transform.
 bool LoadGlyph(Font* f, HGLYPH hg, FT_Int32 flags) {
     FT_Face face = f->face;
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max<LONG>(f->spec.height, 1))) != 0) return false;
-    const double a = double(f->spec.escapement) / 10.0 * M_PI / 180.0;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max<LONG>(f->req.height, 1))) != 0) return false;
+    const double a = double(f->req.escapement) / 10.0 * M_PI / 180.0;
     FT_Matrix m;
     m.xx = FT_Fixed(std::lround(std::cos(a) * 65536));
     m.xy = FT_Fixed(std::lround(-std::sin(a) * 65536));
     m.yx = FT_Fixed(std::lround(std::sin(a) * 65536));
     m.yy = m.xx;
-    if (f->spec.mirrored) {
+    if (f->req.mirrored) {
         m.xx = -m.xx;
         m.yx = -m.yx;
     }
     FT_Set_Transform(face, &m, nullptr);
     if (FT_Load_Glyph(face, hg, flags) != 0) return false;
-    if (f->spec.simulations & FO_SIM_ITALIC) FT_GlyphSlot_Oblique(face->glyph);
-    if (f->spec.simulations & FO_SIM_BOLD) FT_GlyphSlot_Embolden(face->glyph);
+    if (f->req.simulations & FO_SIM_ITALIC) FT_GlyphSlot_Oblique(face->glyph);
+    if (f->req.simulations & FO_SIM_BOLD) FT_GlyphSlot_Embolden(face->glyph);
     return true;
 }
 
@@ -288,8 +288,8 @@ bool RealOutline(Font* f, HGLYPH hg, GlyphEntry* g) {
 }
 
 const SyntheticGlyph* SyntheticOf(Font* f, HGLYPH hg) {
-    if (hg == 0 || hg > f->spec.glyphs.size()) return nullptr;
-    return &f->spec.glyphs[hg - 1].second;
+    if (hg == 0 || hg > f->req.glyphs.size()) return nullptr;
+    return &f->req.glyphs[hg - 1].second;
 }
 
 // The glyph's entry with what the mode asks for; null when it cannot be made.
@@ -354,15 +354,15 @@ Font::~Font() {
     }
 }
 
-FONTOBJ* CreateFont(const FontSpec& spec) {
+FONTOBJ* CreateFont(const FontRequest& req) {
     auto f = std::make_unique<Font>();
-    f->spec = spec;
+    f->req = req;
     IFIMETRICS metrics{};
     std::u16string family, style = u"Regular", face;
-    if (spec.synthetic) {
-        metrics = spec.metrics;
-        family = spec.family;
-        face = spec.face.empty() ? spec.family : spec.face;
+    if (req.synthetic) {
+        metrics = req.metrics;
+        family = req.family;
+        face = req.face.empty() ? req.family : req.face;
         f->family = family;
     } else {
         std::string file;
@@ -370,38 +370,41 @@ FONTOBJ* CreateFont(const FontSpec& spec) {
         std::u16string found;
         {
             std::lock_guard<std::mutex> lock(g_ftMutex);
-            if (!Library() || !MatchFont(spec.family, spec.weight, spec.italic, &file, &index, &found)) {
-                LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("found", "none").str());
+            if (!Library() || !MatchFont(req.family, req.weight, req.italic, &file, &index, &found)) {
+                if (RecordingCalls())
+                    LogCall("CreateFont", Args().Add("family", ToUtf8(req.family)).Add("found", "none").str());
                 return nullptr;
             }
             if (FT_New_Face(Library(), file.c_str(), index, &f->face) != 0) {
                 f->face = nullptr;
-                LogCall("CreateFont", Args().Add("family", ToUtf8(spec.family)).Add("file", file).str());
+                if (RecordingCalls())
+                    LogCall("CreateFont", Args().Add("family", ToUtf8(req.family)).Add("file", file).str());
                 return nullptr;
             }
             metrics = FaceMetrics(f->face);
         }
         // A family the machine lacks is replaced by the one fontconfig finds.
-        const bool fallback = !EqualFamily(found, spec.family);
-        LogCall("CreateFont", Args()
-                                  .Add("family", '"' + ToUtf8(spec.family) + '"')
-                                  .Add("found", '"' + ToUtf8(found) + '"')
-                                  .Add("fallback", fallback ? "yes" : "no")
-                                  .Add("file", file)
-                                  .str());
+        const bool fallback = !EqualFamily(found, req.family);
+        if (RecordingCalls())
+            LogCall("CreateFont", Args()
+                                      .Add("family", '"' + ToUtf8(req.family) + '"')
+                                      .Add("found", '"' + ToUtf8(found) + '"')
+                                      .Add("fallback", fallback ? "yes" : "no")
+                                      .Add("file", file)
+                                      .str());
         f->file = file;
         f->family = family = found;
         style = f->face->style_name ? FromUtf8(f->face->style_name) : u"Regular";
         face = (style == u"Regular" || style == u"Book" || style.empty()) ? family : family + u" " + style;
     }
     BuildIfi(f.get(), metrics, family, style, face, face + u" " + style);
-    f->xform = CreateXform(NotionalToDevice(spec, metrics.fwdUnitsPerEm));
+    f->xform = CreateXform(NotionalToDevice(req, metrics.fwdUnitsPerEm));
     FONTOBJ& fo = f->pub;
-    fo.iUniq = spec.uniq ? spec.uniq : g_nextUniq++;
+    fo.iUniq = req.uniq ? req.uniq : g_nextUniq++;
     fo.iFace = 1;
-    fo.cxMax = ULONG(std::lround(std::max<double>(metrics.fwdMaxCharInc, 0) * double(spec.height) /
+    fo.cxMax = ULONG(std::lround(std::max<double>(metrics.fwdMaxCharInc, 0) * double(req.height) /
                                  std::max<double>(metrics.fwdUnitsPerEm, 1)));
-    fo.flFontType = FO_TYPE_TRUETYPE | (spec.simulations & (FO_SIM_BOLD | FO_SIM_ITALIC));
+    fo.flFontType = FO_TYPE_TRUETYPE | (req.simulations & (FO_SIM_BOLD | FO_SIM_ITALIC));
     fo.iTTUniq = fo.iUniq;
     fo.iFile = reinterpret_cast<ULONG_PTR>(f.get());
     return &Fonts().Add(std::move(f))->pub;
@@ -413,16 +416,23 @@ Font* FontOf(FONTOBJ* font) { return font ? Fonts().Find(font) : nullptr; }
 
 GlyphEntry* GlyphOfFont(Font* f, HGLYPH hg, ULONG mode) { return Glyph(f, hg, mode); }
 
-HGLYPH GlyphOf(FONTOBJ* font, char16_t ch) {
-    Font* f = FontOf(font);
-    if (!f) return 0;
+HGLYPH GlyphIndex(Font* f, char16_t ch) {
+    if (auto it = f->indices.find(ch); it != f->indices.end()) return it->second;
+    HGLYPH hg = 0;
     if (f->face) {
         std::lock_guard<std::mutex> lock(g_ftMutex);
-        return FT_Get_Char_Index(f->face, ch);
+        hg = FT_Get_Char_Index(f->face, ch);
+    } else {
+        for (size_t i = 0; i < f->req.glyphs.size() && !hg; ++i)
+            if (f->req.glyphs[i].first == ch) hg = HGLYPH(i + 1);
     }
-    for (size_t i = 0; i < f->spec.glyphs.size(); ++i)
-        if (f->spec.glyphs[i].first == ch) return HGLYPH(i + 1);
-    return 0;
+    f->indices.emplace(ch, hg);
+    return hg;
+}
+
+HGLYPH GlyphOf(FONTOBJ* font, char16_t ch) {
+    Font* f = FontOf(font);
+    return f ? GlyphIndex(f, ch) : 0;
 }
 
 POINTFIX GlyphAdvance(FONTOBJ* font, HGLYPH glyph) {
@@ -436,7 +446,7 @@ void FontExtent(FONTOBJ* font, LONG* ascent, LONG* descent) {
     *ascent = *descent = 0;
     if (!f) return;
     const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
-    const double s = double(f->spec.height) / std::max<double>(ifi->fwdUnitsPerEm, 1);
+    const double s = double(f->req.height) / std::max<double>(ifi->fwdUnitsPerEm, 1);
     *ascent = LONG(std::ceil(ifi->fwdWinAscender * s));
     *descent = LONG(std::ceil(ifi->fwdWinDescender * s));
 }
@@ -468,7 +478,8 @@ ENGAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
 
 ENGAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, PVOID* data) {
     return Guard<ULONG>(0, [&]() -> ULONG {
-        LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
+        if (RecordingCalls())
+            LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
         Font* f = FontOf(font);
         if (!f || !glyphs || !data || count == 0 || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
             SetLastError(ERROR_INVALID_PARAMETER);

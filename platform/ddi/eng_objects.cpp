@@ -1,6 +1,8 @@
 // The engine's tables: object registries, surface, palette and device handles,
 // the call log and failure injection.
+#include <atomic>
 #include <cstdio>
+#include <deque>
 
 #include "platform/ddi/ddi_internal.h"
 #include "platform/sync_internal.h"
@@ -27,10 +29,13 @@ std::map<uintptr_t, Device>& DeviceHandles() {
 }
 
 std::mutex g_logMutex;
-std::vector<Call>& Log() {
-    static auto* v = new std::vector<Call>;
+std::deque<Call>& Log() {
+    static auto* v = new std::deque<Call>;
     return *v;
 }
+// The calls kept (0: recording is off); read without the lock by the services
+// deciding whether to make their words.
+std::atomic<size_t> g_logLimit{0};
 
 uintptr_t NewHandle() {
     uintptr_t h = g_nextHandle;
@@ -164,9 +169,17 @@ bool SurfaceInfo(HSURF surface, SurfaceState* out) {
 
 // ---- Log and failures ----
 
+void RecordCalls(size_t limit) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logLimit.store(limit, std::memory_order_relaxed);
+    while (Log().size() > limit) Log().pop_front();
+}
+
+bool RecordingCalls() noexcept { return g_logLimit.load(std::memory_order_relaxed) != 0; }
+
 std::vector<Call> Calls() {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    return Log();
+    return std::vector<Call>(Log().begin(), Log().end());
 }
 
 void ClearCalls() {
@@ -175,8 +188,12 @@ void ClearCalls() {
 }
 
 void LogCall(const std::string& name, const std::string& args) noexcept {
+    if (!RecordingCalls()) return;
     std::lock_guard<std::mutex> lock(g_logMutex);
+    const size_t limit = g_logLimit.load(std::memory_order_relaxed);
+    if (limit == 0) return;
     try {
+        if (Log().size() >= limit) Log().pop_front();
         Log().push_back(Call{name, args});
     } catch (...) {
         // A log that cannot grow loses the entry, never the call.

@@ -133,16 +133,16 @@ const std::vector<Figure>* PathFigures(PATHOBJ* path) {
     return p ? &p->figures : nullptr;
 }
 
-CLIPOBJ* CreateClip(const ClipSpec& spec) {
+CLIPOBJ* CreateClip(const ClipRequest& req) {
     auto c = std::make_unique<Clip>();
-    c->spec = spec;
-    c->pub.iUniq = spec.uniq;
-    c->pub.rclBounds = spec.bounds;
-    c->pub.iDComplexity = spec.complexity;
-    const size_t n = spec.complexity == DC_COMPLEX ? spec.rects.size() : 1;
+    c->req = req;
+    c->pub.iUniq = req.uniq;
+    c->pub.rclBounds = req.bounds;
+    c->pub.iDComplexity = req.complexity;
+    const size_t n = req.complexity == DC_COMPLEX ? req.rects.size() : 1;
     c->pub.iFComplexity = BYTE(n <= 1 ? FC_RECT : n <= 4 ? FC_RECT4 : FC_COMPLEX);
     c->pub.iMode = TC_RECTANGLES;
-    c->order = spec.complexity == DC_COMPLEX ? spec.rects : std::vector<RECTL>{spec.bounds};
+    c->order = req.complexity == DC_COMPLEX ? req.rects : std::vector<RECTL>{req.bounds};
     return &Clips().Add(std::move(c))->pub;
 }
 
@@ -156,7 +156,7 @@ std::vector<RECTL> ClipRects(CLIPOBJ* clip, const RECTL& surfaceBounds) {
     }
     Clip* c = Clips().Find(clip);
     const std::vector<RECTL> rects =
-        c && clip->iDComplexity == DC_COMPLEX ? c->spec.rects : std::vector<RECTL>{clip->rclBounds};
+        c && clip->iDComplexity == DC_COMPLEX ? c->req.rects : std::vector<RECTL>{clip->rclBounds};
     for (RECTL r : rects)
         if (IntersectRect(&r, surfaceBounds)) out.push_back(r);
     return out;
@@ -196,13 +196,14 @@ ENGAPI void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, PRECTFX bounds) {
 }
 
 ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) {
-    LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
+    if (RecordingCalls()) LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
     Paths().Remove(path);
 }
 
 ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
     return Guard<PATHOBJ*>(nullptr, [&]() -> PATHOBJ* {
-        LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
+        if (RecordingCalls())
+            LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
         if (!clip) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
@@ -213,10 +214,10 @@ ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
         }
         Clip* c = Clips().Find(clip);
         std::vector<Figure> figures;
-        if (c && clip->iDComplexity == DC_COMPLEX && !c->spec.outline.empty()) {
-            figures = c->spec.outline;
+        if (c && clip->iDComplexity == DC_COMPLEX && !c->req.outline.empty()) {
+            figures = c->req.outline;
         } else if (c && clip->iDComplexity == DC_COMPLEX) {
-            for (const RECTL& r : c->spec.rects) figures.push_back(RectFigure(r));
+            for (const RECTL& r : c->req.rects) figures.push_back(RectFigure(r));
         } else {
             figures.push_back(RectFigure(clip->rclBounds));
         }
@@ -232,7 +233,7 @@ ENGAPI ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULON
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0xFFFFFFFF;
         }
-        c->order = clip->iDComplexity == DC_COMPLEX ? c->spec.rects : std::vector<RECTL>{clip->rclBounds};
+        c->order = clip->iDComplexity == DC_COMPLEX ? c->req.rects : std::vector<RECTL>{clip->rclBounds};
         const bool down = direction == CD_RIGHTDOWN || direction == CD_LEFTDOWN;
         const bool right = direction == CD_RIGHTDOWN || direction == CD_RIGHTUP;
         if (direction != CD_ANY)

@@ -86,10 +86,12 @@ namespace raster = plat::raster;
 
 ENGAPI HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags, PVOID bits) {
     return Guard<HBITMAP>(nullptr, [&]() -> HBITMAP {
-        Args args;
-        args.Add("cx", size.cx).Add("cy", size.cy).Add("width", width).Add("format", format).Hex("flags", flags);
-        args.Add("bits", bits ? "caller" : "engine");
-        LogCall("EngCreateBitmap", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("cx", size.cx).Add("cy", size.cy).Add("width", width).Add("format", format).Hex("flags", flags);
+            args.Add("bits", bits ? "caller" : "engine");
+            LogCall("EngCreateBitmap", args.str());
+        }
         // The engine logs no error code for this call.
         if (size.cx <= 0 || size.cy <= 0 || !KnownFormat(format) || width < 0) return nullptr;
         const size_t least = plat::raster::RowBytes(format, size.cx, 1);
@@ -129,9 +131,11 @@ ENGAPI HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLON
 
 ENGAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL size, ULONG formatCompat) {
     return Guard<HSURF>(nullptr, [&]() -> HSURF {
-        Args args;
-        args.Add("cx", size.cx).Add("cy", size.cy).Add("format", formatCompat);
-        LogCall("EngCreateDeviceSurface", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("cx", size.cx).Add("cy", size.cy).Add("format", formatCompat);
+            LogCall("EngCreateDeviceSurface", args.str());
+        }
         if (size.cx <= 0 || size.cy <= 0 || !KnownFormat(formatCompat)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
@@ -155,9 +159,11 @@ ENGAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL size, ULONG form
 
 ENGAPI BOOL WINAPI EngAssociateSurface(HSURF surface, HDEV device, FLONG hooks) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Hex("hooks", hooks);
-        LogCall("EngAssociateSurface", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Hex("hooks", hooks);
+            LogCall("EngAssociateSurface", args.str());
+        }
         Surface* s = SurfaceOf(surface);
         Device dev;
         if (!s || !DeviceOf(device, &dev) || (hooks & ~FLONG(HOOK_FLAGS))) {
@@ -209,15 +215,17 @@ ENGAPI SURFOBJ* WINAPI EngLockSurface(HSURF surface) {
 
 ENGAPI void WINAPI EngUnlockSurface(SURFOBJ* surface) {
     GuardVoid([&] {
-        LogCall("EngUnlockSurface", surface && SurfaceOf(surface) ? "" : "unknown");
+        if (RecordingCalls()) LogCall("EngUnlockSurface", surface && SurfaceOf(surface) ? "" : "unknown");
     });
 }
 
 ENGAPI BOOL WINAPI EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG colour) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Rect("rect", rect).Hex("colour", colour);
-        LogCall("EngEraseSurface", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Rect("rect", rect).Hex("colour", colour);
+            LogCall("EngEraseSurface", args.str());
+        }
         const plat::raster::Pixels px = PixelsOf(SurfaceOf(surface) ? surface : nullptr);
         if (!px.scan0 || !rect) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -229,9 +237,11 @@ ENGAPI BOOL WINAPI EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG colour) 
 
 ENGAPI HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colours, FLONG red, FLONG green, FLONG blue) {
     return Guard<HPALETTE>(nullptr, [&]() -> HPALETTE {
-        Args args;
-        args.Add("mode", mode).Add("count", count);
-        LogCall("EngCreatePalette", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("mode", mode).Add("count", count);
+            LogCall("EngCreatePalette", args.str());
+        }
         PaletteInfo info;
         info.mode = mode;
         switch (mode) {

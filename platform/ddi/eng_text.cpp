@@ -26,32 +26,32 @@ bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 }  // namespace
 
-STROBJ* CreateString(const StringSpec& spec) {
-    Font* f = FontOf(spec.font);
+STROBJ* CreateString(const StringRequest& req) {
+    Font* f = FontOf(req.font);
     if (!f) return nullptr;
     auto s = std::make_unique<String>();
-    s->text = spec.text;
-    s->font = spec.font;
-    s->batch = spec.batch;
-    const bool indices = (spec.accel & SO_GLYPHINDEX_TEXTOUT) != 0;
+    s->text = req.text;
+    s->font = req.font;
+    s->batch = req.batch;
+    const bool indices = (req.accel & SO_GLYPHINDEX_TEXTOUT) != 0;
     LONG ascent = 0, descent = 0;
-    FontExtent(spec.font, &ascent, &descent);
+    FontExtent(req.font, &ascent, &descent);
     // Glyphs placed from the origin by their advances, unless placed by the caller.
-    FIX x = spec.origin.x * 16, y = spec.origin.y * 16;
+    FIX x = req.origin.x * 16, y = req.origin.y * 16;
     RECTL box{0, 0, 0, 0};
     bool level = true;
-    for (size_t i = 0; i < spec.text.size(); ++i) {
+    for (size_t i = 0; i < req.text.size(); ++i) {
         GLYPHPOS gp{};
-        gp.hg = indices ? HGLYPH(spec.text[i]) : GlyphOf(spec.font, spec.text[i]);
-        if (i < spec.positions.size()) {
-            gp.ptl = spec.positions[i];
+        gp.hg = indices ? HGLYPH(req.text[i]) : GlyphIndex(f, req.text[i]);
+        if (i < req.positions.size()) {
+            gp.ptl = req.positions[i];
         } else {
             gp.ptl = POINTL{LONG(std::floor((x + 8) / 16.0)), LONG(std::floor((y + 8) / 16.0))};
         }
-        const POINTFIX adv = GlyphAdvance(spec.font, gp.hg);
+        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
+        const POINTFIX adv = g ? g->advance : POINTFIX{0, 0};
         x += adv.x;
         y += adv.y;
-        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
         if (g) gp.pgdf = &g->bits.gdf;
         if (!s->glyphs.empty() && gp.ptl.y != s->glyphs.front().ptl.y) level = false;
         // The cell of the glyph: its advance along the baseline, ascent to descent.
@@ -76,11 +76,11 @@ STROBJ* CreateString(const StringSpec& spec) {
     }
     s->text.push_back(u'\0');
     STROBJ& so = s->pub;
-    so.cGlyphs = ULONG(spec.text.size());
-    so.flAccel = spec.accel | (level && !(spec.accel & SO_VERTICAL) ? SO_HORIZONTAL : 0);
-    so.ulCharInc = spec.charInc;
-    so.rclBkGround = Empty(spec.background) ? box : spec.background;
-    so.pgp = spec.withPositions ? s->glyphs.data() : nullptr;
+    so.cGlyphs = ULONG(req.text.size());
+    so.flAccel = req.accel | (level && !(req.accel & SO_VERTICAL) ? SO_HORIZONTAL : 0);
+    so.ulCharInc = req.charInc;
+    so.rclBkGround = Empty(req.background) ? box : req.background;
+    so.pgp = req.withPositions ? s->glyphs.data() : nullptr;
     so.pwszOrg = reinterpret_cast<LPWSTR>(s->text.data());
     return &Strings().Add(std::move(s))->pub;
 }
@@ -114,10 +114,12 @@ ENGAPI BOOL WINAPI STROBJ_bEnum(STROBJ* string, ULONG* count, PGLYPHPOS* positio
 ENGAPI BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                               RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        Args args;
-        args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
-        args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
-        LogCall("EngTextOut", args.str());
+        if (RecordingCalls()) {
+            Args args;
+            args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
+            args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
+            LogCall("EngTextOut", args.str());
+        }
         const raster::Pixels dst = PixelsOf(SurfaceOf(surface) ? surface : nullptr);
         String* s = Strings().Find(string);
         Font* f = FontOf(font);

@@ -20,13 +20,23 @@ namespace plat {
 namespace eng {
 
 // ---- Call log ----
-// Every engine service records its call: the name and its arguments as
-// "key=value" words. The host's front end records the module entries it calls in
-// the same log, so that a test sees both sides in order.
+// While recording is on, every engine service records its call: the name and its
+// arguments as "key=value" words. The host's front end records the module
+// entries it calls in the same log, so that a test sees both sides in order.
+// Windows keeps no such log: recording is off until a test switches it on, and
+// then keeps only the most recent `limit` calls, so a long job cannot grow it
+// without bound.
 struct Call {
     std::string name;
     std::string args;
 };
+// The bound the tests record under: far above any one test's calls.
+inline constexpr size_t kCallLogLimit = size_t(1) << 20;
+// Keeps the most recent `limit` calls from now on (0, the default: records
+// nothing); the calls kept so far beyond it go.
+void RecordCalls(size_t limit);
+// Whether calls are recorded; callers skip making their words when not.
+bool RecordingCalls() noexcept;
 std::vector<Call> Calls();
 void ClearCalls();
 void LogCall(const std::string& name, const std::string& args) noexcept;
@@ -135,14 +145,14 @@ PATHOBJ* WidenPath(PATHOBJ* path, const LINEATTRS* attrs, XFORMOBJ* xform);
 // A clip region as rectangles that do not overlap. The complexity the driver sees
 // is given; a complex clip may carry its own outline (else each rectangle is one
 // figure of the outline that CLIPOBJ_ppoGetPath gives).
-struct ClipSpec {
+struct ClipRequest {
     BYTE complexity = DC_TRIVIAL;
     ULONG uniq = 0;
     RECTL bounds{};
     std::vector<RECTL> rects;
     std::vector<Figure> outline;
 };
-CLIPOBJ* CreateClip(const ClipSpec& spec);
+CLIPOBJ* CreateClip(const ClipRequest& req);
 void DeleteClip(CLIPOBJ* clip);
 // The rectangles a clip limits drawing to (one rectangle "everything" for a
 // trivial or missing clip), in the surface's coordinates.
@@ -151,13 +161,13 @@ std::vector<RECTL> ClipRects(CLIPOBJ* clip, const RECTL& surfaceBounds);
 // ---- Colour translation ----
 // A translation from source to destination pixel values: a table for indexed
 // sources and the two palettes for direct ones (and for XLATEOBJ_cGetPalette).
-struct XlateSpec {
+struct XlateRequest {
     FLONG flags = 0;
     USHORT srcType = 0, dstType = 0;
     std::vector<ULONG> table;
     PaletteInfo src, dst;
 };
-XLATEOBJ* CreateXlate(const XlateSpec& spec);
+XLATEOBJ* CreateXlate(const XlateRequest& req);
 void DeleteXlate(XLATEOBJ* xlate);
 
 // ---- Brushes ----
@@ -165,7 +175,7 @@ void DeleteXlate(XLATEOBJ* xlate);
 // style (0-5) drawn in `foreground` on `background`, or a pattern surface read
 // through its translation. `target` is the surface the brush is realised for;
 // its device's DrvRealizeBrush realises the brush when the module asks.
-struct BrushSpec {
+struct BrushRequest {
     ULONG solid = 0;
     bool pattern = false;
     ULONG hatch = 0xFFFFFFFF;  // a hatch style, or none
@@ -176,7 +186,7 @@ struct BrushSpec {
     SURFOBJ* target = nullptr;
     PFN_DrvRealizeBrush realize = nullptr;  // overrides the device's
 };
-BRUSHOBJ* CreateBrush(const BrushSpec& spec);
+BRUSHOBJ* CreateBrush(const BrushRequest& req);
 void DeleteBrush(BRUSHOBJ* brush);
 // Number of DrvRealizeBrush calls made for a brush.
 int RealizeCount(BRUSHOBJ* brush);
@@ -199,7 +209,7 @@ struct SyntheticGlyph {
 // A font: a real face found through fontconfig by family name, or a synthetic one
 // with the metrics and names given. `height` is the em height in device pixels;
 // `escapement` turns the baseline counter-clockwise in tenths of a degree.
-struct FontSpec {
+struct FontRequest {
     std::u16string family;
     LONG height = 0;
     LONG weight = FW_NORMAL;
@@ -214,7 +224,7 @@ struct FontSpec {
     IFIMETRICS metrics{};  // names and sizes are set by the engine
     std::vector<std::pair<char16_t, SyntheticGlyph>> glyphs;  // glyph handle = index + 1
 };
-FONTOBJ* CreateFont(const FontSpec& spec);
+FONTOBJ* CreateFont(const FontRequest& req);
 void DeleteFont(FONTOBJ* font);
 // The glyph handle of a character (0 when the font lacks it: its default glyph).
 HGLYPH GlyphOf(FONTOBJ* font, char16_t ch);
@@ -231,7 +241,7 @@ std::string FontFile(FONTOBJ* font);
 // from the origin by their advances; `withPositions` decides whether STROBJ.pgp
 // is filled (else the module enumerates with STROBJ_bEnum in batches of
 // `batch` glyphs, 0 meaning all at once).
-struct StringSpec {
+struct StringRequest {
     FONTOBJ* font = nullptr;
     std::u16string text;       // the characters (or glyph indices with SO_GLYPHINDEX_TEXTOUT)
     POINTL origin{};           // baseline start of the first glyph
@@ -242,7 +252,7 @@ struct StringSpec {
     ULONG charInc = 0;
     RECTL background{};        // 0,0,0,0: computed from the glyphs
 };
-STROBJ* CreateString(const StringSpec& spec);
+STROBJ* CreateString(const StringRequest& req);
 void DeleteString(STROBJ* string);
 
 }  // namespace eng

@@ -1,7 +1,7 @@
 // The engine's font objects, shared by the font and text services.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 
 #include "platform/ddi/ddi_internal.h"
 
@@ -21,13 +21,14 @@ struct GlyphEntry {
 
 struct Font {
     FONTOBJ pub{};
-    FontSpec spec;
+    FontRequest req;
     std::vector<uint64_t> ifi;  // IFIMETRICS and its names
     XFORMOBJ* xform = nullptr;
     FT_Face face = nullptr;     // null for a synthetic font
     std::string file;
     std::u16string family;
-    std::map<HGLYPH, GlyphEntry> glyphs;
+    std::unordered_map<HGLYPH, GlyphEntry> glyphs;  // entries stay where they are while the font lives
+    std::unordered_map<char16_t, HGLYPH> indices;   // of the characters looked up
     ~Font();
 };
 
@@ -36,5 +37,7 @@ Font* FontOf(FONTOBJ* font);
 // A glyph with its bits (FO_GLYPHBITS) or its outline (FO_PATHOBJ); null when the
 // font cannot give it.
 GlyphEntry* GlyphOfFont(Font* f, HGLYPH hg, ULONG mode);
+// The glyph of a character (0 when the font has none).
+HGLYPH GlyphIndex(Font* f, char16_t ch);
 
 }  // namespace plat::eng

@@ -95,11 +95,11 @@ TEST_F(FontTest, RotatedTextTurnsTheTransformAndTheGlyphs) {
 }
 
 TEST_F(FontTest, SyntheticGlyphsComeBackAsGiven) {
-    ddikit::SyntheticSpec spec;
-    spec.fsType = 0x0008;
-    spec.uniq = 77;
-    spec.simulations = FO_SIM_BOLD;
-    auto font = ddikit::SyntheticFont(spec);
+    ddikit::SyntheticFontRequest req;
+    req.fsType = 0x0008;
+    req.uniq = 77;
+    req.simulations = FO_SIM_BOLD;
+    auto font = ddikit::SyntheticFont(req);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->iUniq, 77u);
     EXPECT_EQ(font->flFontType & FO_SIM_BOLD, ULONG(FO_SIM_BOLD));

@@ -1,5 +1,6 @@
 // Engine bitmaps and device surfaces: rows in both directions, association with a
-// device, banding, erasing, palettes and the failure of each allocation.
+// device, banding, erasing, palettes and the failure of each allocation; the
+// bound of the engine's call log.
 #include <gtest/gtest.h>
 
 #include "tests/ddi/ddi_fixture.h"
@@ -166,6 +167,42 @@ TEST_F(SurfaceTest, EveryAllocationCanBeMadeToFail) {
     EXPECT_EQ(EngCreateDeviceSurface(nullptr, SIZEL{8, 8}, BMF_24BPP), nullptr);
     EngDeleteSurface(third);
     plat::eng::DeleteDevice(hdev);
+}
+
+// The call log keeps nothing while recording is off and only the most recent
+// calls up to its bound while it is on, so that a long job cannot grow it.
+TEST_F(SurfaceTest, TheCallLogKeepsOnlyTheMostRecentCallsUpToItsBound) {
+    ddikit::Bitmap bm(BMF_8BPP, 4, 4, true);
+    RECTL r{0, 0, 1, 1};
+    auto erase = [&](int from, int to) {
+        for (int colour = from; colour <= to; ++colour) ASSERT_TRUE(EngEraseSurface(bm.so(), &r, ULONG(colour)));
+    };
+    auto kept = [] {
+        std::vector<std::string> out;
+        for (const auto& c : plat::eng::Calls()) out.push_back(c.name + " " + c.args);
+        return out;
+    };
+    auto line = [](int colour) { return "EngEraseSurface rect=0,0,1,1 colour=0x" + std::to_string(colour); };
+    struct Case {
+        size_t limit;
+        std::vector<int> colours;  // of the calls kept of five
+    } cases[] = {{0, {}}, {1, {5}}, {3, {3, 4, 5}}, {5, {1, 2, 3, 4, 5}}, {plat::eng::kCallLogLimit, {1, 2, 3, 4, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        plat::eng::ClearCalls();
+        plat::eng::RecordCalls(c.limit);
+        EXPECT_EQ(plat::eng::RecordingCalls(), c.limit != 0);
+        erase(1, 5);
+        std::vector<std::string> expected;
+        for (int colour : c.colours) expected.push_back(line(colour));
+        EXPECT_EQ(kept(), expected);
+    }
+    // A smaller bound drops the oldest calls kept so far; switching off keeps nothing more.
+    plat::eng::RecordCalls(2);
+    EXPECT_EQ(kept(), (std::vector<std::string>{line(4), line(5)}));
+    plat::eng::RecordCalls(0);
+    erase(6, 6);
+    EXPECT_EQ(kept(), std::vector<std::string>());
 }
 
 }  // namespace

@@ -242,4 +242,68 @@ TEST_F(DrawTest, AMonochromeDeviceGetsColoursAsItsPaletteIndices) {
     EXPECT_NE(blts[1].find("brush=solid(0x000000)"), std::string::npos) << blts[1];
 }
 
+// Selecting the pen, brush or font in force again keeps it; any change of
+// colour, width, style, kind or size still reaches the module.
+TEST_F(DrawTest, StateSelectedAgainKeepsItsObjectAndAChangeReachesTheModule) {
+    HDC dc = Start(RecConfig{});
+    auto word = [](const std::string& line, const std::string& key) {
+        const size_t at = line.find(key + "=");
+        return at == std::string::npos ? std::string() : line.substr(at, line.find(' ', at) - at);
+    };
+    const hp::Pen pens[] = {{PS_SOLID, 0, RGB(255, 0, 0)}, {PS_SOLID, 0, RGB(255, 0, 0)},
+                            {PS_SOLID, 6, RGB(255, 0, 0)}, {PS_SOLID, 6, RGB(0, 0, 255)},
+                            {PS_NULL, 6, RGB(0, 0, 255)},  {PS_SOLID, 6, RGB(0, 0, 255)}};
+    for (const hp::Pen& pen : pens) {
+        ASSERT_TRUE(hp::SetPen(dc, pen));
+        hp::MoveToEx(dc, 10, 10, nullptr);
+        ASSERT_TRUE(hp::LineTo(dc, 20, 20));
+    }
+    const Lines strokes = Calls("DrvStrokePath");
+    ASSERT_EQ(strokes.size(), 5u);  // the null pen draws nothing
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(strokes[i]);
+        EXPECT_EQ(word(strokes[i], "pen"), word(strokes[i < 3 ? 0 : 3], "pen"));
+        EXPECT_EQ(word(strokes[i], "geometric"), i < 2 ? "geometric=0" : "geometric=1");
+    }
+    EXPECT_NE(word(strokes[0], "pen"), word(strokes[3], "pen"));
+
+    hp::Brush solid;
+    solid.colour = RGB(0, 255, 0);
+    hp::Brush hatch = solid;
+    hatch.kind = hp::Brush::Hatched;
+    hp::Brush other = solid;
+    other.colour = RGB(0, 0, 0);
+    for (const hp::Brush& b : {solid, solid, hatch, solid, other}) {
+        ASSERT_TRUE(hp::SetBrush(dc, b));
+        ASSERT_TRUE(hp::PatBlt(dc, 0, 0, 5, 5, PATCOPY));
+    }
+    const Lines fills = Calls("DrvBitBlt");
+    ASSERT_EQ(fills.size(), 5u);
+    EXPECT_EQ(word(fills[0], "brush"), word(fills[1], "brush"));
+    EXPECT_EQ(word(fills[2], "brush"), "brush=pattern(realised)");
+    EXPECT_EQ(word(fills[3], "brush"), word(fills[0], "brush"));
+    EXPECT_EQ(word(fills[4], "brush"), "brush=solid(0x000000)");
+    EXPECT_NE(word(fills[0], "brush"), word(fills[4], "brush"));
+
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    LOGFONTW mono = lf;
+    const std::u16string monoFace = u"DejaVu Sans Mono";
+    std::copy(monoFace.begin(), monoFace.end(), mono.lfFaceName);
+    LOGFONTW larger = lf;
+    larger.lfHeight = -40;
+    for (const LOGFONTW& f : {lf, lf, mono, larger}) {
+        ASSERT_TRUE(hp::SelectFont(dc, f));
+        ASSERT_TRUE(hp::TextOutW(dc, 10, 10, u"H", 1));
+    }
+    const Lines texts = Calls("DrvTextOut");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_NE(texts[2].find("family=DejaVu Sans Mono "), std::string::npos) << texts[2];
+    EXPECT_NE(texts[3].find("family=DejaVu Sans "), std::string::npos) << texts[3];
+    EXPECT_NE(word(texts[1], "first"), word(texts[3], "first"));  // the larger font's baseline lies lower
+}
+
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(PathTest, ClipThatCannotBeWrittenFailsTheCall) {
     EXPECT_EQ(Count(records, 0x12), 1u) << "the second fill is not drawn under the first fill's clip";
 
     // An outline the writer refuses (a curve batch of four points) fails the call too.
-    plat::eng::ClipSpec shape;
+    plat::eng::ClipRequest shape;
     shape.complexity = DC_COMPLEX;
     shape.uniq = 11;
     shape.bounds = RECTL{0, 0, 10, 10};

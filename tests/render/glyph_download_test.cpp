@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(GlyphDownload, AStringSendsItsGlyphsOnceAPageAndRunsAfterwards) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.chars = u"ABC";
     shape.cell = {12, 9};
     shape.uniq = 71;
@@ -82,7 +82,7 @@ TEST_F(GlyphDownload, AStringSendsItsGlyphsOnceAPageAndRunsAfterwards) {
 }
 
 TEST_F(GlyphDownload, RotatedTextPlacesEachGlyphAndRefersToOnesAlreadySent) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.escapement = 900;
     shape.uniq = 72;
     auto font = ddikit::SyntheticFont(shape);
@@ -98,7 +98,7 @@ TEST_F(GlyphDownload, RotatedTextPlacesEachGlyphAndRefersToOnesAlreadySent) {
 }
 
 TEST_F(GlyphDownload, EudcGlyphsAreSentEveryTimeAndNeverKept) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.family = u"EUDC";
     shape.uniq = 73;
     auto font = ddikit::SyntheticFont(shape);
@@ -112,7 +112,7 @@ TEST_F(GlyphDownload, EudcGlyphsAreSentEveryTimeAndNeverKept) {
 }
 
 TEST_F(GlyphDownload, TheDevicesOwnFacesAreSelectedByName) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.family = u"\u660E\u671D";  // Shift-JIS 96 BE 92 A9
     shape.uniq = 74;
     plattest::Profile().acp = 932;
@@ -123,7 +123,7 @@ TEST_F(GlyphDownload, TheDevicesOwnFacesAreSelectedByName) {
 }
 
 TEST_F(GlyphDownload, AGlyphThatCouldNotBeSentIsNotTakenAsHeld) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.uniq = 75;
     auto font = ddikit::SyntheticFont(shape);
     const uint16_t generation = p()->glyphGeneration;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ddi/engine.h"
 #include "platform/testing.h"
 #include "render/gr_pdev.h"
 #include "tests/support/stream/vdlx_stream.h"
@@ -38,6 +39,7 @@ class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plattest::FailAllocationAfter(0);
+        plat::eng::RecordCalls(plat::eng::kCallLogLimit);  // tests read the engine's call log
         pdev_.reset(new Pdev{});
         pdev_->pool = GrPoolCreate();
         ASSERT_NE(pdev_->pool, nullptr);
@@ -47,6 +49,7 @@ protected:
     }
     void TearDown() override {
         plattest::FailAllocationAfter(0);
+        plat::eng::RecordCalls(0);
         GrPoolDestroy(pdev_->pool);
     }
 

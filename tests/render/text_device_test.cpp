@@ -29,7 +29,7 @@ protected:
         EXPECT_TRUE(GrComputeTextMetrics(font, FONTOBJ_pifi(font), &m));
         return GrSelectDeviceFont(p(), string, font, FONTOBJ_pifi(font), m, state) ? state->kind : 0;
     }
-    uint8_t KindOf(const ddikit::SyntheticSpec& shape, const std::u16string& text = u"AB", FLONG accel = SO_HORIZONTAL) {
+    uint8_t KindOf(const ddikit::SyntheticFontRequest& shape, const std::u16string& text = u"AB", FLONG accel = SO_HORIZONTAL) {
         auto font = ddikit::SyntheticFont(shape);
         auto string = ddikit::MakeString(font.get(), text, {0, 20}, true, 0, accel);
         FontSelectState state{};
@@ -70,7 +70,7 @@ TEST_F(DeviceFontText, TheKindFollowsEmbeddingNamesAndTheEudcSetting) {
         {"glyph indices", 0, 6, u"Test Sans", u"", false, false, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, 4},
     };
     for (const Case& c : cases) {
-        ddikit::SyntheticSpec shape;
+        ddikit::SyntheticFontRequest shape;
         shape.fsType = c.fsType;
         shape.family = c.family;
         shape.face = c.face;
@@ -82,7 +82,7 @@ TEST_F(DeviceFontText, TheKindFollowsEmbeddingNamesAndTheEudcSetting) {
 }
 
 TEST_F(DeviceFontText, OneSelectAPageAndEudcTextAlwaysSelectsAgain) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.uniq = 0x2AF;
     shape.chars = u"AB\uE000";
     auto font = ddikit::SyntheticFont(shape);
@@ -112,7 +112,7 @@ TEST_F(DeviceFontText, OneSelectAPageAndEudcTextAlwaysSelectsAgain) {
 }
 
 TEST_F(DeviceFontText, EvenTextIsOneStringRecordAndRotatedTextIsCells) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     shape.cell = {6, 8};
     shape.ascent = 8;
     shape.height = 10;
@@ -144,7 +144,7 @@ TEST_F(DeviceFontText, EvenTextIsOneStringRecordAndRotatedTextIsCells) {
 }
 
 TEST_F(DeviceFontText, UnevenOrFarApartGlyphsGoAsCells) {
-    ddikit::SyntheticSpec shape;
+    ddikit::SyntheticFontRequest shape;
     auto font = ddikit::SyntheticFont(shape);
     GrTextMetrics m{};
     ASSERT_TRUE(GrComputeTextMetrics(font.get(), FONTOBJ_pifi(font.get()), &m));

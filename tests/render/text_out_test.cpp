@@ -102,7 +102,7 @@ protected:
         return GrTextOut(so(), string_.get(), font_.get(), clip, extra, opaque, black_.get(), opaqueBrush, nullptr,
                          kCopy);
     }
-    ddikit::SyntheticSpec shape_;
+    ddikit::SyntheticFontRequest shape_;
     ddikit::Font font_;
     ddikit::String string_;
     ddikit::Brush black_ = ddikit::SolidBrush(0);
@@ -183,7 +183,7 @@ TEST_F(TextOutTest, CallsTheModuleCannotTakeAndBandedPages) {
 // One line in a device font (text by name) and one in a downloaded font on one
 // page, every record and field as the reader decodes them against a kept dump.
 TEST_F(TextOutTest, ALineByNameAndALineDownloadedMatchTheKeptStream) {
-    ddikit::SyntheticSpec downloaded;
+    ddikit::SyntheticFontRequest downloaded;
     downloaded.family = u"Test Serif";
     downloaded.chars = u"ABCD";
     downloaded.cell = {9, 11};

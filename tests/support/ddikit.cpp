@@ -76,46 +76,46 @@ std::vector<PATHDATA> Enumerate(PATHOBJ* path) {
 }
 
 Clip TrivialClip(const RECTL& bounds) {
-    plat::eng::ClipSpec spec;
-    spec.complexity = DC_TRIVIAL;
-    spec.bounds = bounds;
-    return Clip(plat::eng::CreateClip(spec));
+    plat::eng::ClipRequest req;
+    req.complexity = DC_TRIVIAL;
+    req.bounds = bounds;
+    return Clip(plat::eng::CreateClip(req));
 }
 
 Clip RectClip(const RECTL& rect, ULONG uniq) {
-    plat::eng::ClipSpec spec;
-    spec.complexity = DC_RECT;
-    spec.bounds = rect;
-    spec.uniq = uniq;
-    return Clip(plat::eng::CreateClip(spec));
+    plat::eng::ClipRequest req;
+    req.complexity = DC_RECT;
+    req.bounds = rect;
+    req.uniq = uniq;
+    return Clip(plat::eng::CreateClip(req));
 }
 
 Clip ComplexClip(const std::vector<RECTL>& rects, ULONG uniq, std::vector<plat::eng::Figure> outline) {
-    plat::eng::ClipSpec spec;
-    spec.complexity = DC_COMPLEX;
-    spec.uniq = uniq;
-    spec.rects = rects;
-    spec.outline = std::move(outline);
+    plat::eng::ClipRequest req;
+    req.complexity = DC_COMPLEX;
+    req.uniq = uniq;
+    req.rects = rects;
+    req.outline = std::move(outline);
     if (!rects.empty()) {
-        spec.bounds = rects[0];
+        req.bounds = rects[0];
         for (const RECTL& r : rects) {
-            spec.bounds.left = std::min(spec.bounds.left, r.left);
-            spec.bounds.top = std::min(spec.bounds.top, r.top);
-            spec.bounds.right = std::max(spec.bounds.right, r.right);
-            spec.bounds.bottom = std::max(spec.bounds.bottom, r.bottom);
+            req.bounds.left = std::min(req.bounds.left, r.left);
+            req.bounds.top = std::min(req.bounds.top, r.top);
+            req.bounds.right = std::max(req.bounds.right, r.right);
+            req.bounds.bottom = std::max(req.bounds.bottom, r.bottom);
         }
     }
-    return Clip(plat::eng::CreateClip(spec));
+    return Clip(plat::eng::CreateClip(req));
 }
 
 Xlate TableXlate(const std::vector<ULONG>& table, FLONG flags) {
-    plat::eng::XlateSpec spec;
-    spec.flags = flags;
-    spec.srcType = PAL_INDEXED;
-    spec.dstType = PAL_BGR;
-    spec.table = table;
-    spec.dst.mode = PAL_BGR;
-    return Xlate(plat::eng::CreateXlate(spec));
+    plat::eng::XlateRequest req;
+    req.flags = flags;
+    req.srcType = PAL_INDEXED;
+    req.dstType = PAL_BGR;
+    req.table = table;
+    req.dst.mode = PAL_BGR;
+    return Xlate(plat::eng::CreateXlate(req));
 }
 
 Xlate GreyRamp(int bits, FLONG flags) {
@@ -129,43 +129,43 @@ Xlate GreyRamp(int bits, FLONG flags) {
 }
 
 Xlate PaletteXlate(const plat::eng::PaletteInfo& src, const plat::eng::PaletteInfo& dst, FLONG flags) {
-    plat::eng::XlateSpec spec;
-    spec.flags = flags;
-    spec.srcType = USHORT(src.mode);
-    spec.dstType = USHORT(dst.mode);
-    spec.src = src;
-    spec.dst = dst;
-    return Xlate(plat::eng::CreateXlate(spec));
+    plat::eng::XlateRequest req;
+    req.flags = flags;
+    req.srcType = USHORT(src.mode);
+    req.dstType = USHORT(dst.mode);
+    req.src = src;
+    req.dst = dst;
+    return Xlate(plat::eng::CreateXlate(req));
 }
 
 Brush SolidBrush(ULONG colour, FLONG colorType) {
-    plat::eng::BrushSpec spec;
-    spec.solid = colour;
-    spec.colorType = colorType;
-    return Brush(plat::eng::CreateBrush(spec));
+    plat::eng::BrushRequest req;
+    req.solid = colour;
+    req.colorType = colorType;
+    return Brush(plat::eng::CreateBrush(req));
 }
 
 Brush HatchBrush(ULONG hatch, ULONG foreground, ULONG background, SURFOBJ* target, PFN_DrvRealizeBrush realize) {
-    plat::eng::BrushSpec spec;
-    spec.pattern = true;
-    spec.hatch = hatch;
-    spec.foreground = foreground;
-    spec.background = background;
-    spec.target = target;
-    spec.realize = realize;
-    return Brush(plat::eng::CreateBrush(spec));
+    plat::eng::BrushRequest req;
+    req.pattern = true;
+    req.hatch = hatch;
+    req.foreground = foreground;
+    req.background = background;
+    req.target = target;
+    req.realize = realize;
+    return Brush(plat::eng::CreateBrush(req));
 }
 
 Brush PatternBrush(SURFOBJ* pattern, XLATEOBJ* xlate, SURFOBJ* target, PFN_DrvRealizeBrush realize,
                    FLONG colorType) {
-    plat::eng::BrushSpec spec;
-    spec.pattern = true;
-    spec.patternSurface = pattern;
-    spec.xlate = xlate;
-    spec.target = target;
-    spec.realize = realize;
-    spec.colorType = colorType;
-    return Brush(plat::eng::CreateBrush(spec));
+    plat::eng::BrushRequest req;
+    req.pattern = true;
+    req.patternSurface = pattern;
+    req.xlate = xlate;
+    req.target = target;
+    req.realize = realize;
+    req.colorType = colorType;
+    return Brush(plat::eng::CreateBrush(req));
 }
 
 Xform IdentityXform() { return Xform(plat::eng::CreateXform(XFORML{1, 0, 0, 1, 0, 0})); }
@@ -200,12 +200,12 @@ LINEATTRS GeometricLine(float width, ULONG join, ULONG cap, float miter) {
 }
 
 Font RealFont(const std::u16string& family, LONG height, LONG escapement, FLONG simulations) {
-    plat::eng::FontSpec spec;
-    spec.family = family;
-    spec.height = height;
-    spec.escapement = escapement;
-    spec.simulations = simulations;
-    return Font(plat::eng::CreateFont(spec));
+    plat::eng::FontRequest req;
+    req.family = family;
+    req.height = height;
+    req.escapement = escapement;
+    req.simulations = simulations;
+    return Font(plat::eng::CreateFont(req));
 }
 
 std::vector<BYTE> SyntheticBits(char16_t ch, SIZEL cell) {
@@ -220,17 +220,17 @@ std::vector<BYTE> SyntheticBits(char16_t ch, SIZEL cell) {
     return bits;
 }
 
-Font SyntheticFont(const SyntheticSpec& s) {
-    plat::eng::FontSpec spec;
-    spec.synthetic = true;
-    spec.family = s.family;
-    spec.face = s.face;
-    spec.height = s.height;
-    spec.uniq = s.uniq;
-    spec.simulations = s.simulations;
-    spec.escapement = s.escapement;
-    spec.mirrored = s.mirrored;
-    IFIMETRICS& m = spec.metrics;
+Font SyntheticFont(const SyntheticFontRequest& s) {
+    plat::eng::FontRequest req;
+    req.synthetic = true;
+    req.family = s.family;
+    req.face = s.face;
+    req.height = s.height;
+    req.uniq = s.uniq;
+    req.simulations = s.simulations;
+    req.escapement = s.escapement;
+    req.mirrored = s.mirrored;
+    IFIMETRICS& m = req.metrics;
     m.fwdUnitsPerEm = s.unitsPerEm;
     m.fwdWinAscender = FWORD(s.ascent * s.unitsPerEm / std::max<LONG>(s.height, 1));
     m.fwdWinDescender = FWORD((s.height - s.ascent) * s.unitsPerEm / std::max<LONG>(s.height, 1));
@@ -250,22 +250,22 @@ Font SyntheticFont(const SyntheticSpec& s) {
         FigureBuilder box(0, -s.ascent);
         box.Lines({{s.cell.cx, -s.ascent}, {s.cell.cx, s.cell.cy - s.ascent}, {0, s.cell.cy - s.ascent}}).Close();
         g.outline = {box.Done()};
-        spec.glyphs.emplace_back(ch, std::move(g));
+        req.glyphs.emplace_back(ch, std::move(g));
     }
-    return Font(plat::eng::CreateFont(spec));
+    return Font(plat::eng::CreateFont(req));
 }
 
 String MakeString(FONTOBJ* font, const std::u16string& text, POINTL origin, bool withPositions, ULONG batch,
                   FLONG accel, ULONG charInc) {
-    plat::eng::StringSpec spec;
-    spec.font = font;
-    spec.text = text;
-    spec.origin = origin;
-    spec.withPositions = withPositions;
-    spec.batch = batch;
-    spec.accel = accel;
-    spec.charInc = charInc;
-    return String(plat::eng::CreateString(spec));
+    plat::eng::StringRequest req;
+    req.font = font;
+    req.text = text;
+    req.origin = origin;
+    req.withPositions = withPositions;
+    req.batch = batch;
+    req.accel = accel;
+    req.charInc = charInc;
+    return String(plat::eng::CreateString(req));
 }
 
 std::vector<std::vector<GLYPHPOS>> EnumerateGlyphs(STROBJ* string) {

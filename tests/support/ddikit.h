@@ -117,7 +117,7 @@ Font RealFont(const std::u16string& family, LONG height, LONG escapement = 0, FL
 // top sits `ascent` pixels above the baseline and which advances `cell.cx + 1`;
 // its bits are SyntheticBits(character) and its outline is the cell's square.
 // Names, embedding flags and metrics can be set.
-struct SyntheticSpec {
+struct SyntheticFontRequest {
     std::u16string family = u"Test Sans";
     std::u16string face;
     std::u16string chars = u"ABC";
@@ -131,7 +131,7 @@ struct SyntheticSpec {
     LONG escapement = 0;
     bool mirrored = false;
 };
-Font SyntheticFont(const SyntheticSpec& spec = SyntheticSpec());
+Font SyntheticFont(const SyntheticFontRequest& req = SyntheticFontRequest());
 // The bits of a synthetic glyph: rows of (cx + 7) / 8 bytes, different for every
 // character and row, never an empty row.
 std::vector<BYTE> SyntheticBits(char16_t ch, SIZEL cell);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ddi/engine.h"
+
 namespace testkit {
 
 void RootTest::SetUp() {
@@ -25,10 +27,12 @@ void RootTest::SetUp() {
     plattest::Profile();  // every test starts from the default profile of its fresh root
     plattest::UseRealClock();
     plattest::FailAllocationAfter(0);
+    plat::eng::RecordCalls(plat::eng::kCallLogLimit);  // tests read the engine's call log
     SetLastError(0);
 }
 
 void RootTest::TearDown() {
+    plat::eng::RecordCalls(0);
     plattest::FailAllocationAfter(0);
     plattest::UseRealClock();
     plattest::ResetProfile();
