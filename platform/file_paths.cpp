@@ -39,15 +39,15 @@ void MakeHostDirs(const std::string& host) {
 
 
 PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
-    return CopyOut(WithoutTrailingSeparator(plat::Profile().windowsDir), buffer, size);
+    return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->windowsDir), buffer, size);
 }
 
 PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) {
-    return CopyOut(WithoutTrailingSeparator(plat::Profile().systemDir), buffer, size);
+    return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->systemDir), buffer, size);
 }
 
 PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
-    std::u16string windows = WithoutTrailingSeparator(plat::Profile().windowsDir);
+    std::u16string windows = WithoutTrailingSeparator(plat::SharedProfile()->windowsDir);
     if (windows.back() != u'\\') windows += u'\\';
     std::u16string temp = windows + u"Temp\\";
     std::string host;

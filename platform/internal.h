@@ -113,6 +113,8 @@ struct MachineProfile {
 // The profile in force: the root's "machine.ini", then the VDLX_* environment,
 // then a test's override.
 MachineProfile Profile();
+// The same without a copy, for reads of a field or two.
+std::shared_ptr<const MachineProfile> SharedProfile();
 // Writes the profile as the root's "machine.ini" in one step; 0 or an errno value.
 int SaveProfile(const MachineProfile& p);
 std::string ProfileText(const MachineProfile& p);

@@ -18,9 +18,11 @@ std::mutex g_rootMutex;
 bool g_rootOverridden = false;
 std::string g_root;
 bool g_profileOverridden = false;
-plat::MachineProfile g_override;
+// Shared with every reader, so that a read takes no copy; a test's override is
+// edited in place.
+const std::shared_ptr<plat::MachineProfile> g_override = std::make_shared<plat::MachineProfile>();
 bool g_profileLoaded = false;
-plat::MachineProfile g_cached;
+std::shared_ptr<const plat::MachineProfile> g_cached;
 std::vector<std::function<void()>>& RootHooks() {
     static auto* v = new std::vector<std::function<void()>>;
     return *v;
@@ -140,16 +142,23 @@ void NotifyRootChange() {
     for (auto& h : hooks) h();
 }
 
-MachineProfile Profile() {
-    std::string root = RootDir();
+std::shared_ptr<const MachineProfile> SharedProfile() {
+    {
+        std::lock_guard<std::mutex> lock(g_rootMutex);
+        if (g_profileOverridden) return g_override;
+        if (g_profileLoaded) return g_cached;
+    }
+    auto loaded = std::make_shared<const MachineProfile>(LoadProfile(RootDir()));
     std::lock_guard<std::mutex> lock(g_rootMutex);
     if (g_profileOverridden) return g_override;
     if (!g_profileLoaded) {
-        g_cached = LoadProfile(root);
+        g_cached = std::move(loaded);
         g_profileLoaded = true;
     }
     return g_cached;
 }
+
+MachineProfile Profile() { return *SharedProfile(); }
 
 std::string ProfileText(const MachineProfile& p) {
     std::ostringstream o;
@@ -202,10 +211,10 @@ PLATTEST plat::MachineProfile& Profile() {
     std::string root = plat::RootDir();
     std::lock_guard<std::mutex> lock(g_rootMutex);
     if (!g_profileOverridden) {
-        g_override = LoadProfile(root);
+        *g_override = LoadProfile(root);
         g_profileOverridden = true;
     }
-    return g_override;
+    return *g_override;
 }
 
 PLATTEST void ResetProfile() {

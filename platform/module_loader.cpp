@@ -351,7 +351,7 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
             return Found::Loaded;
         }
     }
-    if (SameFolder(FolderOf(canon), plat::Profile().systemDir)) {
+    if (SameFolder(FolderOf(canon), plat::SharedProfile()->systemDir)) {
         if (const plat::BuiltinModule* b = plat::FindBuiltinModule(FileNameOf(canon))) {
             Loaded().push_back(InProcessModule(Join(FolderOf(canon), b->fileName), b->exports, nullptr));
             *out = Loaded().back().get();

@@ -19,7 +19,7 @@ HRESULT FromWin32(DWORD err) { return err == 0 ? S_OK : HRESULT(0x80070000u | (e
 
 // The profile folder of a user: "<system drive>:\Users\<user>".
 std::u16string ProfileFolder(const std::u16string& user) {
-    std::u16string windows = plat::Profile().windowsDir;
+    std::u16string windows = plat::SharedProfile()->windowsDir;
     std::u16string drive = windows.size() >= 2 && windows[1] == u':' ? windows.substr(0, 2) : u"C:";
     return drive + u"\\Users\\" + user;
 }
@@ -71,7 +71,7 @@ HRESULT Shell32GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token
     std::u16string user;
     if (!token) {
         auto t = plat::ThreadTokenData();
-        user = t ? t->user : plat::Profile().user;
+        user = t ? t->user : plat::SharedProfile()->user;
     } else if (token == INVALID_HANDLE_VALUE) {
         user = u"Default";  // the default user's profile
     } else {

@@ -410,10 +410,10 @@ UINT ResolveCodePage(UINT cp) {
     switch (cp) {
         case CP_ACP:
         case CP_THREAD_ACP:
-            cp = Profile().acp;
+            cp = SharedProfile()->acp;
             break;
         case CP_OEMCP:
-            cp = Profile().oemcp;
+            cp = SharedProfile()->oemcp;
             break;
         default:
             break;
@@ -466,8 +466,8 @@ bool IsLeadByte(UINT cp, BYTE b) {
 
 // ---------------------------------------------------------------------------
 
-PLATAPI UINT WINAPI GetACP(void) { return plat::Profile().acp; }
-PLATAPI UINT WINAPI GetOEMCP(void) { return plat::Profile().oemcp; }
+PLATAPI UINT WINAPI GetACP(void) { return plat::SharedProfile()->acp; }
+PLATAPI UINT WINAPI GetOEMCP(void) { return plat::SharedProfile()->oemcp; }
 
 PLATAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE testChar) {
     UINT real = plat::ResolveCodePage(codePage);

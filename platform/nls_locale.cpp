@@ -79,7 +79,7 @@ const LocaleRow* FindLanguage(LANGID lang) {
 const LocaleRow* FindLocale(LCID lcid) {
     LANGID lang = LANGIDFROMLCID(lcid);
     if (IsDefaultAlias(lang)) {
-        lang = LANGIDFROMLCID(plat::Profile().lcid);
+        lang = LANGIDFROMLCID(plat::SharedProfile()->lcid);
         if (IsDefaultAlias(lang)) lang = 0x0409;
     }
     return FindLanguage(lang);
@@ -183,11 +183,11 @@ const bool g_hooked = [] {
 
 }  // namespace
 
-PLATAPI LCID WINAPI GetUserDefaultLCID(void) { return plat::Profile().lcid; }
+PLATAPI LCID WINAPI GetUserDefaultLCID(void) { return plat::SharedProfile()->lcid; }
 PLATAPI LANGID WINAPI GetUserDefaultLangID(void) { return LANGIDFROMLCID(GetUserDefaultLCID()); }
-PLATAPI LCID WINAPI GetSystemDefaultLCID(void) { return plat::Profile().lcid; }
+PLATAPI LCID WINAPI GetSystemDefaultLCID(void) { return plat::SharedProfile()->lcid; }
 PLATAPI LANGID WINAPI GetSystemDefaultLangID(void) { return LANGIDFROMLCID(GetSystemDefaultLCID()); }
-PLATAPI LCID WINAPI GetThreadLocale(void) { return plat::Profile().lcid; }
+PLATAPI LCID WINAPI GetThreadLocale(void) { return plat::SharedProfile()->lcid; }
 
 PLATAPI int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) {
     const LocaleRow* row = nullptr;

@@ -207,8 +207,10 @@ BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
     }
     std::u16string_view s(section);
     DWORD err = 0;
-    bool ok = Update(
+    bool ok = UpdateUnless(
         ResolvePath(plat::View(file)),
+        // Only a value already there as it would be written leaves a write undone.
+        [&](const Document& d) { return key && value && HoldsValue(d, s, key, value); },
         [&](Document& d) {
             if (!key) return DeleteSection(d, s);
             if (!value) return DeleteKey(d, s, key);

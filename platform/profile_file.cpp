@@ -200,7 +200,7 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode,
 }  // namespace
 
 std::u16string ResolvePath(std::u16string_view file) {
-    std::u16string windows = Profile().windowsDir;
+    std::u16string windows = SharedProfile()->windowsDir;
     if (file.empty()) return windows + u"\\win.ini";
     bool bare = file.find_first_of(u"\\/:") == std::u16string_view::npos;
     if (bare) return windows + u"\\" + std::u16string(file);
@@ -344,8 +344,16 @@ bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWO
     return g_keeper.Load(winPath, doc, err, nullptr);
 }
 
-bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), void* ctx, DWORD* err) {
+bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx, DWORD* err) {
     *err = 0;
+    if (calls.unchanged) {
+        std::shared_ptr<const Document> now;
+        DWORD readErr = 0;
+        mode_t found = 0;
+        if (g_keeper.Load(winPath, &now, &readErr, &found) && (found & S_IWUSR) && calls.unchanged(*now, ctx)) {
+            return true;
+        }
+    }
     std::string host;
     if (!MapPath(winPath, &host, err)) return false;
     int lockFd = -1;
@@ -370,7 +378,7 @@ bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), voi
         *err = readErr;
         return false;
     }
-    if (!edit(doc, ctx)) return true;
+    if (!calls.edit(doc, ctx)) return true;
     return ReplaceFile(host, Encode(doc), mode, err);
 }
 

@@ -52,6 +52,9 @@ std::vector<std::u16string> SectionEntries(const Document& doc, size_t header);
 
 // Edits; each answers whether the document changed.
 bool SetValue(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value);
+// Whether SetValue would leave the document as it is.
+bool HoldsValue(const Document& doc, std::u16string_view section, std::u16string_view key,
+                std::u16string_view value);
 bool DeleteKey(Document& doc, std::u16string_view section, std::u16string_view key);
 bool DeleteSection(Document& doc, std::u16string_view section);
 bool ReplaceSection(Document& doc, std::u16string_view section, const std::vector<std::u16string>& entries);
@@ -76,13 +79,34 @@ bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWO
 template <class Edit>
 bool Update(std::u16string_view winPath, Edit edit, DWORD* err);
 
-// The non-template part of Update.
-bool UpdateWith(std::u16string_view winPath, bool (*edit)(Document&, void*), void* ctx, DWORD* err);
+// Update, where unchanged answers whether a document already is as edit would leave
+// it: a writable file that the kept copy shows so is left alone without the lock (the
+// write then counts as made at that read).
+template <class Unchanged, class Edit>
+bool UpdateUnless(std::u16string_view winPath, Unchanged unchanged, Edit edit, DWORD* err);
+
+// The non-template part of Update; unchanged may be null.
+struct UpdateCalls {
+    bool (*edit)(Document&, void*);
+    bool (*unchanged)(const Document&, void*);
+};
+bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx, DWORD* err);
 
 template <class Edit>
 bool Update(std::u16string_view winPath, Edit edit, DWORD* err) {
-    return UpdateWith(
-        winPath, [](Document& d, void* c) { return (*static_cast<Edit*>(c))(d); }, &edit, err);
+    UpdateCalls calls{[](Document& d, void* c) { return (*static_cast<Edit*>(c))(d); }, nullptr};
+    return UpdateWith(winPath, calls, &edit, err);
+}
+
+template <class Unchanged, class Edit>
+bool UpdateUnless(std::u16string_view winPath, Unchanged unchanged, Edit edit, DWORD* err) {
+    struct Both {
+        Unchanged& unchanged;
+        Edit& edit;
+    } both{unchanged, edit};
+    UpdateCalls calls{[](Document& d, void* c) { return static_cast<Both*>(c)->edit(d); },
+                      [](const Document& d, void* c) { return static_cast<Both*>(c)->unchanged(d); }};
+    return UpdateWith(winPath, calls, &both, err);
 }
 
 }  // namespace plat::ini

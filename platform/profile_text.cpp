@@ -120,6 +120,23 @@ std::vector<std::u16string> SectionEntries(const Document& doc, size_t header) {
     return entries;
 }
 
+namespace {
+
+// An entry that reads exactly as SetValue would write it.
+bool IsWrittenEntry(const Line& l, std::u16string_view value) {
+    return l.hasValue && l.value == value && l.text == l.name + u"=" + l.value;
+}
+
+}  // namespace
+
+bool HoldsValue(const Document& doc, std::u16string_view section, std::u16string_view key,
+                std::u16string_view value) {
+    size_t h = FindSection(doc, section);
+    if (h == npos) return false;
+    size_t k = FindKey(doc, h, key);
+    return k != npos && IsWrittenEntry(doc.lines[k], value);
+}
+
 bool SetValue(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
     size_t h = FindSection(doc, section);
     if (h == npos) {
@@ -132,7 +149,7 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
     if (k != npos) {
         // In place, under the key's own spelling.
         Line& l = doc.lines[k];
-        if (l.hasValue && l.value == value && l.text == l.name + u"=" + l.value) return false;
+        if (IsWrittenEntry(l, value)) return false;
         l = Entry(l.name, value);
         return true;
     }

@@ -44,7 +44,7 @@ bool IsPredefined(HKEY h, LONG which) {
     return v == ULONG_PTR(ULONG_PTR(LONG_PTR(which))) || v == ULONG_PTR(DWORD(which));
 }
 
-bool MachineWritable() { return plat::Profile().admin; }
+bool MachineWritable() { return plat::SharedProfile()->admin; }
 
 // Generic rights turned into key rights; the WOW64 view bits carry no right.
 DWORD MapGeneric(DWORD desired) {
@@ -67,7 +67,7 @@ LSTATUS Grant(bool machine, REGSAM desired, DWORD* rights) {
     return ERROR_SUCCESS;
 }
 
-std::string UserRootName() { return "HKEY_USERS\\" + Fold(plat::Profile().user); }
+std::string UserRootName() { return "HKEY_USERS\\" + Fold(plat::SharedProfile()->user); }
 
 int64_t FindRoot(sqlite3* db, const std::string& name) {
     Stmt q(db, "SELECT id FROM reg_key WHERE parent = 0 AND fold = ?1");

@@ -185,7 +185,7 @@ Key KeyFromA(LPCSTR s) {
 }
 
 WORD ResolveLanguage(WORD language) {
-    if (language == LANG_USER_DEFAULT || language == LANG_SYSTEM_DEFAULT) return LANGIDFROMLCID(Profile().lcid);
+    if (language == LANG_USER_DEFAULT || language == LANG_SYSTEM_DEFAULT) return LANGIDFROMLCID(SharedProfile()->lcid);
     return language;
 }
 
@@ -213,7 +213,7 @@ const Entry* Find(const Directory& dir, const Key& type, const Key& name, WORD l
         return nullptr;
     }
     // Neutral: the thread's language, its primary language, neutral, English, any.
-    const WORD thread = LANGIDFROMLCID(Profile().lcid);
+    const WORD thread = LANGIDFROMLCID(SharedProfile()->lcid);
     const WORD primary = PRIMARYLANGID(thread);
     const Entry* e = nullptr;
     if ((e = first([&](WORD l) { return l == thread; }))) return e;

@@ -75,7 +75,7 @@ std::shared_ptr<const plat::TokenData> ImpersonationCopy(SECURITY_IMPERSONATION_
 
 std::u16string EffectiveUser() {
     auto t = t_threadToken;
-    return t ? t->user : plat::Profile().user;
+    return t ? t->user : plat::SharedProfile()->user;
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverI
         SetLastError(ERROR_INVALID_ENVIRONMENT);
         return FALSE;
     }
-    if (!plat::Profile().admin) {
+    if (!plat::SharedProfile()->admin) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -98,7 +98,7 @@ PLATAPI BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
     if (fi->Size.cx <= 0 || fi->Size.cy <= 0 || a.left < 0 || a.top < 0 || a.left >= a.right || a.top >= a.bottom ||
         a.right > fi->Size.cx || a.bottom > fi->Size.cy)
         return Fail(ERROR_INVALID_FORM_SIZE);
-    if (!plat::Profile().admin) return Fail(ERROR_ACCESS_DENIED);
+    if (!plat::SharedProfile()->admin) return Fail(ERROR_ACCESS_DENIED);
     std::u16string name = fi->pName;
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         Stmt add(db,

@@ -153,7 +153,7 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInf
     auto job = std::make_shared<JobState>();
     job->id = g_nextJob++;
     job->printer = h->id;
-    job->user = plat::Profile().user;
+    job->user = plat::SharedProfile()->user;
     job->document = doc.pDocName ? doc.pDocName : u"";
     job->datatype = doc.pDatatype && *doc.pDatatype ? doc.pDatatype : u"RAW";
     if ((rc = OutputOf(doc, p, job->id, &job->output)) != ERROR_SUCCESS) return Fail(rc);

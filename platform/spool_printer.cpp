@@ -31,7 +31,7 @@ DWORD MapAccess(DWORD desired) {
     DWORD r = desired & ~DWORD(0xF0000000u | kMaximumAllowed);
     if (desired & (0x80000000u | 0x40000000u | 0x20000000u)) r |= PRINTER_READ;
     if (desired & 0x10000000u) r |= PRINTER_ALL_ACCESS;
-    if (desired & kMaximumAllowed) r |= plat::Profile().admin ? DWORD(PRINTER_ALL_ACCESS) : DWORD(PRINTER_READ);
+    if (desired & kMaximumAllowed) r |= plat::SharedProfile()->admin ? DWORD(PRINTER_ALL_ACCESS) : DWORD(PRINTER_READ);
     if (r == 0) r = PRINTER_ACCESS_USE;
     return r;
 }
@@ -108,7 +108,7 @@ size_t PackAll(BYTE* buf, DWORD level, const std::vector<PrinterRow>& rows) {
     return pk.size();
 }
 
-std::string UserKey() { return plat::sysdb::Fold(plat::Profile().user); }
+std::string UserKey() { return plat::sysdb::Fold(plat::SharedProfile()->user); }
 
 // The user's default printer when it still exists.
 DWORD DefaultPrinter(sqlite3* db, PrinterRow* out) {
@@ -173,7 +173,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) {
         if (!size) return Fail(ERROR_INVALID_PARAMETER), nullptr;
         p.devmode.assign(reinterpret_cast<const char*>(info->pDevMode), size);
     }
-    if (!plat::Profile().admin) return Fail(ERROR_ACCESS_DENIED), nullptr;
+    if (!plat::SharedProfile()->admin) return Fail(ERROR_ACCESS_DENIED), nullptr;
     p.share = Optional(info->pShareName);
     p.port = Optional(info->pPortName);
     p.driver = std::u16string(info->pDriverName);
@@ -258,7 +258,7 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER
     *printer = nullptr;
     if (!printerName || !*printerName) return Fail(ERROR_INVALID_PARAMETER);
     DWORD access = MapAccess(defaults ? defaults->DesiredAccess : 0);
-    if ((access & kAdminRights) && !plat::Profile().admin) return Fail(ERROR_ACCESS_DENIED);
+    if ((access & kAdminRights) && !plat::SharedProfile()->admin) return Fail(ERROR_ACCESS_DENIED);
     // Which printer a name opens, kept while the database stays as it was.
     struct Found {
         DWORD rc = ERROR_SUCCESS;

@@ -107,7 +107,7 @@ std::u16string Environment(LPCWSTR requested) {
 }
 
 std::u16string DriverDirectory(std::u16string_view environment) {
-    std::u16string base = Profile().systemDir + u"\\spool\\drivers\\";
+    std::u16string base = SharedProfile()->systemDir + u"\\spool\\drivers\\";
     return base + (environment == kNativeEnvironment ? u"x64" : u"W32X86");
 }
 

@@ -3,7 +3,11 @@
 // processes of the machine; its holder writes "<pid> <tid>" into the file while
 // it owns it and blanks the file on release. A waiter that gets the lock and
 // finds the file written knows the holder ended without releasing: abandoned.
+// The mark is kept in a shared mapping of the file where one can be had, so that
+// taking and releasing an uncontended mutex costs the two flock calls alone.
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@ pid_t ThreadId() { return plat::ThreadId(); }
 struct MutexCore : plat::KObject {
     pid_t pid = plat::ProcessId();  // a forked child does not share it
     int fd = -1;           // lock file of a named mutex
+    char* mark = nullptr;  // its owner mark, mapped shared (null: read and written by calls)
     std::mutex m;
     std::condition_variable cv;
     pid_t owner = 0;  // owning thread
@@ -37,9 +42,7 @@ struct MutexCore : plat::KObject {
     bool acquiring = false;  // a thread of this process is taking the file lock
     bool abandoned = false;  // an unnamed mutex whose owner thread ended holding it
     plat::Kind kind() const override { return plat::Kind::Mutex; }
-    ~MutexCore() override {
-        if (fd >= 0) close(fd);  // drops the file lock and the "open here" mark
-    }
+    ~MutexCore() override;
 };
 
 struct MutexRef : plat::KObject {
@@ -53,12 +56,31 @@ struct MutexRef : plat::KObject {
 // read as no mark.
 constexpr size_t kMarkWidth = 48;
 
-void WriteOwnerMark(int fd, const char* text) {
+void WriteOwnerMark(const MutexCore& c, const char* text) {
     char mark[kMarkWidth];
     memset(mark, ' ', sizeof mark);
     mark[kMarkWidth - 1] = '\n';
     memcpy(mark, text, std::min(strlen(text), kMarkWidth - 1));
-    (void)!pwrite(fd, mark, sizeof mark, 0);
+    if (c.mark) {
+        memcpy(c.mark, mark, sizeof mark);
+    } else {
+        (void)!pwrite(c.fd, mark, sizeof mark, 0);
+    }
+}
+
+// Maps the mark of a named mutex's lock file; the file is first made as long as a
+// mark (zero bytes read as no mark). Without the mapping the mark goes through calls.
+void MapOwnerMark(MutexCore* c) {
+    struct stat st;
+    if (fstat(c->fd, &st) != 0) return;
+    if (st.st_size < off_t(kMarkWidth) && ftruncate(c->fd, off_t(kMarkWidth)) != 0) return;
+    void* at = mmap(nullptr, kMarkWidth, PROT_READ | PROT_WRITE, MAP_SHARED, c->fd, 0);
+    if (at != MAP_FAILED) c->mark = static_cast<char*>(at);
+}
+
+MutexCore::~MutexCore() {
+    if (mark) munmap(mark, kMarkWidth);
+    if (fd >= 0) close(fd);  // drops the file lock and the "open here" mark
 }
 
 // The mutexes a thread owns: when the thread ends still owning one, the mutex
@@ -72,7 +94,7 @@ struct OwnedMutexes {
             std::lock_guard<std::mutex> lock(c->m);
             if (c->owner != me) continue;
             if (c->fd >= 0) {
-                WriteOwnerMark(c->fd, "abandoned\n");
+                WriteOwnerMark(*c, "abandoned\n");
                 flock(c->fd, LOCK_UN);
             } else {
                 c->abandoned = true;
@@ -115,14 +137,19 @@ bool LockFile(int fd, std::optional<Clock::time_point> deadline) {
 
 // After taking the file lock: was the last holder gone without releasing? Then
 // writes this thread as the holder.
-bool TakeOverFile(int fd) {
+bool TakeOverFile(const MutexCore& c) {
     char buf[64];
-    ssize_t n = pread(fd, buf, sizeof buf, 0);
+    ssize_t n = kMarkWidth;
+    if (c.mark) {
+        memcpy(buf, c.mark, kMarkWidth);
+    } else {
+        n = pread(c.fd, buf, sizeof buf, 0);
+    }
     bool abandoned = false;
-    for (ssize_t i = 0; i < n; ++i) abandoned = abandoned || (buf[i] != ' ' && buf[i] != '\n');
+    for (ssize_t i = 0; i < n; ++i) abandoned = abandoned || (buf[i] != ' ' && buf[i] != '\n' && buf[i] != 0);
     char mark[kMarkWidth];
     snprintf(mark, sizeof mark, "%d %d", int(plat::ProcessId()), int(ThreadId()));
-    WriteOwnerMark(fd, mark);
+    WriteOwnerMark(c, mark);
     return abandoned;
 }
 
@@ -147,7 +174,7 @@ DWORD Acquire(const std::shared_ptr<MutexCore>& c, DWORD ms) {
         c->acquiring = true;
         lk.unlock();
         bool got = LockFile(c->fd, deadline);
-        if (got) abandoned = TakeOverFile(c->fd);
+        if (got) abandoned = TakeOverFile(*c);
         lk.lock();
         c->acquiring = false;
         if (!got) {
@@ -237,6 +264,7 @@ PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, 
     if (fd < 0) return Fail(err);
     auto core = std::make_shared<MutexCore>();
     core->fd = fd;
+    MapOwnerMark(core.get());
     plat::AddNamedObject(key, core);
     names.unlock();
 
@@ -272,6 +300,7 @@ PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
     if (fd < 0) return Fail(err);
     auto core = std::make_shared<MutexCore>();
     core->fd = fd;
+    MapOwnerMark(core.get());
     plat::AddNamedObject(key, core);
     return NewRef(core, MapMutexAccess(access));
 }
@@ -294,7 +323,7 @@ PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     }
     if (--c->count == 0) {
         if (c->fd >= 0) {
-            WriteOwnerMark(c->fd, "");
+            WriteOwnerMark(*c, "");
             flock(c->fd, LOCK_UN);
         }
         c->owner = 0;

@@ -192,7 +192,7 @@ PLATAPI BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::u16string name = plat::Profile().computer;
+    std::u16string name = plat::SharedProfile()->computer;
     if (*size <= name.size()) {
         *size = DWORD(name.size() + 1);
         SetLastError(ERROR_BUFFER_OVERFLOW);
@@ -208,7 +208,7 @@ PLATAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string name = plat::WideToAnsi(CP_ACP, plat::Profile().computer);
+    std::string name = plat::WideToAnsi(CP_ACP, plat::SharedProfile()->computer);
     if (*size <= name.size()) {
         *size = DWORD(name.size() + 1);
         SetLastError(ERROR_BUFFER_OVERFLOW);

@@ -1,10 +1,13 @@
 // One item in an INI file or section text by its INI key, in the text form of its
 // value type.
 #include "common/persist/persist.h"
+#include "common/persist/prs_internal.h"
 
 namespace {
 
 constexpr DWORD kNumberCch = 16;
+constexpr DWORD kFirstNamesCch = 4096;
+constexpr DWORD kMostNamesCch = 1u << 20;
 
 bool IsDrivePath(LPCWSTR path) { return path && path[0] && path[1] == u':'; }
 
@@ -127,3 +130,60 @@ BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, C
     if (text) return CmnIniImageAddKey(position, item->iniKey, value, text);
     return CmnIniWriteString(section, item->iniKey, value, path);
 }
+
+namespace {
+
+// Blanks and control characters at a key's ends: the profile may trim them.
+bool IsBlankUnit(char16_t c) { return c <= u' '; }
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// False only when the two names surely differ: past ASCII the profile's own case
+// rules decide, so such a pair may be one name.
+bool MayBeSameName(LPCWSTR a, LPCWSTR b) {
+    for (;; ++a, ++b) {
+        if (*a >= 0x80 || *b >= 0x80) return true;
+        if (FoldAscii(*a) != FoldAscii(*b)) return false;
+        if (!*a) return true;
+    }
+}
+
+}  // namespace
+
+namespace prs {
+
+void IniKeys::Forget() {
+    if (names_) StgFree(names_);
+    names_ = nullptr;
+    read_ = false;
+    whole_ = false;
+}
+
+bool IniKeys::MayHold(const ItemDescriptor* item) {
+    // Another section, another file or a key with blanks at its ends is read as it stands.
+    if (!item || !item->iniKey || item->iniSection || !IsDrivePath(path_) || !ctx_ || !ctx_->state) return true;
+    LPCWSTR key = item->iniKey;
+    if (!key[0] || IsBlankUnit(key[0]) || IsBlankUnit(key[lstrlenW(key) - 1])) return true;
+    if (!read_) {
+        read_ = true;
+        LPCWSTR section = CmnGetPrinterName(ctx_);
+        for (DWORD cch = kFirstNamesCch; cch <= kMostNamesCch; cch *= 2) {
+            names_ = static_cast<LPWSTR>(StgAllocZero(cch * sizeof(WCHAR)));
+            if (!names_) return true;
+            // A list that does not fit comes back cut, two short of the buffer.
+            if (CmnIniGetString(section, nullptr, u"", names_, cch, path_) + 2 < cch) {
+                whole_ = true;
+                break;
+            }
+            StgFree(names_);
+            names_ = nullptr;
+        }
+    }
+    if (!whole_) return true;
+    for (LPCWSTR name = names_; *name; name += lstrlenW(name) + 1) {
+        if (MayBeSameName(name, key)) return true;
+    }
+    return false;
+}
+
+}  // namespace prs

@@ -39,6 +39,30 @@ private:
     uint64_t typeWord_;
 };
 
+// The key names of the printer's section of one settings INI, read once for a walk
+// over many items, so that an item whose key is not there reads as missing without
+// a profile read of its own. Names match loosely (ASCII letters without regard to
+// case, any other name as a possible match), so an item whose key may be there is
+// always read. Forget() drops the names after anything that may have written the file.
+// Without a drive path every item is read as it stands.
+class IniKeys {
+public:
+    IniKeys(SettingsContext* ctx, LPCWSTR path) : ctx_(ctx), path_(path) {}
+    ~IniKeys() { Forget(); }
+    IniKeys(const IniKeys&) = delete;
+    IniKeys& operator=(const IniKeys&) = delete;
+    // Whether PrsReadIniItem may find a value for item in the file.
+    bool MayHold(const ItemDescriptor* item);
+    void Forget();
+
+private:
+    SettingsContext* ctx_;
+    LPCWSTR path_;
+    LPWSTR names_ = nullptr;  // double-terminated list
+    bool read_ = false;
+    bool whole_ = false;  // the names were read in full
+};
+
 // The path of "Orbek.ini" in the settings folder into a buffer of CMN_PATH_CCH
 // characters; false when it cannot be formed.
 bool OrbekPath(SettingsContext* ctx, LPWSTR path);

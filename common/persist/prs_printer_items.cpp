@@ -2,6 +2,7 @@
 // their INI keys) and the printer's section of the per-printer settings INI; the
 // packed lock and job-action groups; the load at context creation.
 #include <cstring>
+#include <optional>
 
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
@@ -276,6 +277,10 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
     CmnGlobalMutexHold hold(ctx);
     LPCWSTR iniPath = CmnGetSettingsIniPath(ctx);
     bool iniReads = ReadsSettingsIni(ctx);
+    // The group, snapshot and custom-media loads may write the file: the key names
+    // are read again after them. Items kept by name are each read as they stand,
+    // since the feature modules are asked about every one.
+    prs::IniKeys keys(ctx, mode == PRS_MODE_BY_NAME ? nullptr : iniPath);
     bool customMedia = PrsIsCustomMediaInForce(ctx) != FALSE;
     bool actionGroup = false;
     int userInfoSwitch = 0;
@@ -296,7 +301,10 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
             continue;
         }
         if (In(id, kFirstLockSnapshot, kLastLockSnapshot)) {
-            if (id == kFirstLockSnapshot) StgBroadcastCommand(ctx, kCommandLockSnapshot);
+            if (id == kFirstLockSnapshot) {
+                StgBroadcastCommand(ctx, kCommandLockSnapshot);
+                keys.Forget();
+            }
             continue;
         }
         if (In(id, kFirstSwitchItem, kLastSwitchItem)) {
@@ -310,11 +318,11 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
                 actionGroup = true;
                 continue;
             }
-            PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
+            if (keys.MayHold(item)) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
             continue;
         }
         if (item->storageKind == 2) {
-            if (iniReads) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
+            if (iniReads && keys.MayHold(item)) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
             continue;
         }
         if (item->storageKind != 1) continue;
@@ -322,11 +330,15 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
             if (id == group->first) {
                 PrsLoadLockItemGroup(printer, ctx, item, PRS_SOURCE_PRINTER_DATA, group->valueType, group->name,
                                      group->first, group->last);
+                keys.Forget();
             }
             continue;
         }
         if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia)) {
-            if (id == kFirstCustomMedia) CmnLoadCustomMedia(printer, ctx);
+            if (id == kFirstCustomMedia) {
+                CmnLoadCustomMedia(printer, ctx);
+                keys.Forget();
+            }
             continue;
         }
         PrsReadPrinterDataItem(printer, ctx, item, mode, link);
@@ -416,6 +428,10 @@ BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx) {
 // ---- Loads of a context ----
 
 BOOL PrsLoadPrinterData(HANDLE printer, int selection, SettingsContext* ctx) {
+    // One hold for both loads of a context: the mutex lets its owner in again, and
+    // other processes find the printer's stores as both loads found them.
+    std::optional<CmnGlobalMutexHold> hold;
+    if (ctx && ctx->state) hold.emplace(ctx);
     switch (selection) {
         case -1:
             PrsLoadItemClass(printer, ctx, -1, 0);

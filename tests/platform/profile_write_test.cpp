@@ -59,6 +59,14 @@ TEST_F(ProfileWriteTest, EditsLeaveTheExpectedFile) {
          "[B]\r\nz=3\r\n"},
         {"NULL key deletes every section of the name", "[A]\r\nx=1\r\n[B]\r\n[a]\r\nx=2\r\n",
          [&] { return WritePrivateProfileStringW(u"A", nullptr, nullptr, f); }, "[B]\r\n"},
+        {"the value already there changes nothing", base, [&] { return WritePrivateProfileStringW(u"a", u"X", u"1", f); },
+         base},
+        {"the value already there with blanks about '=' is written plain", base,
+         [&] { return WritePrivateProfileStringW(u"A", u"y", u"2", f); }, "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n"},
+        {"a quoted value is written plain", "[A]\r\nx=\"1\"\r\n",
+         [&] { return WritePrivateProfileStringW(u"A", u"x", u"1", f); }, "[A]\r\nx=1\r\n"},
+        {"the value in a later section of the name still goes to the first", "[A]\r\n[B]\r\n[a]\r\nk=v\r\n",
+         [&] { return WritePrivateProfileStringW(u"A", u"k", u"v", f); }, "[A]\r\nk=v\r\n[B]\r\n[a]\r\nk=v\r\n"},
         {"deleting a missing key changes nothing", base,
          [&] { return WritePrivateProfileStringW(u"A", u"none", nullptr, f); }, base},
         {"line breaks become CR LF", "[A]\nx=1", [&] { return WritePrivateProfileStringW(u"A", u"y", u"2", f); },
@@ -139,6 +147,9 @@ TEST_F(ProfileWriteTest, FileCreationAndRefusals) {
     ASSERT_EQ(chmod(Host(kIni).c_str(), 0444), 0);
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"new", kIni.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"old", kIni.c_str()));  // not even the value it holds
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_EQ(ReadFile(kIni), "[S]\r\nk=old\r\n");
     EXPECT_EQ(Read(u"S", u"k"), "old");

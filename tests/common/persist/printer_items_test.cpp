@@ -97,6 +97,43 @@ TEST_F(PrinterItemsTest, SettingsIniItemsRoundTripInTheirTextForms) {
     EXPECT_EQ(Get(again, 217), 1u);
 }
 
+// A reload finds every key the profile would find, however the file spells it and
+// however many other keys the section holds, and what another writer put there
+// since the last load.
+TEST_F(PrinterItemsTest, ReloadFindsKeysAsTheProfileReadsThem) {
+    std::u16string manyKeys;
+    for (int i = 0; i < 400; ++i) manyKeys += u"qdmUnusedKeyNumber" + plat::FromUtf8(std::to_string(i)) + u"=1\r\n";
+    const struct {
+        const char* what;
+        std::u16string section;  // the printer's section as the file holds it
+        uint64_t frontFunc;      // item 348 after the reload
+    } rows[] = {
+        {"as written", u"[P1]\r\nPrnMethod=2\r\nFrontFunc=7\r\n", 7},
+        {"other case", u"[p1]\r\nPRNMETHOD=2\r\nfrontfunc=8\r\n", 8},
+        {"blanks about the name", u"[P1]\r\nPrnMethod=2\r\n  FrontFunc\t = 9\r\n", 9},
+        {"behind many keys", u"[P1]\r\n" + manyKeys + u"PrnMethod=2\r\nFrontFunc=10\r\n", 10},
+        {"in a second section of the name", u"[P1]\r\nPrnMethod=2\r\n[P1]\r\nFrontFunc=11\r\n", 0},
+        {"missing", u"[P1]\r\nPrnMethod=2\r\n", 0},
+    };
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    for (const auto& r : rows) {
+        // Loaded once before the file changes, so that only a fresh read finds the keys.
+        ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
+        WriteFile(kSettingsIni, plat::ToUtf8(r.section));
+        StgSetItemValue(ctx, 209, 0);
+        StgSetItemValue(ctx, 348, 0);
+        ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
+        EXPECT_EQ(Get(ctx, 209), 2u) << r.what;
+        EXPECT_EQ(Get(ctx, 348), r.frontFunc) << r.what;
+        // And a key the context itself then writes is found by the next reload.
+        StgSetItemValue(ctx, 348, 0);
+        SetIni(kSettingsIni, u"P1", u"FrontFunc", u"12");
+        ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
+        EXPECT_EQ(Get(ctx, 348), 12u) << r.what;
+    }
+}
+
 TEST_F(PrinterItemsTest, PackedLockGroupsAreStoredBitExact) {
     SettingsContext* ctx = Keep();
     for (WORD id : {10386, 10417, 10419, 10426, 10433}) StgSetItemValue(ctx, id, 1);
