@@ -339,7 +339,6 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
     return ok;
 }
 
-
 bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
     return g_keeper.Load(winPath, doc, err, nullptr);
 }

@@ -35,8 +35,7 @@ bool RunBands(Dc& dc) {
     if (!start(dc.pso, &origin)) return false;
     for (int band = 0; band < kMostBands; ++band) {
         for (auto& cmd : dc.journal) cmd->Draw(dc, -origin.x, -origin.y);
-        if (plat::eng::RecordingCalls())
-            LogDrv("DrvNextBand", plat::eng::Args().Point("band", &origin).str());
+        LogDrv("DrvNextBand", [&] { return plat::eng::Args().Point("band", &origin).str(); });
         if (!next(dc.pso, &origin)) return false;
         if (origin.x == -1 && origin.y == -1) return true;
     }
@@ -122,8 +121,7 @@ int StartDocW(HDC handle, const DOCINFOW* info) {
     DOC_INFO_1W doc{name.data(), output.empty() ? nullptr : output.data(), const_cast<LPWSTR>(u"RAW")};
     const DWORD job = StartDocPrinterW(dc->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (!job) return SP_ERROR;
-    if (plat::eng::RecordingCalls())
-        LogDrv("DrvStartDoc", plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str());
+    LogDrv("DrvStartDoc", [&] { return plat::eng::Args().Add("name", '"' + Utf8(name) + '"').Add("job", job).str(); });
     if (fn && !fn(dc->pso, name.data(), job)) {
         const DWORD error = GetLastError();
         AbortPrinter(dc->printer);
@@ -185,8 +183,7 @@ int FinishDoc(HDC handle, FLONG flags) {
     dc->inDoc = dc->inPage = false;
     dc->journal.clear();
     auto fn = dc->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
-    if (plat::eng::RecordingCalls())
-        LogDrv("DrvEndDoc", plat::eng::Args().Hex("flags", flags).str());
+    LogDrv("DrvEndDoc", [&] { return plat::eng::Args().Hex("flags", flags).str(); });
     const bool ended = !fn || fn(dc->pso, flags);
     // The job's output appears only for a document that ended whole.
     if (!ended || (flags & ED_ABORTDOC)) {

@@ -58,8 +58,7 @@ struct PathCommand : Command {
 
     bool Fill(Dc& dc, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* bo, POINTL* origin, FLONG mode) {
         if (dc.Hooked(HOOK_FILLPATH)) {
-            if (plat::eng::RecordingCalls())
-                LogDrv("DrvFillPath", plat::eng::Args().Hex("mix", mix).Add("mode", mode).str());
+            LogDrv("DrvFillPath", [&] { return plat::eng::Args().Hex("mix", mix).Add("mode", mode).str(); });
             return dc.Fn<PFN_DrvFillPath>(INDEX_DrvFillPath)(dc.pso, path, clip, bo, origin, mix, mode) == TRUE;
         }
         return dc.pso->iType == STYPE_BITMAP && EngFillPath(dc.pso, path, clip, bo, origin, mix, mode);
@@ -67,9 +66,9 @@ struct PathCommand : Command {
 
     bool Stroke(Dc& dc, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* bo, POINTL* origin, LINEATTRS* la) {
         if (dc.Hooked(HOOK_STROKEPATH)) {
-            if (plat::eng::RecordingCalls())
-                LogDrv("DrvStrokePath",
-                       plat::eng::Args().Hex("mix", mix).Add("geometric", la->fl & LA_GEOMETRIC).str());
+            LogDrv("DrvStrokePath", [&] {
+                return plat::eng::Args().Hex("mix", mix).Add("geometric", la->fl & LA_GEOMETRIC).str();
+            });
             const BOOL r = dc.Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(dc.pso, path, clip, xform, bo, origin, la, mix);
             if (r == TRUE) return true;
             // A wide line the module leaves to the engine is filled as its outline.
@@ -98,8 +97,9 @@ struct PathCommand : Command {
         BRUSHOBJ* penBo = stroke && pen ? BrushOf(dc, *pen) : nullptr;
         BRUSHOBJ* fillBo = fill && brush ? BrushOf(dc, *brush) : nullptr;
         if (penBo && fillBo && dc.Hooked(HOOK_STROKEANDFILLPATH)) {
-            if (plat::eng::RecordingCalls())
-                LogDrv("DrvStrokeAndFillPath", plat::eng::Args().Hex("mix", mix).Add("mode", fillMode).str());
+            LogDrv("DrvStrokeAndFillPath", [&] {
+                return plat::eng::Args().Hex("mix", mix).Add("mode", fillMode).str();
+            });
             return dc.Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
                        dc.pso, obj.path, obj.clip, dc.identity, penBo, &la, fillBo, &origin, mix, fillMode) == TRUE;
         }
@@ -124,8 +124,7 @@ struct FillCommand : Command {
         POINTL origin{dx, dy};
         BRUSHOBJ* bo = brush ? BrushOf(dc, *brush) : nullptr;
         if (dc.Hooked(HOOK_BITBLT)) {
-            if (plat::eng::RecordingCalls())
-                LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", &r).str());
+            LogDrv("DrvBitBlt", [&] { return plat::eng::Args().Hex("rop4", rop4).Rect("rect", &r).str(); });
             return dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, nullptr, nullptr, obj.clip, nullptr, &r, nullptr, nullptr,
                                                          bo, &origin, rop4) == TRUE;
         }

@@ -17,8 +17,9 @@ int EscapeSink(void* context, int escape, int inputSize, const char* input, int 
     Dc* dc = static_cast<Dc*>(context);
     auto fn = dc->Fn<PFN_DrvEscape>(INDEX_DrvEscape);
     if (!fn || !dc->pso) return 0;
-    if (plat::eng::RecordingCalls())
-        LogDrv("DrvEscape", plat::eng::Args().Add("escape", escape).Add("in", inputSize).Add("out", outputSize).str());
+    LogDrv("DrvEscape", [&] {
+        return plat::eng::Args().Add("escape", escape).Add("in", inputSize).Add("out", outputSize).str();
+    });
     return int(fn(dc->pso, ULONG(escape), ULONG(inputSize), const_cast<char*>(input), ULONG(outputSize), output));
 }
 
@@ -82,12 +83,13 @@ bool Dc::EnablePdev(const DEVMODEW* dm, DHPDEV* pdev, GDIINFO* gdiOut, DEVINFO* 
     std::vector<BYTE> gdiBuf(std::max<size_t>(options.gdiInfoSize, sizeof(GDIINFO)), 0);
     std::vector<BYTE> devBuf(std::max<size_t>(options.devInfoSize, sizeof(DEVINFO)), 0);
     patterns.fill(nullptr);
-    if (plat::eng::RecordingCalls())
-        LogDrv("DrvEnablePDEV", plat::eng::Args()
-                                    .Add("devmode", dm ? "yes" : "none")
-                                    .Add("gdiinfo", options.gdiInfoSize)
-                                    .Add("devinfo", options.devInfoSize)
-                                    .str());
+    LogDrv("DrvEnablePDEV", [&] {
+        return plat::eng::Args()
+            .Add("devmode", dm ? "yes" : "none")
+            .Add("gdiinfo", options.gdiInfoSize)
+            .Add("devinfo", options.devInfoSize)
+            .str();
+    });
     std::u16string name = device;
     *pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(const_cast<DEVMODEW*>(dm), nullptr, HS_DDI_MAX, patterns.data(),
                                                        options.gdiInfoSize, reinterpret_cast<GDIINFO*>(gdiBuf.data()),
@@ -156,12 +158,12 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devm
     if (auto query = ProcOf<PFN_DrvQueryDriverInfo>(dc->module, "DrvQueryDriverInfo")) {
         DWORD userMode = 0, needed = 0;
         const BOOL ok = query(DRVQUERY_USERMODE, &userMode, sizeof userMode, &needed);
-        if (plat::eng::RecordingCalls())
-            LogDrv("DrvQueryDriverInfo", plat::eng::Args().Add("result", ok).Add("usermode", userMode).str());
+        LogDrv("DrvQueryDriverInfo", [&] {
+            return plat::eng::Args().Add("result", ok).Add("usermode", userMode).str();
+        });
     }
     DRVENABLEDATA ded{};
-    if (plat::eng::RecordingCalls())
-        LogDrv("DrvEnableDriver", plat::eng::Args().Hex("version", dc->options.engineVersion).str());
+    LogDrv("DrvEnableDriver", [&] { return plat::eng::Args().Hex("version", dc->options.engineVersion).str(); });
     if (!enable(dc->options.engineVersion, sizeof ded, &ded) || !ded.pdrvfn) return nullptr;
     for (ULONG i = 0; i < ded.c; ++i)
         if (ded.pdrvfn[i].iFunc <= INDEX_LAST) dc->fns[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;

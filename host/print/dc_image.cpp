@@ -94,8 +94,7 @@ struct ImageCommand : Command {
         const bool device = dc.pso->iType == STYPE_BITMAP;
         if (kind == Copy) {
             if (dc.Hooked(HOOK_COPYBITS)) {
-                if (plat::eng::RecordingCalls())
-                    LogDrv("DrvCopyBits", plat::eng::Args().Rect("rect", d).Point("src", &at).str());
+                LogDrv("DrvCopyBits", [&] { return plat::eng::Args().Rect("rect", d).Point("src", &at).str(); });
                 return dc.Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(dc.pso, so, clip, xlate, d, &at) == TRUE;
             }
             if (device) return EngCopyBits(dc.pso, so, clip, xlate, d, &at);
@@ -103,8 +102,9 @@ struct ImageCommand : Command {
         const bool sameSize = d->right - d->left == s.right - s.left && d->bottom - d->top == s.bottom - s.top;
         if (kind == Copy || sameSize) {
             if (dc.Hooked(HOOK_BITBLT)) {
-                if (plat::eng::RecordingCalls())
-                    LogDrv("DrvBitBlt", plat::eng::Args().Hex("rop4", rop4).Rect("rect", d).Point("src", &at).str());
+                LogDrv("DrvBitBlt", [&] {
+                    return plat::eng::Args().Hex("rop4", rop4).Rect("rect", d).Point("src", &at).str();
+                });
                 return dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, so, nullptr, clip, xlate, d, &at, nullptr, bo,
                                                              &origin, rop4) == TRUE;
             }
@@ -126,8 +126,7 @@ struct ImageCommand : Command {
                                            ULONG(mode));
         }
         if (dc.Hooked(HOOK_STRETCHBLTROP)) {
-            if (plat::eng::RecordingCalls())
-                LogDrv("DrvStretchBltROP", args + plat::eng::Args().Hex(" rop4", rop4).str());
+            LogDrv("DrvStretchBltROP", [&] { return args + plat::eng::Args().Hex(" rop4", rop4).str(); });
             return dc.Fn<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP)(dc.pso, so, nullptr, clip, xlate, caPtr,
                                                                        &htOrigin, d, &s, nullptr, ULONG(mode), bo,
                                                                        rop4) == TRUE;
@@ -142,9 +141,9 @@ struct ImageCommand : Command {
         POINTL zero{0, 0};
         RECTL target = ordered;
         if (ok && dc.Hooked(HOOK_BITBLT)) {
-            if (plat::eng::RecordingCalls())
-                LogDrv("DrvBitBlt",
-                       plat::eng::Args().Hex("rop4", rop4).Rect("rect", &target).Point("src", &zero).str());
+            LogDrv("DrvBitBlt", [&] {
+                return plat::eng::Args().Hex("rop4", rop4).Rect("rect", &target).Point("src", &zero).str();
+            });
             ok = dc.Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(dc.pso, temp, nullptr, clip, nullptr, &target, &zero, nullptr,
                                                        bo, &origin, rop4) == TRUE;
         } else if (ok) {

@@ -132,5 +132,11 @@ XLATEOBJ* PictureXlate(Dc& dc, const Picture& pic);
 
 // Logs a module entry the front end calls.
 void LogDrv(const char* name, const std::string& args = "");
+// The same, with the words made by makeArgs only while the engine records calls.
+template <class MakeArgs>
+    requires std::is_invocable_r_v<std::string, MakeArgs&>
+void LogDrv(const char* name, MakeArgs&& makeArgs) {
+    plat::eng::LogCall(name, makeArgs);
+}
 
 }  // namespace host::print

@@ -60,12 +60,13 @@ struct TextCommand : Command {
             RECTL* opaquePtr = Empty(opaqueRect) ? nullptr : &opaqueRect;
             RECTL* extraPtr = extras.size() > 1 ? extras.data() : nullptr;
             if (dc.Hooked(HOOK_TEXTOUT)) {
-                if (plat::eng::RecordingCalls())
-                    LogDrv("DrvTextOut", plat::eng::Args()
-                                             .Add("glyphs", str->cGlyphs)
-                                             .Rect("opaque", opaquePtr)
-                                             .Hex("mix", mix)
-                                             .str());
+                LogDrv("DrvTextOut", [&] {
+                    return plat::eng::Args()
+                        .Add("glyphs", str->cGlyphs)
+                        .Rect("opaque", opaquePtr)
+                        .Hex("mix", mix)
+                        .str();
+                });
                 ok = dc.Fn<PFN_DrvTextOut>(INDEX_DrvTextOut)(dc.pso, str, font->fo, clip, extraPtr, opaquePtr, foreBo,
                                                              backBo, &origin, mix) == TRUE;
             } else {

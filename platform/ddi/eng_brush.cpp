@@ -119,8 +119,7 @@ ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
 
 ENGAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size) {
     return Guard<PVOID>(nullptr, [&]() -> PVOID {
-        if (RecordingCalls())
-            LogCall("BRUSHOBJ_pvAllocRbrush", Args().Add("size", size).str());
+        LogCall("BRUSHOBJ_pvAllocRbrush", [&] { return Args().Add("size", size).str(); });
         Brush* b = Brushes().Find(brush);
         if (!b || size == 0) {
             SetLastError(ERROR_INVALID_PARAMETER);

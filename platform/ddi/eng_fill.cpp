@@ -316,9 +316,9 @@ namespace raster = plat::raster;
 ENGAPI BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
                                  POINTL* brushOrigin, LINEATTRS* attrs, MIX mix) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls())
-            LogCall("EngStrokePath",
-                    Args().Hex("mix", mix).Add("geometric", attrs && (attrs->fl & LA_GEOMETRIC) ? 1 : 0).str());
+        LogCall("EngStrokePath", [&] {
+            return Args().Hex("mix", mix).Add("geometric", attrs && (attrs->fl & LA_GEOMETRIC) ? 1 : 0).str();
+        });
         return StrokePath(surface, path, clip, xform, brush, brushOrigin, attrs, mix) ? TRUE : FALSE;
     });
 }
@@ -326,8 +326,7 @@ ENGAPI BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
 ENGAPI BOOL WINAPI EngFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin,
                                MIX mix, FLONG options) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls())
-            LogCall("EngFillPath", Args().Hex("mix", mix).Add("options", options).str());
+        LogCall("EngFillPath", [&] { return Args().Hex("mix", mix).Add("options", options).str(); });
         return FillPath(surface, path, clip, brush, brushOrigin, mix, options) ? TRUE : FALSE;
     });
 }
@@ -336,8 +335,7 @@ ENGAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ
                                         BRUSHOBJ* pen, LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* brushOrigin,
                                         MIX fillMix, FLONG options) {
     return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls())
-            LogCall("EngStrokeAndFillPath", Args().Hex("mix", fillMix).Add("options", options).str());
+        LogCall("EngStrokeAndFillPath", [&] { return Args().Hex("mix", fillMix).Add("options", options).str(); });
         return FillPath(surface, path, clip, fill, brushOrigin, fillMix, options) &&
                        StrokePath(surface, path, clip, xform, pen, brushOrigin, attrs, fillMix)
                    ? TRUE

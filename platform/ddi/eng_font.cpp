@@ -371,27 +371,28 @@ FONTOBJ* CreateFont(const FontRequest& req) {
         {
             std::lock_guard<std::mutex> lock(g_ftMutex);
             if (!Library() || !MatchFont(req.family, req.weight, req.italic, &file, &index, &found)) {
-                if (RecordingCalls())
-                    LogCall("CreateFont", Args().Add("family", ToUtf8(req.family)).Add("found", "none").str());
+                LogCall("CreateFont", [&] {
+                    return Args().Add("family", ToUtf8(req.family)).Add("found", "none").str();
+                });
                 return nullptr;
             }
             if (FT_New_Face(Library(), file.c_str(), index, &f->face) != 0) {
                 f->face = nullptr;
-                if (RecordingCalls())
-                    LogCall("CreateFont", Args().Add("family", ToUtf8(req.family)).Add("file", file).str());
+                LogCall("CreateFont", [&] { return Args().Add("family", ToUtf8(req.family)).Add("file", file).str(); });
                 return nullptr;
             }
             metrics = FaceMetrics(f->face);
         }
         // A family the machine lacks is replaced by the one fontconfig finds.
         const bool fallback = !EqualFamily(found, req.family);
-        if (RecordingCalls())
-            LogCall("CreateFont", Args()
-                                      .Add("family", '"' + ToUtf8(req.family) + '"')
-                                      .Add("found", '"' + ToUtf8(found) + '"')
-                                      .Add("fallback", fallback ? "yes" : "no")
-                                      .Add("file", file)
-                                      .str());
+        LogCall("CreateFont", [&] {
+            return Args()
+                .Add("family", '"' + ToUtf8(req.family) + '"')
+                .Add("found", '"' + ToUtf8(found) + '"')
+                .Add("fallback", fallback ? "yes" : "no")
+                .Add("file", file)
+                .str();
+        });
         f->file = file;
         f->family = family = found;
         style = f->face->style_name ? FromUtf8(f->face->style_name) : u"Regular";
@@ -478,8 +479,9 @@ ENGAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
 
 ENGAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, PVOID* data) {
     return Guard<ULONG>(0, [&]() -> ULONG {
-        if (RecordingCalls())
-            LogCall("FONTOBJ_cGetGlyphs", Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str());
+        LogCall("FONTOBJ_cGetGlyphs", [&] {
+            return Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str();
+        });
         Font* f = FontOf(font);
         if (!f || !glyphs || !data || count == 0 || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
             SetLastError(ERROR_INVALID_PARAMETER);

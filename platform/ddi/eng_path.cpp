@@ -202,8 +202,9 @@ ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) {
 
 ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
     return Guard<PATHOBJ*>(nullptr, [&]() -> PATHOBJ* {
-        if (RecordingCalls())
-            LogCall("CLIPOBJ_ppoGetPath", Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str());
+        LogCall("CLIPOBJ_ppoGetPath", [&] {
+            return Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str();
+        });
         if (!clip) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;

@@ -8,6 +8,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/raster/raster.h"
@@ -40,6 +41,12 @@ bool RecordingCalls() noexcept;
 std::vector<Call> Calls();
 void ClearCalls();
 void LogCall(const std::string& name, const std::string& args) noexcept;
+// The same, with the words made by makeArgs only while calls are recorded.
+template <class MakeArgs>
+    requires std::is_invocable_r_v<std::string, MakeArgs&>
+void LogCall(const char* name, MakeArgs&& makeArgs) {
+    if (RecordingCalls()) LogCall(name, makeArgs());
+}
 
 // "key=value" words for the call log.
 class Args {

@@ -42,14 +42,15 @@ using plat::eng::LogCall;
 
 PLATAPI HPROFILE WINAPI OpenColorProfileW(PPROFILE profile, DWORD access, DWORD shareMode, DWORD creation) {
     return Guard<HPROFILE>(nullptr, [&]() -> HPROFILE {
-        if (plat::eng::RecordingCalls())
-            LogCall("OpenColorProfileW", Args()
-                                             .Add("type", profile ? profile->dwType : 0)
-                                             .Add("size", profile ? profile->cbDataSize : 0)
-                                             .Add("access", access)
-                                             .Add("share", shareMode)
-                                             .Add("creation", creation)
-                                             .str());
+        LogCall("OpenColorProfileW", [&] {
+            return Args()
+                .Add("type", profile ? profile->dwType : 0)
+                .Add("size", profile ? profile->cbDataSize : 0)
+                .Add("access", access)
+                .Add("share", shareMode)
+                .Add("creation", creation)
+                .str();
+        });
         if (!profile || (access != PROFILE_READ && access != PROFILE_READWRITE)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
@@ -88,9 +89,9 @@ PLATAPI BOOL WINAPI CloseColorProfile(HPROFILE profile) {
 PLATAPI HTRANSFORM WINAPI CreateColorTransformW(LPLOGCOLORSPACEW colourSpace, HPROFILE destination,
                                                 HPROFILE target, DWORD flags) {
     return Guard<HTRANSFORM>(nullptr, [&]() -> HTRANSFORM {
-        if (plat::eng::RecordingCalls())
-            LogCall("CreateColorTransformW",
-                    Args().Add("target", target ? "yes" : "none").Hex("flags", flags).str());
+        LogCall("CreateColorTransformW", [&] {
+            return Args().Add("target", target ? "yes" : "none").Hex("flags", flags).str();
+        });
         if (!colourSpace || colourSpace->lcsSignature != LCS_SIGNATURE) {
             SetLastError(ERROR_INVALID_COLORSPACE);
             return nullptr;
