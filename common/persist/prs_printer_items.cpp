@@ -77,8 +77,8 @@ bool ReadsSettingsIni(SettingsContext* ctx) {
 
 // ---- The walk index of a context ----
 //
-// A load in any mode but by name can only do something for the items that MayAct
-// says so of; the others are passed over without a side effect. Which items those
+// A load in any mode but by name can only do something for the items MayAct
+// accepts; the others are passed over without a side effect. Which items those
 // are follows from fields that never change in a context's table (id and block of
 // the type word: a group scope changes only the value type) and from the storage
 // kind, which does change: AdmitByName sets it to 2 for good, and a restored table
