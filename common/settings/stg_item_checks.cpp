@@ -63,7 +63,8 @@ int StgIsTrayItem(WORD itemId) {
 
 const ItemGroupLink* StgFindItemGroupLink(WORD itemId) {
     const ItemGroupLink* table = TblItemGroupLinks();
-    for (int i = 0; i < TblItemGroupLinkCount(); ++i) {
+    const int count = TblItemGroupLinkCount();
+    for (int i = 0; i < count; ++i) {
         if (table[i].item == itemId) return &table[i];
     }
     return nullptr;
