@@ -190,6 +190,25 @@ constexpr int kValidateItemCount = 600;
 int ListValidateEntries(SettingsContext* ctx, ValidateEntry* entries);
 void FreeItemIndex(SettingsState* state);
 
+// The first row of each id below Ids in a static table, made once per process by
+// the caller (the table never changes): a lookup answers the row's position, -1 when
+// no row has the id, or -2 for an id outside the index, which the caller searches.
+template <int Ids>
+class FirstRowIndex {
+public:
+    template <class IdOf>
+    FirstRowIndex(int count, IdOf idOf) : firstRow_{} {
+        for (int i = count - 1; i >= 0; --i) {
+            const int id = idOf(i);
+            if (id >= 0 && id < Ids) firstRow_[id] = i + 1;
+        }
+    }
+    int Find(int id) const { return id >= 0 && id < Ids ? firstRow_[id] - 1 : -2; }
+
+private:
+    int32_t firstRow_[Ids];
+};
+
 // Copies at most cch - 1 characters and terminates.
 inline void CopyText(LPWSTR dst, size_t cch, LPCWSTR src) {
     if (!dst || cch == 0) return;
