@@ -176,8 +176,8 @@ bool ChangeCounts(SettingsContext* ctx, const StatusRecord& s, int slot, WORD it
 
 // Whether one watched item of another status marks it changed.
 bool WatchedItemMarks(SettingsContext* ctx, const StatusRecord& s, int slot, WORD item) {
-    const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(DmGetContextDevmode(ctx));
     if (s.id == 7 && (item == kPaperWidth || item == kPaperLength)) {
+        const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(DmGetContextDevmode(ctx));
         const DWORD both = DM_PAPERLENGTH | DM_PAPERWIDTH;
         if (!dm || !dm->dmPaperLength || !dm->dmPaperWidth || (dm->dmFields & both) != both) return false;
         return ItemChanged(ctx, item);
