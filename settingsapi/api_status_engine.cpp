@@ -41,6 +41,8 @@ constexpr int kCapsShiftMargin = 34;
 constexpr int kCapsSeparation = 76;
 constexpr int kCapsUserMacro = 270;
 constexpr long kStatusPaperSize = 7;
+constexpr long kFirstRangeRows = 79;     // status ids 1-79
+constexpr long kSecondRangeBase = 257;   // status ids 257 up to API_STATUS_ROWS
 
 uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
 
@@ -148,7 +150,7 @@ bool ItemChanged(SettingsContext* ctx, WORD id) {
     ItemDescriptor* item = StgFindItem(ctx, id);
     if (!item) return false;
     if (IsTextType(STG_TYPE_VALUE(item->typeWord))) return TextDiffers(ctx, item);
-    return StgGetBaselineItemValue(ctx, id, nullptr) != StgGetItemValue(ctx, id, nullptr);
+    return StgReadBaselineItem(ctx, item) != StgReadItem(ctx, item);
 }
 
 bool IsTextItemCountingAtOnce(WORD id) {
@@ -174,8 +176,8 @@ bool ChangeCounts(SettingsContext* ctx, const StatusRecord& s, int slot, WORD it
 
 // Whether one watched item of another status marks it changed.
 bool WatchedItemMarks(SettingsContext* ctx, const StatusRecord& s, int slot, WORD item) {
-    const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(DmGetContextDevmode(ctx));
     if (s.id == 7 && (item == kPaperWidth || item == kPaperLength)) {
+        const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(DmGetContextDevmode(ctx));
         const DWORD both = DM_PAPERLENGTH | DM_PAPERWIDTH;
         if (!dm || !dm->dmPaperLength || !dm->dmPaperWidth || (dm->dmFields & both) != both) return false;
         return ItemChanged(ctx, item);
@@ -423,7 +425,12 @@ void ApiBeginChangeTracking(SettingsContext* ctx) {
     }
     ApiHandleRecord* rec = ctx->state->apiHandle;
     if (!rec || !rec->availability) return;
-    memset(rec->availability, 0, sizeof(AvailabilityMatrix));
+    // Rows are written (below) and read (ChangeCounts) only for the ids that
+    // ApiFindStatusRecord answers, 1-79 and 257-269: the rows between are never
+    // touched and stay as the handle allocated them, zero.
+    AvailabilityEntry (*rows)[API_WATCHED_PER_STATUS] = rec->availability->rows;
+    memset(rows[0], 0, kFirstRangeRows * sizeof rows[0]);
+    memset(rows[kSecondRangeBase - 1], 0, (API_STATUS_ROWS - (kSecondRangeBase - 1)) * sizeof rows[0]);
     auto capture = [&](long id) {
         const StatusRecord* s = ApiFindStatusRecord(id);
         if (!s || !s->on || id > API_STATUS_ROWS) return;

@@ -35,11 +35,13 @@ const BYTE* MdlFindActiveNode(WORD itemId, SettingsContext* ctx, DWORD flags) {
 }
 
 const BYTE* MdlGetItemNode(WORD itemId, SettingsContext* ctx) {
-    if (itemId != kFreeSizeWidthItem && itemId != kFreeSizeLengthItem) return MdlFindNode(itemId, ctx);
+    if (!MdlItemNodeVaries(itemId)) return MdlFindNode(itemId, ctx);
     if (!ctx || !ctx->model) return nullptr;
     MdlTemporaryItemValue freeSizeType(ctx, kInputFreeSizeTypeItem, 1);
     return MdlFindActiveNode(itemId, ctx, kNotDisabled);
 }
+
+BOOL MdlItemNodeVaries(WORD itemId) { return itemId == kFreeSizeWidthItem || itemId == kFreeSizeLengthItem; }
 
 const BYTE* MdlGetNodeOfItemAt(SettingsContext* ctx, int position) {
     if (!ctx || !ctx->itemTable || !ctx->itemTable->items || position < 0 || position >= ctx->itemTable->count)

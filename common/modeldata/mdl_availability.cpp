@@ -179,6 +179,11 @@ WORD MdlRunNodeActions(const BYTE* node, SettingsContext* ctx) {
     return rule ? MdlRunActionList(MdlGetLink(rule, MDL_RULE_ACTIONS1), ctx) : 0;
 }
 
+BOOL MdlNodeHasActions(const BYTE* node) {
+    const BYTE* rule = node ? MdlNodeRule(node) : nullptr;
+    return rule && MdlGetLink(rule, MDL_RULE_ACTIONS1) ? TRUE : FALSE;
+}
+
 WORD MdlRunRuleActions(SHORT key, int, SettingsContext* ctx) {
     const BYTE* rule = MdlFindRuleByKey(key, ctx);
     return rule ? MdlRunActionList(MdlGetLink(rule, MDL_RULE_ACTIONS1), ctx) : 0;

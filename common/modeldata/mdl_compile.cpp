@@ -240,10 +240,7 @@ JudgeEntry* MdlFindJudge(ModelCompileUnit* unit, LONG number) {
 }
 
 ModelNode** MdlSlotOf(CompiledModelHeader* header, WORD itemId) {
-    if (itemId >= 1 && itemId <= 696) return &header->slotsLow[itemId - 1];
-    if (itemId >= 697 && itemId <= 1542) return &header->slotsHigh[itemId - 697];
-    if (itemId >= 10001 && itemId <= 10434) return &header->slotsOption[itemId - 10001];
-    return nullptr;
+    return const_cast<ModelNode**>(MdlHeaderSlot(header, itemId));
 }
 
 ModelNode* MdlFindNodeSlot(CompiledModelHeader* header, WORD itemId) {

@@ -31,8 +31,7 @@ const BYTE* WalkNodes(const CompiledModelHeader* header, Match match) {
 
 // The slot's node for ids with a slot, else the first node of the list with the id.
 const BYTE* NodeInHeader(const CompiledModelHeader* header, WORD itemId) {
-    bool slotted = (itemId >= 1 && itemId <= 1542) || (itemId >= 10001 && itemId <= 10434);
-    if (slotted) return MdlImageSlotNode(header, itemId);
+    if (ModelNode* const* slot = MdlHeaderSlot(header, itemId)) return reinterpret_cast<const BYTE*>(*slot);
     return WalkNodes(header, [itemId](const BYTE* node) { return MdlNodeItemId(node) == itemId; });
 }
 

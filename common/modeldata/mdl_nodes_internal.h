@@ -7,8 +7,8 @@
 
 // The node in the image's own slot of an item (null without an image or a slot).
 inline const BYTE* MdlImageSlotNode(const CompiledModelHeader* header, WORD itemId) {
-    return header ? reinterpret_cast<const BYTE*>(MdlFindNodeSlot(const_cast<CompiledModelHeader*>(header), itemId))
-                  : nullptr;
+    ModelNode* const* slot = header ? MdlHeaderSlot(header, itemId) : nullptr;
+    return slot ? reinterpret_cast<const BYTE*>(*slot) : nullptr;
 }
 inline const BYTE* MdlImageSlotNode(SettingsContext* ctx, WORD itemId) {
     return ctx && ctx->model ? MdlImageSlotNode(MdlImageHeader(ctx->model), itemId) : nullptr;

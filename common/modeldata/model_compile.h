@@ -487,5 +487,13 @@ int MdlCheckProgram(const ConditionOp* program, LONG count);
 // Kind base ORed with the loose number, or MDL_REF_NONE when no prefix matches.
 DWORD MdlParseObjectRef(const char* text);
 
+// The header's own slot of an item (items 1-1542 and 10001-10434); null for any other id.
+inline ModelNode* const* MdlHeaderSlot(const CompiledModelHeader* header, WORD itemId) {
+    if (itemId >= 1 && itemId <= 696) return &header->slotsLow[itemId - 1];
+    if (itemId >= 697 && itemId <= 1542) return &header->slotsHigh[itemId - 697];
+    if (itemId >= 10001 && itemId <= 10434) return &header->slotsOption[itemId - 10001];
+    return nullptr;
+}
+
 // Nodes of the header under construction.
 ModelNode* MdlFindNodeSlot(CompiledModelHeader* header, WORD itemId);

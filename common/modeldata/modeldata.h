@@ -418,6 +418,9 @@ const BYTE* MdlGetItemNode(WORD itemId, SettingsContext* ctx);
 const BYTE* MdlFindActiveNode(WORD itemId, SettingsContext* ctx, DWORD flags);
 // MdlGetItemNode of the item at a position of the context's item table.
 const BYTE* MdlGetNodeOfItemAt(SettingsContext* ctx, int position);
+// Whether MdlGetItemNode of the id depends on the settings (the free sizes 340 and
+// 341); for every other id it is MdlFindNode, fixed by the image alone.
+BOOL MdlItemNodeVaries(WORD itemId);
 
 // The kind without bits 12 and 13, and the whole kind word; 0 without a node.
 WORD MdlGetNodeKind(WORD itemId, SettingsContext* ctx);
@@ -582,6 +585,9 @@ WORD MdlFirstAlertKey(const BYTE* firstAlert, SettingsContext* ctx);
 // interface command of its value instead of setting the item.
 WORD MdlRunActionList(const BYTE* firstGroup, SettingsContext* ctx);
 WORD MdlRunNodeActions(const BYTE* node, SettingsContext* ctx);
+// Whether the node's rule holds an action list: without one MdlRunNodeActions does
+// nothing and answers 0, whatever the settings.
+BOOL MdlNodeHasActions(const BYTE* node);
 WORD MdlRunRuleActions(SHORT key, int unused, SettingsContext* ctx);
 
 // The chain with its item ids mapped from the installed-option items onto their

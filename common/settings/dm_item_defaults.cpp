@@ -166,14 +166,55 @@ ItemDefaultCallback DmGetItemDefaultCallback(const ItemDefaultRow* row) {
     return kCallbacks[row->callback];
 }
 
-int DmValidateItems(const void*, SettingsContext* ctx, int mode) {
+namespace {
+
+// One item of the pass: the model judges an open item; one it cannot describe goes to
+// its row's callback.
+void ValidateItem(SettingsContext* ctx, WORD id, int mode) {
+    ItemDescriptor* item = StgFindItem(ctx, id);
+    uint64_t value = StgReadItem(ctx, item);
+    if (DmValidateItemValue(id, LONG(value), ctx) != IV_NOT_OPEN) return;
+    const ItemDefaultRow* row = DmFindItemDefaultRow(id);
+    if (ItemDefaultCallback callback = DmGetItemDefaultCallback(row))
+        callback(id, value, item, row->defaultValue, mode, ctx);
+}
+
+}  // namespace
+
+// An open item without a node, and an item that is not open and has no callback, are
+// left as they are: the context's lists hold the others, in id order.
+int stg::ListValidateEntries(SettingsContext* ctx, ValidateEntry* entries) {
+    int n = 0;
     for (WORD id = kFirstItem; id <= kLastItem; ++id) {
-        ItemDescriptor* item = StgFindItem(ctx, id);
-        uint64_t value = StgReadItem(ctx, item);
-        if (DmValidateItemValue(id, LONG(value), ctx) != IV_NOT_OPEN) continue;
+        const ItemDescriptor* item = StgFindItem(ctx, id);
+        if (item && item->symbolKey) {
+            if (MdlItemNodeVaries(id) || MdlGetItemNode(id, ctx)) entries[n++] = ValidateEntry{nullptr, id};
+            continue;
+        }
         const ItemDefaultRow* row = DmFindItemDefaultRow(id);
-        if (ItemDefaultCallback callback = DmGetItemDefaultCallback(row))
-            callback(id, value, item, row->defaultValue, mode, ctx);
+        if (DmGetItemDefaultCallback(row)) entries[n++] = ValidateEntry{row, id};
+    }
+    return n;
+}
+
+int DmValidateItems(const void*, SettingsContext* ctx, int mode) {
+    static_assert(kLastItem - kFirstItem + 1 == stg::kValidateItemCount);
+    const StgItemIndex* index = stg::GetItemIndex(ctx);
+    if (!index) {
+        for (WORD id = kFirstItem; id <= kLastItem; ++id) ValidateItem(ctx, id, mode);
+        return kPassCount;
+    }
+    int count = 0;
+    const stg::ValidateEntry* entries = stg::ValidateEntries(index, &count);
+    for (int i = 0; i < count; ++i) {
+        const stg::ValidateEntry& entry = entries[i];
+        if (!entry.row) {
+            ValidateItem(ctx, entry.id, mode);
+            continue;
+        }
+        ItemDescriptor* item = StgFindItem(ctx, entry.id);
+        DmGetItemDefaultCallback(entry.row)(entry.id, StgReadItem(ctx, item), item, entry.row->defaultValue, mode,
+                                            ctx);
     }
     return kPassCount;
 }

@@ -154,6 +154,8 @@ struct FreeSizeSlot {
 static_assert(sizeof(FreeSizeSlot) == 204);
 #define STG_FREE_SIZE_SLOTS 12
 
+struct StgItemIndex;
+
 struct SettingsState {
     WCHAR settingsIniPath[CMN_PATH_CCH];  // also tells the per-user folder once absolute
     SettingsBuffer* history[3];
@@ -223,6 +225,8 @@ struct SettingsState {
     // The refresh pass's check of the background-pattern plug-in: in the list, path known.
     BYTE backgroundPlugin;
     BYTE backgroundPluginPath;
+    // The item passes' lists of the context (stg_item_index.cpp); freed with the context.
+    StgItemIndex* itemIndex;
 };
 
 // ---- The settings context ----

@@ -156,6 +156,59 @@ SettingsContext* BuildContext(HANDLE printer, HANDLE printer2, DWORD openFlags, 
 // heap-held font lists of its buffer go too.
 void DestroyContext(SettingsContext* ctx, bool freeFontLists);
 
+// ---- The item passes' lists (stg_item_index.cpp) ----
+// What the rule pass and the validate-or-default pass need of each item follows from
+// the context's item table (ids, symbol keys) and its model image alone, and neither
+// changes during the context's life: the lists are made once per context and kept.
+// They name the table and image they were made from and are made again when either
+// is another (a context handed another image).
+
+// An item of the rule pass: its node, or null for an item whose node varies
+// (MdlItemNodeVaries), which is looked up at its turn.
+struct RuleEntry {
+    const BYTE* node;
+    WORD id;
+};
+// An item of the validate-or-default pass: row null, the model judges the item (it
+// is open and its node may exist); else the item is not open and goes to the row's
+// callback.
+struct ValidateEntry {
+    const ItemDefaultRow* row;
+    WORD id;
+};
+
+// The lists of the context, made when missing or stale; null without a state or an
+// item table, or when memory runs short (the passes then walk everything).
+const StgItemIndex* GetItemIndex(SettingsContext* ctx);
+// The items, in table order, whose node has actions or varies.
+const RuleEntry* RuleEntries(const StgItemIndex* index, int* count);
+// Items 35-634, in id order, that the pass acts on.
+const ValidateEntry* ValidateEntries(const StgItemIndex* index, int* count);
+// Fills entries (room for kValidateItemCount) with the validate-or-default pass's
+// items of the context (dm_item_defaults.cpp); answers their count.
+constexpr int kValidateItemCount = 600;
+int ListValidateEntries(SettingsContext* ctx, ValidateEntry* entries);
+void FreeItemIndex(SettingsState* state);
+
+// The first row of each id below Ids in a static table, made once per process by
+// the caller (the table never changes): a lookup answers the row's position, -1 when
+// no row has the id, or -2 for an id outside the index, which the caller searches.
+template <int Ids>
+class FirstRowIndex {
+public:
+    template <class IdOf>
+    FirstRowIndex(int count, IdOf idOf) : firstRow_{} {
+        for (int i = count - 1; i >= 0; --i) {
+            const int id = idOf(i);
+            if (id >= 0 && id < Ids) firstRow_[id] = i + 1;
+        }
+    }
+    int Find(int id) const { return id >= 0 && id < Ids ? firstRow_[id] - 1 : -2; }
+
+private:
+    int32_t firstRow_[Ids];
+};
+
 // Copies at most cch - 1 characters and terminates.
 inline void CopyText(LPWSTR dst, size_t cch, LPCWSTR src) {
     if (!dst || cch == 0) return;

@@ -101,6 +101,7 @@ SettingsContext* BuildContext(HANDLE printer, HANDLE printer2, DWORD openFlags, 
         return nullptr;
     }
     *ctx->state = TemplateState();
+    ctx->state->itemIndex = nullptr;  // the context's own, made when first used
     if (!ResetState(ctx, openFlags, mode, requestWord, printerInfo2)) {
         DestroyContext(ctx, true);
         return nullptr;
@@ -158,6 +159,7 @@ void DestroyContext(SettingsContext* ctx, bool freeFontLists) {
         }
     }
     StgDestroyFeatureModules(ctx);
+    FreeItemIndex(state);
     StgFree(state);
     StgFree(ctx);
 }

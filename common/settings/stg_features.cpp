@@ -69,8 +69,24 @@ bool Lists(const AllowedValuesRecord* record, LONG value) {
 
 }  // namespace
 
+namespace {
+
+// The records before the one that ends the table.
+int AllowedRecordCount() {
+    int n = 0;
+    for (const AllowedValuesRecord* r = TblAllowedValues(); r && r->item != 0; ++r) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The records are indexed once per process for the ids of the settings below 2048.
 BOOL StgIsValueAllowed(int16_t itemId, LONG value) {
-    for (const AllowedValuesRecord* r = TblAllowedValues(); r && r->item != 0; ++r) {
+    const AllowedValuesRecord* table = TblAllowedValues();
+    static const stg::FirstRowIndex<2048> index(AllowedRecordCount(), [table](int i) { return table[i].item; });
+    const int row = index.Find(itemId);
+    if (row != -2) return row >= 0 && Lists(&table[row], value) ? TRUE : FALSE;
+    for (const AllowedValuesRecord* r = table; r && r->item != 0; ++r) {
         if (r->item == itemId) return Lists(r, value) ? TRUE : FALSE;
     }
     return FALSE;

@@ -61,9 +61,14 @@ int StgIsTrayItem(WORD itemId) {
     return std::binary_search(std::begin(kTrayItems), std::end(kTrayItems), itemId) ? 1 : 0;
 }
 
+// The rows are indexed once per process for the ids of the settings below 1024.
 const ItemGroupLink* StgFindItemGroupLink(WORD itemId) {
     const ItemGroupLink* table = TblItemGroupLinks();
-    for (int i = 0; i < TblItemGroupLinkCount(); ++i) {
+    static const stg::FirstRowIndex<1024> index(TblItemGroupLinkCount(), [table](int i) { return table[i].item; });
+    const int row = index.Find(itemId);
+    if (row != -2) return row >= 0 ? &table[row] : nullptr;
+    const int count = TblItemGroupLinkCount();
+    for (int i = 0; i < count; ++i) {
         if (table[i].item == itemId) return &table[i];
     }
     return nullptr;

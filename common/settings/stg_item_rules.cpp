@@ -9,9 +9,20 @@ constexpr WORD kSortItem = 119;
 
 }  // namespace
 
+// Only the items whose node has actions, or whose node varies, can do anything; the
+// context's lists name them in table order.
 int StgApplyAllItemRules(SettingsContext* ctx) {
     if (!ctx || !ctx->itemTable) return 0;
     ItemTable* table = ctx->itemTable;
+    if (const StgItemIndex* index = stg::GetItemIndex(ctx)) {
+        int count = 0;
+        const stg::RuleEntry* entries = stg::RuleEntries(index, &count);
+        for (int i = 0; i < count; ++i) {
+            const BYTE* node = entries[i].node ? entries[i].node : MdlGetItemNode(entries[i].id, ctx);
+            if (node) MdlRunNodeActions(node, ctx);
+        }
+        return table->count;
+    }
     for (int i = 0; i < table->count; ++i) {
         WORD id = WORD(table->items[i].id);
         if (id == 0) continue;

@@ -42,6 +42,15 @@ TEST(ItemChecks, TrayItemsAndDialogLinks) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->dialog, 1001);
     EXPECT_EQ(StgFindItemGroupLink(9), nullptr);
+    // Every row is found by its item (the first row of an item wins), and no other id
+    // of the whole id range finds one.
+    const ItemGroupLink* rows = TblItemGroupLinks();
+    for (DWORD id = 0; id <= 0xffff; ++id) {
+        const ItemGroupLink* first = nullptr;
+        for (int i = 0; i < TblItemGroupLinkCount() && !first; ++i)
+            if (rows[i].item == id) first = &rows[i];
+        EXPECT_EQ(StgFindItemGroupLink(WORD(id)), first) << id;
+    }
 }
 
 class ItemContextTest : public settingstest::ContextTest {};

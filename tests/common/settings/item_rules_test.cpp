@@ -2,6 +2,7 @@
 // rule, whether a setting is disabled as a whole, and whether sorting can be chosen.
 #include <string>
 
+#include "tests/common/modeldata/mdl_query_fixture.h"
 #include "tests/common/modeldata/mdl_test_util.h"
 #include "tests/common/settings/settings_fixture.h"
 
@@ -113,6 +114,38 @@ TEST_F(ItemRulesTest, ASettingIsDisabledWhenItsRuleHolds) {
         EXPECT_EQ(StgIsItemDisabled(ctx_, Key(c.setting)), c.disabled) << c.setting << " copies " << c.copies;
     }
     EXPECT_EQ(StgIsItemDisabled(ctx_, 0), 0);
+}
+
+// The passes keep lists of the items they act on for the context; a context that gets
+// another image (as these tests give it) acts on the items of that image.
+class ItemPassImageTest : public mdltest::QueryTest {
+protected:
+    static WORD Item(const char* setting) { return mdltest::Setting(setting).itemId; }
+};
+
+TEST_F(ItemPassImageTest, ThePassesFollowTheImageTheContextHolds) {
+    const std::string paperOnly =
+        "*FileVersion: 7.60\n"
+        "*OpenUI *QDV_dmPaperSize: PickPage\n*QDV_dmPaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
+        "*PageMMValue QDV_dmPaperSize IDS_PAPERSIZE_A4: \"2100 2970\"\n*CloseUI\n";
+    // The vertical resolution has no node in the demo model either.
+    const std::string withResolution =
+        std::string(kModel) + "*OpenUI *QDV_qdmDstResolutionH: Numeric\n*NumericValue: \"3 600 300 1200 1 1\"\n*CloseUI\n";
+    WORD scaleH = Item("QDV_qdmScaleH"), scaleV = Item("QDV_qdmScaleV"), resolution = Item("QDV_qdmDstResolutionH");
+    UseModel(paperOnly);
+    Set(scaleH, 10);
+    Set(scaleV, 100);
+    Set(resolution, 5);
+    StgApplyAllItemRules(ctx_);
+    DmValidateItems(nullptr, ctx_, DM_MODE_VALIDATE);
+    EXPECT_EQ(Get(scaleV), 100u);  // no rule sets it
+    EXPECT_EQ(Get(resolution), 5u);  // no node: nothing judges it
+
+    UseModel(withResolution);
+    StgApplyAllItemRules(ctx_);
+    EXPECT_EQ(Get(scaleV), 50u);  // the rule of the horizontal scale's node ran
+    DmValidateItems(nullptr, ctx_, DM_MODE_VALIDATE);
+    EXPECT_EQ(Get(resolution), 600u);  // outside 300-1200: back to the node's default
 }
 
 // On the demo printer, sorting needs a hard disk or enough memory; without it the

@@ -296,6 +296,23 @@ TEST_F(ItemsTest, AllowedValues) {
     EXPECT_TRUE(StgIsValueAllowed(14, 600));
     EXPECT_FALSE(StgIsValueAllowed(14, 500));
     EXPECT_FALSE(StgIsValueAllowed(5000, 0));
+    // Every id of the whole range answers by the first record of its item: each listed
+    // value is allowed, a value past them is not; an id without a record allows nothing.
+    for (int id = INT16_MIN; id <= INT16_MAX; ++id) {
+        const AllowedValuesRecord* first = nullptr;
+        for (const AllowedValuesRecord* r = TblAllowedValues(); r->item != 0 && !first; ++r)
+            if (r->item == id) first = r;
+        if (!first || first->count == 0) {
+            EXPECT_FALSE(StgIsValueAllowed(int16_t(id), 0)) << id;
+            continue;
+        }
+        LONG highest = first->values[0];
+        for (int32_t i = 0; i < first->count; ++i) {
+            EXPECT_TRUE(StgIsValueAllowed(int16_t(id), first->values[i])) << id;
+            if (first->values[i] > highest) highest = first->values[i];
+        }
+        EXPECT_FALSE(StgIsValueAllowed(int16_t(id), highest + 1)) << id;
+    }
     const AllowedValuesRecord* last = StgGetAllowedValuesAt(12);
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->count, 1);
