@@ -64,6 +64,8 @@ PLAT_LOCAL void RegisterCloseable(Kind k);
 // ---- System root. ----
 // The root folder of the simulated machine ("" when none is set).
 std::string RootDir();
+// Whether the root is dir now (RootDir() == dir, without a copy of the root).
+PLAT_LOCAL bool RootIs(std::string_view dir);
 // Called whenever a test switches the root, so that caches of the old root go.
 PLAT_LOCAL void OnRootChange(std::function<void()> fn);
 PLAT_LOCAL void NotifyRootChange();

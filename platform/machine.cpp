@@ -127,6 +127,13 @@ std::string RootDir() {
     return g_rootOverridden ? g_root : DefaultRoot();
 }
 
+bool RootIs(std::string_view dir) {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (g_rootOverridden) return dir == g_root;
+    const char* v = getenv("VDLX_ROOT");
+    return dir == std::string_view(v ? v : "");
+}
+
 void OnRootChange(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(g_rootMutex);
     RootHooks().push_back(std::move(fn));

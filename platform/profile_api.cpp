@@ -28,7 +28,8 @@ std::u16string TrimTrailing(std::u16string_view s) {
 bool LoadForRead(LPCWSTR file, std::shared_ptr<const Document>* doc, DWORD* error) {
     *error = 0;
     static const std::shared_ptr<const Document> kEmpty = std::make_shared<const Document>();
-    if (Load(ResolvePath(plat::View(file)), doc, error)) return true;
+    const std::u16string_view given = plat::View(file);
+    if (PathAsGiven(given) ? Load(given, doc, error) : Load(ResolvePath(given), doc, error)) return true;
     *doc = kEmpty;
     return false;
 }

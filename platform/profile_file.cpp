@@ -45,6 +45,7 @@ struct KeptFile {
     std::shared_ptr<const Document> doc;
     mode_t mode = 0;  // of the file read
     std::vector<std::pair<int, uint64_t>> watches;  // watch and its change count when read
+    uint64_t seenAt = 0;  // the keeper's event count when the watches last showed no change
 };
 
 constexpr uint32_t kWatchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE |
@@ -64,13 +65,17 @@ private:
     bool Ready();
     void Close();
     void Drain();
-    bool Current(const KeptFile& f);
+    bool Current(KeptFile& f);
     bool Watch(const std::string& host, std::vector<std::pair<int, uint64_t>>* watches);
 
     std::mutex mutex_;
     int fd_ = -1;
     pid_t pid_ = 0;  // a forked child makes its own instance: the queue is the parent's
     std::unordered_map<int, uint64_t> changes_;
+    // Every event drained counts here: a kept file whose count at its last check is
+    // still this one has seen no event on any of its watches since.
+    uint64_t events_ = 1;
+    std::u16string key_;  // the key of the file being looked up; its room is kept
     std::unordered_map<std::u16string, KeptFile> files_;
 };
 
@@ -199,12 +204,16 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode,
 
 }  // namespace
 
+bool PathAsGiven(std::u16string_view file) {
+    return !file.empty() && file.find_first_of(u"\\/:") != std::u16string_view::npos;
+}
+
 std::u16string ResolvePath(std::u16string_view file) {
-    std::u16string windows = SharedProfile()->windowsDir;
-    if (file.empty()) return windows + u"\\win.ini";
-    bool bare = file.find_first_of(u"\\/:") == std::u16string_view::npos;
-    if (bare) return windows + u"\\" + std::u16string(file);
-    return std::u16string(file);
+    if (PathAsGiven(file)) return std::u16string(file);
+    std::u16string path = SharedProfile()->windowsDir;
+    path += file.empty() ? std::u16string_view(u"\\win.ini") : std::u16string_view(u"\\");
+    path += file;
+    return path;
 }
 
 // Reads a file from the disk.
@@ -260,16 +269,19 @@ void Keeper::Drain() {
             } else {
                 ++changes_[e->wd];
             }
+            ++events_;
             at += ssize_t(sizeof(inotify_event) + e->len);
         }
     }
 }
 
-bool Keeper::Current(const KeptFile& f) {
+bool Keeper::Current(KeptFile& f) {
+    if (f.seenAt == events_) return true;
     for (const auto& [wd, count] : f.watches) {
         auto it = changes_.find(wd);
         if (it == changes_.end() || it->second != count) return false;
     }
+    f.seenAt = events_;
     return true;
 }
 
@@ -298,7 +310,12 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
     // read; any other is taken with the current folder it is relative to.
     const bool full = (winPath.size() >= 3 && winPath[1] == u':' && (winPath[2] == u'\\' || winPath[2] == u'/')) ||
                       (winPath.size() >= 2 && winPath[0] == u'\\' && winPath[1] == u'\\');
-    std::u16string key = full ? std::u16string() : CurrentDirectory() + char16_t(0);
+    std::u16string& key = key_;
+    key.clear();
+    if (!full) {
+        key = CurrentDirectory();
+        key += char16_t(0);
+    }
     key += winPath;
     // The same text decodes apart in another ANSI code page.
     key += char16_t(0);

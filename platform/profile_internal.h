@@ -64,6 +64,8 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
 // The Windows path the profile calls use: a bare file name lives in the Windows
 // folder, a missing name means win.ini.
 std::u16string ResolvePath(std::u16string_view file);
+// Whether ResolvePath answers the name as it is (it names a folder or a drive).
+bool PathAsGiven(std::u16string_view file);
 
 // Reads and parses a file. False with *err (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
 // ...) when it cannot be read. A file read before comes from memory while nothing

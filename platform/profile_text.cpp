@@ -8,12 +8,14 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::u16string Trim(std::u16string_view s) {
+std::u16string_view TrimView(std::u16string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
-    return std::u16string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
+
+std::u16string Trim(std::u16string_view s) { return std::u16string(TrimView(s)); }
 
 Line Header(std::u16string_view section) {
     return MakeLine(u"[" + std::u16string(section) + u"]");
@@ -68,7 +70,7 @@ std::u16string Serialize(const Document& doc) {
 }
 
 size_t FindSection(const Document& doc, std::u16string_view section) {
-    std::u16string want = Trim(section);
+    const std::u16string_view want = TrimView(section);
     for (size_t i = 0; i < doc.lines.size(); ++i)
         if (doc.lines[i].kind == Line::Section && EqualNoCase(doc.lines[i].name, want)) return i;
     return npos;
@@ -81,7 +83,7 @@ size_t SectionEnd(const Document& doc, size_t header) {
 }
 
 size_t FindKey(const Document& doc, size_t header, std::u16string_view key) {
-    std::u16string want = Trim(key);
+    const std::u16string_view want = TrimView(key);
     size_t end = SectionEnd(doc, header);
     for (size_t i = header + 1; i < end; ++i)
         if (doc.lines[i].kind == Line::Entry && EqualNoCase(doc.lines[i].name, want)) return i;

@@ -167,13 +167,16 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
                 PHKEY result, DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    auto parts = SplitPath(subKey);
-    bool predefined = IsPredefined(key, LONG(0x80000001)) || IsPredefined(key, LONG(0x80000002));
-    if (parts.empty() && samePredefined && predefined) {
+    const bool machineRoot = IsPredefined(key, LONG(0x80000002));
+    const bool predefined = machineRoot || IsPredefined(key, LONG(0x80000001));
+    // Only separators (or nothing) name the key itself.
+    const bool noParts = subKey.find_first_not_of(u'\\') == std::u16string_view::npos;
+    if (noParts && samePredefined && predefined) {
         *result = key;
         if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;
     }
+    std::vector<std::u16string> parts;
     int64_t id = kNoKey;
     DWORD rights = 0;
     bool machine = false, created = false;
@@ -212,24 +215,36 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
     };
     LSTATUS rc;
     if (create || !predefined) {
+        parts = SplitPath(subKey);
         rc = create ? sysdb::Write(body) : sysdb::Read(body);
     } else {
-        // Where a path below a root leads, kept while the database stays as it was.
-        // Everything the answer depends on is in the key: the root (of which user),
-        // the rights asked and whether the user may write the machine's keys.
+        // Where a path below a root leads, kept while the database stays as it was
+        // (the write generation: any commit of any process drops it). Everything else
+        // the answer depends on is in the key: the root (of which user), the rights
+        // asked, whether the user may write the machine's keys and the path as
+        // written (two spellings of one path are two entries with one answer).
         struct Opened {
             LSTATUS rc = ERROR_SUCCESS;
             int64_t id = kNoKey;
             DWORD rights = 0;
             bool machine = false;
         };
-        static sysdb::StampedCache<std::string, Opened> opened;
-        std::string cacheKey = IsPredefined(key, LONG(0x80000002)) ? "HKEY_LOCAL_MACHINE" : UserRootName();
-        cacheKey += '|' + std::to_string(desired) + (MachineWritable() ? "|w" : "|r");
-        for (const auto& part : parts) cacheKey += '\\' + Fold(part);
+        static sysdb::StampedCache<std::u16string, Opened> opened;
+        thread_local std::u16string cacheKey;  // its room is kept from call to call
+        const auto profile = plat::SharedProfile();
+        cacheKey.assign(1, machineRoot ? u'M' : u'U');
+        cacheKey += char16_t(desired & 0xFFFF);
+        cacheKey += char16_t(desired >> 16);
+        cacheKey += profile->admin ? u'w' : u'r';
+        if (!machineRoot) {
+            cacheKey += profile->user;
+            cacheKey += char16_t(0);
+        }
+        cacheKey += subKey;
         const Opened o = opened.Get(
             cacheKey,
             [&](Opened* r) {
+                parts = SplitPath(subKey);
                 r->rc = sysdb::Read(body);
                 r->id = id;
                 r->rights = rights;
@@ -250,18 +265,40 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
 }
 
 LSTATUS QueryValue(HKEY key, std::u16string_view name, Value* out) {
-    return sysdb::Read([&](sqlite3* db) -> LSTATUS {
-        KeyRef ref;
-        if (LSTATUS rc = Resolve(db, key, &ref)) return rc;
-        if (LSTATUS rc = NeedRight(ref, KEY_QUERY_VALUE)) return rc;
-        Stmt q(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
-        q.Bind(1, ref.id).Bind(2, Fold(name));
-        if (!q.Row()) return q.failed() ? ERROR_CANTREAD : ERROR_FILE_NOT_FOUND;
-        out->name = FromUtf8(q.Text(0));
-        out->type = DWORD(q.Int(1));
-        out->bytes = q.Blob(2);
-        return ERROR_SUCCESS;
-    });
+    auto read = [&](Value* v) {
+        return sysdb::Read([&](sqlite3* db) -> LSTATUS {
+            KeyRef ref;
+            if (LSTATUS rc = Resolve(db, key, &ref)) return rc;
+            if (LSTATUS rc = NeedRight(ref, KEY_QUERY_VALUE)) return rc;
+            Stmt q(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
+            q.Bind(1, ref.id).Bind(2, Fold(name));
+            if (!q.Row()) return q.failed() ? ERROR_CANTREAD : ERROR_FILE_NOT_FOUND;
+            v->name = FromUtf8(q.Text(0));
+            v->type = DWORD(q.Int(1));
+            v->bytes = q.Blob(2);
+            return ERROR_SUCCESS;
+        });
+    };
+    auto obj = plat::LookupAs<KeyObject>(key, plat::Kind::RegKey);
+    if (!obj || !(obj->rights & KEY_QUERY_VALUE)) return read(out);
+    // A value of an opened key that may be queried, kept while the database stays as
+    // it was (the write generation: any commit of any process drops it); the key's id
+    // and the name as written make the entry (a deleted key answers alike for every name).
+    struct Found {
+        LSTATUS rc = ERROR_SUCCESS;
+        Value value;
+    };
+    static sysdb::StampedCache<std::u16string, Found> found;
+    thread_local std::u16string cacheKey;  // its room is kept from call to call
+    cacheKey.assign(reinterpret_cast<const char16_t*>(&obj->id), sizeof obj->id / sizeof(char16_t));
+    cacheKey += name;
+    const Found f = found.Get(
+        cacheKey, [&](Found* r) { r->rc = read(&r->value); },
+        [](const Found& r) {
+            return r.rc == ERROR_SUCCESS || r.rc == ERROR_FILE_NOT_FOUND || r.rc == ERROR_KEY_DELETED;
+        });
+    if (f.rc == ERROR_SUCCESS) *out = f.value;
+    return f.rc;
 }
 
 LSTATUS ValueAt(HKEY key, DWORD index, Value* out) {

@@ -214,26 +214,33 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
         SetLastError(ERROR_INVALID_ENVIRONMENT);
         return FALSE;
     }
-    // The driver of a printer, kept while the database stays as it was.
+    // The driver of a printer, kept while the database stays as it was (the write
+    // generation: any commit of any process drops it), by the printer's id and the
+    // environment. A kept answer is shared, not copied, by the reads that find it.
     struct Found {
         DWORD rc = ERROR_SUCCESS;
         DriverRow driver;
     };
-    static plat::sysdb::StampedCache<std::string, Found> drivers;
-    const Found found = drivers.Get(
-        std::to_string(h->id) + '|' + plat::ToUtf8(env),
-        [&](Found* f) {
+    static plat::sysdb::StampedCache<std::u16string, std::shared_ptr<const Found>> drivers;
+    thread_local std::u16string key;  // its room is kept from call to call
+    key.assign(reinterpret_cast<const char16_t*>(&h->id), sizeof h->id / sizeof(char16_t));
+    key += env;
+    const std::shared_ptr<const Found> found = drivers.Get(
+        key,
+        [&](std::shared_ptr<const Found>* out) {
+            auto f = std::make_shared<Found>();
             f->rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
                 plat::spool::PrinterRow p;
                 if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
                 return plat::spool::LoadDriver(db, p.driver.value_or(u""), env, &f->driver);
             });
+            *out = std::move(f);
         },
-        [](const Found& f) {
-            return f.rc == ERROR_SUCCESS || f.rc == ERROR_PRINTER_DELETED || f.rc == ERROR_UNKNOWN_PRINTER_DRIVER;
+        [](const std::shared_ptr<const Found>& f) {
+            return f->rc == ERROR_SUCCESS || f->rc == ERROR_PRINTER_DELETED || f->rc == ERROR_UNKNOWN_PRINTER_DRIVER;
         });
-    const DWORD rc = found.rc;
-    const DriverRow& d = found.driver;
+    const DWORD rc = found->rc;
+    const DriverRow& d = found->driver;
     if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
         return FALSE;

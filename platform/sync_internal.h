@@ -25,11 +25,26 @@ std::mutex& NamesMutex();
 std::shared_ptr<KObject> FindNamedObject(const std::u16string& key);
 void AddNamedObject(const std::u16string& key, const std::shared_ptr<KObject>& core);
 
-// Opens the lock file of a named object in the root ("kernel/objects/<ns>/<name>.lock")
-// and marks it open by this process until the descriptor is closed. *existed
-// tells whether another process has it open. With create false a missing object
-// fails with ERROR_FILE_NOT_FOUND. Answers -1 with *err on failure.
-int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool create, bool* existed, DWORD* err);
+// The shared body of a named object: a file of `size` bytes in the root, mapped
+// shared by every process that has the object open. init makes the body of a new
+// object in a zeroed mapping; valid checks an existing one (kind, layout version,
+// size), so that a file of another kind or of another build is refused instead of
+// being read.
+struct ObjectLayout {
+    size_t size;
+    bool (*init)(void* body);
+    bool (*valid)(const void* body);
+};
+
+// Opens the file of a named object in the root ("kernel/objects/<ns>/<name>.object"),
+// maps its body into *body and marks it open by this process until the descriptor
+// is closed. *existed tells whether another process has it open; init or valid runs
+// before any other process can open it. With create false a missing object fails
+// with ERROR_FILE_NOT_FOUND; an existing body that valid refuses fails with
+// ERROR_INVALID_HANDLE. Answers -1 with *err on failure; the caller unmaps the body
+// (layout.size bytes) before it closes the descriptor.
+int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool create, const ObjectLayout& layout,
+                   void** body, bool* existed, DWORD* err);
 
 // Waits of the object kinds (called by WaitForSingleObject).
 DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms);

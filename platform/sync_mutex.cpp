@@ -1,24 +1,20 @@
-// Mutexes. Ownership is a thread and a count. A named mutex is also an
-// exclusive flock on its lock file in the root, so that it serialises the
-// processes of the machine; its holder writes "<pid> <tid>" into the file while
-// it owns it and blanks the file on release. A waiter that gets the lock and
-// finds the file written knows the holder ended without releasing: abandoned.
-// The mark is kept in a shared mapping of the file where one can be had, so that
-// taking and releasing an uncontended mutex costs the two flock calls alone.
-#include <sys/file.h>
+// Mutexes. Ownership is a thread and a count. A named mutex is a robust,
+// process-shared pthread mutex in its object file in the root, mapped by every
+// process that has it open, so that it serialises the processes of the machine:
+// an uncontended take and release are no system call, and the kernel marks the
+// mutex of a process that died holding it (EOWNERDEAD), which the next waiter is
+// told as WAIT_ABANDONED. A thread that ends owning it (its process going on)
+// marks the mutex abandoned in the shared body and lets it go.
+#include <pthread.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/nls_internal.h"
@@ -31,15 +27,52 @@ using Clock = std::chrono::steady_clock;
 
 pid_t ThreadId() { return plat::ThreadId(); }
 
+// The shared body of a named mutex. The magic and version tell a body of this
+// layout from anything else in the file (another build, another kind of object).
+struct SharedMutex {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t size;
+    std::atomic<uint32_t> abandoned;  // its owner thread ended holding it
+    pthread_mutex_t mutex;            // robust, process-shared
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the mark is shared between processes");
+constexpr uint32_t kMutexMagic = 0x584d5856;  // "VXMX"
+constexpr uint32_t kMutexVersion = 1;
+
+bool InitSharedMutex(void* body) {
+    auto* s = static_cast<SharedMutex*>(body);
+    pthread_mutexattr_t attr;
+    if (pthread_mutexattr_init(&attr) != 0) return false;
+    bool ok = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+              pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+              pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) == 0 &&
+              pthread_mutex_init(&s->mutex, &attr) == 0;
+    pthread_mutexattr_destroy(&attr);
+    if (!ok) return false;
+    s->abandoned.store(0);
+    s->size = sizeof(SharedMutex);
+    s->version = kMutexVersion;
+    s->magic = kMutexMagic;
+    return true;
+}
+
+bool ValidSharedMutex(const void* body) {
+    const auto* s = static_cast<const SharedMutex*>(body);
+    return s->magic == kMutexMagic && s->version == kMutexVersion && s->size == sizeof(SharedMutex);
+}
+
+constexpr plat::ObjectLayout kMutexLayout{sizeof(SharedMutex), InitSharedMutex, ValidSharedMutex};
+
 struct MutexCore : plat::KObject {
-    pid_t pid = plat::ProcessId();  // a forked child does not share it
-    int fd = -1;           // lock file of a named mutex
-    char* mark = nullptr;  // its owner mark, mapped shared (null: read and written by calls)
+    pid_t pid = plat::ProcessId();   // a forked child does not share it
+    int fd = -1;                     // object file of a named mutex
+    SharedMutex* shared = nullptr;   // its body, mapped shared
+    std::atomic<pid_t> owner{0};     // owning thread; changed only by that thread or under m
+    DWORD count = 0;                 // the owner's; touched only by the owning thread
+    // An unnamed mutex waits on these: its state is the owner and count alone.
     std::mutex m;
     std::condition_variable cv;
-    pid_t owner = 0;  // owning thread
-    DWORD count = 0;
-    bool acquiring = false;  // a thread of this process is taking the file lock
     bool abandoned = false;  // an unnamed mutex whose owner thread ended holding it
     plat::Kind kind() const override { return plat::Kind::Mutex; }
     ~MutexCore() override;
@@ -51,36 +84,9 @@ struct MutexRef : plat::KObject {
     plat::Kind kind() const override { return plat::Kind::Mutex; }
 };
 
-// Every mark is written blank-padded to one width, over the whole of any earlier
-// one, so that marking and blanking are one write each: blanks and line breaks
-// read as no mark.
-constexpr size_t kMarkWidth = 48;
-
-void WriteOwnerMark(const MutexCore& c, const char* text) {
-    char mark[kMarkWidth];
-    memset(mark, ' ', sizeof mark);
-    mark[kMarkWidth - 1] = '\n';
-    memcpy(mark, text, std::min(strlen(text), kMarkWidth - 1));
-    if (c.mark) {
-        memcpy(c.mark, mark, sizeof mark);
-    } else {
-        (void)!pwrite(c.fd, mark, sizeof mark, 0);
-    }
-}
-
-// Maps the mark of a named mutex's lock file; the file is first made as long as a
-// mark (zero bytes read as no mark). Without the mapping the mark goes through calls.
-void MapOwnerMark(MutexCore* c) {
-    struct stat st;
-    if (fstat(c->fd, &st) != 0) return;
-    if (st.st_size < off_t(kMarkWidth) && ftruncate(c->fd, off_t(kMarkWidth)) != 0) return;
-    void* at = mmap(nullptr, kMarkWidth, PROT_READ | PROT_WRITE, MAP_SHARED, c->fd, 0);
-    if (at != MAP_FAILED) c->mark = static_cast<char*>(at);
-}
-
 MutexCore::~MutexCore() {
-    if (mark) munmap(mark, kMarkWidth);
-    if (fd >= 0) close(fd);  // drops the file lock and the "open here" mark
+    if (shared) munmap(shared, sizeof(SharedMutex));
+    if (fd >= 0) close(fd);  // drops the "open here" mark
 }
 
 // The mutexes a thread owns: when the thread ends still owning one, the mutex
@@ -91,15 +97,18 @@ struct OwnedMutexes {
         pid_t me = ThreadId();
         for (auto& c : list) {
             if (c->pid != plat::ProcessId()) continue;  // inherited through fork: not ours
-            std::lock_guard<std::mutex> lock(c->m);
-            if (c->owner != me) continue;
-            if (c->fd >= 0) {
-                WriteOwnerMark(*c, "abandoned\n");
-                flock(c->fd, LOCK_UN);
-            } else {
-                c->abandoned = true;
+            if (c->shared) {
+                if (c->owner.load(std::memory_order_relaxed) != me) continue;
+                c->owner.store(0, std::memory_order_relaxed);
+                c->count = 0;
+                c->shared->abandoned.store(1, std::memory_order_relaxed);
+                pthread_mutex_unlock(&c->shared->mutex);  // publishes the mark with the release
+                continue;
             }
-            c->owner = 0;
+            std::lock_guard<std::mutex> lock(c->m);
+            if (c->owner.load(std::memory_order_relaxed) != me) continue;
+            c->abandoned = true;
+            c->owner.store(0, std::memory_order_relaxed);
             c->count = 0;
             c->cv.notify_all();
         }
@@ -117,73 +126,66 @@ void Forget(const std::shared_ptr<MutexCore>& c) {
     }
 }
 
-// Takes the file lock by the deadline (none = wait as long as it takes).
-bool LockFile(int fd, std::optional<Clock::time_point> deadline) {
-    if (!deadline) {
-        while (flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) return false;
-        return true;
-    }
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        auto now = Clock::now();
-        if (now >= *deadline) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, *deadline - now));
-        if (pause < std::chrono::milliseconds(10)) pause *= 2;
-    }
-}
-
-// After taking the file lock: was the last holder gone without releasing? Then
-// writes this thread as the holder.
-bool TakeOverFile(const MutexCore& c) {
-    char buf[64];
-    ssize_t n = kMarkWidth;
-    if (c.mark) {
-        memcpy(buf, c.mark, kMarkWidth);
+// Takes the shared mutex of a named one: the threads of every process with it
+// open wait on it alike.
+DWORD AcquireShared(const std::shared_ptr<MutexCore>& c, DWORD ms, pid_t me) {
+    pthread_mutex_t* m = &c->shared->mutex;
+    int rc;
+    if (ms == INFINITE) {
+        rc = pthread_mutex_lock(m);
+    } else if (ms == 0) {
+        rc = pthread_mutex_trylock(m);
     } else {
-        n = pread(c.fd, buf, sizeof buf, 0);
+        timespec at;
+        clock_gettime(CLOCK_MONOTONIC, &at);
+        at.tv_sec += time_t(ms / 1000);
+        at.tv_nsec += long(ms % 1000) * 1000000L;
+        if (at.tv_nsec >= 1000000000L) {
+            at.tv_nsec -= 1000000000L;
+            ++at.tv_sec;
+        }
+        rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &at);
     }
     bool abandoned = false;
-    for (ssize_t i = 0; i < n; ++i) abandoned = abandoned || (buf[i] != ' ' && buf[i] != '\n' && buf[i] != 0);
-    char mark[kMarkWidth];
-    snprintf(mark, sizeof mark, "%d %d", int(plat::ProcessId()), int(ThreadId()));
-    WriteOwnerMark(c, mark);
-    return abandoned;
+    if (rc == EOWNERDEAD) {
+        // Its owner's process died holding it: ours now, and whole again.
+        pthread_mutex_consistent(m);
+        abandoned = true;
+    } else if (rc == EBUSY || rc == ETIMEDOUT) {
+        return WAIT_TIMEOUT;
+    } else if (rc != 0) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return WAIT_FAILED;
+    }
+    if (c->shared->abandoned.load(std::memory_order_relaxed)) {
+        c->shared->abandoned.store(0, std::memory_order_relaxed);
+        abandoned = true;
+    }
+    c->owner.store(me, std::memory_order_relaxed);
+    c->count = 1;
+    t_owned.list.push_back(c);
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
 DWORD Acquire(const std::shared_ptr<MutexCore>& c, DWORD ms) {
-    std::optional<Clock::time_point> deadline;
-    if (ms != INFINITE) deadline = Clock::now() + std::chrono::milliseconds(ms);
     pid_t me = ThreadId();
-    std::unique_lock<std::mutex> lk(c->m);
-    if (c->owner == me) {
+    // Only this thread makes the owner this thread: no lock is needed to see it.
+    if (c->owner.load(std::memory_order_relaxed) == me) {
         ++c->count;
         return WAIT_OBJECT_0;
     }
-    // First the threads of this process take turns ...
-    auto free = [&] { return c->owner == 0 && !c->acquiring; };
+    if (c->shared) return AcquireShared(c, ms, me);
+    std::optional<Clock::time_point> deadline;
+    if (ms != INFINITE) deadline = Clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lk(c->m);
+    auto free = [&] { return c->owner.load(std::memory_order_relaxed) == 0; };
     if (!deadline)
         c->cv.wait(lk, free);
     else if (!c->cv.wait_until(lk, *deadline, free))
         return WAIT_TIMEOUT;
     bool abandoned = c->abandoned;
-    if (c->fd >= 0) {
-        // ... then this process waits for the others.
-        c->acquiring = true;
-        lk.unlock();
-        bool got = LockFile(c->fd, deadline);
-        if (got) abandoned = TakeOverFile(*c);
-        lk.lock();
-        c->acquiring = false;
-        if (!got) {
-            c->cv.notify_all();
-            return WAIT_TIMEOUT;
-        }
-    }
     c->abandoned = false;
-    c->owner = me;
+    c->owner.store(me, std::memory_order_relaxed);
     c->count = 1;
     t_owned.list.push_back(c);
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
@@ -204,6 +206,24 @@ ACCESS_MASK MapMutexAccess(ACCESS_MASK a) {
     if (a & GENERIC_EXECUTE) a |= READ_CONTROL | SYNCHRONIZE;
     if (a & GENERIC_ALL) a |= MUTEX_ALL_ACCESS;
     return a & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
+}
+
+// The core of a named mutex on its object file; null with *err on failure.
+std::shared_ptr<MutexCore> OpenShared(const std::u16string& ns, const std::u16string& name, bool create,
+                                      bool* existed, DWORD* err) {
+    void* body = nullptr;
+    int fd = plat::OpenObjectFile(ns, name, create, kMutexLayout, &body, existed, err);
+    if (fd < 0) return nullptr;
+    auto core = std::shared_ptr<MutexCore>(new (std::nothrow) MutexCore);
+    if (!core) {
+        munmap(body, sizeof(SharedMutex));
+        close(fd);
+        *err = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    core->fd = fd;
+    core->shared = static_cast<SharedMutex*>(body);
+    return core;
 }
 
 HANDLE Fail(DWORD err) {
@@ -260,11 +280,8 @@ PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, 
         return h;
     }
     bool existed = false;
-    int fd = plat::OpenObjectFile(ns, object, true, &existed, &err);
-    if (fd < 0) return Fail(err);
-    auto core = std::make_shared<MutexCore>();
-    core->fd = fd;
-    MapOwnerMark(core.get());
+    auto core = OpenShared(ns, object, true, &existed, &err);
+    if (!core) return Fail(err);
     plat::AddNamedObject(key, core);
     names.unlock();
 
@@ -296,11 +313,8 @@ PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
         return NewRef(std::static_pointer_cast<MutexCore>(existing), MapMutexAccess(access));
     }
     bool existed = false;
-    int fd = plat::OpenObjectFile(ns, object, false, &existed, &err);
-    if (fd < 0) return Fail(err);
-    auto core = std::make_shared<MutexCore>();
-    core->fd = fd;
-    MapOwnerMark(core.get());
+    auto core = OpenShared(ns, object, false, &existed, &err);
+    if (!core) return Fail(err);
     plat::AddNamedObject(key, core);
     return NewRef(core, MapMutexAccess(access));
 }
@@ -316,19 +330,21 @@ PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
         return FALSE;
     }
     auto& c = ref->core;
-    std::lock_guard<std::mutex> lk(c->m);
-    if (c->owner != ThreadId()) {
+    // Only the owning thread may release, and only it changes the count.
+    if (c->owner.load(std::memory_order_relaxed) != ThreadId()) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
     if (--c->count == 0) {
-        if (c->fd >= 0) {
-            WriteOwnerMark(*c, "");
-            flock(c->fd, LOCK_UN);
-        }
-        c->owner = 0;
         Forget(c);
-        c->cv.notify_all();
+        if (c->shared) {
+            c->owner.store(0, std::memory_order_relaxed);
+            pthread_mutex_unlock(&c->shared->mutex);
+        } else {
+            std::lock_guard<std::mutex> lk(c->m);
+            c->owner.store(0, std::memory_order_relaxed);
+            c->cv.notify_all();
+        }
     }
     return TRUE;
 }

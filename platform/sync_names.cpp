@@ -1,8 +1,9 @@
-// Names of kernel objects: the objects of this process by name, and the lock
+// Names of kernel objects: the objects of this process by name, and the object
 // files in the root through which named objects reach the other processes.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,8 +160,10 @@ std::shared_ptr<KObject> FindNamedObject(const std::u16string& key) {
 
 void AddNamedObject(const std::u16string& key, const std::shared_ptr<KObject>& core) { Names()[key] = core; }
 
-int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool create, bool* existed, DWORD* err) {
+int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool create, const ObjectLayout& layout,
+                   void** body, bool* existed, DWORD* err) {
     *existed = false;
+    *body = nullptr;
     std::string root = RootDir();
     if (root.empty()) {
         *err = ERROR_PATH_NOT_FOUND;
@@ -176,12 +179,19 @@ int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool cr
         *err = FromErrno(errno);
         return -1;
     }
-    std::string path = dir + "/" + Escape(name) + ".lock";
+    std::string path = dir + "/" + Escape(name) + ".object";
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
     if (fd < 0) {
         *err = FromErrno(errno);
         return -1;
     }
+    auto fail = [&](DWORD e) {
+        if (*body) munmap(*body, layout.size);
+        *body = nullptr;
+        close(fd);
+        *err = e;
+        return -1;
+    };
     // Every process with the object open holds a read lock on byte 0 of its file
     // (an open-file-description lock: it goes when the process dies).
     struct flock probe {};
@@ -189,33 +199,28 @@ int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool cr
     probe.l_whence = SEEK_SET;
     probe.l_start = 0;
     probe.l_len = 1;
-    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) {
-        *err = FromErrno(errno);
-        close(fd);
-        return -1;
-    }
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return fail(FromErrno(errno));
     *existed = probe.l_type != F_UNLCK;
-    if (!create && !*existed) {
-        close(fd);
-        *err = ERROR_FILE_NOT_FOUND;
-        return -1;
+    if (!create && !*existed) return fail(ERROR_FILE_NOT_FOUND);
+    if (*existed) {
+        // Mapping past the end of a shorter file would fault at the first touch.
+        struct stat st;
+        if (fstat(fd, &st) != 0) return fail(FromErrno(errno));
+        if (st.st_size < off_t(layout.size)) return fail(ERROR_INVALID_HANDLE);
+    } else if (ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(layout.size)) != 0) {
+        // A new object starts from zero bytes, whatever a process long gone left in its file.
+        return fail(FromErrno(errno));
     }
-    if (!*existed && ftruncate(fd, 0) != 0) {
-        // A new object starts unowned, whatever a process long gone left in its file.
-        *err = FromErrno(errno);
-        close(fd);
-        return -1;
-    }
+    void* at = mmap(nullptr, layout.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) return fail(FromErrno(errno));
+    *body = at;
+    if (*existed ? !layout.valid(at) : !layout.init(at)) return fail(ERROR_INVALID_HANDLE);
     struct flock mark {};
     mark.l_type = F_RDLCK;
     mark.l_whence = SEEK_SET;
     mark.l_start = 0;
     mark.l_len = 1;
-    if (fcntl(fd, F_OFD_SETLK, &mark) != 0) {
-        *err = FromErrno(errno);
-        close(fd);
-        return -1;
-    }
+    if (fcntl(fd, F_OFD_SETLK, &mark) != 0) return fail(FromErrno(errno));
     return fd;
 }
 

@@ -185,6 +185,8 @@ sqlite3* Connect() {
             CloseConnection();
         });
     });
+    // The common case, the connection of this process to the current root, makes no copy of the root.
+    if (g_conn.db && g_conn.pid == plat::ProcessId() && plat::RootIs(g_conn.root)) return g_conn.db;
     std::string root = plat::RootDir();
     if (g_conn.db && (g_conn.pid != plat::ProcessId() || g_conn.root != root)) CloseConnection();
     if (!g_conn.db && !root.empty()) {
