@@ -1,5 +1,6 @@
 // The printer of a handle and the model INI's "VDLXAPI" section: the requested
 // driver-API level and the API function flags.
+#include "common/modeldata/cmn_call.h"
 #include "settingsapi/api.h"
 
 namespace {
@@ -109,6 +110,7 @@ void ApiClosePrinter(HANDLE printer) {
 
 ApiCallPrinter::ApiCallPrinter(SettingsContext* ctx, bool fullAccess) : ctx_(ctx) {
     if (!ctx || !ctx->state) return;
+    CmnBeginApiCall(ctx);
     if (ctx->printer) {
         // A call made inside another call of the handle uses its printer.
         ok_ = true;
@@ -121,6 +123,7 @@ ApiCallPrinter::ApiCallPrinter(SettingsContext* ctx, bool fullAccess) : ctx_(ctx
 }
 
 ApiCallPrinter::~ApiCallPrinter() {
+    if (ctx_ && ctx_->state) CmnEndApiCall();
     if (!printer_) return;
     ApiClosePrinter(printer_);
     ctx_->printer = saved_[0];

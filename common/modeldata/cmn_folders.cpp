@@ -2,6 +2,7 @@
 // printer: its settings INI, model INI, driver folder and UI resource module.
 // Paths are built in fixed storage or in the caller's buffer: nothing here
 // allocates.
+#include "common/modeldata/cmn_call.h"
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
 #include "common/settings/stg_standins.h"
@@ -188,9 +189,71 @@ LPWSTR CmnGetHelpLanguageCode(SettingsContext* ctx) {
     return IntoLanguageCode(ctx, StgGetResourceLanguageCode(ctx));
 }
 
+namespace {
+
+// The settings INI path of the context of the innermost driver-API call under way
+// on this thread, once worked out. The path is made of the model's INI name, the
+// open mode, the terminal-server and served-printer answers, the folder values of
+// the printer data and of the driver's registry key, the per-user folder (the stored
+// path once known) and the system folder: no code that runs inside a call writes
+// any of them, so the path holds to the end of the outermost call of the context.
+// Forgotten whenever a call of another context begins or ends into one, and when
+// the outermost call ends.
+constexpr int kMostNestedCalls = 8;
+
+struct CallPath {
+    int depth;
+    SettingsContext* contexts[kMostNestedCalls];  // of the calls under way, outermost first
+    SettingsContext* ctx;                         // the one the path is kept for
+    bool known;
+    WCHAR path[CMN_PATH_CCH];
+};
+thread_local CallPath t_callPath;
+
+LPWSTR WorkOutSettingsIniPath(SettingsContext* ctx, SettingsState* state);
+
+}  // namespace
+
+void CmnBeginApiCall(SettingsContext* ctx) {
+    CallPath& call = t_callPath;
+    bool inner = call.depth > 0 && call.ctx == ctx;
+    if (call.depth < kMostNestedCalls) call.contexts[call.depth] = ctx;
+    ++call.depth;
+    // A call inside a call of the same context shares the path of the outer call;
+    // deeper calls than the record holds keep nothing.
+    if (inner && call.depth <= kMostNestedCalls) return;
+    call.ctx = call.depth <= kMostNestedCalls ? ctx : nullptr;
+    call.known = false;
+}
+
+void CmnEndApiCall(void) {
+    CallPath& call = t_callPath;
+    if (call.depth == 0) return;
+    --call.depth;
+    SettingsContext* back =
+        call.depth > 0 && call.depth <= kMostNestedCalls ? call.contexts[call.depth - 1] : nullptr;
+    if (back == call.ctx) return;
+    call.ctx = back;
+    call.known = false;
+}
+
 LPWSTR CmnGetSettingsIniPath(SettingsContext* ctx) {
     SettingsState* state = StateOf(ctx);
     if (!state) return nullptr;
+    CallPath& call = t_callPath;
+    bool kept = call.depth > 0 && call.ctx == ctx;
+    if (kept && call.known) {
+        cmn::CopyFits(state->settingsIniPath, CMN_PATH_CCH, call.path);
+        return state->settingsIniPath;
+    }
+    LPWSTR field = WorkOutSettingsIniPath(ctx, state);
+    if (kept) call.known = cmn::CopyFits(call.path, CMN_PATH_CCH, field);
+    return field;
+}
+
+namespace {
+
+LPWSTR WorkOutSettingsIniPath(SettingsContext* ctx, SettingsState* state) {
     LPCWSTR iniName = StgGetDriverIniName(ctx);
     if (!iniName) iniName = u"";
     LPWSTR field = state->settingsIniPath;
@@ -211,6 +274,8 @@ LPWSTR CmnGetSettingsIniPath(SettingsContext* ctx) {
     cmn::PathWriter(field, CMN_PATH_CCH).Join(std::u16string_view(folder, n), cmn::View(iniName)).Finish();
     return field;
 }
+
+}  // namespace
 
 BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printer) {
     if (!dst || capacity == 0) return FALSE;

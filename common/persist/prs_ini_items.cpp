@@ -6,7 +6,6 @@
 namespace {
 
 constexpr DWORD kNumberCch = 16;
-constexpr DWORD kFirstNamesCch = 4096;
 constexpr DWORD kMostNamesCch = 1u << 20;
 
 bool IsDrivePath(LPCWSTR path) { return path && path[0] && path[1] == u':'; }
@@ -153,7 +152,7 @@ bool MayBeSameName(LPCWSTR a, LPCWSTR b) {
 namespace prs {
 
 void IniKeys::Forget() {
-    if (names_) StgFree(names_);
+    if (names_ && names_ != first_) StgFree(names_);
     names_ = nullptr;
     read_ = false;
     whole_ = false;
@@ -168,15 +167,16 @@ bool IniKeys::MayHold(const ItemDescriptor* item) {
         read_ = true;
         LPCWSTR section = CmnGetPrinterName(ctx_);
         for (DWORD cch = kFirstNamesCch; cch <= kMostNamesCch; cch *= 2) {
-            names_ = static_cast<LPWSTR>(StgAllocZero(cch * sizeof(WCHAR)));
+            names_ = cch == kFirstNamesCch ? first_ : static_cast<LPWSTR>(StgAllocZero(cch * sizeof(WCHAR)));
             if (!names_) return true;
+            names_[0] = 0;
             // A list that does not fit comes back cut, two short of the buffer.
             if (CmnIniGetString(section, nullptr, u"", names_, cch, path_) + 2 < cch) {
                 whole_ = true;
                 break;
             }
-            StgFree(names_);
-            names_ = nullptr;
+            Forget();
+            read_ = true;
         }
     }
     if (!whole_) return true;

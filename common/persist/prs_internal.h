@@ -44,7 +44,8 @@ private:
 // a profile read of its own. Names match loosely (ASCII letters without regard to
 // case, any other name as a possible match), so an item whose key may be there is
 // always read. Forget() drops the names after anything that may have written the file.
-// Without a drive path every item is read as it stands.
+// Without a drive path every item is read as it stands. The usual list fits the
+// walk's own buffer; only a longer one takes heap blocks.
 class IniKeys {
 public:
     IniKeys(SettingsContext* ctx, LPCWSTR path) : ctx_(ctx), path_(path) {}
@@ -55,12 +56,15 @@ public:
     bool MayHold(const ItemDescriptor* item);
     void Forget();
 
+    static constexpr DWORD kFirstNamesCch = 4096;
+
 private:
     SettingsContext* ctx_;
     LPCWSTR path_;
-    LPWSTR names_ = nullptr;  // double-terminated list
+    LPWSTR names_ = nullptr;  // double-terminated list, in first_ or a heap block
     bool read_ = false;
     bool whole_ = false;  // the names were read in full
+    WCHAR first_[kFirstNamesCch];  // left unset: only a list read in full is looked at
 };
 
 // The path of "Orbek.ini" in the settings folder into a buffer of CMN_PATH_CCH

@@ -1,6 +1,8 @@
 // The printer's items in its two stores: the spooler's printer data (block 2, under
 // their INI keys) and the printer's section of the per-printer settings INI; the
 // packed lock and job-action groups; the load at context creation.
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -73,6 +75,120 @@ bool ReadsSettingsIni(SettingsContext* ctx) {
            !(state->mode & (STG_MODE_PDEV_REQUEST | STG_MODE_DEVCAPS | STG_MODE_DOCPROP_SILENT));
 }
 
+// ---- The walk index of a context ----
+//
+// A load in any mode but by name can only do something for the items MayAct
+// accepts; the others are passed over without a side effect. Which items those
+// are follows from fields that never change in a context's table (id and block of
+// the type word: a group scope changes only the value type) and from the storage
+// kind, which does change: AdmitByName sets it to 2 for good, and a restored table
+// snapshot puts back a kind the item held before. So every kind an item ever holds
+// is the kind it had when its context was built, or 2.
+//
+// The index keeps one list of table positions per block and one of all blocks, in
+// table order, of the items that may act. It is made from the kinds the items hold
+// before their first admission (an admission makes it first), and every admission
+// that turns an item into one that may act adds that item (the lists are then made
+// again, and a walk under way goes on behind the item it stands at). The walk still
+// tests every listed item as the full walk would: the index only leaves out items
+// that cannot act under any kind they may hold. It lives in the state's second
+// per-item side slot and is freed with the state.
+// When an index cannot be made before an admission, no index of any context is
+// trusted afterwards and every walk goes over the whole table.
+
+constexpr int kIndexSide = 1;
+constexpr int kBlockCount = 4;
+constexpr int kAllBlocks = kBlockCount;  // the list of every block
+
+std::atomic<bool> g_admissionUntracked{false};
+
+struct WalkIndex {
+    uint32_t generation;  // moves on whenever the lists are made again
+    int32_t stale;        // the lists do not yet hold every member
+    int32_t count;        // table positions
+    int32_t start[kBlockCount + 1];
+    int32_t length[kBlockCount + 1];
+    // Followed by BYTE member[count] and int16_t positions[2 * count].
+};
+
+BYTE* Members(WalkIndex* index) { return reinterpret_cast<BYTE*>(index + 1); }
+int16_t* Positions(WalkIndex* index) {
+    return reinterpret_cast<int16_t*>(Members(index) + ((index->count + 1) & ~1));
+}
+
+bool MayAct(const ItemDescriptor& item) {
+    uint64_t id = item.id;
+    if (id < kFirstWalked || In(id, kFirstUnstored, kLastUnstored)) return false;
+    if (In(id, kFirstUserInfoSwitch, kFirstLockSnapshot)) return true;
+    if (In(id, kFirstLockSnapshot + 1, kLastLockSnapshot)) return false;
+    uint32_t block = STG_TYPE_BLOCK(item.typeWord);
+    if (block == IB_DEVMODE || block == IB_EXTENDED) return item.storageKind == 2;
+    return item.storageKind == 1 || item.storageKind == 2;
+}
+
+void MakeLists(WalkIndex* index, const ItemTable* table) {
+    const BYTE* member = Members(index);
+    int16_t* positions = Positions(index);
+    int at = 0;
+    index->start[kAllBlocks] = 0;
+    for (int i = 0; i < index->count; ++i) {
+        if (member[i]) positions[at++] = int16_t(i);
+    }
+    index->length[kAllBlocks] = at;
+    for (int block = 0; block < kBlockCount; ++block) {
+        index->start[block] = at;
+        for (int i = 0; i < index->count; ++i) {
+            if (member[i] && STG_TYPE_BLOCK(table->items[i].typeWord) == uint32_t(block)) positions[at++] = int16_t(i);
+        }
+        index->length[block] = at - index->start[block];
+    }
+    index->stale = 0;
+    ++index->generation;
+}
+
+// The context's index, made on first use; null when it cannot be had.
+WalkIndex* IndexOf(SettingsContext* ctx) {
+    SettingsState* state = ctx->state;
+    const ItemTable* table = ctx->itemTable;
+    if (!state || !table || !table->items || table->count <= 0) return nullptr;
+    auto* index = static_cast<WalkIndex*>(state->itemSide[kIndexSide]);
+    if (index) return index;
+    int count = table->count;
+    index = static_cast<WalkIndex*>(
+        StgAllocZero(uint32_t(sizeof(WalkIndex) + ((count + 1) & ~1) + 2 * count * sizeof(int16_t))));
+    if (!index) return nullptr;
+    index->count = count;
+    BYTE* member = Members(index);
+    for (int i = 0; i < count; ++i) member[i] = MayAct(table->items[i]) ? 1 : 0;
+    MakeLists(index, table);
+    state->itemSide[kIndexSide] = index;
+    return index;
+}
+
+// Called before item's storage kind turns to 2.
+void NoteAdmitted(SettingsContext* ctx, const ItemDescriptor* item) {
+    WalkIndex* index = IndexOf(ctx);
+    if (!index) {
+        g_admissionUntracked.store(true);
+        return;
+    }
+    ptrdiff_t at = item - ctx->itemTable->items;
+    if (at < 0 || at >= index->count || Members(index)[at]) return;
+    ItemDescriptor admitted = *item;
+    admitted.storageKind = 2;
+    if (!MayAct(admitted)) return;
+    Members(index)[at] = 1;
+    index->stale = 1;
+}
+
+// The index a walk of a load may use, its lists made.
+WalkIndex* WalkIndexFor(SettingsContext* ctx) {
+    if (g_admissionUntracked.load()) return nullptr;
+    WalkIndex* index = IndexOf(ctx);
+    if (index && index->stale) MakeLists(index, ctx->itemTable);
+    return index;
+}
+
 // Mode 2: the feature modules decide which items they keep by their key names; an
 // admitted item is a settings-INI item for good. Secrets are never admitted, and a
 // context without modules admits nothing.
@@ -82,6 +198,7 @@ bool AdmitByName(SettingsContext* ctx, ItemDescriptor* item, DWORD mode, int32_t
     ExtItemOffer offer{mode, item, 0};
     StgBroadcastEvent(ctx, event, &offer);
     if (offer.skip == 1) return false;
+    NoteAdmitted(ctx, item);
     item->iniKey = item->nameRef ? item->nameRef->keyName : nullptr;
     item->storageKind = 2;
     return true;
@@ -272,86 +389,134 @@ BOOL PrsSaveLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
 
 // ---- Whole blocks ----
 
+namespace {
+
+// One load walk over a block: what it carries from item to item.
+struct LoadWalk {
+    HANDLE printer;
+    SettingsContext* ctx;
+    DWORD mode;
+    RemoteConfigLink* link;
+    LPCWSTR iniPath;
+    bool iniReads;
+    bool customMedia;
+    prs::IniKeys& keys;
+    bool actionGroup = false;
+    int userInfoSwitch = 0;
+    int switchesOn = 0;
+
+    // An item of the walked block; items of the ids never loaded are not offered.
+    void Load(ItemDescriptor* item);
+};
+
+void LoadWalk::Load(ItemDescriptor* item) {
+    uint64_t id = item->id;
+    uint32_t itemBlock = STG_TYPE_BLOCK(item->typeWord);
+    // Global feature switches stand behind these items; the lock snapshots are
+    // taken by the lock module.
+    if (In(id, kFirstUserInfoSwitch, kLastUserInfoSwitch)) {
+        if (StgIsGlobalFeatureOn(DWORD(userInfoSwitch++))) ++switchesOn;
+        return;
+    }
+    if (In(id, kFirstLockSnapshot, kLastLockSnapshot)) {
+        if (id == kFirstLockSnapshot) {
+            StgBroadcastCommand(ctx, kCommandLockSnapshot);
+            keys.Forget();
+        }
+        return;
+    }
+    if (In(id, kFirstSwitchItem, kLastSwitchItem)) {
+        StgWriteItem(ctx, item, StgIsGlobalFeatureOn(DWORD(id - kFirstSwitchItem)) ? 1 : 0);
+        return;
+    }
+
+    if (itemBlock == IB_DEVMODE || itemBlock == IB_EXTENDED) {
+        if (item->storageKind != 2 || !iniReads) return;
+        if (In(id, kFirstActionItem, kLastActionItem)) {
+            actionGroup = true;
+            return;
+        }
+        if (keys.MayHold(item)) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
+        return;
+    }
+    if (item->storageKind == 2) {
+        if (iniReads && keys.MayHold(item)) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
+        return;
+    }
+    if (item->storageKind != 1) return;
+    if (const LockGroup* group = LockGroupOf(id)) {
+        if (id == group->first) {
+            PrsLoadLockItemGroup(printer, ctx, item, PRS_SOURCE_PRINTER_DATA, group->valueType, group->name,
+                                 group->first, group->last);
+            keys.Forget();
+        }
+        return;
+    }
+    if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia)) {
+        if (id == kFirstCustomMedia) {
+            CmnLoadCustomMedia(printer, ctx);
+            keys.Forget();
+        }
+        return;
+    }
+    PrsReadPrinterDataItem(printer, ctx, item, mode, link);
+}
+
+// The listed items of the block in table order. Lists made again under the walk
+// (an item admitted meanwhile) are taken up behind the position reached.
+void WalkListed(LoadWalk& walk, WalkIndex* index, int block) {
+    if (block != -1 && (block < 0 || block >= kBlockCount)) return;
+    int list = block == -1 ? kAllBlocks : block;
+    ItemDescriptor* items = walk.ctx->itemTable->items;
+    uint32_t generation = index->generation;
+    for (int k = 0; k < index->length[list]; ++k) {
+        const int16_t* positions = Positions(index) + index->start[list];
+        int at = positions[k];
+        walk.Load(&items[at]);
+        if (index->stale) MakeLists(index, walk.ctx->itemTable);
+        if (index->generation == generation) continue;
+        generation = index->generation;
+        positions = Positions(index) + index->start[list];
+        k = -1;
+        while (k + 1 < index->length[list] && positions[k + 1] <= at) ++k;
+    }
+}
+
+}  // namespace
+
 BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, RemoteConfigLink* link) {
     if (!ctx || !ctx->state || !ctx->itemTable || !ctx->itemTable->items) return TRUE;
     CmnGlobalMutexHold hold(ctx);
     LPCWSTR iniPath = CmnGetSettingsIniPath(ctx);
-    bool iniReads = ReadsSettingsIni(ctx);
     // The group, snapshot and custom-media loads may write the file: the key names
     // are read again after them. Items kept by name are each read as they stand,
     // since the feature modules are asked about every one.
     prs::IniKeys keys(ctx, mode == PRS_MODE_BY_NAME ? nullptr : iniPath);
-    bool customMedia = PrsIsCustomMediaInForce(ctx) != FALSE;
-    bool actionGroup = false;
-    int userInfoSwitch = 0;
-    int switchesOn = 0;
-    ItemTable* table = ctx->itemTable;
-    for (int i = 0; i < table->count; ++i) {
-        ItemDescriptor* item = &table->items[i];
-        uint64_t id = item->id;
-        if (id < kFirstWalked || In(id, kFirstUnstored, kLastUnstored)) continue;
-        if (mode == PRS_MODE_BY_NAME && !AdmitByName(ctx, item, mode, EXT_EVENT_LOAD_ITEM_BY_NAME)) continue;
-        uint32_t itemBlock = STG_TYPE_BLOCK(item->typeWord);
-        if (block != -1 && uint32_t(block) != itemBlock) continue;
-
-        // Global feature switches stand behind these items; the lock snapshots are
-        // taken by the lock module.
-        if (In(id, kFirstUserInfoSwitch, kLastUserInfoSwitch)) {
-            if (StgIsGlobalFeatureOn(DWORD(userInfoSwitch++))) ++switchesOn;
-            continue;
+    LoadWalk walk{printer, ctx, mode, link, iniPath, ReadsSettingsIni(ctx), PrsIsCustomMediaInForce(ctx) != FALSE,
+                  keys};
+    WalkIndex* index = mode == PRS_MODE_BY_NAME ? nullptr : WalkIndexFor(ctx);
+    if (index) {
+        WalkListed(walk, index, block);
+    } else {
+        ItemTable* table = ctx->itemTable;
+        for (int i = 0; i < table->count; ++i) {
+            ItemDescriptor* item = &table->items[i];
+            uint64_t id = item->id;
+            if (id < kFirstWalked || In(id, kFirstUnstored, kLastUnstored)) continue;
+            if (mode == PRS_MODE_BY_NAME && !AdmitByName(ctx, item, mode, EXT_EVENT_LOAD_ITEM_BY_NAME)) continue;
+            if (block != -1 && uint32_t(block) != STG_TYPE_BLOCK(item->typeWord)) continue;
+            walk.Load(item);
         }
-        if (In(id, kFirstLockSnapshot, kLastLockSnapshot)) {
-            if (id == kFirstLockSnapshot) {
-                StgBroadcastCommand(ctx, kCommandLockSnapshot);
-                keys.Forget();
-            }
-            continue;
-        }
-        if (In(id, kFirstSwitchItem, kLastSwitchItem)) {
-            StgWriteItem(ctx, item, StgIsGlobalFeatureOn(DWORD(id - kFirstSwitchItem)) ? 1 : 0);
-            continue;
-        }
-
-        if (itemBlock == IB_DEVMODE || itemBlock == IB_EXTENDED) {
-            if (item->storageKind != 2 || !iniReads) continue;
-            if (In(id, kFirstActionItem, kLastActionItem)) {
-                actionGroup = true;
-                continue;
-            }
-            if (keys.MayHold(item)) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
-            continue;
-        }
-        if (item->storageKind == 2) {
-            if (iniReads && keys.MayHold(item)) PrsReadIniItem(ctx, item, iniPath, nullptr, nullptr);
-            continue;
-        }
-        if (item->storageKind != 1) continue;
-        if (const LockGroup* group = LockGroupOf(id)) {
-            if (id == group->first) {
-                PrsLoadLockItemGroup(printer, ctx, item, PRS_SOURCE_PRINTER_DATA, group->valueType, group->name,
-                                     group->first, group->last);
-                keys.Forget();
-            }
-            continue;
-        }
-        if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia)) {
-            if (id == kFirstCustomMedia) {
-                CmnLoadCustomMedia(printer, ctx);
-                keys.Forget();
-            }
-            continue;
-        }
-        PrsReadPrinterDataItem(printer, ctx, item, mode, link);
     }
 
-    if (actionGroup) {
+    if (walk.actionGroup) {
         PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, kFirstActionItem), PRS_SOURCE_INI, IVT_U16, kActionGroup,
                              kFirstActionItem, kLastActionItem);
     }
     ExtBlockTransfer done{block, mode};
     StgBroadcastEvent(ctx, EXT_EVENT_ITEMS_LOADED, &done);
     if (CndIsDefaultLocked(ctx)) CmnReadLockDefaultData(printer, ctx);
-    if (switchesOn > 0) {
+    if (walk.switchesOn > 0) {
         CmnLoadUserInfoFunctions(ctx);
         CmnLoadDriverSettingsEnabled(ctx);
     }

@@ -237,4 +237,32 @@ TEST_F(ApiTest, ReapplyKeepsACallersCustomPaperSize) {
     }
 }
 
+
+// Each call of a handle finds the settings INI where the driver's registry value
+// names the folder when the call begins; a call made inside it shares its path.
+TEST_F(ApiTest, EachCallFindsTheSettingsFolderAsItStandsWhenItBegins) {
+    SettingsContext* ctx = OpenInProcess();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string ini = StgGetDriverIniName(ctx);
+    auto setFolder = [](const std::u16string& folder) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"_VDLXDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                 DWORD((folder.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    for (const char16_t* folder : {u"E:\\one", u"E:\\two"}) {
+        setFolder(folder);
+        ApiCallPrinter call(ctx);
+        ASSERT_TRUE(call.ok());
+        EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(ctx)), folder + (u"\\" + ini));
+        setFolder(u"E:\\later");
+        ApiCallPrinter inner(ctx);
+        EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(ctx)), folder + (u"\\" + ini));
+    }
+}
+
 }  // namespace

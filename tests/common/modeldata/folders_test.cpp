@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/modeldata/cmn_call.h"
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 #include "tests/common/printer_fixture.h"
@@ -71,16 +72,20 @@ TEST_F(FoldersTest, CommonFolderDefaultsToTheSystemDrive) {
     EXPECT_EQ(CmnGetCommonSettingsFolder(out, 8, &c.ctx), 0u);  // does not fit: not cut
 }
 
-TEST_F(FoldersTest, DriverRegistryValueNamesTheCommonFolder) {
+void SetDriverFolderValue(const std::u16string& folder) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key, nullptr),
               ERROR_SUCCESS);
-    std::u16string folder = u"E:\\Shared\\settings";
     ASSERT_EQ(RegSetValueExW(key, u"_VDLXDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                              DWORD((folder.size() + 1) * 2)),
               ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+TEST_F(FoldersTest, DriverRegistryValueNamesTheCommonFolder) {
+    std::u16string folder = u"E:\\Shared\\settings";
+    SetDriverFolderValue(folder);
     EXPECT_EQ(Common(local_), folder);
 }
 
@@ -167,6 +172,47 @@ TEST_F(FoldersTest, SettingsIniOnATerminalServerIsPerUserOnceWorkedOut) {
     EXPECT_EQ(std::u16string(CmnGetSettingsIniPath(&converting.ctx)), u"C:\\_vdlx\\Durno.ini");
     ASSERT_TRUE(CmnBuildQsrPath(qsr, u"My.qst", CMN_PATH_CCH, &converting.ctx));
     EXPECT_EQ(std::u16string(qsr), u"C:\\_vdlx\\My.qsr");
+}
+
+// Within a driver-API call the settings INI path of the call's context is worked
+// out once (and calls of the same context made inside it share it); a call of
+// another context has its own, and every call sees what changed before it began.
+TEST_F(FoldersTest, SettingsIniPathHoldsForOneCallOfItsContext) {
+    Ctx c(local_);
+    Ctx served(served_);
+    MakeDirs(u"C:\\shared");
+    SetText(served_, u"_VDLXDirectoryClient", u"C:\\shared");
+    auto path = [](Ctx& of) { return std::u16string(CmnGetSettingsIniPath(&of.ctx)); };
+    SetDriverFolderValue(u"E:\\one");
+    {
+        CmnApiCall call(&c.ctx);
+        EXPECT_EQ(path(c), u"E:\\one\\Durno.ini");
+        SetDriverFolderValue(u"E:\\two");
+        c.state.settingsIniPath[0] = 0;
+        EXPECT_EQ(path(c), u"E:\\one\\Durno.ini");
+        {
+            CmnApiCall inner(&c.ctx);
+            EXPECT_EQ(path(c), u"E:\\one\\Durno.ini");
+        }
+        EXPECT_EQ(path(c), u"E:\\one\\Durno.ini");
+        {
+            CmnApiCall other(&served.ctx);
+            EXPECT_EQ(path(served), u"C:\\shared\\_vdlx\\Durno.ini");
+            EXPECT_EQ(path(c), u"E:\\two\\Durno.ini");
+        }
+        EXPECT_EQ(path(c), u"E:\\two\\Durno.ini");
+        SetDriverFolderValue(u"E:\\three");
+    }
+    EXPECT_EQ(path(c), u"E:\\three\\Durno.ini");
+    {
+        CmnApiCall call(&c.ctx);
+        EXPECT_EQ(path(c), u"E:\\three\\Durno.ini");
+    }
+    SetDriverFolderValue(u"E:\\four");
+    {
+        CmnApiCall call(&c.ctx);
+        EXPECT_EQ(path(c), u"E:\\four\\Durno.ini");
+    }
 }
 
 TEST_F(FoldersTest, IniFileNameForTheApi) {
