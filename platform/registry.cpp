@@ -264,6 +264,13 @@ LSTATUS OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, bool creat
     return ERROR_SUCCESS;
 }
 
+// A row of "SELECT name, type, data" into a value.
+static void TakeValueRow(Stmt& q, Value* out) {
+    out->name = FromUtf8(q.Text(0));
+    out->type = DWORD(q.Int(1));
+    out->bytes = q.Blob(2);
+}
+
 LSTATUS QueryValue(HKEY key, std::u16string_view name, Value* out) {
     auto read = [&](Value* v) {
         return sysdb::Read([&](sqlite3* db) -> LSTATUS {
@@ -273,9 +280,7 @@ LSTATUS QueryValue(HKEY key, std::u16string_view name, Value* out) {
             Stmt q(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
             q.Bind(1, ref.id).Bind(2, Fold(name));
             if (!q.Row()) return q.failed() ? ERROR_CANTREAD : ERROR_FILE_NOT_FOUND;
-            v->name = FromUtf8(q.Text(0));
-            v->type = DWORD(q.Int(1));
-            v->bytes = q.Blob(2);
+            TakeValueRow(q, v);
             return ERROR_SUCCESS;
         });
     };
@@ -309,9 +314,7 @@ LSTATUS ValueAt(HKEY key, DWORD index, Value* out) {
         Stmt q(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
         q.Bind(1, ref.id).Bind(2, int64_t(index));
         if (!q.Row()) return q.failed() ? ERROR_CANTREAD : ERROR_NO_MORE_ITEMS;
-        out->name = FromUtf8(q.Text(0));
-        out->type = DWORD(q.Int(1));
-        out->bytes = q.Blob(2);
+        TakeValueRow(q, out);
         return ERROR_SUCCESS;
     });
 }
