@@ -294,11 +294,9 @@ LSTATUS QueryValue(HKEY key, std::u16string_view name, Value* out) {
         Value value;
     };
     static sysdb::StampedCache<std::u16string, Found> found;
-    thread_local std::u16string cacheKey;  // its room is kept from call to call
-    cacheKey.assign(reinterpret_cast<const char16_t*>(&obj->id), sizeof obj->id / sizeof(char16_t));
-    cacheKey += name;
+    thread_local std::u16string cacheKey;
     const Found f = found.Get(
-        cacheKey, [&](Found* r) { r->rc = read(&r->value); },
+        sysdb::RowTextKey(&cacheKey, obj->id, name), [&](Found* r) { r->rc = read(&r->value); },
         [](const Found& r) {
             return r.rc == ERROR_SUCCESS || r.rc == ERROR_FILE_NOT_FOUND || r.rc == ERROR_KEY_DELETED;
         });

@@ -222,11 +222,9 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
         DriverRow driver;
     };
     static plat::sysdb::StampedCache<std::u16string, std::shared_ptr<const Found>> drivers;
-    thread_local std::u16string key;  // its room is kept from call to call
-    key.assign(reinterpret_cast<const char16_t*>(&h->id), sizeof h->id / sizeof(char16_t));
-    key += env;
+    thread_local std::u16string key;
     const std::shared_ptr<const Found> found = drivers.Get(
-        key,
+        plat::sysdb::RowTextKey(&key, h->id, env),
         [&](std::shared_ptr<const Found>* out) {
             auto f = std::make_shared<Found>();
             f->rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {

@@ -112,6 +112,14 @@ private:
     std::unordered_map<Key, Value, Hash> map_;
 };
 
+// The key of a kept answer about a row and a text: the row's id, then the text
+// as written. The caller's string keeps its room from call to call.
+inline const std::u16string& RowTextKey(std::u16string* key, int64_t id, std::u16string_view text) {
+    key->assign(reinterpret_cast<const char16_t*>(&id), sizeof id / sizeof(char16_t));
+    *key += text;
+    return *key;
+}
+
 // The id of the last row inserted through the connection.
 int64_t LastId(sqlite3* db);
 

@@ -260,6 +260,16 @@ void MarkOwnStatus(SettingsContext* ctx, const StatusRecord& s, const void* reco
     if (own) ApiAddIdToSet(changed, size, long(s.id));
 }
 
+// Each status id whose changes a set tracks: 1 up to the first range's limit (79 at
+// most) and 257 up to the second range's.
+template <class Visit>
+void ForEachTrackedStatus(Visit visit) {
+    long first = ApiGetStatusLimit(0);
+    if (first > kFirstRangeRows) first = kFirstRangeRows;
+    for (long id = 1; id <= first; ++id) visit(id);
+    for (long id = kSecondRangeBase; id <= ApiGetStatusLimit(1); ++id) visit(id);
+}
+
 void ComputeChangedSet(SettingsContext* ctx, const StatusRecord& status, const void* record, BYTE* changed,
                        const ChapterCopy& chapters) {
     const DWORD size = ApiGetIdSetSize();
@@ -279,10 +289,7 @@ void ComputeChangedSet(SettingsContext* ctx, const StatusRecord& status, const v
         }
         if (StatusMarkedByItems(ctx, *s)) ApiAddIdToSet(changed, size, id);
     };
-    long first = ApiGetStatusLimit(0);
-    if (first > 79) first = 79;
-    for (long id = 1; id <= first; ++id) visit(id);
-    for (long id = 257; id <= ApiGetStatusLimit(1); ++id) visit(id);
+    ForEachTrackedStatus(visit);
 }
 
 // ---- The dependent rules of a status ----
@@ -442,10 +449,7 @@ void ApiBeginChangeTracking(SettingsContext* ctx) {
             e.hidden = MdlIsOptionHidden(node, 0, ctx) == 1;
         }
     };
-    long first = ApiGetStatusLimit(0);
-    if (first > 79) first = 79;
-    for (long id = 1; id <= first; ++id) capture(id);
-    for (long id = 257; id <= ApiGetStatusLimit(1); ++id) capture(id);
+    ForEachTrackedStatus(capture);
 }
 
 void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, const void* record, BYTE* changed) {
