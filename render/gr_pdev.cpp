@@ -373,6 +373,11 @@ Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns,
     // PDEV's own bounded copy of it.
     pdev->settings = StgOpenSettingsContext(printer, printer, nullptr, STG_MODE_PDEV_REQUEST);
     if (!pdev->settings) return Abandon(pdev);
+    // A model without its job header would print a stream no printer reads.
+    if (!MdlHasPrintGroups(MdlImageHeader(pdev->settings->model))) {
+        SetLastError(ERROR_INVALID_DATA);
+        return Abandon(pdev);
+    }
     int refused = 0;
     pdev->devmode = GrCopyDevmode(pool, devmode, &refused);
     if (devmode && !pdev->devmode && !refused) return Abandon(pdev);

@@ -442,6 +442,38 @@ TEST_F(PdevTest, EnableFailsWithoutProcessAttachAndUndoesEveryStepOnShortage) {
     EXPECT_EQ(plattest::LiveHeapBlocks(), settled);
 }
 
+// A printer whose model description cannot serve printing gets no PDEV, and
+// the engine learns why from the last error: a description that does not
+// compile, or one without the JobStart group whose job header opens the stream.
+TEST_F(PdevTest, APrinterWhoseModelCannotPrintGetsNoPdevAndSaysWhy) {
+    const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    const size_t jobStart = demo.find("*CommandGroup: JobStart");
+    ASSERT_NE(jobStart, std::string::npos);
+    const struct {
+        const char* name;
+        std::string model;
+    } cases[] = {
+        {"cut inside a statement", demo.substr(0, demo.size() / 2)},
+        {"cut cleanly before its job header", demo.substr(0, jobStart)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(DriverFolder() + u"VDLXDEMO.VDM", c.model);
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        const long before = plattest::LiveHeapBlocks();
+        SetLastError(0);
+        EXPECT_EQ(Enable().pdev, nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        EXPECT_EQ(plattest::LiveHeapBlocks(), before);
+    }
+    WriteFile(DriverFolder() + u"VDLXDEMO.VDM", demo);
+    MdlFreeModelCache();
+    EXPECT_NE(Enable().pdev, nullptr) << GetLastError();
+}
+
 // A reset during a document hands the job to the new PDEV.
 TEST_F(PdevTest, AResetCarriesTheJobOverToTheNewPdev) {
     for (int16_t banded : {0, 1}) {
