@@ -412,6 +412,8 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
         newPdev->jobName = name;
         newPdev->jobNameLength = oldPdev->jobNameLength;
     }
+    // The colour transforms go on with the job; the old PDEV would delete them.
+    if (!GrIcmMoveAll(oldPdev, newPdev)) return FALSE;
     // The consumer binding moves: one PDEV at a time writes to the job.
     OutputStream& from = oldPdev->stream;
     OutputStream& to = newPdev->stream;
@@ -421,8 +423,6 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
     from.consumer = nullptr;
     from.spool = nullptr;
     from.write = nullptr;
-    newPdev->colourTransform = oldPdev->colourTransform;
-    newPdev->destinationProfile = oldPdev->destinationProfile;
 
     if (newPdev->banded) {
         auto carry = [oldPdev, newPdev](WORD id) {

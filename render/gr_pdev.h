@@ -71,8 +71,6 @@ struct Pdev {
     int32_t bandX, bandY, bandCounter;
     int32_t bandPageWidth, bandPageHeight;
     const WCHAR* consumerName;
-    HANDLE colourTransform;
-    HANDLE destinationProfile;
     uint8_t colourMatching;
     uint8_t icmType;
     uint32_t glyphDownload;

@@ -537,6 +537,51 @@ TEST_F(PdevTest, AResetCarriesTheJobOverToTheNewPdev) {
     }
 }
 
+// The engine goes on using the colour transforms it made before a reset; the
+// old PDEV, which the engine disables next, must not take them with it.
+TEST_F(PdevTest, AResetHandsTheColourTransformsToTheNewPdev) {
+    std::vector<uint8_t> profile(200, 0);
+    profile[3] = 200;  // big-endian size
+    std::memcpy(&profile[36], "acsp", 4);
+    LOGCOLORSPACEW space{};
+    space.lcsSignature = LCS_SIGNATURE;
+    space.lcsSize = sizeof space;
+    space.lcsCSType = LCS_sRGB;
+    auto create = Fn<PFN_DrvIcmCreateColorTransform>(INDEX_DrvIcmCreateColorTransform);
+    auto remove = Fn<PFN_DrvIcmDeleteColorTransform>(INDEX_DrvIcmDeleteColorTransform);
+
+    Enabled o = Enable();
+    Enabled n = Enable();
+    ASSERT_TRUE(o.pdev && n.pdev);
+    HANDLE first = create(o.pdev, &space, nullptr, 0, profile.data(), ULONG(profile.size()), nullptr, 0, 0);
+    HANDLE second = create(o.pdev, &space, nullptr, 0, profile.data(), ULONG(profile.size()), nullptr, 0, 0);
+    ASSERT_TRUE(first && second);
+    o.pdev->flags |= kGrPdevDocStarted;
+    ASSERT_TRUE(Fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(o.pdev, n.pdev));
+    EXPECT_EQ(o.pdev->colourTransforms, nullptr);
+    const size_t deleted = ddikit::CallsNamed("DeleteColorTransform").size();
+    const size_t closed = ddikit::CallsNamed("CloseColorProfile").size();
+    Disable(o.pdev);
+    EXPECT_EQ(ddikit::CallsNamed("DeleteColorTransform").size(), deleted) << "the old PDEV deletes none of them";
+    EXPECT_TRUE(remove(n.pdev, first)) << "the new PDEV holds the first transform";
+    EXPECT_TRUE(remove(n.pdev, second)) << "and the second";
+    EXPECT_EQ(ddikit::CallsNamed("DeleteColorTransform").size(), deleted + 2);
+    EXPECT_EQ(ddikit::CallsNamed("CloseColorProfile").size(), closed + 2) << "each with its own profile";
+
+    // A shortage in the new PDEV's pool fails the reset and moves nothing.
+    Enabled a = Enable();
+    Enabled b = Enable();
+    ASSERT_TRUE(a.pdev && b.pdev);
+    HANDLE kept = create(a.pdev, &space, nullptr, 0, profile.data(), ULONG(profile.size()), nullptr, 0, 0);
+    ASSERT_NE(kept, nullptr);
+    a.pdev->flags |= kGrPdevDocStarted;
+    plattest::FailAllocationAfter(1);
+    EXPECT_FALSE(Fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(a.pdev, b.pdev));
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(b.pdev->colourTransforms, nullptr);
+    EXPECT_TRUE(remove(a.pdev, kept)) << "still the old PDEV's";
+}
+
 TEST_F(PdevTest, AResetWhoseFlushFailsAnswersFalse) {
     Enabled o = Enable();
     Enabled n = Enable();
