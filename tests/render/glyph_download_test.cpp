@@ -122,6 +122,35 @@ TEST_F(GlyphDownload, TheDevicesOwnFacesAreSelectedByName) {
     EXPECT_EQ(Ops(page.records), (std::vector<uint8_t>{0x50}));
 }
 
+// When the glyphs of a run cannot be sent, the string goes as placed glyphs
+// that are not kept, anchored as every placed glyph is: at its position moved
+// back by the ascent.
+TEST_F(GlyphDownload, ARunFallingBackToPlacedGlyphsKeepsTheAscent) {
+    ddikit::SyntheticFontRequest shape;
+    shape.ascent = 7;
+    shape.uniq = 76;
+    auto font = ddikit::SyntheticFont(shape);
+    auto string = ddikit::MakeString(font.get(), u"AB", {5, 40}, true, 0, SO_HORIZONTAL);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
+    GrTextMetrics m{};
+    ASSERT_TRUE(GrComputeTextMetrics(font.get(), ifi, &m));
+    ASSERT_GT(m.ascent, 0);
+    const vdlxstream::Page page = ReadBack([&] {
+        FontSelectState state{};
+        ASSERT_TRUE(GrSelectDownloadFont(p(), string.get(), font.get(), ifi, m, &state));
+        // The run's first glyph finds no memory; the placed glyphs then do.
+        plattest::FailAllocationAfter(1);
+        EXPECT_TRUE(GrDownloadText(p(), font.get(), string.get(), m, &state));
+        plattest::FailAllocationAfter(0);
+    });
+    ASSERT_EQ(Ops(page.records), (std::vector<uint8_t>{0x56, 0x57, 0x57}));
+    for (size_t i = 2; i < 4; ++i) {
+        const Record& r = page.records[i];
+        EXPECT_EQ(r.y, 40 - m.ascent) << "glyph " << i - 2;
+    }
+    EXPECT_EQ(page.records[2].x, 5);
+}
+
 // Glyphs of a real face pack well (long runs of zero bytes): each record is
 // only as long as its packed bytes, never the raw size it was packed from.
 TEST_F(GlyphDownload, PackedGlyphsTravelInTheirPackedLength) {
