@@ -128,7 +128,7 @@ DEVMODEW* GrCopyDevmode(GrPool* pool, const DEVMODEW* devmode, int* refused) {
         return nullptr;
     }
     const DWORD publicBytes = std::min(publicSize, DmGetPublicSize());
-    const DWORD privateBytes = privateSize <= DmGetPrivateSize() ? privateSize : 0;
+    const DWORD privateBytes = std::min(privateSize, DmGetPrivateSize());
     auto* copy = static_cast<uint8_t*>(GrPoolAlloc(pool, publicBytes + privateBytes));
     if (!copy) return nullptr;
     const auto* source = reinterpret_cast<const uint8_t*>(devmode);

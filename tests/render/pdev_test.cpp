@@ -344,7 +344,8 @@ TEST_F(PdevTest, TheDevmodeCopyIsBoundByTheDevmodesOwnSizes) {
         {"this driver's DEVMODE", 220, 1016, 1236, 220, 1016},
         {"an older public part", 188, 1016, 1204, 188, 1016},
         {"no private part", 220, 0, 220, 220, 0},
-        {"a private part claiming more than the buffer", 220, 4000, 1236, 220, 0},
+        {"an oversized private part (another driver's) keeps this driver's size", 220, 4000, 4220, 220, 1016},
+        {"a private part claiming more than the buffer", 220, 4000, 1236, 220, 1016},
         {"a public part claiming more than the buffer", 6000, 0, 220, 220, 0},
     };
     for (const Case& c : cases) {
@@ -355,7 +356,11 @@ TEST_F(PdevTest, TheDevmodeCopyIsBoundByTheDevmodesOwnSizes) {
         // The public part of the driver's own DEVMODE, then its private part.
         const size_t publicBytes = std::min<size_t>(c.dmSize, 220);
         std::memcpy(dm, own.data(), std::min(publicBytes, c.buffer));
-        if (c.buffer > publicBytes) std::memcpy(dm + publicBytes, own.data() + 220, c.buffer - publicBytes);
+        if (c.buffer > publicBytes) {
+            const size_t privateBytes = std::min(c.buffer - publicBytes, own.size() - 220);
+            std::memcpy(dm + publicBytes, own.data() + 220, privateBytes);
+            std::memset(dm + publicBytes + privateBytes, 0xA5, c.buffer - publicBytes - privateBytes);
+        }
         reinterpret_cast<DEVMODEW*>(dm)->dmSize = c.dmSize;
         reinterpret_cast<DEVMODEW*>(dm)->dmDriverExtra = c.dmDriverExtra;
         Enabled e = Enable(reinterpret_cast<DEVMODEW*>(dm));
