@@ -80,6 +80,7 @@ TEST_F(LayoutStatusTest, NupTypeStoresItsKind) {
         Rec32 r(2);
         r.at(4, c.type).at(8, 5).at(28, 1);  // line 5 is no option of the N-up line
         if (!c.accepted) {
+            r.at(8, 1);
             EXPECT_EQ(Refused(14, r), API_ERROR_REFUSED);
             continue;
         }

@@ -82,6 +82,20 @@ TEST_F(MethodStatusTest, JobPasswordOfMethodOne) {
     }
 }
 
+// With both password fields flagged the 4-character one is checked, and it is the one
+// stored: the unchecked 8-character field never reaches the settings.
+TEST_F(MethodStatusTest, PasswordInBothFieldsStoresTheCheckedOne) {
+    ASSERT_NE(Open(), nullptr);
+    RecN r = Method(2, 1, 0x83);
+    r.text(kUser, "user1").text(kJobPw4, "1234").text(kJobPw8, "ab");
+    ASSERT_EQ(Set(10, r.data()), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Text(kJobPassword), "1234");
+    RecN stored = Method(2, 3, 0x104);
+    stored.text(kStoredPw4, "4321").text(kStoredPw8, "x");
+    ASSERT_EQ(Set(10, stored.data()), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Text(kStoredPassword), "4321");
+}
+
 // The 8-character field is not part of a version-1 record: its flag counts as clear,
 // and the password job control holds is taken.
 TEST_F(MethodStatusTest, VersionOneRecordIgnoresTheLongPasswordFlag) {

@@ -252,6 +252,37 @@ TEST_F(WatermarkStatusTest, TwoPlaneTextStoresColourZero) {
     EXPECT_EQ(Refused(16, notTwoPlane.data()), API_ERROR_REFUSED);
 }
 
+// The stand-in of capability 77 whose list then cannot be held.
+LONG ListsTextWithoutMemory(SettingsContext*, DWORD, void* buffer) {
+    if (!buffer) plattest::FailAllocationAfter(1);  // the list's buffer, asked for next
+    return ListsText(nullptr, 0, buffer);
+}
+
+// A read that cannot hold the list of capability 77 answers -1 and still puts the
+// settings back.
+TEST_F(WatermarkStatusTest, ReadWithoutMemoryForTheTwoPlaneListRestoresTheSettings) {
+    ASSERT_NE(Open(), nullptr);
+    RecN r = TextMark(3, 0, 0);
+    ASSERT_EQ(Set(16, r.data()), 0) << ApiGetLastError(ctx_);
+    PutText(929, "MINE");
+    const std::vector<uint64_t> items = WatermarkItems();
+    const std::vector<BYTE> dm = Devmode(), extended = Extended();
+    CapsRecord* twoPlane = ApiFindCapsRecord(77);
+    ASSERT_NE(twoPlane, nullptr);
+    const CapsHandler handler = twoPlane->handler;
+    twoPlane->handler = ListsTextWithoutMemory;
+    RecN back(420, 0);
+    ApiSetLastError(ctx_, 0);
+    const LONG read = ApiGetStatus(ctx_, 16, back.data(), 3);
+    plattest::FailAllocationAfter(0);
+    twoPlane->handler = handler;
+    EXPECT_EQ(read, -1);
+    EXPECT_EQ(ApiGetLastError(ctx_), API_ERROR_GENERAL);
+    EXPECT_EQ(WatermarkItems(), items);
+    EXPECT_EQ(Devmode(), dm);
+    EXPECT_EQ(Extended(), extended);
+}
+
 TEST_F(WatermarkStatusTest, PatternKindNeedsItsFunctionFlagAndLevel) {
     ASSERT_NE(Open(), nullptr);
     RecN r(412, 2);
