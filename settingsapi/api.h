@@ -324,7 +324,8 @@ const StatusHandlerRow* ApiMethodStatusHandlers(int* count);
 const StatusHandlerRow* ApiLayoutStatusHandlers(int* count);
 // The preset file and the watermark (ids 1, 16, 17).
 const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
-// The remaining finishing, margin and output statuses (ids 45-79 and 268).
+// The remaining finishing, margin and output statuses (ids 45, 48, 49, 51, 58, 62, 63,
+// 68-74, 79 and 268).
 const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0

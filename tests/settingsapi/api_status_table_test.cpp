@@ -147,8 +147,12 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
             RecN back = row.accepted;
             ASSERT_EQ(api.GetStatus(h, row.id, back.data(), 0), size);
             for (DWORD offset : row.echo) EXPECT_EQ(back.get(offset), row.accepted.get(offset)) << offset;
-            if (row.id == 16) EXPECT_EQ(back.str(44), "DRAFT");
-            if (row.id == 26) EXPECT_EQ(back.str(12), "abc1");
+            if (row.id == 16) {
+                EXPECT_EQ(back.str(44), "DRAFT");
+            }
+            if (row.id == 26) {
+                EXPECT_EQ(back.str(12), "abc1");
+            }
         }
         // A refused value changes no status.
         const std::vector<std::vector<BYTE>> before = ReadAll(h, rows);

@@ -115,6 +115,22 @@ TEST_F(WatermarkStatusTest, PresetFileIsRefusedWhileTheMethodKeepsJobs) {
     }
 }
 
+// With administrator locks the file must hold each locked setting as it stands.
+TEST_F(WatermarkStatusTest, PresetFileMustKeepTheLockedSettings) {
+    ASSERT_NE(Open(), nullptr);
+    SavePreset(5, u"");
+    StgSetBuildFeatureForTest(2, 1);
+    PutItem(10423, 1);  // duplex locked
+    const std::u16string now = Item(58) ? u"1" : u"0", other = Item(58) ? u"0" : u"1";
+    RecN r = PresetRecord(kPresetAnsi);
+    EXPECT_EQ(Refused(1, r.data()), API_ERROR_REFUSED) << "the file says nothing of duplex";
+    SetIni(kPreset, u"P1", u"qdmFuncSelectDuplex", other);
+    EXPECT_EQ(Refused(1, r.data()), API_ERROR_REFUSED);
+    SetIni(kPreset, u"P1", u"qdmFuncSelectDuplex", now);
+    ASSERT_EQ(Set(1, r.data()), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Item(12), 5u);
+}
+
 // A preset file of another version is refused before job control is told anything,
 // and leaves the stored items to be loaded.
 TEST_F(WatermarkStatusTest, PresetOfAnotherVersionTellsJobControlNothing) {
