@@ -34,7 +34,8 @@ struct Tables {
 // The handlers a status row says it has, from the handler rows of its id.
 void BindStatusHandlers(StatusRecord& r, uint16_t has) {
     using Rows = const StatusHandlerRow* (*)(int*);
-    for (Rows list : {ApiPaperStatusHandlers}) {
+    for (Rows list : {ApiPaperStatusHandlers, ApiMethodStatusHandlers, ApiLayoutStatusHandlers,
+                      ApiWatermarkStatusHandlers, ApiOutputStatusHandlers}) {
         int n = 0;
         const StatusHandlerRow* rows = list(&n);
         for (int i = 0; i < n; ++i) {

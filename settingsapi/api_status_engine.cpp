@@ -382,6 +382,8 @@ DWORD GateCode(SettingsContext* ctx, const StatusRecord& s, const void* record) 
 
 }  // namespace
 
+void ApiRunItemActions(SettingsContext* ctx, WORD item) { RunItem(ctx, item); }
+
 // ---- Support routines of the engine ----
 
 WORD ApiFindSwitchItem(long id, const ApiStatusSwitchRow** row) {
