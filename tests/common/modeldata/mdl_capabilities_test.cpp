@@ -141,15 +141,23 @@ TEST_F(CapabilityTest, PapersReportTheUserSizeFromItsSlot) {
     EXPECT_EQ(std::u16string(narrow + 4), u"My ");
 }
 
-TEST_F(CapabilityTest, PaperIdsNeedReportableSymbols) {
-    // The user sizes' symbols carry flag 0, so a list holding one cannot be reported.
-    EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), -1);
-    std::string model = kModel;
-    model.erase(model.find("*QDV_dmPaperSize IDS_PAPERSIZE_USER1"), std::strlen("*QDV_dmPaperSize IDS_PAPERSIZE_USER1: \"USER1\"\n"));
-    UseModel(model);
+// The custom and user sizes are papers like any other where the model lists them.
+TEST_F(CapabilityTest, UserSizesAreOfferedPapers) {
     WORD ids[4] = {};
-    EXPECT_EQ(MdlGetPaperIds(ctx_, ids, 8), 2);
-    EXPECT_EQ(std::vector<WORD>(ids, ids + 2), (std::vector<WORD>{DMPAPER_A4, DMPAPER_A3}));
+    EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), 3);
+    ASSERT_EQ(MdlGetPaperIds(ctx_, ids, 8), 3);
+    EXPECT_EQ(std::vector<WORD>(ids, ids + 3), (std::vector<WORD>{DMPAPER_A4, 384, DMPAPER_A3}));
+    std::string model = kModel;
+    const std::string user = "*QDV_dmPaperSize IDS_PAPERSIZE_USER1: \"USER1\"\n";
+    model.replace(model.find(user), user.size(), "*QDV_dmPaperSize IDS_PAPERSIZE_CUSTOM: \"CUSTOM\"\n");
+    UseModel(model);
+    ASSERT_EQ(MdlGetPaperIds(ctx_, ids, 8), 3);
+    EXPECT_EQ(std::vector<WORD>(ids, ids + 3), (std::vector<WORD>{DMPAPER_A4, 256, DMPAPER_A3}));
+    // A paper option whose symbol cannot be reported spoils the list.
+    UseModel(kModel, [](ModelCompileUnit* unit) {
+        static_cast<ModelOption*>(MdlFindNodeSlot(unit->header, 8)->data)->value = 2199;
+    });
+    EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), -1);
 }
 
 TEST_F(CapabilityTest, ResolutionsOfTheDpiSetting) {
