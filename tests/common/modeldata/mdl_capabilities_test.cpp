@@ -160,6 +160,28 @@ TEST_F(CapabilityTest, UserSizesAreOfferedPapers) {
     EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), -1);
 }
 
+// The options of item 152 store their dpi: the resolution ids come from the table.
+TEST_F(CapabilityTest, ResolutionsOfTheBothSetting) {
+    std::string model = kModel;
+    const size_t from = model.find("*OpenUI *QDV_qdmDstResolutionW");
+    const size_t to = model.find("*CloseUI", from) + std::strlen("*CloseUI\n");
+    model.replace(from, to - from,
+                  "*OpenUI *QDV_qdmDstResolutionW: Numeric\n*NumericValue: \"1 600 300 1200 1 1\"\n*CloseUI\n"
+                  "*OpenUI *QDV_qdmDstResolutionBoth: PickOne\n"
+                  "*QDV_qdmDstResolutionBoth IDS_DSTRESOLUTIONBOTH_600: \"600\"\n"
+                  "*QDV_qdmDstResolutionBoth IDS_DSTRESOLUTIONBOTH_1200: \"1200\"\n"
+                  "*QDV_qdmDstResolutionBoth IDS_DSTRESOLUTIONBOTH_300: \"300\"\n"
+                  "*DefaultQDV_qdmDstResolutionBoth: IDS_DSTRESOLUTIONBOTH_600\n*CloseUI\n");
+    UseModel(model);
+    Set(38, 600);
+    LONG ids[4] = {};
+    EXPECT_EQ(MdlQueryResolutionIds(ctx_, ids), 3);
+    EXPECT_EQ(std::vector<LONG>(ids, ids + 3), (std::vector<LONG>{3, 4, 1}));
+    LONG pairs[8] = {};
+    EXPECT_EQ(MdlEnumResolutions(ctx_, pairs, 0), 3);
+    EXPECT_EQ(std::vector<LONG>(pairs, pairs + 6), (std::vector<LONG>{600, 600, 1200, 1200, 300, 300}));
+}
+
 TEST_F(CapabilityTest, ResolutionsOfTheDpiSetting) {
     LONG pairs[8] = {};
     EXPECT_EQ(MdlEnumResolutions(ctx_, pairs, 0), 2);
