@@ -332,7 +332,7 @@ int PjlComputeChanges(ExcHandle* handle, const char* candidate) {
 }
 
 bool PjlIsValueAvailable(SettingsContext* ctx, const PjlCommandRecord*, const PjlValueEntry* entry) {
-    if (!entry || ((entry->flags & PJLV_HIDDEN) && !entry->condition)) return false;
+    if (!entry || PjlIsNeverOffered(entry)) return false;
     return MdlEvalConditionChain(ctx, entry->condition);
 }
 
