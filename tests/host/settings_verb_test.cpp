@@ -161,16 +161,16 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
     Demo(u"16");
     auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "17=0", "--set", "26=0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "status 17 set to 0")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "status 26 set to 0")) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  62 +qdmExtOutputIndexRotation \(197\) +0\n)"))) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 17 (StatusWatermark) set to 1")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 26 (StatusUserId) set to 0")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  62 +StatusIndexRotation +qdmExtOutputIndexRotation \(197\) +0\n)"))) << r.out;
     const struct {
         const char* set;
         const char* error;
-    } refused[] = {{"62=1", "status 62 refuses 1 (driver-API error 15)"},
-                   {"16=3", "status 16 refuses 3 (driver-API error 7)"},
-                   {"10=1", "status 10 refuses 1 (driver-API error 7)"},
-                   {"63=1", "status 63 refuses 1 (driver-API error 100)"}};
+    } refused[] = {{"62=1", "status 62 (StatusIndexRotation) refuses 1 (driver-API error 15)"},
+                   {"16=3", "status 16 (StatusWatermarkDefinition) refuses 3 (driver-API error 7)"},
+                   {"10=1", "status 10 (StatusPrintMethod) refuses 1 (driver-API error 7)"},
+                   {"63=1", "status 63 (StatusTrayInfo) refuses 1 (driver-API error 100)"}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;
