@@ -10,9 +10,20 @@ function(vdlx_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The common library as the module of a flavour links it: the library and the
+# module's flavour file, which is compiled into every program or module that links
+# vdlxcmn_<flavour>, never into a static library, so that it is always linked.
+# A target that links two flavours fails to link.
+function(vdlx_common_flavour flavour file)
+  get_filename_component(file ${file} ABSOLUTE)
+  add_library(vdlxcmn_${flavour} INTERFACE)
+  target_sources(vdlxcmn_${flavour} INTERFACE ${file})
+  target_link_libraries(vdlxcmn_${flavour} INTERFACE vdlxcmn)
+endfunction()
+
 # A deliverable module: a shared library named as on Windows ("vdlxgr.dll"), with
 # hidden symbols except its own exports, linked against the platform and, for the
-# three driver modules, the common library of its flavour.
+# three driver modules, the common library of its flavour (vdlx_common_flavour).
 function(vdlx_module name)
   cmake_parse_arguments(M "" "FLAVOUR;RESOURCES" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${M_SOURCES})

@@ -15,6 +15,9 @@ enum CmnFlavour {
 
 CmnFlavour CmnGetFlavour(void);
 void CmnSetFlavourForTest(CmnFlavour flavour);
+// The flavour of the module that links this copy: each module defines it in a small
+// file of its own, linked with the library as vdlxcmn_ui, vdlxcmn_gr or vdlxcmn_exc.
+CmnFlavour CmnModuleFlavour(void);
 
 // Path buffers hold this many UTF-16 characters, the terminator included.
 #define CMN_PATH_CCH 260

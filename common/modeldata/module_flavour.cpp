@@ -1,18 +1,14 @@
-// The flavour of this copy of the common library.
+// The flavour of this copy of the common library: the module it is linked into
+// defines CmnModuleFlavour in a file of its own; tests may switch it.
 #include "common/modeldata/modeldata.h"
 
 namespace {
 
-#if defined(VDLX_FLAVOUR_UI)
-CmnFlavour g_flavour = CMN_FLAVOUR_UI;
-#elif defined(VDLX_FLAVOUR_GR)
-CmnFlavour g_flavour = CMN_FLAVOUR_RENDER;
-#else
-CmnFlavour g_flavour = CMN_FLAVOUR_SETTINGS;
-#endif
+// Zero while no test has switched the flavour.
+CmnFlavour g_testFlavour = CmnFlavour(0);
 
 }  // namespace
 
-CmnFlavour CmnGetFlavour(void) { return g_flavour; }
+CmnFlavour CmnGetFlavour(void) { return g_testFlavour != 0 ? g_testFlavour : CmnModuleFlavour(); }
 
-void CmnSetFlavourForTest(CmnFlavour flavour) { g_flavour = flavour; }
+void CmnSetFlavourForTest(CmnFlavour flavour) { g_testFlavour = flavour; }

@@ -1,0 +1,4 @@
+// The settings module's copy of the common library runs in the settings flavour.
+#include "common/modeldata/modeldata.h"
+
+CmnFlavour CmnModuleFlavour(void) { return CMN_FLAVOUR_SETTINGS; }
