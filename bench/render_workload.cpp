@@ -24,7 +24,7 @@
 
 #include "bench/print_machine.h"
 #include "host/print/print_dc.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace {
 

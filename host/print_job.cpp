@@ -13,7 +13,7 @@
 #include "host/print/print_dc.h"
 #include "common/settings/settings.h"
 #include "host/spool_admin.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace host {
 

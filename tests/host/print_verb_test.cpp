@@ -8,7 +8,7 @@
 #include <set>
 
 #include "tests/host/vdlx_run.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace {
 

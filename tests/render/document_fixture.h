@@ -8,7 +8,7 @@
 #include "platform/testing.h"
 #include "render/gr_document.h"
 #include "tests/render/pdev_fixture.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace rtest {
 

@@ -9,7 +9,7 @@
 #include "tests/render/pdev_fixture.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/ddikit.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace rtest {
 

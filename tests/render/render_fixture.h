@@ -11,7 +11,7 @@
 #include "platform/ddi/engine.h"
 #include "platform/testing.h"
 #include "render/gr_pdev.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace rtest {
 

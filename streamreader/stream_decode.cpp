@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace vdlxstream {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/raster/raster.h"
-#include "tests/support/stream/vdlx_stream.h"
+#include "streamreader/vdlx_stream.h"
 
 namespace vdlxstream {
 namespace {
