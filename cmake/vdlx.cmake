@@ -10,6 +10,50 @@ function(vdlx_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Include folders. Every header is included by its path from the project root
+# ("common/settings/settings.h"), yet no target sees the whole tree: a target sees
+# the folders it names with vdlx_headers, through views in the build folder
+# (include/<target>-<scope>/) that link to their headers. A header of a folder
+# that is not named is not found, so the compiler refuses an include that reaches
+# where it must not.
+#
+#   vdlx_headers(<target> <PUBLIC|PRIVATE|INTERFACE> [INSIDE] [RECURSE] <folder>...)
+#
+# Each folder is a path from the project root. Without INSIDE only its interface is
+# shown: every header but the internal ones ("internal.h", "*_internal.h"), which
+# only the folder's owner sees. RECURSE shows the headers of its subfolders too.
+set(VDLX_VIEWS_DIR ${PROJECT_BINARY_DIR}/include)
+# Views are made afresh by every configuration, so that a moved header leaves no link behind.
+file(REMOVE_RECURSE ${VDLX_VIEWS_DIR})
+function(vdlx_headers target scope)
+  cmake_parse_arguments(H "INSIDE;RECURSE" "" "" ${ARGN})
+  string(TOLOWER "${scope}" kind)
+  if(H_INSIDE)
+    string(APPEND kind "-inside")
+  endif()
+  set(view ${VDLX_VIEWS_DIR}/${target}-${kind})
+  foreach(folder ${H_UNPARSED_ARGUMENTS})
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "vdlx_headers(${target}): no folder ${folder}")
+    endif()
+    if(H_RECURSE)
+      file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    else()
+      file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    endif()
+    foreach(header ${headers})
+      get_filename_component(name ${header} NAME)
+      if(NOT H_INSIDE AND name MATCHES "^(.*_)?internal\\.h$")
+        continue()
+      endif()
+      get_filename_component(dir ${view}/${header} DIRECTORY)
+      file(MAKE_DIRECTORY ${dir})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${view}/${header} SYMBOLIC)
+    endforeach()
+  endforeach()
+  target_include_directories(${target} ${scope} ${view})
+endfunction()
+
 # The common library as the module of a flavour links it: the library and the
 # module's flavour file, which is compiled into every program or module that links
 # vdlxcmn_<flavour>, never into a static library, so that it is always linked.
@@ -48,6 +92,9 @@ function(vdlx_test name)
   endif()
   vdlx_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(test_${name} ${srcs})
+  # A test program sees the test folders (fixtures shared between areas) and,
+  # through what it links, the interfaces or the inside of what it tests.
+  vdlx_headers(test_${name} PRIVATE INSIDE RECURSE tests)
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # The discovery splits a list value into separate arguments, so the environment

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing.h"
 #include "platform/win32.h"
 
 // Exported so that the platform's own tests can reach them (by a pragma: clang does
@@ -93,25 +94,7 @@ std::u16string UnmapPath(const std::string& host);
 std::u16string CurrentDirectory();
 void SetCurrentDirectoryPath(std::u16string_view win);
 
-// ---- Machine profile: what Windows would report about the machine. ----
-struct MachineProfile {
-    DWORD major = 10, minor = 0, build = 19045;
-    DWORD platformId = 2;       // VER_PLATFORM_WIN32_NT
-    BYTE productType = 1;       // VER_NT_WORKSTATION
-    WORD suiteMask = 0x0100;    // VER_SUITE_SINGLEUSERTS
-    WORD spMajor = 0, spMinor = 0;
-    std::u16string csdVersion;
-    UINT acp = 1252;
-    UINT oemcp = 850;
-    LCID lcid = 0x0409;
-    std::u16string user = u"user";
-    std::u16string computer = u"VDLXHOST";
-    bool admin = true;
-    bool terminalServer = false;
-    bool versionQueryFails = false;
-    std::u16string windowsDir = u"C:\\Windows";
-    std::u16string systemDir = u"C:\\Windows\\system32";
-};
+// ---- Machine profile: what Windows would report about the machine (testing.h). ----
 // The profile in force: the root's "machine.ini", then the VDLX_* environment,
 // then a test's override.
 MachineProfile Profile();

@@ -11,8 +11,29 @@
 #define PLATTEST __attribute__((visibility("default")))
 
 namespace plat {
-struct MachineProfile;
-}
+
+// What Windows would report about the machine: the root's "machine.ini", then the
+// VDLX_* environment, then a test's override (plattest::Profile).
+struct MachineProfile {
+    DWORD major = 10, minor = 0, build = 19045;
+    DWORD platformId = 2;       // VER_PLATFORM_WIN32_NT
+    BYTE productType = 1;       // VER_NT_WORKSTATION
+    WORD suiteMask = 0x0100;    // VER_SUITE_SINGLEUSERTS
+    WORD spMajor = 0, spMinor = 0;
+    std::u16string csdVersion;
+    UINT acp = 1252;
+    UINT oemcp = 850;
+    LCID lcid = 0x0409;
+    std::u16string user = u"user";
+    std::u16string computer = u"VDLXHOST";
+    bool admin = true;
+    bool terminalServer = false;
+    bool versionQueryFails = false;
+    std::u16string windowsDir = u"C:\\Windows";
+    std::u16string systemDir = u"C:\\Windows\\system32";
+};
+
+}  // namespace plat
 
 namespace plattest {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/modeldata/modeldata.h"
-#include "common/persist/jc_internal.h"
+#include "common/persist/jc_module.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/persist/persist.h"
-#include "outside/solva/solva_api.h"
+#include "interfaces/solva_api.h"
 
 // Caller flags of the query.
 #define BID_FLAG_STATE 0x1u          // the caller hands its settings state

@@ -6,7 +6,7 @@
 
 #include "common/persist/jc_bridge.h"
 #include "common/modeldata/modeldata_internal.h"
-#include "common/persist/jc_internal.h"
+#include "common/persist/jc_module.h"
 #include "common/persist/persist.h"
 
 using jc::WorkBuffer;

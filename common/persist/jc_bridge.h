@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/settings/settings.h"
-#include "outside/jarlo/jarlo_api.h"
+#include "interfaces/jarlo_api.h"
 
 // The link of a context to the module: empty, loaded (module, entries and table) or
 // open (a session as well). Kept in the SettingsState, made on the first open.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/modeldata/modeldata_internal.h"
-#include "common/persist/jc_internal.h"
+#include "common/persist/jc_module.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "common/persist/plg_registry.h"
 #include "common/modeldata/modeldata_internal.h"
-#include "outside/uictrl/uictrl_api.h"
+#include "interfaces/uictrl_api.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/jarlo/jarlo_api.h"
+#include "interfaces/jarlo_api.h"
 
 #define JARLOAPI extern "C" __attribute__((visibility("default")))
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/solva/solva_api.h"
+#include "interfaces/solva_api.h"
 
 #define SOLVAAPI extern "C" __attribute__((visibility("default")))
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "outside/uictrl/uictrl_api.h"
+#include "interfaces/uictrl_api.h"
 
 #define UICTRLAPI extern "C" __attribute__((visibility("default")))
 

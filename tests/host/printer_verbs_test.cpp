@@ -136,8 +136,8 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     std::u16string dir = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
     for (auto* file : {u"vdlxgr.dll", u"vdlxui.dll", u"vdlxexc.dll", u"NOLWAd64.dll", u"VDLXUIUS.dll",
                        u"VDLXUIGM.dll", u"Jarlo64.dll"}) {
-        EXPECT_EQ(ReadFile(dir + file), testkit::ReadHostFile(testkit::BuildDir() + "/lib/" + plat::ToUtf8(file)))
-            << plat::ToUtf8(file);
+        EXPECT_EQ(ReadFile(dir + file), testkit::ReadHostFile(testkit::BuildDir() + "/lib/" + testkit::Utf8(file)))
+            << testkit::Utf8(file);
     }
     EXPECT_EQ(ReadFile(dir + u"outside.vdm"), "*FileVersion: \"7.60\"\r\n");
     ASSERT_EQ(Vdlx({"printer", "add", "P"}).status, 0);

@@ -44,7 +44,7 @@ TEST_F(SettingsVerbTest, ListsTheStatusesOfTheRequestedLevel) {
         long highest;  // the highest id the level knows
     } cases[] = {{u"", "driver-API level 3,", 35}, {u"16", "driver-API level 16,", 269}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(plat::ToUtf8(c.level));
+        SCOPED_TRACE(testkit::Utf8(c.level));
         Demo(c.level);
         auto r = Vdlx({"settings", "VDLX Demo Printer"});
         ASSERT_EQ(r.status, 0) << r.err;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/jarlo/jarlo_api.h"
+#include "interfaces/jarlo_api.h"
 #include "tests/common/printer_fixture.h"
 
 namespace {

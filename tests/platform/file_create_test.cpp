@@ -32,7 +32,7 @@ TEST_F(FileCreateTest, DispositionsOnExistingAndMissingFiles) {
     };
     int n = 0;
     for (auto& c : cases) {
-        std::u16string path = u"C:\\disp\\f" + plat::FromUtf8(std::to_string(n++)) + u".bin";
+        std::u16string path = u"C:\\disp\\f" + testkit::Utf16(std::to_string(n++)) + u".bin";
         MakeDirs(u"C:\\disp");
         if (c.exists) WriteFile(path, "old");
         SetLastError(1234);
@@ -80,8 +80,8 @@ TEST_F(FileCreateTest, RefusedOpensGiveTheWindowsError) {
     for (auto& c : cases) {
         SetLastError(0);
         HANDLE h = Open(c.path, c.access, FILE_SHARE_READ, c.disposition);
-        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << plat::ToUtf8(c.path);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.path) << " access " << c.access;
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << testkit::Utf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.path) << " access " << c.access;
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
     EXPECT_EQ(ReadFile(u"C:\\data\\ro.txt"), "x");

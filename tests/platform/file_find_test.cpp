@@ -35,7 +35,7 @@ TEST_F(FileFindTest, WildcardsMatchAsTheFileSystemDoes) {
         {u"*e*", {"abc.def.ghi", "readme"}},
         {u"sub", {"Sub"}},
     };
-    for (auto& c : cases) EXPECT_EQ(Names(std::u16string(u"c:\\DIR\\") + c.pattern), c.names) << plat::ToUtf8(c.pattern);
+    for (auto& c : cases) EXPECT_EQ(Names(std::u16string(u"c:\\DIR\\") + c.pattern), c.names) << testkit::Utf8(c.pattern);
 }
 
 TEST_F(FileFindTest, EntriesDescribeTheFiles) {
@@ -43,7 +43,7 @@ TEST_F(FileFindTest, EntriesDescribeTheFiles) {
     WIN32_FIND_DATAW d;
     HANDLE h = FindFirstFileW(u"C:\\DIR\\README", &d);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(plat::ToUtf8(d.cFileName), "readme");
+    EXPECT_EQ(testkit::Utf8(d.cFileName), "readme");
     EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(d.nFileSizeLow, 5u);
     EXPECT_EQ(d.nFileSizeHigh, 0u);
@@ -58,7 +58,7 @@ TEST_F(FileFindTest, EntriesDescribeTheFiles) {
     // A folder named without wildcards is found as itself.
     h = FindFirstFileW(u"C:\\dir\\sub", &d);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(plat::ToUtf8(d.cFileName), "Sub");
+    EXPECT_EQ(testkit::Utf8(d.cFileName), "Sub");
     EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_DIRECTORY));
     FindClose(h);
 }
@@ -81,8 +81,8 @@ TEST_F(FileFindTest, FailuresAndTheirErrors) {
     };
     for (auto& c : cases) {
         DWORD err = 0;
-        EXPECT_TRUE(Names(c.pattern, &err).empty()) << plat::ToUtf8(c.pattern);
-        EXPECT_EQ(err, c.error) << plat::ToUtf8(c.pattern);
+        EXPECT_TRUE(Names(c.pattern, &err).empty()) << testkit::Utf8(c.pattern);
+        EXPECT_EQ(err, c.error) << testkit::Utf8(c.pattern);
     }
 }
 

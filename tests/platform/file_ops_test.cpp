@@ -35,8 +35,8 @@ TEST_F(FileOpsTest, AttributesOfNames) {
     };
     for (auto& c : cases) {
         SetLastError(0);
-        EXPECT_EQ(GetFileAttributesW(c.path), c.attributes) << plat::ToUtf8(c.path);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.path);
+        EXPECT_EQ(GetFileAttributesW(c.path), c.attributes) << testkit::Utf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.path);
     }
 }
 
@@ -86,8 +86,8 @@ TEST_F(FileOpsTest, DeleteRefusals) {
         {u"C:\\nodir\\missing.txt", ERROR_PATH_NOT_FOUND},
     };
     for (auto& c : cases) {
-        EXPECT_FALSE(DeleteFileW(c.path)) << plat::ToUtf8(c.path);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.path);
+        EXPECT_FALSE(DeleteFileW(c.path)) << testkit::Utf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.path);
     }
 }
 
@@ -125,8 +125,8 @@ TEST_F(FileOpsTest, CopyRefusals) {
         {u"C:\\folder", u"C:\\x.txt", FALSE, ERROR_ACCESS_DENIED},
     };
     for (auto& c : cases) {
-        EXPECT_FALSE(CopyFileW(c.from, c.to, c.failIfExists)) << plat::ToUtf8(c.to);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.from) << " -> " << plat::ToUtf8(c.to);
+        EXPECT_FALSE(CopyFileW(c.from, c.to, c.failIfExists)) << testkit::Utf8(c.to);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.from) << " -> " << testkit::Utf8(c.to);
     }
     EXPECT_EQ(ReadFile(u"C:\\there.txt"), "old");
     EXPECT_EQ(ReadFile(u"C:\\ro.txt"), "old");

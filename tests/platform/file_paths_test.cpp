@@ -59,12 +59,12 @@ TEST_F(FilePathsTest, FullPathNamesAndTheirFilePart) {
         WCHAR buf[MAX_PATH];
         LPWSTR part = buf;
         std::u16string full = c.full;
-        EXPECT_EQ(GetFullPathNameW(c.in, MAX_PATH, buf, &part), full.size()) << plat::ToUtf8(c.in);
+        EXPECT_EQ(GetFullPathNameW(c.in, MAX_PATH, buf, &part), full.size()) << testkit::Utf8(c.in);
         EXPECT_EQ(std::u16string(buf), full);
         if (c.filePart)
-            EXPECT_EQ(part ? std::u16string(part) : u"<null>", c.filePart) << plat::ToUtf8(c.in);
+            EXPECT_EQ(part ? std::u16string(part) : u"<null>", c.filePart) << testkit::Utf8(c.in);
         else
-            EXPECT_EQ(part, nullptr) << plat::ToUtf8(c.in);
+            EXPECT_EQ(part, nullptr) << testkit::Utf8(c.in);
         EXPECT_EQ(GetFullPathNameW(c.in, DWORD(full.size()), buf, &part), full.size() + 1);
     }
 }

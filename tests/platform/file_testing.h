@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal.h"
 #include "tests/support/testkit.h"
 
 namespace filetest {
@@ -62,7 +63,7 @@ inline std::vector<std::string> Names(const std::u16string& pattern, DWORD* erro
         if (error) *error = GetLastError();
         return names;
     }
-    do names.push_back(plat::ToUtf8(d.cFileName));
+    do names.push_back(testkit::Utf8(d.cFileName));
     while (FindNextFileW(h, &d));
     if (error) *error = GetLastError();
     FindClose(h);

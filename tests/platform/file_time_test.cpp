@@ -115,8 +115,8 @@ TEST_F(FileAttributeDataTest, MissingNamesAndOtherLevelsFail) {
     };
     for (auto& c : cases) {
         SetLastError(0);
-        EXPECT_FALSE(GetFileAttributesExW(c.path, c.level, &d)) << plat::ToUtf8(c.path);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.path);
+        EXPECT_FALSE(GetFileAttributesExW(c.path, c.level, &d)) << testkit::Utf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.path);
     }
 }
 

@@ -110,8 +110,8 @@ TEST_F(KernelTest, TextToNumberFollowsTheRuntimeRules) {
         {u"2147483648", 2147483647}, {u"-2147483649", INT32_MIN}, {u"99999999999999999999", 2147483647},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(_wtoi(c.text), c.value) << plat::ToUtf8(c.text);
-        EXPECT_EQ(_wtol(c.text), c.value) << plat::ToUtf8(c.text);
+        EXPECT_EQ(_wtoi(c.text), c.value) << testkit::Utf8(c.text);
+        EXPECT_EQ(_wtol(c.text), c.value) << testkit::Utf8(c.text);
     }
 }
 

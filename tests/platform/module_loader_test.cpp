@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -96,8 +97,8 @@ TEST_F(ModuleLoaderTest, UnregisteredOrMissingModuleFailsWithModNotFound) {
     };
     for (auto& c : cases) {
         SetLastError(0);
-        EXPECT_EQ(LoadLibraryW(c.name), nullptr) << plat::ToUtf8(c.name);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.name);
+        EXPECT_EQ(LoadLibraryW(c.name), nullptr) << testkit::Utf8(c.name);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.name);
     }
     SetLastError(0);
     EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
@@ -110,8 +111,8 @@ TEST_F(ModuleLoaderTest, FilesThatAreNoImageFailWithBadExeFormat) {
     WriteFile(u"C:\\drv\\empty.dll", "");
     for (const char16_t* name : {u"C:\\drv\\text.dll", u"C:\\drv\\short.dll", u"C:\\drv\\empty.dll"}) {
         SetLastError(0);
-        EXPECT_EQ(LoadLibraryW(name), nullptr) << plat::ToUtf8(name);
-        EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT)) << plat::ToUtf8(name);
+        EXPECT_EQ(LoadLibraryW(name), nullptr) << testkit::Utf8(name);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT)) << testkit::Utf8(name);
     }
 }
 
@@ -179,7 +180,7 @@ TEST_F(ModuleLoaderTest, BareNamesAreSearchedInWindowsOrder) {
             EXPECT_EQ(h, nullptr);
             EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
         } else {
-            ASSERT_NE(h, nullptr) << plat::ToUtf8(c.expected);
+            ASSERT_NE(h, nullptr) << testkit::Utf8(c.expected);
             EXPECT_EQ(FileNameOf(h), c.expected);
             FreeLibrary(h);
         }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/internal.h"
 #include "platform/nls_internal.h"
 #include "tests/support/testkit.h"
 

@@ -1,4 +1,5 @@
 // Windows paths on the simulated machine.
+#include "platform/internal.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST_F(PathMapTest, CanonicalFormsOfWindowsPaths) {
         {u"\\rooted", u"C:\\rooted"},
         {u"\\\\srvonly", u""},
     };
-    for (auto& c : cases) EXPECT_EQ(plat::CanonicalPath(c.in), c.out) << plat::ToUtf8(c.in);
+    for (auto& c : cases) EXPECT_EQ(plat::CanonicalPath(c.in), c.out) << testkit::Utf8(c.in);
 }
 
 TEST_F(PathMapTest, ExistingNamesAreFoundWithoutRegardToCase) {

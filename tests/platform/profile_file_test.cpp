@@ -69,7 +69,7 @@ TEST_F(ProfileFileTest, TwoProcessesWritingOneFileLoseNoKey) {
     auto writer = [&](int id) {
         return [id] {
             for (int i = 0; i < kWrites; ++i) {
-                std::u16string key = plat::FromUtf8("p" + std::to_string(id) + "_" + std::to_string(i));
+                std::u16string key = testkit::Utf16("p" + std::to_string(id) + "_" + std::to_string(i));
                 if (!WritePrivateProfileStringW(u"Keys", key.c_str(), u"1", kIni.c_str())) return false;
             }
             return true;
@@ -81,8 +81,8 @@ TEST_F(ProfileFileTest, TwoProcessesWritingOneFileLoseNoKey) {
     ASSERT_TRUE(Succeeded(b));
     for (int id = 0; id < 2; ++id)
         for (int i = 0; i < kWrites; ++i) {
-            std::u16string key = plat::FromUtf8("p" + std::to_string(id) + "_" + std::to_string(i));
-            EXPECT_EQ(GetPrivateProfileIntW(u"Keys", key.c_str(), 0, kIni.c_str()), 1u) << plat::ToUtf8(key);
+            std::u16string key = testkit::Utf16("p" + std::to_string(id) + "_" + std::to_string(i));
+            EXPECT_EQ(GetPrivateProfileIntW(u"Keys", key.c_str(), 0, kIni.c_str()), 1u) << testkit::Utf8(key);
         }
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"shared.ini"});
 }
@@ -94,7 +94,7 @@ TEST_F(ProfileFileTest, ReaderInAnotherProcessNeverSeesPartOfAFile) {
     WriteFile(kIni, text);
     pid_t writer = Spawn([] {
         for (int i = 0; i < 100; ++i) {
-            std::u16string v = plat::FromUtf8(std::to_string(i));
+            std::u16string v = testkit::Utf16(std::to_string(i));
             if (!WritePrivateProfileStringW(u"S", u"filler0", v.c_str(), kIni.c_str())) return false;
         }
         return true;

@@ -59,7 +59,7 @@ TEST_F(ProfileReadTest, LookupRules) {
         {u"[x", u"K", u"", u"open bracket", 0},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(plat::ToUtf8(c.section) + "/" + plat::ToUtf8(c.key));
+        SCOPED_TRACE(testkit::Utf8(c.section) + "/" + testkit::Utf8(c.key));
         SetLastError(12345);
         DWORD n = 0;
         EXPECT_EQ(Read(c.section, c.key, c.def, &n), c.value);

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/internal.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -18,7 +19,7 @@ protected:
     std::string Read(const char16_t* section, const char16_t* key) {
         WCHAR buf[128];
         GetPrivateProfileStringW(section, key, u"<none>", buf, 128, kIni.c_str());
-        return plat::ToUtf8(buf);
+        return testkit::Utf8(buf);
     }
 };
 

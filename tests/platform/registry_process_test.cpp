@@ -25,7 +25,7 @@ TEST_F(RegistryProcessTest, TwoProcessesWritingAtOnceLoseNothing) {
                 if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                                     nullptr) != 0)
                     return 1;
-                std::u16string name = plat::FromUtf8("w" + std::to_string(who) + "_" + std::to_string(i));
+                std::u16string name = testkit::Utf16("w" + std::to_string(who) + "_" + std::to_string(i));
                 DWORD v = DWORD(who * 1000 + i);
                 LSTATUS rc = RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
                 RegCloseKey(k);
@@ -50,7 +50,7 @@ TEST_F(RegistryProcessTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(values, DWORD(2 * kWrites));
     for (int who = 1; who <= 2; ++who) {
         for (int i = 0; i < kWrites; ++i) {
-            std::u16string name = plat::FromUtf8("w" + std::to_string(who) + "_" + std::to_string(i));
+            std::u16string name = testkit::Utf16("w" + std::to_string(who) + "_" + std::to_string(i));
             DWORD v = 0, size = 4;
             ASSERT_EQ(RegQueryValueExW(k, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), 0);
             EXPECT_EQ(v, DWORD(who * 1000 + i));
@@ -65,7 +65,7 @@ TEST_F(RegistryProcessTest, ProcessesOpeningANewDatabaseTogetherAllSucceed) {
     std::vector<pid_t> children;
     for (int who = 0; who < kProcesses; ++who) {
         children.push_back(Spawn([who] {
-            std::u16string name = plat::FromUtf8("p" + std::to_string(who));
+            std::u16string name = testkit::Utf16("p" + std::to_string(who));
             DWORD v = DWORD(who);
             return int(RegSetValueExW(HKEY_CURRENT_USER, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4));
         }));

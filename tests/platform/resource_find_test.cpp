@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/internal.h"
 #include "tests/platform/resource_fixture.h"
 
 namespace {

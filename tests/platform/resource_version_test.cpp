@@ -166,7 +166,7 @@ TEST_F(ResourceVersionTest, BlocksAreReadOnlyInsideTheCallersBuffer) {
     for (LPCWSTR file : {u"C:\\claims.dll", u"C:\\raised.dll", u"C:\\tiny.dll"}) {
         DWORD full = GetFileVersionInfoSizeW(file, nullptr);
         for (DWORD size : {full, full - 1, full / 2 + 2, full / 2, 40u, 12u, 10u, 9u, 6u, 2u}) {
-            SCOPED_TRACE(testing::Message() << plat::ToUtf8(file) << ", " << size << " bytes");
+            SCOPED_TRACE(testing::Message() << testkit::Utf8(file) << ", " << size << " bytes");
             std::vector<BYTE> block(size);  // exactly the caller's size
             ASSERT_TRUE(GetFileVersionInfoW(file, 0, size, block.data()));
             for (LPCWSTR path : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904B0\\FileVersion"}) {
@@ -174,9 +174,9 @@ TEST_F(ResourceVersionTest, BlocksAreReadOnlyInsideTheCallersBuffer) {
                 UINT length = 0;
                 if (VerQueryValueW(block.data(), path, &value, &length)) {
                     bool text = std::u16string_view(path).find(u"String") != std::u16string_view::npos;
-                    EXPECT_TRUE(Inside(block, value, length * (text ? 2 : 1))) << plat::ToUtf8(path);
+                    EXPECT_TRUE(Inside(block, value, length * (text ? 2 : 1))) << testkit::Utf8(path);
                 }
-                std::string ansi = plat::ToUtf8(path);
+                std::string ansi = testkit::Utf8(path);
                 if (VerQueryValueA(block.data(), ansi.c_str(), &value, &length)) {
                     EXPECT_TRUE(Inside(block, value, length)) << ansi;
                 }

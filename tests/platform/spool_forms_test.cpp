@@ -42,7 +42,7 @@ TEST_F(SpoolFormTest, StandardFormsHaveTheirSizesInThousandthsOfMillimetres) {
     for (auto& c : cases) {
         FORM_INFO_1W fi{};
         std::vector<BYTE> block;
-        ASSERT_TRUE(Get(c.name, &fi, &block)) << plat::ToUtf8(c.name);
+        ASSERT_TRUE(Get(c.name, &fi, &block)) << testkit::Utf8(c.name);
         EXPECT_EQ(std::u16string(fi.pName), c.name);
         EXPECT_TRUE(spooltest::InsideStr(block, fi.pName));
         EXPECT_EQ(fi.Flags, DWORD(FORM_BUILTIN));
@@ -95,7 +95,7 @@ TEST_F(SpoolFormTest, AddedFormsAreUserFormsWithUniqueNamesAndSaneSizes) {
         Profile().admin = c.admin;
         SetLastError(0);
         EXPECT_FALSE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&c.form)));
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.form.pName);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.form.pName);
     }
 }
 

@@ -3,6 +3,7 @@
 // an in-process fake reached through the loader's calls.
 #include <map>
 
+#include "platform/internal.h"
 #include "tests/platform/spool_fixture.h"
 
 namespace {

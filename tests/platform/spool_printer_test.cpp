@@ -131,7 +131,7 @@ TEST_F(SpoolPrinterTest, RefusedAddsLeaveNoPrinterBehind) {
         pi.pDriverName = const_cast<LPWSTR>(c.driver);
         SetLastError(0);
         EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.name);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.name);
     }
     Profile().admin = true;
     PRINTER_INFO_2W pi{};

@@ -13,7 +13,7 @@ using testkit::ExitStatus;
 using testkit::Spawn;
 
 std::u16string ValueName(int who, int i) {
-    return plat::FromUtf8("DevFontTable" + std::to_string(who) + "_" + std::to_string(i));
+    return testkit::Utf16("DevFontTable" + std::to_string(who) + "_" + std::to_string(i));
 }
 
 TEST_F(SpoolProcessTest, TwoProcessesWritingPrinterDataLoseNothing) {
@@ -30,7 +30,7 @@ TEST_F(SpoolProcessTest, TwoProcessesWritingPrinterDataLoseNothing) {
             }
             // And a printer of its own at the same time as the other process.
             ClosePrinter(h);
-            HANDLE mine = Add(plat::FromUtf8("Own " + std::to_string(who)));
+            HANDLE mine = Add(testkit::Utf16("Own " + std::to_string(who)));
             if (!mine) return 3;
             ClosePrinter(mine);
             return 0;

@@ -112,8 +112,8 @@ TEST_F(MutexTest, NamesAreExactAndNamespacesSeparate) {
     for (auto& c : cases) {
         SetLastError(77);
         HANDLE h = CreateMutexW(nullptr, FALSE, c.name);
-        EXPECT_EQ(h != nullptr, c.created) << plat::ToUtf8(c.name);
-        EXPECT_EQ(GetLastError(), c.error) << plat::ToUtf8(c.name);
+        EXPECT_EQ(h != nullptr, c.created) << testkit::Utf8(c.name);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.name);
         if (h) opened.push_back(h);
     }
     for (HANDLE h : opened) CloseHandle(h);

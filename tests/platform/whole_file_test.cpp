@@ -83,7 +83,7 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
     for (int i = 0; i < 2000; ++i) iniText += "filler" + std::to_string(i) + "=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n";
     iniText += "end=1\r\n";
     WriteFile(ini, iniText);
-    for (int i = 0; i < 3; ++i) WriteFile(u"C:\\src\\" + plat::FromUtf8(std::to_string(i)) + u".bin", Version(i));
+    for (int i = 0; i < 3; ++i) WriteFile(u"C:\\src\\" + testkit::Utf16(std::to_string(i)) + u".bin", Version(i));
     const std::string wholeHost = Host(whole);
 
     struct Writer {
@@ -93,13 +93,13 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
     } writers[] = {
         {"INI writer",
          [&](int i) {
-             std::u16string v = plat::FromUtf8(std::to_string(i) + std::string(size_t(i % 50), 'v'));
+             std::u16string v = testkit::Utf16(std::to_string(i) + std::string(size_t(i % 50), 'v'));
              return WritePrivateProfileStringW(u"S", u"k", v.c_str(), ini.c_str()) != FALSE;
          },
          [&] { return GetPrivateProfileIntW(u"S", u"end", 0, ini.c_str()) == 1; }},
         {"CopyFileW",
          [&](int i) {
-             std::u16string from = u"C:\\src\\" + plat::FromUtf8(std::to_string(i % 3)) + u".bin";
+             std::u16string from = u"C:\\src\\" + testkit::Utf16(std::to_string(i % 3)) + u".bin";
              return CopyFileW(from.c_str(), copy.c_str(), FALSE) != FALSE;
          },
          [&] {
@@ -161,11 +161,11 @@ TEST_F(WholeFileTest, StagingFilesOfDeadWritersGoWithTheNextWrite) {
     ASSERT_EQ(c, 'y');
     std::string liveName = ".vdlx-new-" + std::to_string(live) + "-0";
     std::string deadName = ".vdlx-new-" + std::to_string(dead) + "-3";
-    WriteFile(kFolder + u"\\" + plat::FromUtf8(deadName), "left behind");
+    WriteFile(kFolder + u"\\" + testkit::Utf16(deadName), "left behind");
 
     std::string target = folder + "/t.bin";
     EXPECT_TRUE(PlatWriteWholeFile(target.c_str(), "new", 3));
-    EXPECT_EQ(Listed(kFolder), (std::set<std::u16string>{plat::FromUtf8(liveName), u"t.bin"}));
+    EXPECT_EQ(Listed(kFolder), (std::set<std::u16string>{testkit::Utf16(liveName), u"t.bin"}));
     EXPECT_EQ(write(hold[1], "x", 1), 1);
     EXPECT_EQ(testkit::ExitStatus(live), 0);
 }

@@ -5,7 +5,6 @@
 #include "render/gr_glyphs.h"
 #include "render/gr_text.h"
 #include "tests/render/render_fixture.h"
-#include "platform/internal.h"
 #include "tests/support/ddikit.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // font-select cache, text-string records and character cells.
 #include <string>
 
-#include "platform/internal.h"
 #include "render/gr_text.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/ddikit.h"

@@ -280,7 +280,7 @@ TEST_F(ApiTest, CheckingTheVersionSetsTheLevels) {
         LONG active;  // from active level 3
     } cases[] = {{nullptr, 3, 3}, {u"2", 2, 2}, {u"0", 0, 0}, {u"12", 12, 3}, {u"40", 16, 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? plat::ToUtf8(c.value) : "absent");
+        SCOPED_TRACE(c.value ? testkit::Utf8(c.value) : "absent");
         DeleteFileW(ModelIni().c_str());
         if (c.value) SetRequestedLevel(c.value);
         ApiSetActiveLevel(3);

@@ -186,7 +186,7 @@ TEST_F(ApiTest, DefaultPresetsAreInstalledFromLevel11) {
     WCHAR folder[CMN_PATH_CCH] = {};
     ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx), 0u);
     std::u16string list = std::u16string(folder) + u"\\defaults.ini";
-    const std::string language = plat::ToUtf8(StgGetLanguageCode(ctx));
+    const std::string language = testkit::Utf8(StgGetLanguageCode(ctx));
     // The installing import passes over the first listed file (the driver's own defaults).
     WriteFile(u"C:\\u\\d1.qsd", "[" + language + "]\r\nsetname=one\r\n");
     WriteFile(u"C:\\u\\d2.qsd", "[" + language + "]\r\nsetname=two\r\n");

@@ -116,7 +116,7 @@ TEST_F(JobControlTest, FunctionBitsOfTheModelIni) {
     } cases[] = {{u"0", FALSE, FALSE, FALSE}, {u"1", TRUE, FALSE, FALSE}, {u"6", FALSE, TRUE, TRUE},
                  {u"7", TRUE, TRUE, TRUE},    {u"8", FALSE, FALSE, FALSE}, {nullptr, FALSE, FALSE, FALSE}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.flags ? plat::ToUtf8(c.flags) : "absent");
+        SCOPED_TRACE(c.flags ? testkit::Utf8(c.flags) : "absent");
         WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIFunc1", c.flags, ModelIni().c_str());
         EXPECT_EQ(ApiIsFuncBit0On(ctx_), c.bit0);
         EXPECT_EQ(ApiIsFuncBit1On(ctx_), c.bit1);

@@ -48,7 +48,7 @@ TEST_F(ApiTest, RequestedLevelComesFromTheModelIni) {
         LONG level;
     } cases[] = {{nullptr, 3}, {u"40", 16}, {u"99", 16}, {u"16", 16}, {u"9", 9}, {u"2", 2}, {u"-1", 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? plat::ToUtf8(c.value) : "absent");
+        SCOPED_TRACE(c.value ? testkit::Utf8(c.value) : "absent");
         DeleteFileW(ModelIni().c_str());
         if (c.value) SetRequestedLevel(c.value);
         EXPECT_EQ(api.CheckAPIVer("P1"), c.level);

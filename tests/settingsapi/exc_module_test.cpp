@@ -179,7 +179,7 @@ TEST_F(ExcModuleTest, DriverDevmodeInTheAnsiLayout) {
     const std::u16string longName = u"A printer whose name has forty character";
     ASSERT_EQ(longName.size(), 40u);
     AddPrinter(longName);
-    const std::string ansiName = plat::ToUtf8(longName);
+    const std::string ansiName = testkit::Utf8(longName);
     ASSERT_EQ(exc.GetDriverDevmode(ansiName.c_str(), 1, 2000, dm.data(), &length), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(dm.data()), 31), ansiName.substr(0, 31));
     EXPECT_EQ(dm[31], 0);
@@ -195,7 +195,7 @@ TEST_F(ExcModuleTest, IniFileNameInTheCommonSettingsFolder) {
     ConflictApi& exc = Load();
     LONG length = 0;
     char buffer[MAX_PATH] = {};
-    const std::string expected = plat::ToUtf8(persisttest::kSettingsIni);
+    const std::string expected = testkit::Utf8(persisttest::kSettingsIni);
     EXPECT_EQ(exc.GetIniFileName("P1", 3, buffer, &length), 1);
     EXPECT_EQ(length, LONG(expected.size() + 1));
     EXPECT_EQ(buffer[0], 0);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/ddi/engine.h"
+#include "platform/internal.h"
 
 namespace testkit {
 
@@ -95,6 +96,10 @@ std::string ReadHostFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+std::string Utf8(std::u16string_view s) { return plat::ToUtf8(s); }
+
+std::u16string Utf16(std::string_view s) { return plat::FromUtf8(s); }
 
 ::testing::AssertionResult BytesEqual(const void* actual, const void* expected, size_t size) {
     auto* a = static_cast<const unsigned char*>(actual);

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/internal.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
@@ -70,5 +69,9 @@ inline int ExitStatus(pid_t pid) {
 
 // Reads a whole host file ("" when missing).
 std::string ReadHostFile(const std::string& path);
+
+// UTF-8 of UTF-16 text and back, lossless, as the platform converts paths and names.
+std::string Utf8(std::u16string_view s);
+std::u16string Utf16(std::string_view s);
 
 }  // namespace testkit

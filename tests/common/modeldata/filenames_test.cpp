@@ -27,7 +27,7 @@ TEST(FileNamePartsTest, NameExtensionAndBaseOfPaths) {
         {u".htm", u".htm", u"htm", 3, 0},
     };
     for (const PartCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << plat::ToUtf8(c.path));
+        SCOPED_TRACE(testing::Message() << testkit::Utf8(c.path));
         EXPECT_EQ(Str(CmnGetFileNamePart(static_cast<LPCWSTR>(c.path))), c.namePart);
         int length = -1;
         EXPECT_EQ(Str(CmnGetFileExtension(static_cast<LPCWSTR>(c.path), &length)), c.extension);
@@ -46,7 +46,7 @@ TEST(FileNamePartsTest, ShortExtensionNeedsABaseNameAndOneToThreeCharacters) {
         {u"a.", FALSE},       {u"C:\\x.y\\b.q", TRUE},    {u"a.b.qst", TRUE},
     };
     for (auto [path, expected] : cases) {
-        EXPECT_EQ(CmnHasShortExtension(path), expected) << plat::ToUtf8(path);
+        EXPECT_EQ(CmnHasShortExtension(path), expected) << testkit::Utf8(path);
         EXPECT_EQ(CmnIsDataFileName(path), expected ? 1 : 0);
     }
 }

@@ -73,7 +73,7 @@ TEST_F(FilesTest, CompareTimesByMode) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CmnCompareFileTimes(u"C:\\d\\a", c.second, c.mode), c.expected)
-            << plat::ToUtf8(c.second) << " mode " << c.mode;
+            << testkit::Utf8(c.second) << " mode " << c.mode;
     }
 }
 

@@ -107,7 +107,7 @@ TEST_F(FoldersTest, ServedPrinterFolderAcceptsOnlyItsSafeForms) {
         {u"C:\\afile", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(plat::ToUtf8(c.value));
+        SCOPED_TRACE(testkit::Utf8(c.value));
         SetText(served_, u"_VDLXDirectoryClient", c.value);
         EXPECT_EQ(Common(served_), c.folder ? c.folder : u"C:\\_vdlx");
         WCHAR out[CMN_PATH_CCH] = {};
@@ -305,7 +305,7 @@ TEST_F(FoldersTest, OutOfMemoryAnywhereGivesTheAnswerOrAFailure) {
         for (int k = 0; k < kOperations; ++k) {
             std::u16string answer(got[k]);
             EXPECT_TRUE(answer.empty() || answer == good[k] || answer == fallback[k])
-                << "allocation " << n << ", operation " << k << ": " << plat::ToUtf8(answer);
+                << "allocation " << n << ", operation " << k << ": " << testkit::Utf8(answer);
         }
     }
 }
@@ -328,7 +328,7 @@ TEST_F(FoldersTest, ModeOneExpansionUsesTheDriverAndSettingsFolders) {
     for (const auto& [path, expected] : cases) {
         WCHAR buffer[CMN_PATH_CCH] = {};
         std::u16string(path).copy(buffer, CMN_PATH_CCH);
-        EXPECT_TRUE(CmnExpandPath(buffer, CMN_PATH_CCH, 1, &c.ctx)) << plat::ToUtf8(path);
+        EXPECT_TRUE(CmnExpandPath(buffer, CMN_PATH_CCH, 1, &c.ctx)) << testkit::Utf8(path);
         EXPECT_EQ(std::u16string(buffer), expected);
     }
 }

@@ -48,7 +48,7 @@ protected:
         if (h == INVALID_HANDLE_VALUE) return names;
         do {
             std::u16string name(d.cFileName);
-            if (name != u"." && name != u"..") names.push_back(plat::ToUtf8(name));
+            if (name != u"." && name != u"..") names.push_back(testkit::Utf8(name));
         } while (FindNextFileW(h, &d));
         FindClose(h);
         return names;
@@ -146,7 +146,7 @@ TEST_F(IniImageTest, NumbersReadAsTheLeadingDigits) {
         int value;
     } cases[] = {{u"A", 12}, {u"B", -5}, {u"C", 99}, {u"D", 7}, {u"E", 99}};
     DWORD position = 0;
-    for (const auto& c : cases) EXPECT_EQ(CmnIniImageGetInt(c.key, 99, s, &position), c.value) << plat::ToUtf8(c.key);
+    for (const auto& c : cases) EXPECT_EQ(CmnIniImageGetInt(c.key, 99, s, &position), c.value) << testkit::Utf8(c.key);
 }
 
 TEST_F(IniImageTest, LoadingNeedsADrivePathAndCreatesAMissingFile) {
@@ -157,7 +157,7 @@ TEST_F(IniImageTest, LoadingNeedsADrivePathAndCreatesAMissingFile) {
     EXPECT_TRUE(Exists(u"C:\\_vdlx\\new.ini"));
     EXPECT_TRUE(CmnFreeIniImage(image));
     for (const char16_t* path : {u"rel\\x.ini", u"", u"\\\\server\\share\\x.ini"}) {
-        EXPECT_EQ(CmnLoadIniImage(path, 0), nullptr) << plat::ToUtf8(path);
+        EXPECT_EQ(CmnLoadIniImage(path, 0), nullptr) << testkit::Utf8(path);
     }
     EXPECT_EQ(CmnLoadIniImage(nullptr, 0), nullptr);
     EXPECT_EQ(CmnLoadIniImage(u"C:\\nofolder\\x.ini", 0), nullptr);
@@ -207,7 +207,7 @@ TEST_F(IniImageTest, SectionTextGrowsPastItsFirstSizeOrFailsWhole) {
     DWORD position = 0;
     std::u16string value(1000, u'v');
     for (int i = 0; i < 100; ++i) {
-        std::u16string key = u"Key" + plat::FromUtf8(std::to_string(i));
+        std::u16string key = u"Key" + testkit::Utf16(std::to_string(i));
         ASSERT_TRUE(CmnIniImageAddKey(&position, key.c_str(), value.c_str(), &text)) << i;
     }
     EXPECT_GT(text.capacity, 32768u);

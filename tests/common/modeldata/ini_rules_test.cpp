@@ -33,8 +33,8 @@ protected:
         MakeDirs(u"C:\\_vdlx");
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
-        printer_name_ = plat::ToUtf8(CmnGetPrinterName(ctx_));
-        language_ = plat::ToUtf8(StgCopyLanguageCode(ctx_));
+        printer_name_ = testkit::Utf8(CmnGetPrinterName(ctx_));
+        language_ = testkit::Utf8(StgCopyLanguageCode(ctx_));
     }
     void TearDown() override {
         ExtSetModuleTableForTest(nullptr, 0);
@@ -158,7 +158,7 @@ TEST_F(IniRulesTest, TheDemoPrinterJudgesFilesByItsConditionOptions) {
 }
 
 TEST_F(IniRulesTest, DisableHidesAFileFromTheNamedDriverOnly) {
-    std::string driver = plat::ToUtf8(CmnGetDriverName(ctx_));
+    std::string driver = testkit::Utf8(CmnGetDriverName(ctx_));
     const struct {
         std::string section;
         int enabled;
@@ -192,14 +192,14 @@ TEST_F(IniRulesTest, TheTintBlockSettingRefusesWatermarkedCompanionFiles) {
         {1, u"C:\\_vdlx\\off", 0},     {1, nullptr, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path ? plat::ToUtf8(c.path) : "null");
+        SCOPED_TRACE(c.path ? testkit::Utf8(c.path) : "null");
         StgSetItemValue(ctx_, 540, c.tintBlock);
         EXPECT_EQ(CmnIsFileAllowedForModel(c.path, ctx_), c.allowed);
     }
 }
 
 TEST_F(IniRulesTest, AFileThatFailsItsRulesIsNotOffered) {
-    std::string driver = plat::ToUtf8(CmnGetDriverName(ctx_));
+    std::string driver = testkit::Utf8(CmnGetDriverName(ctx_));
     WriteFile(kFile, "[disable]\r\n" + driver + "=1\r\n");
     EXPECT_EQ(CmnCheckSettingsFile(kFile, ctx_), CMN_FILE_NOT_FOR_DRIVER);
     EXPECT_EQ(CmnAddSettingsFileEntry(nullptr, kFile, u"A", u"c", 0x40, ctx_), 0);

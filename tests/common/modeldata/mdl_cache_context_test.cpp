@@ -71,7 +71,7 @@ TEST_F(ModelContextTest, AThousandContextsOfTwoHundredFiftyPrintersOverFourModel
         InstallModel(u"Model " + std::u16string(1, char16_t(u'A' + m)), files[m], Demo());
     std::vector<std::pair<HANDLE, int>> printers;
     for (int p = 0; p < 250; ++p) {
-        HANDLE h = AddPrinterOf(plat::FromUtf8("Printer " + std::to_string(p)), u"Model " + std::u16string(1, char16_t(u'A' + p % 4)));
+        HANDLE h = AddPrinterOf(testkit::Utf16("Printer " + std::to_string(p)), u"Model " + std::u16string(1, char16_t(u'A' + p % 4)));
         ASSERT_NE(h, nullptr) << p;
         printers.push_back({h, p % 4});
     }

@@ -54,7 +54,7 @@ TEST_F(PathsTest, DotDotGroupsClimbFromTheSystemFolder) {
     WCHAR out[CMN_PATH_CCH];
     for (auto [path, expected] : cases) {
         EXPECT_EQ(std::u16string(CmnBuildSystemRelativePath(out, CMN_PATH_CCH, path)), expected)
-            << plat::ToUtf8(path);
+            << testkit::Utf8(path);
     }
     // The system folder (19 characters) must fit as well as the result.
     EXPECT_EQ(std::u16string(CmnBuildSystemRelativePath(out, 20, u"..\\x")), u"C:\\Windows\\x");
@@ -84,7 +84,7 @@ TEST_F(PathsTest, ExpansionInModeZeroUsesTheWindowsAndSystemFolders) {
     };
     for (auto [path, expected] : cases) {
         BOOL ok = FALSE;
-        EXPECT_EQ(Expand(path, 0, &ok), expected) << plat::ToUtf8(path);
+        EXPECT_EQ(Expand(path, 0, &ok), expected) << testkit::Utf8(path);
         EXPECT_TRUE(ok);
     }
 }
@@ -123,7 +123,7 @@ TEST_F(PathsTest, SystemMarkers) {
     for (const auto& c : cases) {
         WCHAR buffer[CMN_PATH_CCH] = {};
         std::u16string(c.path).copy(buffer, CMN_PATH_CCH);
-        EXPECT_EQ(CmnExpandSystemPath(buffer, CMN_PATH_CCH, nullptr), c.result) << plat::ToUtf8(c.path);
+        EXPECT_EQ(CmnExpandSystemPath(buffer, CMN_PATH_CCH, nullptr), c.result) << testkit::Utf8(c.path);
         EXPECT_EQ(std::u16string(buffer), c.expected);
     }
 }

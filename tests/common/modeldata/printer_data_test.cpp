@@ -286,7 +286,7 @@ TEST_F(CustomMediaTest, NoStoredCountLeavesTheItemsReset) {
 TEST_F(CustomMediaTest, StoredCountIsClampedToTheRowsThatExist) {
     SettingsContext* ctx = Keep();
     std::vector<Slot> many;
-    for (int i = 0; i < 16; ++i) many.push_back({DWORD(257 + i), u"m" + plat::FromUtf8(std::to_string(i)), 0});
+    for (int i = 0; i < 16; ++i) many.push_back({DWORD(257 + i), u"m" + testkit::Utf16(std::to_string(i)), 0});
     Fill(ctx, many);
     ASSERT_TRUE(CmnSaveCustomMedia(printer_, ctx));
     const struct {
@@ -302,7 +302,7 @@ TEST_F(CustomMediaTest, StoredCountIsClampedToTheRowsThatExist) {
         SetBinary(u"CustomMediaData", block.data(), c.records * 268);
         ASSERT_TRUE(CmnLoadCustomMedia(printer_, ctx));
         EXPECT_EQ(StgGetItemValue(ctx, 1494, nullptr), c.expected);
-        EXPECT_EQ(Read(ctx, int(c.expected) - 1).name, u"m" + plat::FromUtf8(std::to_string(c.expected - 1)));
+        EXPECT_EQ(Read(ctx, int(c.expected) - 1).name, u"m" + testkit::Utf16(std::to_string(c.expected - 1)));
         if (c.expected < 16) {
             EXPECT_EQ(Read(ctx, int(c.expected)).name, u"");
         }
@@ -324,7 +324,7 @@ protected:
         WriteFile(u"C:\\info\\user.ini", "[Common]\r\nSectionName=" + choice +
                                              "\r\n[P1]\r\nFunction1=9\r\nFunction8=5\r\n"
                                              "[user]\r\nFunction8=6\r\n[" +
-                                             plat::ToUtf8(commontest::kDriver) + "]\r\nFunction8=7\r\n");
+                                             testkit::Utf8(commontest::kDriver) + "]\r\nFunction8=7\r\n");
     }
     std::vector<DWORD> Functions(SettingsContext* ctx) {
         std::vector<DWORD> values;

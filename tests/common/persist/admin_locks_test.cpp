@@ -19,7 +19,7 @@ protected:
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
         ASSERT_EQ(std::u16string(CmnGetSettingsIniPath(ctx_)), kIni);
-        printer_name_ = plat::ToUtf8(CmnGetPrinterName(ctx_));
+        printer_name_ = testkit::Utf8(CmnGetPrinterName(ctx_));
     }
 
     // The settings INI lists the files as presets (or quality lists).
@@ -28,7 +28,7 @@ protected:
         text += std::string(quality ? "QualityCount=" : "Count=") + std::to_string(files.size()) + "\r\n";
         for (size_t i = 0; i < files.size(); ++i) {
             text += std::string(quality ? "QualityList" : "PresetList") + std::to_string(i) + "=" +
-                    plat::ToUtf8(files[i]) + "\r\n";
+                    testkit::Utf8(files[i]) + "\r\n";
         }
         WriteFile(kIni, text);
     }
@@ -116,7 +116,7 @@ TEST_F(AdminLocksTest, EveryLockReachesItsSettingsInEveryPreset) {
     StgBroadcastEvent(ctx_, 59, nullptr);
     for (const char16_t* file : {u"C:\\_vdlx\\a.qsr", u"C:\\_vdlx\\b.qsr"}) {
         for (const auto& [item, key] : items) {
-            SCOPED_TRACE(plat::ToUtf8(key));
+            SCOPED_TRACE(testkit::Utf8(key));
             EXPECT_EQ(Key(file, key), item == 56 || item == 58 ? u"1" : u"2");
             EXPECT_EQ(Key(file, std::u16string(key) + u"Lock"), item == 56 || item == 58 ? u"0" : u"1");
         }
@@ -134,7 +134,7 @@ TEST_F(AdminLocksTest, ListEntriesOutsideTheSettingsFoldersAreLeftAlone) {
     Set(10419, 1);
     Set(13, 7);
     for (const auto& path : outside) {
-        SCOPED_TRACE(plat::ToUtf8(path));
+        SCOPED_TRACE(testkit::Utf8(path));
         ListFiles({path});
         StgBroadcastEvent(ctx_, 59, nullptr);
         EXPECT_EQ(ReadFile(u"C:\\other\\a.qsr"), before);
@@ -154,7 +154,7 @@ TEST_F(AdminLocksTest, TheResolutionLockCarriesItsDotsPerInch) {
         {u"qdmDstResolutionW", u"1200"},      {u"qdmDstResolutionWLock", u"300"},
         {u"qdmDstResolutionH", u"1200"},      {u"qdmDstResolutionHLock", u"300"},
     };
-    for (const auto& [key, value] : locked) EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", key), value) << plat::ToUtf8(key);
+    for (const auto& [key, value] : locked) EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", key), value) << testkit::Utf8(key);
 
     // Lifted while the context holds another resolution: all three come back.
     Set(10425, 0);
@@ -165,7 +165,7 @@ TEST_F(AdminLocksTest, TheResolutionLockCarriesItsDotsPerInch) {
         {u"qdmDstResolutionW", u"300"},       {u"qdmDstResolutionWLock", kAbsent},
         {u"qdmDstResolutionH", u"300"},       {u"qdmDstResolutionHLock", kAbsent},
     };
-    for (const auto& [key, value] : lifted) EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", key), value) << plat::ToUtf8(key);
+    for (const auto& [key, value] : lifted) EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", key), value) << testkit::Utf8(key);
 }
 
 TEST_F(AdminLocksTest, LiftingAResolutionLockThatEqualsTheBackupRemovesOnlyItsBackup) {
@@ -256,7 +256,7 @@ TEST_F(AdminLocksTest, TheSnapshotShowsTheLockedValues) {
 // ---- Modules 1, 6 and 9 ----
 
 TEST_F(AdminLocksTest, TheStampCommandSavesOnlyAListedSelectedStamp) {
-    std::string code = plat::ToUtf8(StgGetLanguageCode(ctx_));
+    std::string code = testkit::Utf8(StgGetLanguageCode(ctx_));
     WriteFile(kIni, "[" + code + "]\r\nStampCount=3\r\n");
     const struct {
         uint64_t on;
@@ -268,7 +268,7 @@ TEST_F(AdminLocksTest, TheStampCommandSavesOnlyAListedSelectedStamp) {
         Set(60, c.on);
         Set(118, c.stamp);
         EXPECT_EQ(ExtStampCommand(ctx_, 327, nullptr), 1);
-        std::u16string section = u"Stamp" + plat::FromUtf8(std::to_string(c.stamp)) + StgGetLanguageCode(ctx_);
+        std::u16string section = u"Stamp" + testkit::Utf16(std::to_string(c.stamp)) + StgGetLanguageCode(ctx_);
         WCHAR out[64] = {};
         GetPrivateProfileSectionW(section.c_str(), out, 64, kIni);
         EXPECT_EQ(out[0] != 0, c.saved);

@@ -23,7 +23,7 @@ struct Page {
 
 std::ostream& operator<<(std::ostream& os, const Page& p) {
     return os << "{" << p.page << " kind " << int(p.kind) << " tray " << p.tray << " print " << int(p.print) << " '"
-              << plat::ToUtf8(p.range) << "'}";
+              << testkit::Utf8(p.range) << "'}";
 }
 
 class ChapterPagesTest : public persisttest::PersistTest {
@@ -246,7 +246,7 @@ TEST_F(ChapterPagesTest, WritingStopsAtTheFirstUnusedEntryAndLowersTheCount) {
         {u"wdmChapterPageRange2", u"5-9"}, {u"wdmChapterPage3", u"0"},    {u"wdmChapterPageRange3", u""},
         {u"wdmChapterPage4", u"<absent>"},
     };
-    for (const auto& k : keys) EXPECT_EQ(IniText(Ini(), k.key), k.value) << plat::ToUtf8(k.key);
+    for (const auto& k : keys) EXPECT_EQ(IniText(Ini(), k.key), k.value) << testkit::Utf8(k.key);
 
     // Read back into a list that held more.
     ExtClearChapters(ctx_);
@@ -262,7 +262,7 @@ TEST_F(ChapterPagesTest, ASettingsFileCannotMakeTheListRunPastItsArray) {
     // The array was made for item 994 = 10.
     ASSERT_EQ(Add(3), 0);
     ASSERT_EQ(ctx_->state->chapterCount, 11);
-    std::string text = "[" + plat::ToUtf8(Section()) + "]\r\n";
+    std::string text = "[" + testkit::Utf8(Section()) + "]\r\n";
     for (int n = 1; n <= 40; ++n) {
         text += "wdmChapterPage" + std::to_string(n) + "=" + std::to_string(n * 2) + "\r\n";
         text += "wdmChapterPageRange" + std::to_string(n) + "=123456789012345678901234567890\r\n";

@@ -22,7 +22,7 @@ protected:
         // The controls the dialogs bind to the work items and the selector.
         Bind(4011, {{2823, kNameItem}, {2825, kProfileItem}});
         Bind(4010, {{2256, kSelector}});
-        lang_ = plat::ToUtf8(StgGetLanguageCode(ctx_));
+        lang_ = testkit::Utf8(StgGetLanguageCode(ctx_));
     }
 
     void Bind(WORD dialogId, std::initializer_list<std::pair<WORD, WORD>> controls) {
@@ -272,7 +272,7 @@ TEST_F(CmmFavouritesTest, TheProfileJudgementOfTheInterfaceModuleReadsTheProfile
         {u"C:\\_vdlx\\short.icc", 0},    {u"C:\\_vdlx\\missing.icc", 0}, {u"", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(plat::ToUtf8(c.path));
+        SCOPED_TRACE(testkit::Utf8(c.path));
         SetText(kProfileItem, c.path);
         CmnSetFlavourForTest(CMN_FLAVOUR_UI);
         EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), c.ui);

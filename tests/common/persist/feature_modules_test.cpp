@@ -87,7 +87,7 @@ protected:
     void WriteCmm(int count, int max) {
         SettingsContext* probe = Keep();
         std::u16string section = StgGetLanguageCode(probe);
-        std::string text = "[" + plat::ToUtf8(section) + "]\r\nCmmCount=" + std::to_string(count) + "\r\n";
+        std::string text = "[" + testkit::Utf8(section) + "]\r\nCmmCount=" + std::to_string(count) + "\r\n";
         if (max >= 0) text += "CmmMax=" + std::to_string(max) + "\r\n";
         WriteFile(u"C:\\_vdlx\\Durno.ini", text);
     }

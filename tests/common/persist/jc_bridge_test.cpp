@@ -55,7 +55,7 @@ struct Recorder {
 Recorder* g_rec = nullptr;
 
 DWORD WINAPI RecOpen(LPCWSTR printer, HANDLE* session) {
-    g_rec->calls.push_back({"open:" + plat::ToUtf8(printer), 0, 0, {}});
+    g_rec->calls.push_back({"open:" + testkit::Utf8(printer), 0, 0, {}});
     if (g_rec->openAnswer) return g_rec->openAnswer;
     *session = reinterpret_cast<HANDLE>(0x5e55);
     return 0;
@@ -298,7 +298,7 @@ TEST_F(JcTest, DriverVersionIsOfferedToTheModulesBeforeItIsSent) {
     table[0].event = [](SettingsContext*, int32_t event, void* param, void*) -> int {
         if (event != JC_EXT_EVENT_DRIVER_VERSION) return 0;
         auto* offer = static_cast<JcDriverVersionOffer*>(param);
-        order->push_back("event57:" + std::to_string(offer->chars) + ":" + plat::ToUtf8(offer->text));
+        order->push_back("event57:" + std::to_string(offer->chars) + ":" + testkit::Utf8(offer->text));
         std::u16string mine = u"7.60.1";
         std::memcpy(offer->text, mine.c_str(), (mine.size() + 1) * 2);
         order->push_back(std::to_string(g_rec->calls.size()));

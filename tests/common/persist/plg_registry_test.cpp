@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/persist/plg_registry.h"
-#include "outside/uictrl/uictrl_api.h"
+#include "interfaces/uictrl_api.h"
 #include "tests/common/persist/persist_fixture.h"
 
 namespace {
@@ -23,7 +23,7 @@ protected:
         PersistTest::SetUp();
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
-        folder_ = plat::ToUtf8(DriverFolder());
+        folder_ = testkit::Utf8(DriverFolder());
         folder_.pop_back();  // without its "\"
     }
 

@@ -102,7 +102,7 @@ TEST_F(PrinterItemsTest, SettingsIniItemsRoundTripInTheirTextForms) {
 // since the last load.
 TEST_F(PrinterItemsTest, ReloadFindsKeysAsTheProfileReadsThem) {
     std::u16string manyKeys;
-    for (int i = 0; i < 400; ++i) manyKeys += u"qdmUnusedKeyNumber" + plat::FromUtf8(std::to_string(i)) + u"=1\r\n";
+    for (int i = 0; i < 400; ++i) manyKeys += u"qdmUnusedKeyNumber" + testkit::Utf16(std::to_string(i)) + u"=1\r\n";
     const struct {
         const char* what;
         std::u16string section;  // the printer's section as the file holds it
@@ -120,7 +120,7 @@ TEST_F(PrinterItemsTest, ReloadFindsKeysAsTheProfileReadsThem) {
     for (const auto& r : rows) {
         // Loaded once before the file changes, so that only a fresh read finds the keys.
         ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
-        WriteFile(kSettingsIni, plat::ToUtf8(r.section));
+        WriteFile(kSettingsIni, testkit::Utf8(r.section));
         StgSetItemValue(ctx, 209, 0);
         StgSetItemValue(ctx, 348, 0);
         ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
@@ -242,10 +242,10 @@ TEST_F(PrinterItemsTest, SavesThatWouldChangeNothingWriteNothing) {
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", key, nullptr, kSettingsIni));
     for (int block : {int(IB_DEVMODE), int(IB_EXTENDED), -1}) ASSERT_TRUE(PrsSaveItems(printer_, fresh, block, 0));
     for (const char16_t* key : {u"PrnMethod", u"FrontFunc", u"OverlayDataPath"})
-        EXPECT_EQ(Ini(kSettingsIni, u"P1", key), u"(absent)") << plat::ToUtf8(key);
+        EXPECT_EQ(Ini(kSettingsIni, u"P1", key), u"(absent)") << testkit::Utf8(key);
     StgSetItemValue(fresh, 209, Get(fresh, 209) ^ 1);
     ASSERT_TRUE(PrsSaveItems(printer_, fresh, IB_DEVMODE, 0));
-    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"PrnMethod"), plat::FromUtf8(std::to_string(Get(fresh, 209))));
+    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"PrnMethod"), testkit::Utf16(std::to_string(Get(fresh, 209))));
     EXPECT_EQ(Ini(kSettingsIni, u"P1", u"FrontFunc"), u"(absent)");
     ASSERT_TRUE(PrsSaveItems(printer_, fresh, IB_DEVMODE, PRS_SAVE_ALWAYS));
     EXPECT_NE(Ini(kSettingsIni, u"P1", u"FrontFunc"), u"(absent)");

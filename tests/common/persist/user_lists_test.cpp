@@ -61,7 +61,7 @@ protected:
         return out;
     }
     std::u16string Lang(const std::u16string& prefix) { return prefix + language_; }
-    static std::u16string Num(int n) { return plat::FromUtf8(std::to_string(n)); }
+    static std::u16string Num(int n) { return testkit::Utf16(std::to_string(n)); }
     // The list section's key.
     void SetList(const std::u16string& key, const std::u16string& value) { SetIni(kSettingsIni, u"P1", key, value); }
     std::u16string List(const std::u16string& key) { return Ini(kSettingsIni, u"P1", key); }
@@ -123,7 +123,7 @@ TEST_F(UserListsTest, APresetIsLoadedFromItsFileAndItsImageCaptured) {
 }
 
 TEST_F(UserListsTest, APresetKeepsItsStampOnlyWhileTheStampExists) {
-    WriteFile(kSettingsIni, "[" + plat::ToUtf8(language_) + "]\r\nStampCount=3\r\n");
+    WriteFile(kSettingsIni, "[" + testkit::Utf8(language_) + "]\r\nStampCount=3\r\n");
     SetList(u"PresetList0", kPreset0);
     SetList(u"Count", u"1");
     const struct {
@@ -274,7 +274,7 @@ TEST_F(UserListsTest, TheCompanionOfAQualityListComesFromTheSettingsFolder) {
 // ---- Stamps ----
 
 TEST_F(UserListsTest, AStampIsSavedInItsOwnSectionAndAppliedFromIt) {
-    WriteFile(kSettingsIni, "[" + plat::ToUtf8(language_) + "]\r\nStampCount=3\r\n");
+    WriteFile(kSettingsIni, "[" + testkit::Utf8(language_) + "]\r\nStampCount=3\r\n");
     Set(1022, 4000);
     PrsSaveStamp(ctx_, 256);
     EXPECT_EQ(Ini(kSettingsIni, language_, u"StampCount"), u"3");
@@ -367,7 +367,7 @@ TEST_F(UserListsTest, AUserSizeIsSavedAndLoadedInItsSectionAndCopiedToItsOwnItem
 }
 
 TEST_F(UserListsTest, TheSlotsAreFilledOncePerContextWithoutTouchingTheItems) {
-    std::string code = plat::ToUtf8(language_);
+    std::string code = testkit::Utf8(language_);
     WriteFile(kSettingsIni, "[FreeSize0" + code + "]\r\nQstVersion=322\r\nwdmFreeSizeName=Card\r\nwdmFreeSizeWidth=6000\r\n"
                             "wdmFreeSizeLength=9000\r\nwdmFreeSizeTray=2\r\nwdmFreeSizeOrient=1\r\n[FreeSize9" + code +
                             "]\r\nQstVersion=322\r\nwdmFreeSizeName=Banner\r\nwdmFreeSizeWidth=10000\r\n"
@@ -447,7 +447,7 @@ TEST_F(UserListsTest, SlotsAndItemsCopyIntoEachOther) {
 // ---- Through a settings file ----
 
 TEST_F(UserListsTest, APlainSaveWritesTheSelectedUserListsAndLeavesTheSettingsAlone) {
-    std::string code = plat::ToUtf8(language_);
+    std::string code = testkit::Utf8(language_);
     // Stamp 1 uses font 300; quality list 0 sets colour 2; user size 3 is a postcard.
     WriteFile(kSettingsIni, "[" + code + "]\r\nStampCount=2\r\n[Stamp1" + code +
                                 "]\r\nQstVersion=322\r\nwdmWmFont=300\r\n[FreeSize3" + code +
@@ -554,16 +554,16 @@ protected:
     }
     // A listed settings file with its name and comment under the language section.
     std::u16string Listed(const std::u16string& path, const std::string& name, const std::string& extra = "") {
-        WriteFile(path, "[" + plat::ToUtf8(language_) + "]\r\nsetname=" + name + "\r\nsetcomment=about " + name +
+        WriteFile(path, "[" + testkit::Utf8(language_) + "]\r\nsetname=" + name + "\r\nsetcomment=about " + name +
                             "\r\n" + extra);
         return path;
     }
     // The list file naming the given paths (count: "NumDeficonfiles", -1 = as many).
     void ListFile(const std::vector<std::u16string>& paths, int count = -1, const std::u16string& at = u"") {
-        std::string text = "[" + plat::ToUtf8(language_) + "]\r\nNumDeficonfiles=" +
+        std::string text = "[" + testkit::Utf8(language_) + "]\r\nNumDeficonfiles=" +
                            std::to_string(count < 0 ? int(paths.size()) : count) + "\r\n";
         for (size_t i = 0; i < paths.size(); ++i)
-            text += "Deficonfiles" + std::to_string(i + 1) + "=" + plat::ToUtf8(paths[i]) + "\r\n";
+            text += "Deficonfiles" + std::to_string(i + 1) + "=" + testkit::Utf8(paths[i]) + "\r\n";
         WriteFile(at.empty() ? list_ : at, text);
     }
     std::vector<std::u16string> Presets() {
@@ -613,7 +613,7 @@ TEST_F(DefaultPresetsTest, TheIndexStopsAtSixteenEntries) {
 }
 
 TEST_F(DefaultPresetsTest, FilesRefusedByTheirRulesAreNotAdded) {
-    std::string driver = plat::ToUtf8(CmnGetDriverName(ctx_));
+    std::string driver = testkit::Utf8(CmnGetDriverName(ctx_));
     ListFile({Listed(u"C:\\u\\a.qsd", "a"), Listed(u"C:\\u\\b.qsd", "b", "[disable]\r\n" + driver + "=1\r\n"),
               Listed(u"C:\\u\\c.qsd", "c", "[disable]\r\nOther Driver=1\r\n")});
     EXPECT_EQ(PrsImportPresetFiles(list_.c_str(), language_.c_str(), 0x141, ctx_, 0, nullptr), 1);
@@ -667,7 +667,7 @@ TEST_F(DefaultPresetsTest, EntriesAreFoundByTheFirstEightCharactersOfTheirNames)
     } cases[] = {{u"C:\\x\\PRESET01A.qsr", TRUE, 1}, {u"C:\\x\\preset02A.qsr", FALSE, -1},
                  {u"other.qst", TRUE, 0}, {u"C:\\x\\othe.qsd", FALSE, -1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(plat::ToUtf8(c.file));
+        SCOPED_TRACE(testkit::Utf8(c.file));
         int index = -1;
         EXPECT_EQ(PrsFindPresetEntry(c.file, 2, entries, &index), c.found);
         EXPECT_EQ(index, c.index);

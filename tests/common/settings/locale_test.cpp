@@ -2,7 +2,6 @@
 // authentication texts and the language table.
 #include <gtest/gtest.h>
 
-#include "platform/internal.h"
 #include "tests/common/settings/settings_fixture.h"
 
 namespace {
@@ -103,7 +102,7 @@ TEST(LanguageTable, IdsCodesAndWindowsLanguages) {
         {u"xx", 1, u"us"},  {nullptr, 1, u"us"}, {u"", 1, u"us"},  {u"rus", 1, u"us"},
     };
     for (const auto& c : codes) {
-        EXPECT_EQ(StgLanguageIdFromCode(c.code), c.id) << plat::ToUtf8(Text(c.code));
+        EXPECT_EQ(StgLanguageIdFromCode(c.code), c.id) << testkit::Utf8(Text(c.code));
         EXPECT_EQ(Text(StgNormalizeLanguageCode(c.code)), c.normal);
     }
     EXPECT_EQ(Text(StgLanguageCodeFromId(19)), u"us");
@@ -143,8 +142,8 @@ TEST(LanguageTable, FileNamesCarryTheCodeInFrontOfTheExtension) {
         {nullptr, 1, u"us"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StgLanguageIdFromFileName(c.name, nullptr), c.id) << plat::ToUtf8(Text(c.name));
-        EXPECT_EQ(Text(StgLanguageCodeFromFileName(c.name, nullptr)), c.code) << plat::ToUtf8(Text(c.name));
+        EXPECT_EQ(StgLanguageIdFromFileName(c.name, nullptr), c.id) << testkit::Utf8(Text(c.name));
+        EXPECT_EQ(Text(StgLanguageCodeFromFileName(c.name, nullptr)), c.code) << testkit::Utf8(Text(c.name));
     }
 }
 

@@ -42,7 +42,7 @@ TEST_F(ModuleEntryTest, EachModuleAttachesAndDetaches) {
     } modules[] = {{"vdlxexc.dll", 2}, {"vdlxgr.dll", 2}, {"vdlxui.dll", 0}};
     for (const auto& m : modules) {
         SCOPED_TRACE(m.name);
-        std::u16string win = u"C:\\Drivers\\" + plat::FromUtf8(m.name);
+        std::u16string win = u"C:\\Drivers\\" + testkit::Utf16(m.name);
         std::error_code ec;
         std::filesystem::copy_file(testkit::BuildDir() + "/lib/" + m.name, Host(win), ec);
         ASSERT_FALSE(ec) << ec.message();

@@ -330,7 +330,7 @@ TEST_F(BitmapFileTest, OnlyAnInfoHeaderBitmapIsHandedOut) {
 
     for (const char16_t* path : {u"C:\\pics\\core.bmp", u"C:\\pics\\short.bmp", u"C:\\pics\\missing.bmp"}) {
         file = 0;
-        EXPECT_FALSE(StgOpenBitmapFile(path, &file)) << plat::ToUtf8(path);
+        EXPECT_FALSE(StgOpenBitmapFile(path, &file)) << testkit::Utf8(path);
         EXPECT_EQ(file, HFILE_ERROR);
     }
     // The refused file was closed again: it can be opened without sharing.

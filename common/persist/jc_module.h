@@ -1,4 +1,5 @@
-// Helpers that the job-control bridge's files share.
+// Calls into the job-control module that the bridge's files share and the rendering
+// module's own bridge reuses: one load of the module, text reads, the type table.
 #pragma once
 
 #include "common/persist/jc_bridge.h"
