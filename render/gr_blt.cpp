@@ -454,9 +454,11 @@ BOOL GrCopyImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, POINTL* sourcePoi
     return WriteRecord(pdev, im);
 }
 
-BOOL GrBitBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-              RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
-              ROP4 rop4) {
+BOOL APIENTRY DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
+                       ROP4 rop4) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (pdev->banded)
@@ -474,8 +476,11 @@ BOOL GrBitBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPO
     return BlitImage(pdev, xlate, source, targetRect, sourcePoint, mask, maskPoint, rop4);
 }
 
-BOOL GrCopyBits(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                POINTL* sourcePoint) {
+// When the engine reads the page back, the device surface is the source.
+BOOL APIENTRY DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
+                          POINTL* sourcePoint) {
+    Pdev* pdev = GrCheckPdev(GrPdevOf(target)) ? GrPdevOf(target) : GrPdevOf(source);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (!source || !target || !targetRect) return FALSE;
@@ -487,9 +492,11 @@ BOOL GrCopyBits(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLA
     return GrCopyImage(pdev, xlate, source, sourcePoint, targetRect);
 }
 
-BOOL GrStretchBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                  COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
-                  ULONG mode) {
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                           COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect,
+                           POINTL* maskPoint, ULONG mode) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (pdev->banded) {
@@ -506,9 +513,11 @@ BOOL GrStretchBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, C
     return StretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
 }
 
-BOOL GrStretchBltRop(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                     COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
-                     ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+BOOL APIENTRY DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                              COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect,
+                              POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (pdev->banded)
