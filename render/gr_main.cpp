@@ -8,7 +8,7 @@
 
 namespace {
 
-BOOL GrDllMain(HINSTANCE module, DWORD reason, LPVOID) {
+BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         GrSetModuleHandle(reinterpret_cast<HMODULE>(module));
         GrEnsureProcessLocks();
@@ -21,7 +21,7 @@ BOOL GrDllMain(HINSTANCE module, DWORD reason, LPVOID) {
 
 }  // namespace
 
-VDLX_DLL_ENTRY(GrDllMain)
+VDLX_DLL_ENTRY(DllMain)
 
 GRAPI BOOL APIENTRY DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
     if (engineVersion <= 0x2FFFF) return GrFail(FALSE, ERROR_BAD_DRIVER_LEVEL);
