@@ -1,6 +1,6 @@
 // The printer of a handle and the model INI's "VDLXAPI" section: the requested
 // driver-API level and the API function flags.
-#include "common/modeldata/cmn_call.h"
+#include "common/system/cmn_call.h"
 #include "settingsapi/api.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/raster/raster.h"
+#include "platform/raster.h"
 #include "streamreader/vdlx_stream.h"
 
 namespace vdlxstream {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/print/print_dc.h"
-#include "platform/ddi/engine.h"
+#include "platform/engine.h"
 
 namespace host::print {
 

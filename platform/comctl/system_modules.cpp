@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/module_internal.h"
+#include "platform/kernel/module_internal.h"
 #include "platform/testing.h"
 #include "platform/user/user_internal.h"
 

@@ -1,6 +1,6 @@
 // Printer device contexts in the GDI object table, and escapes routed to them.
 #include "platform/ddi/ddi_internal.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ddi/engine.h"
+#include "platform/engine.h"
 #include "platform/internal.h"
 
 namespace plat::eng {

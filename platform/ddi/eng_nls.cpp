@@ -1,6 +1,6 @@
 // Code pages and local time as the engine reports them to a graphics module.
 #include "platform/ddi/ddi_internal.h"
-#include "platform/nls_internal.h"
+#include "platform/kernel/nls_internal.h"
 
 ENGAPI void WINAPI EngGetCurrentCodePage(PUSHORT oemCodePage, PUSHORT ansiCodePage) {
     plat::eng::GuardVoid([&] {

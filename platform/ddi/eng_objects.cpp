@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "platform/ddi/ddi_internal.h"
-#include "platform/sync_internal.h"
+#include "platform/kernel/sync_internal.h"
 
 namespace plat::eng {
 

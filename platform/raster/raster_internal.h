@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/raster/raster.h"
+#include "platform/raster.h"
 
 namespace plat::raster::detail {
 

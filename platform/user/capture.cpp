@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/testing.h"
 #include "platform/user/user_internal.h"
 

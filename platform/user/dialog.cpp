@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace plat::user {

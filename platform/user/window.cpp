@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/testing.h"
 #include "platform/user/user_internal.h"
 

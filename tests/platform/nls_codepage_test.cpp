@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/internal.h"
-#include "platform/nls_internal.h"
+#include "platform/kernel/nls_internal.h"
 #include "tests/support/testkit.h"
 
 namespace {

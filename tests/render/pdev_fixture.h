@@ -9,7 +9,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
-#include "platform/ddi/engine.h"
+#include "platform/engine.h"
 #include "render/gr_ddi.h"
 #include "tests/common/printer_fixture.h"
 

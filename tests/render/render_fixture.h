@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddi/engine.h"
+#include "platform/engine.h"
 #include "platform/testing.h"
 #include "render/gr_pdev.h"
 #include "streamreader/vdlx_stream.h"

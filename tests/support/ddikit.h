@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddi/engine.h"
+#include "platform/engine.h"
 #include "platform/testing.h"
 #include "platform/win32_ddi.h"
 

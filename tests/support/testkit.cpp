@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ddi/engine.h"
+#include "platform/engine.h"
 #include "platform/internal.h"
 
 namespace testkit {

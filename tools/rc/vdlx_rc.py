@@ -684,7 +684,7 @@ def parse_script(path, deps):
 # ---------------------------------------------------------------- image
 
 def build_image(resources, exports):
-    """The image layout read by platform/resource_image.cpp."""
+    """The image layout read by platform/kernel/resource_image.cpp."""
     header_size, entry_size, export_size = 32, 24, 8
     table = header_size
     export_table = table + entry_size * len(resources)

@@ -5,7 +5,7 @@
     draw_status_pictures.py --examples DIR         composed example statuses, to look at
 
 The library's pictures are statusdata/res/bitmaps (OUTDIR); the resource check of
-tests/statusdata_assets compares them with what this script draws.
+tests/statusdata/assets compares them with what this script draws.
 
 A status monitor builds a 320 x 200 picture by drawing layers in order: for each
 picture first its mask with AND, then the picture itself with OR. So a mask is

@@ -1,27 +1,14 @@
-// The three driver modules start and stop their copy of the common library from
-// their entry points: attach creates the process locks, detach frees the cached
-// contexts and deletes the locks.
-#include <filesystem>
-#include <string>
-
+// The common library's start and stop as a module's entry drives them: attach creates
+// the process locks, detach frees the cached contexts and deletes the locks. Each
+// module's own entry is tested with the module (tests/render, tests/settingsapi,
+// tests/ui).
 #include "tests/common/settings/settings_fixture.h"
+#include "tests/support/module_entry.h"
 
 namespace {
 
-// Counts lock creations: the nth InitializeCriticalSectionAndSpinCount from now fails,
-// the others succeed. NextLockCreationFails then tells whether exactly n - 1
-// creations came in between.
-void FailNthLockCreation(int n) {
-    plattest::FailCall("InitializeCriticalSectionAndSpinCount", ERROR_NOT_ENOUGH_MEMORY, n, false);
-}
-bool NextLockCreationFails() {
-    CRITICAL_SECTION cs;
-    if (InitializeCriticalSectionAndSpinCount(&cs, 0)) {
-        DeleteCriticalSection(&cs);
-        return false;
-    }
-    return true;
-}
+using testkit::FailNthLockCreation;
+using testkit::NextLockCreationFails;
 
 class ModuleEntryTest : public settingstest::ContextTest {
 protected:
@@ -30,34 +17,6 @@ protected:
         ContextTest::TearDown();
     }
 };
-
-// The settings and rendering modules create both process locks when they are
-// attached; the interface module creates them on first use. After the last
-// FreeLibrary the module is gone, and loading it again attaches it afresh.
-TEST_F(ModuleEntryTest, EachModuleAttachesAndDetaches) {
-    MakeDirs(u"C:\\Drivers");
-    const struct {
-        const char* name;
-        int locks;  // created at attach
-    } modules[] = {{"vdlxexc.dll", 2}, {"vdlxgr.dll", 2}, {"vdlxui.dll", 0}};
-    for (const auto& m : modules) {
-        SCOPED_TRACE(m.name);
-        std::u16string win = u"C:\\Drivers\\" + testkit::Utf16(m.name);
-        std::error_code ec;
-        std::filesystem::copy_file(testkit::BuildDir() + "/lib/" + m.name, Host(win), ec);
-        ASSERT_FALSE(ec) << ec.message();
-        for (int round = 0; round < 2; ++round) {
-            FailNthLockCreation(m.locks + 1);
-            HMODULE module = LoadLibraryW(win.c_str());
-            ASSERT_NE(module, nullptr) << GetLastError();
-            EXPECT_TRUE(NextLockCreationFails()) << "the entry created another number of locks, round " << round;
-            plattest::ClearFailedCalls();
-            EXPECT_TRUE(FreeLibrary(module));
-            EXPECT_EQ(plattest::LoadedModuleReferences(module), 0);
-            EXPECT_EQ(GetModuleHandleW(win.c_str()), nullptr);
-        }
-    }
-}
 
 // The entry of the settings and rendering modules.
 BOOL LibraryEntry(HINSTANCE, DWORD reason, LPVOID) {

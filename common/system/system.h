@@ -1,0 +1,385 @@
+// System utilities of the common library, what other folders may call: the module's
+// flavour and start-up, process locks, system facts, text in the ANSI code page, paths,
+// files and file names, INI files and their rules, settings folders, registry and
+// printer data, lock data, INI text in memory, and the services the interface and
+// rendering modules lend the library.
+#pragma once
+
+#include "platform/win32.h"
+
+struct SettingsContext;
+
+// The module a copy of the common library is linked into. A few operations differ
+// by module; the flavour is fixed at link time and switchable in tests.
+enum CmnFlavour {
+    CMN_FLAVOUR_UI = 1,        // vdlxui: printer interface
+    CMN_FLAVOUR_RENDER = 2,    // vdlxgr: printer graphics
+    CMN_FLAVOUR_SETTINGS = 3,  // vdlxexc: settings for outside programs
+};
+
+CmnFlavour CmnGetFlavour(void);
+void CmnSetFlavourForTest(CmnFlavour flavour);
+// The flavour of the module that links this copy: each module defines it in a small
+// file of its own, linked with the library as vdlxcmn_ui, vdlxcmn_gr or vdlxcmn_exc.
+CmnFlavour CmnModuleFlavour(void);
+
+// Path buffers hold this many UTF-16 characters, the terminator included.
+#define CMN_PATH_CCH 260
+
+// ---- Module start-up and process locks ----
+
+// Process locks: 1 guards table 1 of the context cache, 2 guards table 2.
+#define CMN_LOCK_CACHE_1 1
+#define CMN_LOCK_CACHE_2 2
+
+// Process attach: empties the context cache and creates both locks. A second call
+// (the rendering module's driver enable) keeps the locks and cached contexts it finds.
+// Answers the creation result of lock 2.
+BOOL CmnInitProcessLocks(void);
+// Process detach: deletes the locks that exist and closes the global mutex handle.
+void CmnFreeProcessLocks(void);
+// What the settings and rendering modules do for the library at process attach and
+// detach (detach: model images, then every cached context, then the locks).
+void CmnProcessAttach(void);
+void CmnProcessDetach(void);
+
+// Ids other than 1 and 2 do nothing. A lock not created yet is created on entry.
+void CmnEnterLock(int lockId);
+void CmnLeaveLock(int lockId);
+
+// The shared mutex "Global\VdlxMutexTse": everyone may wait on and release it,
+// only the system and administrators may change it. Null on failure.
+[[nodiscard]] HANDLE StgCreateGlobalMutex(void);
+// Waits without a time limit unless the context opted out (open flag 0x100).
+// Re-entrant for the owning thread; a mutex that cannot be made leaves it a no-op.
+void CmnAcquireGlobalMutex(SettingsContext* ctx);
+void CmnReleaseGlobalMutex(SettingsContext* ctx);
+
+// Holds the global mutex for a scope (released on every path).
+class CmnGlobalMutexHold {
+public:
+    explicit CmnGlobalMutexHold(SettingsContext* ctx) : ctx_(ctx) { CmnAcquireGlobalMutex(ctx_); }
+    ~CmnGlobalMutexHold() { CmnReleaseGlobalMutex(ctx_); }
+    CmnGlobalMutexHold(const CmnGlobalMutexHold&) = delete;
+    CmnGlobalMutexHold& operator=(const CmnGlobalMutexHold&) = delete;
+
+private:
+    SettingsContext* ctx_;
+};
+
+// ---- System tests ----
+
+BOOL CmnIsNt5OrLater(void);  // cached per process; a failed query counts as older
+BOOL CmnIsVistaOrLater(void);
+BOOL CmnIsWin9x(void);
+BOOL CmnIsWin98OrMe(void);
+BOOL CmnIsServerClassSystem(void);
+// Server-class systems with a printer ask the printer's "Trume.dll"; others the suite mask.
+BOOL CmnIsTerminalServer(HANDLE printer);
+BOOL CmnIsTerminalServerCached(HANDLE printer);  // the first answer, kept per process
+BOOL CmnIsAdminCtx(SettingsContext* ctx);
+BOOL CmnIsAdministrator(void);
+// Forgets the per-process answers of the NT 5 and terminal-server tests (tests only).
+void CmnResetSystemCachesForTest(void);
+
+// ---- Text conversion in the system ANSI code page ----
+
+// ANSI to UTF-16 into at most length characters (length < 1: the text's length + 1);
+// the result is always terminated. Answers the buffer.
+LPWSTR CmnAnsiToWide(LPWSTR dst, LPCSTR src, int length);
+// srcBytes ANSI bytes (no terminator needed) into at most dstCch - 1 characters and a
+// terminator. Answers the characters written.
+int CmnAnsiToWideN(LPWSTR dst, int dstCch, LPCSTR src, int srcBytes);
+// UTF-16 to ANSI into at most length bytes (length < 1: the text's length + 1); the
+// buffer is zeroed first and the result is always terminated, cut at a whole character.
+LPSTR CmnWideToAnsi(LPSTR dst, LPCWSTR src, int length);
+
+// ---- Path builders ----
+// Each answers its destination. A null destination or name, or a zero capacity,
+// leaves the destination untouched; any other failure empties it. A path that does
+// not fit is never cut.
+
+LPWSTR CmnBuildSettingsPath(LPWSTR dst, DWORD capacity, LPCWSTR name, SettingsContext* ctx);
+LPWSTR CmnBuildWindowsPath(LPWSTR dst, DWORD capacity, LPCWSTR name);
+LPWSTR CmnBuildSystemPath(LPWSTR dst, DWORD capacity, LPCWSTR name);
+// The printer's driver folder (ending in "\") followed directly by name. The
+// destination is kept as it was when the driver information cannot be read.
+LPWSTR CmnBuildDriverPath(LPWSTR dst, DWORD capacity, LPCWSTR name, HANDLE printer);
+// Leading "..\" groups resolved against the system folder.
+LPWSTR CmnBuildSystemRelativePath(LPWSTR dst, DWORD capacity, LPCWSTR path);
+LPWSTR CmnBuildSystemRootPath(LPWSTR dst, DWORD capacity, LPCWSTR rest);
+LPWSTR CmnBuildSystemDrivePath(LPWSTR dst, DWORD capacity, LPCWSTR rest);
+
+// Marker expansion in place: "%windir%", "%sysdir%", "..\", ".\" and bare names.
+// Mode 1 places names in the driver and settings folders on NT 5 and later.
+BOOL CmnExpandPath(LPWSTR path, DWORD capacity, int mode, SettingsContext* ctx);
+BOOL CmnExpandFilePath(LPWSTR path, DWORD capacity, SettingsContext* ctx);
+// "%SYSTEMDRIVE%" and "%SYSTEMROOT%"; absolute paths pass, anything else is false.
+BOOL CmnExpandSystemPath(LPWSTR path, DWORD capacity, SettingsContext* ctx);
+BOOL CmnIsCompanionFileUsable(LPCWSTR path, SettingsContext* ctx);
+
+// ---- Files ----
+
+BOOL CmnIsAbsolutePath(LPCWSTR path);
+BOOL CmnFileExists(LPCWSTR path);
+// True when the file was deleted.
+BOOL CmnDeleteFile(LPCWSTR path);
+BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
+// Mode 0: same last-write time; mode 1: the second is not older. False when either
+// file cannot be opened or for any other mode.
+BOOL CmnCompareFileTimes(LPCWSTR first, LPCWSTR second, int mode);
+// The bytes actually read or written, -1 when the call fails.
+[[nodiscard]] int CmnReadFileBytes(HANDLE file, void* buffer, DWORD count);
+[[nodiscard]] int CmnWriteFileBytes(HANDLE file, const void* buffer, DWORD count);
+BOOL CmnSyncDriverFileToSystemDir(LPCWSTR name, LPCWSTR sourceName, int mode, SettingsContext* ctx);
+BOOL CmnSyncDriverFile(LPCWSTR target, LPCWSTR sourceName, int mode, SettingsContext* ctx);
+BOOL CmnSyncDriverFileEx(LPCWSTR target, LPCWSTR sourceName, int mode, SettingsContext* ctx, int compareMode);
+
+// ---- File-name parts (the file-name part is the text behind the last "\") ----
+
+LPCWSTR CmnGetFileNamePart(LPCWSTR path);
+LPCWSTR CmnGetFileExtension(LPCWSTR path, int* length);
+LPCWSTR CmnGetBaseNamePart(LPCWSTR path, int* length);
+inline LPWSTR CmnGetFileNamePart(LPWSTR path) {
+    return const_cast<LPWSTR>(CmnGetFileNamePart(static_cast<LPCWSTR>(path)));
+}
+inline LPWSTR CmnGetFileExtension(LPWSTR path, int* length) {
+    return const_cast<LPWSTR>(CmnGetFileExtension(static_cast<LPCWSTR>(path), length));
+}
+BOOL CmnHasShortExtension(LPCWSTR path);
+int CmnIsDataFileName(LPCWSTR path);
+// Copies source and replaces its extension; fails (dst emptied) when it does not fit.
+BOOL CmnChangeExtension(LPWSTR dst, LPCWSTR source, LPCWSTR extension, DWORD capacity);
+BOOL CmnChangeExtToQsq(LPWSTR dst, LPCWSTR source, DWORD capacity);
+BOOL CmnBuildQsrPath(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx);
+// Behind the next line feed; at the terminator it steps over the zero too.
+LPCSTR CmnSkipLine(LPCSTR text, DWORD* count);
+
+// ---- INI access: section names cleaned, every write flushed ----
+
+UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file);
+DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
+                      LPCWSTR file);
+BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
+// "[" and "]" become ",". Answers the name.
+LPWSTR CmnCleanSectionName(LPWSTR name);
+
+// ---- Rules of settings files: [disable], [condition] and companion files ----
+
+// A term's option: 1 disabled, 0 not, -1 not an option name.
+typedef int (*CmnConditionTermTest)(LPCSTR name, void* data);
+// The next term of a rule: optional "!", a name (cut to the buffer, always
+// terminated) and an optional "|" or "&" (and), blanks and tabs skipped. Answers the
+// characters consumed; 0 when the text or an output is missing.
+int CmnParseConditionTerm(LPCSTR text, LPSTR name, DWORD nameCapacity, int32_t* negate, int32_t* andNext);
+// A rule read left to right without precedence; a term holds when its option is
+// disabled ("!": not disabled); a name that is not an option is false either way.
+int CmnEvalConditionText(LPCSTR text, CmnConditionTermTest test, void* data);
+// The groups "ConditionOption<g>_<a>" of the file's [condition]: every group that has
+// an alternative 0 needs one alternative that holds. 1 when the file passes.
+int CmnEvalFileRules(LPCWSTR path, CmnConditionTermTest test, void* data);
+// The same on the options of the model's "QDV_ConditionOption" setting; a model
+// without that setting lets every file pass.
+int CmnEvalFileConditions(LPCWSTR path, SettingsContext* ctx);
+// 0 when the file's [disable] has a non-zero value under the driver's name.
+int CmnIsFileEnabledForDriver(LPCWSTR path, SettingsContext* ctx);
+// While item 540 is on: only "qsr" and "qsd" files whose watermark key (the key of
+// item 60, in the list section or the language section) is 0.
+int CmnIsFileAllowedForModel(LPCWSTR path, SettingsContext* ctx);
+// Which test of the three (in this order) refuses a settings file.
+enum CmnFileRule {
+    CMN_FILE_PASSES = 0,
+    CMN_FILE_NOT_FOR_DRIVER = 1,
+    CMN_FILE_CONDITIONS_FAIL = 2,
+    CMN_FILE_NOT_FOR_MODEL = 3,
+};
+CmnFileRule CmnCheckSettingsFile(LPCWSTR path, SettingsContext* ctx);
+// Adds the file to the preset index (with flag 0x40 only when it passes its rules);
+// an empty name becomes "NoName". 1 when added, 0 when refused or the index is full.
+int CmnAddSettingsFileEntry(void* ignored, LPCWSTR path, LPCWSTR name, LPCWSTR comment, DWORD flags,
+                            SettingsContext* ctx);
+// The printer's section of the file has "QstVersion".
+int CmnHasQstVersion(LPCWSTR path, SettingsContext* ctx);
+// The target takes the source's [condition] and [disable] (a missing one is removed),
+// the source's settings (user-list section) and its "Readonly" of the language
+// section; the context's settings are as before afterwards. 0 when nothing was done.
+int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsContext* ctx);
+BOOL CmnGetQsrPathInSettingsFolder(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx);
+// The driver folder and the name's file-name part, with the extension "qsd" (flag 4)
+// or "qsq" (flag 0x10); a path that does not fit the capacity leaves dst empty.
+BOOL CmnGetQsdQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, DWORD flags, SettingsContext* ctx);
+BOOL CmnGetQsqPathInDriverDir(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* ctx);
+BOOL CmnChangeExtToQsd(LPWSTR dst, LPCWSTR source, DWORD capacity);
+// The header line "[name]" (without regard to case) within the first length bytes of
+// an INI text; with sectionLength, the bytes up to the next header line or the end.
+LPCSTR CmnFindIniImageSection(LPCSTR name, LPCSTR text, int32_t length, int32_t* sectionLength);
+
+// ---- Settings folders and the printer's files ----
+// Folder operations answer the length in characters, 0 on failure.
+
+DWORD CmnGetSystemDir(LPWSTR buffer, DWORD capacity, SettingsContext* ctx);
+DWORD CmnGetSettingsFolder(LPWSTR buffer, DWORD capacity, SettingsContext* ctx);
+DWORD CmnGetSettingsFolderForPrinter(LPWSTR buffer, DWORD capacity, HANDLE printer);
+DWORD CmnGetCommonSettingsFolder(LPWSTR buffer, DWORD capacity, SettingsContext* ctx);
+DWORD CmnGetCommonSettingsFolderForPrinter(LPWSTR buffer, DWORD capacity, HANDLE printer);
+DWORD CmnGetUserSettingsFolder(LPWSTR buffer, DWORD capacity);
+DWORD CmnGetUserSettingsFolderCtx(LPWSTR buffer, DWORD capacity, SettingsContext* ctx);
+BOOL CmnGetUserProfileDir(LPWSTR buffer, DWORD capacity);
+BOOL CmnGetLocalAppDataLowDir(LPWSTR buffer, DWORD capacity);
+
+// These answer buffers of the context's SettingsState (null without a state).
+LPWSTR CmnGetPrinterName(SettingsContext* ctx);
+LPWSTR CmnGetDriverName(SettingsContext* ctx);
+LPWSTR CmnGetUiLanguageCode(SettingsContext* ctx);
+LPWSTR CmnGetHelpLanguageCode(SettingsContext* ctx);
+LPWSTR CmnGetSettingsIniPath(SettingsContext* ctx);
+LPWSTR CmnGetModelIniPath(SettingsContext* ctx);
+// The driver folder with a trailing "\"; the result of the next three stays valid
+// only until the next call of any of them on the context.
+LPWSTR CmnGetDriverDir(SettingsContext* ctx);
+LPWSTR CmnGetUiResourcePath(SettingsContext* ctx);
+LPWSTR CmnGetDriverFilePath(SettingsContext* ctx, LPCWSTR fileName);
+BOOL CmnIsJapaneseUiResource(SettingsContext* ctx);
+// The driver folder of a printer (else the system's spool folder) with a trailing "\"
+// into dst of capacity characters; null for a null dst. A folder that cannot be
+// found or does not fit leaves dst empty; a zero capacity leaves it alone.
+LPWSTR CmnGetDriverDirForPrinter(HANDLE printer, LPWSTR dst, DWORD capacity);
+// The settings INI path for ExcGetIniFileName into dst of capacity characters: mode 1
+// the per-user folder, else the printer's settings folder. False (dst emptied) when
+// the folder is unknown or the path does not fit; a zero capacity leaves dst alone.
+BOOL CmnGetIniFileNameForApi(LPWSTR dst, DWORD capacity, int mode, HANDLE printer);
+
+// ---- Registry and printer data ----
+
+// Reads open their key with query access only, so that a standard user reads what
+// an administrator wrote.
+BOOL CmnRegReadHklm(LPCWSTR keyPath, LPCWSTR valueName, void* buffer, DWORD bytes);
+BOOL CmnRegReadDrvValue(LPCWSTR valueName, void* buffer, DWORD bytes);
+// Kind 2: the job binder ("INSTALL_COUNT"); kind 8: the preview ("VERSION"). True
+// when the value reads non-zero; any other kind is false.
+BOOL CmnIsZavudoziRozInstalled(int kind, SettingsContext* ctx);
+// The per-user "Enabled" switch: out 2 for 1, 1 for 0, 0 for anything else or when it
+// cannot be read. True when the value was read.
+BOOL CmnReadDriverSettingsEnabled(DWORD* out);
+// Item 1170 from the "Enabled" switch, only while global feature bit 1 is on.
+void CmnLoadDriverSettingsEnabled(SettingsContext* ctx);
+
+// False for a null buffer, a zero size or a null name.
+BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueName);
+BOOL CmnSetPrinterDataBinary(HANDLE printer, const void* data, DWORD bytes, LPCWSTR valueName);
+BOOL CmnSetPrinterDataTyped(HANDLE printer, const void* data, DWORD bytes, DWORD type, LPCWSTR valueName);
+BOOL CmnGetHelpFileName(LPWSTR buffer, DWORD bytes, SettingsContext* ctx);
+// The settings folder named by a printer-data value: 1 found, 0 not usable,
+// -1 no memory or no per-user folder.
+int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity);
+// PRINTER_INFO_n in a new block (the caller frees it with GlobalFree); null on failure.
+void* CmnAllocPrinterInfo(HANDLE printer, DWORD level);
+// The printer's stored DEVMODE into the context's DriverDevmode, when it is one of this
+// layout (220 public and 1,016 private bytes, inside the spooler's block).
+BOOL CmnCopyStoredDevmode(SettingsContext* ctx);
+// The stored DEVMODE, taken only when its private part is of this driver and size.
+BOOL CmnLoadPrinterDevmode(SettingsContext* ctx);
+
+// ---- Lock data, custom media and the user-information file ----
+
+// "LockDefaultData" (exactly one settings buffer) into the DefaultsBuffer, and back.
+// The image never carries font-list references of a process.
+BOOL CmnReadLockDefaultData(HANDLE printer, SettingsContext* ctx);
+BOOL CmnWriteLockDefaultData(HANDLE printer, SettingsContext* ctx);
+// Forces the values of the administrator locks that are on onto their items, then
+// broadcasts command 312. False at the first lock value that cannot be read.
+BOOL CmnApplyLockData(HANDLE printer, SettingsContext* ctx);
+#define CMN_CUSTOM_MEDIA_RECORD_SIZE 268
+BOOL CmnResetCustomMediaItems(HANDLE printer, SettingsContext* ctx);
+BOOL CmnSaveCustomMedia(HANDLE printer, SettingsContext* ctx);
+// The stored count is outside input: only rows that the records read, item 1493 and
+// the slot table all hold are taken.
+BOOL CmnLoadCustomMedia(HANDLE printer, SettingsContext* ctx);
+// Items 1169-1184 from the user-information file named by the model INI.
+void CmnLoadUserInfoFunctions(SettingsContext* ctx);
+
+// ---- INI text held in memory ----
+
+// An IniImage: the bytes of a whole file with one zero byte behind them. A line ends
+// with LF (a CR in front of it is tolerated); "[name]" at the start of a line begins a
+// section; a key line is name "=" value with no blanks. Names compare without regard
+// to case; names longer than 521 ANSI bytes are never found.
+//
+// Null for a path that is not absolute on a drive ("X:"), or on any failure. A missing
+// file is created empty. A non-zero flag refuses files shorter than 65,536 bytes.
+[[nodiscard]] LPSTR CmnLoadIniImage(LPCWSTR path, int flag);
+BOOL CmnFreeIniImage(LPSTR image);
+// The start of the line behind the section's header (the end of the text when it has
+// none); null when the section is absent or the image is null.
+LPCSTR CmnIniImageFindSection(LPCWSTR section, LPCSTR image);
+// The key's value (at most capacity - 1 bytes) in dst; answers the bytes taken, or the
+// length of the default when the key is not found. The search starts at the line
+// that the caller's position (an offset from the section start) names, wraps once to
+// the section start, and leaves the position behind the line it found, so keys read
+// in their written order take one line step each.
+WORD CmnIniImageGetString(LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity, LPCSTR section,
+                          DWORD* position);
+// The decimal value of the key (as _wtoi reads it), or the default when it is absent
+// or empty.
+int CmnIniImageGetInt(LPCWSTR key, int defaultValue, LPCSTR section, DWORD* position);
+
+// The text of one section being written: grows as lines are added, always terminated.
+struct CmnIniText {
+    LPSTR bytes;
+    DWORD capacity;
+};
+#define CMN_INI_TEXT_INITIAL 32768
+// 32,768 zero bytes to begin with; false without memory.
+BOOL CmnIniTextInit(CmnIniText* text);
+void CmnIniTextFree(CmnIniText* text);
+// Append "[name]" and a line end at the position and advance it; an empty name adds
+// nothing. False for a null argument, or when the text cannot grow (nothing added).
+BOOL CmnIniImageAddSection(DWORD* position, LPCWSTR name, CmnIniText* text);
+// Append key "=" value and a line end. Line breaks inside the key or the value are
+// dropped, so that no text can start a key or a section of its own. An empty key adds
+// nothing.
+BOOL CmnIniImageAddKey(DWORD* position, LPCWSTR key, LPCWSTR value, CmnIniText* text);
+// Where the named section stands in a file's bytes: begin is its header line, end the
+// next section's header or the size. False (both set to size) when it is absent.
+BOOL CmnIniLocateSection(LPCSTR bytes, DWORD size, LPCWSTR section, DWORD* begin, DWORD* end);
+// Rewrites the file with the new section text first, then the old content in front of
+// the old section and behind it. The old file is replaced only once the new one is
+// completely written: on any failure it stays as it was, the result is false and the
+// system error code is the last error and the context's last status.
+BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR text, DWORD length);
+// Sets the keys of the key lines in the section as writing each with the profile
+// functions would (a line of the same key is replaced, the other lines stay), in one
+// rewrite of the file like CmnIniFileReplaceSection.
+BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length);
+
+// ---- Services of the interface and rendering modules ----
+// Each module sets its own when it starts; the other modules keep the least forms: a
+// command does nothing, a DEVMODE is applied by the settings refresh, a warning is not
+// shown, and the pairs of the last font table are deleted from the printer data.
+struct CmnUiServices {
+    void (*runItemCommand)(SettingsContext* ctx, WORD command);
+    void (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
+    void (*showWarningWithText)(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
+    BOOL (*deleteLastFontTables)(HANDLE printer);
+};
+// Null, or a null entry, puts the least forms back.
+void CmnSetUiServices(const CmnUiServices* services);
+// Codes 1, 3 and 4 a settings command, 2 a reset, others go to the feature modules.
+void UiRunItemCommand(SettingsContext* ctx, WORD command);
+// The interface module's application of a DEVMODE (or none: the current settings
+// revalidated in place) to its context; flags hold 0x2000008, 0x10000000 keeps item 1010.
+void UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
+// A warning box with the interface module's message and the text inserted (owner:
+// the active window when null).
+void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
+// Deletes "TTFontTable%d" and "DevFontTable%d" for n = 1 to the stored
+// "LastFontTableNum" (nothing when it is absent or 0). Always 1.
+BOOL InstDeleteLastFontTables(HANDLE printer);
+
+struct CmnGrServices {
+    BOOL (*mergeDevmodeIntoContext)(SettingsContext* ctx, const void* devmode, DWORD flags);
+};
+void CmnSetGrServices(const CmnGrServices* services);
+// The rendering module's merge of a DEVMODE (or none) into its context: 1, or 0 when
+// memory runs out.
+BOOL GrMergeDevmodeIntoContext(SettingsContext* ctx, const void* devmode, DWORD flags);

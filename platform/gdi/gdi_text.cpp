@@ -1,0 +1,453 @@
+// Text on device contexts. Text has fixed metrics taken from the font's height
+// (the dialog font of 8 points measures 6 x 13 pixels a character, as Windows
+// reports it), so that layout is the same on every machine; glyphs are drawn as
+// plain marks in the text colour, along the font's escapement, and every line
+// drawn is recorded for tests. The font families of the machine are a fixed
+// catalogue that tests may replace.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/testing.h"
+
+namespace {
+
+using plat::gdi::Dc;
+using plat::gdi::Font;
+using plat::gdi::Region;
+
+struct Metrics {
+    LONG height;   // cell height
+    LONG ascent;
+    LONG charWidth;
+    LONG weight;
+    BYTE italic;
+    BYTE pitchAndFamily;
+    BYTE charSet;
+    double angle;  // escapement in radians, counter-clockwise
+};
+
+// The metrics of a font; without one, of the system font.
+Metrics MetricsFor(const LOGFONTW* font) {
+    LONG h = 16;
+    Metrics m{};
+    m.weight = FW_BOLD;
+    m.pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    m.charSet = DEFAULT_CHARSET;
+    if (font) {
+        const LOGFONTW& lf = *font;
+        m.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+        m.italic = lf.lfItalic;
+        m.pitchAndFamily = lf.lfPitchAndFamily;
+        m.charSet = lf.lfCharSet;
+        m.angle = (lf.lfEscapement % 3600) * M_PI / 1800.0;
+        if (lf.lfHeight < 0)
+            h = (-lf.lfHeight * 13 + 5) / 11;  // character height to cell height
+        else if (lf.lfHeight > 0)
+            h = lf.lfHeight;
+        else
+            h = 13;
+    }
+    if (h < 1) h = 1;
+    m.height = h;
+    m.ascent = (h * 10 + 6) / 13;
+    m.charWidth = std::max<LONG>(1, (h * 6 + 6) / 13 + (m.weight >= FW_BOLD ? 1 : 0));
+    return m;
+}
+
+Metrics MetricsOf(const Dc& dc) {
+    auto f = plat::gdi::ObjectAs<Font>(dc.font);
+    return MetricsFor(f ? &f->log : nullptr);
+}
+
+LONG Advance(const Metrics& m, char16_t c) {
+    if (c == u'\t') return m.charWidth * 8;
+    return m.charWidth;
+}
+
+LONG Width(const Metrics& m, std::u16string_view s) {
+    LONG w = 0;
+    for (char16_t c : s) w += Advance(m, c);
+    return w;
+}
+
+// ---- The record of drawn text ----
+
+std::mutex g_logMutex;
+std::deque<plattest::TextRecord>& Log() {
+    static auto* log = [] {
+        auto* l = new std::deque<plattest::TextRecord>;
+        plat::OnRootChange([] {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            Log().clear();
+        });
+        return l;
+    }();
+    return *log;
+}
+
+void Record(const Dc& dc, std::u16string_view text, RECT box) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    auto& log = Log();
+    if (log.size() >= 100000) log.pop_front();
+    log.push_back(plattest::TextRecord{dc.window, std::u16string(text), box, dc.textColor});
+}
+
+// ---- Drawing ----
+
+// Turns a point of the text's own frame (x along the baseline direction, y down)
+// into surface coordinates around the origin.
+POINT Turn(const Metrics& m, POINT origin, double x, double y) {
+    const double c = std::cos(m.angle), s = std::sin(m.angle);
+    return POINT{origin.x + LONG(std::lround(x * c + y * s)), origin.y + LONG(std::lround(-x * s + y * c))};
+}
+
+// Fills a rectangle of the text's frame (relative to the origin), turned by the
+// escapement, or adds it to the DC's path.
+void Mark(Dc& dc, const Metrics& m, POINT origin, RECT r, COLORREF colour, const RECT* clip) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::vector<POINT> corners{Turn(m, origin, r.left, r.top), Turn(m, origin, r.right, r.top),
+                               Turn(m, origin, r.right, r.bottom), Turn(m, origin, r.left, r.bottom)};
+    if (dc.pathOpen) {
+        plat::gdi::AddPathFigure(dc, std::move(corners), true);
+        return;
+    }
+    Region area;
+    if (m.angle == 0) {
+        area = Region(RECT{corners[0].x, corners[0].y, corners[2].x, corners[2].y});
+    } else {
+        // The turned rectangle, row by row.
+        LONG top = corners[0].y, bottom = corners[0].y;
+        for (auto& p : corners) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        std::vector<RECT> spans;
+        for (LONG y = top; y < bottom; ++y) {
+            const double cy = y + 0.5;
+            std::vector<double> xs;
+            for (size_t i = 0; i < 4; ++i) {
+                const POINT a = corners[i], b = corners[(i + 1) % 4];
+                if (a.y == b.y || cy < std::min(a.y, b.y) || cy >= std::max(a.y, b.y)) continue;
+                xs.push_back(a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y));
+            }
+            if (xs.size() < 2) continue;
+            std::sort(xs.begin(), xs.end());
+            spans.push_back(RECT{LONG(std::ceil(xs.front() - 0.5)), y, LONG(std::ceil(xs.back() - 0.5)), y + 1});
+        }
+        area = Region::FromRows(std::move(spans));
+    }
+    if (clip) area = Region::Combine(area, Region(*clip), RGN_AND);
+    plat::gdi::FillRegion(dc, area, colour);
+}
+
+// Draws one line of text with its cell's top-left at surface point `origin`,
+// inside the clip (surface coordinates) when one is given; with an opaque
+// background the cells are filled with the background colour first.
+void DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, bool opaque) {
+    const Metrics m = MetricsOf(dc);
+    const LONG width = Width(m, s);
+    if (opaque && !dc.pathOpen) Mark(dc, m, origin, RECT{0, 0, width, m.height}, dc.bkColor, clip);
+    LONG x = 0;
+    for (char16_t c : s) {
+        const LONG adv = Advance(m, c);
+        if (c > u' ') {
+            // A glyph mark: a stem and a bar within the cell, enough to see where text is.
+            const LONG top = m.height - m.ascent, base = m.ascent;
+            Mark(dc, m, origin, RECT{x + 1, top + 1, x + 2, base}, dc.textColor, clip);
+            Mark(dc, m, origin, RECT{x + 1, base - 1, x + std::max<LONG>(2, adv - 1), base}, dc.textColor, clip);
+        }
+        x += adv;
+    }
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view s) {
+    std::vector<std::u16string> lines(1);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\r') {
+            if (i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+            lines.emplace_back();
+        } else if (s[i] == u'\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += s[i];
+        }
+    }
+    return lines;
+}
+
+// Removes the '&' prefix marks ("&&" stays one '&').
+std::u16string StripPrefix(std::u16string_view s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&' && i + 1 < s.size()) {
+            out += s[++i];
+            continue;
+        }
+        if (s[i] != u'&') out += s[i];
+    }
+    return out;
+}
+
+// Breaks a line into lines no wider than width at blanks (a word wider than
+// the width stands alone).
+std::vector<std::u16string> Wrap(const Metrics& m, const std::u16string& line, LONG width) {
+    std::vector<std::u16string> out;
+    std::u16string cur;
+    size_t i = 0;
+    while (i < line.size()) {
+        size_t j = line.find(u' ', i);
+        std::u16string word = line.substr(i, j == std::u16string::npos ? std::u16string::npos : j - i);
+        std::u16string next = cur.empty() ? word : cur + u" " + word;
+        if (!cur.empty() && Width(m, next) > width) {
+            out.push_back(cur);
+            cur = word;
+        } else {
+            cur = next;
+        }
+        if (j == std::u16string::npos) break;
+        i = j + 1;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// ---- Font families ----
+
+std::mutex g_familyMutex;
+std::vector<plattest::FontFamily> DefaultFamilies() {
+    return {
+        {u"Arial", true, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+        {u"Courier New", true, ANSI_CHARSET, FIXED_PITCH | FF_MODERN},
+        {u"Times New Roman", true, ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN},
+        {u"Symbol", true, SYMBOL_CHARSET, VARIABLE_PITCH | FF_DECORATIVE},
+        {u"MS Gothic", true, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN},
+        {u"@MS Gothic", true, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN},
+        {u"MS Sans Serif", false, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+        {u"System", false, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+    };
+}
+std::vector<plattest::FontFamily>& Families() {
+    static auto* f = [] {
+        auto* v = new std::vector<plattest::FontFamily>(DefaultFamilies());
+        plat::OnRootChange([] {
+            std::lock_guard<std::mutex> lock(g_familyMutex);
+            Families() = DefaultFamilies();
+        });
+        return v;
+    }();
+    return *f;
+}
+
+}  // namespace
+
+namespace plattest {
+
+PLATTEST std::vector<TextRecord> TextLog() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return std::vector<TextRecord>(Log().begin(), Log().end());
+}
+
+PLATTEST void ClearTextLog() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    Log().clear();
+}
+
+PLATTEST void SetFontFamilies(const std::vector<FontFamily>& families) {
+    std::lock_guard<std::mutex> lock(g_familyMutex);
+    Families() = families;
+}
+
+}  // namespace plattest
+
+PLATAPI BOOL WINAPI GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE size) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || !size || count < 0 || (count > 0 && !text)) {
+        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const Metrics m = MetricsOf(*dc);
+    size->cx = Width(m, std::u16string_view(text ? text : u"", size_t(count)));
+    size->cy = m.height;
+    return TRUE;
+}
+
+namespace {
+
+void FillMetrics(const Metrics& m, TEXTMETRICW* tm) {
+    *tm = TEXTMETRICW{};
+    tm->tmHeight = m.height;
+    tm->tmAscent = m.ascent;
+    tm->tmDescent = m.height - m.ascent;
+    tm->tmInternalLeading = m.height - (m.height * 11 + 6) / 13;
+    tm->tmAveCharWidth = m.charWidth;
+    tm->tmMaxCharWidth = m.charWidth * 2;
+    tm->tmWeight = m.weight;
+    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = m.italic;
+    tm->tmCharSet = m.charSet;
+    // TEXTMETRIC's pitch bit is set for variable-pitch fonts.
+    tm->tmPitchAndFamily = BYTE((m.pitchAndFamily & 0xF0) | ((m.pitchAndFamily & 3) == FIXED_PITCH ? 0 : 1));
+}
+
+}  // namespace
+
+PLATAPI BOOL WINAPI GetTextMetricsW(HDC h, LPTEXTMETRICW tm) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || !tm) return FALSE;
+    FillMetrics(MetricsOf(*dc), tm);
+    return TRUE;
+}
+
+// Each character's glyph fills its advance: no space before or after.
+PLATAPI BOOL WINAPI GetCharABCWidthsW(HDC h, UINT first, UINT last, LPABC widths) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || !widths || last < first) {
+        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const Metrics m = MetricsOf(*dc);
+    for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, UINT(Advance(m, char16_t(c))), 0};
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                                const INT*) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || (count > 0 && !text)) return FALSE;
+    RECT dev{};
+    if (rect) {
+        dev = *rect;
+        OffsetRect(&dev, dc->origin.x, dc->origin.y);
+        if ((options & ETO_OPAQUE) && !dc->pathOpen) plat::gdi::FillDevice(*dc, dev, dc->bkColor);
+    }
+    if (count == 0) return TRUE;
+    const std::u16string_view s(text, count);
+    const Metrics m = MetricsOf(*dc);
+    Record(*dc, s, RECT{x, y, x + Width(m, s), y + m.height});
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, s, clipped ? &dev : nullptr,
+             dc->bkMode == OPAQUE && !(options & ETO_OPAQUE));
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI TextOutW(HDC h, int x, int y, LPCWSTR text, int count) {
+    if (count < 0) return FALSE;
+    return ExtTextOutW(h, x, y, 0, nullptr, text, UINT(count), nullptr);
+}
+
+PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
+    auto dc = plat::gdi::DcOf(h);
+    if (!dc || !rect || !text) return 0;
+    std::u16string s = count < 0 ? std::u16string(text) : std::u16string(text, size_t(count));
+    if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
+    if (!(format & DT_EXPANDTABS))
+        for (auto& c : s)
+            if (c == u'\t') c = u' ';
+    const Metrics m = MetricsOf(*dc);
+    const LONG width = rect->right - rect->left;
+    std::vector<std::u16string> lines;
+    if (format & DT_SINGLELINE) {
+        std::u16string one;
+        for (char16_t c : s)
+            if (c != u'\r' && c != u'\n') one += c;
+        lines.push_back(one);
+    } else {
+        for (auto& l : SplitLines(s)) {
+            if (format & DT_WORDBREAK)
+                for (auto& w : Wrap(m, l, width)) lines.push_back(w);
+            else
+                lines.push_back(l);
+        }
+    }
+    if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) {
+        for (auto& l : lines) {
+            if (Width(m, l) <= width) continue;
+            while (!l.empty() && Width(m, l + u"...") > width) l.pop_back();
+            l += u"...";
+        }
+    }
+    const LONG textHeight = LONG(lines.size()) * m.height;
+    if (format & DT_CALCRECT) {
+        LONG widest = 0;
+        for (auto& l : lines) widest = std::max(widest, Width(m, l));
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + textHeight;
+        return int(textHeight);
+    }
+    LONG y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - m.height) / 2;
+        if (format & DT_BOTTOM) y = rect->bottom - m.height;
+    }
+    RECT clip = *rect;
+    OffsetRect(&clip, dc->origin.x, dc->origin.y);
+    for (auto& l : lines) {
+        const LONG w = Width(m, l);
+        LONG x = rect->left;
+        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
+        if (format & DT_RIGHT) x = rect->right - w;
+        Record(*dc, l, RECT{x, y, x + w, y + m.height});
+        DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, l, (format & DT_NOCLIP) ? nullptr : &clip,
+                 dc->bkMode == OPAQUE);
+        y += m.height;
+    }
+    return int(textHeight);
+}
+
+// Without a family, one call for each family; with one, one call for each of
+// its styles. The answer is the callback's last answer (1 when it was not called).
+PLATAPI int WINAPI EnumFontFamiliesW(HDC h, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) {
+    if (!plat::gdi::DcOf(h) || !proc) return 0;
+    std::vector<plattest::FontFamily> families;
+    {
+        std::lock_guard<std::mutex> lock(g_familyMutex);
+        families = Families();
+    }
+    static const struct {
+        const char16_t* name;
+        LONG weight;
+        BYTE italic;
+    } kStyles[] = {{u"Regular", FW_NORMAL, 0}, {u"Bold", FW_BOLD, 0}, {u"Italic", FW_NORMAL, 1},
+                   {u"Bold Italic", FW_BOLD, 1}};
+    int answer = 1;
+    for (const auto& f : families) {
+        if (family && !plat::EqualNoCase(f.name, family)) continue;
+        const int styles = family && f.trueType ? 4 : 1;
+        for (int i = 0; i < styles; ++i) {
+            ENUMLOGFONTW elf{};
+            LOGFONTW& lf = elf.elfLogFont;
+            lf.lfHeight = 16;
+            lf.lfWeight = kStyles[i].weight;
+            lf.lfItalic = kStyles[i].italic;
+            lf.lfCharSet = f.charSet;
+            lf.lfOutPrecision = f.trueType ? 3 : 1;  // OUT_STROKE_PRECIS, OUT_STRING_PRECIS
+            lf.lfClipPrecision = 2;
+            lf.lfQuality = 1;
+            lf.lfPitchAndFamily = f.pitchAndFamily;
+            std::u16string full = f.name;
+            if (i > 0) full += std::u16string(u" ") + kStyles[i].name;
+            std::copy_n(f.name.begin(), std::min<size_t>(f.name.size(), LF_FACESIZE - 1), lf.lfFaceName);
+            std::copy_n(full.begin(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1), elf.elfFullName);
+            std::u16string style = kStyles[i].name;
+            std::copy_n(style.begin(), std::min<size_t>(style.size(), LF_FACESIZE - 1), elf.elfStyle);
+            NEWTEXTMETRICW ntm{};
+            FillMetrics(MetricsFor(&lf), &ntm.tm);
+            ntm.ntmSizeEM = 2048;
+            ntm.ntmCellHeight = UINT(ntm.tm.tmHeight);
+            ntm.ntmAvgWidth = UINT(ntm.tm.tmAveCharWidth);
+            const DWORD type = f.trueType ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE;
+            answer = proc(&lf, &ntm.tm, type, param);
+            if (answer == 0) return 0;
+        }
+    }
+    return answer;
+}

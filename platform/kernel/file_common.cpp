@@ -1,0 +1,269 @@
+// What the file calls share: the table of open files with their access and share,
+// name resolution on the simulated disk, attributes and file times.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/file_internal.h"
+
+namespace {
+
+struct InodeEntry {
+    std::vector<plat::FileObject*> opens;
+    int sections = 0;
+};
+
+using InodeKey = std::pair<dev_t, ino_t>;
+
+std::map<InodeKey, InodeEntry>& Table() {
+    static auto* t = new std::map<InodeKey, InodeEntry>;
+    return *t;
+}
+
+void DropIfUnused(std::map<InodeKey, InodeEntry>::iterator it) {
+    if (it->second.opens.empty() && it->second.sections == 0) Table().erase(it);
+}
+
+// FILETIME of 1970-01-01.
+constexpr int64_t kEpochDiff = 116444736000000000LL;
+
+}  // namespace
+
+namespace plat {
+
+std::recursive_mutex& FileTableMutex() {
+    static auto* m = new std::recursive_mutex;
+    return *m;
+}
+
+DWORD MapGenericFileAccess(DWORD access) {
+    DWORD out = access & ~DWORD(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+    if (access & GENERIC_READ) out |= FILE_GENERIC_READ;
+    if (access & GENERIC_WRITE) out |= FILE_GENERIC_WRITE;
+    if (access & GENERIC_EXECUTE) out |= FILE_GENERIC_EXECUTE;
+    if (access & GENERIC_ALL) out |= FILE_ALL_ACCESS;
+    return out;
+}
+
+FileObject::~FileObject() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(FileTableMutex());
+        auto it = Table().find({dev, ino});
+        if (it != Table().end()) {
+            auto& v = it->second.opens;
+            for (auto i = v.begin(); i != v.end(); ++i) {
+                if (*i == this) {
+                    v.erase(i);
+                    break;
+                }
+            }
+            DropIfUnused(it);
+        }
+    }
+    if (fd >= 0) close(fd);
+}
+
+// The rule of the file system: an open that touches the data must be allowed by the
+// share mode of every earlier open that touches the data, and must itself share
+// what those earlier opens use. Opens for attributes only take no part.
+bool ShareAllows(dev_t dev, ino_t ino, DWORD access, DWORD share) {
+    if (!(access & kDataAccess)) return true;
+    auto it = Table().find({dev, ino});
+    if (it == Table().end()) return true;
+    for (const FileObject* o : it->second.opens) {
+        if (!(o->access & kDataAccess)) continue;
+        if ((access & kReadAccess) && !(o->share & FILE_SHARE_READ)) return false;
+        if ((access & kWriteAccess) && !(o->share & FILE_SHARE_WRITE)) return false;
+        if ((access & DELETE) && !(o->share & FILE_SHARE_DELETE)) return false;
+        if ((o->access & kReadAccess) && !(share & FILE_SHARE_READ)) return false;
+        if ((o->access & kWriteAccess) && !(share & FILE_SHARE_WRITE)) return false;
+        if ((o->access & DELETE) && !(share & FILE_SHARE_DELETE)) return false;
+    }
+    return true;
+}
+
+int SectionCount(dev_t dev, ino_t ino) {
+    auto it = Table().find({dev, ino});
+    return it == Table().end() ? 0 : it->second.sections;
+}
+
+void AddSection(dev_t dev, ino_t ino, int delta) {
+    std::lock_guard<std::recursive_mutex> lock(FileTableMutex());
+    auto it = Table().try_emplace({dev, ino}).first;
+    it->second.sections += delta;
+    DropIfUnused(it);
+}
+
+void RegisterOpen(FileObject* f) { Table()[{f->dev, f->ino}].opens.push_back(f); }
+
+// ---- Names ----
+
+bool FileTarget::isRoot() const {
+    if (win.size() == 3 && win[1] == u':' && win[2] == u'\\') return true;
+    if (win.rfind(u"\\\\", 0) != 0) return false;
+    size_t seps = 0;
+    for (size_t i = 2; i < win.size(); ++i)
+        if (win[i] == u'\\' && i + 1 < win.size()) ++seps;
+    return seps <= 1;
+}
+
+std::string HostParent(const std::string& host) {
+    size_t slash = host.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : host.substr(0, slash);
+}
+
+bool IsHostDir(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ResolveTarget(LPCWSTR name, FileTarget* t) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!*name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    DWORD err = 0;
+    if (!MapPath(name, &t->host, &err)) {
+        SetLastError(err);
+        return false;
+    }
+    t->win = CanonicalPath(name);
+    t->trailingSep = !t->win.empty() && t->win.back() == u'\\' && !t->isRoot();
+    if (stat(t->host.c_str(), &t->st) == 0) {
+        t->exists = true;
+        // A name with a trailing separator names a folder; on a file it is invalid.
+        if (t->trailingSep && !S_ISDIR(t->st.st_mode)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        return true;
+    }
+    t->exists = false;
+    int e = errno;
+    if (e == ENOENT)
+        t->missingError = IsHostDir(HostParent(t->host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    else if (e == ENOTDIR)
+        t->missingError = ERROR_PATH_NOT_FOUND;
+    else
+        t->missingError = ErrorFromErrno(e);
+    return true;
+}
+
+std::u16string VolumeOf(std::u16string_view win) {
+    if (win.size() >= 2 && win[0] == u'\\' && win[1] == u'\\') {
+        size_t server = win.find(u'\\', 2);
+        if (server == std::u16string_view::npos) return UpperCase(win);
+        size_t share = win.find(u'\\', server + 1);
+        return UpperCase(win.substr(0, share));
+    }
+    return UpperCase(win.substr(0, 2));
+}
+
+// ---- Attributes ----
+
+bool IsReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+DWORD AttributesOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    DWORD a = 0;
+    if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+    if (!(st.st_mode & S_ISVTX)) a |= FILE_ATTRIBUTE_ARCHIVE;
+    return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
+
+mode_t ModeWithAttributes(mode_t mode, DWORD attributes) {
+    if (S_ISDIR(mode)) return mode & 07777;
+    mode &= 07777;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (attributes & FILE_ATTRIBUTE_ARCHIVE)
+        mode &= ~mode_t(S_ISVTX);
+    else
+        mode |= S_ISVTX;
+    return mode;
+}
+
+// ---- Times ----
+
+ULONGLONG FileTimeFromTimespec(const struct timespec& ts) {
+    int64_t t = int64_t(ts.tv_sec) * 10000000LL + ts.tv_nsec / 100 + kEpochDiff;
+    return t < 0 ? 0 : ULONGLONG(t);
+}
+
+struct timespec TimespecFromFileTime(ULONGLONG ft) {
+    // FILETIME values above INT64_MAX are not valid times; clamp them.
+    int64_t t = ft > ULONGLONG(INT64_MAX) ? INT64_MAX : int64_t(ft);
+    t -= kEpochDiff;
+    int64_t sec = t / 10000000LL;
+    int64_t rest = t % 10000000LL;
+    if (rest < 0) {
+        rest += 10000000LL;
+        --sec;
+    }
+    struct timespec ts;
+    ts.tv_sec = time_t(sec);
+    ts.tv_nsec = long(rest * 100);
+    return ts;
+}
+
+namespace {
+
+ULONGLONG BirthOr(const struct statx& sx, int rc, const struct stat& st) {
+    if (rc == 0 && (sx.stx_mask & STATX_BTIME)) {
+        struct timespec ts{time_t(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)};
+        return FileTimeFromTimespec(ts);
+    }
+    return FileTimeFromTimespec(st.st_mtim);
+}
+
+}  // namespace
+
+ULONGLONG CreationFileTime(const std::string& host, const struct stat& st) {
+    struct statx sx{};
+    int rc = statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &sx);
+    return BirthOr(sx, rc, st);
+}
+
+ULONGLONG CreationFileTime(int fd, const struct stat& st) {
+    struct statx sx{};
+    int rc = statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx);
+    return BirthOr(sx, rc, st);
+}
+
+DWORD ErrorFromErrno(int e) {
+    switch (e) {
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS: return ERROR_ACCESS_DENIED;
+        case EEXIST: return ERROR_FILE_EXISTS;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return ERROR_DISK_FULL;
+        case EMFILE:
+        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EXDEV: return ERROR_NOT_SAME_DEVICE;
+        case EBUSY: return ERROR_BUSY;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case EBADF: return ERROR_INVALID_HANDLE;
+        default: return ERROR_GEN_FAILURE;
+    }
+}
+
+}  // namespace plat

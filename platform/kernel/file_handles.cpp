@@ -1,0 +1,456 @@
+// File handles: CreateFileW with its dispositions, access and share rules, and the
+// calls that work on an open file (read, write, pointer, size, times).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/kernel/file_internal.h"
+#include "platform/kernel/sync_internal.h"
+
+namespace {
+
+[[maybe_unused]] const bool kCloseable = (plat::RegisterCloseable(plat::Kind::File), true);
+
+std::shared_ptr<plat::FileObject> FileFromHandle(HANDLE h) {
+    auto f = plat::LookupAs<plat::FileObject>(h, plat::Kind::File);
+    if (!f) SetLastError(ERROR_INVALID_HANDLE);
+    return f;
+}
+
+// Host open flags for the data access a handle was granted.
+int HostFlags(DWORD access) {
+    bool rd = access & plat::kReadAccess;
+    bool wr = access & plat::kWriteAccess;
+    return O_CLOEXEC | (rd && wr ? O_RDWR : wr ? O_WRONLY : O_RDONLY);
+}
+
+// A write sets the archive attribute again, as it does on Windows.
+void MarkArchive(plat::FileObject& f) {
+    if (f.archiveMarked) return;
+    f.archiveMarked = true;
+    struct stat st;
+    if (fstat(f.fd, &st) == 0 && (st.st_mode & S_ISVTX)) fchmod(f.fd, st.st_mode & 07777 & ~mode_t(S_ISVTX));
+}
+
+bool ReadAt(int fd, BYTE* buf, DWORD n, int64_t off, DWORD* got, DWORD* err) {
+    *got = 0;
+    while (*got < n) {
+        ssize_t r = pread(fd, buf + *got, n - *got, off + *got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            *err = plat::ErrorFromErrno(errno);
+            return false;
+        }
+        if (r == 0) break;
+        *got += DWORD(r);
+    }
+    return true;
+}
+
+bool WriteAt(int fd, const BYTE* buf, DWORD n, int64_t off, DWORD* put, DWORD* err) {
+    *put = 0;
+    while (*put < n) {
+        ssize_t r = pwrite(fd, buf + *put, n - *put, off + *put);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            *err = plat::ErrorFromErrno(errno);
+            return false;
+        }
+        *put += DWORD(r);
+    }
+    return true;
+}
+
+// Moves the file pointer; answers 0 or a Windows error.
+DWORD MovePointer(plat::FileObject& f, int64_t distance, DWORD method, int64_t* result) {
+    int64_t base;
+    switch (method) {
+        case FILE_BEGIN: base = 0; break;
+        case FILE_CURRENT: base = f.pos; break;
+        case FILE_END: {
+            struct stat st;
+            if (fstat(f.fd, &st) != 0) return plat::ErrorFromErrno(errno);
+            base = st.st_size;
+            break;
+        }
+        default: return ERROR_INVALID_PARAMETER;
+    }
+    int64_t target;
+    if (__builtin_add_overflow(base, distance, &target)) return ERROR_INVALID_PARAMETER;
+    if (target < 0) return ERROR_NEGATIVE_SEEK;
+    *result = target;
+    return 0;
+}
+
+}  // namespace
+
+namespace plat {
+
+DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flagsAndAttributes,
+                     std::shared_ptr<FileObject>* out, bool* existed) {
+    *existed = false;
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (share & ~DWORD(7))) return ERROR_INVALID_PARAMETER;
+    DWORD granted = MapGenericFileAccess(access);
+    if (disposition == TRUNCATE_EXISTING && !(granted & FILE_WRITE_DATA)) return ERROR_INVALID_PARAMETER;
+
+    FileTarget t;
+    if (!ResolveTarget(name, &t)) return GetLastError();
+
+    std::lock_guard<std::recursive_mutex> lock(FileTableMutex());
+    auto f = std::make_shared<FileObject>();
+    f->access = granted;
+    f->share = share;
+    f->winPath = t.win;
+    bool truncating = false;
+    if (t.exists) {
+        *existed = true;
+        if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
+        // A folder is never a file; a read-only file is never written.
+        if (t.isDir() || !S_ISREG(t.st.st_mode)) return ERROR_ACCESS_DENIED;
+        truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+        if (IsReadOnly(t.st) && ((granted & kWriteAccess) || truncating)) return ERROR_ACCESS_DENIED;
+        if (granted & kDataAccess & ~DWORD(DELETE)) {
+            f->fd = open(t.host.c_str(), HostFlags(granted));
+        } else {
+            // Attributes only: no data access, so even an unreadable file opens.
+            f->fd = open(t.host.c_str(), O_RDONLY | O_CLOEXEC);
+            if (f->fd < 0) {
+                f->fd = open(t.host.c_str(), O_PATH | O_CLOEXEC);
+                f->pathOnly = true;
+            }
+        }
+        if (f->fd < 0) return ErrorFromErrno(errno);
+    } else {
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || t.missingError != ERROR_FILE_NOT_FOUND)
+            return t.missingError;
+        if (t.trailingSep) return ERROR_INVALID_NAME;
+        f->fd = open(t.host.c_str(), HostFlags(granted) | O_CREAT | O_EXCL, 0666);
+        if (f->fd < 0) return ErrorFromErrno(errno);
+        if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) {
+            struct stat st;
+            if (fstat(f->fd, &st) == 0) fchmod(f->fd, ModeWithAttributes(st.st_mode, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+        }
+    }
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return ErrorFromErrno(errno);
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
+    if (!ShareAllows(f->dev, f->ino, granted, share)) return ERROR_SHARING_VIOLATION;
+    if (truncating) {
+        // A mapped file keeps its length.
+        if (SectionCount(f->dev, f->ino) > 0) return ERROR_USER_MAPPED_FILE;
+        int rc = (granted & kWriteAccess) ? ftruncate(f->fd, 0) : truncate(t.host.c_str(), 0);
+        if (rc != 0) return ErrorFromErrno(errno);
+        if (disposition == CREATE_ALWAYS) {
+            DWORD attrs = FILE_ATTRIBUTE_ARCHIVE | (flagsAndAttributes & FILE_ATTRIBUTE_READONLY);
+            chmod(t.host.c_str(), ModeWithAttributes(st.st_mode, attrs));
+        }
+    }
+    RegisterOpen(f.get());
+    *out = std::move(f);
+    return 0;
+}
+
+}  // namespace plat
+
+PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                                  DWORD flagsAndAttributes, HANDLE) {
+    std::shared_ptr<plat::FileObject> f;
+    bool existed = false;
+    DWORD err = plat::OpenFileObject(name, access, share, disposition, flagsAndAttributes, &f, &existed);
+    if (err) {
+        SetLastError(err);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = plat::AddHandle(std::move(f));
+    bool reported = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+    SetLastError(reported ? ERROR_ALREADY_EXISTS : NO_ERROR);
+    return h;
+}
+
+PLATAPI BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED ov) {
+    if (read) *read = 0;
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!(f->access & FILE_READ_DATA) || f->pathOnly) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (toRead && !buffer) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(f->posMutex);
+    int64_t off = ov ? int64_t((ULONGLONG(ov->u.s.OffsetHigh) << 32) | ov->u.s.Offset) : f->pos;
+    if (off < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD got = 0, err = 0;
+    if (!ReadAt(f->fd, static_cast<BYTE*>(buffer), toRead, off, &got, &err)) {
+        SetLastError(err);
+        return FALSE;
+    }
+    f->pos = off + got;
+    if (read) *read = got;
+    if (ov) {
+        ov->Internal = 0;
+        ov->InternalHigh = got;
+        // With an explicit offset, reading at the end is reported as such.
+        if (got == 0 && toRead > 0) {
+            SetLastError(ERROR_HANDLE_EOF);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED ov) {
+    if (written) *written = 0;
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!(f->access & plat::kWriteAccess) || f->pathOnly) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (toWrite && !buffer) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    if (toWrite == 0) return TRUE;  // a null write changes nothing
+    if (DWORD injected = 0; plat::CallShouldFail("WriteFile", &injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(f->posMutex);
+    int64_t off = f->pos;
+    bool append = !(f->access & FILE_WRITE_DATA);
+    if (ov) {
+        off = int64_t((ULONGLONG(ov->u.s.OffsetHigh) << 32) | ov->u.s.Offset);
+        if (ov->u.s.Offset == 0xFFFFFFFF && ov->u.s.OffsetHigh == 0xFFFFFFFF) append = true;
+    }
+    if (append) {
+        struct stat st;
+        if (fstat(f->fd, &st) != 0) {
+            SetLastError(plat::ErrorFromErrno(errno));
+            return FALSE;
+        }
+        off = st.st_size;
+    }
+    if (off < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MarkArchive(*f);
+    DWORD put = 0, err = 0;
+    bool ok = WriteAt(f->fd, static_cast<const BYTE*>(buffer), toWrite, off, &put, &err);
+    f->pos = off + put;
+    if (written) *written = put;
+    if (ov) {
+        ov->Internal = 0;
+        ov->InternalHigh = put;
+    }
+    if (!ok) {
+        SetLastError(err);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    std::lock_guard<std::mutex> lock(f->posMutex);
+    int64_t target = 0;
+    if (DWORD err = MovePointer(*f, distance.QuadPart, method, &target)) {
+        SetLastError(err);
+        return FALSE;
+    }
+    f->pos = target;
+    if (newPosition) newPosition->QuadPart = target;
+    return TRUE;
+}
+
+PLATAPI DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
+    auto f = FileFromHandle(h);
+    if (!f) return INVALID_SET_FILE_POINTER;
+    int64_t move = distanceHigh ? int64_t((ULONGLONG(DWORD(*distanceHigh)) << 32) | DWORD(distance)) : int64_t(distance);
+    std::lock_guard<std::mutex> lock(f->posMutex);
+    int64_t target = 0;
+    if (DWORD err = MovePointer(*f, move, method, &target)) {
+        SetLastError(err);
+        return INVALID_SET_FILE_POINTER;
+    }
+    // Without a high part the result must fit the 32-bit answer.
+    if (!distanceHigh && target >= int64_t(INVALID_SET_FILE_POINTER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    f->pos = target;
+    if (distanceHigh) *distanceHigh = LONG(DWORD(ULONGLONG(target) >> 32));
+    DWORD low = DWORD(ULONGLONG(target));
+    if (low == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
+    return low;
+}
+
+PLATAPI BOOL WINAPI SetEndOfFile(HANDLE h) {
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!(f->access & FILE_WRITE_DATA) || f->pathOnly) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(f->posMutex);
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> table(plat::FileTableMutex());
+        if (f->pos < st.st_size && plat::SectionCount(f->dev, f->ino) > 0) {
+            SetLastError(ERROR_USER_MAPPED_FILE);
+            return FALSE;
+        }
+    }
+    if (ftruncate(f->fd, f->pos) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    MarkArchive(*f);
+    return TRUE;
+}
+
+PLATAPI DWORD WINAPI GetFileSize(HANDLE h, LPDWORD sizeHigh) {
+    auto f = FileFromHandle(h);
+    if (!f) return INVALID_FILE_SIZE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return INVALID_FILE_SIZE;
+    }
+    ULONGLONG size = ULONGLONG(st.st_size);
+    if (sizeHigh) *sizeHigh = DWORD(size >> 32);
+    DWORD low = DWORD(size);
+    if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
+    return low;
+}
+
+PLATAPI BOOL WINAPI GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) {
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!size) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    size->QuadPart = st.st_size;
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE h) {
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!(f->access & plat::kWriteAccess) || f->pathOnly) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (DWORD injected = 0; plat::CallShouldFail("FlushFileBuffers", &injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
+    if (fdatasync(f->fd) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (creation) *creation = plat::ToFileTime(plat::CreationFileTime(f->fd, st));
+    if (lastAccess) *lastAccess = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_atim));
+    if (lastWrite) *lastWrite = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_mtim));
+    return TRUE;
+}
+
+namespace {
+
+// A time given to SetFileTime: null or all-zero leaves it, all-ones stops updates
+// (which the simulated disk has no use for), anything else is set.
+struct timespec TimeToSet(const FILETIME* ft) {
+    struct timespec ts{0, UTIME_OMIT};
+    if (!ft) return ts;
+    ULONGLONG v = plat::FromFileTime(*ft);
+    if (v == 0 || v == ~0ull) return ts;
+    return plat::TimespecFromFileTime(v);
+}
+
+}  // namespace
+
+PLATAPI BOOL WINAPI SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
+                                const FILETIME* lastWrite) {
+    (void)creation;  // the host keeps no settable creation time
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!(f->access & FILE_WRITE_ATTRIBUTES)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    struct timespec times[2] = {TimeToSet(lastAccess), TimeToSet(lastWrite)};
+    int rc;
+    if (f->pathOnly) {
+        std::string proc = "/proc/self/fd/" + std::to_string(f->fd);
+        rc = utimensat(AT_FDCWD, proc.c_str(), times, 0);
+    } else {
+        rc = futimens(f->fd, times);
+    }
+    if (rc != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+    auto f = FileFromHandle(h);
+    if (!f) return FALSE;
+    if (!info) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) {
+        SetLastError(plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    std::memset(info, 0, sizeof *info);
+    info->dwFileAttributes = plat::AttributesOf(st);
+    info->ftCreationTime = plat::ToFileTime(plat::CreationFileTime(f->fd, st));
+    info->ftLastAccessTime = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_atim));
+    info->ftLastWriteTime = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_mtim));
+    ULONGLONG dev = ULONGLONG(st.st_dev);
+    info->dwVolumeSerialNumber = DWORD(dev ^ (dev >> 32));
+    ULONGLONG size = ULONGLONG(st.st_size);
+    info->nFileSizeHigh = DWORD(size >> 32);
+    info->nFileSizeLow = DWORD(size);
+    info->nNumberOfLinks = DWORD(st.st_nlink);
+    ULONGLONG ino = ULONGLONG(st.st_ino);
+    info->nFileIndexHigh = DWORD(ino >> 32);
+    info->nFileIndexLow = DWORD(ino);
+    return TRUE;
+}

@@ -1,0 +1,113 @@
+// Folders of the system and of the process, full path names and module file names.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/kernel/file_internal.h"
+
+namespace {
+
+// A fresh root starts in the root folder of drive C.
+[[maybe_unused]] const bool kCwdHook = (plat::OnRootChange([] { plat::SetCurrentDirectoryPath(u"C:\\"); }), true);
+
+// The two-call rule of the folder queries: the length without the terminator when
+// the text fits, else the size needed with the terminator (nothing is copied).
+DWORD CopyOut(const std::u16string& s, LPWSTR buffer, DWORD size) {
+    if (!buffer || size <= s.size()) return DWORD(s.size() + 1);
+    std::memcpy(buffer, s.c_str(), (s.size() + 1) * sizeof(WCHAR));
+    return DWORD(s.size());
+}
+
+std::u16string WithoutTrailingSeparator(std::u16string s) {
+    bool driveRoot = s.size() == 3 && s[1] == u':';
+    while (!driveRoot && s.size() > 1 && s.back() == u'\\') s.pop_back();
+    return s;
+}
+
+// Makes a host folder and the missing folders above it, within the root.
+void MakeHostDirs(const std::string& host) {
+    std::string root = plat::RootDir();
+    for (size_t i = root.size() + 1; i <= host.size(); ++i) {
+        if (i == host.size() || host[i] == '/') mkdir(host.substr(0, i).c_str(), 0777);
+    }
+}
+
+}  // namespace
+
+
+PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->windowsDir), buffer, size);
+}
+
+PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+    return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->systemDir), buffer, size);
+}
+
+PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
+    std::u16string windows = WithoutTrailingSeparator(plat::SharedProfile()->windowsDir);
+    if (windows.back() != u'\\') windows += u'\\';
+    std::u16string temp = windows + u"Temp\\";
+    std::string host;
+    DWORD err = 0;
+    if (plat::MapPath(temp, &host, &err)) MakeHostDirs(host);
+    return CopyOut(temp, buffer, size);
+}
+
+PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string full = plat::CanonicalPath(name);
+    if (full.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    // The drive letter keeps the case it was given in.
+    if (name[0] && name[1] == u':' && full.size() >= 2 && full[1] == u':') full[0] = name[0];
+    DWORD n = CopyOut(full, buffer, size);
+    if (n == full.size() && filePart) {
+        // The file part starts behind the last separator; a name ending in one has none.
+        size_t sep = full.rfind(u'\\');
+        *filePart = sep + 1 < full.size() ? buffer + sep + 1 : nullptr;
+    }
+    return n;
+}
+
+PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) {
+    if (!longPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    plat::FileTarget t;
+    if (!plat::ResolveTarget(longPath, &t)) return 0;
+    if (!t.exists) {
+        SetLastError(t.missingError);
+        return 0;
+    }
+    // The text is taken first: the output may be the input's own buffer.
+    return CopyOut(std::u16string(longPath), shortPath, size);
+}
+
+PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+    return CopyOut(plat::CurrentDirectory(), buffer, size);
+}
+
+PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) {
+    plat::FileTarget t;
+    if (!plat::ResolveTarget(name, &t)) return FALSE;
+    if (!t.exists) {
+        SetLastError(t.missingError);
+        return FALSE;
+    }
+    if (!t.isDir()) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    plat::SetCurrentDirectoryPath(WithoutTrailingSeparator(t.win));
+    return TRUE;
+}
+

@@ -1,0 +1,753 @@
+// The module loader: LoadLibrary, FreeLibrary, GetProcAddress, module handles
+// and module file names. An HMODULE is the load address of the image; modules
+// that tests register in-process and the built-in system modules get a unique
+// address of their own.
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/kernel/module_internal.h"
+#include "platform/kernel/nls_internal.h"
+#include "platform/testing.h"
+
+namespace {
+
+struct Module {
+    HMODULE base = nullptr;
+    void* dl = nullptr;                // dlopen handle; null for in-process modules
+    std::string hostPath;              // the image file, for images loaded with dlopen
+    std::u16string path;               // the Windows path it was loaded from
+    std::vector<plat::ModuleExportEntry> exports;  // in-process modules
+    PDLL_ENTRY entry = nullptr;
+    long refs = 0;
+    bool pinned = false;
+    std::unique_ptr<char[]> identity;  // the address that is the HMODULE of an in-process module
+};
+
+struct Registration {
+    std::u16string path;  // canonical Windows path
+    std::vector<plat::ModuleExportEntry> exports;
+    PDLL_ENTRY entry = nullptr;
+};
+
+// The loader lock: held across entry-point calls, re-entrant so that an entry
+// point may load or free other modules, as on Windows.
+std::recursive_mutex g_loaderLock;
+
+std::vector<std::unique_ptr<Module>>& Loaded() {
+    static auto* v = new std::vector<std::unique_ptr<Module>>;
+    return *v;
+}
+std::vector<Registration>& Registrations() {
+    static auto* v = new std::vector<Registration>;
+    return *v;
+}
+std::u16string& ProgramPathOverride() {
+    static auto* s = new std::u16string;
+    return *s;
+}
+// Exports that GetProcAddress does not find: {canonical module path, export name}.
+std::vector<std::pair<std::u16string, std::string>>& HiddenExports() {
+    static auto* v = new std::vector<std::pair<std::u16string, std::string>>;
+    return *v;
+}
+
+bool IsHidden(const std::u16string& modulePath, LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return false;
+    for (const auto& [path, hidden] : HiddenExports()) {
+        if (hidden == name && plat::EqualNoCase(path, modulePath)) return true;
+    }
+    return false;
+}
+
+// Folders that replace the program's folder while a module loaded with
+// LOAD_WITH_ALTERED_SEARCH_PATH is being loaded by this thread.
+thread_local std::vector<std::u16string> t_alteredFolders;
+
+// The spooler reaches drivers' config modules through this loader.
+void* LoaderLoad(const std::u16string& winPath) { return LoadLibraryW(winPath.c_str()); }
+void* LoaderFind(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void LoaderRelease(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+const bool g_hooked = [] {
+    plat::SetModuleCalls({&LoaderLoad, &LoaderFind, &LoaderRelease});
+    plat::OnRootChange([] {
+        std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+        Registrations().clear();
+        ProgramPathOverride().clear();
+        HiddenExports().clear();
+    });
+    return true;
+}();
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+std::u16string FileNameOf(std::u16string_view path) {
+    size_t i = path.find_last_of(u"\\/");
+    return std::u16string(i == std::u16string_view::npos ? path : path.substr(i + 1));
+}
+
+std::u16string FolderOf(std::u16string_view path) {
+    size_t i = path.find_last_of(u"\\/");
+    if (i == std::u16string_view::npos) return u"";
+    std::u16string dir(path.substr(0, i));
+    if (dir.size() == 2 && dir[1] == u':') dir += u'\\';
+    return dir;
+}
+
+std::u16string Join(std::u16string dir, std::u16string_view name) {
+    if (!dir.empty() && !IsSep(dir.back())) dir += u'\\';
+    return dir + std::u16string(name);
+}
+
+// A name with a path part is loaded from there only; a bare name is searched.
+bool HasPath(std::u16string_view name) {
+    for (char16_t c : name)
+        if (IsSep(c)) return true;
+    return name.size() >= 2 && name[1] == u':';
+}
+
+// Windows appends ".dll" to a module name without extension; a trailing "."
+// says the name has no extension.
+std::u16string WithDefaultExtension(std::u16string name) {
+    std::u16string file = FileNameOf(name);
+    if (!file.empty() && file.back() == u'.') {
+        name.pop_back();
+        return name;
+    }
+    if (file.find(u'.') == std::u16string::npos) name += u".dll";
+    return name;
+}
+
+// The Windows path of a host file under the root, also when the root is
+// reached through a symbolic link; empty when outside.
+std::u16string WindowsPathOfHostFile(const std::string& host) {
+    std::u16string w = plat::UnmapPath(host);
+    if (!w.empty()) return w;
+    std::string root = plat::RootDir();
+    if (root.empty()) return u"";
+    char resolved[PATH_MAX];
+    if (!realpath(root.c_str(), resolved)) return u"";
+    std::string real = resolved;
+    if (host.size() > real.size() && host.compare(0, real.size(), real) == 0 && host[real.size()] == '/')
+        return plat::UnmapPath(root + host.substr(real.size()));
+    return u"";
+}
+
+// A program of this system installed outside the root, as Windows would name
+// it: "C:\Program Files\VDLX\<name>.exe".
+std::u16string ProgramOutsideRoot() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string host = n > 0 ? std::string(exe, size_t(n)) : std::string("vdlx");
+    size_t slash = host.find_last_of('/');
+    std::u16string name = plat::FromUtf8(slash == std::string::npos ? host : host.substr(slash + 1));
+    if (name.size() < 4 || !plat::EqualNoCase(name.substr(name.size() - 4), u".exe")) name += u".exe";
+    return u"C:\\Program Files\\VDLX\\" + name;
+}
+
+// The Windows path of a library the host linked itself: its place under the
+// root, else beside the program outside it.
+std::u16string WindowsPathOfImage(const std::string& hostFile) {
+    char resolved[PATH_MAX];
+    std::string real = realpath(hostFile.c_str(), resolved) ? std::string(resolved) : hostFile;
+    std::u16string w = WindowsPathOfHostFile(real);
+    if (!w.empty()) return w;
+    size_t slash = real.find_last_of('/');
+    return Join(FolderOf(ProgramOutsideRoot()),
+                plat::FromUtf8(slash == std::string::npos ? real : real.substr(slash + 1)));
+}
+
+const void* ProgramBase() {
+    static const void* base = [] {
+        Dl_info info{};
+        auto* phdr = reinterpret_cast<void*>(getauxval(AT_PHDR));
+        return (phdr && dladdr(phdr, &info)) ? static_cast<const void*>(info.dli_fbase) : nullptr;
+    }();
+    return base;
+}
+
+// The program's Windows path: its place under the root, else the name the file
+// calls give a program of this system installed outside it.
+std::u16string ProgramPath(bool* underRoot) {
+    if (underRoot) *underRoot = true;
+    if (!ProgramPathOverride().empty()) return ProgramPathOverride();
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        char resolved[PATH_MAX];
+        std::u16string w = WindowsPathOfHostFile(realpath(exe, resolved) ? resolved : exe);
+        if (!w.empty()) return w;
+    }
+    if (underRoot) *underRoot = false;
+    return ProgramOutsideRoot();
+}
+
+// The image mapped at exactly this address (not one that merely contains it).
+bool IsImageBase(const void* p, Dl_info* info) {
+    return p && dladdr(p, info) && info->dli_fbase == p;
+}
+
+Module* FindByBase(const void* base) {
+    for (auto& m : Loaded())
+        if (m->base == base) return m.get();
+    return nullptr;
+}
+
+Module* FindByPath(std::u16string_view canon) {
+    for (auto& m : Loaded())
+        if (plat::EqualNoCase(m->path, canon)) return m.get();
+    return nullptr;
+}
+
+Module* FindByFileName(std::u16string_view file) {
+    for (auto& m : Loaded())
+        if (plat::EqualNoCase(FileNameOf(m->path), file)) return m.get();
+    return nullptr;
+}
+
+// Same-folder test for canonical Windows paths.
+bool SameFolder(std::u16string_view a, std::u16string_view b) {
+    std::u16string ca = plat::CanonicalPath(a), cb = plat::CanonicalPath(b);
+    while (!ca.empty() && ca.back() == u'\\') ca.pop_back();
+    while (!cb.empty() && cb.back() == u'\\') cb.pop_back();
+    return !ca.empty() && plat::EqualNoCase(ca, cb);
+}
+
+// The folders a bare name is searched in, in order: the program's folder (or
+// the folder of a module being loaded with LOAD_WITH_ALTERED_SEARCH_PATH), the
+// system folder, the Windows folder and the current folder.
+std::vector<std::u16string> SearchFolders() {
+    std::vector<std::u16string> dirs;
+    if (!t_alteredFolders.empty()) {
+        dirs.push_back(t_alteredFolders.back());
+    } else {
+        bool underRoot = false;
+        std::u16string program = ProgramPath(&underRoot);
+        if (underRoot) dirs.push_back(FolderOf(program));
+    }
+    plat::MachineProfile p = plat::Profile();
+    dirs.push_back(p.systemDir);
+    dirs.push_back(p.windowsDir);
+    dirs.push_back(plat::CurrentDirectory());
+    std::vector<std::u16string> unique;
+    for (auto& d : dirs) {
+        bool seen = false;
+        for (auto& u : unique) seen = seen || SameFolder(u, d);
+        if (!seen && !d.empty()) unique.push_back(d);
+    }
+    return unique;
+}
+
+// The machine type of this platform's own image: a module of another machine
+// is not an image this process can load.
+Elf64_Half HostMachine() {
+    static Elf64_Half machine = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<const void*>(&HostMachine), &info) || !info.dli_fbase) return Elf64_Half(0);
+        Elf64_Ehdr eh;
+        std::memcpy(&eh, info.dli_fbase, sizeof eh);
+        return eh.e_machine;
+    }();
+    return machine;
+}
+
+// ERROR_SUCCESS when the file is a shared image of this machine.
+DWORD CheckImage(const std::string& host) {
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
+    unsigned char head[sizeof(Elf64_Ehdr)];
+    ssize_t n = pread(fd, head, sizeof head, 0);
+    close(fd);
+    if (n != ssize_t(sizeof head) || std::memcmp(head, ELFMAG, SELFMAG) != 0 || head[EI_CLASS] != ELFCLASS64 ||
+        head[EI_DATA] != ELFDATA2LSB)
+        return ERROR_BAD_EXE_FORMAT;
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, head, sizeof eh);
+    if (eh.e_type != ET_DYN || eh.e_machine != HostMachine()) return ERROR_BAD_EXE_FORMAT;
+    return ERROR_SUCCESS;
+}
+
+// What a dlopen failure means on Windows: a missing dependency is a missing
+// module, a missing import a missing procedure, anything else a bad image.
+DWORD DlopenError() {
+    const char* e = dlerror();
+    std::string text = e ? e : "";
+    if (text.find("undefined symbol") != std::string::npos) return ERROR_PROC_NOT_FOUND;
+    if (text.find("cannot open shared object file") != std::string::npos) return ERROR_MOD_NOT_FOUND;
+    return ERROR_BAD_EXE_FORMAT;
+}
+
+const void* BaseOfHandle(void* dl) {
+    link_map* lm = nullptr;
+    if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm) return nullptr;
+    Dl_info info{};
+    if (!dladdr(lm->l_ld, &info)) return nullptr;
+    return info.dli_fbase;
+}
+
+// Unmaps an image; its entry registration goes with it unless the image stays
+// mapped for another reason (another reference the host holds).
+void UnloadImage(Module* m) {
+    if (!m->dl) return;
+    dlclose(m->dl);
+    m->dl = nullptr;
+    if (void* still = dlopen(m->hostPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(still);
+        return;
+    }
+    plat::ForgetDllEntry(m->base);
+}
+
+void Remove(Module* m) {
+    auto& v = Loaded();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it->get() == m) {
+            std::unique_ptr<Module> doomed = std::move(*it);
+            v.erase(it);
+            UnloadImage(doomed.get());
+            return;
+        }
+    }
+}
+
+std::unique_ptr<Module> InProcessModule(std::u16string path, std::vector<plat::ModuleExportEntry> exports,
+                                        PDLL_ENTRY entry) {
+    auto m = std::make_unique<Module>();
+    m->identity = std::make_unique<char[]>(16);
+    m->base = m->identity.get();
+    m->path = std::move(path);
+    m->exports = std::move(exports);
+    m->entry = entry;
+    return m;
+}
+
+enum class Found { Loaded, Missing, Failed };
+
+// Loads the module at one canonical Windows path, or reports it missing there:
+// a registered in-process module first, then a built-in system module in the
+// system folder, then the image file. The new module is added with no
+// reference yet; *existing tells that the image was already loaded.
+Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* err) {
+    *existing = false;
+    for (auto& r : Registrations()) {
+        if (plat::EqualNoCase(r.path, canon)) {
+            Loaded().push_back(InProcessModule(canon, r.exports, r.entry));
+            *out = Loaded().back().get();
+            return Found::Loaded;
+        }
+    }
+    if (SameFolder(FolderOf(canon), plat::SharedProfile()->systemDir)) {
+        if (const plat::BuiltinModule* b = plat::FindBuiltinModule(FileNameOf(canon))) {
+            Loaded().push_back(InProcessModule(Join(FolderOf(canon), b->fileName), b->exports, nullptr));
+            *out = Loaded().back().get();
+            return Found::Loaded;
+        }
+    }
+    std::string host;
+    DWORD mapErr = 0;
+    if (!plat::MapPath(canon, &host, &mapErr)) return Found::Missing;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::Missing;
+    if (DWORD e = CheckImage(host)) {
+        *err = e;
+        return Found::Failed;
+    }
+    dlerror();
+    void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        *err = DlopenError();
+        return Found::Failed;
+    }
+    const void* base = BaseOfHandle(dl);
+    if (!base) {
+        dlclose(dl);
+        *err = ERROR_BAD_EXE_FORMAT;
+        return Found::Failed;
+    }
+    if (Module* same = FindByBase(base)) {
+        // The same image reached through another path: one module, one more reference.
+        dlclose(dl);
+        *out = same;
+        *existing = true;
+        return Found::Loaded;
+    }
+    auto m = std::make_unique<Module>();
+    m->base = const_cast<void*>(base);
+    m->dl = dl;
+    m->hostPath = host;
+    m->path = canon;
+    m->entry = plat::DllEntryForBase(base);
+    Loaded().push_back(std::move(m));
+    *out = Loaded().back().get();
+    return Found::Loaded;
+}
+
+// Takes the first reference of a new module and calls its entry point; a module
+// whose entry refuses the attach is detached again and unloaded.
+HMODULE Attach(Module* m) {
+    m->refs = 1;
+    if (m->entry && !m->entry(m->base, DLL_PROCESS_ATTACH, nullptr)) {
+        m->entry(m->base, DLL_PROCESS_DETACH, nullptr);
+        Remove(m);
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
+    return m->base;
+}
+
+HMODULE LoadCanonical(const std::u16string& canon) {
+    if (Module* m = FindByPath(canon)) {
+        ++m->refs;
+        return m->base;
+    }
+    Module* m = nullptr;
+    bool existing = false;
+    DWORD err = ERROR_MOD_NOT_FOUND;
+    switch (LoadAt(canon, &m, &existing, &err)) {
+    case Found::Loaded:
+        if (existing) {
+            ++m->refs;
+            return m->base;
+        }
+        return Attach(m);
+    case Found::Missing:
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    case Found::Failed:
+        break;
+    }
+    SetLastError(err);
+    return nullptr;
+}
+
+HMODULE SearchAndLoad(const std::u16string& name) {
+    if (Module* m = FindByFileName(name)) {
+        // A module of that name already loaded answers, wherever it came from.
+        ++m->refs;
+        return m->base;
+    }
+    for (auto& dir : SearchFolders()) {
+        std::u16string canon = plat::CanonicalPath(Join(dir, name));
+        if (canon.empty()) continue;
+        Module* m = nullptr;
+        bool existing = false;
+        DWORD err = ERROR_MOD_NOT_FOUND;
+        switch (LoadAt(canon, &m, &existing, &err)) {
+        case Found::Loaded:
+            if (existing) {
+                ++m->refs;
+                return m->base;
+            }
+            return Attach(m);
+        case Found::Missing:
+            continue;
+        case Found::Failed:
+            SetLastError(err);
+            return nullptr;
+        }
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+// The loaded module of a name or path as GetModuleHandleW takes it, or null.
+Module* FindByName(LPCWSTR name) {
+    std::u16string n = WithDefaultExtension(name);
+    if (HasPath(n)) {
+        std::u16string canon = plat::CanonicalPath(n);
+        return canon.empty() ? nullptr : FindByPath(canon);
+    }
+    return FindByFileName(n);
+}
+
+// dlsym limited to the image itself: Windows looks only at a module's own
+// export table, never at the modules it imports from.
+void* SymbolOfImage(void* dl, const void* base, const char* name) {
+    dlerror();
+    void* p = dlsym(dl, name);
+    if (!p) return nullptr;
+    Dl_info info{};
+    if (!dladdr(p, &info) || info.dli_fbase != base) return nullptr;
+    return p;
+}
+
+void* ExportOf(const std::vector<plat::ModuleExportEntry>& exports, LPCSTR name) {
+    for (auto& e : exports) {
+        if (IS_INTRESOURCE(name) ? (e.ordinal != 0 && e.ordinal == LOWORD(name)) : e.name == name) return e.address;
+    }
+    return nullptr;
+}
+
+DWORD CopyOut(std::u16string_view text, LPWSTR buffer, DWORD size) {
+    if (size == 0 || !buffer) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (text.size() < size) {
+        std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
+        buffer[text.size()] = 0;
+        return DWORD(text.size());
+    }
+    // Cut to size characters with the terminator, as Windows does since Vista.
+    std::memcpy(buffer, text.data(), (size - 1) * sizeof(WCHAR));
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+}  // namespace
+
+namespace plat {
+
+std::u16string ModuleFileNameForBase(const void* base) {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    if (!base || base == ProgramBase()) return ProgramPath(nullptr);
+    if (Module* m = FindByBase(base)) return m->path;
+    Dl_info info{};
+    if (IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname);
+    return u"";
+}
+
+}  // namespace plat
+
+PLATAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+    if (!name || !*name || file || (flags & ~DWORD(LOAD_WITH_ALTERED_SEARCH_PATH))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    std::u16string n = WithDefaultExtension(name);
+    if (!HasPath(n)) return SearchAndLoad(n);
+    std::u16string canon = plat::CanonicalPath(n);
+    if (canon.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    bool altered = (flags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0;
+    if (altered) t_alteredFolders.push_back(FolderOf(canon));
+    HMODULE h = LoadCanonical(canon);
+    if (altered) t_alteredFolders.pop_back();
+    return h;
+}
+
+PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
+
+PLATAPI HMODULE WINAPI LoadLibraryA(LPCSTR name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::u16string w = plat::AnsiToWide(CP_ACP, name);
+    return LoadLibraryExW(w.c_str(), nullptr, 0);
+}
+
+PLATAPI BOOL WINAPI FreeLibrary(HMODULE module) {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    Module* m = FindByBase(module);
+    if (!m) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    if (m->pinned || --m->refs > 0) return TRUE;
+    if (m->entry) m->entry(m->base, DLL_PROCESS_DETACH, nullptr);
+    Remove(m);
+    return TRUE;
+}
+
+PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+    if (!name) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* p = nullptr;
+    bool known = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+        const void* base = module ? module : ProgramBase();
+        if (Module* m = FindByBase(base)) {
+            known = true;
+            if (IsHidden(m->path, name))
+                p = nullptr;
+            else if (!m->dl)
+                p = ExportOf(m->exports, name);
+            else if (!IS_INTRESOURCE(name))
+                p = SymbolOfImage(m->dl, m->base, name);
+            else if (std::string byOrdinal = plat::ExportNameForOrdinal(m->base, LOWORD(name)); !byOrdinal.empty())
+                p = SymbolOfImage(m->dl, m->base, byOrdinal.c_str());  // ordinals listed in the module's image
+        } else {
+            // An image the host linked itself (the program, a library it uses).
+            Dl_info info{};
+            if (base == ProgramBase() || IsImageBase(base, &info)) {
+                known = true;
+                void* dl = base == ProgramBase() ? dlopen(nullptr, RTLD_NOW)
+                                                 : dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+                if (dl) {
+                    if (!IS_INTRESOURCE(name)) p = SymbolOfImage(dl, base, name);
+                    dlclose(dl);
+                }
+            }
+        }
+    }
+    if (!known) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    if (!p) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(p);
+}
+
+PLATAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+    if (!name) return const_cast<void*>(ProgramBase());
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    if (Module* m = FindByName(name)) return m->base;
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+PLATAPI BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+    constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    if (!module) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *module = nullptr;
+    if ((flags & ~kKnown) || ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) &&
+                              (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    Module* m = nullptr;
+    const void* base = nullptr;
+    if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+        Dl_info info{};
+        if (name && dladdr(name, &info) && info.dli_fbase) base = info.dli_fbase;
+        if (base) m = FindByBase(base);
+    } else if (!name) {
+        base = ProgramBase();
+    } else if ((m = FindByName(name))) {
+        base = m->base;
+    }
+    if (!base) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    if (m && (flags & GET_MODULE_HANDLE_EX_FLAG_PIN)) m->pinned = true;
+    else if (m && !(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) ++m->refs;
+    *module = const_cast<void*>(base);
+    return TRUE;
+}
+
+PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+    std::u16string path = plat::ModuleFileNameForBase(module);
+    if (path.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    return CopyOut(path, buffer, size);
+}
+
+PLATAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    std::u16string path = plat::ModuleFileNameForBase(module);
+    if (path.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    std::string text = plat::WideToAnsi(CP_ACP, path);
+    if (size == 0 || !buffer) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (text.size() < size) {
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+        return DWORD(text.size());
+    }
+    std::memcpy(buffer, text.data(), size - 1);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+PLATAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
+    // Threads are never announced to entry points here, so there is nothing to turn off.
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    Dl_info info{};
+    if (FindByBase(module) || module == ProgramBase() || IsImageBase(module, &info)) return TRUE;
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+}
+
+namespace plattest {
+
+PLATTEST void RegisterModule(const std::u16string& winPath, std::vector<ModuleExport> exports, PDLL_ENTRY entry) {
+    std::u16string canon = plat::CanonicalPath(WithDefaultExtension(winPath));
+    Registration r;
+    r.path = canon;
+    r.entry = entry;
+    for (auto& e : exports) r.exports.push_back({e.name, e.ordinal, e.address});
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    auto& regs = Registrations();
+    for (auto& old : regs) {
+        if (plat::EqualNoCase(old.path, canon)) {
+            old = std::move(r);
+            return;
+        }
+    }
+    regs.push_back(std::move(r));
+}
+
+PLATTEST bool UnregisterModule(const std::u16string& winPath) {
+    std::u16string canon = plat::CanonicalPath(WithDefaultExtension(winPath));
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    auto& regs = Registrations();
+    for (auto it = regs.begin(); it != regs.end(); ++it) {
+        if (plat::EqualNoCase(it->path, canon)) {
+            regs.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+PLATTEST void HideExport(const std::u16string& winPath, const std::string& name) {
+    std::u16string canon = plat::CanonicalPath(WithDefaultExtension(winPath));
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    HiddenExports().emplace_back(canon, name);
+}
+
+PLATTEST void ShowAllExports() {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    HiddenExports().clear();
+}
+
+PLATTEST void SetProgramPath(const std::u16string& winPath) {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    ProgramPathOverride() = winPath.empty() ? std::u16string() : plat::CanonicalPath(winPath);
+}
+
+PLATTEST long LoadedModuleReferences(HMODULE module) {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    Module* m = FindByBase(module);
+    return m ? m->refs : 0;
+}
+
+}  // namespace plattest

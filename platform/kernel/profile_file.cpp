@@ -1,0 +1,407 @@
+// INI files on disk: ANSI in the system code page, or UTF-16LE after a byte-order
+// mark. Writes replace the whole file in one step under an flock that every process
+// of the root shares, so that neither a failed or killed writer nor a reader in
+// another process ever sees part of a file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/file_internal.h"
+#include "platform/kernel/nls_internal.h"
+#include "platform/kernel/profile_internal.h"
+#include "platform/testing.h"
+#include "platform/kernel/whole_file.h"
+
+namespace plat::ini {
+
+namespace {
+
+std::atomic<bool> g_failNextWrite{false};
+
+// ---- Files kept in memory ----
+//
+// A file read once is kept, parsed, with the folders its path runs through: every
+// folder from the drive's (or share's) folder down to the file's own, and the file.
+// The kernel tells of any change to them (inotify: entries made, removed, renamed,
+// written or changed in attributes, by any process, through any call), and a kept
+// file is answered only while none of its folders has told of a change. The
+// watches are in place before the file is read, so a change that lands while it is
+// read is told too, and the copy read then is not kept. An event queue that ran
+// over forgets every kept file. Without inotify (no instance left, no watch left)
+// nothing is kept and every read goes to the disk.
+struct KeptFile {
+    bool ok = false;
+    DWORD err = 0;
+    std::shared_ptr<const Document> doc;
+    mode_t mode = 0;  // of the file read
+    std::vector<std::pair<int, uint64_t>> watches;  // watch and its change count when read
+    uint64_t seenAt = 0;  // the keeper's event count when the watches last showed no change
+};
+
+constexpr uint32_t kWatchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE |
+                                IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr size_t kMaxKeptFiles = 64;
+
+class Keeper {
+public:
+    // mode (may be null) receives the file's mode bits when it was read.
+    bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode);
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Close();
+    }
+
+private:
+    bool Ready();
+    void Close();
+    void Drain();
+    bool Current(KeptFile& f);
+    bool Watch(const std::string& host, std::vector<std::pair<int, uint64_t>>* watches);
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    pid_t pid_ = 0;  // a forked child makes its own instance: the queue is the parent's
+    std::unordered_map<int, uint64_t> changes_;
+    // Every event drained counts here: a kept file whose count at its last check is
+    // still this one has seen no event on any of its watches since.
+    uint64_t events_ = 1;
+    std::u16string key_;  // the key of the file being looked up; its room is kept
+    std::unordered_map<std::u16string, KeptFile> files_;
+};
+
+Keeper g_keeper;
+
+const bool g_hooked = [] {
+    OnRootChange([] {
+        g_failNextWrite = false;
+        g_keeper.Forget();
+    });
+    return true;
+}();
+
+
+// Closes a descriptor on every path.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+std::string Parent(const std::string& host) {
+    size_t slash = host.rfind('/');
+    return slash == std::string::npos ? "." : host.substr(0, slash);
+}
+
+// A missing file is ERROR_FILE_NOT_FOUND only when its folder exists.
+DWORD MissingError(const std::string& host) {
+    struct stat st;
+    std::string dir = Parent(host);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
+bool ReadAll(int fd, std::string* out, DWORD* err) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = plat::ErrorFromErrno(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        out->append(buf, size_t(n));
+    }
+}
+
+Document Decode(const std::string& bytes) {
+    if (bytes.size() >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE) {
+        std::u16string text;
+        text.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += char16_t(BYTE(bytes[i]) | (BYTE(bytes[i + 1]) << 8));
+        Document doc = Parse(text);
+        doc.utf16 = true;
+        return doc;
+    }
+    return Parse(AnsiToWide(CP_ACP, bytes));
+}
+
+std::string Encode(const Document& doc) {
+    std::u16string text = Serialize(doc);
+    if (!doc.utf16) return WideToAnsi(CP_ACP, text);
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + text.size() * 2);
+    for (char16_t c : text) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+// The lock that serialises writers of one file: a lock file of the root's own, named
+// after the file, so that the simulated folders hold nothing but the INI files.
+bool LockFor(const std::string& host, DWORD* err, int* out) {
+    const std::string kernel = RootDir() + "/kernel", dir = kernel + "/profile-locks";
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a of the host path
+    for (unsigned char c : host) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    char name[40];
+    snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
+    int fd = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        // The root's first profile write makes the lock folder.
+        mkdir(kernel.c_str(), 0755);
+        mkdir(dir.c_str(), 0755);
+        fd = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd < 0) {
+        *err = plat::ErrorFromErrno(errno);
+        return false;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            *err = plat::ErrorFromErrno(errno);
+            close(fd);
+            return false;
+        }
+    }
+    *out = fd;
+    return true;
+}
+
+// Writes bytes as the new content of host in one step.
+bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err) {
+    WholeFile file;
+    int e = file.Begin(host);
+    if (e == 0 && g_failNextWrite.exchange(false)) {
+        // As a full disk would: part of the new file is written, then the write fails.
+        file.Write(bytes.data(), bytes.size() / 2);
+        *err = ERROR_DISK_FULL;
+        return false;
+    }
+    if (e == 0) e = file.Write(bytes.data(), bytes.size());
+    if (e == 0) e = file.Commit(mode);
+    if (e != 0) *err = e == ENOENT ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(e);
+    return e == 0;
+}
+
+}  // namespace
+
+bool PathAsGiven(std::u16string_view file) {
+    return !file.empty() && file.find_first_of(u"\\/:") != std::u16string_view::npos;
+}
+
+std::u16string ResolvePath(std::u16string_view file) {
+    if (PathAsGiven(file)) return std::u16string(file);
+    std::u16string path = SharedProfile()->windowsDir;
+    path += file.empty() ? std::u16string_view(u"\\win.ini") : std::u16string_view(u"\\");
+    path += file;
+    return path;
+}
+
+// Reads a file from the disk.
+static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Document* doc, DWORD* err,
+                         mode_t* mode) {
+    std::string& host = *hostOut;
+    if (!MapPath(winPath, &host, err)) return false;
+    Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        *err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *err = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    *mode = st.st_mode;
+    std::string bytes;
+    if (!ReadAll(fd.fd, &bytes, err)) return false;
+    *doc = Decode(bytes);
+    return true;
+}
+
+void Keeper::Close() {
+    // A forked child closes only its own copy: the parent's instance lives on.
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    changes_.clear();
+    files_.clear();
+}
+
+bool Keeper::Ready() {
+    if (fd_ >= 0 && pid_ == ProcessId()) return true;
+    Close();
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    pid_ = ProcessId();
+    return fd_ >= 0;
+}
+
+void Keeper::Drain() {
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->mask & IN_Q_OVERFLOW) {
+                files_.clear();
+            } else {
+                ++changes_[e->wd];
+            }
+            ++events_;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+}
+
+bool Keeper::Current(KeptFile& f) {
+    if (f.seenAt == events_) return true;
+    for (const auto& [wd, count] : f.watches) {
+        auto it = changes_.find(wd);
+        if (it == changes_.end() || it->second != count) return false;
+    }
+    f.seenAt = events_;
+    return true;
+}
+
+// Watches every folder of host below the root that exists, and the file when it
+// exists; false when a watch cannot be had.
+bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>>* watches) {
+    const std::string root = RootDir();
+    if (root.empty() || host.compare(0, root.size(), root) != 0 || host.size() <= root.size() + 1) return false;
+    for (size_t i = host.find('/', root.size() + 1);; i = host.find('/', i + 1)) {
+        const bool last = i == std::string::npos;
+        const std::string path = last ? host : host.substr(0, i);
+        int wd = inotify_add_watch(fd_, path.c_str(), kWatchMask | (last ? 0u : uint32_t(IN_ONLYDIR)));
+        if (wd < 0) {
+            // A missing folder or file ends the path: its making is told by the folder above.
+            if (errno == ENOENT || errno == ENOTDIR) return !watches->empty();
+            return false;
+        }
+        watches->emplace_back(wd, 0);
+        if (last) return true;
+    }
+}
+
+bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A path is kept as it was written: a full one means the same file at every
+    // read; any other is taken with the current folder it is relative to.
+    const bool full = (winPath.size() >= 3 && winPath[1] == u':' && (winPath[2] == u'\\' || winPath[2] == u'/')) ||
+                      (winPath.size() >= 2 && winPath[0] == u'\\' && winPath[1] == u'\\');
+    std::u16string& key = key_;
+    key.clear();
+    if (!full) {
+        key = CurrentDirectory();
+        key += char16_t(0);
+    }
+    key += winPath;
+    // The same text decodes apart in another ANSI code page.
+    key += char16_t(0);
+    key += char16_t(ResolveCodePage(CP_ACP));
+    if (Ready()) {
+        Drain();
+        auto it = files_.find(key);
+        if (it != files_.end() && Current(it->second)) {
+            *doc = it->second.doc;
+            *err = it->second.err;
+            if (mode) *mode = it->second.mode;
+            return it->second.ok;
+        }
+    }
+    // Where the path leads now; its folders are watched before the file is read.
+    std::string before;
+    DWORD mapErr = 0;
+    KeptFile f;
+    bool watched = fd_ >= 0 && MapPath(winPath, &before, &mapErr) && Watch(before, &f.watches);
+    if (watched) {
+        Drain();
+        for (auto& [wd, count] : f.watches) count = changes_[wd];
+    }
+    auto parsed = std::make_shared<Document>();
+    std::string host;
+    const bool ok = f.ok = ReadFromDisk(winPath, &host, parsed.get(), &f.err, &f.mode);
+    f.doc = std::move(parsed);
+    *doc = f.doc;
+    *err = f.err;
+    if (mode) *mode = f.mode;
+    // A file that could not be read for any other reason than its absence is read
+    // again next time; so is one whose path led elsewhere once watched.
+    const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;
+    if (watched && keep && host == before) {
+        if (files_.size() >= kMaxKeptFiles) files_.clear();
+        files_[key] = std::move(f);
+    }
+    return ok;
+}
+
+bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
+    return g_keeper.Load(winPath, doc, err, nullptr);
+}
+
+bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx, DWORD* err) {
+    *err = 0;
+    if (calls.unchanged) {
+        std::shared_ptr<const Document> now;
+        DWORD readErr = 0;
+        mode_t found = 0;
+        if (g_keeper.Load(winPath, &now, &readErr, &found) && (found & S_IWUSR) && calls.unchanged(*now, ctx)) {
+            return true;
+        }
+    }
+    std::string host;
+    if (!MapPath(winPath, &host, err)) return false;
+    int lockFd = -1;
+    if (!LockFor(host, err, &lockFd)) return false;
+    Fd lock(lockFd);  // released with the descriptor
+
+    // The file as it is now, under the lock: kept in memory while nothing changed it.
+    Document doc;
+    mode_t mode = 0644;
+    std::shared_ptr<const Document> now;
+    DWORD readErr = 0;
+    mode_t found = 0;
+    if (g_keeper.Load(winPath, &now, &readErr, &found)) {
+        // The read-only attribute is the owner's write bit.
+        if (!(found & S_IWUSR)) {
+            *err = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        doc = *now;
+        mode = found & 07777;
+    } else if (readErr != ERROR_FILE_NOT_FOUND) {
+        *err = readErr;
+        return false;
+    }
+    if (!calls.edit(doc, ctx)) return true;
+    return ReplaceFile(host, Encode(doc), mode, err);
+}
+
+}  // namespace plat::ini
+
+namespace plattest {
+
+PLATTEST void FailNextProfileWrite() { plat::ini::g_failNextWrite = true; }
+
+}  // namespace plattest

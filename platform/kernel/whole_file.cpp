@@ -1,0 +1,210 @@
+// Whole files written in one step (see whole_file.h).
+//
+// The new file is opened unnamed (O_TMPFILE) and linked in under the target's name
+// when complete. Linking cannot replace a name, so a file that replaces an existing
+// target is linked under a staging name first and renamed over the target; where the
+// file system has no unnamed files the new file has its staging name from the start.
+// A staging name carries its writer's process id, and the writer holds an flock on
+// the file: a staging file whose writer is gone is removed by the next commit in its
+// folder, so that even a writer killed between the two steps leaves nothing behind.
+#include "platform/kernel/whole_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/testing.h"
+
+namespace plat {
+
+namespace {
+
+constexpr char kStagingPrefix[] = ".vdlx-new-";
+constexpr size_t kStagingPrefixLength = sizeof kStagingPrefix - 1;
+
+std::atomic<unsigned> g_stagingCounter{0};
+std::atomic<bool> g_unnamedAllowed{true};
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A fresh staging name in folder: prefix, process id, a number of this process.
+std::string StagingName(const std::string& folder) {
+    char name[64];
+    snprintf(name, sizeof name, "/%s%ld-%u", kStagingPrefix, long(getpid()), g_stagingCounter.fetch_add(1));
+    return folder + name;
+}
+
+// An unnamed file can be linked in through its /proc entry, without privileges.
+bool CanLinkUnnamed() {
+    static const bool usable = access("/proc/self/fd", X_OK) == 0;
+    return usable && g_unnamedAllowed;
+}
+
+bool WriterAlive(const char* name) {
+    char* end = nullptr;
+    long pid = strtol(name + kStagingPrefixLength, &end, 10);
+    if (pid <= 0 || !end || *end != '-') return false;
+    if (pid == long(getpid())) return true;  // another thread of this process may be at work
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes the staging files of writers that died: their process is gone and
+// nobody holds the file's lock.
+void SweepStaged(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, kStagingPrefix, kStagingPrefixLength) != 0 || WriterAlive(e->d_name)) continue;
+        std::string path = folder + "/" + e->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held, named;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(d);
+}
+
+void SyncFolder(const std::string& folder) {
+    int d = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    fsync(d);
+    close(d);
+}
+
+}  // namespace
+
+WholeFile::~WholeFile() { Discard(); }
+
+void WholeFile::Discard() {
+    if (!staged_.empty()) unlink(staged_.c_str());
+    staged_.clear();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+int WholeFile::Fail(int error) {
+    Discard();
+    return error ? error : EIO;
+}
+
+int WholeFile::Begin(const std::string& target) {
+    Discard();
+    target_ = target;
+    folder_ = FolderOf(target);
+    if (CanLinkUnnamed()) {
+        fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            // The lock tells a sweeper that the staging name, once given, is in use.
+            flock(fd_, LOCK_EX);
+            return 0;
+        }
+        // EOPNOTSUPP, EISDIR or EINVAL: the file system or kernel has no unnamed files.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        staged_ = StagingName(folder_);
+        fd_ = open(staged_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_EX);
+            return 0;
+        }
+        staged_.clear();
+        if (errno != EEXIST) return Fail(errno);
+    }
+    return Fail(EEXIST);
+}
+
+int WholeFile::Write(const void* data, size_t size) {
+    if (fd_ < 0) return EBADF;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t w = write(fd_, p, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return Fail(w < 0 ? errno : ENOSPC);
+        p += w;
+        size -= size_t(w);
+    }
+    return 0;
+}
+
+int WholeFile::CopyFrom(int fd) {
+    if (fd_ < 0) return EBADF;
+    char buf[1 << 16];
+    for (off_t at = 0;;) {
+        ssize_t r = pread(fd, buf, sizeof buf, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return Fail(errno);
+        if (r == 0) return 0;
+        if (int err = Write(buf, size_t(r))) return err;
+        at += r;
+    }
+}
+
+int WholeFile::Commit(mode_t mode, const struct timespec* writeTime) {
+    if (fd_ < 0) return EBADF;
+    struct timespec times[2] = {{0, UTIME_NOW}, writeTime ? *writeTime : timespec{0, UTIME_NOW}};
+    if (fchmod(fd_, mode & 07777) != 0 || futimens(fd_, times) != 0 || fsync(fd_) != 0) return Fail(errno);
+    SweepStaged(folder_);
+    if (staged_.empty()) {
+        char self[32];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            SyncFolder(folder_);
+            Discard();
+            return 0;
+        }
+        if (errno != EEXIST) return Fail(errno);
+        // The target exists: the new file takes a staging name, then the target's.
+        for (int attempt = 0;; ++attempt) {
+            std::string name = StagingName(folder_);
+            if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                staged_ = name;
+                break;
+            }
+            if (errno != EEXIST || attempt == 100) return Fail(errno);
+        }
+    }
+    if (rename(staged_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    staged_.clear();
+    SyncFolder(folder_);
+    Discard();
+    return 0;
+}
+
+int WriteWholeFile(const std::string& target, const void* data, size_t size, mode_t mode) {
+    WholeFile f;
+    if (int err = f.Begin(target)) return err;
+    if (int err = f.Write(data, size)) return err;
+    return f.Commit(mode);
+}
+
+int CopyWholeFile(int from, const std::string& target, mode_t mode, const struct timespec* writeTime) {
+    WholeFile f;
+    if (int err = f.Begin(target)) return err;
+    if (int err = f.CopyFrom(from)) return err;
+    return f.Commit(mode, writeTime);
+}
+
+}  // namespace plat
+
+namespace plattest {
+
+PLATTEST void UseUnnamedNewFiles(bool allowed) { plat::g_unnamedAllowed = allowed; }
+
+}  // namespace plattest

@@ -1,0 +1,60 @@
+// The platform's own calls for the host (vdlxplat.h).
+#include "platform/vdlxplat.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/kernel/file_internal.h"
+#include "platform/kernel/whole_file.h"
+
+namespace {
+
+DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
+    if (!buffer || size <= text.size()) return DWORD(text.size() + 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return DWORD(text.size());
+}
+
+}  // namespace
+
+PLATAPI DWORD WINAPI PlatMapPath(LPCWSTR winPath, LPSTR hostPath, DWORD size) {
+    std::string host;
+    DWORD err = ERROR_INVALID_PARAMETER;
+    if (!winPath || !plat::MapPath(winPath, &host, &err)) {
+        SetLastError(err);
+        return 0;
+    }
+    return CopyOut(host, hostPath, size);
+}
+
+PLATAPI DWORD WINAPI PlatGetMachineProfileText(LPSTR buffer, DWORD size) {
+    return CopyOut(plat::ProfileText(plat::Profile()), buffer, size);
+}
+
+PLATAPI BOOL WINAPI PlatSaveMachineProfile(BOOL replace) {
+    std::string root = plat::RootDir();
+    if (root.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    struct stat st;
+    if (!replace && stat((root + "/machine.ini").c_str(), &st) == 0) return TRUE;
+    if (int err = plat::SaveProfile(plat::Profile())) {
+        SetLastError(plat::ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T size) {
+    if (!hostPath || (!data && size)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (int err = plat::WriteWholeFile(hostPath, data, size, 0644)) {
+        SetLastError(plat::ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}

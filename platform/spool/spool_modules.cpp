@@ -1,0 +1,170 @@
+// The spooler's calls into a printer driver's config module: printer events,
+// the driver's default DEVMODE, document properties and device capabilities.
+// The module is loaded with the loader's LoadLibraryW / GetProcAddress /
+// FreeLibrary (tests may put their own calls in place with plat::SetModuleCalls).
+#include <vector>
+
+#include "platform/spool/spool_internal.h"
+#include "platform/machine/sysdb_internal.h"
+
+namespace {
+
+constexpr LONG kIdOk = 1;
+
+void* LoaderLoad(const std::u16string& winPath) { return LoadLibraryW(winPath.c_str()); }
+void* LoaderFind(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void LoaderRelease(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+constexpr plat::ModuleCalls kLoaderCalls{LoaderLoad, LoaderFind, LoaderRelease};
+
+std::mutex g_callsMutex;
+plat::ModuleCalls g_calls = kLoaderCalls;
+
+plat::ModuleCalls Calls() {
+    std::lock_guard<std::mutex> lock(g_callsMutex);
+    return g_calls;
+}
+
+// The config file of a printer's driver ("" when the printer or driver is gone).
+std::u16string ConfigFileOf(int64_t printerId) {
+    std::u16string path;
+    plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+        plat::spool::PrinterRow p;
+        plat::spool::DriverRow d;
+        if (plat::spool::LoadPrinter(db, printerId, &p) == ERROR_SUCCESS &&
+            plat::spool::LoadDriver(db, p.driver.value_or(u""), plat::spool::kNativeEnvironment, &d) == ERROR_SUCCESS)
+            path = d.configFile;
+        return ERROR_SUCCESS;
+    });
+    return path;
+}
+
+std::u16string PrinterName(int64_t printerId) {
+    std::u16string name;
+    plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+        plat::spool::PrinterRow p;
+        if (plat::spool::LoadPrinter(db, printerId, &p) == ERROR_SUCCESS) name = p.name;
+        return ERROR_SUCCESS;
+    });
+    return name;
+}
+
+// Keeps the caller's last error across clean-up calls.
+struct KeepLastError {
+    DWORD saved = GetLastError();
+    ~KeepLastError() { SetLastError(saved); }
+};
+
+}  // namespace
+
+namespace plat {
+
+void SetModuleCalls(const ModuleCalls& calls) {
+    std::lock_guard<std::mutex> lock(g_callsMutex);
+    bool complete = calls.load && calls.find && calls.release;
+    g_calls = complete ? calls : kLoaderCalls;
+}
+
+}  // namespace plat
+
+namespace plat::spool {
+
+ConfigModule::ConfigModule(int64_t printerId) {
+    std::u16string path = ConfigFileOf(printerId);
+    if (!path.empty()) module_ = Calls().load(path);
+}
+
+ConfigModule::~ConfigModule() {
+    if (module_) {
+        KeepLastError keep;
+        Calls().release(module_);
+    }
+}
+
+void* ConfigModule::Find(const char* name) const { return module_ ? Calls().find(module_, name) : nullptr; }
+
+BOOL SendPrinterEvent(int64_t printerId, const std::u16string& printerName, INT event) {
+    ConfigModule m(printerId);
+    auto fn = reinterpret_cast<DrvPrinterEventFn>(m.Find("DrvPrinterEvent"));
+    if (!fn) return TRUE;
+    std::u16string name = printerName;  // the entry takes a writable string
+    return fn(name.data(), event, PRINTER_EVENT_FLAG_NO_UI, 0);
+}
+
+std::string DriverDefaultDevmode(int64_t printerId, const std::u16string& printerName) {
+    ConfigModule m(printerId);
+    auto fn = reinterpret_cast<DrvConvertDevModeFn>(m.Find("DrvConvertDevMode"));
+    if (!fn) return {};
+    std::u16string name = printerName;
+    LONG size = 0;
+    if (fn(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return {};
+    if (size < LONG(sizeof(DEVMODEW)) || size > (1 << 20)) return {};
+    std::vector<uint64_t> buf((size_t(size) + 7) / 8, 0);
+    auto* dm = reinterpret_cast<PDEVMODEW>(buf.data());
+    LONG have = size;
+    if (!fn(name.data(), nullptr, dm, &have, CDM_DRIVER_DEFAULT)) return {};
+    size_t n = DevmodeSize(dm);
+    if (n == 0 || n > size_t(size)) return {};
+    return std::string(reinterpret_cast<const char*>(dm), n);
+}
+
+}  // namespace plat::spool
+
+// Answered by the config module: a silent call goes to its document-property-
+// sheets entry without sheet information (with a DOCUMENTPROPERTYHEADER), a
+// prompting one - or one to a module without that entry - to its
+// DrvDocumentProperties. Without either entry the call fails with -1.
+PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                        DWORD mode) {
+    auto h = plat::spool::PrinterOf(printer);
+    if (!h) return -1;
+    std::u16string device = deviceName ? std::u16string(deviceName) : PrinterName(h->id);
+    plat::spool::ConfigModule m(h->id);
+    auto sheets = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(m.Find("DrvDocumentPropertySheets"));
+    if (sheets && !(mode & DM_IN_PROMPT)) {
+        DOCUMENTPROPERTYHEADER dph{};
+        dph.cbSize = sizeof dph;
+        dph.hPrinter = printer;
+        dph.pszPrinterName = device.data();
+        dph.pdmIn = in;
+        dph.pdmOut = out;
+        dph.fMode = mode;
+        LONG r = sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+        if (r <= 0) return -1;
+        if (mode == 0 || !out) return dph.cbOut ? LONG(dph.cbOut) : r;
+        return kIdOk;
+    }
+    auto props = reinterpret_cast<plat::spool::DrvDocumentPropertiesFn>(m.Find("DrvDocumentProperties"));
+    if (!props) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return -1;
+    }
+    return props(window, printer, device.data(), out, in, mode);
+}
+
+// Opens the named printer for use and asks its config module.
+PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
+                                       const DEVMODEW* devmode) {
+    HANDLE printer = nullptr;
+    if (!device || !OpenPrinterW(const_cast<LPWSTR>(device), &printer, nullptr)) {
+        if (!device) SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    int result = -1;
+    {
+        auto h = plat::spool::PrinterOf(printer);
+        plat::spool::ConfigModule m(h->id);
+        auto fn = reinterpret_cast<plat::spool::DrvDeviceCapabilitiesFn>(m.Find("DrvDeviceCapabilities"));
+        std::u16string name(device);
+        if (fn)
+            result = int(fn(printer, name.data(), capability, output, const_cast<PDEVMODEW>(devmode)));
+        else
+            SetLastError(ERROR_NOT_SUPPORTED);
+    }
+    KeepLastError keep;
+    ClosePrinter(printer);
+    return result;
+}

@@ -1,0 +1,124 @@
+// Text: the record of drawn lines, fixed metrics, character widths, the font
+// families of the machine, and text along an escapement.
+#include <string>
+
+#include "tests/platform/gdi/gdi_fixture.h"
+
+namespace gditest {
+namespace {
+
+class Text : public GdiTest {
+protected:
+    // The dialog font: 8 points, 6 x 13 pixels a character.
+    HFONT DialogFont() {
+        LOGFONTW lf{};
+        lf.lfHeight = -11;
+        lf.lfWeight = FW_NORMAL;
+        std::u16string face = u"MS Shell Dlg";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        return CreateFontIndirectW(&lf);
+    }
+};
+
+TEST_F(Text, DrawnLinesAreRecordedAsDrawn) {
+    HDC dc = Canvas(100, 40);
+    HFONT font = DialogFont();
+    HGDIOBJ old = SelectObject(dc, font);
+    plattest::ClearTextLog();
+    SetTextColor(dc, RGB(0, 0, 128));
+    RECT r{5, 2, 5 + 6 * 8, 30};
+    DrawTextW(dc, u"&Options of the page", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS);
+    ExtTextOutW(dc, 1, 20, 0, nullptr, u"abc", 3, nullptr);
+    auto log = plattest::TextLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].text, u"Optio...");  // the prefix mark is gone and the end cut
+    EXPECT_TRUE(Same(log[0].box, RECT{5, 2, 53, 15}));
+    EXPECT_EQ(log[0].color, RGB(0, 0, 128));
+    EXPECT_EQ(log[0].window, nullptr);  // a memory DC
+    EXPECT_EQ(log[1].text, u"abc");
+    EXPECT_TRUE(Same(log[1].box, RECT{1, 20, 19, 33}));
+    // The glyph marks are in the text colour, inside the cell.
+    EXPECT_GT(Count(dc, RECT{1, 20, 19, 33}, RGB(0, 0, 128)), 0);
+    EXPECT_EQ(Count(dc, RECT{19, 20, 40, 33}, RGB(0, 0, 128)), 0);
+    // Word breaks make one record a line.
+    plattest::ClearTextLog();
+    RECT narrow{0, 0, 6 * 7, 40};
+    DrawTextW(dc, u"one two three", -1, &narrow, DT_WORDBREAK);
+    log = plattest::TextLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].text, u"one two");
+    EXPECT_EQ(log[1].box.top, 13);
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+TEST_F(Text, WidthsAreFixedAndAgree) {
+    HDC dc = Canvas(10, 10);
+    HFONT font = DialogFont();
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size;
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Wide", 4, &size));
+    EXPECT_EQ(size.cx, 24);
+    EXPECT_EQ(size.cy, 13);
+    ABC abc[3];
+    ASSERT_TRUE(GetCharABCWidthsW(dc, u'a', u'c', abc));
+    EXPECT_EQ(abc[1].abcA + int(abc[1].abcB) + abc[1].abcC, 6);
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    EXPECT_EQ(tm.tmAveCharWidth, 6);
+    EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+    EXPECT_FALSE(GetCharABCWidthsW(dc, u'c', u'a', abc));
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+int CALLBACK Collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {
+    auto* out = reinterpret_cast<std::vector<std::pair<std::u16string, DWORD>>*>(param);
+    out->emplace_back(std::u16string(lf->lfFaceName), type);
+    return out->size() < 100 ? 1 : 0;
+}
+
+TEST_F(Text, FontFamiliesComeFromTheMachinesCatalogue) {
+    HDC screen = GetDC(nullptr);
+    std::vector<std::pair<std::u16string, DWORD>> seen;
+    EXPECT_EQ(EnumFontFamiliesW(screen, nullptr, &Collect, LPARAM(&seen)), 1);
+    auto find = [&](const std::u16string& name) {
+        for (auto& s : seen)
+            if (s.first == name) return s.second;
+        return DWORD(0);
+    };
+    EXPECT_EQ(find(u"Arial"), DWORD(TRUETYPE_FONTTYPE));
+    EXPECT_EQ(find(u"@MS Gothic"), DWORD(TRUETYPE_FONTTYPE));  // a vertical font
+    EXPECT_EQ(find(u"System") & TRUETYPE_FONTTYPE, 0u);
+    // A family's styles.
+    seen.clear();
+    EnumFontFamiliesW(screen, u"courier new", &Collect, LPARAM(&seen));
+    EXPECT_EQ(seen.size(), 4u);
+    // Tests may set the catalogue; a callback answering 0 stops.
+    plattest::SetFontFamilies({{u"One", true, ANSI_CHARSET, VARIABLE_PITCH}, {u"Two", true, ANSI_CHARSET, 0}});
+    seen.assign(99, {});
+    EXPECT_EQ(EnumFontFamiliesW(screen, nullptr, &Collect, LPARAM(&seen)), 0);
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(seen.back().first, u"One");
+    ReleaseDC(nullptr, screen);
+}
+
+// A font's escapement turns the text about its origin, counter-clockwise.
+TEST_F(Text, EscapementTurnsTheText) {
+    HDC dc = Canvas(60, 60);
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lf.lfEscapement = 900;  // upwards
+    HFONT up = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, up);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOutW(dc, 30, 50, 0, nullptr, u"HHHH", 4, nullptr);
+    EXPECT_GT(Count(dc, RECT{30, 20, 45, 50}, 0), 0);  // above the origin
+    EXPECT_EQ(Count(dc, RECT{35, 50, 60, 60}, 0), 0);  // not to its right
+    EXPECT_EQ(Count(dc, RECT{46, 0, 60, 60}, 0), 0);
+    SelectObject(dc, old);
+    DeleteObject(up);
+}
+
+}  // namespace
+}  // namespace gditest

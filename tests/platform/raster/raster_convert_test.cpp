@@ -1,0 +1,97 @@
+// Pixel values carried between formats: plain values, translation tables and
+// colours through palettes and bit fields.
+#include <gtest/gtest.h>
+
+#include "tests/platform/raster/raster_fixture.h"
+
+namespace {
+
+using namespace rastertest;
+using plat::raster::Blt;
+using plat::raster::ColourModel;
+using plat::raster::PixelMap;
+using plat::raster::Rect;
+
+// Copies the whole of src into a new bitmap of another format.
+Bitmap CopyInto(uint32_t format, const Bitmap& src, const PixelMap* map, bool topDown = true) {
+    Bitmap dst(format, src.px().width, src.px().height, topDown);
+    Blt op;
+    op.dst = Rect{0, 0, src.px().width, src.px().height};
+    op.src = &src.px();
+    op.map = map;
+    EXPECT_TRUE(plat::raster::BitBlt(dst.px(), op, op.dst));
+    return dst;
+}
+
+TEST(RasterConvert, ThirtyTwoBitsToTwentyFourDropTheFourthByteInBothDirections) {
+    for (bool topDown : {true, false}) {
+        Bitmap src(plat::raster::kBpp32, 3, 2, topDown);
+        const uint32_t values[] = {0x80112233, 0xFF445566, 0x00778899, 0x12ABCDEF, 0x34000001, 0x56FEDCBA};
+        for (int i = 0; i < 6; ++i) src.Set(i % 3, i / 3, values[i]);
+        Bitmap dst = CopyInto(plat::raster::kBpp24, src, nullptr, !topDown);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(dst.At(i % 3, i / 3), values[i] & 0xFFFFFF) << i;
+        // Stored bytes: blue, green, red of each pixel, rows in the bitmap's own order.
+        const uint8_t* top = dst.px().scan0;
+        EXPECT_EQ(top[0], 0x33);
+        EXPECT_EQ(top[1], 0x22);
+        EXPECT_EQ(top[2], 0x11);
+    }
+}
+
+TEST(RasterConvert, IndexedSourcesGoThroughTheTranslationTable) {
+    const uint32_t table[4] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00123456};
+    const PixelMap map = PixelMap::Table(table, 4);
+    struct Case {
+        uint32_t format;
+        uint32_t values[5];
+        uint32_t expected[5];
+    } cases[] = {
+        {plat::raster::kBpp8, {0, 1, 2, 3, 200}, {0xFF, 0xFF00, 0xFF0000, 0x123456, 0}},  // past the table: 0
+        {plat::raster::kBpp4, {3, 2, 1, 0, 15}, {0x123456, 0xFF0000, 0xFF00, 0xFF, 0}},
+        {plat::raster::kBpp1, {1, 0, 1, 1, 0}, {0xFF00, 0xFF, 0xFF00, 0xFF00, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Bitmap src(c.format, 5, 1, false);
+        for (int i = 0; i < 5; ++i) src.Set(i, 0, c.values[i]);
+        Bitmap dst = CopyInto(plat::raster::kBpp24, src, &map);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(dst.At(i, 0), c.expected[i]) << i;
+    }
+}
+
+TEST(RasterConvert, ColoursTravelThroughPalettesAndBitFields) {
+    const uint32_t mono[2] = {0x000000, 0xFFFFFF};
+    const uint32_t reversed[2] = {0xFFFFFF, 0x000000};
+    const ColourModel monoModel{mono, 2}, reversedModel{reversed, 2}, none{};
+    struct Case {
+        const char* name;
+        uint32_t srcFormat;
+        ColourModel src;
+        uint32_t dstFormat;
+        ColourModel dst;
+        uint32_t in, out;
+    } cases[] = {
+        {"16-bit 5-5-5 white to 24", plat::raster::kBpp16, none, plat::raster::kBpp24, none, 0x7FFF, 0xFFFFFF},
+        {"16-bit 5-5-5 red to 24", plat::raster::kBpp16, none, plat::raster::kBpp24, none, 0x7C00, 0xFF0000},
+        {"16-bit 5-6-5 green to 24", plat::raster::kBpp16, ColourModel{nullptr, 0, 0xF800, 0x07E0, 0x001F},
+         plat::raster::kBpp24, none, 0x07E0, 0x00FF00},
+        {"24 to 16-bit 5-5-5", plat::raster::kBpp24, none, plat::raster::kBpp16, none, 0x0000FF, 0x001F},
+        {"light grey to mono: white", plat::raster::kBpp24, none, plat::raster::kBpp1, monoModel, 0xC0C0C0, 1},
+        {"dark blue to mono: black", plat::raster::kBpp24, none, plat::raster::kBpp1, monoModel, 0x000080, 0},
+        {"white to a reversed palette", plat::raster::kBpp24, none, plat::raster::kBpp1, reversedModel, 0xFFFFFF, 0},
+        {"mono index 1 to 24", plat::raster::kBpp1, monoModel, plat::raster::kBpp24, none, 1, 0xFFFFFF},
+        {"4-bit without palette is a grey ramp", plat::raster::kBpp4, none, plat::raster::kBpp24, none, 15, 0xFFFFFF},
+        {"grey to 8-bit without palette", plat::raster::kBpp24, none, plat::raster::kBpp8, none, 0x808080, 0x80},
+        {"32 to 24 keeps the colour", plat::raster::kBpp32, none, plat::raster::kBpp24, none, 0xAA123456, 0x123456},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelMap map = PixelMap::Colours(c.srcFormat, c.src, c.dstFormat, c.dst);
+        Bitmap src(c.srcFormat, 3, 1);
+        src.Set(1, 0, c.in);
+        Bitmap dst = CopyInto(c.dstFormat, src, &map, false);
+        EXPECT_EQ(dst.At(1, 0), c.out);
+    }
+}
+
+}  // namespace

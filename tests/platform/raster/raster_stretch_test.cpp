@@ -1,0 +1,117 @@
+// Stretching transfers: sampling, mirroring, cropping and clipping.
+#include <gtest/gtest.h>
+
+#include "tests/platform/raster/raster_fixture.h"
+
+namespace {
+
+using namespace rastertest;
+using plat::raster::Rect;
+using plat::raster::Stretch;
+
+// A source whose pixel value tells where it came from: 16 * y + x + 1.
+Bitmap Numbered(uint32_t format, int32_t w, int32_t h, bool topDown) {
+    Bitmap bm(format, w, h, topDown);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) bm.Set(x, y, uint32_t(16 * y + x + 1));
+    return bm;
+}
+
+std::vector<uint32_t> Stretched(const Bitmap& src, Rect srcRect, Rect dstRect, int32_t dw, int32_t dh, Rect clip,
+                          bool topDown = true) {
+    Bitmap dst(src.px().format, dw, dh, topDown);
+    Stretch op;
+    op.dst = dstRect;
+    op.srcRect = srcRect;
+    op.src = &src.px();
+    EXPECT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
+    return dst.Values();
+}
+
+TEST(RasterStretch, AnInvertedDestinationMirrorsTheImage) {
+    for (bool topDown : {true, false}) {
+        Bitmap src = Numbered(plat::raster::kBpp24, 4, 2, topDown);
+        EXPECT_EQ(Stretched(src, Rect{0, 0, 4, 2}, Rect{4, 0, 0, 2}, 4, 2, Rect{0, 0, 4, 2}, !topDown),
+                  (std::vector<uint32_t>{4, 3, 2, 1, 20, 19, 18, 17}));
+        EXPECT_EQ(Stretched(src, Rect{0, 0, 4, 2}, Rect{0, 2, 4, 0}, 4, 2, Rect{0, 0, 4, 2}),
+                  (std::vector<uint32_t>{17, 18, 19, 20, 1, 2, 3, 4}));
+        // Both rectangles inverted: no mirror.
+        EXPECT_EQ(Stretched(src, Rect{4, 0, 0, 2}, Rect{4, 0, 0, 2}, 4, 2, Rect{0, 0, 4, 2}),
+                  (std::vector<uint32_t>{1, 2, 3, 4, 17, 18, 19, 20}));
+    }
+}
+
+TEST(RasterStretch, NearestNeighbourSamplesPixelCentresInEveryFormat) {
+    for (uint32_t format : {plat::raster::kBpp1, plat::raster::kBpp4, plat::raster::kBpp8, plat::raster::kBpp16,
+                            plat::raster::kBpp24, plat::raster::kBpp32}) {
+        SCOPED_TRACE(format);
+        const uint32_t top = format == plat::raster::kBpp1 ? 1 : format == plat::raster::kBpp4 ? 15 : 0xFFFF;
+        Bitmap src = Numbered(format, 3, 2, true);
+        // 3 x 2 doubled to 6 x 4, and 3 columns shrunk to 2 (centres at 0.75 and 2.25).
+        const std::vector<uint32_t> doubled = Stretched(src, Rect{0, 0, 3, 2}, Rect{0, 0, 6, 4}, 6, 4, Rect{0, 0, 6, 4});
+        for (int i = 0; i < 24; ++i) {
+            const int sourceRow = i / 12, sourceColumn = (i % 6) / 2;  // each pixel twice across and down
+            ASSERT_EQ(doubled[size_t(i)], uint32_t(16 * sourceRow + sourceColumn + 1) & top) << i;
+        }
+        const std::vector<uint32_t> shrunk = Stretched(src, Rect{0, 0, 3, 2}, Rect{0, 0, 2, 2}, 2, 2, Rect{0, 0, 2, 2});
+        EXPECT_EQ(shrunk, (std::vector<uint32_t>{1 & top, 3 & top, 17 & top, 19 & top}));
+    }
+}
+
+TEST(RasterStretch, SourceOutsideTheBitmapAndClippedPixelsAreNotDrawn) {
+    Bitmap src = Numbered(plat::raster::kBpp8, 4, 4, false);
+    // The source rectangle runs from -2 to 4: the left third samples nothing.
+    EXPECT_EQ(Stretched(src, Rect{-2, 0, 4, 1}, Rect{0, 0, 6, 1}, 6, 1, Rect{0, 0, 6, 1}),
+              (std::vector<uint32_t>{0, 0, 1, 2, 3, 4}));
+    // A part of the source, doubled, with the clip cutting the first and last column.
+    EXPECT_EQ(Stretched(src, Rect{1, 1, 3, 2}, Rect{0, 0, 4, 2}, 4, 2, Rect{1, 0, 3, 2}),
+              (std::vector<uint32_t>{0, 18, 19, 0, 0, 18, 19, 0}));
+}
+
+TEST(RasterStretch, AMaskKeepsTheDestinationWhereItIsZero) {
+    Bitmap src = Numbered(plat::raster::kBpp8, 2, 1, true);
+    Bitmap mask(plat::raster::kBpp1, 2, 1);
+    mask.Set(1, 0, 1);
+    Bitmap dst(plat::raster::kBpp8, 4, 1);
+    plat::raster::Fill(dst.px(), Rect{0, 0, 4, 1}, 0x77);
+    Stretch op;
+    op.dst = Rect{0, 0, 4, 1};
+    op.srcRect = Rect{0, 0, 2, 1};
+    op.src = &src.px();
+    op.mask = &mask.px();
+    op.rop4 = 0xAACC;
+    ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, op.dst));
+    EXPECT_EQ(dst.Values(), (std::vector<uint32_t>{0x77, 0x77, 2, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// One-bit stretches start at any bit of a destination byte.
+TEST(RasterStretch, OneBitStretchesLandAtAnyBitPosition) {
+    std::mt19937 rng(5);
+    Bitmap src(plat::raster::kBpp1, 13, 1);
+    src.Randomise(rng);
+    for (int32_t left = 0; left < 8; ++left) {
+        for (bool mirror : {false, true}) {
+            SCOPED_TRACE(testing::Message() << left << (mirror ? " mirrored" : ""));
+            Bitmap dst(plat::raster::kBpp1, 40, 1);
+            Stretch op;
+            op.dst = mirror ? Rect{left + 26, 0, left, 1} : Rect{left, 0, left + 26, 1};
+            op.srcRect = Rect{0, 0, 13, 1};
+            op.src = &src.px();
+            ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, Rect{0, 0, 40, 1}));
+            for (int32_t x = 0; x < 40; ++x) {
+                uint32_t want = 0;
+                if (x >= left && x < left + 26) {
+                    const int32_t t = x - left;
+                    want = src.At((mirror ? 25 - t : t) / 2, 0);
+                }
+                ASSERT_EQ(dst.At(x, 0), want) << x;
+            }
+        }
+    }
+}
+
+}  // namespace
