@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once as built,
+# Installs what is missing, checks the layers of the tree (scripts/check_layers.py),
+# builds everything and runs every test: once as built,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with --quick).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# The layers first: cheap, and no build is needed to see a line that reaches too far.
+python3 scripts/check_layers.py
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
