@@ -201,8 +201,13 @@ XLATEOBJ* PictureXlate(Dc& dc, const Picture& pic) {
     req.dst = dc.palette;
     req.dstType = USHORT(dc.palette.mode);
     if (img.header.biBitCount <= 8) {
+        // The table of device values, and the picture's own colours as its source palette.
         req.srcType = PAL_INDEXED;
-        for (const RGBQUAD& q : img.colours) req.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+        req.src.mode = PAL_INDEXED;
+        for (const RGBQUAD& q : img.colours) {
+            req.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+            req.src.colours.push_back(uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue);
+        }
         return plat::eng::CreateXlate(req);
     }
     if (img.header.biCompression == BI_BITFIELDS) {
