@@ -39,7 +39,8 @@ struct DeviceFont {
 DeviceFont DeviceFontOf(const Record& r) {
     DeviceFont f;
     // The face name is the device's single-byte text; its family only decides fixed or not.
-    const std::u16string name(r.face.begin(), r.face.end());
+    std::u16string name;
+    for (char c : r.face) name += static_cast<char16_t>(static_cast<unsigned char>(c));
     const uint8_t pitch = r.b3;
     const bool bold = r.weight >= 600 || (r.style & 0x22);
     const bool italic = r.style & 0x01;
