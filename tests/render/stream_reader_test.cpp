@@ -316,16 +316,20 @@ std::string GlyphsAt(int width, int height, plat::faces::FaceId face, double em,
     return out;
 }
 
-// The printer draws text sent by font name with its own faces: a fixed-pitch
-// font with the machine's monospaced face, any other with its sans face, at the
-// record's em size, from where its records put each character; the box of the
-// string is not drawn.
+// The printer draws text sent by font name with its own faces: the machine's
+// face of that name, or where it has none its monospaced face for a fixed-pitch
+// font and its sans face for any other, at the record's em size, from where its
+// records put each character; the box of the string is not drawn.
 TEST(StreamReader, DeviceFontTextShowsItsCharactersNotItsBox) {
     const Vec begin = {0x60, 0, 0, 0, 120, 0, 0, 0, 60, 0, 0, 0, 0x58, 2, 0x58, 2};  // 120 x 60
     const Vec black = {0x30, 8, 0x01, 0, 0, 0, 0, 0};
     const plat::faces::FaceId mono = plat::faces::MatchFace(u"monospace", FW_NORMAL, false, FIXED_PITCH | FF_MODERN);
     const plat::faces::FaceId sans = plat::faces::MatchFace(u"sans-serif", FW_NORMAL, false, VARIABLE_PITCH | FF_SWISS);
+    const plat::faces::FaceId serif = plat::faces::MatchFace(u"serif", FW_NORMAL, false, VARIABLE_PITCH | FF_ROMAN);
     ASSERT_NE(mono, sans);
+    ASSERT_NE(serif, sans) << "the machine needs a serif face apart from its sans face";
+    std::string serifName;
+    for (char16_t ch : plat::faces::FaceFamily(serif)) serifName += static_cast<char>(ch);
     struct Case {
         const char* name;
         Vec records;
@@ -333,13 +337,17 @@ TEST(StreamReader, DeviceFontTextShowsItsCharactersNotItsBox) {
         double angle;
         std::vector<Placed> glyphs;  // pens relative to the ascent
     } cases[] = {
-        {"a fixed-pitch string", Cat({DeviceFont("Courier New", FIXED_PITCH | FF_MODERN, 30, 0),
-                                      DeviceString(u"Hi g", 10, 5, {18, 18, 18, 0})}),
+        {"a fixed-pitch string of a face the machine lacks",
+         Cat({DeviceFont("Nosuch Typewriter", FIXED_PITCH | FF_MODERN, 30, 0), DeviceString(u"Hi g", 10, 5, {18, 18, 18, 0})}),
          mono, 0, {{u'H', 10, 5}, {u'i', 28, 5}, {u'g', 64, 5}}},
-        {"a proportional string", Cat({DeviceFont("Arial", VARIABLE_PITCH | FF_SWISS, 30, 0),
-                                       DeviceString(u"Hi g", 10, 5, {22, 9, 8, 0})}),
+        {"a proportional string of a face the machine lacks",
+         Cat({DeviceFont("Nosuch Grotesque", VARIABLE_PITCH | FF_SWISS, 30, 0), DeviceString(u"Hi g", 10, 5, {22, 9, 8, 0})}),
          sans, 0, {{u'H', 10, 5}, {u'i', 32, 5}, {u'g', 49, 5}}},
-        {"a cell turned upwards", Cat({DeviceFont("Arial", VARIABLE_PITCH | FF_SWISS, 30, 90), DeviceCell(u'H', 40, 50)}),
+        {"a string of a face the machine has", Cat({DeviceFont(serifName, VARIABLE_PITCH | FF_ROMAN, 30, 0),
+                                                    DeviceString(u"Hi g", 10, 5, {22, 9, 8, 0})}),
+         serif, 0, {{u'H', 10, 5}, {u'i', 32, 5}, {u'g', 49, 5}}},
+        {"a cell turned upwards", Cat({DeviceFont("Nosuch Grotesque", VARIABLE_PITCH | FF_SWISS, 30, 90),
+                                       DeviceCell(u'H', 40, 50)}),
          sans, M_PI / 2, {{u'H', 40, 50}}},
     };
     for (Case& c : cases) {

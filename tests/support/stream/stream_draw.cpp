@@ -2,8 +2,9 @@
 // check a page: rectangles, filled and stroked paths, images, glyph bitmaps
 // and glyph runs in the current colours and clip. Device-font text (records
 // 0x51 cells and 0x52 strings) is drawn as the printer draws it, with its own
-// faces: the machine's monospaced face for a fixed-pitch font and its sans
-// face for any other, at the size, angle and place the records give. Glyphs
+// faces: the machine's face of the font's name, or where the machine has none
+// its monospaced face for a fixed-pitch font and its sans face for any other,
+// at the size, angle and place the records give. Glyphs
 // the device keeps belong to the downloaded font they came in: each header
 // 0x56 of the page names a font, and selecting the same header again selects
 // the same font with the glyphs it already holds.
@@ -46,8 +47,8 @@ DeviceFont DeviceFontOf(const Record& r) {
     const bool italic = r.style & 0x01;
     const bool fixed = (pitch & 3) == 1 || (pitch & 0xF0) == 0x30 ||
                        plat::faces::FaceFixedPitch(plat::faces::MatchFace(name, r.weight, italic, pitch));
-    f.face = fixed ? plat::faces::MatchFace(u"monospace", bold ? 700 : 400, italic, 0x31)
-                   : plat::faces::MatchFace(u"sans-serif", bold ? 700 : 400, italic, 0x20);
+    // The face of that name, else the generic face of its pitch.
+    f.face = plat::faces::MatchFace(name, bold ? 700 : 400, italic, fixed ? 0x31 : 0x20);
     f.emHeight = r.emHeight;
     f.emWidth = r.emWidth;
     f.angle = (r.escapement % 360) * M_PI / 180.0;
