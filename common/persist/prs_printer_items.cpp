@@ -581,6 +581,10 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
     return TRUE;
 }
 
+void StgSaveWorkItems(SettingsContext* ctx) {
+    if (ctx) PrsSaveItems(ctx->printer, ctx, IB_EXTENDED, PRS_MODE_BY_NAME);
+}
+
 BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx) {
     PrsSaveItems(printer, ctx, IB_EXTENDED, 0);
     PrsSaveItems(printer, ctx, IB_DEVMODE, 0);

@@ -258,6 +258,19 @@ TEST_F(ChapterPagesTest, WritingStopsAtTheFirstUnusedEntryAndLowersTheCount) {
     for (int n = 2; n < ctx_->state->chapterCount; ++n) EXPECT_EQ(ctx_->state->chapters[n].page, 0) << n;
 }
 
+// The work items are the items the feature modules keep by name: the chapter list
+// among them reaches the settings INI.
+TEST_F(ChapterPagesTest, SavingTheWorkItemsWritesTheChapterListByName) {
+    ASSERT_EQ(Add(4, 0, kTray2, 1), 0);
+    ASSERT_EQ(Add(7), 0);
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterPage1"), u"<absent>");
+    StgSaveWorkItems(ctx_);
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterPage1"), u"4");
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterTray1"), u"3");
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterPage2"), u"7");
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterNum"), u"2");
+}
+
 TEST_F(ChapterPagesTest, ASettingsFileCannotMakeTheListRunPastItsArray) {
     // The array was made for item 994 = 10.
     ASSERT_EQ(Add(3), 0);
