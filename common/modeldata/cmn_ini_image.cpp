@@ -157,10 +157,14 @@ private:
 
 // ---- Loading ----
 
+// A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
     if (!path || !path[0] || path[1] != u':') return nullptr;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND || flag) return nullptr;
+        return static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, 1));
+    }
     LPSTR image = nullptr;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && ULONGLONG(size.QuadPart) <= kImageLimit &&

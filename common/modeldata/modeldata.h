@@ -299,7 +299,8 @@ void CmnLoadUserInfoFunctions(SettingsContext* ctx);
 // to case; names longer than 521 ANSI bytes are never found.
 //
 // Null for a path that is not absolute on a drive ("X:"), or on any failure. A missing
-// file is created empty. A non-zero flag refuses files shorter than 65,536 bytes.
+// file reads as empty text and is not created. A non-zero flag refuses files shorter
+// than 65,536 bytes.
 [[nodiscard]] LPSTR CmnLoadIniImage(LPCWSTR path, int flag);
 BOOL CmnFreeIniImage(LPSTR image);
 // The start of the line behind the section's header (the end of the text when it has

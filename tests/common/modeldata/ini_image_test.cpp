@@ -149,12 +149,13 @@ TEST_F(IniImageTest, NumbersReadAsTheLeadingDigits) {
     for (const auto& c : cases) EXPECT_EQ(CmnIniImageGetInt(c.key, 99, s, &position), c.value) << plat::ToUtf8(c.key);
 }
 
-TEST_F(IniImageTest, LoadingNeedsADrivePathAndCreatesAMissingFile) {
+// A read of a missing file leaves no empty file behind.
+TEST_F(IniImageTest, LoadingNeedsADrivePathAndReadsAMissingFileAsEmptyWithoutMakingIt) {
     LPSTR image = CmnLoadIniImage(u"C:\\_vdlx\\new.ini", 0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(GlobalSize(image), 1u);
     EXPECT_EQ(image[0], 0);
-    EXPECT_TRUE(Exists(u"C:\\_vdlx\\new.ini"));
+    EXPECT_FALSE(Exists(u"C:\\_vdlx\\new.ini"));
     EXPECT_TRUE(CmnFreeIniImage(image));
     for (const char16_t* path : {u"rel\\x.ini", u"", u"\\\\server\\share\\x.ini"}) {
         EXPECT_EQ(CmnLoadIniImage(path, 0), nullptr) << plat::ToUtf8(path);
