@@ -239,11 +239,14 @@ void PrsApplyQualityCompanionByIndex(SettingsContext* ctx, int n) {
     WCHAR key[kKeyCch];
     PrsFormatQualityKey(key, DWORD(n));
     WCHAR stored[CMN_PATH_CCH], inFolder[CMN_PATH_CCH] = {}, companion[CMN_PATH_CCH] = {};
-    if (PrsReadListValue(ctx, key, stored) && CmnGetQsrPathInSettingsFolder(inFolder, stored, CMN_PATH_CCH, ctx) &&
-        CmnChangeExtToQsq(companion, inFolder, CMN_PATH_CCH)) {
-        PrsLoadSettingsIni(ctx->printer, companion, kCompanionLoad, ctx);
+    if (!PrsReadListValue(ctx, key, stored) || !CmnGetQsrPathInSettingsFolder(inFolder, stored, CMN_PATH_CCH, ctx) ||
+        !CmnChangeExtToQsq(companion, inFolder, CMN_PATH_CCH)) {
+        return;
     }
-    PrsApplyQualityListName(ctx, key);
+    // The name goes with the settings: a companion that did not load leaves both alone.
+    if (PrsLoadSettingsIni(ctx->printer, companion, kCompanionLoad, ctx) && StgGetLastStatus(ctx) == PRS_STATUS_DONE) {
+        PrsApplyQualityListName(ctx, key);
+    }
 }
 
 void PrsApplyUserQualityList(SettingsContext* ctx) {
