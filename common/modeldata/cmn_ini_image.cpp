@@ -483,33 +483,75 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
 }
 
 BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length) {
-    if (!path || !path[0] || !section || (!keys && length)) return Fail(ctx, ERROR_INVALID_PARAMETER);
-    if (AnsiName(section).length < 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
-    OldFile old;
-    if (!ReadSection(ctx, path, section, &old)) return FALSE;
+    const CmnIniSectionKeys one{section, keys, length};
+    return CmnIniFileMergeSections(ctx, path, &one, 1);
+}
 
-    // The section: its header, its old lines that the keys do not set, the key lines.
+BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSectionKeys* sections, int count) {
+    if (!path || !path[0] || !sections || count < 1 || count > CMN_INI_MERGE_LIMIT) {
+        return Fail(ctx, ERROR_INVALID_PARAMETER);
+    }
+    for (int i = 0; i < count; ++i) {
+        const CmnIniSectionKeys& s = sections[i];
+        if (!s.section || (!s.keys && s.length) || AnsiName(s.section).length < 0) {
+            return Fail(ctx, ERROR_INVALID_PARAMETER);
+        }
+        for (int j = 0; j < i; ++j) {
+            if (lstrcmpiW(sections[j].section, s.section) == 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
+        }
+    }
+    Block content;
+    DWORD size = 0, error = 0;
+    if (!ReadOld(path, &content, &size, &error)) return Fail(ctx, error);
+
+    // The sections, each its header, its old lines that its keys do not set and its key
+    // lines; then the rest of the old file in its order.
+    struct Range {
+        DWORD begin, end;
+    };
+    Range found[CMN_INI_MERGE_LIMIT];
+    int foundCount = 0;
     CmnIniText merged{};
     if (!CmnIniTextInit(&merged)) return Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     DWORD position = 0;
-    bool ok = CmnIniImageAddSection(&position, section, &merged);
-    const char* content = old.content.bytes;
-    const char* stop = content + old.end;
-    const char* line = old.found ? NextLine(content + old.begin, stop) : stop;
-    for (; ok && line < stop; line = NextLine(line, stop)) {
-        const char* next = NextLine(line, stop);
-        if (SetsKeyOf(line, next, keys, keys + length)) continue;
-        ok = AppendRaw(&merged, &position, line, size_t(next - line));
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        const CmnIniSectionKeys& s = sections[i];
+        Range r{size, size};
+        bool located = CmnIniLocateSection(content.bytes, size, s.section, &r.begin, &r.end);
+        ok = CmnIniImageAddSection(&position, s.section, &merged);
+        const char* stop = content.bytes + r.end;
+        const char* line = located ? NextLine(content.bytes + r.begin, stop) : stop;
+        for (; ok && line < stop; line = NextLine(line, stop)) {
+            const char* next = NextLine(line, stop);
+            if (SetsKeyOf(line, next, s.keys, s.keys + s.length)) continue;
+            ok = AppendRaw(&merged, &position, line, size_t(next - line));
+        }
+        ok = ok && AppendRaw(&merged, &position, s.keys, s.length);
+        if (located) {
+            // In the order of the file, for the runs of what lies between them.
+            int at = foundCount++;
+            while (at > 0 && found[at - 1].begin > r.begin) {
+                found[at] = found[at - 1];
+                --at;
+            }
+            found[at] = r;
+        }
     }
-    ok = ok && AppendRaw(&merged, &position, keys, length);
     BOOL result = FALSE;
     if (ok) {
-        const ByteRun runs[] = {
-            {merged.bytes, position},
-            {content, old.begin},
-            {content + old.end, old.size - old.end},
-        };
-        result = WriteReplacement(ctx, path, runs, 3);
+        ByteRun runs[CMN_INI_MERGE_LIMIT + 2];
+        int runCount = 0;
+        runs[runCount++] = {merged.bytes, position};
+        DWORD from = 0;
+        for (int i = 0; ok && i < foundCount; ++i) {
+            // Two names that read alike in ANSI find the same section: no merge of both.
+            ok = found[i].begin >= from;
+            runs[runCount++] = {content.bytes + from, ok ? found[i].begin - from : 0};
+            from = found[i].end;
+        }
+        runs[runCount++] = {content.bytes + from, size - from};
+        result = ok ? WriteReplacement(ctx, path, runs, runCount) : Fail(ctx, ERROR_INVALID_PARAMETER);
     } else {
         Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     }

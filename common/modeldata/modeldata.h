@@ -345,6 +345,16 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
 // functions would (a line of the same key is replaced, the other lines stay), in one
 // rewrite of the file like CmnIniFileReplaceSection.
 BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length);
+// The key lines of one section for CmnIniFileMergeSections.
+struct CmnIniSectionKeys {
+    LPCWSTR section;
+    LPCSTR keys;
+    DWORD length;
+};
+#define CMN_INI_MERGE_LIMIT 32
+// Merges the keys of several sections (at most CMN_INI_MERGE_LIMIT, no name twice) in
+// one rewrite of the file: readers see all of the changes or none of them.
+BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSectionKeys* sections, int count);
 
 // ---- Condition chains ----
 

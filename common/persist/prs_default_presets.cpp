@@ -182,8 +182,12 @@ int PrsImportPresetFilesReporting(LPCWSTR listFile, LPCWSTR section, DWORD flags
     return result;
 }
 
-BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) {
+BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) { return PrsInstallDefaultPresetsReporting(ctx, nullptr); }
+
+BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalReport* report) {
     if (!ctx || CmnGetFlavour() != CMN_FLAVOUR_SETTINGS) return FALSE;
+    // The index is read, cleared and filled again as one change for other processes.
+    CmnGlobalMutexHold hold(ctx);
     int count = PrsGetPresetCount(ctx);
     if (count < 0) count = 0;
     if (count > PRS_PRESET_LIMIT) count = PRS_PRESET_LIMIT;

@@ -190,6 +190,32 @@ TEST_F(UserListsTest, ThePresetIndexGrowsByEntriesAndIsClearedByCount) {
     EXPECT_EQ(PrsManagePresetImages(ctx_, u"PresetList0", 1), 0);
 }
 
+// Eight processes save a preset each at the same moment, twenty rounds: every save
+// finds an index of its own, so no entry is lost and every name stays beside its own
+// file.
+TEST_F(UserListsTest, EightProcessesSavingPresetsAtOnceLoseNothing) {
+    constexpr int kProcesses = 8, kRounds = 20;
+    auto name = [](int round, int p) { return u"r" + Num(round) + u"k" + Num(p); };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PrsClearPresetList(ctx_);
+        std::vector<int> statuses = persisttest::RunTogether(kProcesses, [&](int p) {
+            std::u16string file = folder_ + name(round, p) + u".qst";
+            return PrsAddPresetListEntry(ctx_, file.c_str(), name(round, p).c_str(), u"") ? 0 : 1;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+        ASSERT_EQ(PrsGetPresetCount(ctx_), kProcesses);
+        std::vector<std::u16string> names;
+        for (int i = 0; i < kProcesses; ++i) {
+            std::u16string entry = List(u"PresetList" + Num(i) + u"Name");
+            EXPECT_EQ(List(u"PresetList" + Num(i)), folder_ + entry + u".qst") << i;
+            names.push_back(entry);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    }
+}
+
 // ---- Quality lists ----
 
 TEST_F(UserListsTest, AQualityListIsAppliedWithItsNameAndSavedOnlyInTheSettingsFolder) {
@@ -356,6 +382,26 @@ TEST_F(UserListsTest, AStampIsSavedInItsOwnSectionAndAppliedFromIt) {
         Set(1022, 1);
         PrsReapplySelectedStamp(ctx_);
         EXPECT_EQ(Item(1022), c.want);
+    }
+}
+
+// Stamps saved by eight processes at once: every stamp's section is written and the
+// count names them all.
+TEST_F(UserListsTest, EightProcessesSavingStampsAtOnceKeepEveryStampCounted) {
+    constexpr int kProcesses = 8, kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PrsSetStampCount(ctx_, 0);
+        std::vector<int> statuses = persisttest::RunTogether(kProcesses, [&](int p) {
+            Set(1022, uint64_t(1000 * round + p));
+            PrsSaveStamp(ctx_, p);
+            return 0;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+        EXPECT_EQ(Ini(kSettingsIni, language_, u"StampCount"), Num(kProcesses));
+        for (int p = 0; p < kProcesses; ++p) {
+            EXPECT_EQ(Ini(kSettingsIni, Lang(u"Stamp" + Num(p)), u"wdmWmLinePitch"), Num(1000 * round + p)) << p;
+        }
     }
 }
 
