@@ -1,6 +1,5 @@
 // INI text held in memory: a whole file read as one image, sections and keys found
 // in it, the text of a section built line by line, and a section of a file replaced.
-#include <atomic>
 #include <cstring>
 
 #include "common/modeldata/modeldata_internal.h"
@@ -367,28 +366,6 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
     return true;
 }
 
-// A new file beside the target, under a name no other writer uses.
-HANDLE CreateBeside(LPCWSTR path, LPWSTR temp, DWORD capacity) {
-    static std::atomic<DWORD> counter{0};
-    LPCWSTR name = CmnGetFileNamePart(path);
-    int folder = int(name - path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        WCHAR leaf[40];
-        wsprintfW(leaf, u"~vdlx%08x%04x.tmp", GetCurrentProcessId(), counter.fetch_add(1) & 0xffffu);
-        int leafLength = cmn::Len(leaf);
-        if (DWORD(folder + leafLength) >= capacity) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return INVALID_HANDLE_VALUE;
-        }
-        std::memcpy(temp, path, size_t(folder) * sizeof(WCHAR));
-        std::memcpy(temp + folder, leaf, size_t(leafLength + 1) * sizeof(WCHAR));
-        HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
 bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
     return count == 0 || CmnWriteFileBytes(file, bytes, count) == int(count);
 }
@@ -413,7 +390,7 @@ bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t coun
 BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const ByteRun* runs, int count) {
     WCHAR temp[2 * CMN_PATH_CCH];
     FileHandle file;
-    file.h = CreateBeside(path, temp, DWORD(sizeof temp / sizeof temp[0]));
+    file.h = CmnCreateStagedFile(path, temp, DWORD(sizeof temp / sizeof temp[0]));
     if (file.h == INVALID_HANDLE_VALUE) return Fail(ctx, GetLastError());
     bool written = true;
     for (int i = 0; written && i < count; ++i) written = WriteAll(file.h, runs[i].bytes, runs[i].count);

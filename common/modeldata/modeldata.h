@@ -117,6 +117,16 @@ BOOL CmnIsAbsolutePath(LPCWSTR path);
 BOOL CmnFileExists(LPCWSTR path);
 // True when the file was deleted.
 BOOL CmnDeleteFile(LPCWSTR path);
+// Staged files: the new content of a file that is replaced is written beside it under
+// a staging name that carries the writer's process id ("~vdlx" PID N ".tmp"), then
+// renamed into place. CmnCreateStagedFile first sweeps the target's folder, then
+// creates a new staged file for the target (exclusive, written through) and puts its
+// path into staged; INVALID_HANDLE_VALUE with the last error on failure. The caller
+// renames or deletes it. CmnSweepStagedFiles removes from a folder the staged files
+// whose writer process has ended, and answers how many it removed; a file of a
+// process that runs, or that cannot be asked, stays.
+HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity);
+DWORD CmnSweepStagedFiles(LPCWSTR folder);
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // Mode 0: same last-write time; mode 1: the second is not older. False when either
 // file cannot be opened or for any other mode.
