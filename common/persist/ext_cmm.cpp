@@ -74,9 +74,10 @@ void StoreSlot(SettingsContext* ctx, prs::IniEdit& edit, int n) {
 // A new favourite from the controls' items at the end of the list, with the count,
 // as one change of the settings INI; a full list takes none.
 void AddFavourite(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return;
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     LPCWSTR language = StgGetLanguageCode(ctx);
-    if (!ctx || !ctx->state || !ini || !language) return;
+    if (!ini || !language) return;
     prs::IniEdit edit(ctx, ini);
     int count = ExtGetCmmCount(ctx);
     if (count >= ExtGetCmmMax(ctx)) return;
