@@ -581,8 +581,8 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
     return TRUE;
 }
 
-void StgSaveWorkItems(SettingsContext* ctx) {
-    if (ctx) PrsSaveItems(ctx->printer, ctx, IB_EXTENDED, PRS_MODE_BY_NAME);
+BOOL StgSaveWorkItems(SettingsContext* ctx) {
+    return ctx ? PrsSaveItems(ctx->printer, ctx, IB_EXTENDED, PRS_MODE_BY_NAME) : TRUE;
 }
 
 BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx) {

@@ -264,7 +264,7 @@ TEST_F(ChapterPagesTest, SavingTheWorkItemsWritesTheChapterListByName) {
     ASSERT_EQ(Add(4, 0, kTray2, 1), 0);
     ASSERT_EQ(Add(7), 0);
     EXPECT_EQ(IniText(Ini(), u"wdmChapterPage1"), u"<absent>");
-    StgSaveWorkItems(ctx_);
+    EXPECT_TRUE(StgSaveWorkItems(ctx_));
     EXPECT_EQ(IniText(Ini(), u"wdmChapterPage1"), u"4");
     EXPECT_EQ(IniText(Ini(), u"wdmChapterTray1"), u"3");
     EXPECT_EQ(IniText(Ini(), u"wdmChapterPage2"), u"7");
