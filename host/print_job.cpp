@@ -207,6 +207,13 @@ std::vector<BYTE> JobDevmode(const std::u16string& printerName, const PrintReque
     return devmode;
 }
 
+// What stopped the printer: the driver reports a model description that does
+// not compile as invalid data, and the description then tells why.
+std::string PrinterFailure(const std::string& printer, DWORD error) {
+    const std::string problem = error == ERROR_INVALID_DATA ? ModelProblem(printer) : "";
+    return problem.empty() ? ErrorText(error) : problem;
+}
+
 }  // namespace
 
 std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, size_t columns, size_t rows) {
@@ -283,14 +290,15 @@ int PrintFiles(const PrintRequest& request, std::string* error) {
         request.monochrome) {
         devmode = JobDevmode(printer, request);
         if (devmode.empty()) {
-            *error = "cannot read the settings of printer \"" + request.printer + "\": " + ErrorText(GetLastError());
+            *error = "cannot read the settings of printer \"" + request.printer +
+                     "\": " + PrinterFailure(request.printer, GetLastError());
             return -1;
         }
     }
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
-        *error = "cannot open printer \"" + request.printer + "\": " + ErrorText(GetLastError());
+        *error = "cannot open printer \"" + request.printer + "\": " + PrinterFailure(request.printer, GetLastError());
         return -1;
     }
     const std::u16string docName = Wide(request.docName);
