@@ -73,11 +73,14 @@ bool IntersectRect(RECTL* r, const RECTL& other);
 
 // ---- Devices ----
 // What the engine keeps of a device (a PDEV of a graphics module): its handle
-// for surfaces, the module's brush realisation and the default palette.
+// for surfaces, the module's brush realisation, the default palette and the
+// halftone pattern size of its GDIINFO (an HT_PATSIZE_ value), by which the
+// engine dithers what it reduces to one bit a pixel.
 struct Device {
     DHPDEV dhpdev = nullptr;
     PFN_DrvRealizeBrush realizeBrush = nullptr;
     HPALETTE palette = nullptr;
+    ULONG htPatternSize = HT_PATSIZE_8x8_M;
 };
 HDEV CreateDevice();
 bool SetDevice(HDEV hdev, const Device& device);

@@ -72,12 +72,25 @@ public:
     // Source values are read as colours of the source model and written as the
     // nearest value of the destination model.
     static PixelMap Colours(uint32_t srcFormat, const ColourModel& src, uint32_t dstFormat, const ColourModel& dst);
+    // Source values read as colours and reduced to the two colours of a 1-bit
+    // destination by an ordered dither: a threshold matrix `size` pixels square
+    // (2 to 16) laid over the destination from (originX, originY). A colour
+    // lies between the two by its luminance, and that place sets the share of
+    // the lighter colour's pixels, so that grey stays grey.
+    static PixelMap Halftone(uint32_t srcFormat, const ColourModel& src, const ColourModel& dst, int size,
+                             int32_t originX, int32_t originY);
 
     bool identity() const { return kind_ == Kind::Identity; }
+    // Whether the value depends on the destination pixel (use At).
+    bool dithers() const { return kind_ == Kind::Halftone; }
     uint32_t operator()(uint32_t value) const;
+    // The destination value of a source value at destination pixel (x, y).
+    uint32_t At(uint32_t value, int32_t x, int32_t y) const;
 
 private:
-    enum class Kind : uint8_t { Identity, Table, Lut, Colours };
+    enum class Kind : uint8_t { Identity, Table, Lut, Colours, Halftone };
+    // A source value's place between the two destination colours, 0-255.
+    uint32_t Level(uint32_t value) const;
     Kind kind_ = Kind::Identity;
     const uint32_t* table_ = nullptr;  // Table: the caller's table
     uint32_t count_ = 0;
@@ -87,6 +100,12 @@ private:
     std::array<uint32_t, 256> lut_{};   // Lut: every value of an indexed source, mapped once
     mutable uint32_t lastIn_ = 0, lastOut_ = 0;
     mutable bool haveLast_ = false;
+    // Halftone: the matrix (size x size thresholds, a level above one gives
+    // the lighter colour), its origin, the two destination values and their
+    // luminances; an indexed source's levels are in lut_.
+    std::array<uint16_t, 256> thresholds_{};
+    int32_t size_ = 0, originX_ = 0, originY_ = 0;
+    uint32_t dark_ = 0, light_ = 0, darkY_ = 0, lightY_ = 0;
 };
 
 // The pattern operand of a raster operation: a solid pixel value, or a pattern in

@@ -68,6 +68,11 @@ PLATAPI DWORD WINAPI GetCurrentProcessId(void);
 PLATAPI DWORD WINAPI GetCurrentThreadId(void);
 PLATAPI HANDLE WINAPI GetCurrentProcess(void);
 PLATAPI HANDLE WINAPI GetCurrentThread(void);
+// A process of the machine by its id, with the access asked for; a wait with
+// SYNCHRONIZE access is signalled once the process has ended. Null with
+// ERROR_INVALID_PARAMETER for id 0 and for an id that no process has.
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+PLATAPI HANDLE WINAPI OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 
 // Environment of the process.
 PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);

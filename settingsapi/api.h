@@ -359,8 +359,6 @@ WORD ApiFindSwitchItem(long id, const ApiStatusSwitchRow** row);
 // Item 8 := the record's paper id, the DEVMODE's paper width and length := the
 // record's width and length in tenths of a millimetre when they fit its fields.
 void ApiSetCustomPaper(SettingsContext* ctx, const void* record);
-// The work items (the third item block) written to their stores.
-void ApiSaveWorkItems(SettingsContext* ctx);
 // A custom paper size in display units checked against the model's limits at the
 // active level; the full 32-bit values are compared at every level.
 BOOL ApiCheckCustomPaperLimits(SettingsContext* ctx, LONG width, LONG length);

@@ -286,7 +286,7 @@ void ComputeChangedSet(SettingsContext* ctx, const StatusRecord& status, const v
                                  Get(ctx, kChapterNum) < uint64_t(ctx->state->chapterCount);
             const bool differ = inRange && ExtCompareChapterLists(ctx, chapters.entries, now) != 0;
             if (differ) ApiAddIdToSet(changed, size, 67);
-            if (differ || s->id == 67) ApiSaveWorkItems(ctx);
+            if (differ || s->id == 67) StgSaveWorkItems(ctx);
             return;
         }
         if (StatusMarkedByItems(ctx, *s)) ApiAddIdToSet(changed, size, id);
@@ -399,10 +399,6 @@ WORD ApiFindSwitchItem(long id, const ApiStatusSwitchRow** row) {
     }
     if (row) *row = nullptr;
     return 0;
-}
-
-void ApiSaveWorkItems(SettingsContext* ctx) {
-    if (ctx) PrsSaveItems(ctx->printer, ctx, IB_EXTENDED, 0);
 }
 
 LONG ApiUserUnitsToTenthMm(SettingsContext* ctx, LONG value) {
@@ -551,7 +547,7 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
         ApiRestoreExtendedCopy(ctx, extendedCopy, TRUE);
         if (changed) memset(changed, 0, ApiGetIdSetSize());
         RestoreChapters(ctx, chapters);
-        ApiSaveWorkItems(ctx);
+        StgSaveWorkItems(ctx);
     } else {
         ApiRestoreDevmodeCopy(ctx, devmodeCopy, FALSE);
         ApiRestoreExtendedCopy(ctx, extendedCopy, FALSE);

@@ -1,7 +1,10 @@
 // Draws a page's records as the device would, closely enough for a person to
 // check a page: rectangles, filled and stroked paths, images, glyph bitmaps
 // and glyph runs in the current colours and clip. Device-font text (records
-// 0x51 cells and 0x52 strings) is shown as the outlines of its boxes. Glyphs
+// 0x51 cells and 0x52 strings) is drawn as the printer draws it, with its own
+// faces: the machine's face of the font's name, or where the machine has none
+// its monospaced face for a fixed-pitch font and its sans face for any other,
+// at the size, angle and place the records give. Glyphs
 // the device keeps belong to the downloaded font they came in: each header
 // 0x56 of the page names a font, and selecting the same header again selects
 // the same font with the glyphs it already holds.
@@ -10,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/faces.h"
 #include "platform/raster.h"
 #include "streamreader/vdlx_stream.h"
 
@@ -23,6 +27,36 @@ struct Glyph {
     std::vector<uint8_t> bits;  // rows of (width + 7) / 8 bytes
 };
 
+// The device font selected by a 0x50 record: the face the printer draws it
+// with, its em size and its angle.
+struct DeviceFont {
+    plat::faces::FaceId face = 0;
+    double emHeight = 0, emWidth = 0;
+    double angle = 0;  // radians, counter-clockwise
+    double ascent = 0;
+    bool vertical = false;
+};
+
+DeviceFont DeviceFontOf(const Record& r) {
+    DeviceFont f;
+    // The face name is the device's single-byte text; its family only decides fixed or not.
+    std::u16string name;
+    for (char c : r.face) name += static_cast<char16_t>(static_cast<unsigned char>(c));
+    const uint8_t pitch = r.b3;
+    const bool bold = r.weight >= 600 || (r.style & 0x22);
+    const bool italic = r.style & 0x01;
+    const bool fixed = (pitch & 3) == 1 || (pitch & 0xF0) == 0x30 ||
+                       plat::faces::FaceFixedPitch(plat::faces::MatchFace(name, r.weight, italic, pitch));
+    // The face of that name, else the generic face of its pitch.
+    f.face = plat::faces::MatchFace(name, bold ? 700 : 400, italic, fixed ? 0x31 : 0x20);
+    f.emHeight = r.emHeight;
+    f.emWidth = r.emWidth;
+    f.angle = (r.escapement % 360) * M_PI / 180.0;
+    f.ascent = plat::faces::FaceExtent(f.face, f.emHeight).ascent;
+    f.vertical = r.style & 0x80;
+    return f;
+}
+
 struct Canvas {
     rs::Pixels px;
     rs::Rect clip;
@@ -34,6 +68,7 @@ struct Canvas {
     std::map<std::vector<uint8_t>, int> fonts;
     int font = -1;
     std::map<std::pair<int, uint16_t>, Glyph> glyphs;
+    DeviceFont device;
 
     void SelectDownloadFont(const Record& r) {
         std::vector<uint8_t> key(r.bytes.begin() + 1, r.bytes.end());
@@ -53,14 +88,6 @@ struct Canvas {
     void Dot(int32_t x, int32_t y, uint32_t colour) { Span(y, x, x + 1, colour); }
     void Box(const Rect& r, uint32_t colour) {
         for (int32_t y = r.top; y < r.bottom; ++y) Span(y, r.left, r.right, colour);
-    }
-    void Frame(const Rect& r, uint32_t colour) {
-        Span(r.top, r.left, r.right, colour);
-        Span(r.bottom - 1, r.left, r.right, colour);
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            Dot(r.left, y, colour);
-            Dot(r.right - 1, y, colour);
-        }
     }
 };
 
@@ -149,6 +176,41 @@ void DrawBits(Canvas& c, int32_t left, int32_t top, const Glyph& g) {
             const size_t at = y * row + x / 8;
             if (at < g.bits.size() && (g.bits[at] & (0x80 >> (x % 8)))) c.Dot(left + static_cast<int32_t>(x), top + static_cast<int32_t>(y), c.first);
         }
+    }
+}
+
+// Draws a character of the device font with its pen at (x, y) on the baseline.
+void DrawDeviceCharacter(Canvas& c, double x, double y, char16_t ch) {
+    const DeviceFont& f = c.device;
+    plat::faces::GlyphStyle style;
+    style.height = f.emHeight;
+    style.width = f.emWidth;
+    style.angle = f.angle;
+    plat::faces::Glyph g;
+    if (ch <= u' ' || !f.face || !plat::faces::RenderGlyph(f.face, ch, style, &g)) return;
+    const auto left = static_cast<int32_t>(std::lround(x)) + g.left;
+    const auto top = static_cast<int32_t>(std::lround(y)) + g.top;
+    const size_t row = (static_cast<size_t>(g.width) + 7) / 8;
+    for (int32_t yy = 0; yy < g.height; ++yy)
+        for (int32_t xx = 0; xx < g.width; ++xx)
+            if (g.bits[yy * row + xx / 8] & (0x80 >> (xx % 8))) c.Dot(left + xx, top + yy, c.first);
+}
+
+// A character cell: the cell's top-left corner lies the ascent back from the
+// character's pen, across the baseline.
+void DrawCell(Canvas& c, const Record& r) {
+    const DeviceFont& f = c.device;
+    DrawDeviceCharacter(c, r.x + f.ascent * std::sin(f.angle), r.y + f.ascent * std::cos(f.angle), r.ch);
+}
+
+// A string: from the top-left of its first cell, each character the advance
+// after the one before (down the page for vertical text).
+void DrawString(Canvas& c, const Record& r) {
+    double x = r.x, y = r.y + c.device.ascent;
+    for (size_t i = 0; i < r.chars.size(); ++i) {
+        DrawDeviceCharacter(c, x, y, r.chars[i]);
+        const int16_t advance = r.advances.size() == r.chars.size() ? r.advances[i] : r.advances.empty() ? 0 : r.advances[0];
+        (c.device.vertical ? y : x) += advance;
     }
 }
 
@@ -251,14 +313,15 @@ bool Draw(const Page& page, Picture* out, Error* error) {
             if (r.b2 == 1) {
                 FillFigures(c, Flatten(r.subpaths, r.rect.left * 16, r.rect.top * 16), true, c.first);
             } else {
-                c.Frame(r.rect, c.first);
+                DrawCell(c, r);
             }
             break;
         case 0x52:
-            c.Frame(r.rect, c.first);
+            DrawString(c, r);
             break;
         case 0x50:
             c.font = -1;
+            c.device = DeviceFontOf(r);
             break;
         case 0x56:
             c.SelectDownloadFont(r);

@@ -38,11 +38,6 @@ const ValueSymbol* FindQuotedSymbol(const ValueSymbolTable* table, const BYTE* n
     return nullptr;
 }
 
-// The option after this one of a list kind's node; null for other kinds.
-const BYTE* NextOption(const BYTE* node, const BYTE* option) {
-    return MdlIsListKind(MdlNodeKindWord(node)) ? MdlOptionNext(option) : nullptr;
-}
-
 }  // namespace
 
 const CustomMediaSlot* MdlFindCustomMediaSlot(SHORT optionValue) {
@@ -62,7 +57,7 @@ const ConditionOp* MdlGetQuotedMediaDisable(SettingsContext* ctx, const BYTE* ru
     const ValueSymbol* symbol = FindQuotedSymbol(ctx->valueSymbols, node, stored);
     if (!symbol) symbol = FindQuotedSymbol(ctx->stringSymbols, node, stored);
     if (!symbol || symbol->code == 0) return nullptr;
-    for (const BYTE* option = MdlNodeData(node); option; option = NextOption(node, option)) {
+    for (const BYTE* option = MdlNodeData(node); option; option = StgNextNodeValue(node, option)) {
         if (MdlOptionValue(option) != symbol->code) continue;
         const BYTE* optionRule = MdlFindOptionCondition(MdlNodeRule(node), SHORT(symbol->code));
         return optionRule ? ProgramAt(optionRule, MDL_OPTION_RULE_DISABLE) : nullptr;

@@ -168,14 +168,13 @@ void MdlDeleteCacheFile(LPCWSTR path) {
     if (MdlMakeCacheFileName(name, path)) DeleteFileW(name);
 }
 
-// Writes the unrelocated image to a temporary beside the cache file and renames it
+// Writes the unrelocated image to a staged file beside the cache file and renames it
 // into place, so that no reader ever sees part of it. Failures leave the old file.
 void MdlWriteCacheFile(const BYTE* image, DWORD size, LPCWSTR path) {
     WCHAR name[MDL_CACHE_NAME_CCH];
     WCHAR temp[MDL_CACHE_NAME_CCH + 32];
     if (!MdlMakeCacheFileName(name, path)) return;
-    wsprintfW(temp, u"%s.%lu-%lu~", name, GetCurrentProcessId(), GetCurrentThreadId());
-    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CmnCreateStagedFile(name, temp, DWORD(sizeof temp / sizeof temp[0]));
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     bool ok = WriteFile(file, image, size, &written, nullptr) && written == size;

@@ -434,12 +434,28 @@ void ExtRevalidateChapterTrays(SettingsContext* ctx) {
     StgSetItemValue(ctx, kChapterPrint, printMode);
 }
 
-uint64_t StgLoadChapterLimits(SettingsContext* ctx) {
-    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+namespace {
+
+// A limit of the printer's section of the settings INI. A printer whose settings INI
+// has none takes the model's, which the model INI keeps in the display-language
+// section for the printer's set-up to copy; without either the limit is 0.
+WORD ChapterLimit(SettingsContext* ctx, LPCWSTR key) {
+    constexpr int kAbsent = -1;
     WCHAR section[STG_PRINTER_NAME_CCH];
     ListSection(ctx, section);
-    StgSetItemValue(ctx, kChapterMax, WORD(CmnIniGetInt(section, u"wdmChapterMax", 0, ini)));
-    return StgSetItemValue(ctx, kChapterTrayMax, WORD(CmnIniGetInt(section, u"wdmChapterTrayMax", 0, ini)));
+    int value = int(CmnIniGetInt(section, key, kAbsent, CmnGetSettingsIniPath(ctx)));
+    if (value != kAbsent) return WORD(value);
+    LPCWSTR model = CmnGetModelIniPath(ctx);
+    LPCWSTR language = StgGetLanguageCode(ctx);
+    if (!model || !model[0] || !language || !language[0]) return 0;
+    return WORD(CmnIniGetInt(language, key, 0, model));
+}
+
+}  // namespace
+
+uint64_t StgLoadChapterLimits(SettingsContext* ctx) {
+    StgSetItemValue(ctx, kChapterMax, ChapterLimit(ctx, u"wdmChapterMax"));
+    return StgSetItemValue(ctx, kChapterTrayMax, ChapterLimit(ctx, u"wdmChapterTrayMax"));
 }
 
 int ExtLoadPrinterDataOnce(SettingsContext* ctx) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "common/persist/persist.h"
+#include "common/persist/prs_internal.h"
 #include "common/settings/stg_standins.h"
 
 namespace {
@@ -53,13 +54,36 @@ void LoadKey(SettingsContext* ctx, ControlRecord* control, LPCWSTR section, LPCW
     StgWriteItemText(ctx, item, text);
 }
 
-void StoreKey(SettingsContext* ctx, ControlRecord* control, LPCWSTR section, LPCWSTR key) {
+void StoreKey(SettingsContext* ctx, prs::IniEdit& edit, ControlRecord* control, LPCWSTR section, LPCWSTR key) {
     ItemDescriptor* item = ItemOf(ctx, control);
     if (!item || STG_TYPE_LENGTH(item->typeWord) >= STG_TEXT_CCH) return;
     LPWSTR text = ctx->state->text;
     text[0] = 0;
     StgReadItemText(ctx, item, text);
-    CmnIniWriteString(section, key, text, CmnGetSettingsIniPath(ctx));
+    edit.Set(section, key, text);
+}
+
+// The two keys of favourite n from the items of the colour-matching controls.
+void StoreSlot(SettingsContext* ctx, prs::IniEdit& edit, int n) {
+    WCHAR section[kSectionCch];
+    ExtFormatCmmSection(ctx, section, DWORD(n));
+    StoreKey(ctx, edit, ExtFindCmmModeOption(ctx), section, u"qdmColorMatchingMode");
+    StoreKey(ctx, edit, ExtFindCmmProfileOption(ctx), section, u"wdmColorProfilePath");
+}
+
+// A new favourite from the controls' items at the end of the list, with the count,
+// as one change of the settings INI; a full list takes none.
+void AddFavourite(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return;
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    LPCWSTR language = StgGetLanguageCode(ctx);
+    if (!ini || !language) return;
+    prs::IniEdit edit(ctx, ini);
+    int count = ExtGetCmmCount(ctx);
+    if (count >= ExtGetCmmMax(ctx)) return;
+    edit.SetNumber(language, u"CmmCount", count + 1);
+    StoreSlot(ctx, edit, count);
+    edit.Commit();
 }
 
 // The selector that the adjustment items make active, or 0 when none.
@@ -142,7 +166,11 @@ void ReadStoredChapter(SettingsContext* ctx, DWORD* record) {
 
 void ExtSetCmmCount(SettingsContext* ctx, DWORD count) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    if (ini && StgGetLanguageCode(ctx)) WriteCounter(ctx, ini, u"CmmCount", int(count));
+    LPCWSTR language = StgGetLanguageCode(ctx);
+    if (!ini || !language) return;
+    prs::IniEdit edit(ctx, ini);
+    edit.SetNumber(language, u"CmmCount", int(count));
+    edit.Commit();
 }
 
 ControlRecord* ExtFindCmmModeOption(SettingsContext* ctx) { return FindControl(ctx, kWorkDialog, kNameControl); }
@@ -172,18 +200,22 @@ void ExtReadCmmSlot(SettingsContext* ctx, int n) {
 void ExtSelectCmmSlot(SettingsContext* ctx, int n) { ExtReadCmmSlot(ctx, n); }
 
 void ExtWriteCmmSlot(SettingsContext* ctx, int n) {
-    if (!ctx || !ctx->state || n < 0 || n >= ExtGetCmmCount(ctx)) return;
-    WCHAR section[kSectionCch];
-    ExtFormatCmmSection(ctx, section, DWORD(n));
-    StoreKey(ctx, ExtFindCmmModeOption(ctx), section, u"qdmColorMatchingMode");
-    StoreKey(ctx, ExtFindCmmProfileOption(ctx), section, u"wdmColorProfilePath");
+    if (!ctx || !ctx->state) return;
+    prs::IniEdit edit(ctx, CmnGetSettingsIniPath(ctx));
+    if (n < 0 || n >= ExtGetCmmCount(ctx)) return;
+    StoreSlot(ctx, edit, n);
+    edit.Commit();
 }
 
+// The later favourites move down by one and the count goes down, as one change of
+// the settings INI.
 int ExtDeleteCmmSlot(SettingsContext* ctx, int n) {
     if (!ctx || !ctx->state) return 0;
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    LPCWSTR language = StgGetLanguageCode(ctx);
+    prs::IniEdit edit(ctx, ini);
     int count = ExtGetCmmCount(ctx);
     if (n < 0 || n >= count) return 0;
-    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     WCHAR from[kSectionCch], to[kSectionCch];
     LPWSTR text = ctx->state->text;
     for (int k = n; k <= count - 2; ++k) {
@@ -191,10 +223,11 @@ int ExtDeleteCmmSlot(SettingsContext* ctx, int n) {
         ExtFormatCmmSection(ctx, to, DWORD(k));
         for (LPCWSTR key : {u"qdmColorMatchingMode", u"wdmColorProfilePath"}) {
             CmnIniGetString(from, key, u"", text, STG_TEXT_CCH, ini);
-            CmnIniWriteString(to, key, text, ini);
+            edit.Set(to, key, text);
         }
     }
-    ExtSetCmmCount(ctx, DWORD(count - 1));
+    if (language) edit.SetNumber(language, u"CmmCount", count - 1);
+    edit.Commit();
     return 1;
 }
 
@@ -226,14 +259,9 @@ void ExtBackupCmmSelection(SettingsContext* ctx) {
 
 int ExtCmmCommand(SettingsContext* ctx, WORD command, void*) {
     switch (command) {
-        case 111: {
-            int count = ExtGetCmmCount(ctx);
-            if (count < ExtGetCmmMax(ctx)) {
-                ExtSetCmmCount(ctx, DWORD(count + 1));
-                ExtWriteCmmSlot(ctx, count);
-            }
+        case 111:
+            AddFavourite(ctx);
             return 1;
-        }
         case 112: {
             int deleted = ExtCmmSelectedSlot(ctx);
             ExtDeleteCmmSlot(ctx, deleted);

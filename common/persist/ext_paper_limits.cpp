@@ -82,20 +82,20 @@ WORD InchItemOf(const ControlRecord* control, bool scroll) {
     return 0;
 }
 
-// One dimension of the custom size in display units, held to the node's range as
-// the display shows it.
-uint64_t ClampedDisplay(SettingsContext* ctx, WORD item) {
-    DWORD flag = StgGetUnitFlag(ctx);
+// One dimension of the custom size in display units, held to the range its control
+// shows where the device value lies within the node's own range.
+uint64_t ClampedDisplay(SettingsContext* ctx, WORD item, const ControlRecord* control) {
     auto dots = LONG(StgGetValueCode(ctx, item, nullptr));
     auto shown = LONG(StgItemToUserUnits(ctx, item, 0));
-    const BYTE* node = MdlGetItemNode(item, ctx);
+    // A control not bound yet stands for the item's node.
+    ControlRecord bound = *control;
+    if (!bound.node) bound.node = const_cast<BYTE*>(MdlGetItemNode(item, ctx));
+    const BYTE* node = static_cast<const BYTE*>(bound.node);
     const BYTE* values = node && MdlKindOf(MdlNodeKindWord(node)) == MDL_KIND_NUMERIC ? MdlNodeData(node) : nullptr;
-    if (!values) return uint64_t(shown);
-    LONG minimum = MdlNumericMinimum(values), maximum = MdlNumericMaximum(values);
-    auto shownMax = LONG(StgDotsToUserUnits(flag, RoundMaximum(flag, maximum), kDeviceDpi));
-    auto shownMin = LONG(StgDotsToUserUnits(flag, RoundMinimum(flag, minimum), kDeviceDpi));
-    if (dots <= maximum && shown > shownMax) return uint64_t(shownMax);
-    if (dots >= minimum && shown < shownMin) return uint64_t(shownMin);
+    LONG shownMin = 0, shownMax = 0;
+    if (!values || !StgGetNodeRangeInUnits(ctx, &bound, &shownMin, &shownMax)) return uint64_t(shown);
+    if (dots <= MdlNumericMaximum(values) && shown > shownMax) return uint64_t(shownMax);
+    if (dots >= MdlNumericMinimum(values) && shown < shownMin) return uint64_t(shownMin);
     return uint64_t(shown);
 }
 
@@ -178,9 +178,11 @@ ControlRecord* ExtFindPaperLimitOption(SettingsContext* ctx, DialogRecord* dialo
 
 void ExtClampCustomPaperItems(SettingsContext* ctx) {
     DialogRecord* dialog = StgFindDialog(ctx, kCustomSizeDialog);
-    if (!ExtFindPaperLimitOption(ctx, dialog, TRUE) || !ExtFindPaperLimitOption(ctx, dialog, FALSE)) return;
-    uint64_t length = ClampedDisplay(ctx, kFreeLength);
-    uint64_t width = ClampedDisplay(ctx, kFreeWidth);
+    const ControlRecord* lengthControl = ExtFindPaperLimitOption(ctx, dialog, TRUE);
+    const ControlRecord* widthControl = ExtFindPaperLimitOption(ctx, dialog, FALSE);
+    if (!lengthControl || !widthControl) return;
+    uint64_t length = ClampedDisplay(ctx, kFreeLength, lengthControl);
+    uint64_t width = ClampedDisplay(ctx, kFreeWidth, widthControl);
     if (Get(ctx, kInchLength) != length) StgSetItemValue(ctx, kInchLength, length);
     if (Get(ctx, kInchWidth) != width) StgSetItemValue(ctx, kInchWidth, width);
 }

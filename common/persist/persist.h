@@ -454,6 +454,9 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
 BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx);
 // Always 1; a failed single write is not reported.
 BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags);
+// The work items (block 3) that the feature modules keep by name, into the settings INI;
+// always 1.
+BOOL StgSaveWorkItems(SettingsContext* ctx);
 
 // One item of the printer data under its INI key: 1 read (or no key), 0 not read.
 BOOL PrsReadPrinterDataItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, DWORD mode,

@@ -48,6 +48,10 @@ bool AmongListed(const PresetListEntry& entry, LPCWSTR listFile, LPCWSTR section
     return false;
 }
 
+void Refused(const PrsRefusalReport* report, LPCWSTR file, CmnFileRule reason) {
+    if (report && report->refused && reason != CMN_FILE_PASSES) report->refused(report->user, file, reason);
+}
+
 // The listed file brought up to date from the driver folder's file of its name. Only a
 // file of this printer's settings folders is written; the driver's own file is current.
 BOOL RefreshListed(LPCWSTR listed, SettingsContext* ctx) {
@@ -103,6 +107,11 @@ BOOL PrsPresetFileIsUsable(LPCWSTR file, SettingsContext* ctx) {
 
 int PrsImportPresetFiles(LPCWSTR listFile, LPCWSTR section, DWORD flags, SettingsContext* ctx, int count,
                          const PresetListEntry* entries) {
+    return PrsImportPresetFilesReporting(listFile, section, flags, ctx, count, entries, nullptr);
+}
+
+int PrsImportPresetFilesReporting(LPCWSTR listFile, LPCWSTR section, DWORD flags, SettingsContext* ctx, int count,
+                                  const PresetListEntry* entries, const PrsRefusalReport* report) {
     if (!listFile || !section || !ctx) return 0;
     bool add = (flags & PRS_IMPORT_ADD) != 0;
     bool checked = (flags & PRS_IMPORT_CHECKED) != 0;
@@ -125,7 +134,9 @@ int PrsImportPresetFiles(LPCWSTR listFile, LPCWSTR section, DWORD flags, Setting
             PrsReadPresetNameComment(file, section, name, comment);
             bool adding = false;
             if (checked) {
-                if (CmnCheckSettingsFile(file, ctx) == CMN_FILE_PASSES) {
+                CmnFileRule rule = CmnCheckSettingsFile(file, ctx);
+                Refused(report, file, rule);
+                if (rule == CMN_FILE_PASSES) {
                     if (install) {
                         adding = true;
                     } else if ((flags & PRS_IMPORT_SKIP_KNOWN) && u != 1 &&
@@ -139,6 +150,7 @@ int PrsImportPresetFiles(LPCWSTR listFile, LPCWSTR section, DWORD flags, Setting
                 }
             } else {
                 adding = CmnIsFileEnabledForDriver(file, ctx) != 0;
+                if (!adding) Refused(report, file, CMN_FILE_NOT_FOR_DRIVER);
             }
             if (adding) {
                 // The index holds 16 entries at most.
@@ -170,8 +182,12 @@ int PrsImportPresetFiles(LPCWSTR listFile, LPCWSTR section, DWORD flags, Setting
     return result;
 }
 
-BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) {
+BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) { return PrsInstallDefaultPresetsReporting(ctx, nullptr); }
+
+BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalReport* report) {
     if (!ctx || CmnGetFlavour() != CMN_FLAVOUR_SETTINGS) return FALSE;
+    // The index is read, cleared and filled again as one change for other processes.
+    CmnGlobalMutexHold hold(ctx);
     int count = PrsGetPresetCount(ctx);
     if (count < 0) count = 0;
     if (count > PRS_PRESET_LIMIT) count = PRS_PRESET_LIMIT;
@@ -207,7 +223,11 @@ BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) {
             bool keep = true;
             if (HasExtension(e.path, u"qsr")) {
                 if (e.qsdPath[0] && AmongListed(e, listFile, section, listed, ctx)) {
-                    keep = CmnEvalFileConditions(e.path, ctx) && CmnIsFileAllowedForModel(e.path, ctx);
+                    CmnFileRule rule = !CmnEvalFileConditions(e.path, ctx)     ? CMN_FILE_CONDITIONS_FAIL
+                                       : !CmnIsFileAllowedForModel(e.path, ctx) ? CMN_FILE_NOT_FOR_MODEL
+                                                                                : CMN_FILE_PASSES;
+                    Refused(report, e.path, rule);
+                    keep = rule == CMN_FILE_PASSES;
                 }
             } else if (HasAnyExtension(e.path)) {
                 keep = PrsPresetFileIsUsable(e.path, ctx) != FALSE;
@@ -218,8 +238,9 @@ BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) {
         for (int i = 0; i < count; ++i) {
             if (!entries[i].mark) PrsAddPresetListEntry(ctx, entries[i].path, entries[i].name, entries[i].comment);
         }
-        result = PrsImportPresetFiles(listFile, section, PRS_IMPORT_ADD | PRS_IMPORT_CHECKED | PRS_IMPORT_SKIP_KNOWN,
-                                      ctx, count, entries) != 0;
+        result = PrsImportPresetFilesReporting(listFile, section,
+                                               PRS_IMPORT_ADD | PRS_IMPORT_CHECKED | PRS_IMPORT_SKIP_KNOWN, ctx, count,
+                                               entries, report) != 0;
     }
     StgFree(entries);
     return result;

@@ -67,6 +67,41 @@ private:
     WCHAR first_[kFirstNamesCch];  // left unset: only a list read in full is looked at
 };
 
+// A change of keys of an INI file made from what was read from it, such as an entry
+// added to one of the user's lists and the list's count. The global mutex is held
+// from the edit's start to its end, so that no other process changes the file
+// between the reads and the write, and every key set is written in one rewrite of
+// the file: readers see all of the change or none of it.
+class IniEdit {
+public:
+    IniEdit(SettingsContext* ctx, LPCWSTR path) : hold_(ctx), ctx_(ctx), path_(path) {}
+    ~IniEdit();
+    IniEdit(const IniEdit&) = delete;
+    IniEdit& operator=(const IniEdit&) = delete;
+
+    // The key's new value, in the (cleaned) section; false when it cannot be held.
+    bool Set(LPCWSTR section, LPCWSTR key, LPCWSTR value);
+    bool SetNumber(LPCWSTR section, LPCWSTR key, int32_t value);
+    // Writes every key set; true when nothing was set. Nothing is written after a Set
+    // that failed.
+    BOOL Commit();
+
+private:
+    struct Section {
+        WCHAR name[STG_PRINTER_NAME_CCH];
+        CmnIniText text;
+        DWORD position;
+    };
+    static constexpr int kSections = CMN_INI_MERGE_LIMIT;
+
+    CmnGlobalMutexHold hold_;
+    SettingsContext* ctx_;
+    LPCWSTR path_;
+    Section* sections_[kSections] = {};
+    int count_ = 0;
+    bool failed_ = false;
+};
+
 // The path of "Orbek.ini" in the settings folder into a buffer of CMN_PATH_CCH
 // characters; false when it cannot be formed.
 bool OrbekPath(SettingsContext* ctx, LPWSTR path);

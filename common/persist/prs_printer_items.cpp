@@ -533,15 +533,12 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
     {
         CmnGlobalMutexHold hold(ctx);
         bool customMedia = PrsIsCustomMediaInForce(ctx) != FALSE;
-        // Printer data of block 2 and the settings-INI items of the table are written only
-        // when they differ from what the context found there. Items kept by name were
-        // found elsewhere, so their store may not hold them yet.
-        bool baseline = ctx->state->kind == 0 && ctx->state->baseline && !(flags & PRS_SAVE_ALWAYS);
-        bool iniFound = baseline && mode != PRS_MODE_BY_NAME;
-        auto unchanged = [&](const ItemDescriptor* item) {
-            return ((baseline && block == IB_PRINTER) || (iniFound && item->storageKind == 2)) &&
-                   EqualsBaseline(ctx, item);
-        };
+        // Only block 2 leaves out what equals the context's baseline. The settings-INI
+        // items of blocks 1 and 3 are always written: another process may have taken
+        // a key out of the file since this context read it.
+        bool unchangedTest = ctx->state->kind == 0 && block == IB_PRINTER && ctx->state->baseline &&
+                             !(flags & PRS_SAVE_ALWAYS);
+        auto unchanged = [&](const ItemDescriptor* item) { return unchangedTest && EqualsBaseline(ctx, item); };
         bool served = StgIsServedPrinter(ctx) && StgGetItemValue(ctx, kServerLogCode, nullptr) == 0;
         bool actionGroup = false;
         ItemTable* table = ctx->itemTable;
@@ -582,6 +579,10 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
     // The items the feature modules keep by name follow every plain save of block 3.
     if (block == IB_EXTENDED && mode == 0) PrsSaveItems(printer, ctx, IB_EXTENDED, PRS_MODE_BY_NAME);
     return TRUE;
+}
+
+BOOL StgSaveWorkItems(SettingsContext* ctx) {
+    return ctx ? PrsSaveItems(ctx->printer, ctx, IB_EXTENDED, PRS_MODE_BY_NAME) : TRUE;
 }
 
 BOOL PrsSaveAllItems(HANDLE printer, SettingsContext* ctx) {

@@ -245,9 +245,12 @@ BOOL PrsLoadSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsConte
         result = FALSE;
     }
     if (status == PRS_STATUS_HEADER && (flags & PRS_QUALITY)) {
-        // A quality file of another model takes its rules from the driver's own copy.
+        // A quality file of another model takes its rules from the driver's own copy,
+        // but only a file of this printer's settings folders is rewritten: the path
+        // may come from a shared settings INI and point anywhere.
         WCHAR driverCopy[CMN_PATH_CCH] = {};
-        if (CmnGetQsqPathInDriverDir(driverCopy, path, CMN_PATH_CCH, ctx) && driverCopy[0]) {
+        if (PrsIsListPathAllowed(ctx, path) && CmnGetQsqPathInDriverDir(driverCopy, path, CMN_PATH_CCH, ctx) &&
+            driverCopy[0]) {
             CmnCopyRuleSections(path, driverCopy, PRS_QUALITY, ctx);
         }
         result = TRUE;

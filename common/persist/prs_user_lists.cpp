@@ -2,6 +2,7 @@
 // the printer's section, the stamps in sections of the language code; the preset,
 // quality list and stamp applied to the settings or saved from them.
 #include "common/persist/persist.h"
+#include "common/persist/prs_internal.h"
 #include "common/persist/prs_user_lists.h"
 
 namespace {
@@ -115,22 +116,29 @@ void PrsFormatPresetKey(LPWSTR buffer, DWORD n, DWORD kind) {
               int32_t(n));
 }
 
+// The count is read and the entry with the new count written under the global
+// mutex, in one rewrite of the file: saves of other processes at the same time each
+// get an index of their own, and no name is ever paired with another entry's file.
 BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPCWSTR comment) {
     LPCWSTR section = PrsGetListSection(ctx);
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     if (!section || !ini || !ini[0] || !file) return FALSE;
-    int count = PrsGetPresetCount(ctx);
-    if (count < 0) count = 0;
-    // Images exist for the first 16 entries only.
-    if (count >= PRS_PRESET_LIMIT) return FALSE;
-    WCHAR key[kKeyCch];
-    PrsFormatPresetKey(key, DWORD(count), 0);
-    CmnIniWriteString(section, key, file, ini);
-    PrsFormatPresetKey(key, DWORD(count), 1);
-    CmnIniWriteString(section, key, name ? name : u"", ini);
-    PrsFormatPresetKey(key, DWORD(count), 2);
-    CmnIniWriteString(section, key, comment ? comment : u"", ini);
-    WriteNumber(section, u"Count", count + 1, ini);
+    {
+        prs::IniEdit edit(ctx, ini);
+        int count = PrsGetPresetCount(ctx);
+        if (count < 0) count = 0;
+        // Images exist for the first 16 entries only.
+        if (count >= PRS_PRESET_LIMIT) return FALSE;
+        WCHAR key[kKeyCch];
+        PrsFormatPresetKey(key, DWORD(count), 0);
+        edit.Set(section, key, file);
+        PrsFormatPresetKey(key, DWORD(count), 1);
+        edit.Set(section, key, name ? name : u"");
+        PrsFormatPresetKey(key, DWORD(count), 2);
+        edit.Set(section, key, comment ? comment : u"");
+        edit.SetNumber(section, u"Count", count + 1);
+        if (!edit.Commit()) return FALSE;
+    }
     PrsManagePresetImages(ctx, nullptr, 3);
     return TRUE;
 }
@@ -139,7 +147,11 @@ void PrsClearPresetList(SettingsContext* ctx) {
     LPCWSTR section = PrsGetListSection(ctx);
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     if (!section || !ini || !ini[0]) return;
-    CmnIniWriteString(section, u"Count", u"0", ini);
+    {
+        prs::IniEdit edit(ctx, ini);
+        edit.Set(section, u"Count", u"0");
+        edit.Commit();
+    }
     PrsManagePresetImages(ctx, nullptr, 3);
 }
 
@@ -239,11 +251,14 @@ void PrsApplyQualityCompanionByIndex(SettingsContext* ctx, int n) {
     WCHAR key[kKeyCch];
     PrsFormatQualityKey(key, DWORD(n));
     WCHAR stored[CMN_PATH_CCH], inFolder[CMN_PATH_CCH] = {}, companion[CMN_PATH_CCH] = {};
-    if (PrsReadListValue(ctx, key, stored) && CmnGetQsrPathInSettingsFolder(inFolder, stored, CMN_PATH_CCH, ctx) &&
-        CmnChangeExtToQsq(companion, inFolder, CMN_PATH_CCH)) {
-        PrsLoadSettingsIni(ctx->printer, companion, kCompanionLoad, ctx);
+    if (!PrsReadListValue(ctx, key, stored) || !CmnGetQsrPathInSettingsFolder(inFolder, stored, CMN_PATH_CCH, ctx) ||
+        !CmnChangeExtToQsq(companion, inFolder, CMN_PATH_CCH)) {
+        return;
     }
-    PrsApplyQualityListName(ctx, key);
+    // The name goes with the settings: a companion that did not load leaves both alone.
+    if (PrsLoadSettingsIni(ctx->printer, companion, kCompanionLoad, ctx) && StgGetLastStatus(ctx) == PRS_STATUS_DONE) {
+        PrsApplyQualityListName(ctx, key);
+    }
 }
 
 void PrsApplyUserQualityList(SettingsContext* ctx) {
@@ -296,14 +311,18 @@ void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section) {
     PrsManagePresetImages(ctx, nullptr, 3);
 }
 
+// The count is read and raised under the global mutex, after the stamp's section is
+// written: other processes never find a count that names a stamp not written yet,
+// and two saves at the same time keep the larger count.
 void PrsSaveStamp(SettingsContext* ctx, int n) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     if (!ctx || !ini || !ini[0]) return;
-    if (n != kNoStampLimit && n >= PrsGetStampCount(ctx)) PrsSetStampCount(ctx, DWORD(n + 1));
+    CmnGlobalMutexHold hold(ctx);
     StgSetItemValue(ctx, kStampIdItem, uint64_t(int64_t(n)));
     WCHAR section[kStampCch];
     PrsFormatStampSection(section, DWORD(n), ctx);
     PrsSaveStampSection(ctx, section);
+    if (n != kNoStampLimit && n >= PrsGetStampCount(ctx)) PrsSetStampCount(ctx, DWORD(n + 1));
 }
 
 void PrsReapplySelectedStamp(SettingsContext* ctx) {

@@ -74,6 +74,17 @@ BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t ignored);
 #define PRS_IMPORT_KEEP_TARGET 0x1000u
 int PrsImportPresetFiles(LPCWSTR listFile, LPCWSTR section, DWORD flags, SettingsContext* ctx, int count,
                          const PresetListEntry* entries);
+// Where an import or an installation tells of each settings file that its rules
+// refused: the file's path and the rule it failed.
+struct PrsRefusalReport {
+    void (*refused)(void* user, LPCWSTR file, CmnFileRule reason);
+    void* user;
+};
+// The import and the installation above, telling of every file their rules refuse
+// (a listed file not added, an existing preset dropped); report may be null.
+int PrsImportPresetFilesReporting(LPCWSTR listFile, LPCWSTR section, DWORD flags, SettingsContext* ctx, int count,
+                                  const PresetListEntry* entries, const PrsRefusalReport* report);
+BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalReport* report);
 // The file loads and its preset number is not refused by the model.
 BOOL PrsPresetFileIsUsable(LPCWSTR file, SettingsContext* ctx);
 // An entry whose stored file has the same first 8 characters of its file-name part.

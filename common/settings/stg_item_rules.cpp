@@ -45,6 +45,11 @@ int StgIsItemDisabled(SettingsContext* ctx, SHORT key) {
     return node ? MdlIsOptionDisabled(node, 0, ctx) : 0;
 }
 
+const BYTE* StgNextNodeValue(const BYTE* node, const BYTE* option) {
+    if (!node || !option) return nullptr;
+    return MdlIsListKind(MdlNodeKindWord(node)) ? MdlOptionNext(option) : nullptr;
+}
+
 // A command offers a handful of values; a larger count is no answer.
 int StgIsSortSelectable(SettingsContext* ctx) {
     int32_t count = 0;

@@ -44,6 +44,11 @@ DWORD StgUserUnitsToItem(SettingsContext* ctx, WORD itemId, LONG value);
 int StgGetFreeSizeLimits(SettingsContext* ctx, WORD itemId, LONG* min, LONG* max);
 // 1 when the display unit is hundredths of an inch and the paper size is custom (256).
 int StgIsInchCustomPaper(SettingsContext* ctx);
+// The range of a control's length in display units: the feature modules' limits for
+// the control when one answers (event 46), else the numeric range of the control's
+// node, the minimum rounded up and the maximum rounded down. Non-zero when a range
+// was written; nothing is written otherwise.
+int StgGetNodeRangeInUnits(SettingsContext* ctx, ControlRecord* control, LONG* min, LONG* max);
 
 // ---- Locale and the model INI ----
 // 1, 2 or 5 from the first digit of the user default locale's country code, else 0.
@@ -117,5 +122,8 @@ int StgApplyItemRule(SettingsContext* ctx, WORD itemId);
 const BYTE* StgGetItemNode(SettingsContext* ctx, SHORT key);
 // Whether the model's rule disables the setting as a whole; 0 for key 0 or no node.
 int StgIsItemDisabled(SettingsContext* ctx, SHORT key);
+// The option after this one in a choice node's list (UI kinds 1 and 2); null at the
+// end of the list and for every other kind.
+const BYTE* StgNextNodeValue(const BYTE* node, const BYTE* option);
 // 1 when the sort command (item 119) offers more than the single value 0.
 int StgIsSortSelectable(SettingsContext* ctx);

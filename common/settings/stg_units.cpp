@@ -3,6 +3,8 @@
 // back within its source.
 #include <cstdint>
 
+#include "common/modeldata/modeldata.h"
+#include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 
 namespace {
@@ -82,23 +84,49 @@ DWORD StgUserUnitsToItem(SettingsContext* ctx, WORD itemId, LONG value) {
     return dots;
 }
 
+namespace {
+
+// 1200-dpi limits in display units: the maximum rounded down, the minimum rounded up,
+// so that each converts back inside the device limits.
+LONG ShownMaximum(SettingsContext* ctx, LONG high) {
+    DWORD m = StgItemToUserUnits(ctx, 0, high);
+    if (m && StgUserUnitsToItem(ctx, 0, LONG(m)) > DWORD(high)) --m;
+    return LONG(m);
+}
+
+LONG ShownMinimum(SettingsContext* ctx, LONG low) {
+    DWORD n = StgItemToUserUnits(ctx, 0, low);
+    if (low > 0 && StgUserUnitsToItem(ctx, 0, LONG(n)) < DWORD(low)) ++n;
+    return LONG(n);
+}
+
+}  // namespace
+
 int StgGetFreeSizeLimits(SettingsContext* ctx, WORD itemId, LONG* min, LONG* max) {
     if (itemId != 916 && itemId != 917) return 0;
     const ModelRecord* record = ctx && ctx->modelRecord ? ctx->modelRecord : TblModelRecord();
     uint64_t low = itemId == 916 ? record->userWidthMin : record->userLengthMin;
     uint64_t high = itemId == 916 ? record->userWidthMax : record->userLengthMax;
-    if (max) {
-        // Rounded down: the maximum shown must not convert beyond the device maximum.
-        DWORD m = StgItemToUserUnits(ctx, 0, LONG(high));
-        if (m && StgUserUnitsToItem(ctx, 0, LONG(m)) > high) --m;
-        *max = LONG(m);
+    if (max) *max = ShownMaximum(ctx, LONG(high));
+    if (min) *min = ShownMinimum(ctx, LONG(low));
+    return 1;
+}
+
+int StgGetNodeRangeInUnits(SettingsContext* ctx, ControlRecord* control, LONG* min, LONG* max) {
+    if (!ctx || !control || !min || !max) return 0;
+    // The custom paper-size limits module knows the limits of its dialogs' controls.
+    ExtRangeEvent limits{control, 0, 0, 0};
+    StgBroadcastEvent(ctx, 46, &limits);
+    if (limits.answered) {
+        *max = LONG(StgItemToUserUnits(ctx, 0, LONG(limits.maximum)));
+        *min = LONG(StgItemToUserUnits(ctx, 0, LONG(limits.minimum)));
+        return 1;
     }
-    if (min) {
-        // Rounded up: the minimum shown must not convert below the device minimum.
-        DWORD n = StgItemToUserUnits(ctx, 0, LONG(low));
-        if (StgUserUnitsToItem(ctx, 0, LONG(n)) < low) ++n;
-        *min = LONG(n);
-    }
+    const BYTE* node = static_cast<const BYTE*>(control->node);
+    if (!node || MdlKindOf(MdlNodeKindWord(node)) != MDL_KIND_NUMERIC || !MdlNodeData(node)) return 0;
+    const BYTE* values = MdlNodeData(node);
+    *max = ShownMaximum(ctx, MdlNumericMaximum(values));
+    *min = ShownMinimum(ctx, MdlNumericMinimum(values));
     return 1;
 }
 

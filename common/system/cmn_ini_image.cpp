@@ -1,6 +1,5 @@
 // INI text held in memory: a whole file read as one image, sections and keys found
 // in it, the text of a section built line by line, and a section of a file replaced.
-#include <atomic>
 #include <cstring>
 
 #include "common/modeldata/modeldata_internal.h"
@@ -157,10 +156,14 @@ private:
 
 // ---- Loading ----
 
+// A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
     if (!path || !path[0] || path[1] != u':') return nullptr;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND || flag) return nullptr;
+        return static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, 1));
+    }
     LPSTR image = nullptr;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && ULONGLONG(size.QuadPart) <= kImageLimit &&
@@ -363,28 +366,6 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
     return true;
 }
 
-// A new file beside the target, under a name no other writer uses.
-HANDLE CreateBeside(LPCWSTR path, LPWSTR temp, DWORD capacity) {
-    static std::atomic<DWORD> counter{0};
-    LPCWSTR name = CmnGetFileNamePart(path);
-    int folder = int(name - path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        WCHAR leaf[40];
-        wsprintfW(leaf, u"~vdlx%08x%04x.tmp", GetCurrentProcessId(), counter.fetch_add(1) & 0xffffu);
-        int leafLength = cmn::Len(leaf);
-        if (DWORD(folder + leafLength) >= capacity) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return INVALID_HANDLE_VALUE;
-        }
-        std::memcpy(temp, path, size_t(folder) * sizeof(WCHAR));
-        std::memcpy(temp + folder, leaf, size_t(leafLength + 1) * sizeof(WCHAR));
-        HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
 bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
     return count == 0 || CmnWriteFileBytes(file, bytes, count) == int(count);
 }
@@ -409,7 +390,7 @@ bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t coun
 BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const ByteRun* runs, int count) {
     WCHAR temp[2 * CMN_PATH_CCH];
     FileHandle file;
-    file.h = CreateBeside(path, temp, DWORD(sizeof temp / sizeof temp[0]));
+    file.h = CmnCreateStagedFile(path, temp, DWORD(sizeof temp / sizeof temp[0]));
     if (file.h == INVALID_HANDLE_VALUE) return Fail(ctx, GetLastError());
     bool written = true;
     for (int i = 0; written && i < count; ++i) written = WriteAll(file.h, runs[i].bytes, runs[i].count);
@@ -479,33 +460,75 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
 }
 
 BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length) {
-    if (!path || !path[0] || !section || (!keys && length)) return Fail(ctx, ERROR_INVALID_PARAMETER);
-    if (AnsiName(section).length < 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
-    OldFile old;
-    if (!ReadSection(ctx, path, section, &old)) return FALSE;
+    const CmnIniSectionKeys one{section, keys, length};
+    return CmnIniFileMergeSections(ctx, path, &one, 1);
+}
 
-    // The section: its header, its old lines that the keys do not set, the key lines.
+BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSectionKeys* sections, int count) {
+    if (!path || !path[0] || !sections || count < 1 || count > CMN_INI_MERGE_LIMIT) {
+        return Fail(ctx, ERROR_INVALID_PARAMETER);
+    }
+    for (int i = 0; i < count; ++i) {
+        const CmnIniSectionKeys& s = sections[i];
+        if (!s.section || (!s.keys && s.length) || AnsiName(s.section).length < 0) {
+            return Fail(ctx, ERROR_INVALID_PARAMETER);
+        }
+        for (int j = 0; j < i; ++j) {
+            if (lstrcmpiW(sections[j].section, s.section) == 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
+        }
+    }
+    Block content;
+    DWORD size = 0, error = 0;
+    if (!ReadOld(path, &content, &size, &error)) return Fail(ctx, error);
+
+    // The sections, each its header, its old lines that its keys do not set and its key
+    // lines; then the rest of the old file in its order.
+    struct Range {
+        DWORD begin, end;
+    };
+    Range found[CMN_INI_MERGE_LIMIT];
+    int foundCount = 0;
     CmnIniText merged{};
     if (!CmnIniTextInit(&merged)) return Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     DWORD position = 0;
-    bool ok = CmnIniImageAddSection(&position, section, &merged);
-    const char* content = old.content.bytes;
-    const char* stop = content + old.end;
-    const char* line = old.found ? NextLine(content + old.begin, stop) : stop;
-    for (; ok && line < stop; line = NextLine(line, stop)) {
-        const char* next = NextLine(line, stop);
-        if (SetsKeyOf(line, next, keys, keys + length)) continue;
-        ok = AppendRaw(&merged, &position, line, size_t(next - line));
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        const CmnIniSectionKeys& s = sections[i];
+        Range r{size, size};
+        bool located = CmnIniLocateSection(content.bytes, size, s.section, &r.begin, &r.end);
+        ok = CmnIniImageAddSection(&position, s.section, &merged);
+        const char* stop = content.bytes + r.end;
+        const char* line = located ? NextLine(content.bytes + r.begin, stop) : stop;
+        for (; ok && line < stop; line = NextLine(line, stop)) {
+            const char* next = NextLine(line, stop);
+            if (SetsKeyOf(line, next, s.keys, s.keys + s.length)) continue;
+            ok = AppendRaw(&merged, &position, line, size_t(next - line));
+        }
+        ok = ok && AppendRaw(&merged, &position, s.keys, s.length);
+        if (located) {
+            // In the order of the file, for the runs of what lies between them.
+            int at = foundCount++;
+            while (at > 0 && found[at - 1].begin > r.begin) {
+                found[at] = found[at - 1];
+                --at;
+            }
+            found[at] = r;
+        }
     }
-    ok = ok && AppendRaw(&merged, &position, keys, length);
     BOOL result = FALSE;
     if (ok) {
-        const ByteRun runs[] = {
-            {merged.bytes, position},
-            {content, old.begin},
-            {content + old.end, old.size - old.end},
-        };
-        result = WriteReplacement(ctx, path, runs, 3);
+        ByteRun runs[CMN_INI_MERGE_LIMIT + 2];
+        int runCount = 0;
+        runs[runCount++] = {merged.bytes, position};
+        DWORD from = 0;
+        for (int i = 0; ok && i < foundCount; ++i) {
+            // Two names that read alike in ANSI find the same section: no merge of both.
+            ok = found[i].begin >= from;
+            runs[runCount++] = {content.bytes + from, ok ? found[i].begin - from : 0};
+            from = found[i].end;
+        }
+        runs[runCount++] = {content.bytes + from, size - from};
+        result = ok ? WriteReplacement(ctx, path, runs, runCount) : Fail(ctx, ERROR_INVALID_PARAMETER);
     } else {
         Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     }

@@ -31,19 +31,28 @@ bool IsFolder(LPCWSTR path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A local absolute folder: drive letter, colon, backslash; no wildcards.
-bool IsLocalAbsolute(std::u16string_view path) {
-    if (path.size() < 3 || path[1] != u':' || path[2] != u'\\') return false;
-    char16_t drive = path[0];
-    if (!((drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z'))) return false;
-    return path.find_first_of(u"*?") == std::u16string_view::npos;
+// An absolute folder: a drive path (letter, colon, backslash) or a share
+// ("\\server\share", both names given); no wildcards. The device namespaces
+// ("\\.\", "\\?\") are no shares.
+bool IsAbsoluteFolder(std::u16string_view path) {
+    if (path.find_first_of(u"*?") != std::u16string_view::npos) return false;
+    if (path.size() >= 3 && path[1] == u':' && path[2] == u'\\') {
+        char16_t drive = path[0];
+        return (drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z');
+    }
+    if (path.size() < 5 || path[0] != u'\\' || path[1] != u'\\') return false;
+    size_t serverEnd = path.find(u'\\', 2);
+    if (serverEnd == std::u16string_view::npos || serverEnd == 2 || path.substr(2, serverEnd - 2) == u".") return false;
+    std::u16string_view share = path.substr(serverEnd + 1);
+    share = share.substr(0, share.find(u'\\'));
+    return !share.empty() && share != u"." && share != u"..";
 }
 
 }  // namespace
 
 // The value comes from the printer's server and is outside input: only a folder
-// below the Windows folder, the user's own settings folder or an existing local
-// folder is taken. UNC paths and relative paths are refused.
+// below the Windows folder, the user's own settings folder or an existing folder on a
+// drive or a share is taken. Relative paths and wildcards are refused.
 int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD capacity) {
     WCHAR value[CMN_PATH_CCH + 1] = {};
     if (!CmnGetPrinterData(printer, value, CMN_PATH_CCH * sizeof(WCHAR), valueName) || !value[0]) return 0;
@@ -54,7 +63,7 @@ int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD
         std::u16string_view rest = text.substr(kSystemRoot.size());
         if (windows.Empty() || !cmn::PathWriter(folder, CMN_PATH_CCH).Add(windows.View()).Add(rest).Finish()) return 0;
         std::u16string_view joined = cmn::View(folder);
-        if (joined.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(joined) || !IsFolder(folder)) return 0;
+        if (joined.size() + 47 >= CMN_PATH_CCH || !IsAbsoluteFolder(joined) || !IsFolder(folder)) return 0;
     } else if (cmn::StartsWithNoCase(value, kUserProfile)) {
         WCHAR user[CMN_PATH_CCH] = {};
         DWORD n = CmnGetUserSettingsFolder(user, CMN_PATH_CCH);
@@ -63,7 +72,7 @@ int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD
         cmn::CopyFits(dst, capacity, std::u16string_view(user, n));
         return 1;
     } else {
-        if (text.size() + 47 >= CMN_PATH_CCH || !IsLocalAbsolute(text) || !IsFolder(value)) return 0;
+        if (text.size() + 47 >= CMN_PATH_CCH || !IsAbsoluteFolder(text) || !IsFolder(value)) return 0;
         cmn::CopyFits(folder, CMN_PATH_CCH, text);
     }
     // The checks above leave room for the separator and the folder name.

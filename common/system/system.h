@@ -124,6 +124,16 @@ BOOL CmnIsAbsolutePath(LPCWSTR path);
 BOOL CmnFileExists(LPCWSTR path);
 // True when the file was deleted.
 BOOL CmnDeleteFile(LPCWSTR path);
+// Staged files: the new content of a file that is replaced is written beside it under
+// a staging name that carries the writer's process id ("~vdlx" PID N ".tmp"), then
+// renamed into place. CmnCreateStagedFile first sweeps the target's folder, then
+// creates a new staged file for the target (exclusive, written through) and puts its
+// path into staged; INVALID_HANDLE_VALUE with the last error on failure. The caller
+// renames or deletes it. CmnSweepStagedFiles removes from a folder the staged files
+// whose writer process has ended, and answers how many it removed; a file of a
+// process that runs, or that cannot be asked, stays.
+HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity);
+DWORD CmnSweepStagedFiles(LPCWSTR folder);
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // Mode 0: same last-write time; mode 1: the second is not older. False when either
 // file cannot be opened or for any other mode.
@@ -306,7 +316,8 @@ void CmnLoadUserInfoFunctions(SettingsContext* ctx);
 // to case; names longer than 521 ANSI bytes are never found.
 //
 // Null for a path that is not absolute on a drive ("X:"), or on any failure. A missing
-// file is created empty. A non-zero flag refuses files shorter than 65,536 bytes.
+// file reads as empty text and is not created. A non-zero flag refuses files shorter
+// than 65,536 bytes.
 [[nodiscard]] LPSTR CmnLoadIniImage(LPCWSTR path, int flag);
 BOOL CmnFreeIniImage(LPSTR image);
 // The start of the line behind the section's header (the end of the text when it has
@@ -351,6 +362,16 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
 // functions would (a line of the same key is replaced, the other lines stay), in one
 // rewrite of the file like CmnIniFileReplaceSection.
 BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length);
+// The key lines of one section for CmnIniFileMergeSections.
+struct CmnIniSectionKeys {
+    LPCWSTR section;
+    LPCSTR keys;
+    DWORD length;
+};
+#define CMN_INI_MERGE_LIMIT 32
+// Merges the keys of several sections (at most CMN_INI_MERGE_LIMIT, no name twice) in
+// one rewrite of the file: readers see all of the changes or none of them.
+BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSectionKeys* sections, int count);
 
 // ---- Services of the interface and rendering modules ----
 // Each module sets its own when it starts; the other modules keep the least forms: a

@@ -102,6 +102,7 @@ bool Dc::EnablePdev(const DEVMODEW* dm, DHPDEV* pdev, GDIINFO* gdiOut, DEVINFO* 
     d.dhpdev = *pdev;
     d.realizeBrush = Fn<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
     d.palette = devOut->hpalDefault;
+    d.htPatternSize = gdiOut->ulHTPatternSize;
     plat::eng::SetDevice(hdev, d);
     LogDrv("DrvCompletePDEV");
     Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(*pdev, hdev);

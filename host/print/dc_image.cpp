@@ -1,7 +1,5 @@
 // Pictures: device-independent bitmaps copied or stretched onto the page through
-// a colour translation to the device's palette, and PNG files read as pictures.
-#include <png.h>
-
+// a colour translation to the device's palette.
 #include <algorithm>
 #include <cstring>
 
@@ -201,8 +199,13 @@ XLATEOBJ* PictureXlate(Dc& dc, const Picture& pic) {
     req.dst = dc.palette;
     req.dstType = USHORT(dc.palette.mode);
     if (img.header.biBitCount <= 8) {
+        // The table of device values, and the picture's own colours as its source palette.
         req.srcType = PAL_INDEXED;
-        for (const RGBQUAD& q : img.colours) req.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+        req.src.mode = PAL_INDEXED;
+        for (const RGBQUAD& q : img.colours) {
+            req.table.push_back(dc.DeviceColour(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+            req.src.colours.push_back(uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue);
+        }
         return plat::eng::CreateXlate(req);
     }
     if (img.header.biCompression == BI_BITFIELDS) {
@@ -249,76 +252,6 @@ std::vector<BYTE> InfoOf(const Image& image) {
     if (!image.colours.empty())
         std::memcpy(out.data() + sizeof(BITMAPINFOHEADER), image.colours.data(), image.colours.size() * sizeof(RGBQUAD));
     return out;
-}
-
-bool ReadPng(const std::string& path, Image* out, std::string* error) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        *error = png.message;
-        return false;
-    }
-    // Pictures of more than 256 mega-pixels are refused before anything is allocated.
-    if (png.width == 0 || png.height == 0 || uint64_t(png.width) * png.height > (uint64_t(1) << 28)) {
-        png_image_free(&png);
-        *error = "the picture is too large";
-        return false;
-    }
-    const bool mapped = (png.format & PNG_FORMAT_FLAG_COLORMAP) && png.colormap_entries <= 256;
-    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    const bool grey = !(png.format & PNG_FORMAT_FLAG_COLOR) && !alpha;
-    WORD bits;
-    if (mapped) {
-        png.format = PNG_FORMAT_BGR_COLORMAP;
-        bits = 8;
-    } else if (grey) {
-        png.format = PNG_FORMAT_GRAY;
-        bits = 8;
-    } else {
-        png.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-        bits = alpha ? 32 : 24;
-    }
-    const size_t stride = StrideOf(LONG(png.width), bits);
-    std::vector<BYTE> rows(stride * png.height);
-    std::vector<BYTE> map(3 * 256);
-    const png_color white{255, 255, 255};  // transparency in a palette picture shows white
-    if (!png_image_finish_read(&png, &white, rows.data(), png_int_32(stride), mapped ? map.data() : nullptr)) {
-        *error = png.message;
-        png_image_free(&png);
-        return false;
-    }
-    Image img;
-    img.header.biSize = sizeof(BITMAPINFOHEADER);
-    img.header.biWidth = LONG(png.width);
-    img.header.biHeight = -LONG(png.height);  // rows top-down
-    img.header.biPlanes = 1;
-    img.header.biBitCount = bits;
-    img.header.biCompression = BI_RGB;
-    if (mapped) {
-        for (unsigned i = 0; i < png.colormap_entries; ++i)
-            img.colours.push_back(RGBQUAD{map[3 * i], map[3 * i + 1], map[3 * i + 2], 0});
-        // Few colours go at the least depth that holds them.
-        const WORD least = png.colormap_entries <= 2 ? 1 : png.colormap_entries <= 16 ? 4 : 8;
-        if (least < 8) {
-            const size_t packed = StrideOf(LONG(png.width), least);
-            std::vector<BYTE> out2(packed * png.height, 0);
-            const unsigned perByte = 8 / least;
-            for (size_t y = 0; y < png.height; ++y)
-                for (size_t x = 0; x < png.width; ++x) {
-                    const BYTE v = rows[y * stride + x];
-                    out2[y * packed + x / perByte] |= BYTE(v << ((perByte - 1 - x % perByte) * least));
-                }
-            rows = std::move(out2);
-            img.header.biBitCount = least;
-        }
-        img.header.biClrUsed = png.colormap_entries;
-    } else if (grey) {
-        for (int g = 0; g < 256; ++g) img.colours.push_back(RGBQUAD{BYTE(g), BYTE(g), BYTE(g), 0});
-    }
-    img.bits = std::move(rows);
-    png_image_free(&png);
-    *out = std::move(img);
-    return true;
 }
 
 }  // namespace host::print

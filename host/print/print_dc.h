@@ -139,9 +139,11 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 // ---- Pictures ----
 // Reads a PNG file as a picture: palettes of up to 256 colours as 1, 4 or 8 bits
 // with a colour table, grey as 8 bits with a grey table, colour as 24 bits and
-// colour with transparency as 32 bits. False with a reason on a file that is not
-// a PNG or cannot be read.
+// colour with transparency as 32 bits. False with a reason that names the file
+// when it is not a PNG, cannot be read or declares more than its bytes hold.
 bool ReadPng(const std::string& path, Image* out, std::string* error);
+// The same from the bytes of a PNG file; the reason names no file.
+bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error);
 // The BITMAPINFO of a picture (header and colour table) for the DIB calls.
 std::vector<BYTE> InfoOf(const Image& image);
 

@@ -134,13 +134,17 @@ raster::Pixels PixelsOf(const SURFOBJ* so);
 // for indexed sources, the palettes for direct ones; without a translation,
 // values carry over when both formats agree and colours go through the
 // surfaces' palettes otherwise. The palettes stay in the object for the map.
+// With a halftone origin, colours of a deeper source that reach a 1-bit
+// destination are dithered by the destination device's halftone pattern laid
+// from that origin, as the engine halftones; never cut at a threshold.
 struct Translation {
     PaletteInfo src, dst;
     raster::PixelMap map;
     Translation() = default;
     Translation(const Translation&) = delete;
 };
-void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation* out);
+void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation* out,
+           const POINTL* halftoneOrigin = nullptr);
 // The brush's pixels in a destination format: a solid value, or a pattern built
 // from the brush's hatch or pattern surface. `storage` keeps the pattern bits.
 bool BrushPixels(BRUSHOBJ* brush, const SURFOBJ* dst, raster::Brush* out, std::vector<uint8_t>* storage,

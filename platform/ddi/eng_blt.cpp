@@ -59,7 +59,7 @@ struct Operands {
 // Reads the operands of a transfer; false (with the last error) when one of them
 // is not an engine bitmap the call can use.
 bool Gather(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, BRUSHOBJ* brush,
-            POINTL* brushOrigin, uint32_t rop4, Operands* op) {
+            POINTL* brushOrigin, uint32_t rop4, const POINTL& halftoneOrigin, Operands* op) {
     op->dst = PixelsOf(SurfaceOf(dst) ? dst : nullptr);
     if (!op->dst.scan0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -73,7 +73,7 @@ bool Gather(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* 
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
         }
-        MapOf(src, dst, xlate, &op->xlate);
+        MapOf(src, dst, xlate, &op->xlate, &halftoneOrigin);
     }
     if (masked) {
         op->mask = PixelsOf(SurfaceOf(mask) ? mask : nullptr);
@@ -104,7 +104,7 @@ raster::Rect Ordered(const RECTL& r) {
 BOOL Transfer(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
               POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
     Operands op;
-    if (!dstRect || !Gather(dst, src, mask, clip, xlate, brush, brushOrigin, rop4, &op)) {
+    if (!dstRect || !Gather(dst, src, mask, clip, xlate, brush, brushOrigin, rop4, POINTL{0, 0}, &op)) {
         if (!dstRect) SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -127,14 +127,16 @@ BOOL Transfer(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ
     return TRUE;
 }
 
-BOOL StretchTransfer(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
-                     RECTL* srcRect, POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, POINTL* brushOrigin, DWORD rop4) {
+BOOL StretchTransfer(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, POINTL* htOrigin,
+                     RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush,
+                     POINTL* brushOrigin, DWORD rop4) {
     if (!dstRect || !srcRect || mode < BLACKONWHITE || mode > HALFTONE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     Operands op;
-    if (!Gather(dst, src, mask, clip, xlate, brush, brushOrigin, rop4, &op)) return FALSE;
+    if (!Gather(dst, src, mask, clip, xlate, brush, brushOrigin, rop4, htOrigin ? *htOrigin : POINTL{0, 0}, &op))
+        return FALSE;
     raster::Stretch s;
     s.dst = raster::Rect{dstRect->left, dstRect->top, dstRect->right, dstRect->bottom};
     s.srcRect = raster::Rect{srcRect->left, srcRect->top, srcRect->right, srcRect->bottom};
@@ -155,16 +157,14 @@ BOOL StretchTransfer(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, X
 
 }  // namespace
 
-void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation* out) {
+void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation* out,
+           const POINTL* halftoneOrigin) {
     const ULONG sf = src->iBitmapFormat, df = dst->iBitmapFormat;
+    bool table = false;
     if (xlate) {
         if (xlate->flXlate & XO_TRIVIAL) return;  // values carry over
-        Xlate* x = Xlates().Find(xlate);
-        if (IsIndexed(sf) && xlate->pulXlate && xlate->cEntries) {
-            out->map = raster::PixelMap::Table(xlate->pulXlate, xlate->cEntries);
-            return;
-        }
-        if (x) {
+        table = IsIndexed(sf) && xlate->pulXlate && xlate->cEntries;
+        if (Xlate* x = Xlates().Find(xlate)) {
             out->src = x->req.src;
             out->dst = x->req.dst;
         }
@@ -173,6 +173,27 @@ void MapOf(const SURFOBJ* src, const SURFOBJ* dst, XLATEOBJ* xlate, Translation*
     } else {
         SurfacePalette(src, &out->src);
         SurfacePalette(dst, &out->dst);
+    }
+    // Colours reduced to one bit are dithered where the source's colours are
+    // known (a table alone tells only the destination values).
+    if (halftoneOrigin && df == BMF_1BPP && sf != BMF_1BPP &&
+        (!table || (out->src.mode == PAL_INDEXED && !out->src.colours.empty()))) {
+        PaletteInfo two = out->dst;
+        if (two.colours.empty()) SurfacePalette(dst, &two);
+        if (two.mode == PAL_INDEXED && two.colours.size() >= 2) {
+            out->dst = std::move(two);
+            Device dev;
+            const Surface* s = SurfaceOf(dst);
+            const ULONG pattern = s && s->hdev && DeviceOf(s->hdev, &dev) ? dev.htPatternSize : Device{}.htPatternSize;
+            const int size = pattern <= HT_PATSIZE_16x16_M ? int(pattern / 2) * 2 + 2 : 8;
+            out->map = raster::PixelMap::Halftone(sf, ModelOf(out->src), ModelOf(out->dst), size, halftoneOrigin->x,
+                                                  halftoneOrigin->y);
+            return;
+        }
+    }
+    if (table) {
+        out->map = raster::PixelMap::Table(xlate->pulXlate, xlate->cEntries);
+        return;
     }
     out->map = raster::PixelMap::Colours(sf, ModelOf(out->src), df, ModelOf(out->dst));
 }
@@ -269,8 +290,8 @@ ENGAPI BOOL WINAPI EngStretchBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, 
             LogCall("EngStretchBlt", args.str());
         }
         // A mask copies the source where it is 1 and keeps the destination where it is 0.
-        return StretchTransfer(dest, source, mask, clip, xlate, destRect, sourceRect, maskPoint, mode, nullptr,
-                               nullptr, mask ? 0xAACC : 0xCCCC);
+        return StretchTransfer(dest, source, mask, clip, xlate, htOrigin, destRect, sourceRect, maskPoint, mode,
+                               nullptr, nullptr, mask ? 0xAACC : 0xCCCC);
     });
 }
 
@@ -285,7 +306,7 @@ ENGAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mas
             args.Add("brush", BrushWord(brush)).Hex("rop4", rop4);
             LogCall("EngStretchBltROP", args.str());
         }
-        return StretchTransfer(dest, source, mask, clip, xlate, destRect, sourceRect, maskPoint, mode, brush, nullptr,
-                               rop4);
+        return StretchTransfer(dest, source, mask, clip, xlate, htOrigin, destRect, sourceRect, maskPoint, mode, brush,
+                               nullptr, rop4);
     });
 }

@@ -1,6 +1,5 @@
 // Fonts: real TrueType faces found through fontconfig and drawn by FreeType, or
 // synthetic faces made by tests; their IFIMETRICS, transform and glyphs.
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -14,59 +13,15 @@
 
 #include "platform/ddi/ddi_internal.h"
 #include "platform/ddi/font_internal.h"
+#include "platform/faces/faces_internal.h"
 
 namespace plat::eng {
 
 namespace {
 
-std::mutex g_ftMutex;  // FreeType and fontconfig calls
-
-FT_Library Library() {
-    static FT_Library lib = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
-        return l;
-    }();
-    return lib;
-}
-
 ULONG g_nextUniq = 1;
 
 bool EqualFamily(const std::u16string& a, const std::u16string& b) { return EqualNoCase(a, b); }
-
-// The file of the face fontconfig matches best to a family, weight and slant.
-bool MatchFont(const std::u16string& family, LONG weight, bool italic, std::string* file, int* index,
-               std::u16string* found) {
-    // Fontconfig keeps what substitution learnt until it is finished with.
-    static const bool finishAtExit = [] { return std::atexit([] { FcFini(); }) == 0; }();
-    (void)finishAtExit;
-    FcPattern* pat = FcPatternCreate();
-    if (!pat) return false;
-    const std::string name = ToUtf8(family);
-    if (!name.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? int(weight) : FW_NORMAL));
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
-    if (!match) return false;
-    FcChar8* path = nullptr;
-    FcChar8* fam = nullptr;
-    int idx = 0;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-    if (ok) {
-        *file = reinterpret_cast<const char*>(path);
-        FcPatternGetInteger(match, FC_INDEX, 0, &idx);
-        *index = idx;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
-            *found = FromUtf8(reinterpret_cast<const char*>(fam));
-    }
-    FcPatternDestroy(match);
-    return ok;
-}
 
 // IFIMETRICS followed by its four names, zero-terminated UTF-16.
 void BuildIfi(Font* f, const IFIMETRICS& base, const std::u16string& family, const std::u16string& style,
@@ -264,7 +219,7 @@ void StoreBits(GlyphEntry* g, POINTL origin, SIZEL size, const uint8_t* rows, pt
 }
 
 bool RealBits(Font* f, HGLYPH hg, GlyphEntry* g) {
-    std::lock_guard<std::mutex> lock(g_ftMutex);
+    std::lock_guard<std::mutex> lock(faces::FreeTypeMutex());
     if (!LoadGlyph(f, hg, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO)) return false;
     FT_GlyphSlot slot = f->face->glyph;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return false;
@@ -276,7 +231,7 @@ bool RealBits(Font* f, HGLYPH hg, GlyphEntry* g) {
 }
 
 bool RealOutline(Font* f, HGLYPH hg, GlyphEntry* g) {
-    std::lock_guard<std::mutex> lock(g_ftMutex);
+    std::lock_guard<std::mutex> lock(faces::FreeTypeMutex());
     if (!LoadGlyph(f, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) return false;
     FT_GlyphSlot slot = f->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
@@ -349,7 +304,7 @@ Font::~Font() {
         if (g.path.gdf.ppo) Paths().Remove(g.path.gdf.ppo);
     if (xform) DeleteXform(xform);
     if (face) {
-        std::lock_guard<std::mutex> lock(g_ftMutex);
+        std::lock_guard<std::mutex> lock(faces::FreeTypeMutex());
         FT_Done_Face(face);
     }
 }
@@ -369,14 +324,15 @@ FONTOBJ* CreateFont(const FontRequest& req) {
         int index = 0;
         std::u16string found;
         {
-            std::lock_guard<std::mutex> lock(g_ftMutex);
-            if (!Library() || !MatchFont(req.family, req.weight, req.italic, &file, &index, &found)) {
+            std::lock_guard<std::mutex> lock(faces::FreeTypeMutex());
+            if (!faces::Library() ||
+                !faces::MatchFile(req.family, req.weight, req.italic, nullptr, &file, &index, &found)) {
                 LogCall("CreateFont", [&] {
                     return Args().Add("family", ToUtf8(req.family)).Add("found", "none").str();
                 });
                 return nullptr;
             }
-            if (FT_New_Face(Library(), file.c_str(), index, &f->face) != 0) {
+            if (FT_New_Face(faces::Library(), file.c_str(), index, &f->face) != 0) {
                 f->face = nullptr;
                 LogCall("CreateFont", [&] { return Args().Add("family", ToUtf8(req.family)).Add("file", file).str(); });
                 return nullptr;
@@ -421,7 +377,7 @@ HGLYPH GlyphIndex(Font* f, char16_t ch) {
     if (auto it = f->indices.find(ch); it != f->indices.end()) return it->second;
     HGLYPH hg = 0;
     if (f->face) {
-        std::lock_guard<std::mutex> lock(g_ftMutex);
+        std::lock_guard<std::mutex> lock(faces::FreeTypeMutex());
         hg = FT_Get_Char_Index(f->face, ch);
     } else {
         for (size_t i = 0; i < f->req.glyphs.size() && !hg; ++i)

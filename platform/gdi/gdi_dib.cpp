@@ -30,6 +30,20 @@ bool Fail() {
     return false;
 }
 
+// Decoded run-length pictures are held whole: none of more pixels is decoded.
+constexpr uint64_t kMostRunLengthPixels = uint64_t(1) << 24;
+
+// Whether run-length data of `size` bytes can describe a picture of the DIB's
+// size: every two bytes move the pen at most 255 pixels along a row (a run, or
+// a move) and at most 255 rows up (a move), and a picture may stop one such
+// step short of its far corner. Pictures beyond that, or beyond the pixel
+// limit, are refused before anything is decoded.
+bool RunLengthSizeFits(const Dib& dib, size_t size) {
+    const uint64_t reach = 255 * (uint64_t(size) / 2 + 1);
+    return uint64_t(dib.width) <= reach && uint64_t(dib.height) <= reach &&
+           uint64_t(dib.width) * uint64_t(dib.height) <= kMostRunLengthPixels;
+}
+
 // Colours of a DIB_PAL_COLORS table: entries of the DC's logical palette.
 uint32_t PaletteColour(const Dc* dc, WORD index) {
     HPALETTE h = dc ? dc->palette : GetStockObject(DEFAULT_PALETTE);
@@ -197,7 +211,7 @@ bool DibPixels(const Dib& dib, const void* bits, size_t bitsSize, UINT start, UI
     if (dib.compression == BI_RLE8 || dib.compression == BI_RLE4) {
         // The whole picture is decoded: compressed rows cannot be banded.
         const size_t size = std::min<size_t>(bitsSize, dib.imageSize);
-        if (size == 0) return Fail();
+        if (size == 0 || !RunLengthSizeFits(dib, size)) return Fail();
         const size_t maskStride = (size_t(dib.width) + 31) / 32 * 4;
         try {
             out->scratch.assign(size_t(dib.width) * size_t(dib.height), 0);

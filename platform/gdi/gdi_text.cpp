@@ -1,9 +1,10 @@
 // Text on device contexts. Text has fixed metrics taken from the font's height
 // (the dialog font of 8 points measures 6 x 13 pixels a character, as Windows
-// reports it), so that layout is the same on every machine; glyphs are drawn as
-// plain marks in the text colour, along the font's escapement, and every line
-// drawn is recorded for tests. The font families of the machine are a fixed
-// catalogue that tests may replace.
+// reports it), so that layout is the same on every machine; each character is
+// drawn in the text colour with the glyph of the machine's face that matches
+// the font, centred in its cell along the font's escapement (narrowed when it
+// is wider than the cell), and every line drawn is recorded for tests. The font
+// families of the machine are a fixed catalogue that tests may replace.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faces.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/testing.h"
 
@@ -29,7 +31,19 @@ struct Metrics {
     BYTE pitchAndFamily;
     BYTE charSet;
     double angle;  // escapement in radians, counter-clockwise
+    plat::faces::FaceId face;  // what the glyphs are drawn with
 };
+
+// The machine's face for a font (its face name, weight, slant and family).
+plat::faces::FaceId FaceFor(const LOGFONTW* font, const Metrics& m) {
+    std::u16string name = u"System";
+    if (font) {
+        const auto* end = std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0');
+        name.assign(font->lfFaceName, end);
+        if (!name.empty() && name[0] == u'@') name.erase(0, 1);  // a vertical font draws with its face's glyphs
+    }
+    return plat::faces::MatchFace(name, m.weight, m.italic != 0, m.pitchAndFamily);
+}
 
 // The metrics of a font; without one, of the system font.
 Metrics MetricsFor(const LOGFONTW* font) {
@@ -54,6 +68,7 @@ Metrics MetricsFor(const LOGFONTW* font) {
     }
     if (h < 1) h = 1;
     m.height = h;
+    m.face = FaceFor(font, m);
     m.ascent = (h * 10 + 6) / 13;
     m.charWidth = std::max<LONG>(1, (h * 6 + 6) / 13 + (m.weight >= FW_BOLD ? 1 : 0));
     return m;
@@ -145,6 +160,48 @@ void Mark(Dc& dc, const Metrics& m, POINT origin, RECT r, COLORREF colour, const
     plat::gdi::FillRegion(dc, area, colour);
 }
 
+// Fills the set pixels of a glyph whose pen stands at device point (penX,
+// penY), inside the clip, or adds them to the DC's path.
+void PutGlyph(Dc& dc, const plat::faces::Glyph& g, double penX, double penY, COLORREF colour, const RECT* clip) {
+    const LONG left = LONG(std::lround(penX)) + g.left, top = LONG(std::lround(penY)) + g.top;
+    const size_t rowBytes = (size_t(g.width) + 7) / 8;
+    std::vector<RECT> spans;
+    for (int32_t y = 0; y < g.height; ++y) {
+        const uint8_t* row = g.bits.data() + size_t(y) * rowBytes;
+        for (int32_t x = 0; x < g.width;) {
+            if (!(row[x / 8] & (0x80 >> (x % 8)))) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            while (x < g.width && (row[x / 8] & (0x80 >> (x % 8)))) ++x;
+            spans.push_back(RECT{left + start, top + y, left + x, top + y + 1});
+        }
+    }
+    if (dc.pathOpen) {
+        for (const RECT& r : spans)
+            plat::gdi::AddPathFigure(dc, {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}},
+                                     true);
+        return;
+    }
+    Region area = Region::FromRows(std::move(spans));
+    if (clip) area = Region::Combine(area, Region(*clip), RGN_AND);
+    plat::gdi::FillRegion(dc, area, colour);
+}
+
+// The glyph of a character drawn into a cell `cell` pixels wide: the face's own
+// glyph at the font's em height, narrowed to the cell when it is wider.
+bool CellGlyph(const Metrics& m, char32_t ch, LONG cell, plat::faces::Glyph* g) {
+    plat::faces::GlyphStyle style;
+    style.height = (m.height * 11 + 6) / 13;  // the em: the cell less its internal leading
+    style.angle = m.angle;
+    if (!plat::faces::RenderGlyph(m.face, ch, style, g)) return false;
+    const double advance = std::hypot(g->advanceX, g->advanceY);
+    if (advance <= cell + 0.5) return true;
+    style.width = style.height * cell / advance;
+    return plat::faces::RenderGlyph(m.face, ch, style, g);
+}
+
 // Draws one line of text with its cell's top-left at surface point `origin`,
 // inside the clip (surface coordinates) when one is given; with an opaque
 // background the cells are filled with the background colour first.
@@ -152,14 +209,19 @@ void DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, boo
     const Metrics m = MetricsOf(dc);
     const LONG width = Width(m, s);
     if (opaque && !dc.pathOpen) Mark(dc, m, origin, RECT{0, 0, width, m.height}, dc.bkColor, clip);
+    const double c = std::cos(m.angle), sn = std::sin(m.angle);
     LONG x = 0;
-    for (char16_t c : s) {
-        const LONG adv = Advance(m, c);
-        if (c > u' ') {
-            // A glyph mark: a stem and a bar within the cell, enough to see where text is.
-            const LONG top = m.height - m.ascent, base = m.ascent;
-            Mark(dc, m, origin, RECT{x + 1, top + 1, x + 2, base}, dc.textColor, clip);
-            Mark(dc, m, origin, RECT{x + 1, base - 1, x + std::max<LONG>(2, adv - 1), base}, dc.textColor, clip);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const LONG adv = Advance(m, s[i]);
+        char32_t ch = s[i];
+        // A surrogate pair is one character, drawn in the first unit's cell.
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        plat::faces::Glyph g;
+        if (ch > u' ' && !(ch >= 0xDC00 && ch < 0xE000) && CellGlyph(m, ch, adv, &g)) {
+            // The pen on the baseline, the glyph centred in its cell; in the text's frame, then turned.
+            const double fx = x + (adv - std::hypot(g.advanceX, g.advanceY)) / 2, fy = m.ascent;
+            PutGlyph(dc, g, origin.x + fx * c + fy * sn, origin.y - fx * sn + fy * c, dc.textColor, clip);
         }
         x += adv;
     }

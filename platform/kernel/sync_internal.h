@@ -49,5 +49,6 @@ int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool cr
 // Waits of the object kinds (called by WaitForSingleObject).
 DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms);
 DWORD WaitEventObject(const std::shared_ptr<KObject>& handle, DWORD ms);
+DWORD WaitProcessObject(const std::shared_ptr<KObject>& handle, DWORD ms);
 
 }  // namespace plat

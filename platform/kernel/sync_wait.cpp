@@ -9,6 +9,8 @@ PLATAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
             return plat::WaitMutexObject(obj, milliseconds);
         case plat::Kind::Event:
             return plat::WaitEventObject(obj, milliseconds);
+        case plat::Kind::Process:
+            return plat::WaitProcessObject(obj, milliseconds);
         default:
             break;
         }

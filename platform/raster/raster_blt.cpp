@@ -125,9 +125,10 @@ bool KeepInside(Rect* r, const Rect& placedAt, int32_t ox, int32_t oy, const Pix
     return Intersect(r, cover);
 }
 
-// The source row in the destination's format and bit phase.
+// The source row in the destination's format and bit phase, for destination
+// pixels from (x0, y) on.
 void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const PixelMap* map, uint32_t dstFormat,
-               int bpp, int phase, uint8_t* out) {
+               int bpp, int phase, int32_t x0, int32_t y, uint8_t* out) {
     const uint8_t* row = Row(src, sy);
     if (src.format == dstFormat && (!map || map->identity())) {
         CopyBits(row, uint64_t(sx0) * unsigned(bpp), out, phase, uint64_t(count) * unsigned(bpp));
@@ -137,7 +138,9 @@ void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const 
     WithFormat(src.format, [&](auto s) {
         WithFormat(dstFormat, [&](auto d) {
             constexpr uint32_t S = s(), D = d();
-            if (map && !map->identity()) {
+            if (map && map->dithers()) {
+                for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, map->At(Read<S>(row, sx0 + i), x0 + i, y));
+            } else if (map && !map->identity()) {
                 for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, (*map)(Read<S>(row, sx0 + i)));
             } else {
                 for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, Read<S>(row, sx0 + i));
@@ -211,7 +214,7 @@ bool BitBlt(const Pixels& dst, const Blt& op, const Rect& clip) {
         const int32_t y = rowAt(i);
         uint8_t* d = Row(dst, y);
         if (needSrc)
-            SourceRow(*op.src, y + dy, r.left + dx, w, op.map, dst.format, bpp, span.phase, buf.src.data());
+            SourceRow(*op.src, y + dy, r.left + dx, w, op.map, dst.format, bpp, span.phase, r.left, y, buf.src.data());
         if (patternPerRow) PatternRow(op.brush, bpp, dst.format, y, r.left, w, span.phase, buf.pat.data());
         if (masked) MaskRow(*op.mask, y + mdy, r.left + mdx, w, dst.format, bpp, span.phase, buf.mask.data());
         ComposeRow(op.rop4, d + span.first, needSrc ? buf.src.data() : nullptr, needPat ? buf.pat.data() : nullptr,

@@ -1,4 +1,7 @@
 // Pixel formats, colours and the mapping of source to destination values.
+#include <algorithm>
+#include <numeric>
+
 #include "platform/raster/raster_internal.h"
 
 namespace plat::raster {
@@ -135,11 +138,83 @@ PixelMap PixelMap::Colours(uint32_t srcFormat, const ColourModel& src, uint32_t 
     return m;
 }
 
+namespace {
+
+// The dispersed order of a 16 x 16 matrix: each step halves the grid, the
+// finest bits of a position weighing most, so that any level is spread evenly.
+uint32_t DispersedRank(uint32_t x, uint32_t y) {
+    uint32_t v = 0;
+    for (int bit = 0; bit < 4; ++bit) v = (v << 2) | ((((x ^ y) >> bit) & 1) << 1) | ((y >> bit) & 1);
+    return v;
+}
+
+}  // namespace
+
+PixelMap PixelMap::Halftone(uint32_t srcFormat, const ColourModel& src, const ColourModel& dst, int size,
+                            int32_t originX, int32_t originY) {
+    PixelMap m;
+    m.kind_ = Kind::Halftone;
+    m.srcFormat_ = srcFormat;
+    m.dstFormat_ = kBpp1;
+    m.src_ = src;
+    m.dst_ = dst;
+    m.size_ = std::clamp(size, 2, 16);
+    m.originX_ = originX;
+    m.originY_ = originY;
+    // The matrix: its cells ranked by the dispersed order; the cell of rank r
+    // shows the lighter colour from level (2r + 1) / (2 n) up.
+    const uint32_t n = uint32_t(m.size_ * m.size_);
+    std::array<uint16_t, 256> cells{};
+    std::iota(cells.begin(), cells.begin() + n, uint16_t(0));
+    auto rank = [&](uint16_t c) { return DispersedRank(c % uint32_t(m.size_), c / uint32_t(m.size_)); };
+    std::sort(cells.begin(), cells.begin() + n, [&](uint16_t a, uint16_t b) { return rank(a) < rank(b); });
+    for (uint32_t r = 0; r < n; ++r) m.thresholds_[cells[r]] = uint16_t(((2 * r + 1) * 255) / (2 * n));
+    // The two colours of the destination, darker first.
+    const uint32_t c0 = DecodeColour(kBpp1, dst, 0), c1 = DecodeColour(kBpp1, dst, 1);
+    const bool swap = Luminance(c1) < Luminance(c0);
+    m.dark_ = swap ? 1 : 0;
+    m.light_ = swap ? 0 : 1;
+    m.darkY_ = Luminance(swap ? c1 : c0);
+    m.lightY_ = Luminance(swap ? c0 : c1);
+    if (Indexed(srcFormat)) {
+        const uint32_t count = detail::AllOnes(BitsPerPixel(srcFormat)) + 1;
+        for (uint32_t i = 0; i < count; ++i) m.lut_[i] = m.Level(i);
+    }
+    return m;
+}
+
+uint32_t PixelMap::Level(uint32_t value) const {
+    const uint32_t y = Luminance(DecodeColour(srcFormat_, src_, value));
+    if (lightY_ <= darkY_) return y * 2 > darkY_ + lightY_ ? 255 : 0;  // two equal colours: the nearer
+    if (y <= darkY_) return 0;
+    if (y >= lightY_) return 255;
+    return (y - darkY_) * 255 / (lightY_ - darkY_);
+}
+
+uint32_t PixelMap::At(uint32_t value, int32_t x, int32_t y) const {
+    if (kind_ != Kind::Halftone) return (*this)(value);
+    uint32_t level;
+    if (Indexed(srcFormat_)) {
+        level = lut_[value & 0xFF];
+    } else if (haveLast_ && value == lastIn_) {
+        level = lastOut_;
+    } else {
+        level = Level(value);
+        lastIn_ = value;
+        lastOut_ = level;
+        haveLast_ = true;
+    }
+    const int64_t cx = (int64_t(x) - originX_) % size_, cy = (int64_t(y) - originY_) % size_;
+    const size_t cell = size_t((cy < 0 ? cy + size_ : cy) * size_ + (cx < 0 ? cx + size_ : cx));
+    return level > thresholds_[cell] ? light_ : dark_;
+}
+
 uint32_t PixelMap::operator()(uint32_t value) const {
     switch (kind_) {
         case Kind::Identity: return value;
         case Kind::Table: return value < count_ ? table_[value] : 0;
         case Kind::Lut: return lut_[value & 0xFF];
+        case Kind::Halftone: return Level(value) > 127 ? light_ : dark_;
         case Kind::Colours: break;
     }
     if (haveLast_ && value == lastIn_) return lastOut_;

@@ -109,12 +109,14 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
     const bool patternPerRow = needPat && op.brush && op.brush->pattern && op.brush->pattern->height > 1;
     if (needPat && !patternPerRow) PatternRow(op.brush, bpp, dst.format, y0, x0, w, span.phase, buf.pat.data());
     const bool convert = op.map && !op.map->identity();
+    const bool dither = op.map && op.map->dithers();
 
     int32_t lastSample = -1;
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t sy = ay.Sample(y);
-        // Rows that sample the same source row share their source and mask rows.
-        if (sy != lastSample) {
+        // Rows that sample the same source row share their source and mask rows
+        // (not a dithered source row, which changes with the row).
+        if (sy != lastSample || dither) {
             lastSample = sy;
             if (needSrc) {
                 const uint8_t* row = Row(*op.src, sy);
@@ -125,7 +127,10 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
                     WithFormat(dst.format, [&](auto d) {
                         constexpr uint32_t S = s(), D = d();
                         uint8_t* out = buf.src.data();
-                        if (convert)
+                        if (dither)
+                            for (int32_t i = 0; i < w; ++i)
+                                Write<D>(out, first + i, op.map->At(Read<S>(row, columns[size_t(i)]), x0 + i, y));
+                        else if (convert)
                             for (int32_t i = 0; i < w; ++i)
                                 Write<D>(out, first + i, (*op.map)(Read<S>(row, columns[size_t(i)])));
                         else

@@ -20,8 +20,6 @@ protected:
         ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
         ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
         MakeDirs(u"C:\\Jobs");
-        // The chapter limits that the printer's set-up keeps in its settings INI.
-        WriteFile(u"C:\\_vdlx\\Durno.ini", std::string("[") + kPrinter + "]\r\nwdmChapterMax=10\r\nwdmChapterTrayMax=4\r\n");
     }
     hosttest::Result Vdlx(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
         return hosttest::Run(root_, args, env);
@@ -74,6 +72,7 @@ TEST_F(FeaturesVerbTest, ChapterPagesThatCannotBeSetAreRefused) {
         EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
         EXPECT_FALSE(Exists(kJob)) << c.message << ": a refused list was saved";
+        EXPECT_FALSE(Exists(u"C:\\Jobs\\none.qst")) << c.message << ": a read left a file behind";
     }
 }
 

@@ -286,6 +286,25 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
     EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u);
 }
 
+// The dark pixels of one picture that have no dark pixel of the other within
+// one pixel.
+size_t DarkWithoutNeighbour(const hosttest::Picture& a, const hosttest::Picture& b) {
+    auto dark = [](const hosttest::Picture& p, png_uint_32 x, png_uint_32 y) {
+        const png_byte* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+        return c[0] + c[1] + c[2] < 3 * 128;
+    };
+    size_t n = 0;
+    for (png_uint_32 y = 1; y + 1 < a.height; ++y)
+        for (png_uint_32 x = 1; x + 1 < a.width; ++x) {
+            if (!dark(a, x, y)) continue;
+            bool near = false;
+            for (png_uint_32 yy = y - 1; yy <= y + 1 && !near; ++yy)
+                for (png_uint_32 xx = x - 1; xx <= x + 1 && !near; ++xx) near = dark(b, xx, yy);
+            n += !near;
+        }
+    return n;
+}
+
 // The records of each kind on a page.
 std::map<uint8_t, size_t> Census(const vdlxstream::Page& page) {
     std::map<uint8_t, size_t> n;
@@ -364,6 +383,16 @@ TEST_F(PrintVerbTest, VectorTextGoesAsDownloadedGlyphsOncePerPageOrByName) {
     }
     EXPECT_GT(dark, 2000u);
     EXPECT_LT(differ, dark / 20) << differ << " of " << dark << " dark pixels differ";
+
+    // Text sent by name shows as the printer's faces draw it: the same words
+    // where the engine draws them, within a pixel of rounding either way.
+    hosttest::Picture named;
+    ASSERT_TRUE(hosttest::ReadPng(work_ + "/device/page-001.png", &named));
+    ASSERT_EQ(named.width, banded.width);
+    ASSERT_EQ(named.height, banded.height);
+    const size_t apart = DarkWithoutNeighbour(named, banded), missing = DarkWithoutNeighbour(banded, named);
+    EXPECT_LT(apart, dark / 50) << apart << " dark pixels of the device-font page stand where the engine drew none";
+    EXPECT_LT(missing, dark / 50) << missing << " of " << dark << " dark pixels of the engine's page are missing";
 }
 
 }  // namespace

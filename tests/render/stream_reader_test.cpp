@@ -1,9 +1,11 @@
 // The stream reader on streams made by hand: framing and length errors with
-// their offsets, page sequence, packed glyphs, and a drawn page.
+// their offsets, page sequence, packed glyphs, and drawn pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "platform/faces.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -141,6 +143,23 @@ TEST(StreamReader, DrawsRectanglesImagesAndGlyphs) {
     EXPECT_EQ(at(6, 4), 0xFFFFFFu);
 }
 
+// An 8-bit grey image (the form a monochrome job's colour pictures take) is
+// drawn in its greys, scaled to its destination.
+TEST(StreamReader, GreyImagesAreDrawnGrey) {
+    Vec image = {0x20, 0, 0x32, 0};
+    Put32(image, 60);
+    for (int32_t v : {1, 1, 5, 3, 0, 0, 2, 1, 1, 1, 4, 2}) Put32(image, static_cast<uint32_t>(v));
+    image.insert(image.end(), {0x40, 0xC0, 0, 0});
+    vdlxstream::Stream out;
+    vdlxstream::Error error;
+    ASSERT_TRUE(vdlxstream::Decode(PageOf({Cat({kBegin, image, kEnd})}), &out, &error))
+        << error.offset << ": " << error.message;
+    vdlxstream::Picture picture;
+    ASSERT_TRUE(vdlxstream::Draw(out.pages[0], &picture, &error));
+    std::vector<uint32_t> row(picture.pixels.begin() + 8, picture.pixels.begin() + 16);
+    EXPECT_EQ(row, (std::vector<uint32_t>{0xFFFFFF, 0x404040, 0x404040, 0xC0C0C0, 0xC0C0C0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}));
+}
+
 // A downloaded-font header naming a one-letter face.
 Vec DownloadFont(char face) {
     Vec v = {0x56, 0, 0, 0, 0x00, 0x20, 0x90, 0x01, 0, 0, 8, 0, 8, 0, 36, 0};
@@ -232,6 +251,121 @@ TEST(StreamReader, KeptGlyphsBelongToTheirDownloadedFont) {
               "........\n"
               "........\n"
               "........\n");
+}
+
+// A device-font select record for a face name, pitch and family, em size and escapement.
+Vec DeviceFont(const std::string& face, uint8_t pitch, uint16_t em, uint16_t escapement) {
+    Vec v = {0x50, 0, 0, pitch, 0x08, 0, 0x90, 0x01};
+    for (uint16_t x : {escapement, em, em}) v.insert(v.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8)});
+    v.insert(v.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0});
+    v.insert(v.end(), face.begin(), face.end());
+    v.push_back(0);
+    while (v.size() % 4) v.push_back(0);
+    v[14] = static_cast<uint8_t>(v.size());
+    return v;
+}
+// A string record from (x, y), the top-left of its first cell, one advance a character.
+Vec DeviceString(const std::u16string& text, int32_t x, int32_t y, const std::vector<int16_t>& advances) {
+    Vec v = {0x52, 0, 0x80, 0};
+    const uint32_t data = 2 * static_cast<uint32_t>(advances.size() + text.size());
+    Put32(v, 36 + (data + 3) / 4 * 4);
+    for (int32_t c : {x, y, x + 60, y + 40, x, y}) Put32(v, static_cast<uint32_t>(c));
+    v.insert(v.end(), {static_cast<uint8_t>(text.size()), 0, 0, 0});
+    for (int16_t a : advances) v.insert(v.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8)});
+    for (char16_t c : text) v.insert(v.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+    while (v.size() % 4) v.push_back(0);
+    return v;
+}
+// A character cell whose top-left is (x, y).
+Vec DeviceCell(char16_t ch, int32_t x, int32_t y) {
+    Vec v = {0x51, 0, 0, 0};
+    Put32(v, 36);
+    for (int32_t c : {x, y, x + 40, y + 40, x, y}) Put32(v, static_cast<uint32_t>(c));
+    v.insert(v.end(), {static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8), 0, 0});
+    return v;
+}
+
+// A picture's black pixels, and the same of glyphs placed by hand, as rows of '#' and '.'.
+std::string Dark(const vdlxstream::Picture& p) {
+    std::string out;
+    for (int y = 0; y < p.height; ++y, out += '\n')
+        for (int x = 0; x < p.width; ++x) out += p.pixels[static_cast<size_t>(y) * p.width + x] == 0 ? '#' : '.';
+    return out;
+}
+struct Placed {
+    char16_t ch;
+    double penX, penY;
+};
+std::string GlyphsAt(int width, int height, plat::faces::FaceId face, double em, double angle,
+                     const std::vector<Placed>& glyphs) {
+    std::string out;
+    for (int y = 0; y < height; ++y, out += '\n') out += std::string(static_cast<size_t>(width), '.');
+    plat::faces::GlyphStyle style;
+    style.height = em;
+    style.angle = angle;
+    for (const Placed& p : glyphs) {
+        plat::faces::Glyph g;
+        EXPECT_TRUE(plat::faces::RenderGlyph(face, p.ch, style, &g));
+        const int left = static_cast<int>(std::lround(p.penX)) + g.left, top = static_cast<int>(std::lround(p.penY)) + g.top;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if ((g.bits[static_cast<size_t>(y) * ((g.width + 7) / 8) + x / 8] & (0x80 >> (x % 8))) && left + x >= 0 &&
+                    left + x < width && top + y >= 0 && top + y < height)
+                    out[static_cast<size_t>(top + y) * (width + 1) + left + x] = '#';
+    }
+    return out;
+}
+
+// The printer draws text sent by font name with its own faces: the machine's
+// face of that name, or where it has none its monospaced face for a fixed-pitch
+// font and its sans face for any other, at the record's em size, from where its
+// records put each character; the box of the string is not drawn.
+TEST(StreamReader, DeviceFontTextShowsItsCharactersNotItsBox) {
+    const Vec begin = {0x60, 0, 0, 0, 120, 0, 0, 0, 60, 0, 0, 0, 0x58, 2, 0x58, 2};  // 120 x 60
+    const Vec black = {0x30, 8, 0x01, 0, 0, 0, 0, 0};
+    const plat::faces::FaceId mono = plat::faces::MatchFace(u"monospace", FW_NORMAL, false, FIXED_PITCH | FF_MODERN);
+    const plat::faces::FaceId sans = plat::faces::MatchFace(u"sans-serif", FW_NORMAL, false, VARIABLE_PITCH | FF_SWISS);
+    const plat::faces::FaceId serif = plat::faces::MatchFace(u"serif", FW_NORMAL, false, VARIABLE_PITCH | FF_ROMAN);
+    ASSERT_NE(mono, sans);
+    ASSERT_NE(serif, sans) << "the machine needs a serif face apart from its sans face";
+    std::string serifName;
+    for (char16_t ch : plat::faces::FaceFamily(serif)) serifName += static_cast<char>(ch);
+    struct Case {
+        const char* name;
+        Vec records;
+        plat::faces::FaceId face;
+        double angle;
+        std::vector<Placed> glyphs;  // pens relative to the ascent
+    } cases[] = {
+        {"a fixed-pitch string of a face the machine lacks",
+         Cat({DeviceFont("Nosuch Typewriter", FIXED_PITCH | FF_MODERN, 30, 0), DeviceString(u"Hi g", 10, 5, {18, 18, 18, 0})}),
+         mono, 0, {{u'H', 10, 5}, {u'i', 28, 5}, {u'g', 64, 5}}},
+        {"a proportional string of a face the machine lacks",
+         Cat({DeviceFont("Nosuch Grotesque", VARIABLE_PITCH | FF_SWISS, 30, 0), DeviceString(u"Hi g", 10, 5, {22, 9, 8, 0})}),
+         sans, 0, {{u'H', 10, 5}, {u'i', 32, 5}, {u'g', 49, 5}}},
+        {"a string of a face the machine has", Cat({DeviceFont(serifName, VARIABLE_PITCH | FF_ROMAN, 30, 0),
+                                                    DeviceString(u"Hi g", 10, 5, {22, 9, 8, 0})}),
+         serif, 0, {{u'H', 10, 5}, {u'i', 32, 5}, {u'g', 49, 5}}},
+        {"a cell turned upwards", Cat({DeviceFont("Nosuch Grotesque", VARIABLE_PITCH | FF_SWISS, 30, 90),
+                                       DeviceCell(u'H', 40, 50)}),
+         sans, M_PI / 2, {{u'H', 40, 50}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vdlxstream::Stream out;
+        vdlxstream::Error error;
+        ASSERT_TRUE(vdlxstream::Decode(PageOf({Cat({begin, black, c.records, kEnd})}), &out, &error))
+            << error.offset << ": " << error.message;
+        vdlxstream::Picture picture;
+        ASSERT_TRUE(vdlxstream::Draw(out.pages[0], &picture, &error));
+        // The pen of each character lies the ascent from the cell's top-left, across the baseline.
+        const double ascent = plat::faces::FaceExtent(c.face, 30).ascent;
+        for (Placed& p : c.glyphs) {
+            p.penX += ascent * std::sin(c.angle);
+            p.penY += ascent * std::cos(c.angle);
+        }
+        EXPECT_EQ(Dark(picture), GlyphsAt(120, 60, c.face, 30, c.angle, c.glyphs));
+    }
 }
 
 }  // namespace

@@ -139,6 +139,26 @@ TEST_F(StatusEngineTest, RefusedVerifyRollsEverythingBack) {
     for (BYTE b : changed) EXPECT_EQ(b, 0);
 }
 
+// A set that is rolled back saves the work items the feature modules keep by name, and
+// nothing else of the third block: a settings-INI key of that block that another
+// process wrote since the handle read it stays as that process left it.
+TEST_F(StatusEngineTest, ARolledBackSetLeavesTheOtherWorkItemsOfTheSettingsIniAlone) {
+    SettingsContext* ctx = Open();
+    ASSERT_NE(ctx, nullptr);
+    ItemDescriptor* overlay = StgFindItem(ctx, 953);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(int(STG_TYPE_BLOCK(overlay->typeWord)), IB_EXTENDED);
+    ASSERT_TRUE(PrsSaveItems(ctx->printer, ctx, IB_EXTENDED, 0));
+    ASSERT_NE(Ini(persisttest::kSettingsIni, u"P1", u"OverlayDataPath"), u"(absent)");
+    SetIni(persisttest::kSettingsIni, u"P1", u"OverlayDataPath", u"C:\\Other\\overlay.dat");
+    StubbedStatus status(6);
+    ASSERT_TRUE(status);
+    status->verify = RefuseVerify;
+    Record r(1, OtherOrientation(ctx));
+    EXPECT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 0), -1);
+    EXPECT_EQ(Ini(persisttest::kSettingsIni, u"P1", u"OverlayDataPath"), u"C:\\Other\\overlay.dat");
+}
+
 TEST_F(StatusEngineTest, SuccessfulSetMarksNoPresetExceptForPresetStatuses) {
     SettingsContext* ctx = Open();
     ASSERT_NE(ctx, nullptr);

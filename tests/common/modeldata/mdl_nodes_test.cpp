@@ -336,4 +336,57 @@ TEST_F(NodeQueryTest, AllocationFailureOfAFontListGivesNullAndCountZero) {
     EXPECT_EQ(count, 0);
 }
 
+TEST_F(NodeQueryTest, TheNextValueOfANodeIsFollowedOnlyInChoiceLists) {
+    const BYTE* orientation = MdlFindNode(Setting("QDV_dmOrientation").itemId, ctx_);
+    ASSERT_NE(orientation, nullptr);
+    const BYTE* first = MdlNodeData(orientation);
+    ASSERT_NE(first, nullptr);
+    const BYTE* second = StgNextNodeValue(orientation, first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(DWORD(MdlOptionValue(second)), Code("IDS_ORIENTATION_LANDSCAPE"));
+    EXPECT_EQ(StgNextNodeValue(orientation, second), nullptr);
+    // A page list and a pick-many list are lists too; a boolean node's values are not.
+    for (const char* list : {"QDV_dmPaperSize", "QDV_qdmStapleType"}) {
+        const BYTE* node = MdlFindNode(Setting(list).itemId, ctx_);
+        ASSERT_NE(node, nullptr) << list;
+        EXPECT_NE(StgNextNodeValue(node, MdlNodeData(node)), nullptr) << list;
+    }
+    const BYTE* duplex = MdlFindNode(Setting("QDV_qdmFuncSelectDuplex").itemId, ctx_);
+    ASSERT_NE(duplex, nullptr);
+    ASSERT_NE(MdlNodeData(duplex), nullptr);
+    EXPECT_EQ(StgNextNodeValue(duplex, MdlNodeData(duplex)), nullptr);
+    EXPECT_EQ(StgNextNodeValue(nullptr, first), nullptr);
+}
+
+// A control's range in display units is its numeric node's range, the maximum rounded
+// down and the minimum rounded up, so that both convert back inside the node's range.
+TEST_F(NodeQueryTest, AControlsRangeInDisplayUnitsIsItsNumericNodesRoundedInwards) {
+    ControlRecord control{};
+    control.controlId = 2500;  // a control the feature modules know nothing of
+    LONG min = -5, max = -5;
+    EXPECT_EQ(StgGetNodeRangeInUnits(ctx_, &control, &min, &max), 0);  // not bound to a node
+    EXPECT_EQ(min, -5);
+    EXPECT_EQ(max, -5);
+    control.node = const_cast<BYTE*>(MdlFindNode(Setting("QDV_qdmFuncSelectDuplex").itemId, ctx_));
+    EXPECT_EQ(StgGetNodeRangeInUnits(ctx_, &control, &min, &max), 0);  // no numeric range
+    EXPECT_EQ(max, -5);
+
+    // The copies node holds 1 to 999, taken here as 1200-dpi units.
+    control.node = const_cast<BYTE*>(MdlFindNode(Setting("QDV_dmCopies").itemId, ctx_));
+    ASSERT_NE(control.node, nullptr);
+    const struct {
+        uint64_t unit;  // item 171: 0 tenths of a millimetre, 1 hundredths of an inch
+        LONG min, max;
+    } cases[] = {{1, 1, 83}, {0, 1, 211}};
+    for (const auto& c : cases) {
+        Set(171, c.unit);
+        ASSERT_NE(StgGetNodeRangeInUnits(ctx_, &control, &min, &max), 0) << c.unit;
+        EXPECT_EQ(min, c.min) << c.unit;
+        EXPECT_EQ(max, c.max) << c.unit;
+        EXPECT_LE(StgUserUnitsToItem(ctx_, 0, max), 999u) << c.unit;
+        EXPECT_GT(StgUserUnitsToItem(ctx_, 0, max + 1), 999u) << c.unit;
+        EXPECT_GE(StgUserUnitsToItem(ctx_, 0, min), 1u) << c.unit;
+    }
+}
+
 }  // namespace

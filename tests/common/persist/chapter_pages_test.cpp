@@ -258,6 +258,19 @@ TEST_F(ChapterPagesTest, WritingStopsAtTheFirstUnusedEntryAndLowersTheCount) {
     for (int n = 2; n < ctx_->state->chapterCount; ++n) EXPECT_EQ(ctx_->state->chapters[n].page, 0) << n;
 }
 
+// The work items are the items the feature modules keep by name: the chapter list
+// among them reaches the settings INI.
+TEST_F(ChapterPagesTest, SavingTheWorkItemsWritesTheChapterListByName) {
+    ASSERT_EQ(Add(4, 0, kTray2, 1), 0);
+    ASSERT_EQ(Add(7), 0);
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterPage1"), u"<absent>");
+    EXPECT_TRUE(StgSaveWorkItems(ctx_));
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterPage1"), u"4");
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterTray1"), u"3");
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterPage2"), u"7");
+    EXPECT_EQ(IniText(Ini(), u"wdmChapterNum"), u"2");
+}
+
 TEST_F(ChapterPagesTest, ASettingsFileCannotMakeTheListRunPastItsArray) {
     // The array was made for item 994 = 10.
     ASSERT_EQ(Add(3), 0);
@@ -431,6 +444,60 @@ TEST_F(ChapterPagesTest, ChapterPagesTravelThroughASettingsFile) {
         EXPECT_EQ(entry->printMode, 1);
         EXPECT_EQ(std::u16string(entry->range), expected[n].range);
     }
+}
+
+// A fresh printer of the demo driver: nothing but the model INI the driver ships says
+// how many chapters a job may hold, and pages are taken as a user sets them.
+class FreshPrinterChaptersTest : public persisttest::PersistTest {
+protected:
+    void SetUp() override {
+        PersistTest::SetUp();
+        WriteFile(DriverFolder() + u"Semvik.ini",
+                  testkit::ReadHostFile(testkit::SourceDir() + "/models/Semvik.ini"));
+    }
+    // Adds "first-last" (or a single page) as the driver API's chapter operation does.
+    static DWORD Add(SettingsContext* ctx, DWORD first, DWORD last = 0) {
+        StgSetItemValue(ctx, 1002, 3);
+        DWORD record[6] = {first, 0, last, 0, 0, 0};
+        ExtModuleOperation(ctx, 2, record);
+        return record[3];
+    }
+};
+
+TEST_F(FreshPrinterChaptersTest, TheChapterLimitsComeFromTheDemoModelIni) {
+    for (const char* language : {"us", "gm"}) {
+        SCOPED_TRACE(language);
+        std::u16string section = testkit::Utf16(language);
+        EXPECT_EQ(Ini(DriverFolder() + u"Semvik.ini", section, u"wdmChapterMax"), u"10");
+        EXPECT_EQ(Ini(DriverFolder() + u"Semvik.ini", section, u"wdmChapterTrayMax"), u"4");
+    }
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(Ini(persisttest::kSettingsIni, u"P1", u"wdmChapterMax"), u"(absent)");
+    StgEnsureModulesLoaded(ctx);
+    EXPECT_EQ(Get(ctx, 994), 10u);
+    EXPECT_EQ(Get(ctx, 995), 4u);
+    EXPECT_EQ(Add(ctx, 1, 3), 0u);
+    EXPECT_EQ(Add(ctx, 5), 0u);
+    EXPECT_EQ(Get(ctx, 996), 2u);
+}
+
+TEST_F(FreshPrinterChaptersTest, ThePrintersOwnLimitsComeBeforeTheModels) {
+    SetIni(persisttest::kSettingsIni, u"P1", u"wdmChapterMax", u"2");
+    SetIni(persisttest::kSettingsIni, u"P1", u"wdmChapterTrayMax", u"0");
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    StgEnsureModulesLoaded(ctx);
+    EXPECT_EQ(Get(ctx, 994), 2u);
+    EXPECT_EQ(Get(ctx, 995), 0u);
+    // Without a model INI the limits are 0 and every page is refused.
+    DeleteFileW((DriverFolder() + u"Semvik.ini").c_str());
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", nullptr, nullptr, persisttest::kSettingsIni));
+    SettingsContext* bare = Keep();
+    ASSERT_NE(bare, nullptr);
+    StgEnsureModulesLoaded(bare);
+    EXPECT_EQ(Get(bare, 994), 0u);
+    EXPECT_NE(Add(bare, 1), 0u);
 }
 
 }  // namespace

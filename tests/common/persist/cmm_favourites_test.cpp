@@ -1,8 +1,10 @@
 // Colour-matching favourites: adding to the limit, deleting, reading and writing a
 // favourite through the work items, the counters of a new settings INI, the sample and
 // scroll-bar events and the driver API's favourite operations.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/persist/persist.h"
 #include "tests/common/persist/persist_fixture.h"
@@ -95,6 +97,36 @@ TEST_F(CmmFavouritesTest, FavouritesAreAddedUpToTheLimitAndTheJudgementFollows) 
     StgBroadcastCommand(ctx_, 111);
     EXPECT_EQ(ReadFile(Ini()), before);
     EXPECT_EQ(ExtGetCmmCount(ctx_), 2);
+}
+
+// Eight processes add a favourite each at the same moment: the count and every
+// favourite's keys are written together, so each finds a slot of its own.
+TEST_F(CmmFavouritesTest, EightProcessesAddingFavouritesAtOnceLoseNothing) {
+    constexpr int kProcesses = 8, kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFavourites(0, 16);
+        std::vector<int> statuses = persisttest::RunTogether(kProcesses, [&](int p) {
+            std::u16string name = testkit::Utf16("F" + std::to_string(p));
+            SetText(kNameItem, name.c_str());
+            SetText(kProfileItem, (u"C:\\" + name + u".icc").c_str());
+            StgBroadcastCommand(ctx_, 111);
+            return 0;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+        ASSERT_EQ(ExtGetCmmCount(ctx_), kProcesses);
+        std::vector<std::u16string> names;
+        for (int n = 0; n < kProcesses; ++n) {
+            names.push_back(Favourite(n));
+            EXPECT_EQ(Key("ColorMatching" + std::to_string(n) + lang_, u"wdmColorProfilePath"),
+                      u"C:\\" + names.back() + u".icc")
+                << n;
+        }
+        std::sort(names.begin(), names.end());
+        std::vector<std::u16string> all;
+        for (int p = 0; p < kProcesses; ++p) all.push_back(testkit::Utf16("F" + std::to_string(p)));
+        EXPECT_EQ(names, all);
+    }
 }
 
 TEST_F(CmmFavouritesTest, DeletingMovesTheLaterFavouritesDown) {

@@ -99,6 +99,14 @@ TEST_F(PaperLimitsTest, ControlsTakeTheLimitsOfTheDialogTheyBelongTo) {
         StgBroadcastEvent(ctx_, 46, &event);
         EXPECT_EQ(event.answered, c.answered) << c.dialog << " " << c.control;
         EXPECT_EQ(event.maximum, c.maximum) << c.dialog << " " << c.control;
+        // The control's range in display units comes from the same limits.
+        LONG min = -1, max = -1;
+        EXPECT_EQ(StgGetNodeRangeInUnits(ctx_, &control, &min, &max) != 0, c.answered == 1);
+        if (c.answered) {
+            EXPECT_EQ(max, LONG(StgItemToUserUnits(ctx_, 0, LONG(c.maximum)))) << c.dialog << " " << c.control;
+            EXPECT_EQ(StgUserUnitsToItem(ctx_, 0, max), DWORD(c.maximum));
+            EXPECT_EQ(StgUserUnitsToItem(ctx_, 0, min), DWORD(event.minimum));
+        }
     }
     ctx_->currentDialog = 0;
 }

@@ -2,6 +2,9 @@
 // printer's stores directly.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,32 @@ protected:
     }
     uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
 };
+
+// Runs body(0) ... body(n - 1) in n forked processes that start at the same moment,
+// each making its own handle of the named mutex as a process that loads the module
+// does; answers their exit statuses in order.
+template <class Fn>
+std::vector<int> RunTogether(int n, Fn body) {
+    CmnFreeProcessLocks();
+    int go[2];
+    if (pipe(go) != 0) return std::vector<int>(size_t(n), -1);
+    std::vector<pid_t> children;
+    for (int i = 0; i < n; ++i) {
+        children.push_back(testkit::Spawn([&, i] {
+            close(go[1]);
+            char c;
+            while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            return body(i);
+        }));
+    }
+    // The last write end closes: every child reads the end of the pipe at once.
+    close(go[0]);
+    close(go[1]);
+    std::vector<int> statuses;
+    for (pid_t child : children) statuses.push_back(testkit::ExitStatus(child));
+    return statuses;
+}
 
 inline std::string Bytes(std::initializer_list<int> list) {
     std::string s;

@@ -232,23 +232,31 @@ TEST_F(PrinterItemsTest, SavesThatWouldChangeNothingWriteNothing) {
     before = plattest::PrinterDataWrites();
     ASSERT_TRUE(PrsSaveItems(printer_, ctx, IB_PRINTER, PRS_SAVE_ALWAYS | PRS_SAVE_OPTIONS));
     EXPECT_GT(plattest::PrinterDataWrites(), before + 40);
+}
 
-    // The settings-INI items of the other blocks follow the same rule: keys taken out
-    // of the file stay out while their items keep the values the context found.
-    SettingsContext* fresh = Keep();
-    ASSERT_NE(fresh, nullptr);
-    ASSERT_TRUE(PrsSaveItems(printer_, fresh, -1, 0));
-    for (const char16_t* key : {u"PrnMethod", u"FrontFunc", u"OverlayDataPath"})
-        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", key, nullptr, kSettingsIni));
-    for (int block : {int(IB_DEVMODE), int(IB_EXTENDED), -1}) ASSERT_TRUE(PrsSaveItems(printer_, fresh, block, 0));
-    for (const char16_t* key : {u"PrnMethod", u"FrontFunc", u"OverlayDataPath"})
-        EXPECT_EQ(Ini(kSettingsIni, u"P1", key), u"(absent)") << testkit::Utf8(key);
-    StgSetItemValue(fresh, 209, Get(fresh, 209) ^ 1);
-    ASSERT_TRUE(PrsSaveItems(printer_, fresh, IB_DEVMODE, 0));
-    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"PrnMethod"), testkit::Utf16(std::to_string(Get(fresh, 209))));
-    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"FrontFunc"), u"(absent)");
-    ASSERT_TRUE(PrsSaveItems(printer_, fresh, IB_DEVMODE, PRS_SAVE_ALWAYS));
-    EXPECT_NE(Ini(kSettingsIni, u"P1", u"FrontFunc"), u"(absent)");
+// Only block 2 leaves out values equal to what the context found: a settings-INI key of
+// blocks 1 and 3 that another process took out of the file comes back with the next
+// save of its block, whether the item changed or not.
+TEST_F(PrinterItemsTest, ASettingsIniKeyRemovedElsewhereComesBackWithTheNextSave) {
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(PrsSaveItems(printer_, ctx, -1, 0));
+    const struct {
+        const char16_t* key;
+        WORD item;
+        int block;
+    } cases[] = {{u"PrnMethod", 209, IB_DEVMODE}, {u"FrontFunc", 348, IB_DEVMODE}, {u"OverlayDataPath", 953, IB_EXTENDED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.key));
+        ItemDescriptor* item = StgFindItem(ctx, c.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(int(STG_TYPE_BLOCK(item->typeWord)), c.block);
+        std::u16string stored = Ini(kSettingsIni, u"P1", c.key);
+        ASSERT_NE(stored, u"(absent)");
+        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", c.key, nullptr, kSettingsIni));
+        ASSERT_TRUE(PrsSaveItems(printer_, ctx, c.block, 0));
+        EXPECT_EQ(Ini(kSettingsIni, u"P1", c.key), stored);
+    }
 }
 
 TEST_F(PrinterItemsTest, ServedPrinterWithoutServerLogWritesNoUserCode) {

@@ -2,8 +2,10 @@
 // and their names, stamps in their own sections, user paper sizes in sections, slots
 // and per-slot items, the default presets of the driver, and all of them carried
 // through a settings file.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/persist/persist.h"
@@ -188,6 +190,32 @@ TEST_F(UserListsTest, ThePresetIndexGrowsByEntriesAndIsClearedByCount) {
     EXPECT_EQ(PrsManagePresetImages(ctx_, u"PresetList0", 1), 0);
 }
 
+// Eight processes save a preset each at the same moment, twenty rounds: every save
+// finds an index of its own, so no entry is lost and every name stays beside its own
+// file.
+TEST_F(UserListsTest, EightProcessesSavingPresetsAtOnceLoseNothing) {
+    constexpr int kProcesses = 8, kRounds = 20;
+    auto name = [](int round, int p) { return u"r" + Num(round) + u"k" + Num(p); };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PrsClearPresetList(ctx_);
+        std::vector<int> statuses = persisttest::RunTogether(kProcesses, [&](int p) {
+            std::u16string file = folder_ + name(round, p) + u".qst";
+            return PrsAddPresetListEntry(ctx_, file.c_str(), name(round, p).c_str(), u"") ? 0 : 1;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+        ASSERT_EQ(PrsGetPresetCount(ctx_), kProcesses);
+        std::vector<std::u16string> names;
+        for (int i = 0; i < kProcesses; ++i) {
+            std::u16string entry = List(u"PresetList" + Num(i) + u"Name");
+            EXPECT_EQ(List(u"PresetList" + Num(i)), folder_ + entry + u".qst") << i;
+            names.push_back(entry);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    }
+}
+
 // ---- Quality lists ----
 
 TEST_F(UserListsTest, AQualityListIsAppliedWithItsNameAndSavedOnlyInTheSettingsFolder) {
@@ -271,6 +299,54 @@ TEST_F(UserListsTest, TheCompanionOfAQualityListComesFromTheSettingsFolder) {
     EXPECT_EQ(Text(927), u"Fine");
 }
 
+// The name of a quality list goes with its settings: a companion that is missing or
+// refused by its header gives neither.
+TEST_F(UserListsTest, AQualityWhoseCompanionDoesNotLoadKeepsItsOldName) {
+    SetList(u"QualityList0", u"D:\\elsewhere\\fine.qsd");
+    SetList(u"QualityList0Name", u"Fine");
+    const struct {
+        const char* name;
+        const char* content;  // null: no companion file
+    } cases[] = {
+        {"missing", nullptr},
+        {"another major version", "[P1]\r\nQstVersion=222\r\ndmColor=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string companion = folder_ + u"fine.qsq";
+        DeleteFileW(companion.c_str());
+        if (c.content) WriteFile(companion, c.content);
+        SetText(927, u"Before");
+        Set(15, 1);
+        PrsApplyQualityCompanionByIndex(ctx_, 0);
+        EXPECT_EQ(Item(15), 1u);
+        EXPECT_EQ(Text(927), u"Before");
+        EXPECT_EQ(Exists(companion), c.content != nullptr);
+    }
+}
+
+// A quality list of another model takes its rule sections from the driver's own copy;
+// a list path that names a file outside this printer's settings folders is read but
+// never written, whatever the shared settings INI says.
+TEST_F(UserListsTest, AQualityListOutsideTheSettingsFoldersIsNotRewrittenByItsRules) {
+    WriteFile(DriverFolder() + u"other.qsq", "[condition]\r\nCondition1=1\r\n[P1]\r\ndmColor=2\r\n");
+    const std::string foreign = "[P1]\r\nQstVersion=222\r\ndmColor=2\r\n";
+    const std::u16string outside = u"C:\\u\\other.qsr", inside = folder_ + u"other.qsr";
+    for (const std::u16string& path : {outside, inside}) {
+        SCOPED_TRACE(testkit::Utf8(path));
+        WriteFile(path, foreign);
+        SetList(u"QualityList0", path);
+        PrsApplyQualityListByIndex(ctx_, 0);
+        EXPECT_EQ(StgGetLastStatus(ctx_), PRS_STATUS_HEADER);
+        std::string after = ReadFile(path);
+        if (path == outside) {
+            EXPECT_EQ(after, foreign);
+        } else {
+            EXPECT_NE(after.find("[condition]"), std::string::npos) << after;
+        }
+    }
+}
+
 // ---- Stamps ----
 
 TEST_F(UserListsTest, AStampIsSavedInItsOwnSectionAndAppliedFromIt) {
@@ -306,6 +382,26 @@ TEST_F(UserListsTest, AStampIsSavedInItsOwnSectionAndAppliedFromIt) {
         Set(1022, 1);
         PrsReapplySelectedStamp(ctx_);
         EXPECT_EQ(Item(1022), c.want);
+    }
+}
+
+// Stamps saved by eight processes at once: every stamp's section is written and the
+// count names them all.
+TEST_F(UserListsTest, EightProcessesSavingStampsAtOnceKeepEveryStampCounted) {
+    constexpr int kProcesses = 8, kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PrsSetStampCount(ctx_, 0);
+        std::vector<int> statuses = persisttest::RunTogether(kProcesses, [&](int p) {
+            Set(1022, uint64_t(1000 * round + p));
+            PrsSaveStamp(ctx_, p);
+            return 0;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+        EXPECT_EQ(Ini(kSettingsIni, language_, u"StampCount"), Num(kProcesses));
+        for (int p = 0; p < kProcesses; ++p) {
+            EXPECT_EQ(Ini(kSettingsIni, Lang(u"Stamp" + Num(p)), u"wdmWmLinePitch"), Num(1000 * round + p)) << p;
+        }
     }
 }
 
@@ -545,6 +641,17 @@ TEST_F(UserListsTest, EveryListSurvivesASaveAndLoadOfASettingsFile) {
 
 // ---- Default presets ----
 
+// What an import told of the files its rules refused.
+struct Refusals {
+    using List = std::vector<std::pair<std::u16string, CmnFileRule>>;
+    List told;
+    PrsRefusalReport report{&Refusals::Told, this};
+    static void Told(void* user, LPCWSTR file, CmnFileRule reason) {
+        static_cast<Refusals*>(user)->told.emplace_back(file, reason);
+    }
+    const PrsRefusalReport* Report() const { return &report; }
+};
+
 class DefaultPresetsTest : public UserListsTest {
 protected:
     void SetUp() override {
@@ -612,12 +719,25 @@ TEST_F(DefaultPresetsTest, TheIndexStopsAtSixteenEntries) {
     EXPECT_EQ(List(u"PresetList16"), u"(absent)");
 }
 
-TEST_F(DefaultPresetsTest, FilesRefusedByTheirRulesAreNotAdded) {
+// Every settings file the rules refuse is told with its name and the rule it failed.
+TEST_F(DefaultPresetsTest, FilesRefusedByTheirRulesAreNotAddedAndAreReported) {
     std::string driver = testkit::Utf8(CmnGetDriverName(ctx_));
     ListFile({Listed(u"C:\\u\\a.qsd", "a"), Listed(u"C:\\u\\b.qsd", "b", "[disable]\r\n" + driver + "=1\r\n"),
               Listed(u"C:\\u\\c.qsd", "c", "[disable]\r\nOther Driver=1\r\n")});
-    EXPECT_EQ(PrsImportPresetFiles(list_.c_str(), language_.c_str(), 0x141, ctx_, 0, nullptr), 1);
+    Refusals refusals;
+    EXPECT_EQ(PrsImportPresetFilesReporting(list_.c_str(), language_.c_str(), 0x141, ctx_, 0, nullptr,
+                                            refusals.Report()),
+              1);
     EXPECT_EQ(Presets(), (std::vector<std::u16string>{Target(u"a.qsr"), Target(u"c.qsr")}));
+    EXPECT_EQ(refusals.told, (Refusals::List{{u"C:\\u\\b.qsd", CMN_FILE_NOT_FOR_DRIVER}}));
+    PrsClearPresetList(ctx_);
+    refusals.told.clear();
+    EXPECT_EQ(PrsImportPresetFilesReporting(list_.c_str(), language_.c_str(), 0x01, ctx_, 0, nullptr,
+                                            refusals.Report()),
+              1);
+    EXPECT_EQ(Presets(), (std::vector<std::u16string>{Target(u"a.qsr"), Target(u"c.qsr")}));
+    EXPECT_EQ(refusals.told, (Refusals::List{{u"C:\\u\\b.qsd", CMN_FILE_NOT_FOR_DRIVER}}));
+    // Without a report the import is the same.
     PrsClearPresetList(ctx_);
     EXPECT_EQ(PrsImportPresetFiles(list_.c_str(), language_.c_str(), 0x01, ctx_, 0, nullptr), 1);
     EXPECT_EQ(Presets(), (std::vector<std::u16string>{Target(u"a.qsr"), Target(u"c.qsr")}));
@@ -645,7 +765,9 @@ TEST_F(DefaultPresetsTest, ExistingPresetsAreKeptOrDroppedByTheirRules) {
     ASSERT_TRUE(PrsAddPresetListEntry(ctx_, Target(u"b.qsr").c_str(), u"B", u"bee"));
     ASSERT_TRUE(PrsAddPresetListEntry(ctx_, Target(u"c").c_str(), u"C", u""));
     ListFile({Listed(u"C:\\u\\first.qsd", "first"), Listed(u"C:\\u\\a.qsd", "a"), Listed(u"C:\\u\\new.qsd", "new")});
-    EXPECT_TRUE(PrsInstallDefaultPresets(ctx_, 0));
+    Refusals refusals;
+    EXPECT_TRUE(PrsInstallDefaultPresetsReporting(ctx_, refusals.Report()));
+    EXPECT_EQ(refusals.told, (Refusals::List{{Target(u"a.qsr"), CMN_FILE_NOT_FOR_MODEL}}));
     // a is dropped and not added again; b (not a default) and c (no extension) stay;
     // the new default joins, the first listed file never does.
     EXPECT_EQ(Presets(), (std::vector<std::u16string>{Target(u"b.qsr"), Target(u"c"), Target(u"new.qsr")}));

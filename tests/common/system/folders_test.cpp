@@ -92,6 +92,7 @@ TEST_F(FoldersTest, DriverRegistryValueNamesTheCommonFolder) {
 TEST_F(FoldersTest, ServedPrinterFolderAcceptsOnlyItsSafeForms) {
     MakeDirs(u"C:\\Windows\\x");
     MakeDirs(u"C:\\shared");
+    MakeDirs(u"\\\\srv\\settings\\sub");
     WriteFile(u"C:\\afile", "x");
     const struct {
         const char16_t* value;
@@ -101,7 +102,14 @@ TEST_F(FoldersTest, ServedPrinterFolderAcceptsOnlyItsSafeForms) {
         {u"%systemroot%\\missing", nullptr},
         {u"C:\\shared", u"C:\\shared\\_vdlx"},
         {u"C:\\shared\\", u"C:\\shared\\_vdlx"},
-        {u"\\\\evil\\share", nullptr},
+        {u"\\\\srv\\settings", u"\\\\srv\\settings\\_vdlx"},
+        {u"\\\\srv\\settings\\sub\\", u"\\\\srv\\settings\\sub\\_vdlx"},
+        {u"\\\\srv\\settings\\missing", nullptr},
+        {u"\\\\srv\\*", nullptr},
+        {u"\\\\srv\\settings\\s?b", nullptr},
+        {u"\\\\?\\C:\\shared", nullptr},
+        {u"\\\\.\\C:", nullptr},
+        {u"\\\\srv", nullptr},
         {u"relative\\dir", nullptr},
         {u"C:\\*", nullptr},
         {u"C:\\afile", nullptr},

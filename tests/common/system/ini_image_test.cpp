@@ -149,12 +149,13 @@ TEST_F(IniImageTest, NumbersReadAsTheLeadingDigits) {
     for (const auto& c : cases) EXPECT_EQ(CmnIniImageGetInt(c.key, 99, s, &position), c.value) << testkit::Utf8(c.key);
 }
 
-TEST_F(IniImageTest, LoadingNeedsADrivePathAndCreatesAMissingFile) {
+// A read of a missing file leaves no empty file behind.
+TEST_F(IniImageTest, LoadingNeedsADrivePathAndReadsAMissingFileAsEmptyWithoutMakingIt) {
     LPSTR image = CmnLoadIniImage(u"C:\\_vdlx\\new.ini", 0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(GlobalSize(image), 1u);
     EXPECT_EQ(image[0], 0);
-    EXPECT_TRUE(Exists(u"C:\\_vdlx\\new.ini"));
+    EXPECT_FALSE(Exists(u"C:\\_vdlx\\new.ini"));
     EXPECT_TRUE(CmnFreeIniImage(image));
     for (const char16_t* path : {u"rel\\x.ini", u"", u"\\\\server\\share\\x.ini"}) {
         EXPECT_EQ(CmnLoadIniImage(path, 0), nullptr) << testkit::Utf8(path);
@@ -318,6 +319,36 @@ TEST_F(IniImageTest, MergingKeysReplacesTheirLinesAndKeepsTheOthers) {
     EXPECT_EQ(ReadFile(kFile), "[S]\r\na=1\r\nnote\r\nB=3\r\nc=4\r\n[X]\r\nx=1\r\n[Y]\r\ny=1");
     ASSERT_TRUE(CmnIniFileMergeSection(&ctx_, kFile, u"New", keys.data(), DWORD(keys.size())));
     EXPECT_EQ(ReadFile(kFile).substr(0, 22), "[New]\r\nB=3\r\nc=4\r\n[S]\r\n");
+}
+
+// Keys of several sections go into the file in one rewrite: the merged sections first
+// in the order given, then the rest of the file in its own order.
+TEST_F(IniImageTest, MergingSeveralSectionsKeepsTheRestInItsOrder) {
+    WriteFile(kFile, "[A]\r\na=1\r\n[S]\r\ns=1\r\nt=2\r\n[B]\r\nb=1\r\n[T]\r\nt=1\r\n[C]\r\nc=1\r\n");
+    const std::string forT = "t=9\r\n", forS = "s=8\r\n", forNew = "n=7\r\n";
+    const CmnIniSectionKeys sections[] = {
+        {u"T", forT.data(), DWORD(forT.size())},
+        {u"s", forS.data(), DWORD(forS.size())},
+        {u"New", forNew.data(), DWORD(forNew.size())},
+    };
+    ASSERT_TRUE(CmnIniFileMergeSections(&ctx_, kFile, sections, 3));
+    EXPECT_EQ(ReadFile(kFile),
+              "[T]\r\nt=9\r\n[s]\r\nt=2\r\ns=8\r\n[New]\r\nn=7\r\n[A]\r\na=1\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n");
+
+    // A name given twice, no section or too many change nothing.
+    std::string before = ReadFile(kFile);
+    const CmnIniSectionKeys twice[] = {sections[0], {u"t", forS.data(), DWORD(forS.size())}};
+    EXPECT_FALSE(CmnIniFileMergeSections(&ctx_, kFile, twice, 2));
+    EXPECT_EQ(StgGetLastStatus(&ctx_), LONG(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(CmnIniFileMergeSections(&ctx_, kFile, sections, 0));
+    std::vector<std::u16string> names;
+    std::vector<CmnIniSectionKeys> many;
+    for (int i = 0; i <= CMN_INI_MERGE_LIMIT; ++i) names.push_back(u"S" + testkit::Utf16(std::to_string(i)));
+    for (const auto& name : names) many.push_back({name.c_str(), forS.data(), DWORD(forS.size())});
+    EXPECT_FALSE(CmnIniFileMergeSections(&ctx_, kFile, many.data(), CMN_INI_MERGE_LIMIT + 1));
+    EXPECT_TRUE(CmnIniFileMergeSections(&ctx_, kFile, many.data(), CMN_INI_MERGE_LIMIT));
+    EXPECT_NE(ReadFile(kFile), before);
+    EXPECT_NE(ReadFile(kFile).find("[A]\r\na=1\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -147,6 +147,53 @@ TEST_F(DrawTest, BandsShowPicturesStretchedAndMirroredAcrossTheirBorder) {
     EXPECT_EQ(Calls("DrvStretchBlt").size(), 2u);  // the two bands the picture touches
 }
 
+// A photograph on a monochrome device the engine draws in bands: its greys
+// come out halftoned by the device's pattern, each grey's share of black as
+// dark as it is, not cut into black and white at one level.
+TEST_F(DrawTest, APictureOnAMonochromeBandIsHalftonedNotThresholded) {
+    RecConfig c = Banded(32, 32, 8);
+    c.format = BMF_1BPP;
+    c.htPatternSize = HT_PATSIZE_4x4;
+    HDC dc = Start(c);
+    const std::vector<uint32_t> greys{0x202020, 0x626262, 0xA0A0A0, 0xE0E0E0};
+    const hp::Image img = Picture(2, 2, greys);
+    const std::vector<BYTE> info = hp::InfoOf(img);
+    ASSERT_EQ(hp::StretchDIBits(dc, 0, 0, 32, 32, 0, 0, 2, 2, img.bits.data(),
+                                reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, 0x00CC0020),
+              2);
+    ASSERT_EQ(hp::EndPage(dc), 1);
+    for (int q = 0; q < 4; ++q) {
+        const LONG left = (q % 2) * 16, top = (q / 2) * 16;
+        int white = 0;
+        for (LONG y = top; y < top + 16; ++y)
+            for (LONG x = left; x < left + 16; ++x) {
+                white += int(PagePixel(x, y));
+                // The device's 4 x 4 pattern, tiled.
+                EXPECT_EQ(PagePixel(x, y), PagePixel(left + x % 4, top + y % 4)) << x << "," << y;
+            }
+        EXPECT_NEAR(white, int(greys[size_t(q)] & 0xFF), 16) << "quarter " << q;
+    }
+    // A picture of grey levels with a colour table (a grey PNG) likewise.
+    hp::Image levels;
+    levels.header = img.header;
+    levels.header.biBitCount = 8;
+    levels.header.biWidth = 2;
+    levels.header.biHeight = -1;
+    for (int g = 0; g < 256; ++g) levels.colours.push_back(RGBQUAD{BYTE(g), BYTE(g), BYTE(g), 0});
+    levels.bits = {0x40, 0xC0, 0, 0};
+    const std::vector<BYTE> table = hp::InfoOf(levels);
+    ASSERT_EQ(hp::StartPage(dc), 1);
+    ASSERT_EQ(hp::StretchDIBits(dc, 0, 0, 32, 16, 0, 0, 2, 1, levels.bits.data(),
+                                reinterpret_cast<const BITMAPINFO*>(table.data()), DIB_RGB_COLORS, 0x00CC0020),
+              1);
+    ASSERT_EQ(hp::EndPage(dc), 1);
+    int white[2] = {0, 0};
+    for (LONG y = 0; y < 16; ++y)
+        for (LONG x = 0; x < 32; ++x) white[x / 16] += int(PagePixel(x, y));
+    EXPECT_NEAR(white[0], 0x40, 16);
+    EXPECT_NEAR(white[1], 0xC0, 16);
+}
+
 TEST_F(DrawTest, TextReachesTheModuleWithItsPlacementBackgroundAndLines) {
     HDC dc = Start(RecConfig{});
     LOGFONTW lf{};

@@ -49,25 +49,51 @@ TEST_F(BltTest, StretchCropsAPartOfTheSourceAndConvertsThroughTheTranslation) {
     EXPECT_NE(calls[0].args.find("xlate=0x2/256"), std::string::npos) << calls[0].args;
 }
 
-TEST_F(BltTest, HalftoneToAMonochromeBandThresholdsThroughTheDevicePalette) {
+// Colour reduced to a monochrome band is halftoned with the device's pattern
+// size, whichever transfer reduces it: the share of white follows the grey,
+// and the pattern repeats at the device's size; it is never cut at one level.
+TEST_F(BltTest, ColourOntoAMonochromeBandIsHalftonedByTheDevicesPatternNotThresholded) {
     ULONG mono[2] = {0x000000, 0xFFFFFF};
     HPALETTE pal = EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
     int pdev = 0;
-    HDEV hdev = MakeDevice(&pdev, nullptr, pal);
-    Bitmap band(BMF_1BPP, 8, 1);
-    ASSERT_TRUE(EngAssociateSurface(band.handle(), hdev, 0x0B));
-    Bitmap src(BMF_24BPP, 4, 1);
-    const uint32_t colours[4] = {0xFFFFFF, 0x202020, 0xC0C0C0, 0x0000FF};
-    for (LONG x = 0; x < 4; ++x) src.Set(x, 0, colours[x]);
-    COLORADJUSTMENT ca{24, 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
-    POINTL org{0, 0};
-    RECTL d{0, 0, 8, 1}, s{0, 0, 4, 1};
-    ASSERT_TRUE(EngStretchBlt(band.so(), src.so(), nullptr, nullptr, nullptr, &ca, &org, &d, &s, nullptr, HALFTONE));
-    EXPECT_EQ(band.RowValues(0), (std::vector<uint32_t>{1, 1, 0, 0, 1, 1, 0, 0}));
-    EXPECT_EQ(ddikit::CallsNamed("EngStretchBlt").back().args,
-              "mode=4 dst=0,0,8,1 src=0,0,4,1 mask=none xlate=none ca=24,0,0,10000,10000,10000,0,10000,0,0,0,0 "
-              "htorg=0,0");
-    plat::eng::DeleteDevice(hdev);
+    for (const auto& [pattern, n] : {std::pair{ULONG(HT_PATSIZE_4x4), 4}, std::pair{ULONG(HT_PATSIZE_6x6_M), 6}}) {
+        SCOPED_TRACE(n);
+        HDEV hdev = MakeDevice(&pdev, nullptr, pal, pattern);
+        Bitmap band(BMF_1BPP, 24, 12);
+        ASSERT_TRUE(EngAssociateSurface(band.handle(), hdev, 0x0B));
+        Bitmap src(BMF_24BPP, 2, 1);
+        src.Set(0, 0, 0x404040);  // a quarter of the way to white
+        src.Set(1, 0, 0xFFFFFF);
+        COLORADJUSTMENT ca{24, 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+        POINTL org{0, 0};
+        RECTL d{0, 0, 24, 12}, s{0, 0, 2, 1};
+        ASSERT_TRUE(EngStretchBlt(band.so(), src.so(), nullptr, nullptr, nullptr, &ca, &org, &d, &s, nullptr, HALFTONE));
+        EXPECT_EQ(ddikit::CallsNamed("EngStretchBlt").back().args,
+                  "mode=4 dst=0,0,24,12 src=0,0,2,1 mask=none xlate=none ca=24,0,0,10000,10000,10000,0,10000,0,0,0,0 "
+                  "htorg=0,0");
+        // The same grey copied unscaled is dithered alike.
+        Bitmap grey(BMF_24BPP, 12, 12), copied(BMF_1BPP, 12, 12);
+        grey.Fill(0x404040);
+        ASSERT_TRUE(EngAssociateSurface(copied.handle(), hdev, 0));
+        RECTL all{0, 0, 12, 12};
+        POINTL at{0, 0};
+        ASSERT_TRUE(EngCopyBits(copied.so(), grey.so(), nullptr, nullptr, &all, &at));
+        int white = 0;
+        for (LONG y = 0; y < 12; ++y)
+            for (LONG x = 0; x < 12; ++x) {
+                white += int(band.At(x, y));
+                EXPECT_EQ(band.At(x + 12, y), 1u) << "white stays white";
+                EXPECT_EQ(copied.At(x, y), band.At(x, y)) << x << "," << y;
+                if (x + n < 12) {
+                    EXPECT_EQ(band.At(x + n, y), band.At(x, y)) << x << "," << y;
+                }
+                if (y + n < 12) {
+                    EXPECT_EQ(band.At(x, y + n), band.At(x, y)) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(white, 36);
+        plat::eng::DeleteDevice(hdev);
+    }
     EngDeletePalette(pal);
 }
 

@@ -109,6 +109,59 @@ TEST_F(Dibs, RunLengthPicturesDrawOnlyTheirRuns) {
     }
 }
 
+// A run-length picture is decoded whole, so one larger than its data can
+// reach (every two bytes move the pen at most 255 pixels along a row and 255
+// rows up), or with more pixels than the decoder holds, is refused before
+// anything is made: a bitmap resource of 226 bytes once claimed 3 x 16,776,962
+// pixels and took minutes and gigabytes to load.
+TEST_F(Dibs, RunLengthPicturesLargerThanTheirDataCanReachAreRefusedBeforeDecoding) {
+    auto resource = [](LONG width, LONG height, WORD bits, const std::string& data) {
+        BITMAPINFOHEADER h{40, width, height, 1, bits, DWORD(bits == 4 ? BI_RLE4 : BI_RLE8), DWORD(data.size()),
+                           0, 0, 0, 0};
+        std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+        out.append(size_t(4) << bits, '\0');  // a black colour table
+        return out + data;
+    };
+    std::string rows;  // 30 rows of two pixels, then the end: 122 bytes
+    for (int i = 0; i < 30; ++i) rows += std::string("\x02\x34\x00\x00", 4);
+    rows += std::string("\x00\x01", 2);
+    std::string empty(2 * 4096, '\0');  // 4096 ends of rows
+    empty += std::string("\x00\x01", 2);
+    struct Case {
+        const char* name;
+        std::string bitmap;
+        bool loads;
+    } cases[] = {
+        {"the reported picture", resource(3, 16776962, 4, rows), false},
+        {"a million rows from 122 bytes", resource(3, 1000000, 4, rows), false},
+        {"as many rows as 122 bytes reach", resource(3, 255 * 62, 4, rows), true},
+        {"wider than two bytes reach", resource(511, 2, 8, std::string("\x00\x01", 2)), false},
+        {"as wide as two bytes reach", resource(510, 2, 8, std::string("\x00\x01", 2)), true},
+        {"more pixels than the decoder holds", resource(4097, 4096, 8, empty), false},
+    };
+    // The program's own resources, as a module's mapped image holds them.
+    alignas(8) static unsigned char image[1 << 16];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string resources = plattest::ResourceImage({{2, 1, 0x0409, c.bitmap}});
+        ASSERT_LE(resources.size(), sizeof image);
+        std::memcpy(image, resources.data(), resources.size());
+        PlatRegisterResources(image, resources.size());
+        SetLastError(0);
+        HBITMAP bm = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        PlatUnregisterResources(image);
+        EXPECT_EQ(bm != nullptr, c.loads);
+        if (bm) {
+            BITMAP info{};
+            EXPECT_EQ(GetObjectW(bm, sizeof info, &info), int(sizeof info));
+            EXPECT_EQ(info.bmHeight, reinterpret_cast<const BITMAPINFOHEADER*>(c.bitmap.data())->biHeight);
+            DeleteObject(bm);
+        } else {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+        }
+    }
+}
+
 TEST_F(Dibs, SectionsShareTheirBitsWithTheProgram) {
     Info info = Header(3, -2, 8, BI_RGB, 4);
     info.colours[1] = Quad(RGB(10, 20, 30));

@@ -1,8 +1,11 @@
-// Text: the record of drawn lines, fixed metrics, character widths, the font
-// families of the machine, and text along an escapement.
+// Text: the record of drawn lines, fixed metrics, character widths, the glyphs
+// characters are drawn with, the font families of the machine, and text along
+// an escapement.
 #include <string>
 
+#include "platform/faces.h"
 #include "tests/platform/gdi/gdi_fixture.h"
+#include "tests/support/ink_pictures.h"
 
 namespace gditest {
 namespace {
@@ -17,6 +20,17 @@ protected:
         std::u16string face = u"MS Shell Dlg";
         std::copy(face.begin(), face.end(), lf.lfFaceName);
         return CreateFontIndirectW(&lf);
+    }
+    // Draws a line in the dialog font, on a transparent background.
+    void DrawDialogText(HDC dc, int x, int y, std::u16string_view text, COLORREF colour) {
+        HFONT font = DialogFont();
+        HGDIOBJ old = SelectObject(dc, font);
+        const int mode = SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colour);
+        EXPECT_TRUE(ExtTextOutW(dc, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr));
+        SetBkMode(dc, mode);
+        SelectObject(dc, old);
+        DeleteObject(font);
     }
 };
 
@@ -70,6 +84,47 @@ TEST_F(Text, WidthsAreFixedAndAgree) {
     EXPECT_FALSE(GetCharABCWidthsW(dc, u'c', u'a', abc));
     SelectObject(dc, old);
     DeleteObject(font);
+}
+
+TEST_F(Text, CharactersAreDrawnWithTheirOwnGlyphsNotOneMarkForAll) {
+    HDC dc = Canvas(120, 20);
+    // Characters no wider than the 6-pixel cell keep the face's own glyph, centred in the cell.
+    const std::u16string text = u"lift it if I fit";
+    DrawDialogText(dc, 2, 3, text, RGB(0, 0, 128));
+    const plat::faces::FaceId face = plat::faces::MatchFace(u"MS Shell Dlg", FW_NORMAL, false, 0);
+    plat::faces::GlyphStyle em;
+    em.height = 11;
+    for (size_t i = 0; i < text.size(); ++i) {
+        SCOPED_TRACE(std::string(1, char(text[i])));
+        const RECT cell{LONG(2 + 6 * i), 3, LONG(2 + 6 * i + 6), 16};
+        if (text[i] == u' ') {
+            EXPECT_EQ(Count(dc, cell, RGB(0, 0, 128)), 0);
+            continue;
+        }
+        plat::faces::Glyph g;
+        ASSERT_TRUE(plat::faces::RenderGlyph(face, text[i], em, &g));
+        ASSERT_LE(g.advanceX, 6.5);
+        EXPECT_EQ(testkit::InkPicture(dc, cell, RGB(0, 0, 128)), testkit::GlyphPicture(g));
+    }
+    // Nothing outside the cells.
+    EXPECT_EQ(Count(dc, RECT{2 + 6 * LONG(text.size()), 0, 120, 20}, RGB(0, 0, 128)), 0);
+    EXPECT_EQ(Count(dc, RECT{0, 16, 120, 20}, RGB(0, 0, 128)), 0);
+}
+
+TEST_F(Text, WideGlyphsAreNarrowedToTheirCellAndMissingCharactersComeFromAnotherFace) {
+    HDC dc = Canvas(60, 40);
+    // "m" and "W" are wider than a cell: each keeps to its own.
+    DrawDialogText(dc, 0, 0, u"mW", 0);
+    EXPECT_GT(Count(dc, RECT{0, 0, 6, 13}, 0), 8);
+    EXPECT_GT(Count(dc, RECT{6, 0, 12, 13}, 0), 8);
+    EXPECT_EQ(Count(dc, RECT{12, 0, 60, 20}, 0), 0);
+    EXPECT_NE(testkit::InkPicture(dc, RECT{0, 0, 6, 13}, 0), testkit::InkPicture(dc, RECT{6, 0, 12, 13}, 0));
+    // An arrow the dialog face lacks is drawn from a face that has it, not as
+    // the default glyph that a character of no face shows.
+    DrawDialogText(dc, 0, 20, u"\u2912 \uE000", 0);
+    EXPECT_GT(Count(dc, RECT{0, 20, 6, 33}, 0), 4);
+    EXPECT_GT(Count(dc, RECT{12, 20, 18, 33}, 0), 4);
+    EXPECT_NE(testkit::InkPicture(dc, RECT{0, 20, 6, 33}, 0), testkit::InkPicture(dc, RECT{12, 20, 18, 33}, 0));
 }
 
 int CALLBACK Collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {

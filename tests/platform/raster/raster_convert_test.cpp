@@ -2,6 +2,8 @@
 // colours through palettes and bit fields.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/platform/raster/raster_fixture.h"
 
 namespace {
@@ -92,6 +94,68 @@ TEST(RasterConvert, ColoursTravelThroughPalettesAndBitFields) {
         Bitmap dst = CopyInto(c.dstFormat, src, &map, false);
         EXPECT_EQ(dst.At(1, 0), c.out);
     }
+}
+
+// Black and white, in that order.
+ColourModel Mono() {
+    static const uint32_t kBlackWhite[2] = {0x000000, 0xFFFFFF};
+    ColourModel mono;
+    mono.palette = kBlackWhite;
+    mono.count = 2;
+    return mono;
+}
+
+// A grey square of 2n x 2n reduced to black and white by a dither n pixels square.
+Bitmap Dithered(int n, uint32_t grey, int32_t originX) {
+    Bitmap src(plat::raster::kBpp24, 2 * n, 2 * n);
+    for (int y = 0; y < 2 * n; ++y)
+        for (int x = 0; x < 2 * n; ++x) src.Set(x, y, grey * 0x010101);
+    const PixelMap map = PixelMap::Halftone(plat::raster::kBpp24, {}, Mono(), n, originX, 0);
+    return CopyInto(plat::raster::kBpp1, src, &map);
+}
+
+// The white pixels of each of the four n x n cells of a dithered square.
+std::vector<int> CellWhites(const Bitmap& dst, int n) {
+    std::vector<int> cells(4, 0);
+    for (int y = 0; y < 2 * n; ++y)
+        for (int x = 0; x < 2 * n; ++x) cells[size_t((y / n) * 2 + x / n)] += int(dst.At(x, y));
+    return cells;
+}
+
+// A grey picture reduced to black and white: a dither of the size asked for,
+// laid from its origin, whose share of white pixels follows the grey, never a
+// cut at one level.
+TEST(RasterConvert, ColoursReducedToOneBitAreDitheredNotCut) {
+    for (int n : {2, 4, 6, 8, 16}) {
+        int last = 0;
+        for (uint32_t grey : {0u, 32u, 64u, 96u, 128u, 160u, 224u, 255u}) {
+            SCOPED_TRACE(std::to_string(n) + " square, grey " + std::to_string(grey));
+            const std::vector<int> cells = CellWhites(Dithered(n, grey, 0), n);
+            EXPECT_EQ(cells, std::vector<int>(4, cells[0])) << "every cell alike";
+            EXPECT_NEAR(cells[0], double(grey) * n * n / 255, 1);
+            EXPECT_GE(cells[0], last);
+            last = cells[0];
+        }
+        EXPECT_EQ(last, n * n);
+    }
+    // At a quarter the white pixels stand apart; moving the origin moves the
+    // pattern; a stretched pixel is dithered as a square of its own would be.
+    const Bitmap at0 = Dithered(8, 64, 0), at1 = Dithered(8, 64, 1);
+    Bitmap one(plat::raster::kBpp24, 1, 1), stretched(plat::raster::kBpp1, 16, 16);
+    one.Set(0, 0, 0x404040);
+    const PixelMap map = PixelMap::Halftone(plat::raster::kBpp24, {}, Mono(), 8, 0, 0);
+    plat::raster::Stretch op;
+    op.dst = Rect{0, 0, 16, 16};
+    op.srcRect = Rect{0, 0, 1, 1};
+    op.src = &one.px();
+    op.map = &map;
+    ASSERT_TRUE(plat::raster::StretchBlt(stretched.px(), op, op.dst));
+    EXPECT_EQ(stretched.Values(), at0.Values());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x + 1 < 16; ++x) {
+            EXPECT_FALSE(at0.At(x, y) && at0.At(x + 1, y)) << x << "," << y;
+            EXPECT_EQ(at1.At(x + 1, y), at0.At(x, y)) << x << "," << y;
+        }
 }
 
 }  // namespace

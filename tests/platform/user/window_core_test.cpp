@@ -1,4 +1,5 @@
 // The window core: creation, subclassing, the queue, timers, focus and painting.
+#include "tests/support/ink_pictures.h"
 #include "tests/platform/user/window_fixture.h"
 
 namespace wintest {
@@ -178,6 +179,52 @@ TEST_F(Core, BeginPaintReportsAnEmptyRectangleWhenNothingIsInvalid) {
     EXPECT_TRUE(EqualRect(&ps.rcPaint, &part));
     EXPECT_EQ(Messages(w), std::vector<UINT>{WM_ERASEBKGND});
     EndPaint(w, &ps);
+}
+
+// Each character of a caption is drawn with the glyph of its own character in
+// the caption's font, one cell a character (these characters fit their cells,
+// so each glyph keeps its own width).
+TEST_F(Core, TheCaptionShowsTheGlyphsOfItsTextNotOneMarkForEveryCharacter) {
+    const std::u16string caption = u"lift it if I fit";
+    HWND w = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{10, 10, 210, 160});
+    ASSERT_TRUE(SetWindowTextW(w, caption.c_str()));
+    HDC screen = GetDC(nullptr);
+    HDC picture = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(picture, CreateCompatibleBitmap(screen, 200, 150));
+    ReleaseDC(nullptr, screen);
+    plattest::ClearTextLog();
+    ASSERT_TRUE(PrintWindow(w, picture, 0));
+    // Where the caption went, and in which font and colour.
+    plattest::TextRecord line{};
+    for (const auto& r : plattest::TextLog())
+        if (r.window == w && r.text == caption) line = r;
+    ASSERT_EQ(line.text, caption);
+    HDC frame = GetWindowDC(w);
+    LOGFONTW font{};
+    ASSERT_EQ(GetObjectW(GetCurrentObject(frame, OBJ_FONT), sizeof font, &font), int(sizeof font));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(frame, &tm));
+    ReleaseDC(w, frame);
+    const plat::faces::FaceId face =
+        plat::faces::MatchFace(font.lfFaceName, tm.tmWeight, tm.tmItalic != 0, font.lfPitchAndFamily);
+    plat::faces::GlyphStyle em;
+    em.height = tm.tmHeight - tm.tmInternalLeading;
+    const LONG cell = tm.tmAveCharWidth;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        SCOPED_TRACE(std::string(1, char(caption[i])));
+        const RECT box{line.box.left + LONG(i) * cell, line.box.top, line.box.left + LONG(i + 1) * cell,
+                       line.box.top + tm.tmHeight};
+        std::string expected;
+        if (caption[i] != u' ') {
+            plat::faces::Glyph g;
+            ASSERT_TRUE(plat::faces::RenderGlyph(face, caption[i], em, &g));
+            ASSERT_LE(g.advanceX, cell + 0.5);
+            expected = testkit::GlyphPicture(g);
+        }
+        EXPECT_EQ(testkit::InkPicture(picture, box, line.color), expected);
+    }
+    DeleteObject(SelectObject(picture, old));
+    DeleteDC(picture);
 }
 
 TEST_F(Core, MapWindowPointsUsesClientOrigins) {

@@ -113,6 +113,7 @@ DHPDEV APIENTRY EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG cPatterns, HSURF* pattern
     g.ulLogPixelsX = g.ulLogPixelsY = c.dpi;
     g.szlPhysSize = SIZEL{c.width + 20, c.height + 20};
     g.ptlPhysOffset = POINTL{10, 10};
+    g.ulHTPatternSize = c.htPatternSize;
     std::memcpy(gdi, &g, std::min<size_t>(cjGdiInfo, sizeof g));
     DEVINFO d{};
     d.flGraphicsCaps = c.banded ? 0x430 : 0x1F;

@@ -18,6 +18,7 @@ struct RecConfig {
     FLONG hooks = 0x24EB;       // the hooks of the surface
     int refuseWideLines = 0;    // DrvStrokePath leaves geometric lines to the engine
     int failStartDoc = 0;
+    ULONG htPatternSize = HT_PATSIZE_8x8_M;  // the halftone pattern the engine dithers with
 };
 
 // The last banded page as the bands drew it (top-down, the device's format).

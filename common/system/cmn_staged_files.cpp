@@ -1,0 +1,110 @@
+// Staged files: the new content of a file that the common library replaces (a
+// settings file, the model cache file) is written beside it under a staging name and
+// renamed into place once complete. A staging name carries the process id of its
+// writer, so that the staged files of a writer that was killed on the way are found
+// and removed by the next write into their folder, or by anyone who sweeps it.
+#include <atomic>
+
+#include "common/modeldata/modeldata_internal.h"
+
+namespace {
+
+// "~vdlx", the writer's process id in 8 hex digits, a number of the writer in 4,
+// ".tmp".
+constexpr std::u16string_view kPrefix = u"~vdlx";
+constexpr std::u16string_view kSuffix = u".tmp";
+constexpr size_t kNameLength = 5 + 8 + 4 + 4;
+
+std::atomic<DWORD> g_counter{0};
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// The writer of a staging name; false for any other name.
+bool WriterOf(std::u16string_view name, DWORD* pid) {
+    if (name.size() != kNameLength || name.substr(0, kPrefix.size()) != kPrefix ||
+        name.substr(name.size() - kSuffix.size()) != kSuffix) {
+        return false;
+    }
+    DWORD value = 0;
+    for (size_t i = 0; i < 12; ++i) {
+        int digit = HexDigit(name[kPrefix.size() + i]);
+        if (digit < 0) return false;
+        if (i < 8) value = value << 4 | DWORD(digit);
+    }
+    *pid = value;
+    return true;
+}
+
+// Whether the process may still be writing: this process, a process that runs, or
+// one that cannot be asked. Only a process that is gone, or has ended, is not.
+bool WriterMayBeAlive(DWORD pid) {
+    if (pid == GetCurrentProcessId()) return true;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+}  // namespace
+
+DWORD CmnSweepStagedFiles(LPCWSTR folder) {
+    if (!folder || !folder[0]) return 0;
+    std::u16string_view base = cmn::View(folder);
+    while (!base.empty() && base.back() == u'\\') base.remove_suffix(1);
+    WCHAR pattern[CMN_PATH_CCH];
+    if (!cmn::PathWriter(pattern, CMN_PATH_CCH).Add(base).Add(u"\\~vdlx*.tmp").Finish()) return 0;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    DWORD removed = 0;
+    do {
+        DWORD pid = 0;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !WriterOf(cmn::View(found.cFileName), &pid) ||
+            WriterMayBeAlive(pid)) {
+            continue;
+        }
+        WCHAR path[CMN_PATH_CCH];
+        if (cmn::PathWriter(path, CMN_PATH_CCH).Add(base).Add(u'\\').Add(cmn::View(found.cFileName)).Finish() &&
+            DeleteFileW(path)) {
+            ++removed;
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return removed;
+}
+
+HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity) {
+    if (!target || !staged || capacity == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    staged[0] = 0;
+    LPCWSTR name = CmnGetFileNamePart(target);
+    std::u16string_view folder(target, size_t(name - target));
+    if (!folder.empty()) {
+        WCHAR path[CMN_PATH_CCH];
+        if (cmn::CopyFits(path, CMN_PATH_CCH, folder)) CmnSweepStagedFiles(path);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        WCHAR leaf[24];
+        wsprintfW(leaf, u"~vdlx%08x%04x.tmp", GetCurrentProcessId(), g_counter.fetch_add(1) & 0xffffu);
+        if (!cmn::PathWriter(staged, capacity).Add(folder).Add(cmn::View(leaf)).Finish()) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE h = CreateFileW(staged, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            if (h == INVALID_HANDLE_VALUE) staged[0] = 0;
+            return h;
+        }
+    }
+    staged[0] = 0;
+    return INVALID_HANDLE_VALUE;
+}

@@ -1,0 +1,125 @@
+// Staged files: a rewrite of a settings file or of the model cache writes its new
+// content under a staging name beside the target. The staged file of a writer that
+// was killed on the way is removed by the next write into its folder; that of a
+// writer that still runs stays.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/modeldata/modeldata.h"
+#include "tests/common/printer_fixture.h"
+
+namespace {
+
+constexpr char16_t kFolder[] = u"C:\\_vdlx";
+constexpr char16_t kFile[] = u"C:\\_vdlx\\set.ini";
+
+class StagedFilesTest : public commontest::PrinterTest {
+protected:
+    void SetUp() override {
+        PrinterTest::SetUp();
+        MakeDirs(kFolder);
+    }
+    // The names in a folder that are not the given ones.
+    std::vector<std::string> Others(const std::u16string& folder, const std::vector<std::string>& known) {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(Host(folder))) {
+            std::string name = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+        }
+        return out;
+    }
+    // A forked writer that makes a staged file for target, tells its name and waits
+    // to be told to end; killed, it leaves the file behind.
+    struct Writer {
+        int ready[2] = {-1, -1}, go[2] = {-1, -1};
+        pid_t pid = -1;
+        std::u16string staged;
+        explicit Writer(const std::u16string& target) {
+            if (pipe(ready) != 0 || pipe(go) != 0) return;
+            pid = testkit::Spawn([&] {
+                close(ready[0]);
+                close(go[1]);
+                WCHAR path[CMN_PATH_CCH];
+                HANDLE h = CmnCreateStagedFile(target.c_str(), path, CMN_PATH_CCH);
+                if (h == INVALID_HANDLE_VALUE) return 1;
+                DWORD written = 0;
+                ::WriteFile(h, "half", 4, &written, nullptr);
+                std::u16string name(path);
+                if (write(ready[1], name.data(), name.size() * 2) != ssize_t(name.size() * 2)) return 2;
+                close(ready[1]);
+                char c;
+                return read(go[0], &c, 1) >= 0 ? 0 : 3;
+            });
+            close(ready[1]);
+            close(go[0]);
+            char16_t buffer[CMN_PATH_CCH] = {};
+            ssize_t n = read(ready[0], buffer, sizeof buffer);
+            if (n > 0) staged.assign(buffer, size_t(n) / 2);
+            close(ready[0]);
+        }
+        void Kill() {
+            kill(pid, SIGKILL);
+            testkit::ExitStatus(pid);
+            close(go[1]);
+        }
+        int End() {
+            close(go[1]);
+            return testkit::ExitStatus(pid);
+        }
+    };
+};
+
+TEST_F(StagedFilesTest, AStagedFileOfAKilledWriterIsRemovedByTheNextRewriteInItsFolder) {
+    WriteFile(kFile, "[S]\r\na=1\r\n");
+    WriteFile(u"C:\\_vdlx\\~vdlxnotmine.tmp", "x");  // not a staging name
+    Writer killed(kFile);
+    ASSERT_FALSE(killed.staged.empty());
+    ASSERT_TRUE(Exists(killed.staged));
+    EXPECT_EQ(killed.staged.substr(0, 14), u"C:\\_vdlx\\~vdlx");
+    killed.Kill();
+    ASSERT_TRUE(Exists(killed.staged));
+
+    ASSERT_TRUE(CmnIniFileReplaceSection(nullptr, kFile, u"S", "[S]\r\na=2\r\n", 10));
+    EXPECT_FALSE(Exists(killed.staged));
+    EXPECT_EQ(Others(kFolder, {"set.ini"}), std::vector<std::string>{"~vdlxnotmine.tmp"});
+    EXPECT_EQ(ReadFile(kFile), "[S]\r\na=2\r\n");
+}
+
+TEST_F(StagedFilesTest, AStagedFileOfARunningWriterStaysUntilItsWriterEnds) {
+    WriteFile(kFile, "[S]\r\na=1\r\n");
+    Writer running(kFile);
+    ASSERT_FALSE(running.staged.empty());
+    ASSERT_TRUE(CmnIniFileReplaceSection(nullptr, kFile, u"S", "[S]\r\na=2\r\n", 10));
+    EXPECT_TRUE(Exists(running.staged));
+    EXPECT_EQ(CmnSweepStagedFiles(kFolder), 0u);
+    EXPECT_TRUE(Exists(running.staged));
+    // Its writer ended without putting it in place: the sweep takes it.
+    EXPECT_EQ(running.End(), 0);
+    EXPECT_EQ(CmnSweepStagedFiles(u"C:\\_vdlx\\"), 1u);
+    EXPECT_FALSE(Exists(running.staged));
+    EXPECT_EQ(Others(kFolder, {"set.ini"}), std::vector<std::string>{});
+}
+
+TEST_F(StagedFilesTest, TheModelCacheIsWrittenThroughAStagedFileToo) {
+    std::u16string model = DriverFolder() + u"VDLXDEMO.VDM", cache = DriverFolder() + u"VDLXDEMO.BCS";
+    WriteFile(model, testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM"));
+    DeleteFileW(cache.c_str());
+    Writer killed(cache);
+    ASSERT_FALSE(killed.staged.empty());
+    killed.Kill();
+    MdlFreeModelCache();
+    ASSERT_NE(MdlFetchModelImage(model.c_str(), u"7.60"), nullptr);
+    MdlFreeModelCache();
+    EXPECT_FALSE(Exists(killed.staged));
+    EXPECT_TRUE(Exists(cache));
+    for (auto& e : std::filesystem::directory_iterator(Host(DriverFolder()))) {
+        EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
+    }
+}
+
+}  // namespace
