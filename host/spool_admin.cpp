@@ -262,6 +262,11 @@ std::string InstallDriver(const DriverInstall& how) {
     // The data files: the model description and whatever else models/ holds.
     std::string modelsDir = how.modelsDir.empty() ? DefaultModelsDir() : how.modelsDir;
     std::vector<std::string> dataFiles = modelsDir.empty() ? std::vector<std::string>() : FilesIn(modelsDir);
+    // The folder's build script is the project's, not the driver's.
+    std::erase_if(dataFiles, [](const std::string& f) {
+        const std::string name = BaseName(f);
+        return name == "CMakeLists.txt" || (name.size() > 6 && name.compare(name.size() - 6, 6, ".cmake") == 0);
+    });
     std::string model = how.model;
     if (!model.empty() && !IsFile(model)) return "no model description at " + model;
     if (model.empty()) {

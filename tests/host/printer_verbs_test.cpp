@@ -154,6 +154,18 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     ClosePrinter(h);
 }
 
+// The driver's data files are those of the models folder, without the build
+// script that sits beside them.
+TEST_F(PrinterVerbsTest, DriverInstallTakesTheDataFilesButNotTheBuildScript) {
+    auto r = Vdlx({"driver", "install"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::u16string dir = std::u16string(testkit::kDriverVersionDir) + u"\\";
+    EXPECT_TRUE(Exists(dir + u"VDLXDEMO.VDM"));
+    EXPECT_TRUE(Exists(dir + u"Semvik.ini"));
+    EXPECT_FALSE(Exists(dir + u"CMakeLists.txt"));
+    EXPECT_FALSE(Contains(r.out, "CMakeLists.txt")) << r.out;
+}
+
 TEST_F(PrinterVerbsTest, ShowTellsWhyAPrintersModelDoesNotCompile) {
     InstallDriver();
     ASSERT_EQ(Vdlx({"printer", "add", "Good"}).status, 0);
