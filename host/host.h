@@ -64,6 +64,11 @@ std::string InitRoot(const std::string& root);
 // EnsureRoot, then the lock, then InitRoot: the root ready for work. "" or the reason.
 std::string PrepareRoot(std::string* root, RootLock* lock);
 
+// Outside text as the terminal is to show it: each control character (C0, DEL,
+// and C1 in UTF-8) as its "\xNN" bytes, so that what a file or a device sent
+// cannot move the cursor, change colours or ring.
+std::string Printable(std::string_view text);
+
 // Text conversions between the program's UTF-8 and Windows' UTF-16.
 std::u16string Wide(std::string_view utf8);
 std::string Utf8(std::u16string_view wide);

@@ -71,7 +71,7 @@ void PrintLines(const std::string& text) {
     while (at < text.size()) {
         size_t end = text.find("\r\n", at);
         if (end == std::string::npos) end = text.size();
-        printf("%s\n", text.substr(at, end - at).c_str());
+        printf("%s\n", host::Printable(text.substr(at, end - at)).c_str());
         at = end + 2;
     }
 }
@@ -114,9 +114,10 @@ int Run(const host::Args& args) {
         default: break;
     }
     for (const std::string& update : updates) {
-        printf("# %s\n", update.substr(0, update.size() - 2).c_str());
+        const std::string shown = host::Printable(update.substr(0, update.size() - 2));
+        printf("# %s\n", shown.c_str());
         const LONG result = api.UpdateCommand(session.handle(), update.c_str(), nullptr);
-        if (result < 0) return host::Fail("not a \"@PJL SET NAME = VALUE\" line: " + update.substr(0, update.size() - 2));
+        if (result < 0) return host::Fail("not a \"@PJL SET NAME = VALUE\" line: " + shown);
         if (result == 1) PrintLines(session.Change());
     }
     printf("# the job now:\n");

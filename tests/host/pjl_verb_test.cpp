@@ -38,6 +38,16 @@ TEST_F(PjlVerbTest, PrintsTheLinesEachChangeAlters) {
     EXPECT_EQ(r.err, "");
 }
 
+// Control bytes of the lines (an escape sequence that would clear the screen,
+// a bell) reach the terminal as text, in what is echoed and in errors.
+TEST_F(PjlVerbTest, ControlBytesOfTheLinesAreShownAsText) {
+    Demo();
+    auto r = Vdlx({"pjl", "VDLX Demo Printer"}, std::string(kJob) + "\n@PJL SET STAPLE = \x1b[2J\x07OFF\n");
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+    EXPECT_TRUE(Contains(r.out + r.err, "@PJL SET STAPLE = \\x1B[2J\\x07OFF")) << r.out << r.err;
+}
+
 TEST_F(PjlVerbTest, MistakesAndRefusedJobs) {
     Demo();
     const struct {

@@ -53,6 +53,10 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
         {{"driver"}, 2},
         {{"driver", "install", "--colour"}, 2},
         {{"demo", "extra"}, 2},
+        // Names with control characters: an escape, a tab, a C1 control in UTF-8.
+        {{"printer", "add", "Red\x1b[31mName"}, 2},
+        {{"printer", "add", "Tab\tName"}, 2},
+        {{"printer", "add", "C1\xc2\x9bName"}, 2},
         {{"printer", "add", "Bad,Name"}, 1},
         {{"printer", "add", "X", "--driver", "No Such Driver"}, 1},
         {{"printer", "show", "Nobody"}, 1},
@@ -65,6 +69,7 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
         EXPECT_EQ(r.status, status) << what;
         EXPECT_EQ(r.err.rfind("vdlx: ", 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << what;
     }
     // Nothing of the refused adds was left behind.
     auto list = Vdlx({"printer", "list"});
