@@ -76,6 +76,28 @@ std::string Utf8(std::u16string_view wide);
 // The host path of a Windows path of the machine; false when it cannot be mapped.
 bool HostPath(const std::u16string& win, std::string* host);
 
+// A folder of this process in the machine's temp folder ("vdlx-<verb>-<process
+// id>") for the files a verb writes or copies on the machine on their way. It goes
+// with everything in it when the object goes; those of processes that were killed
+// go when the next is made.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    // Makes the folder; "" or the reason.
+    std::string Make(const std::string& verb);
+    // A file of the folder, as a Windows path and a host path.
+    std::u16string Win(const std::string& name) const { return win_ + u"\\" + Wide(name); }
+    std::string Host(const std::string& name) const { return host_ + "/" + name; }
+    const std::u16string& win() const { return win_; }
+
+private:
+    std::u16string win_;
+    std::string host_;
+};
+
 }  // namespace host
 
 #define HOST_VERB(ident, ...) static const bool ident##_registered = ::host::RegisterVerb(::host::Verb{__VA_ARGS__})

@@ -12,13 +12,8 @@
 
 #include "host/host.h"
 #include "host/print_job.h"
-#include "platform/vdlxplat.h"
 
 namespace {
-
-// The job's file while it is written: a file of the machine, so that the
-// spooler can write it; the caller's file gets it whole at the end.
-std::u16string WorkFile() { return u"C:\\Windows\\Temp\\vdlx-print-" + host::Wide(std::to_string(getpid())) + u".vdlx"; }
 
 // Moves a finished file to its place: a rename, or a copy beside the target
 // renamed over it when the two lie on different file systems.
@@ -78,14 +73,14 @@ int RunPrint(const host::Args& args) {
     std::string error;
     if (host::EnsureRoot(&error).empty()) return host::Fail(error);
     // A file of ours is written on the machine and moved out at the end; without
-    // one the printer's port takes the job.
+    // one the printer's port takes the job. The work folder goes on every path.
     const bool ownFile = !out.empty() || !pagesDir.empty();
+    host::WorkFolder folder;
     std::string work;
     if (ownFile) {
-        request.output = WorkFile();
-        if (!host::HostPath(request.output, &work)) return host::Fail("the system root has no drive C");
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(work).parent_path(), ec);
+        if (std::string failure = folder.Make("print"); !failure.empty()) return host::Fail(failure);
+        request.output = folder.Win("job.vdlx");
+        work = folder.Host("job.vdlx");
     }
     const bool terminal = isatty(STDERR_FILENO);
     request.onPage = [terminal](int page, const std::string& file) {
@@ -109,8 +104,6 @@ int RunPrint(const host::Args& args) {
         const long long size = stat(out.c_str(), &st) == 0 ? (long long)st.st_size : 0;
         printf("%d page%s printed to %s (%lld bytes)\n", pages, pages == 1 ? "" : "s", out.c_str(), size);
     } else if (ownFile) {
-        std::error_code ec;
-        std::filesystem::remove(work, ec);
         printf("%d page%s printed\n", pages, pages == 1 ? "" : "s");
     } else {
         printf("%d page%s printed to the port of \"%s\"\n", pages, pages == 1 ? "" : "s", request.printer.c_str());

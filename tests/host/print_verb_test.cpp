@@ -51,6 +51,16 @@ protected:
             }
         return n;
     }
+    // The machine's temp folder.
+    std::string Temp() const { return Host(u"C:\\Windows\\Temp"); }
+    // What the host's work left in the machine's temp folder.
+    std::set<std::string> WorkLeft() const {
+        std::set<std::string> left;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Temp(), ec))
+            if (Contains(e.path().filename().string(), "vdlx-")) left.insert(e.path().filename().string());
+        return left;
+    }
     std::string work_;
 };
 
@@ -214,13 +224,33 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--text"}, 2, "--text needs a value"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--pages-png", work_ + "/none"}, 1,
          "is not a folder"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", work_ + "/no/folder/x.vdlx"}, 1,
+         "cannot write " + work_ + "/no/folder/x.vdlx"},
     };
     for (const Case& c : cases) {
         auto r = Vdlx(c.args);
         EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.message;
+        // Nor anything of its work on the machine, whatever failed.
+        EXPECT_EQ(WorkLeft(), std::set<std::string>{}) << c.message;
     }
+}
+
+// A print killed before it could clear its work folder leaves it for the next
+// print to remove; a running print's folder stays.
+TEST_F(PrintVerbTest, TheWorkOfAKilledPrintGoesWithTheNextPrint) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const pid_t dead = testkit::Spawn([] { return 0; });
+    ASSERT_EQ(testkit::ExitStatus(dead), 0);
+    const std::string killed = "vdlx-print-" + std::to_string(dead), running = "vdlx-print-" + std::to_string(getpid());
+    for (const std::string& folder : {killed, running}) {
+        fs::create_directories(Temp() + "/" + folder);
+        std::ofstream(Temp() + "/" + folder + "/job.vdlx") << "half a job";
+    }
+    auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", work_ + "/out.vdlx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WorkLeft(), std::set<std::string>{running});
 }
 
 TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
