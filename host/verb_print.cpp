@@ -113,13 +113,10 @@ int RunPrint(const host::Args& args) {
     if (std::count(request.files.begin(), request.files.end(), "-") > 1)
         return host::UsageError("standard input (-) is one file of the document, given once");
     request.docName = request.files[0] == "-" ? "standard input" : std::filesystem::path(request.files[0]).filename().string();
-    if (!pagesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(pagesDir, ec);
-        struct stat st;
-        if (stat(pagesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return host::Fail("--pages-png: " + pagesDir + " is not a folder" + (ec ? " (" + ec.message() + ")" : ""));
-    }
+    // A folder for the page pictures is made once the pages are there to draw.
+    struct stat st;
+    if (!pagesDir.empty() && stat(pagesDir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return host::Fail("--pages-png: " + pagesDir + " is not a folder");
 
     std::string error;
     if (host::EnsureRoot(&error).empty()) return host::Fail(error);
@@ -144,6 +141,9 @@ int RunPrint(const host::Args& args) {
 
     int result = 0;
     if (!pagesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(pagesDir, ec);
+        if (ec) return host::Fail("--pages-png: cannot make the folder " + pagesDir + ": " + ec.message());
         const int drawn = host::WritePagePictures(work, pagesDir, &error);
         if (drawn < 0)
             result = host::Fail(error);
@@ -153,7 +153,6 @@ int RunPrint(const host::Args& args) {
     const char* plural = pages == 1 ? "" : "s";
     if (!out.empty()) {
         if (!MoveWhole(work, out, &error)) return host::Fail(error);
-        struct stat st;
         const long long size = stat(out.c_str(), &st) == 0 ? (long long)st.st_size : 0;
         printf("%d page%s printed to %s (%lld bytes)\n", pages, plural, out.c_str(), size);
     } else if (ownFile) {
