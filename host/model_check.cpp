@@ -32,28 +32,51 @@ std::string Reason(const MdlCompileError& err) {
     }
 }
 
-}  // namespace
-
-std::string DescribeModel(HANDLE printer) {
+// The printer's model description (its Windows path) in *path, and "" when it
+// compiles, else why not ("FILE, line N: reason: statement"); with *version the
+// description's version when it compiles. False when the driver cannot be read.
+bool CompileModel(HANDLE printer, std::string* path, std::string* problem, std::string* version) {
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
     std::vector<BYTE> block(needed);
-    if (!needed || !GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed))
-        return "model       (the driver cannot be read: " + ErrorText(GetLastError()) + ")\n";
-    LPCWSTR path = reinterpret_cast<DRIVER_INFO_2W*>(block.data())->pDataFile;
-    std::string shown = path ? plat::ToUtf8(path) : std::string();
+    if (!needed || !GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return false;
+    LPCWSTR file = reinterpret_cast<DRIVER_INFO_2W*>(block.data())->pDataFile;
+    *path = file ? plat::ToUtf8(file) : std::string();
     MdlCompileError err{};
-    ModelCompileUnit* unit = path ? MdlCompileModelFile(path, &err) : nullptr;
+    ModelCompileUnit* unit = file ? MdlCompileModelFile(file, &err) : nullptr;
     if (!unit) {
-        std::string where = plat::ToUtf8(err.file);
-        if (err.line) where += ", line " + std::to_string(err.line);
-        std::string out = "model       " + shown + "\n            does not compile: " + where + ": " + Reason(err);
-        if (err.statement[0]) out += ": " + std::string(err.statement);
-        return out + "\n";
+        *problem = plat::ToUtf8(err.file);
+        if (err.line) *problem += ", line " + std::to_string(err.line);
+        *problem += ": " + Reason(err);
+        if (err.statement[0]) *problem += ": " + std::string(err.statement);
+        return true;
     }
-    std::string version = plat::ToUtf8(unit->header->version);
+    problem->clear();
+    if (version) *version = plat::ToUtf8(unit->header->version);
     MdlFreeCompileUnit(unit);
+    return true;
+}
+
+}  // namespace
+
+std::string DescribeModel(HANDLE printer) {
+    std::string shown, problem, version;
+    if (!CompileModel(printer, &shown, &problem, &version))
+        return "model       (the driver cannot be read: " + ErrorText(GetLastError()) + ")\n";
+    if (!problem.empty()) return "model       " + shown + "\n            does not compile: " + problem + "\n";
     return "model       " + shown + " (version " + (version.empty() ? "none" : version) + ")\n";
+}
+
+std::string ModelProblem(const std::string& printerName) {
+    std::u16string name = plat::FromUtf8(printerName);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return "";
+    std::string path, problem;
+    const bool read = CompileModel(printer, &path, &problem, nullptr);
+    ClosePrinter(printer);
+    return read && !problem.empty() ? "the model description of printer \"" + printerName +
+                                          "\" does not compile: " + problem
+                                    : "";
 }
 
 }  // namespace host

@@ -254,6 +254,14 @@ WORD PaperId(SettingsContext* ctx, const std::string& name, std::u16string* form
     return 0;
 }
 
+// Why a printer cannot be used: its model description's fault where it has one,
+// else `failed` followed by the last error.
+std::string CannotUse(const std::string& printer, const std::string& failed) {
+    const DWORD error = GetLastError();
+    std::string problem = ModelProblem(printer);
+    return problem.empty() ? failed + ErrorText(error) : problem;
+}
+
 // The printer's settings with the job's choices, as the job's DEVMODE: the page
 // mode, text and monochrome as the driver's items, the rest in the DEVMODE's
 // public fields, marked in dmFields, as an application sets them. "" or the reason.
@@ -268,7 +276,7 @@ std::string JobDevmode(const std::u16string& printerName, const PrintRequest& re
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return unreadable + ErrorText(GetLastError());
     std::string failure;
     SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
-    if (!ctx) failure = unreadable + ErrorText(GetLastError());
+    if (!ctx) failure = CannotUse(request.printer, unreadable);
     if (ctx) {
         auto set = [ctx](WORD id, uint64_t value) {
             ItemDescriptor* item = StgFindItem(ctx, id);
@@ -410,7 +418,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
-        *error = "cannot open printer \"" + request.printer + "\": " + ErrorText(GetLastError());
+        *error = CannotUse(request.printer, "cannot open printer \"" + request.printer + "\": ");
         return -1;
     }
     const std::u16string docName = Wide(request.docName);

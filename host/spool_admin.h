@@ -55,6 +55,11 @@ std::string SecretValueText(std::u16string_view valueName, const std::string& by
 // The lines "model ..." of a printer: its model description and version, or why
 // the description does not compile.
 std::string DescribeModel(HANDLE printer);
+// Why a printer's model description does not compile ("the model description of
+// printer ... does not compile: FILE, line N: reason"), "" when it compiles or
+// the printer cannot be read. A printer whose description does not compile
+// opens no settings and no device context.
+std::string ModelProblem(const std::string& printerName);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);

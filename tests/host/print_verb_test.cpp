@@ -247,6 +247,29 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
     }
 }
 
+// A printer whose model description does not compile opens no device context
+// and no settings: printing on it names the description's fault, with or
+// without options for the job's DEVMODE, and leaves nothing.
+TEST_F(PrintVerbTest, PrintingOnAPrinterWhoseModelDoesNotCompileSaysWhy) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string model = Write("BROKEN.VDM", "*FileVersion: 7.60\r\n*% fine so far\r\n*Frobnicate: 1\r\n");
+    ASSERT_EQ(Vdlx({"driver", "install", "--name", "Broken Driver", "--model", model}).status, 0);
+    ASSERT_EQ(Vdlx({"printer", "add", "Broken", "--driver", "Broken Driver"}).status, 0);
+    const std::string out = work_ + "/never.vdlx";
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--copies", "2"}}) {
+        std::vector<std::string> args = {"print", "Broken", root_ + "/demo/sample.txt", "-o", out};
+        args.insert(args.end(), options.begin(), options.end());
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "the model description of printer \"Broken\" does not compile: "
+                                    "C:\\Windows\\system32\\spool\\drivers\\x64\\3\\BROKEN.VDM, line 3: "
+                                    "unknown keyword: *Frobnicate: 1"))
+            << r.err;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(WorkLeft(), std::set<std::string>{});
+    }
+}
+
 // A print killed before it could clear its work folder leaves it for the next
 // print to remove; a running print's folder stays.
 TEST_F(PrintVerbTest, TheWorkOfAKilledPrintGoesWithTheNextPrint) {
