@@ -115,7 +115,7 @@ TEST_F(SpoolJobTest, TheFileAppearsWholeOnlyWhenTheDocumentEnds) {
 // process's first job the same file).
 TEST_F(SpoolJobTest, EachProcessesJobsGetSpoolFilesOfTheirOwn) {
     ClosePrinter(AddWithPort(u"Spooled", u"LPT1:"));
-    auto printer = [this] {
+    auto printer = [] {
         std::u16string name = u"Spooled";
         HANDLE h = nullptr;
         return OpenPrinterW(name.data(), &h, nullptr) ? h : nullptr;
