@@ -1,8 +1,9 @@
-// The driver API's status engine on one handle: gets and sets by status id, each set
-// with its gates, snapshot, propagation, changed-status set and verify; and the
-// settings-file write that a set makes when it commits (its share of a set); and, to
-// show where a set's time goes, the printer opening of one call and the reload of
-// the printer data that each set makes.
+// The driver API's status engine on one handle: gets and sets by status id (paper,
+// print method, duplex, N-up, index rotation), each set with its gates, snapshot,
+// propagation, changed-status set and verify; and the settings-file write that a set
+// makes when it commits (its share of a set); and, to show where a set's time goes,
+// the printer opening of one call and the reload of the printer data that each set
+// makes.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_machine.h"
@@ -14,8 +15,15 @@ using benchkit::Machine;
 
 constexpr WORD kPrnMethod = 209;
 
+// The binding margins of duplex and the N-up kind, which the demo model leaves out.
+constexpr char kFunctionSettings[] =
+    "*OpenUI *QDV_qdmMarginOdd: Numeric\r\n*NumericValue: \"3 0 0 4724 1 1\"\r\n*CloseUI\r\n"
+    "*OpenUI *QDV_qdmMarginEven: Numeric\r\n*NumericValue: \"3 0 0 4724 1 1\"\r\n*CloseUI\r\n"
+    "*OpenUI *QDV_qdmNUPPOSTKind: PickOne\r\n*QDV_qdmNUPPOSTKind QDMNUPPOSTKIND_1: \"\"\r\n"
+    "*QDV_qdmNUPPOSTKind QDMNUPPOSTKIND_2: \"\"\r\n*DefaultQDV_qdmNUPPOSTKind: QDMNUPPOSTKIND_1\r\n*CloseUI\r\n";
+
 struct Handle {
-    Handle() : machine(benchkit::DemoModel()) {
+    Handle() : machine(benchkit::DemoModel() + kFunctionSettings) {
         ApiSetActiveLevel(API_LEVEL_MAX);
         ctx = ApiContextOfHandle(ApiOpenHandle("Bench"));
         if (!ctx) {
@@ -51,8 +59,21 @@ void BM_GetStatus(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-// Copies (a simple status) and the paper size (a versioned one).
-BENCHMARK(BM_GetStatus)->Arg(9)->Arg(7);
+// Copies (a simple status), the paper size (a versioned one), duplex with its margins
+// and index rotation.
+BENCHMARK(BM_GetStatus)->Arg(9)->Arg(7)->Arg(15)->Arg(62);
+
+// The print method: its read takes the method from the settings INI and the names
+// and passwords from job control, one exchange with the job-control module each.
+void BM_GetPrintMethod(benchmark::State& state) {
+    SettingsContext* ctx = TheHandle().ctx;
+    BYTE record[484] = {};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ApiGetStatus(ctx, 10, record, 0));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GetPrintMethod);
 
 // Each set changes the value, so that every round propagates a real change.
 void BM_SetStatus(benchmark::State& state) {
@@ -70,6 +91,29 @@ void BM_SetStatus(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetStatus)->Arg(9)->Arg(7);
+
+// Duplex switched on with a bound edge (the trial of the model's rules, the margins)
+// and off again, and N-up between two types with their kinds: each round a real change.
+void BM_SetFunction(benchmark::State& state) {
+    SettingsContext* ctx = TheHandle().ctx;
+    const long id = long(state.range(0));
+    // Value and switch field of the two records a round alternates.
+    const DWORD records[2][2][2] = {{{2, 1}, {2, 0}}, {{1, 1}, {33, 1}}};
+    const DWORD (*pair)[2] = records[id == 15 ? 0 : 1];
+    BYTE record[32] = {};
+    BYTE changed[API_SET_BYTES];
+    int round = 0;
+    for (auto _ : state) {
+        const DWORD* r = pair[round++ & 1];
+        PutU32(record, 0, 1);
+        PutU32(record, 4, r[0]);
+        PutU32(record, 8, 100);
+        PutU32(record, 12, 100);
+        PutU32(record, 28, r[1]);
+        if (ApiSetStatus(ctx, id, record, changed, 0) != 0) state.SkipWithError("the set was refused");
+    }
+}
+BENCHMARK(BM_SetFunction)->Arg(15)->Arg(14);
 
 // The write of the print method to the printer's storage that every committed set makes.
 void BM_SetStatusSettingsWrite(benchmark::State& state) {

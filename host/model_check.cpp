@@ -1,6 +1,7 @@
 // What a person needs to know about a printer's model description: where it is,
-// its version, or why it does not compile (the file, the line and the reason),
-// since a printer whose description does not compile opens no settings at all.
+// its version, or why it cannot serve printing (the file, the line and the
+// reason), since a printer whose description does not compile opens no settings
+// and prints nothing.
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
@@ -28,55 +29,68 @@ std::string Reason(const MdlCompileError& err) {
     case MDL_COMPILE_NO_MEMORY: return "not enough memory to compile it";
     case MDL_COMPILE_SYNTAX: return std::string("syntax error: ") + SyntaxText(err.syntax);
     case MDL_COMPILE_UNKNOWN_KEYWORD: return "unknown keyword";
+    case MDL_COMPILE_UNFINISHED: return "the description ends inside this statement (cut short?)";
+    case MDL_COMPILE_OPEN_BLOCK: return "the description ends inside the setting block opened here (no CloseUI)";
+    case MDL_COMPILE_NO_JOB_HEADER:
+        return "the description ends here without the JobStart command group printing needs";
     default: return "does not compile";
     }
 }
 
-// The printer's model description (its Windows path) in *path, and "" when it
-// compiles, else why not ("FILE, line N: reason: statement"); with *version the
-// description's version when it compiles. False when the driver cannot be read.
-bool CompileModel(HANDLE printer, std::string* path, std::string* problem, std::string* version) {
+// The printer's model description path ("" with why when the driver cannot be read).
+std::string ModelPath(HANDLE printer, std::u16string* path) {
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
     std::vector<BYTE> block(needed);
-    if (!needed || !GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return false;
-    LPCWSTR file = reinterpret_cast<DRIVER_INFO_2W*>(block.data())->pDataFile;
-    *path = file ? plat::ToUtf8(file) : std::string();
+    if (!needed || !GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed))
+        return "the driver cannot be read: " + ErrorText(GetLastError());
+    LPCWSTR data = reinterpret_cast<DRIVER_INFO_2W*>(block.data())->pDataFile;
+    if (data) *path = data;
+    return "";
+}
+
+// Compiles the description as printing needs it: "" and its version, or the file,
+// line, reason and statement of the failure.
+std::string Compile(const std::u16string& path, std::string* version) {
     MdlCompileError err{};
-    ModelCompileUnit* unit = file ? MdlCompileModelFile(file, &err) : nullptr;
+    ModelCompileUnit* unit =
+        path.empty() ? nullptr : MdlCompileModelFile(path.c_str(), &err, MDL_COMPILE_FOR_PRINTING);
     if (!unit) {
-        *problem = plat::ToUtf8(err.file);
-        if (err.line) *problem += ", line " + std::to_string(err.line);
-        *problem += ": " + Reason(err);
-        if (err.statement[0]) *problem += ": " + std::string(err.statement);
-        return true;
+        if (path.empty()) return "the driver names no model description";
+        std::string where = plat::ToUtf8(err.file);
+        if (err.line) where += ", line " + std::to_string(err.line);
+        std::string out = where + ": " + Reason(err);
+        if (err.statement[0]) out += ": " + std::string(err.statement);
+        return out;
     }
-    problem->clear();
-    if (version) *version = plat::ToUtf8(unit->header->version);
+    *version = plat::ToUtf8(unit->header->version);
     MdlFreeCompileUnit(unit);
-    return true;
+    return "";
 }
 
 }  // namespace
 
-std::string DescribeModel(HANDLE printer) {
-    std::string shown, problem, version;
-    if (!CompileModel(printer, &shown, &problem, &version))
-        return "model       (the driver cannot be read: " + ErrorText(GetLastError()) + ")\n";
+std::string DescribeModel(HANDLE printer, bool* usable) {
+    *usable = false;
+    std::u16string path;
+    std::string failure = ModelPath(printer, &path);
+    if (!failure.empty()) return "model       (" + failure + ")\n";
+    std::string shown = plat::ToUtf8(path), version;
+    std::string problem = Compile(path, &version);
     if (!problem.empty()) return "model       " + shown + "\n            does not compile: " + problem + "\n";
+    *usable = true;
     return "model       " + shown + " (version " + (version.empty() ? "none" : version) + ")\n";
 }
 
-std::string ModelProblem(const std::string& printerName) {
-    std::u16string name = plat::FromUtf8(printerName);
+std::string ModelProblem(const std::string& name) {
+    std::u16string wide = plat::FromUtf8(name);
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.data(), &printer, nullptr)) return "";
-    std::string path, problem;
-    const bool read = CompileModel(printer, &path, &problem, nullptr);
+    if (!OpenPrinterW(wide.data(), &printer, nullptr)) return "";
+    std::u16string path;
+    std::string version;
+    std::string problem = ModelPath(printer, &path).empty() ? Compile(path, &version) : "";
     ClosePrinter(printer);
-    return read && !problem.empty() ? "the model description of printer \"" + printerName +
-                                          "\" does not compile: " + problem
-                                    : "";
+    return problem.empty() ? "" : "its model description does not compile: " + problem;
 }
 
 }  // namespace host

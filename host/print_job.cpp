@@ -254,12 +254,11 @@ WORD PaperId(SettingsContext* ctx, const std::string& name, std::u16string* form
     return 0;
 }
 
-// Why a printer cannot be used: its model description's fault where it has one,
-// else `failed` followed by the last error.
-std::string CannotUse(const std::string& printer, const std::string& failed) {
-    const DWORD error = GetLastError();
-    std::string problem = ModelProblem(printer);
-    return problem.empty() ? failed + ErrorText(error) : problem;
+// What stopped the printer: the driver reports a model description that does
+// not compile as invalid data, and the description then tells why.
+std::string PrinterFailure(const std::string& printer, DWORD error) {
+    const std::string problem = error == ERROR_INVALID_DATA ? ModelProblem(printer) : "";
+    return problem.empty() ? ErrorText(error) : problem;
 }
 
 // The printer's settings with the job's choices, as the job's DEVMODE: the page
@@ -276,7 +275,7 @@ std::string JobDevmode(const std::u16string& printerName, const PrintRequest& re
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return unreadable + ErrorText(GetLastError());
     std::string failure;
     SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
-    if (!ctx) failure = CannotUse(request.printer, unreadable);
+    if (!ctx) failure = unreadable + PrinterFailure(request.printer, GetLastError());
     if (ctx) {
         auto set = [ctx](WORD id, uint64_t value) {
             ItemDescriptor* item = StgFindItem(ctx, id);
@@ -418,7 +417,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
-        *error = CannotUse(request.printer, "cannot open printer \"" + request.printer + "\": ");
+        *error = "cannot open printer \"" + request.printer + "\": " + PrinterFailure(request.printer, GetLastError());
         return -1;
     }
     const std::u16string docName = Wide(request.docName);

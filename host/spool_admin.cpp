@@ -432,6 +432,12 @@ std::string ListPrinters() {
     return "";
 }
 
+// The failure of "printer show" for a printer that cannot print; the model
+// lines above it say why.
+static std::string UnusableModel(const std::string& name) {
+    return "the model description of printer \"" + name + "\" does not compile (see \"model\" above)";
+}
+
 std::string ShowPrinter(const std::string& name) {
     Printer p(name, 0);
     if (!p.h) return "cannot open printer \"" + name + "\": " + ErrorText(p.error);
@@ -442,7 +448,8 @@ std::string ShowPrinter(const std::string& name) {
     printf("printer     %s\n", Str(pi->pPrinterName).c_str());
     printf("server      %s\n", pi->pServerName ? Str(pi->pServerName).c_str() : "(local)");
     printf("driver      %s\n", Str(pi->pDriverName).c_str());
-    printf("%s", DescribeModel(p.h).c_str());
+    bool usable = false;
+    printf("%s", DescribeModel(p.h, &usable).c_str());
     printf("port        %s\n", Str(pi->pPortName).c_str());
     if (pi->pComment) printf("comment     %s\n", Str(pi->pComment).c_str());
     printf("attributes  %s\n", AttributeText(pi->Attributes).c_str());
@@ -461,7 +468,7 @@ std::string ShowPrinter(const std::string& name) {
     if (rc == ERROR_NO_MORE_ITEMS) {
         printf("  (none)\n");
         PrintSettings(p.h, pi->pPrinterName ? std::u16string(pi->pPrinterName) : std::u16string());
-        return "";
+        return usable ? "" : UnusableModel(name);
     }
     if (rc != ERROR_SUCCESS) return "cannot read the printer data: " + ErrorText(rc);
     std::vector<WCHAR> valueName(maxName / 2 + 1);
@@ -478,7 +485,7 @@ std::string ShowPrinter(const std::string& name) {
         printf("  %-24s %-12s %s\n", U(valueName.data()).c_str(), TypeName(type), shown.c_str());
     }
     PrintSettings(p.h, pi->pPrinterName ? std::u16string(pi->pPrinterName) : std::u16string());
-    return "";
+    return usable ? "" : UnusableModel(name);
 }
 
 std::string ShowDriver(const std::string& printer) {

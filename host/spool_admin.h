@@ -53,13 +53,11 @@ void PrintSettings(HANDLE printer, const std::u16string& printerName);
 // "(set)" or "(empty)" for the printer-data value of a secret item, "" for any other.
 std::string SecretValueText(std::u16string_view valueName, const std::string& bytes);
 // The lines "model ..." of a printer: its model description and version, or why
-// the description does not compile.
-std::string DescribeModel(HANDLE printer);
-// Why a printer's model description does not compile ("the model description of
-// printer ... does not compile: FILE, line N: reason"), "" when it compiles or
-// the printer cannot be read. A printer whose description does not compile
-// opens no settings and no device context.
-std::string ModelProblem(const std::string& printerName);
+// the description cannot serve printing; usable tells which.
+std::string DescribeModel(HANDLE printer, bool* usable);
+// Why the model description of a printer cannot serve printing (its file, line and
+// reason); "" when it can, or when the printer or its driver cannot be read.
+std::string ModelProblem(const std::string& printer);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);

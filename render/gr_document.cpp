@@ -243,11 +243,14 @@ BOOL GrSendPage(Pdev* pdev) {
     const bool carrier = CarrierPage(pdev);
     const bool open = pdev->flags & kGrPdevPageOpen;
     pdev->flags &= ~uint32_t(kGrPdevPageOpen);
-    if (!open) pdev->pageCounter += 1;
     if (pdev->flags & kGrPdevAborted) return FALSE;
     if (!carrier && !GrRecPageEnd(s)) return PageFailed(pdev);
     if (!GrFlushStream(s)) return PageFailed(pdev);
     if (!carrier && !GrWritePageTrailer(s, pdev->settings)) return PageFailed(pdev);
+    // A page sent without a start is counted once it is out: counted before, the
+    // first such page of a job-binder job would pass for the carrier page and be
+    // dropped unwritten.
+    if (!open) pdev->pageCounter += 1;
     return TRUE;
 }
 

@@ -94,7 +94,7 @@ BOOL GrDownloadText(Pdev* pdev, FONTOBJ* font, STROBJ* string, const GrTextMetri
     const bool cacheable = !GrIsEudcName(state->familyName) && !GrIsEudcName(state->faceName) && !m.mirrored;
     if (!cacheable || state->escapement != 0 || (string->flAccel & SO_VERTICAL))
         return GrDownloadGlyphsPlaced(pdev, font, string, m.ascent, cacheable, state);
-    return GrDownloadGlyphRun(pdev, font, string, state);
+    return GrDownloadGlyphRun(pdev, font, string, m.ascent, state);
 }
 
 BOOL GrDownloadGlyphsPlaced(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t ascent, bool cacheable,
@@ -155,10 +155,10 @@ BOOL GrDownloadMissingGlyphs(Pdev* pdev, FONTOBJ* font, STROBJ* string, const Fo
     }) ? TRUE : FALSE;
 }
 
-BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state) {
+BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t ascent, const FontSelectState* state) {
     if (!GrDownloadMissingGlyphs(pdev, font, string, state)) {
         GrGlyphCacheFlush(pdev);
-        return GrDownloadGlyphsPlaced(pdev, font, string, 0, false, state);
+        return GrDownloadGlyphsPlaced(pdev, font, string, ascent, false, state);
     }
     const uint32_t count = string->cGlyphs;
     auto* entries = static_cast<uint8_t*>(GrPoolAlloc(pdev->pool, size_t(count) * 6 + 1));

@@ -45,3 +45,33 @@ void GrIcmDeleteAll(Pdev* pdev) {
         if (!GrIcmDeleteColorTransform(pdev, pdev->colourTransforms->transform)) break;
     }
 }
+
+BOOL GrIcmMoveAll(Pdev* from, Pdev* to) {
+    // Copies in the new pool first, so that a shortage leaves both PDEVs as they were.
+    GrColourTransform* moved = nullptr;
+    GrColourTransform** tail = &moved;
+    for (const GrColourTransform* t = from->colourTransforms; t; t = t->next) {
+        auto* copy = static_cast<GrColourTransform*>(GrPoolAlloc(to->pool, sizeof(GrColourTransform)));
+        if (!copy) {
+            while (moved) {
+                GrColourTransform* next = moved->next;
+                GrPoolFree(to->pool, moved);
+                moved = next;
+            }
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
+        *copy = *t;
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    *tail = to->colourTransforms;
+    to->colourTransforms = moved;
+    while (from->colourTransforms) {
+        GrColourTransform* next = from->colourTransforms->next;
+        GrPoolFree(from->pool, from->colourTransforms);
+        from->colourTransforms = next;
+    }
+    return TRUE;
+}

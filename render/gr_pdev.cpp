@@ -128,7 +128,7 @@ DEVMODEW* GrCopyDevmode(GrPool* pool, const DEVMODEW* devmode, int* refused) {
         return nullptr;
     }
     const DWORD publicBytes = std::min(publicSize, DmGetPublicSize());
-    const DWORD privateBytes = privateSize <= DmGetPrivateSize() ? privateSize : 0;
+    const DWORD privateBytes = std::min(privateSize, DmGetPrivateSize());
     auto* copy = static_cast<uint8_t*>(GrPoolAlloc(pool, publicBytes + privateBytes));
     if (!copy) return nullptr;
     const auto* source = reinterpret_cast<const uint8_t*>(devmode);
@@ -373,6 +373,11 @@ Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns,
     // PDEV's own bounded copy of it.
     pdev->settings = StgOpenSettingsContext(printer, printer, nullptr, STG_MODE_PDEV_REQUEST);
     if (!pdev->settings) return Abandon(pdev);
+    // A model without its job header would print a stream no printer reads.
+    if (!MdlHasPrintGroups(MdlImageHeader(pdev->settings->model))) {
+        SetLastError(ERROR_INVALID_DATA);
+        return Abandon(pdev);
+    }
     int refused = 0;
     pdev->devmode = GrCopyDevmode(pool, devmode, &refused);
     if (devmode && !pdev->devmode && !refused) return Abandon(pdev);
@@ -407,6 +412,8 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
         newPdev->jobName = name;
         newPdev->jobNameLength = oldPdev->jobNameLength;
     }
+    // The colour transforms go on with the job; the old PDEV would delete them.
+    if (!GrIcmMoveAll(oldPdev, newPdev)) return FALSE;
     // The consumer binding moves: one PDEV at a time writes to the job.
     OutputStream& from = oldPdev->stream;
     OutputStream& to = newPdev->stream;
@@ -416,8 +423,6 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
     from.consumer = nullptr;
     from.spool = nullptr;
     from.write = nullptr;
-    newPdev->colourTransform = oldPdev->colourTransform;
-    newPdev->destinationProfile = oldPdev->destinationProfile;
 
     if (newPdev->banded) {
         auto carry = [oldPdev, newPdev](WORD id) {

@@ -71,8 +71,6 @@ struct Pdev {
     int32_t bandX, bandY, bandCounter;
     int32_t bandPageWidth, bandPageHeight;
     const WCHAR* consumerName;
-    HANDLE colourTransform;
-    HANDLE destinationProfile;
     uint8_t colourMatching;
     uint8_t icmType;
     uint32_t glyphDownload;
@@ -130,10 +128,10 @@ enum : int { kGrLookUpCharset = 1, kGrLookUpCodePage = 2 };
 // The copy of the caller's DEVMODE that the PDEV keeps, in its pool, or null.
 // Only the DEVMODE's own dmSize + dmDriverExtra bytes are read, and no more than
 // a DEVMODE of this driver holds: a public part beyond this driver's is left out
-// (dmSize becomes the driver's), a private part larger than this driver's
-// (another driver's) is left out whole (dmDriverExtra 0). A DEVMODE too short for
-// its own size fields gives no copy. *refused tells that case apart from a
-// shortage of memory.
+// (dmSize becomes the driver's), and of a private part larger than this driver's
+// the first bytes up to this driver's size are kept (dmDriverExtra becomes the
+// driver's). A DEVMODE too short for its own size fields gives no copy. *refused
+// tells that case apart from a shortage of memory.
 [[nodiscard]] DEVMODEW* GrCopyDevmode(GrPool* pool, const DEVMODEW* devmode, int* refused);
 // Zeroes the passwords, the authentication user name and the network key in every
 // settings image the context keeps, before the context goes back to the cache.

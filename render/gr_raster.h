@@ -47,6 +47,10 @@ struct GrColourTransform {
 [[nodiscard]] BOOL GrIcmDeleteColorTransform(Pdev* pdev, HANDLE transform);
 // Deletes every transform still kept (the PDEV goes).
 void GrIcmDeleteAll(Pdev* pdev);
+// Hands every transform of one PDEV to another (a reset: the engine goes on
+// using them with the new PDEV and disables the old one). FALSE, with nothing
+// moved, when the new PDEV's pool is short.
+[[nodiscard]] BOOL GrIcmMoveAll(Pdev* from, Pdev* to);
 
 // ---- Temporary bitmaps ----
 // Bytes of one row of an engine bitmap, rounded up to 4.

@@ -227,7 +227,9 @@ void* GrRecTextString(OutputStream* s, const RECTL* rect, LONG x, LONG y, const 
 void* GrRecGlyph(OutputStream* s, int kept, const RECTL* box, uint8_t flagByte, uint16_t ch, LONG anchorX,
                  LONG anchorY, LONG bitmapX, LONG bitmapY, uint64_t size, const void* bitmap, uint32_t roundedLength,
                  uint32_t byteCount, uint8_t compression) {
-    const uint32_t data = bitmap ? roundedLength : 0;
+    // The bytes sent, not the buffer they were prepared in: a packed glyph
+    // travels in its packed length.
+    const uint32_t data = bitmap ? (byteCount < roundedLength ? byteCount : roundedLength) : 0;
     if (data > 0xFFFF0000u) return nullptr;
     const uint32_t length = 64 + GrRound4(data);
     uint8_t* at = Reserve(s, length);
@@ -243,15 +245,16 @@ void* GrRecGlyph(OutputStream* s, int kept, const RECTL* box, uint8_t flagByte, 
     GrPut32(at + 52, byteCount);
     GrPut16(at + 60, ch);
     at[62] = compression;
-    if (data) memcpy(at + 64, bitmap, byteCount < data ? byteCount : data);
+    if (data) memcpy(at + 64, bitmap, data);
     return at;
 }
 
-// Never written without bitmap bytes.
+// Never written without bitmap bytes; carries the bytes sent, not the buffer.
 void* GrRecGlyphData(OutputStream* s, uint8_t flagByte, uint16_t ch, uint32_t width, uint32_t height,
                      const void* bitmap, uint32_t roundedLength, uint32_t byteCount, uint8_t compression) {
     if (!bitmap || !roundedLength || !byteCount || roundedLength > 0xFFFF0000u) return nullptr;
-    const uint32_t length = 28 + GrRound4(roundedLength);
+    const uint32_t data = byteCount < roundedLength ? byteCount : roundedLength;
+    const uint32_t length = 28 + GrRound4(data);
     uint8_t* at = Reserve(s, length);
     if (!at) return nullptr;
     GrPutHead(at, kGrOpGlyphData, 0, flagByte, 0);
@@ -261,7 +264,7 @@ void* GrRecGlyphData(OutputStream* s, uint8_t flagByte, uint16_t ch, uint32_t wi
     GrPut32(at + 16, height);
     GrPut16(at + 24, ch);
     at[26] = compression;
-    memcpy(at + 28, bitmap, byteCount < roundedLength ? byteCount : roundedLength);
+    memcpy(at + 28, bitmap, data);
     return at;
 }
 

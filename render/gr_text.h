@@ -64,7 +64,10 @@ void GrForgetFont(Pdev* pdev);
 [[nodiscard]] BOOL GrDownloadGlyphsPlaced(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t ascent, bool cacheable,
                                           const FontSelectState* state);
 [[nodiscard]] BOOL GrDownloadMissingGlyphs(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state);
-[[nodiscard]] BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, const FontSelectState* state);
+// Missing glyphs, then one run; when the glyphs cannot be sent, the string goes
+// as placed glyphs that are not kept, anchored by the ascent.
+[[nodiscard]] BOOL GrDownloadGlyphRun(Pdev* pdev, FONTOBJ* font, STROBJ* string, int32_t ascent,
+                                      const FontSelectState* state);
 
 // Text by name: the device-font select (kind 2 by name, 4 as outlines), the
 // text-string record and the character cells.

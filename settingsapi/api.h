@@ -318,8 +318,35 @@ struct StatusHandlerRow {
 };
 // The handler rows of the paper, tray and page statuses (ids 2-9).
 const StatusHandlerRow* ApiPaperStatusHandlers(int* count);
+// Print method, user ID and the job action switches (ids 10, 26, 29-33).
+const StatusHandlerRow* ApiMethodStatusHandlers(int* count);
+// The layout and finishing functions (ids 11-15 and 18-21).
+const StatusHandlerRow* ApiLayoutStatusHandlers(int* count);
+// The preset file and the watermark (ids 1, 16, 17).
+const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
+// The remaining finishing, margin and output statuses (ids 45, 48, 49, 51, 58, 62, 63,
+// 68-74, 79 and 268).
+const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
 
+// Whether switching a function on with a value would survive the model's rules: 1 or 0
+// (1 at once while the switch item is on; 0 and error 100 without memory for the
+// trial). Every setting the trial touched is put back.
+BOOL ApiTryFunctionValue(SettingsContext* ctx, long id, WORD switchItem, WORD valueItem, DWORD value);
+// Verify handler: 1 when the status has a switch item and the record's switch field is
+// 0 or the switch item is on; else -1.
+LONG ApiVerifySwitchState(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+// Verify handler that accepts every record.
+LONG ApiAcceptAnyRecord(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+// Runs the rule actions of every node of an item, in node-list order.
+void ApiRunItemActions(SettingsContext* ctx, WORD item);
+
+#define API_ERROR_FONT 8             // a watermark font that is not installed
+#define API_ERROR_NO_WATERMARK 9     // the driver API's watermark slot is empty
+#define API_ERROR_FILE 10            // a file path that is not absolute, missing or not of its kind
+#define API_ERROR_CHARACTERS 11      // a user ID, document name or password with characters it may not hold
+#define API_ERROR_MEDIA_TYPE 15      // index rotation needs the index media type
 #define API_ERROR_USER_MACRO 1000
+#define API_ERROR_PRESET_HEADER 1001 // a preset file of another printer's version, model or language
 #define API_ERROR_TERMINAL_SERVER 1002
 #define API_SET_ONLY_IF_CURRENT 2u  // mode: a newer record only answers the version
 

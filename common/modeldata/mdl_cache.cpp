@@ -189,10 +189,17 @@ void MdlWriteCacheFile(const BYTE* image, DWORD size, LPCWSTR path) {
 }
 
 // Compiles the description into a relocated image; the cache file is written when
-// writing is allowed and the image carries the expected version.
+// writing is allowed and the image carries the expected version. A description
+// that does not compile leaves ERROR_INVALID_DATA as the last error (a file that
+// cannot be read, the error of its opening).
 BYTE* MdlCompileModelImage(LPCWSTR path, bool writeAllowed, LPCWSTR expectedVersion) {
-    ModelCompileUnit* unit = MdlCompileModelFile(path);
-    if (!unit) return nullptr;
+    MdlCompileError err;
+    ModelCompileUnit* unit = MdlCompileModelFile(path, &err);
+    if (!unit) {
+        if (err.code == MDL_COMPILE_NO_MEMORY) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        else if (err.code != MDL_COMPILE_CANNOT_OPEN) SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
     ++g_counters.compiles;
     DWORD size = 0;
     BYTE* image = MdlMakeImage(unit, &size);

@@ -28,7 +28,11 @@ DWORD LineOf(const BYTE* view, DWORD offset) {
     return line;
 }
 
-void Record(MdlCompileError* err, MdlCompileErrorCode code, LPCWSTR name, const ModelReader* r, bool atError) {
+// Records the outcome: the line of lineAt and the statement that begins at
+// statementAt (none when it is kNoStatement); neither for success and open failures.
+constexpr DWORD kNoStatement = 0xFFFFFFFFu;
+void Record(MdlCompileError* err, MdlCompileErrorCode code, LPCWSTR name, const ModelReader* r, DWORD lineAt,
+            DWORD statementAt, MdlSyntaxReason syntax) {
     std::memset(err, 0, sizeof *err);
     err->code = code;
     if (name) {
@@ -37,11 +41,10 @@ void Record(MdlCompileError* err, MdlCompileErrorCode code, LPCWSTR name, const 
         err->file[i] = 0;
     }
     if (!r || code == MDL_COMPILE_OK || code == MDL_COMPILE_CANNOT_OPEN) return;
-    err->syntax = atError ? r->errorReason : MDL_SYNTAX_NONE;
-    DWORD at = atError ? r->errorOffset : r->statementStart;
-    if (at > r->size) at = r->size;
-    err->line = LineOf(r->view, at);
-    DWORD start = r->statementStart < r->size ? r->statementStart : r->size;
+    err->syntax = syntax;
+    err->line = LineOf(r->view, lineAt < r->size ? lineAt : r->size);
+    if (statementAt == kNoStatement) return;
+    DWORD start = statementAt < r->size ? statementAt : r->size;
     DWORD n = 0;
     while (start + n < r->size && n < sizeof err->statement - 1) {
         BYTE c = r->view[start + n];
@@ -51,38 +54,64 @@ void Record(MdlCompileError* err, MdlCompileErrorCode code, LPCWSTR name, const 
     err->statement[n] = 0;
 }
 
+// Offset of the description's last byte that is not a line end, so that the
+// line reported for a missing group is the last line written.
+DWORD LastLineOffset(const ModelReader* r) {
+    DWORD at = r->size;
+    while (at > 0 && (r->view[at - 1] == '\r' || r->view[at - 1] == '\n')) --at;
+    return at ? at - 1 : 0;
+}
+
 // Compiles from a reader; openFailure says why there is none.
 ModelCompileUnit* CompileFrom(ModelReader* reader, MdlCompileErrorCode openFailure, LPCWSTR name,
-                              MdlCompileError* err) {
+                              MdlCompileError* err, DWORD flags) {
     MdlCompileError local;
     if (!reader) {
-        Record(&local, openFailure, name, nullptr, false);
+        Record(&local, openFailure, name, nullptr, 0, kNoStatement, MDL_SYNTAX_NONE);
     } else {
         ModelStatement* st = MdlNewStatement();
         ModelCompileUnit* unit = st ? MdlNewCompileUnit() : nullptr;
         MdlCompileErrorCode code = MDL_COMPILE_NO_MEMORY;
-        bool atError = false;
+        MdlSyntaxReason syntax = MDL_SYNTAX_NONE;
+        DWORD lineAt = 0, statementAt = 0;
+        DWORD blockStart = 0;  // the OpenUI of the open setting block
         if (unit) {
             for (;;) {
                 int r = MdlReadStatement(st, reader);
+                lineAt = statementAt = reader->statementStart;
                 if (r == MDL_READ_END) {
-                    code = MDL_COMPILE_OK;
+                    // A cut file: the end came inside a statement or a setting block.
+                    if (reader->unfinished) {
+                        code = MDL_COMPILE_UNFINISHED;
+                    } else if (unit->blockName) {
+                        code = MDL_COMPILE_OPEN_BLOCK;
+                        lineAt = statementAt = blockStart;
+                    } else if ((flags & MDL_COMPILE_FOR_PRINTING) && !MdlHasPrintGroups(unit->header)) {
+                        code = MDL_COMPILE_NO_JOB_HEADER;
+                        lineAt = LastLineOffset(reader);
+                        statementAt = kNoStatement;
+                    } else {
+                        code = MDL_COMPILE_OK;
+                    }
                     break;
                 }
                 if (r == MDL_READ_SYNTAX) {
                     code = MDL_COMPILE_SYNTAX;
-                    atError = true;
+                    lineAt = reader->errorOffset;
+                    syntax = reader->errorReason;
                     break;
                 }
                 if (r != MDL_READ_OK) break;
+                const bool wasOpen = unit->blockName != nullptr;
                 if (MdlDispatchStatement(unit, st) < 0) {
                     code = unit->state->outOfMemory ? MDL_COMPILE_NO_MEMORY : MDL_COMPILE_UNKNOWN_KEYWORD;
                     break;
                 }
+                if (!wasOpen && unit->blockName) blockStart = reader->statementStart;
             }
         }
         MdlFreeStatement(st);
-        Record(&local, code, name, reader, atError);
+        Record(&local, code, name, reader, lineAt, statementAt, syntax);
         MdlCloseReader(reader);
         if (code == MDL_COMPILE_OK) {
             t_lastError = local;
@@ -290,25 +319,27 @@ void MdlFreeCompileUnit(ModelCompileUnit* unit) {
 
 // ---- Entry points ----
 
-ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err) {
+ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err, DWORD flags) {
     LPVOID view = nullptr;
     LPBYTE cursor = nullptr;
     DWORD size = 0;
-    if (!CmnMapFileForRead(path, &view, &cursor, &size)) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, path, err);
+    if (!CmnMapFileForRead(path, &view, &cursor, &size))
+        return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, path, err, flags);
     ModelReader* reader = MdlOpenReaderOnMemory(view, size);
     if (!reader) {
         UnmapViewOfFile(view);
-        return CompileFrom(nullptr, MDL_COMPILE_NO_MEMORY, path, err);
+        return CompileFrom(nullptr, MDL_COMPILE_NO_MEMORY, path, err, flags);
     }
     reader->ownsView = TRUE;
-    return CompileFrom(reader, MDL_COMPILE_OK, path, err);
+    return CompileFrom(reader, MDL_COMPILE_OK, path, err, flags);
 }
 
-ModelCompileUnit* MdlCompileModelText(const void* bytes, DWORD size, LPCWSTR name, MdlCompileError* err) {
+ModelCompileUnit* MdlCompileModelText(const void* bytes, DWORD size, LPCWSTR name, MdlCompileError* err,
+                                      DWORD flags) {
     // No bytes stand for an empty file, which cannot be mapped.
-    if (!bytes || !size) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, name, err);
+    if (!bytes || !size) return CompileFrom(nullptr, MDL_COMPILE_CANNOT_OPEN, name, err, flags);
     ModelReader* reader = MdlOpenReaderOnMemory(bytes, size);
-    return CompileFrom(reader, MDL_COMPILE_NO_MEMORY, name, err);
+    return CompileFrom(reader, MDL_COMPILE_NO_MEMORY, name, err, flags);
 }
 
 void MdlGetLastCompileError(MdlCompileError* out) {

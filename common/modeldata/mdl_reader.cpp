@@ -209,8 +209,10 @@ int ReadStatement(ModelStatement* st, ModelReader* r) {
             continue;
         }
         r->statementStart = Offset(r) - 1;
+        r->unfinished = TRUE;
         if (!Next(r, &c)) return MDL_READ_END;
         if (c == '%') {
+            r->unfinished = FALSE;
             if (!SkipLine(r)) return MDL_READ_END;
             continue;
         }
@@ -362,7 +364,9 @@ int MdlReadStatement(ModelStatement* st, ModelReader* reader) {
     ClearToken(&st->option2);
     ClearToken(&st->value);
     reader->errorReason = MDL_SYNTAX_NONE;
+    reader->unfinished = FALSE;
     int result = ReadStatement(st, reader);
+    if (result != MDL_READ_END) reader->unfinished = FALSE;
     for (TokenBuffer* t : {&st->keyword, &st->option1, &st->option2, &st->value}) t->text[t->length] = 0;
     return result;
 }

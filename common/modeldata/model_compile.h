@@ -65,6 +65,9 @@ struct ModelReader {
     DWORD statementStart;
     DWORD errorOffset;
     MdlSyntaxReason errorReason;
+    // After MDL_READ_END: the file ended inside the statement that began at
+    // statementStart (a cut file, or a last line without its line end).
+    BOOL unfinished;
 };
 
 enum : int {
@@ -417,6 +420,13 @@ static_assert(sizeof(BooleanValue) == 24 && sizeof(NumericValue) == 24 && offset
 static_assert(sizeof(StringValue) == 8 && sizeof(OptionCommandTexts) == 16 && sizeof(ConditionOp) == 4);
 static_assert(sizeof(ModelFontEntry) == 16);
 
+// 1 when the description holds every command group printing needs: the JobStart
+// group, whose job header opens the stream with its PJL settings and language
+// switch. The page groups may be left out (their blocks are then empty).
+inline BOOL MdlHasPrintGroups(const CompiledModelHeader* header) {
+    return header && header->scripts[MDL_SCRIPT_JOB_START] ? TRUE : FALSE;
+}
+
 struct MdlCompileState;  // names and indexes of one compilation
 
 // One compilation: the header under construction and every list it fills. The
@@ -449,23 +459,36 @@ enum MdlCompileErrorCode : DWORD {
     MDL_COMPILE_NO_MEMORY = 2,
     MDL_COMPILE_SYNTAX = 3,           // see syntax for the reason
     MDL_COMPILE_UNKNOWN_KEYWORD = 4,
+    MDL_COMPILE_UNFINISHED = 5,       // the file ends inside a statement
+    MDL_COMPILE_OPEN_BLOCK = 6,       // the file ends inside a setting block (no CloseUI)
+    MDL_COMPILE_NO_JOB_HEADER = 7,    // no JobStart command group (a printing compile)
+};
+
+// Flags of a compilation.
+enum : DWORD {
+    // The description must also hold every command group printing needs.
+    MDL_COMPILE_FOR_PRINTING = 0x1,
 };
 
 // The reason a compilation failed, kept per thread for the caller to read.
 struct MdlCompileError {
     MdlCompileErrorCode code;
     MdlSyntaxReason syntax;
-    DWORD line;                       // 1-based line where the statement begins
+    DWORD line;                       // 1-based line where the statement begins (for a
+                                      // missing command group: the description's last line)
     WCHAR file[MAX_PATH];             // the description's path (cut to fit)
     char statement[96];               // the statement's first line as written (cut to fit)
 };
 
-// Compiles a description file; null when it cannot be opened, runs out of memory
-// or holds a syntax error or an unknown keyword. The reason is kept for
+// Compiles a description file; null when it cannot be opened, runs out of memory,
+// holds a syntax error or an unknown keyword, or ends inside a statement or a
+// setting block (a cut file); with MDL_COMPILE_FOR_PRINTING also when it lacks a
+// command group that printing needs (MdlHasPrintGroups). The reason is kept for
 // MdlGetLastCompileError and, when err is not null, stored there as well.
-ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err = nullptr);
+ModelCompileUnit* MdlCompileModelFile(LPCWSTR path, MdlCompileError* err = nullptr, DWORD flags = 0);
 // The same over bytes in memory; name stands for the file in the error record.
-ModelCompileUnit* MdlCompileModelText(const void* bytes, DWORD size, LPCWSTR name, MdlCompileError* err = nullptr);
+ModelCompileUnit* MdlCompileModelText(const void* bytes, DWORD size, LPCWSTR name, MdlCompileError* err = nullptr,
+                                      DWORD flags = 0);
 // The outcome of this thread's last compilation (code 0 after a success).
 void MdlGetLastCompileError(MdlCompileError* out);
 

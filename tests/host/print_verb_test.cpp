@@ -247,26 +247,50 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
     }
 }
 
-// A printer whose model description does not compile opens no device context
-// and no settings: printing on it names the description's fault, with or
-// without options for the job's DEVMODE, and leaves nothing.
-TEST_F(PrintVerbTest, PrintingOnAPrinterWhoseModelDoesNotCompileSaysWhy) {
+// A printer whose model description was cut short prints nothing: not a
+// stream without its job header, and not a bare error number, but why.
+TEST_F(PrintVerbTest, APrinterWhoseModelDoesNotCompileSaysSoWhenPrinting) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
-    const std::string model = Write("BROKEN.VDM", "*FileVersion: 7.60\r\n*% fine so far\r\n*Frobnicate: 1\r\n");
-    ASSERT_EQ(Vdlx({"driver", "install", "--name", "Broken Driver", "--model", model}).status, 0);
-    ASSERT_EQ(Vdlx({"printer", "add", "Broken", "--driver", "Broken Driver"}).status, 0);
-    const std::string out = work_ + "/never.vdlx";
-    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--copies", "2"}}) {
-        std::vector<std::string> args = {"print", "Broken", root_ + "/demo/sample.txt", "-o", out};
-        args.insert(args.end(), options.begin(), options.end());
-        auto r = Vdlx(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(Contains(r.err, "the model description of printer \"Broken\" does not compile: "
-                                    "C:\\Windows\\system32\\spool\\drivers\\x64\\3\\BROKEN.VDM, line 3: "
-                                    "unknown keyword: *Frobnicate: 1"))
-            << r.err;
-        EXPECT_FALSE(fs::exists(out));
-        EXPECT_EQ(WorkLeft(), std::set<std::string>{});
+    const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    const size_t jobStart = demo.find("*CommandGroup: JobStart");
+    ASSERT_NE(jobStart, std::string::npos);
+    const size_t half = demo.size() / 2;
+    const size_t halfLine = demo.rfind("\n*", half) + 1;
+    const std::string halfStatement = demo.substr(halfLine, half - halfLine);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"Half", demo.substr(0, half),
+         "HALF.VDM, line " + std::to_string(std::count(demo.begin(), demo.begin() + long(halfLine), '\n') + 1) +
+             ": the description ends inside this statement (cut short?): " + halfStatement},
+        {"Headless", demo.substr(0, jobStart),
+         "HEADLESS.VDM, line " + std::to_string(std::count(demo.begin(), demo.begin() + long(jobStart), '\n')) +
+             ": the description ends here without the JobStart command group printing needs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = c.name;
+        std::transform(file.begin(), file.end(), file.begin(), ::toupper);
+        const std::string model = Write(file + ".VDM", c.text);
+        ASSERT_EQ(Vdlx({"driver", "install", "--name", std::string(c.name) + " Driver", "--model", model}).status, 0);
+        ASSERT_EQ(Vdlx({"printer", "add", c.name, "--driver", std::string(c.name) + " Driver"}).status, 0);
+        const std::string out = work_ + "/" + c.name + ".vdlx";
+        // With an option for the job's DEVMODE too, which a description that
+        // does not compile at all refuses before the device context is asked.
+        for (const char* copies : {"", "2"}) {
+            std::vector<std::string> args = {"print", c.name, root_ + "/demo/sample.txt", "-o", out};
+            if (*copies) args.insert(args.end(), {"--copies", copies});
+            auto r = Vdlx(args);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_TRUE(Contains(r.err, std::string(c.name) + "\": its model description does not compile: C:\\"))
+                << r.err;
+            EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+            EXPECT_FALSE(Contains(r.err, "(error ")) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_EQ(WorkLeft(), std::set<std::string>{});
+        }
     }
 }
 

@@ -178,17 +178,44 @@ TEST_F(PrinterVerbsTest, ShowTellsWhyAPrintersModelDoesNotCompile) {
     ASSERT_EQ(good.status, 0) << good.err;
     EXPECT_TRUE(Contains(good.out, "\\VDLXDEMO.VDM (version 7.60)\n")) << good.out;
 
-    std::string model = root_ + "/BROKEN.VDM";
-    {
-        std::ofstream(model, std::ios::binary) << "*FileVersion: 7.60\r\n*% fine so far\r\n*Frobnicate: 1\r\n";
+    // A description that does not compile, one cut short inside a statement, and
+    // one that ends cleanly but without the job header printing needs: show says
+    // why with the line, and fails.
+    const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    const size_t jobStart = demo.find("*CommandGroup: JobStart");
+    ASSERT_NE(jobStart, std::string::npos);
+    const std::string cutLine = "*CommandGroup: JobStart {\r\nType : StringType 1\r\n";
+    const std::string lastLine = std::to_string(std::count(demo.begin(), demo.begin() + jobStart, '\n'));
+    const std::string jobStartLine = std::to_string(std::stoi(lastLine) + 1);
+    const struct {
+        const char* file;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"BROKEN.VDM", "*FileVersion: 7.60\r\n*% fine so far\r\n*Frobnicate: 1\r\n",
+         "BROKEN.VDM, line 3: unknown keyword: *Frobnicate: 1\n"},
+        {"CUT.VDM", demo.substr(0, jobStart) + cutLine,
+         "CUT.VDM, line " + jobStartLine + ": the description ends inside this statement (cut short?): "
+         "*CommandGroup: JobStart {\n"},
+        {"NOHEADER.VDM", demo.substr(0, jobStart),
+         "NOHEADER.VDM, line " + lastLine + ": the description ends here without the JobStart command group "
+         "printing needs\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        const std::string model = root_ + "/" + c.file;
+        std::ofstream(model, std::ios::binary) << c.text;
+        ASSERT_EQ(Vdlx({"driver", "install", "--name", name + " Driver", "--model", model}).status, 0);
+        ASSERT_EQ(Vdlx({"printer", "add", name, "--driver", name + " Driver"}).status, 0);
+        auto shown = Vdlx({"printer", "show", name});
+        EXPECT_EQ(shown.status, 1) << shown.err;
+        EXPECT_TRUE(Contains(shown.out, "does not compile: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" + c.says))
+            << shown.out;
+        EXPECT_TRUE(Contains(shown.err, "the model description of printer \"" + name + "\" does not compile"))
+            << shown.err;
+        EXPECT_TRUE(Contains(shown.out, "printer data:")) << "the rest is shown all the same";
     }
-    ASSERT_EQ(Vdlx({"driver", "install", "--name", "Broken Driver", "--model", model}).status, 0);
-    ASSERT_EQ(Vdlx({"printer", "add", "Broken", "--driver", "Broken Driver"}).status, 0);
-    auto broken = Vdlx({"printer", "show", "Broken"});
-    ASSERT_EQ(broken.status, 0) << broken.err;
-    EXPECT_TRUE(Contains(broken.out, "does not compile: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\BROKEN.VDM, "
-                                     "line 3: unknown keyword: *Frobnicate: 1\n"))
-        << broken.out;
 }
 
 TEST_F(PrinterVerbsTest, DemoTwiceInstallsOnceAndShowsThePrinter) {

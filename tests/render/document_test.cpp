@@ -132,6 +132,28 @@ TEST_F(DocumentTest, AJobBinderJobsFirstPageCarriesOnlyTheJobHeaderAndName) {
     Close(d);
 }
 
+// Sent without a start, the job's first page is counted after its trailer: a
+// count taken before would make it the job-binder carrier page and drop it.
+TEST_F(DocumentTest, AJobBinderPageSentWithoutAStartIsWrittenThenCounted) {
+    Device d = Open();
+    d.pdev->jobBinder = 1;
+    ASSERT_TRUE(StartDoc(d));
+    const RECTL box{1, 2, 3, 4};
+    ASSERT_NE(GrRecRectangle(&d.pdev->stream, &box, nullptr, 1), nullptr);
+    ASSERT_TRUE(SendPage(d));
+    EXPECT_EQ(d.pdev->pageCounter, 1);
+    const std::vector<uint8_t>& bytes = Log().bytes;
+    EXPECT_EQ(FramedTypes(bytes, bytes.size()), (Types{245, 241})) << "records, page end and trailer";
+    ASSERT_GE(bytes.size(), 12u);
+    const size_t length = bytes[4] | bytes[5] << 8;
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(bytes[8], 0x10) << "the page's own record";
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(8 + length - 4), bytes.begin() + long(8 + length)),
+              (std::vector<uint8_t>{0x61, 0, 0, 0}));
+    ASSERT_TRUE(EndDoc(d));
+    Close(d);
+}
+
 TEST_F(DocumentTest, TheJobNameLineCarriesTheDocumentName) {
     struct Case {
         const char16_t* name;

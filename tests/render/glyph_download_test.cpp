@@ -122,6 +122,60 @@ TEST_F(GlyphDownload, TheDevicesOwnFacesAreSelectedByName) {
     EXPECT_EQ(Ops(page.records), (std::vector<uint8_t>{0x50}));
 }
 
+// When the glyphs of a run cannot be sent, the string goes as placed glyphs
+// that are not kept, anchored as every placed glyph is: at its position moved
+// back by the ascent.
+TEST_F(GlyphDownload, ARunFallingBackToPlacedGlyphsKeepsTheAscent) {
+    ddikit::SyntheticFontRequest shape;
+    shape.ascent = 7;
+    shape.uniq = 76;
+    auto font = ddikit::SyntheticFont(shape);
+    auto string = ddikit::MakeString(font.get(), u"AB", {5, 40}, true, 0, SO_HORIZONTAL);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
+    GrTextMetrics m{};
+    ASSERT_TRUE(GrComputeTextMetrics(font.get(), ifi, &m));
+    ASSERT_GT(m.ascent, 0);
+    const vdlxstream::Page page = ReadBack([&] {
+        FontSelectState state{};
+        ASSERT_TRUE(GrSelectDownloadFont(p(), string.get(), font.get(), ifi, m, &state));
+        // The run's first glyph finds no memory; the placed glyphs then do.
+        plattest::FailAllocationAfter(1);
+        EXPECT_TRUE(GrDownloadText(p(), font.get(), string.get(), m, &state));
+        plattest::FailAllocationAfter(0);
+    });
+    ASSERT_EQ(Ops(page.records), (std::vector<uint8_t>{0x56, 0x57, 0x57}));
+    for (size_t i = 2; i < 4; ++i) {
+        const Record& r = page.records[i];
+        EXPECT_EQ(r.y, 40 - m.ascent) << "glyph " << i - 2;
+    }
+    EXPECT_EQ(page.records[2].x, 5);
+}
+
+// Glyphs of a real face pack well (long runs of zero bytes): each record is
+// only as long as its packed bytes, never the raw size it was packed from.
+TEST_F(GlyphDownload, PackedGlyphsTravelInTheirPackedLength) {
+    for (LONG escapement : {0, 900}) {
+        SCOPED_TRACE(escapement);
+        auto font = ddikit::RealFont(u"DejaVu Sans", 60, escapement);
+        ASSERT_NE(font, nullptr);
+        const vdlxstream::Page page =
+            ReadBack([&] { EXPECT_TRUE(Send(font.get(), u"Il.", {40, 200}, escapement ? 0 : SO_HORIZONTAL)); });
+        size_t packed = 0, sent = 0, raw = 0;
+        for (const Record& r : page.records) {
+            if (r.op != 0x53 && r.op != 0x54 && r.op != 0x57) continue;
+            if (r.bitmap.empty()) continue;
+            const uint32_t head = r.op == 0x54 ? 28 : 64;
+            EXPECT_EQ(r.length, head + ((r.byteCount + 3) & ~3u)) << "glyph " << char(r.ch);
+            EXPECT_EQ(Bits(r).size(), (r.bitmapWidth + 7) / 8 * size_t(r.bitmapHeight));
+            packed += r.compression == 2;
+            sent += r.length - head;
+            raw += ((r.bitmapWidth + 7) / 8 * r.bitmapHeight + 3) & ~3u;
+        }
+        EXPECT_EQ(packed, 3u) << "every glyph packs";
+        EXPECT_LT(sent, raw) << "fewer bytes go on the wire than the glyphs hold";
+    }
+}
+
 TEST_F(GlyphDownload, AGlyphThatCouldNotBeSentIsNotTakenAsHeld) {
     ddikit::SyntheticFontRequest shape;
     shape.uniq = 75;

@@ -344,7 +344,8 @@ TEST_F(PdevTest, TheDevmodeCopyIsBoundByTheDevmodesOwnSizes) {
         {"this driver's DEVMODE", 220, 1016, 1236, 220, 1016},
         {"an older public part", 188, 1016, 1204, 188, 1016},
         {"no private part", 220, 0, 220, 220, 0},
-        {"a private part claiming more than the buffer", 220, 4000, 1236, 220, 0},
+        {"an oversized private part (another driver's) keeps this driver's size", 220, 4000, 4220, 220, 1016},
+        {"a private part claiming more than the buffer", 220, 4000, 1236, 220, 1016},
         {"a public part claiming more than the buffer", 6000, 0, 220, 220, 0},
     };
     for (const Case& c : cases) {
@@ -355,7 +356,11 @@ TEST_F(PdevTest, TheDevmodeCopyIsBoundByTheDevmodesOwnSizes) {
         // The public part of the driver's own DEVMODE, then its private part.
         const size_t publicBytes = std::min<size_t>(c.dmSize, 220);
         std::memcpy(dm, own.data(), std::min(publicBytes, c.buffer));
-        if (c.buffer > publicBytes) std::memcpy(dm + publicBytes, own.data() + 220, c.buffer - publicBytes);
+        if (c.buffer > publicBytes) {
+            const size_t privateBytes = std::min(c.buffer - publicBytes, own.size() - 220);
+            std::memcpy(dm + publicBytes, own.data() + 220, privateBytes);
+            std::memset(dm + publicBytes + privateBytes, 0xA5, c.buffer - publicBytes - privateBytes);
+        }
         reinterpret_cast<DEVMODEW*>(dm)->dmSize = c.dmSize;
         reinterpret_cast<DEVMODEW*>(dm)->dmDriverExtra = c.dmDriverExtra;
         Enabled e = Enable(reinterpret_cast<DEVMODEW*>(dm));
@@ -442,6 +447,38 @@ TEST_F(PdevTest, EnableFailsWithoutProcessAttachAndUndoesEveryStepOnShortage) {
     EXPECT_EQ(plattest::LiveHeapBlocks(), settled);
 }
 
+// A printer whose model description cannot serve printing gets no PDEV, and
+// the engine learns why from the last error: a description that does not
+// compile, or one without the JobStart group whose job header opens the stream.
+TEST_F(PdevTest, APrinterWhoseModelCannotPrintGetsNoPdevAndSaysWhy) {
+    const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    const size_t jobStart = demo.find("*CommandGroup: JobStart");
+    ASSERT_NE(jobStart, std::string::npos);
+    const struct {
+        const char* name;
+        std::string model;
+    } cases[] = {
+        {"cut inside a statement", demo.substr(0, demo.size() / 2)},
+        {"cut cleanly before its job header", demo.substr(0, jobStart)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(DriverFolder() + u"VDLXDEMO.VDM", c.model);
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        const long before = plattest::LiveHeapBlocks();
+        SetLastError(0);
+        EXPECT_EQ(Enable().pdev, nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        EXPECT_EQ(plattest::LiveHeapBlocks(), before);
+    }
+    WriteFile(DriverFolder() + u"VDLXDEMO.VDM", demo);
+    MdlFreeModelCache();
+    EXPECT_NE(Enable().pdev, nullptr) << GetLastError();
+}
+
 // A reset during a document hands the job to the new PDEV.
 TEST_F(PdevTest, AResetCarriesTheJobOverToTheNewPdev) {
     for (int16_t banded : {0, 1}) {
@@ -503,6 +540,51 @@ TEST_F(PdevTest, AResetCarriesTheJobOverToTheNewPdev) {
         EXPECT_EQ(consumer.bytes.size(), 12u + 12u);
         Disable(fresh);
     }
+}
+
+// The engine goes on using the colour transforms it made before a reset; the
+// old PDEV, which the engine disables next, must not take them with it.
+TEST_F(PdevTest, AResetHandsTheColourTransformsToTheNewPdev) {
+    std::vector<uint8_t> profile(200, 0);
+    profile[3] = 200;  // big-endian size
+    std::memcpy(&profile[36], "acsp", 4);
+    LOGCOLORSPACEW space{};
+    space.lcsSignature = LCS_SIGNATURE;
+    space.lcsSize = sizeof space;
+    space.lcsCSType = LCS_sRGB;
+    auto create = Fn<PFN_DrvIcmCreateColorTransform>(INDEX_DrvIcmCreateColorTransform);
+    auto remove = Fn<PFN_DrvIcmDeleteColorTransform>(INDEX_DrvIcmDeleteColorTransform);
+
+    Enabled o = Enable();
+    Enabled n = Enable();
+    ASSERT_TRUE(o.pdev && n.pdev);
+    HANDLE first = create(o.pdev, &space, nullptr, 0, profile.data(), ULONG(profile.size()), nullptr, 0, 0);
+    HANDLE second = create(o.pdev, &space, nullptr, 0, profile.data(), ULONG(profile.size()), nullptr, 0, 0);
+    ASSERT_TRUE(first && second);
+    o.pdev->flags |= kGrPdevDocStarted;
+    ASSERT_TRUE(Fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(o.pdev, n.pdev));
+    EXPECT_EQ(o.pdev->colourTransforms, nullptr);
+    const size_t deleted = ddikit::CallsNamed("DeleteColorTransform").size();
+    const size_t closed = ddikit::CallsNamed("CloseColorProfile").size();
+    Disable(o.pdev);
+    EXPECT_EQ(ddikit::CallsNamed("DeleteColorTransform").size(), deleted) << "the old PDEV deletes none of them";
+    EXPECT_TRUE(remove(n.pdev, first)) << "the new PDEV holds the first transform";
+    EXPECT_TRUE(remove(n.pdev, second)) << "and the second";
+    EXPECT_EQ(ddikit::CallsNamed("DeleteColorTransform").size(), deleted + 2);
+    EXPECT_EQ(ddikit::CallsNamed("CloseColorProfile").size(), closed + 2) << "each with its own profile";
+
+    // A shortage in the new PDEV's pool fails the reset and moves nothing.
+    Enabled a = Enable();
+    Enabled b = Enable();
+    ASSERT_TRUE(a.pdev && b.pdev);
+    HANDLE kept = create(a.pdev, &space, nullptr, 0, profile.data(), ULONG(profile.size()), nullptr, 0, 0);
+    ASSERT_NE(kept, nullptr);
+    a.pdev->flags |= kGrPdevDocStarted;
+    plattest::FailAllocationAfter(1);
+    EXPECT_FALSE(Fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(a.pdev, b.pdev));
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(b.pdev->colourTransforms, nullptr);
+    EXPECT_TRUE(remove(a.pdev, kept)) << "still the old PDEV's";
 }
 
 TEST_F(PdevTest, AResetWhoseFlushFailsAnswersFalse) {

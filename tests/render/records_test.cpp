@@ -252,6 +252,47 @@ TEST_F(StreamTest, CellsOutlinesGlyphsAndRunsReadBack) {
     EXPECT_EQ(GrRecGlyphData(s(), 0, 'A', 8, 5, bitmap, 0, 0, 0), nullptr);
 }
 
+// A glyph is prepared in a buffer of its raw size rounded up to 4; packed, it
+// travels in its packed length, and the record is only as long as those bytes.
+TEST_F(StreamTest, PackedGlyphRecordsCarryTheirPackedBytesOnly) {
+    std::vector<uint8_t> buffer(1024);
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = uint8_t(i * 7 + 1);
+    const RECTL box{1, 2, 3, 4};
+    struct Case {
+        uint32_t rounded, byteCount;
+        uint32_t glyphLength, dataLength;  // 0x53 and 0x57; 0x54
+    };
+    const Case cases[] = {
+        {24, 5, 72, 36},
+        {1024, 13, 80, 44},
+        {20, 20, 84, 48},
+        {12, 9, 76, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rounded) + " prepared, " + std::to_string(c.byteCount) + " sent");
+        const vdlxstream::Page page = ReadBack([&] {
+            ASSERT_NE(GrRecGlyph(s(), 1, &box, 8, 'K', 0, 0, 1, 2, (uint64_t{64} << 32) | 128, buffer.data(),
+                                 c.rounded, c.byteCount, 2),
+                      nullptr);
+            ASSERT_NE(GrRecGlyph(s(), 0, &box, 8, 'O', 0, 0, 1, 2, (uint64_t{64} << 32) | 128, buffer.data(),
+                                 c.rounded, c.byteCount, 2),
+                      nullptr);
+            ASSERT_NE(GrRecGlyphData(s(), 8, 'D', 128, 64, buffer.data(), c.rounded, c.byteCount, 2), nullptr);
+        });
+        ASSERT_EQ(page.records.size(), 5u);
+        for (size_t i = 1; i <= 3; ++i) {
+            const auto& r = page.records[i];
+            EXPECT_EQ(r.length, r.op == 0x54 ? c.dataLength : c.glyphLength) << std::hex << int(r.op);
+            EXPECT_EQ(r.byteCount, c.byteCount);
+            EXPECT_EQ(r.bitmap, Bytes(buffer.data(), c.byteCount));
+            const size_t head = r.op == 0x54 ? 28 : 64;
+            EXPECT_EQ(Bytes(r.bytes.data() + head + c.byteCount, r.length - head - c.byteCount),
+                      Vec(r.length - head - c.byteCount, 0))
+                << "padding is zero";
+        }
+    }
+}
+
 TEST_F(StreamTest, StateRecordsReadBack) {
     DrawColourState c{};
     c.firstColour = 0x0000FF;

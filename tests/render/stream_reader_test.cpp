@@ -172,6 +172,44 @@ Vec KeptGlyph(uint16_t ch, int32_t x, int32_t y) {
     return v;
 }
 
+// A glyph record carries exactly its bytes: a record that is longer (the
+// buffer the glyph was prepared in) or shorter than them is refused.
+TEST(StreamReader, GlyphRecordsAreExactlyAsLongAsTheirBytes) {
+    struct Case {
+        const char* name;
+        Vec record;
+        bool accepted;
+    };
+    auto glyph = [](uint8_t op, uint32_t length, uint32_t byteCount) {
+        Vec v = {op, 0, 8, 0};
+        Put32(v, length);
+        for (uint32_t c : {0u, 0u, 8u, 1u, 0u, 0u, 64u, 0u, 0u, 8u, 1u, byteCount, 0u}) Put32(v, c);
+        v.insert(v.end(), {'g', 0, 2, 0});
+        v.resize(length, 0);
+        return v;
+    };
+    auto data = [](uint32_t length, uint32_t byteCount) {
+        Vec v = {0x54, 0, 8, 0};
+        for (uint32_t x : {length, byteCount, 8u, 1u, 0u}) Put32(v, x);
+        v.insert(v.end(), {'g', 0, 2, 0});
+        v.resize(length, 0);
+        return v;
+    };
+    const Case cases[] = {
+        {"glyph data of its bytes", data(32, 3), true},
+        {"glyph data of its buffer", data(40, 3), false},
+        {"kept glyph of its bytes", glyph(0x53, 68, 4), true},
+        {"one-off glyph of its buffer", glyph(0x57, 72, 4), false},
+        {"one-off glyph shorter than its bytes", glyph(0x57, 68, 5), false},
+    };
+    for (const Case& c : cases) {
+        vdlxstream::Stream out;
+        vdlxstream::Error error;
+        EXPECT_EQ(vdlxstream::Decode(PageOf({Cat({kBegin, c.record, kEnd})}), &out, &error), c.accepted)
+            << c.name << ": " << error.message;
+    }
+}
+
 TEST(StreamReader, KeptGlyphsBelongToTheirDownloadedFont) {
     // Two fonts with a glyph 'a' each (one pixel and two pixels wide); selecting
     // the first again brings back its own 'a'; a device font selects none.

@@ -1,6 +1,8 @@
 // The demo model that the driver installs: every statement of it is used, it
 // exercises every keyword, and it holds the settings the rest of the driver needs.
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "tests/common/modeldata/mdl_test_util.h"
 
@@ -48,6 +50,105 @@ TEST(DemoModelTest, IsAnsiWithCrLfAndEveryStatementIsUsed) {
     MdlFreeCompileUnit(unit);
     MdlFreeStatement(st);
     MdlCloseReader(r);
+}
+
+// Line (from 1) of a byte offset of the demo model.
+DWORD LineAt(const std::string& demo, size_t at) {
+    return DWORD(std::count(demo.begin(), demo.begin() + long(at), '\n') + 1);
+}
+
+// Line (from 1) at which text first stands in the demo model.
+DWORD LineOfText(const std::string& demo, const std::string& text) {
+    const size_t at = demo.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? 0 : LineAt(demo, at);
+}
+
+// Offset just behind the line that holds text (its line end included).
+size_t AfterLineOf(const std::string& demo, const std::string& text) {
+    const size_t at = demo.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? 0 : demo.find('\n', at) + 1;
+}
+
+// Where the statement a cut falls in begins: the last line beginning with "*"
+// (not a comment) that starts before the cut.
+size_t StatementStartBefore(const std::string& demo, size_t cut) {
+    size_t line = demo.rfind("\n*", cut - 1);
+    while (line != std::string::npos && demo.compare(line + 1, 2, "*%") == 0) line = demo.rfind("\n*", line - 1);
+    return line == std::string::npos ? 0 : line + 1;
+}
+
+// A description cut anywhere (a failed copy, a full disk) no longer compiles
+// into a model that prints without its job header: it fails with the line of
+// the statement or setting block it ends in, and a description that ends cleanly
+// before its JobStart group compiles but cannot serve printing.
+TEST(DemoModelTest, ADescriptionCutAnywhereDoesNotCompile) {
+    const std::string demo = Demo();
+    ASSERT_FALSE(demo.empty());
+    const size_t jobStart = demo.find("*CommandGroup: JobStart");
+    ASSERT_NE(jobStart, std::string::npos);
+    struct Case {
+        const char* name;
+        size_t cut;
+        MdlCompileErrorCode code;
+        DWORD line;
+        std::string statement;
+    };
+    std::vector<Case> cases;
+    // Where the cuts that were seen fall: inside a statement.
+    for (size_t percent : {50, 77, 99}) {
+        const size_t cut = demo.size() * percent / 100;
+        const size_t lineStart = demo.rfind('\n', cut - 1) + 1;
+        ASSERT_TRUE(cut > lineStart && demo.compare(lineStart, 2, "*%") != 0) << percent << "% falls in no statement";
+        // The statement as far as the cut leaves its first line.
+        const size_t start = StatementStartBefore(demo, cut);
+        const std::string statement = demo.substr(start, std::min(demo.find('\r', start), cut) - start);
+        cases.push_back({"a cut at a share of the file", cut, MDL_COMPILE_UNFINISHED, LineAt(demo, start),
+                         statement});
+    }
+    cases.push_back({"a cut inside the JobStart group's braces", AfterLineOf(demo, "Type : StringType 7"),
+                     MDL_COMPILE_UNFINISHED, LineOfText(demo, "*CommandGroup: JobStart"),
+                     "*CommandGroup: JobStart {"});
+    cases.push_back({"a cut behind an option line of a setting block",
+                     AfterLineOf(demo, "*QDV_dmPaperSize IDS_PAPERSIZE_A5: \"A5\""), MDL_COMPILE_OPEN_BLOCK,
+                     LineOfText(demo, "*OpenUI *QDV_dmPaperSize: PickPage"), "*OpenUI *QDV_dmPaperSize: PickPage"});
+    cases.push_back({"a cut behind a lone asterisk", demo.find("*CloseUI") + 1, MDL_COMPILE_UNFINISHED,
+                     LineOfText(demo, "*CloseUI"), "*"});
+    const size_t lastEnd = demo.rfind("}\r\n") + 1;
+    cases.push_back({"the last statement without its line end", lastEnd, MDL_COMPILE_UNFINISHED,
+                     LineOfText(demo, "*CommandGroup: DocReset"), "*CommandGroup: DocReset { Type : StringType 1 }"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at byte " + std::to_string(c.cut) + ": " + c.statement);
+        const std::string cut = demo.substr(0, c.cut);
+        for (DWORD flags : {DWORD(0), DWORD(MDL_COMPILE_FOR_PRINTING)}) {
+            MdlCompileError err{};
+            ModelCompileUnit* unit = MdlCompileModelText(cut.data(), DWORD(cut.size()), u"cut.vdm", &err, flags);
+            EXPECT_EQ(unit, nullptr);
+            MdlFreeCompileUnit(unit);
+            EXPECT_EQ(err.code, c.code);
+            EXPECT_EQ(err.line, c.line);
+            EXPECT_EQ(std::string(err.statement), c.statement.substr(0, sizeof err.statement - 1));
+        }
+    }
+
+    // Ended cleanly between statements before the job header: the settings can
+    // use it, printing cannot; the line is the last one written.
+    const std::string clean = demo.substr(0, jobStart);
+    mdltest::UnitHolder settings(mdltest::CompileBytes(clean));
+    EXPECT_TRUE(settings);
+    MdlCompileError err{};
+    EXPECT_EQ(MdlCompileModelText(clean.data(), DWORD(clean.size()), u"cut.vdm", &err, MDL_COMPILE_FOR_PRINTING),
+              nullptr);
+    EXPECT_EQ(err.code, MDL_COMPILE_NO_JOB_HEADER);
+    EXPECT_EQ(err.line, LineOfText(demo, "*CommandGroup: JobStart") - 1);
+    EXPECT_STREQ(err.statement, "");
+
+    // The whole description serves printing.
+    mdltest::UnitHolder whole(
+        MdlCompileModelText(demo.data(), DWORD(demo.size()), u"demo.vdm", &err, MDL_COMPILE_FOR_PRINTING));
+    EXPECT_TRUE(whole) << err.code << " line " << err.line;
+    EXPECT_TRUE(MdlHasPrintGroups(whole ? whole->header : nullptr));
 }
 
 class DemoTest : public ::testing::Test {

@@ -330,15 +330,35 @@ TEST(StatementTest, DefaultNotInTheBlockGivesPositionZero) {
     EXPECT_EQ(NodeOf(u.unit, "QDV_qdmMediaType")->defaultValue, 0);
 }
 
-TEST(StatementTest, BlockLeftOpenKeepsItsDefaultAsAnOptionValue) {
-    UnitHolder u(mdltest::Compile(
-        "*OpenUI *QDV_qdmMediaType: PickOne\n"
-        "*QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"\"\n"
-        "*QDV_qdmMediaType IDS_MEDIATYPE_THICK: \"\"\n"
-        "*DefaultQDV_qdmMediaType: IDS_MEDIATYPE_THICK\n"));
-    ASSERT_TRUE(u);
-    EXPECT_EQ(WORD(NodeOf(u.unit, "QDV_qdmMediaType")->defaultValue), Code("IDS_MEDIATYPE_THICK"));
-    EXPECT_NE(u->blockName, nullptr);
+// A description that ends inside a setting block was cut short: it does not
+// compile, and the error names the block's OpenUI.
+TEST(StatementTest, ABlockLeftOpenAtTheEndFailsWithTheLineOfItsOpenUI) {
+    const struct {
+        const char* text;
+        DWORD line;
+        const char* statement;
+    } cases[] = {
+        {"*OpenUI *QDV_qdmMediaType: PickOne\n"
+         "*QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"\"\n"
+         "*DefaultQDV_qdmMediaType: IDS_MEDIATYPE_PLAIN\n",
+         1, "*OpenUI *QDV_qdmMediaType: PickOne"},
+        {"*OpenUI *QDV_qdmMediaType: PickOne\n"
+         "*QDV_qdmMediaType IDS_MEDIATYPE_PLAIN: \"\"\n"
+         "*CloseUI\n"
+         "*% a variant, never closed\n"
+         "*OpenUI *QDV_qdmMediaType 1: PickOne\n"
+         "*OpenUI *QDV_dmCopies: Numeric\n",
+         5, "*OpenUI *QDV_qdmMediaType 1: PickOne"},
+    };
+    for (const auto& c : cases) {
+        MdlCompileError err{};
+        EXPECT_EQ(mdltest::Compile(c.text, &err), nullptr) << c.text;
+        EXPECT_EQ(err.code, MDL_COMPILE_OPEN_BLOCK) << c.text;
+        EXPECT_EQ(err.line, c.line) << c.text;
+        EXPECT_STREQ(err.statement, c.statement);
+    }
+    UnitHolder closed(mdltest::Compile("*OpenUI *QDV_qdmMediaType: PickOne\n*CloseUI\n"));
+    EXPECT_TRUE(closed);
 }
 
 TEST(StatementTest, CommandGroupBraceAgainstTheSectionNameIsConsumed) {

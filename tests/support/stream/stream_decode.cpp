@@ -239,7 +239,8 @@ bool DecodeFields(Record& r, Error* error) {
         r.compression = p[62];
         if (offset != 64 && offset != 0) return Fail(error, at, "glyph bitmap offset %u", offset);
         if (offset == 0 && n != 64) return Fail(error, at, "glyph without bitmap has length %u", n);
-        if (offset == 64 && (n == 64 || r.byteCount > n - 64))
+        // A record is exactly as long as the bytes it carries, rounded to 4.
+        if (offset == 64 && (r.byteCount == 0 || n != 64 + Round4(r.byteCount)))
             return Fail(error, at, "glyph bitmap of %u bytes in a record of %u", r.byteCount, n);
         if (offset) r.bitmap.assign(p + 64, p + 64 + r.byteCount);
         return true;
@@ -250,7 +251,7 @@ bool DecodeFields(Record& r, Error* error) {
         r.bitmapHeight = U32(p + 16);
         r.ch = U16(p + 24);
         r.compression = p[26];
-        if (r.byteCount == 0 || r.byteCount > n - 28)
+        if (r.byteCount == 0 || n != 28 + Round4(r.byteCount))
             return Fail(error, at, "glyph data of %u bytes in a record of %u", r.byteCount, n);
         r.bitmap.assign(p + 28, p + 28 + r.byteCount);
         return true;

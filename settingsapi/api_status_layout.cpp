@@ -1,0 +1,450 @@
+// The layout and finishing functions of the driver API that an outside program
+// switches on and off: scaling (11), cover sheet (12), mark sheet (13), N-up (14),
+// duplex (15), image shift margin (18), sort (19), staple (20) and punch (21). A
+// function is on while its switch item is; the record's switch field (offset 28) asks
+// for it on or off. Lengths in the records are tenths of a millimetre.
+#include "settingsapi/api_status_internal.h"
+
+#include "common/settings/dm_paper_items.h"
+
+namespace {
+
+using namespace apistatus;
+
+enum : WORD {
+    kSelectScale = 55,
+    kSelectNup = 56,
+    kSelectDuplex = 58,
+    kSelectSort = 61,
+    kSelectPunch = 62,
+    kSelectStaple = 63,
+    kSelectMark = 64,
+    kSelectCover = 65,
+    kSelectMargin = 67,
+    kScaleType = 87,
+    kScaleCentering = 88,
+    kScaleH = 89,
+    kScaleV = 90,
+    kNupKind = 91,
+    kNupType = 92,
+    kNupLine = 93,
+    kDuplexType = 94,
+    kShiftDir = 95,
+    kShiftX = 96,
+    kShiftY = 97,
+    kMarginOdd = 98,
+    kMarginEven = 99,
+    kSortType = 119,
+    kPunchType = 120,
+    kStapleType = 121,
+    kMarkPaperType = 122,
+    kMarkTray = 123,
+    kCoverType = 124,
+    kCoverTray = 125,
+    kSeparationSheet = 388,
+    kSeparationCycle = 411,
+};
+
+constexpr long kCapsSeparation = 76;
+constexpr long kCapsLockedDuplexTypes = 104;
+constexpr WORD kLockFeature = 2;
+constexpr int kValidityHidden = 5;
+constexpr DWORD kFirstPosterType = 32769;
+
+// The lowest level of each record version.
+constexpr LONG kScaleLevels[] = {1, 14};
+constexpr LONG kNupLevels[] = {1, 10};
+constexpr LONG kSortLevels[] = {1, 10};
+
+DWORD SwitchField(const void* record) { return U32(record, kSwitchOffset); }
+
+// The switch-off path: a record whose switch field is 0 switches the function off
+// without a look at its other fields.
+bool SwitchedOff(SettingsContext* ctx, const void* record, WORD switchItem) {
+    if (SwitchField(record) != 0) return false;
+    Put(ctx, switchItem, 0);
+    return true;
+}
+
+void SyncDuplex(SettingsContext* ctx) { DmSetDuplexFromItems(DmGetContextDevmode(ctx), ctx); }
+
+// The verify steps that the own verify handlers share: -1 without switch item, 1 for
+// a switch field of 0, -1 while the switch item is off, else 0 (go on comparing).
+LONG SwitchedVerify(SettingsContext* ctx, DWORD id, const void* record) {
+    const WORD switchItem = ApiFindSwitchItem(long(id), nullptr);
+    if (!switchItem) return -1;
+    if (SwitchField(record) == 0) return 1;
+    return Item(ctx, switchItem) == 0 ? -1 : 0;
+}
+
+bool SeparationSupported(SettingsContext* ctx) { return CapsAnswers(ctx, kCapsSeparation); }
+
+// ---- Scale (11) ----
+
+bool TakesPercentages(DWORD type) { return type == 1 || type == 3; }
+
+LONG SetScale(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD version = RecordVersion(U32(record, 0), 2);
+    if (!LevelOffers(kScaleLevels, version)) return -1;
+    if (SwitchedOff(ctx, record, kSelectScale)) return 1;
+    const DWORD type = U32(record, 4), h = U32(record, 8), v = U32(record, 12), centering = U32(record, 16);
+    if (!Allowed(ctx, kScaleType, type)) return -1;
+    if (TakesPercentages(type)) {
+        if (!Allowed(ctx, kScaleH, h)) return -1;
+        if (type == 3 && !Allowed(ctx, kScaleV, v)) return -1;
+        if (version == 2 && !Allowed(ctx, kScaleCentering, centering)) return -1;
+    }
+    Put(ctx, kScaleType, type);
+    if (TakesPercentages(type)) {
+        Put(ctx, kScaleH, h);  // type 1 copies it into the vertical percentage
+        if (type == 3) Put(ctx, kScaleV, v);
+        if (version == 2) Put(ctx, kScaleCentering, centering);
+    }
+    Put(ctx, kSelectScale, SwitchField(record));
+    // Type 2 fits the page: the percentages follow from the paper sizes.
+    if (type == 2) ApiRunPaperOrCommand(ctx, 1);
+    return 1;
+}
+
+LONG VerifyScale(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    if (LONG early = SwitchedVerify(ctx, id, record)) return early;
+    const DWORD type = U32(record, 4);
+    if (type != Item(ctx, kScaleType)) return -1;
+    if (!TakesPercentages(type)) return 1;
+    if (U32(record, 8) != Item(ctx, kScaleH)) return -1;
+    if (type == 3 && U32(record, 12) != Item(ctx, kScaleV)) return -1;
+    if (RecordVersion(U32(record, 0), 2) == 1) return 1;
+    return U32(record, 16) == Item(ctx, kScaleCentering) ? 1 : -1;
+}
+
+LONG GetScale(SettingsContext* ctx, DWORD, void* record, DWORD version) {
+    if (!record) return kRecordSize;
+    if (Item(ctx, kScaleType) == 2) ApiRunPaperOrCommand(ctx, 1);
+    PutU32(record, 4, DWORD(Item(ctx, kScaleType)));
+    PutU32(record, 8, DWORD(Item(ctx, kScaleH)));
+    PutU32(record, 12, DWORD(Item(ctx, kScaleV)));
+    if (RecordVersion(version, 2) == 2) PutU32(record, 16, DWORD(Item(ctx, kScaleCentering)));
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectScale)));
+    return kRecordSize;
+}
+
+// ---- Cover sheet (12) and mark sheet (13) ----
+
+bool IsBookletDuplex(uint64_t type) { return type >= 17 && type <= 19; }
+
+// The option of the item that stores the value exists and is neither disabled nor hidden.
+bool OptionUsable(SettingsContext* ctx, WORD item, DWORD value) {
+    const LONG option = ApiFindOptionByCode(ctx, item, LONG(value));
+    return option > 0 && ApiIsOptionUsable(ctx, item, SHORT(option), 3);
+}
+
+LONG SetCover(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    if (SwitchedOff(ctx, record, kSelectCover)) return 1;
+    const DWORD type = U32(record, 4), tray = U32(record, 8);
+    if (!Allowed(ctx, kCoverType, type) || !Allowed(ctx, kCoverTray, tray)) return -1;
+    // The tray stands for the questions about the type; the copy puts it back.
+    void* copy = ApiSaveDevmodeCopy(ctx);
+    Put(ctx, kCoverTray, tray);
+    bool usable = true;
+    if (type == 3 && DmGetValueValidityByNode(StgFindItem(ctx, kCoverType), kCoverType, LONG(type), ctx) ==
+                         kValidityHidden)
+        usable = false;
+    if (usable && Item(ctx, kSelectDuplex) != 0 && IsBookletDuplex(Item(ctx, kDuplexType)))
+        usable = OptionUsable(ctx, kCoverType, type);
+    ApiRestoreDevmodeCopy(ctx, copy, TRUE);
+    if (!usable) return -1;
+    Put(ctx, kCoverType, type);
+    Put(ctx, kCoverTray, tray);
+    Put(ctx, kSelectCover, SwitchField(record));
+    return 1;
+}
+
+LONG SetMarkSheet(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    if (SwitchedOff(ctx, record, kSelectMark)) return 1;
+    const DWORD type = U32(record, 4), tray = U32(record, 8);
+    if (!Allowed(ctx, kMarkPaperType, type) || !Allowed(ctx, kMarkTray, tray)) return -1;
+    if (!OptionUsable(ctx, kMarkPaperType, type)) return -1;
+    Put(ctx, kMarkPaperType, type);
+    Put(ctx, kMarkTray, tray);
+    Put(ctx, kSelectMark, SwitchField(record));
+    return 1;
+}
+
+// The type and tray items of statuses 12 and 13.
+void SheetItems(DWORD id, WORD* type, WORD* tray, WORD* on) {
+    const bool cover = id == 12;
+    *type = cover ? kCoverType : kMarkPaperType;
+    *tray = cover ? kCoverTray : kMarkTray;
+    *on = cover ? kSelectCover : kSelectMark;
+}
+
+LONG VerifySheet(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    if (LONG early = SwitchedVerify(ctx, id, record)) return early;
+    WORD type, tray, on;
+    SheetItems(id, &type, &tray, &on);
+    return U32(record, 4) == Item(ctx, type) && U32(record, 8) == Item(ctx, tray) ? 1 : -1;
+}
+
+LONG GetSheet(SettingsContext* ctx, DWORD id, void* record, DWORD) {
+    if (!record) return kRecordSize;
+    WORD type, tray, on;
+    SheetItems(id, &type, &tray, &on);
+    PutU32(record, 4, DWORD(Item(ctx, type)));
+    PutU32(record, 8, DWORD(Item(ctx, tray)));
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, on)));
+    return kRecordSize;
+}
+
+// ---- N-up (14) ----
+
+// The N-up kind of a type, 0 for a type outside the table; the booklet and two-up
+// kinds need level 15 (minLevel).
+DWORD NupKind(DWORD type, LONG* minLevel) {
+    *minLevel = 1;
+    switch (type) {
+    case 1: case 2: case 3: return 1;
+    case 33: case 34: case 37: case 38: return 2;
+    case 65: case 66: case 69: case 70: return 3;
+    case 97: case 98: case 101: case 102: return 4;
+    case 129: case 130: *minLevel = 15; return 11;
+    case 161: case 162: case 163: *minLevel = 15; return 10;
+    case 32769: case 32770: case 32771: case 32772: return 9;
+    default: return 0;
+    }
+}
+
+// Poster types carry no N-up line.
+bool TakesLine(DWORD version, DWORD type) { return version == 2 && type < kFirstPosterType; }
+
+LONG SetNup(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD version = RecordVersion(U32(record, 0), 2);
+    if (!LevelOffers(kNupLevels, version)) return -1;
+    const DWORD type = U32(record, 4), line = U32(record, 8);
+    // A locked N-up kind cannot be switched off by a type of 0, not even with the switch.
+    if (StgIsFeatureOn(ctx, kLockFeature, 0) && CndIsNupKindLocked(ctx) && type == 0) return -1;
+    if (SwitchedOff(ctx, record, kSelectNup)) return 1;
+    if (!Allowed(ctx, kNupType, type)) return -1;
+    const uint64_t kindBefore = Item(ctx, kNupKind);
+    LONG minLevel = 1;
+    if (const DWORD kind = NupKind(type, &minLevel)) {
+        if (ApiGetActiveLevel() < minLevel || !Allowed(ctx, kNupKind, kind)) return -1;
+        Put(ctx, kNupKind, kind);
+    }
+    if (!ApiTryFunctionValue(ctx, 14, kSelectNup, kNupType, type) ||
+        (TakesLine(version, type) && !Allowed(ctx, kNupLine, line))) {
+        Put(ctx, kNupKind, kindBefore);
+        return -1;
+    }
+    Put(ctx, kNupType, type);
+    if (TakesLine(version, type)) Put(ctx, kNupLine, line);
+    Put(ctx, kSelectNup, SwitchField(record));
+    return 1;
+}
+
+LONG VerifyNup(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    if (LONG early = SwitchedVerify(ctx, id, record)) return early;
+    if (!TakesLine(RecordVersion(U32(record, 0), 2), U32(record, 4))) return 1;
+    return U32(record, 8) == Item(ctx, kNupLine) ? 1 : -1;
+}
+
+LONG GetVersioned(SettingsContext* ctx, const LONG (&levels)[2], DWORD version) {
+    if (!LevelOffers(levels, version)) {
+        ApiSetLastError(ctx, API_ERROR_VERSION);
+        return -1;
+    }
+    return kRecordSize;
+}
+
+LONG GetNup(SettingsContext* ctx, DWORD, void* record, DWORD version) {
+    const LONG size = GetVersioned(ctx, kNupLevels, version);
+    if (size == -1 || !record) return size;
+    PutU32(record, 4, DWORD(Item(ctx, kNupType)));
+    if (RecordVersion(version, 2) == 2) PutU32(record, 8, DWORD(Item(ctx, kNupLine)));
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectNup)));
+    return size;
+}
+
+// ---- Duplex (15) and image shift margin (18) ----
+
+// While the administrator locks duplex only the types of capability 104 are taken.
+LONG LockedDuplexRefuses(SettingsContext* ctx, DWORD type) {
+    if (!StgIsFeatureOn(ctx, kLockFeature, 0) || !CndIsDuplexLocked(ctx)) return 0;
+    CapsList offered(ctx, kCapsLockedDuplexTypes);
+    if (offered.failed()) {
+        ApiSetLastError(ctx, API_ERROR_GENERAL);
+        return -1;
+    }
+    return offered.Holds(LONG(type)) ? 0 : -1;
+}
+
+LONG SetDuplex(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD type = U32(record, 4);
+    if (LockedDuplexRefuses(ctx, type)) return -1;
+    if (SwitchedOff(ctx, record, kSelectDuplex)) {
+        SyncDuplex(ctx);
+        return 1;
+    }
+    if (!Allowed(ctx, kDuplexType, type) || !ApiTryFunctionValue(ctx, 15, kSelectDuplex, kDuplexType, type))
+        return -1;
+    const bool margins = ApiIsMarginDuplexType(type);
+    const DWORD odd = TenthMmToDots(U32(record, 8)), even = TenthMmToDots(U32(record, 12));
+    if (margins && (!Allowed(ctx, kMarginOdd, odd) || !Allowed(ctx, kMarginEven, even))) return -1;
+    Put(ctx, kDuplexType, type);
+    Put(ctx, kSelectDuplex, SwitchField(record));
+    SyncDuplex(ctx);
+    if (margins) {
+        Put(ctx, kSelectMargin, 1);
+        Put(ctx, kMarginOdd, odd);
+        Put(ctx, kMarginEven, even);
+    }
+    return 1;
+}
+
+// Two lengths of the margin function in tenths of a millimetre, 0 and 0 while it is off.
+void PutMarginPair(SettingsContext* ctx, void* record, WORD first, WORD second) {
+    const bool on = Item(ctx, kSelectMargin) != 0;
+    PutU32(record, 8, on ? DotsToTenthMm(Item(ctx, first)) : 0);
+    PutU32(record, 12, on ? DotsToTenthMm(Item(ctx, second)) : 0);
+}
+
+LONG GetDuplex(SettingsContext* ctx, DWORD, void* record, DWORD) {
+    if (!record) return kRecordSize;
+    PutU32(record, 4, DWORD(Item(ctx, kDuplexType)));
+    PutMarginPair(ctx, record, kMarginOdd, kMarginEven);
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectDuplex)));
+    return kRecordSize;
+}
+
+// The margin is switched on by every accepted record and never off here.
+LONG SetMargin(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD direction = U32(record, 4);
+    const DWORD x = TenthMmToDots(U32(record, 8)), y = TenthMmToDots(U32(record, 12));
+    if (!Allowed(ctx, kShiftDir, direction) || !Allowed(ctx, kShiftX, x) || !Allowed(ctx, kShiftY, y)) return -1;
+    Put(ctx, kShiftDir, direction);
+    Put(ctx, kShiftX, x);
+    Put(ctx, kShiftY, y);
+    Put(ctx, kSelectMargin, 1);
+    return 1;
+}
+
+LONG GetMargin(SettingsContext* ctx, DWORD, void* record, DWORD) {
+    if (!record) return kRecordSize;
+    PutU32(record, 4, DWORD(Item(ctx, kShiftDir)));
+    PutMarginPair(ctx, record, kShiftX, kShiftY);
+    return kRecordSize;
+}
+
+// ---- Sort (19) ----
+
+LONG SetSort(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
+    const DWORD version = RecordVersion(U32(record, 0), 2);
+    if (!LevelOffers(kSortLevels, version)) return -1;
+    if (SwitchedOff(ctx, record, kSelectSort)) return 1;
+    const DWORD type = U32(record, 4), sheet = U32(record, 8), cycle = U32(record, 12);
+    if (!Allowed(ctx, kSortType, type)) return -1;
+    const bool separation = version == 2 && SeparationSupported(ctx);
+    if (separation) {
+        if (!Allowed(ctx, kSeparationSheet, sheet)) return -1;
+        if (sheet == 1 && !Allowed(ctx, kSeparationCycle, cycle)) return -1;
+    }
+    Put(ctx, kSortType, type);
+    if (separation) {
+        Put(ctx, kSeparationSheet, sheet);
+        if (sheet == 1) Put(ctx, kSeparationCycle, cycle);
+    }
+    Put(ctx, kSelectSort, SwitchField(record));
+    return 1;
+}
+
+// The sort type is not compared: the model's rules may change it with the output bin.
+LONG VerifySort(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    if (LONG early = SwitchedVerify(ctx, id, record)) return early;
+    if (RecordVersion(U32(record, 0), 2) == 1 || !SeparationSupported(ctx)) return 1;
+    return U32(record, 8) == Item(ctx, kSeparationSheet) ? 1 : -1;
+}
+
+LONG GetSort(SettingsContext* ctx, DWORD, void* record, DWORD version) {
+    const LONG size = GetVersioned(ctx, kSortLevels, version);
+    if (size == -1 || !record) return size;
+    PutU32(record, 4, DWORD(Item(ctx, kSortType)));
+    if (RecordVersion(version, 2) == 2) {
+        const bool separation = SeparationSupported(ctx);
+        PutU32(record, 8, separation ? DWORD(Item(ctx, kSeparationSheet)) : 0);
+        PutU32(record, 12, separation ? DWORD(Item(ctx, kSeparationCycle)) : 0);
+    }
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectSort)));
+    return size;
+}
+
+// ---- Staple (20) and punch (21) ----
+
+void FinisherItems(DWORD id, WORD* type, WORD* on) {
+    *type = id == 20 ? kStapleType : kPunchType;
+    *on = id == 20 ? kSelectStaple : kSelectPunch;
+}
+
+LONG SetFinisher(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    WORD typeItem, on;
+    FinisherItems(id, &typeItem, &on);
+    if (SwitchedOff(ctx, record, on)) return 1;
+    const DWORD type = U32(record, 4);
+    if (!Allowed(ctx, typeItem, type) || !ApiTryFunctionValue(ctx, long(id), on, typeItem, type)) return -1;
+    Put(ctx, typeItem, type);
+    Put(ctx, on, SwitchField(record));
+    return 1;
+}
+
+LONG GetFinisher(SettingsContext* ctx, DWORD id, void* record, DWORD) {
+    WORD type, on;
+    FinisherItems(id, &type, &on);
+    return PutSwitched(record, Item(ctx, type), Item(ctx, on));
+}
+
+constexpr StatusHandlerRow kHandlers[] = {
+    {11, SetScale, VerifyScale, GetScale},
+    {12, SetCover, VerifySheet, GetSheet},
+    {13, SetMarkSheet, VerifySheet, GetSheet},
+    {14, SetNup, VerifyNup, GetNup},
+    {15, SetDuplex, ApiVerifySwitchState, GetDuplex},
+    {18, SetMargin, ApiVerifySwitchState, GetMargin},
+    {19, SetSort, VerifySort, GetSort},
+    {20, SetFinisher, ApiVerifySwitchState, GetFinisher},
+    {21, SetFinisher, ApiVerifySwitchState, GetFinisher},
+};
+
+}  // namespace
+
+const StatusHandlerRow* ApiLayoutStatusHandlers(int* count) {
+    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
+    return kHandlers;
+}
+
+BOOL ApiTryFunctionValue(SettingsContext* ctx, long id, WORD switchItem, WORD valueItem, DWORD value) {
+    if (!ctx || !ctx->buffer) return FALSE;
+    if (Item(ctx, switchItem) != 0) return TRUE;
+    // The trial runs the model's rules, which may touch any setting of the DEVMODE and
+    // of the extended block: both are put back whatever the answer.
+    void* devmode = ApiSaveDevmodeCopy(ctx);
+    void* extended = devmode ? ApiSaveExtendedCopy(ctx) : nullptr;
+    if (!extended) {
+        ApiRestoreDevmodeCopy(ctx, devmode, FALSE);
+        ApiSetLastError(ctx, API_ERROR_GENERAL);
+        return FALSE;
+    }
+    Put(ctx, switchItem, 1);
+    Put(ctx, valueItem, value);
+    if (id == 15) SyncDuplex(ctx);
+    ApiRunItemActions(ctx, switchItem);
+    SyncDuplex(ctx);
+    ApiReapplyDevmode(ctx, nullptr);
+    const bool survives = Item(ctx, switchItem) != 0 && Allowed(ctx, valueItem, value);
+    ApiRestoreDevmodeCopy(ctx, devmode, TRUE);
+    ApiRestoreExtendedCopy(ctx, extended, TRUE);
+    return survives ? TRUE : FALSE;
+}
+
+LONG ApiVerifySwitchState(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
+    const WORD switchItem = ApiFindSwitchItem(long(id), nullptr);
+    if (!switchItem || !record) return -1;
+    return SwitchField(record) == 0 || Item(ctx, switchItem) != 0 ? 1 : -1;
+}
