@@ -385,11 +385,9 @@ TEST_F(PrintVerbTest, ApplicationOptionsSetTheJobsDevmode) {
         EXPECT_EQ(r.status, 0) << r.err;
         return Read(out).jobText.at(0);
     };
-    // The copies line, whatever the model calls it: "@PJL SET ...=N".
+    // The demo model's copies line.
     auto copies = [](const std::string& text, int n) {
-        for (const char* name : {"QTY", "COPIES"})
-            if (Contains(text, "@PJL SET " + std::string(name) + "=" + std::to_string(n) + "\r\n")) return true;
-        return false;
+        return Contains(text, "@PJL SET COPIES = " + std::to_string(n) + "\r\n");
     };
     const std::string plain = header({});
     const std::string chosen = header({"--copies", "3", "--paper", "a5", "--orientation", "landscape", "--duplex", "long"});
