@@ -503,8 +503,8 @@ def gen_api_tables(d, out):
     if [num(r, 'level', 0, 16) for r in limits] != list(range(17)):
         raise TableError('api_level_limits.tsv: levels 0-16 in order')
     for r in limits:
-        out.append('    {%d, %d, %d, %d},\n' % tuple(num(r, c, 0, 0xffff) for c in ('status1', 'status2', 'caps1',
-                                                                                    'caps2')))
+        out.append('    {{%d, %d}, {%d, %d}},\n' % tuple(num(r, c, 0, 0xffff) for c in ('status1', 'status2', 'caps1',
+                                                                                        'caps2')))
     out.append('};\n\nconst ApiIdMaskRow kApiMasks[] = {\n')
     for r in masks:
         if r['kind'] not in ('caps', 'status'):

@@ -12,11 +12,9 @@ namespace {
 constexpr WORD kDmPaperSize = 8;
 constexpr WORD kUiModeChange = 36;
 constexpr WORD kSelectMargin = 67;
-constexpr WORD kResolutionBoth = 152;
 constexpr WORD kUseUserMacro = 176;
 constexpr WORD kPrintMacro = 177;
 constexpr WORD kBalanceMacro = 178;
-constexpr WORD kUserPrintMacro = 179;
 constexpr uint64_t kQualityClasses = 0x30;  // state bits 4-5 of a descriptor
 constexpr int kQualitySlot = 128;
 
