@@ -306,8 +306,9 @@ LONG ApiGetCaps(SettingsContext* ctx, DWORD id, void* buffer);
 
 #define API_CAPS_BUILD_BLOCK 0x80000001u
 #define API_CAPS_FREE_BLOCK 0x80000002u
-// The bulk capability block: the block's answer for a build, 1 for a free (also of a
-// null block). The free needs no open handle.
+// The bulk capability block: a build answers the block's address (below 2 GB), or 0
+// with error 100; a free answers 1, also for a null block or one this module did not
+// build (nothing is freed then). The free needs no open handle.
 LONG ApiCapsBuildBlock(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsFreeBlock(SettingsContext* ctx, DWORD id, void* block);
 #define API_CAPS_EXTRA_ID 0x30000
