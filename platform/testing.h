@@ -39,6 +39,8 @@ PLATTEST void FailAllocationAfter(int n, bool sticky = false);
 
 // Number of live global and local heap blocks (leak checks in tests).
 PLATTEST long LiveHeapBlocks();
+// Number of regions reserved with VirtualAlloc and not yet released.
+PLATTEST long LiveVirtualRegions();
 
 // Sets a file's last-write time (FILETIME units) through the Windows path.
 PLATTEST bool SetFileWriteTime(const std::u16string& winPath, ULONGLONG filetime);

@@ -299,10 +299,16 @@ LONG ApiQueryCapability(SettingsContext* ctx, long id, void* buffer);
 BYTE* ApiLocateQualityItem(SettingsContext* ctx, const BYTE* image, const ItemDescriptor* item);
 uint64_t ApiReadQualityItem(SettingsContext* ctx, const BYTE* image, const ItemDescriptor* item);
 
+// The answer VDLXDrvGetCaps gives an open handle for any id but the bulk block's: the
+// supported status set for id 0, 0 for an id outside the supported capability set,
+// else the dispatcher's answer.
+LONG ApiGetCaps(SettingsContext* ctx, DWORD id, void* buffer);
+
 #define API_CAPS_BUILD_BLOCK 0x80000001u
 #define API_CAPS_FREE_BLOCK 0x80000002u
-// The bulk capability block: the block's answer for a build, 1 for a free (also of a
-// null block). The free needs no open handle.
+// The bulk capability block: a build answers the block's address (below 2 GB), or 0
+// with error 100; a free answers 1, also for a null block or one this module did not
+// build (nothing is freed then). The free needs no open handle.
 LONG ApiCapsBuildBlock(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsFreeBlock(SettingsContext* ctx, DWORD id, void* block);
 #define API_CAPS_EXTRA_ID 0x30000
@@ -327,6 +333,14 @@ const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
 // The remaining finishing, margin and output statuses (ids 45, 48, 49, 51, 58, 62, 63,
 // 68-74, 79 and 268).
 const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
+// The output direction, orderly output, white paper, emulation, print area, paper
+// rotation and resolution (ids 22-25, 27, 28, 34).
+const StatusHandlerRow* ApiPrintoutStatusHandlers(int* count);
+// The colour planes, adjustment mode and object, colour mode, colour adjustments, eco
+// colour and colour matching (ids 35, 38-43, 46, 257, 263, 265-267, 269).
+const StatusHandlerRow* ApiColourStatusHandlers(int* count);
+// The quality macros and toner saving (ids 262, 264).
+const StatusHandlerRow* ApiQualityStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the

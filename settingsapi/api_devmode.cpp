@@ -208,3 +208,9 @@ LONG ApiQueryCapability(SettingsContext* ctx, long id, void* buffer) {
     if (answer != -1) ApiSetLastError(ctx, DWORD(before));
     return answer;
 }
+
+LONG ApiGetCaps(SettingsContext* ctx, DWORD id, void* buffer) {
+    if (id == 0) return LONG(ApiGetSupportedStatusSet(static_cast<BYTE*>(buffer)));
+    if (!ApiIsSupported(0, long(id))) return 0;
+    return ApiQueryCapability(ctx, long(id), buffer);
+}

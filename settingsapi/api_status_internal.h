@@ -116,4 +116,11 @@ private:
     bool failed_ = false;
 };
 
+// Handlers of a status whose record carries one value of the status's main item at
+// offset 4: the set refuses a value the model does not allow for the item; the verify
+// compares the item with it; the get reads the item.
+LONG SetMainValue(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+LONG VerifyMainValue(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+LONG GetMainValue(SettingsContext* ctx, DWORD id, void* record, DWORD version);
+
 }  // namespace apistatus
