@@ -221,10 +221,15 @@ const ApiColorRow* ApiFindColorRow(DWORD code);
 BOOL ApiIsUserMacroColour(SettingsContext* ctx);
 struct LoadShareRow {
     DWORD code;
-    DWORD kind;
+    DWORD kind;  // the stored value of item 227
     DWORD usable;
 };
-const LoadShareRow* ApiGetLoadShareTable(int* count);
+#define API_LOAD_SHARE_ROWS 6
+// The load-share rows into rows (API_LOAD_SHARE_ROWS of them, or none) with the marks
+// of the context's compiled model; their count.
+int ApiGetLoadShareTable(SettingsContext* ctx, LoadShareRow* rows);
+// Marks the rows whose option of item 227 the model's condition leaves open (0), for
+// the context's compiled model; a mark is never cleared.
 void ApiMarkLoadShareOptions(SettingsContext* ctx);
 void* ApiSaveDevmodeCopy(SettingsContext* ctx);
 void ApiRestoreDevmodeCopy(SettingsContext* ctx, void* copy, BOOL restore);
