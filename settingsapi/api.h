@@ -332,6 +332,8 @@ const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
 // The remaining finishing, margin and output statuses (ids 45, 48, 49, 51, 58, 62, 63,
 // 68-74, 79 and 268).
 const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
+// The header and footer, and copy protection (ids 47 and 55).
+const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the
@@ -349,6 +351,9 @@ void ApiRunItemActions(SettingsContext* ctx, WORD item);
 #define API_ERROR_NO_WATERMARK 9     // the driver API's watermark slot is empty
 #define API_ERROR_FILE 10            // a file path that is not absolute, missing or not of its kind
 #define API_ERROR_CHARACTERS 11      // a user ID, document name or password with characters it may not hold
+#define API_ERROR_READ_ONLY 12       // a sub-item that is only read
+#define API_ERROR_WRITE_ONLY 13      // a sub-item that is only written
+#define API_ERROR_ADMINISTRATOR 14   // a change that only an administrator may make
 #define API_ERROR_MEDIA_TYPE 15      // index rotation needs the index media type
 #define API_ERROR_USER_MACRO 1000
 #define API_ERROR_PRESET_HEADER 1001 // a preset file of another printer's version, model or language
