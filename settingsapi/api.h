@@ -323,7 +323,7 @@ struct StatusHandlerRow {
 };
 // The handler rows of the paper, tray and page statuses (ids 2-9).
 const StatusHandlerRow* ApiPaperStatusHandlers(int* count);
-// Print method, user ID and the job action switches (ids 10, 26, 29-33).
+// Print method, user ID and the job action switches (ids 10, 26, 29-33, 76-78).
 const StatusHandlerRow* ApiMethodStatusHandlers(int* count);
 // The layout and finishing functions (ids 11-15 and 18-21).
 const StatusHandlerRow* ApiLayoutStatusHandlers(int* count);
@@ -334,6 +334,8 @@ const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
 const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
 // The header and footer, and copy protection (ids 47 and 55).
 const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
+// Notices, preview, load share, reduce font and authentication (ids 52-54, 57, 59-61, 75).
+const StatusHandlerRow* ApiJobStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the

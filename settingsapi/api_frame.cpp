@@ -35,7 +35,8 @@ struct Tables {
 void BindStatusHandlers(StatusRecord& r, uint16_t has) {
     using Rows = const StatusHandlerRow* (*)(int*);
     for (Rows list : {ApiPaperStatusHandlers, ApiMethodStatusHandlers, ApiLayoutStatusHandlers,
-                      ApiWatermarkStatusHandlers, ApiOutputStatusHandlers, ApiPageTextStatusHandlers}) {
+                      ApiWatermarkStatusHandlers, ApiOutputStatusHandlers, ApiPageTextStatusHandlers,
+                      ApiJobStatusHandlers}) {
         int n = 0;
         const StatusHandlerRow* rows = list(&n);
         for (int i = 0; i < n; ++i) {
