@@ -336,6 +336,8 @@ const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
 const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
 // Notices, preview, load share, reduce font and authentication (ids 52-54, 57, 59-61, 75).
 const StatusHandlerRow* ApiJobStatusHandlers(int* count);
+// Covers and chapters (ids 64-67).
+const StatusHandlerRow* ApiCoverStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the
