@@ -145,12 +145,15 @@ bool ParseAssignment(const std::string& text, long* id, long* value) {
     return *end == 0;
 }
 
+// The largest record of a first version: a status whose read is refused takes this.
+constexpr size_t kLargestFirstRecord = 1024;
+
 // Sets one status with a record of its first version, as large as that version's
 // record is (the driver API reads a record by its version, without a size); "" or
 // the reason.
 std::string SetStatus(const Exports& api, DWORD h, long id, long value) {
     const LONG size = api.GetStatus(h, DWORD(id), nullptr, 1);
-    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : 64, 0);
+    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : kLargestFirstRecord, 0);
     record[0] = 1;
     for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint32_t(value) >> (8 * i));
     BYTE changed[64] = {};

@@ -338,6 +338,8 @@ const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
 const StatusHandlerRow* ApiJobStatusHandlers(int* count);
 // Covers and chapters (ids 64-67).
 const StatusHandlerRow* ApiCoverStatusHandlers(int* count);
+// The sub-items and the preset number (ids 50 and 56).
+const StatusHandlerRow* ApiSubItemStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the

@@ -63,11 +63,14 @@ TEST_F(SettingsVerbTest, ShowsCurrentDevmodeValues) {
     auto r = Vdlx({"settings", "VDLX Demo Printer"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Copies, orientation and paper size are read through the driver API; the
-    // authentication mode lives outside the DEVMODE.
+    // authentication mode lives outside the DEVMODE: the user's authentication reads it,
+    // the printer's mode does not while the model offers no authentication.
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +dmCopies \(12\) +1\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  6 +dmOrientation \(7\) +[12]\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +dmPaperSize \(8\) +9 \(2100 x 2970\)\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  59 +qdmPrnFuncAuthenticationMode \(10354\) +\(kept outside)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  54 +qdmPrnFuncAuthenticationMode \(10354\) +\(kept outside)")))
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  59 +qdmPrnFuncAuthenticationMode \(10354\) +0\n)")))
         << r.out;
     EXPECT_FALSE(Contains(r.out, "\n  37 ")) << "a status that is switched off is listed";
 }
@@ -106,6 +109,30 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
                    {"16=3", "status 16 refuses 3 (driver-API error 7)"},
                    {"10=1", "status 10 refuses 1 (driver-API error 7)"},
                    {"63=1", "status 63 refuses 1 (driver-API error 100)"}};
+    for (const auto& c : refused) {
+        auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
+        EXPECT_EQ(no.status, 1) << c.set;
+        EXPECT_TRUE(Contains(no.err, c.error)) << no.err;
+    }
+}
+
+// The page-text, sub-item, cover and chapter statuses are reached the same way; a
+// status whose read needs a larger record than its value gets one.
+TEST_F(SettingsVerbTest, SetReachesTheCoverAndSubItemStatuses) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "66=2", "--set", "47=0", "--set", "55=0", "--set",
+                   "67=0", "--set", "50=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* id : {"66", "47", "55", "67", "50"}) {
+        EXPECT_TRUE(Contains(r.out, std::string("status ") + id + " set to")) << r.out;
+    }
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  66 +- +2\n)"))) << r.out;
+    const struct {
+        const char* set;
+        const char* error;
+    } refused[] = {{"50=248", "status 50 refuses 248 (driver-API error 12)"},
+                   {"64=3", "status 64 refuses 3 (driver-API error 15)"},
+                   {"56=1", "status 56 refuses 1 (driver-API error 7)"}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;
