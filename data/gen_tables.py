@@ -2,8 +2,9 @@
 """Turns the table files of data/ into C++ (see data/README.md).
 
 Usage: gen_tables.py <data folder> <output folder>
-Writes tables_counts.h, tables_items.cpp, tables_symbols.cpp and tables_misc.cpp into the output folder. A file that
-does not parse stops the build with "file:line: reason"; nothing half-written is left behind.
+Writes tables_counts.h, tables_items.cpp, tables_symbols.cpp, tables_misc.cpp and api_status_names.h into the
+output folder. A file that does not parse stops the build with "file:line: reason"; nothing half-written is left
+behind.
 """
 import os
 import re
@@ -442,7 +443,8 @@ def gen_misc(d):
 
 def gen_api_tables(d, out):
     """The driver API's status and capability tables, level limits and build id masks."""
-    status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'origin'])
+    status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'name',
+                                                     'origin'])
     caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'form', 'answer', 'args', 'origin'])
     limits = read_table(d, 'api_level_limits.tsv', ['level', 'status1', 'status2', 'caps1', 'caps2', 'origin'])
     masks = read_table(d, 'api_id_masks.tsv', ['kind', 'ids', 'feature', 'origin'])
@@ -612,6 +614,32 @@ def gen_feature_tables(d, out):
     out.append('namespace {\n')
 
 
+STATUS_NAME_RE = re.compile(r'^Status[A-Za-z0-9]+$')
+
+
+def gen_status_names(d):
+    """The names of the status ids as a header that needs no library: what an outside program
+    of the settings module may know of its statuses."""
+    status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'name',
+                                                     'origin'])
+    rows, seen = [], set()
+    for r in status:
+        name = r['name']
+        if name == '-':
+            if r['on'] != '0':
+                raise TableError('%s: a status that is on has a name' % r['_where'])
+            continue
+        if not STATUS_NAME_RE.match(name) or name.lower() in seen:
+            raise TableError('%s: a name is "Status" and letters or digits, once' % r['_where'])
+        seen.add(name.lower())
+        rows.append('    {%d, "%s"},\n' % (num(r, 'id', 1, 0xffff), name))
+    return ('// Generated from data/api_status_table.tsv by data/gen_tables.py: the status ids of the\n'
+            '// driver API with their names. It needs no library.\n#pragma once\n\n#include <cstdint>\n\n'
+            'struct VdlxStatusName {\n    uint16_t id;\n    const char* name;\n};\n\n'
+            '// Every status the table has, in id order (the rows that are off have no name).\n'
+            'inline constexpr VdlxStatusName kVdlxStatusNames[] = {\n' + ''.join(rows) + '};\n')
+
+
 def main(argv):
     if len(argv) != 3:
         sys.stderr.write('usage: gen_tables.py <data folder> <output folder>\n')
@@ -619,7 +647,8 @@ def main(argv):
     src, dst = argv[1], argv[2]
     try:
         texts = {'tables_counts.h': gen_counts(src), 'tables_items.cpp': gen_items(src),
-                 'tables_symbols.cpp': gen_symbols(src), 'tables_misc.cpp': gen_misc(src)}
+                 'tables_symbols.cpp': gen_symbols(src), 'tables_misc.cpp': gen_misc(src),
+                 'api_status_names.h': gen_status_names(src)}
     except (TableError, OSError, UnicodeDecodeError) as e:
         sys.stderr.write('gen_tables: %s\n' % e)
         return 1

@@ -382,6 +382,10 @@ struct PjlValueEntry {
 };
 static_assert(sizeof(PjlValueEntry) == 56);
 
+// A hidden entry is offered only where a condition of its own holds: one without a
+// condition only turns an item value back into text and is never offered.
+inline bool PjlIsNeverOffered(const PjlValueEntry* entry) { return (entry->flags & PJLV_HIDDEN) && !entry->condition; }
+
 struct PjlValueList {
     int32_t count;
     const PjlValueEntry* entries;

@@ -1,16 +1,19 @@
 // vdlx settings: a printer's settings as an outside program sees them through the
 // settings module's driver API: the module is loaded from the printer's driver
 // folder, a handle is opened at the level the driver offers, and the supported
-// statuses are listed with the current value of each status's item in the
-// printer's current DEVMODE.
+// statuses are listed by id and name with their values and the values they take.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
+#include "data/api_status_names.h"
 #include "data/tables.h"
 #include "host/host.h"
 #include "host/spool_admin.h"
@@ -120,29 +123,157 @@ std::string DevmodeValue(const ItemTemplate& item, const std::vector<BYTE>& dm) 
     }
 }
 
+// The record of a status as the driver API reads it: the newest layout the handle's
+// level offers (a request for the current version fails below the level of that
+// version), else empty.
+std::vector<BYTE> ReadStatus(const Exports& api, DWORD h, long id) {
+    for (DWORD version : {0u, 1u}) {
+        const LONG size = api.GetStatus(h, DWORD(id), nullptr, version);
+        if (size < 8 || size > 4096) continue;
+        std::vector<BYTE> record(size_t(size), 0);
+        if (api.GetStatus(h, DWORD(id), record.data(), version) == size) return record;
+    }
+    return {};
+}
+
 // A status as the driver API reads it: the value at offset 4, with the width and
 // length of a paper size; "" when the status cannot be read.
 std::string StatusValue(const Exports& api, DWORD h, long id) {
-    const LONG size = api.GetStatus(h, DWORD(id), nullptr, 0);
-    if (size < 8 || size > 4096) return "";
-    std::vector<BYTE> record(size_t(size), 0);
-    if (api.GetStatus(h, DWORD(id), record.data(), 0) != size) return "";
+    const std::vector<BYTE> record = ReadStatus(api, h, id);
+    if (record.empty()) return "";
     std::string text = std::to_string(int32_t(Le(record.data() + 4, 4)));
-    if ((id == 7 || id == 8) && size >= 16 && Le(record.data(), 4) >= 2)
+    // The paper size carries its size in every layout, the output paper from version 2.
+    const bool sized = id == 7 || (id == 8 && Le(record.data(), 4) >= 2);
+    if (sized && record.size() >= 16)
         text += " (" + std::to_string(int32_t(Le(record.data() + 8, 4))) + " x " +
                 std::to_string(int32_t(Le(record.data() + 12, 4))) + ")";
     return text;
 }
 
-// "ID=VALUE" into its numbers; false when it is not that.
-bool ParseAssignment(const std::string& text, long* id, long* value) {
+// ---- Status names and allowed values ----
+
+const char* StatusName(long id) {
+    for (const VdlxStatusName& n : kVdlxStatusNames)
+        if (n.id == id) return n.name;
+    return nullptr;
+}
+
+// The id of a status name, letter case aside; 0 for none.
+long StatusByName(const std::string& name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (const VdlxStatusName& n : kVdlxStatusNames) {
+        const std::string_view known = n.name;
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return n.id;
+    }
+    return 0;
+}
+
+std::string Named(long id) {
+    const char* name = StatusName(id);
+    return std::to_string(id) + (name ? std::string(" (") + name + ")" : std::string());
+}
+
+// The capabilities that list the values a status takes: the value list and, where
+// there is one, the name list of the same values with its slot width.
+struct ValueSource {
+    long status;
+    DWORD values;
+    DWORD names;
+    int width;
+};
+constexpr ValueSource kValueSources[] = {
+    {2, 2, 3, 24},      {3, 4, 5, 64},      {4, 6, 7, 64},      {7, 10, 11, 64},    {8, 15, 16, 64},
+    {10, 18, 0, 0},     {19, 39, 0, 0},     {20, 40, 0, 0},     {21, 41, 0, 0},     {25, 45, 0, 0},
+    {27, 47, 0, 0},     {34, 54, 0, 0},     {56, 85, 86, 64},   {61, 93, 0, 0},     {259, 266, 267, 64},
+    {260, 268, 269, 64}, {264, 275, 0, 0},  {266, 277, 0, 0},   {267, 278, 279, 64}, {269, 281, 282, 64},
+};
+
+// A name slot of the system code page in UTF-8.
+std::string SlotText(const char* slot, int width) {
+    const int n = int(strnlen(slot, size_t(width)));
+    if (n == 0) return "";
+    std::vector<WCHAR> wide(size_t(n) + 1, 0);
+    const int made = MultiByteToWideChar(CP_ACP, 0, slot, n, wide.data(), n);
+    return made > 0 ? host::Utf8(std::u16string_view(wide.data(), size_t(made))) : "";
+}
+
+// The values a status takes as the driver's capabilities give them ("" when they
+// give none): each value with its name where the driver names it.
+std::string AllowedValues(const Exports& api, DWORD h, long id) {
+    if (id == 9) {
+        const LONG most = api.GetCaps(h, 17, nullptr);
+        return most > 0 ? "1 to " + std::to_string(most) : "";
+    }
+    for (const ValueSource& source : kValueSources) {
+        if (source.status != id) continue;
+        const LONG n = api.GetCaps(h, source.values, nullptr);
+        if (n <= 0 || n > 4096) return "";
+        std::vector<LONG> values(size_t(n), 0);
+        if (api.GetCaps(h, source.values, values.data()) != n) return "";
+        std::vector<char> names;
+        if (source.names && api.GetCaps(h, source.names, nullptr) == n) {
+            names.assign(size_t(n) * size_t(source.width), '\0');
+            if (api.GetCaps(h, source.names, names.data()) != n) names.clear();
+        }
+        std::string text;
+        for (LONG i = 0; i < n; ++i) {
+            if (i) text += ", ";
+            text += std::to_string(values[size_t(i)]);
+            if (!names.empty()) {
+                const std::string name = SlotText(names.data() + size_t(i) * size_t(source.width), source.width);
+                if (!name.empty()) text += " " + name;
+            }
+        }
+        return text;
+    }
+    return "";
+}
+
+// ---- --set ----
+
+struct Assignment {
+    long id;
+    long long value;
+};
+
+const char kSetUsage[] = "--set takes ID=VALUE or NAME=VALUE (see vdlx settings --help)";
+
+// A whole decimal number within [low, high]; false for anything else.
+bool ParseNumber(const std::string& text, long long low, long long high, long long* out) {
+    if (text.empty() || text.size() > 12) return false;
+    size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (at == text.size()) return false;
+    for (size_t i = at; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    const long long v = std::stoll(text);
+    if (v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+// "ID=VALUE" or "NAME=VALUE" into an assignment; "" or the mistake.
+std::string ParseAssignment(const std::string& text, Assignment* out) {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return false;
-    char* end = nullptr;
-    *id = strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + eq || *id <= 0) return false;
-    *value = strtol(text.c_str() + eq + 1, &end, 10);
-    return *end == 0;
+    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return kSetUsage;
+    const std::string status = text.substr(0, eq), value = text.substr(eq + 1);
+    long long id = 0;
+    if (status.find_first_not_of("0123456789") == std::string::npos) {
+        if (!ParseNumber(status, 1, 512, &id)) return "status ids are 1 to 512, not " + status;
+        if (!StatusName(long(id))) return "status " + status + " does not exist";
+    } else {
+        id = StatusByName(status);
+        if (!id) return "no status is named " + status + " (vdlx settings PRINTER lists them)";
+    }
+    if (!ParseNumber(value, INT32_MIN, UINT32_MAX, &out->value))
+        return "the value of " + status + " is not a 32-bit number: " + value;
+    out->id = long(id);
+    return "";
+}
+
+bool InSet(const std::vector<BYTE>& set, long id) {
+    return id >= 1 && size_t(id - 1) / 8 < set.size() && (set[size_t(id - 1) / 8] & (0x80 >> ((id - 1) % 8)));
 }
 
 // The largest record of a first version: a status whose read is refused takes this.
@@ -151,33 +282,35 @@ constexpr size_t kLargestFirstRecord = 1024;
 // Sets one status with a record of its first version, as large as that version's
 // record is (the driver API reads a record by its version, without a size); "" or
 // the reason.
-std::string SetStatus(const Exports& api, DWORD h, long id, long value) {
-    const LONG size = api.GetStatus(h, DWORD(id), nullptr, 1);
+std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
+    const LONG size = api.GetStatus(h, DWORD(a.id), nullptr, 1);
     std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : kLargestFirstRecord, 0);
     record[0] = 1;
-    for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint32_t(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint64_t(a.value) >> (8 * i));
     BYTE changed[64] = {};
-    if (api.SetStatus(h, DWORD(id), record.data(), changed, 0) == -1)
-        return "status " + std::to_string(id) + " refuses " + std::to_string(value) + " (driver-API error " +
+    if (api.SetStatus(h, DWORD(a.id), record.data(), changed, 0) == -1)
+        return "status " + Named(a.id) + " refuses " + std::to_string(a.value) + " (driver-API error " +
                std::to_string(api.GetLastError(h)) + ")";
     std::string also;
     for (long other = 1; other <= 512; ++other) {
-        if (other != id && (changed[(other - 1) / 8] & (0x80 >> ((other - 1) % 8)))) also += " " + std::to_string(other);
+        if (other != a.id && (changed[(other - 1) / 8] & (0x80 >> ((other - 1) % 8)))) also += " " + Named(other);
     }
-    printf("status %ld set to %ld%s\n", id, value, also.empty() ? "" : ("; also changed:" + also).c_str());
+    const std::string now = StatusValue(api, h, a.id);
+    printf("status %s set to %s%s\n", Named(a.id).c_str(), now.empty() ? std::to_string(a.value).c_str() : now.c_str(),
+           also.empty() ? "" : ("; also changed:" + also).c_str());
     return "";
 }
 
 int Run(const host::Args& args) {
     std::string printer;
-    std::vector<std::pair<long, long>> sets;
+    std::vector<Assignment> sets;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--set") {
-            long id = 0, value = 0;
-            if (i + 1 >= args.size() || !ParseAssignment(args[i + 1], &id, &value))
-                return host::UsageError("--set takes ID=VALUE (see vdlx settings --help)");
-            sets.emplace_back(id, value);
+            Assignment assignment{};
+            const std::string mistake = i + 1 < args.size() ? ParseAssignment(args[i + 1], &assignment) : kSetUsage;
+            if (!mistake.empty()) return host::UsageError(mistake);
+            sets.push_back(assignment);
             ++i;
             continue;
         }
@@ -200,6 +333,11 @@ int Run(const host::Args& args) {
     if (setSize <= 0 || setSize > 64) return host::Fail("the driver API gives no status set");
     std::vector<BYTE> set(size_t(setSize), 0);
     if (api.GetCaps(h, 0, set.data()) != setSize) return host::Fail("the driver API gives no status set");
+    for (const Assignment& a : sets) {
+        if (!InSet(set, a.id))
+            return host::Fail("status " + Named(a.id) + " is not supported by \"" + printer +
+                              "\" at driver-API level " + std::to_string(level));
+    }
     const LONG dmSize = api.GetDevmode(h, kDevmodeCurrent, nullptr);
     std::vector<BYTE> dm(dmSize > 0 ? size_t(dmSize) : 0);
     if (dmSize <= 0 || api.GetDevmode(h, kDevmodeCurrent, dm.data()) != dmSize)
@@ -207,18 +345,18 @@ int Run(const host::Args& args) {
                           std::to_string(api.GetLastError(h)) + ")");
     // The current DEVMODE is built afresh from the printer's settings, so the sets come
     // after it: they live on the handle.
-    for (const auto& [id, value] : sets) {
-        if (std::string failure = SetStatus(api, h, id, value); !failure.empty()) return host::Fail(failure);
+    for (const Assignment& a : sets) {
+        if (std::string failure = SetStatus(api, h, a); !failure.empty()) return host::Fail(failure);
     }
 
     printf("printer %s, driver-API level %ld, DEVMODE %ld bytes\n", printer.c_str(), long(level), long(dmSize));
-    printf("  %-6s %-38s %s\n", "status", "item", "value");
+    printf("  %-6s %-30s %-38s %s\n", "status", "name", "item", "value");
     int count = 0;
     const ApiStatusRow* rows = TblApiStatusRows(&count);
     int shown = 0;
     for (int i = 0; i < count; ++i) {
         const long id = rows[i].id;
-        if (id < 1 || id > setSize * 8 || !(set[size_t(id - 1) / 8] & (0x80 >> ((id - 1) % 8)))) continue;
+        if (!InSet(set, id)) continue;
         ++shown;
         const ItemTemplate* item = rows[i].mainItem ? FindItem(rows[i].mainItem) : nullptr;
         std::string name = "-", value;
@@ -230,8 +368,13 @@ int Run(const host::Args& args) {
         if (value.empty() && item) {
             value = DevmodeValue(*item, dm);
             value = value.empty() ? "(kept outside the DEVMODE)" : value + " (DEVMODE)";
+        } else if (value.empty()) {
+            value = "(no value to read)";
         }
-        printf("  %-6ld %-38s %s\n", id, name.c_str(), value.c_str());
+        const char* statusName = StatusName(id);
+        printf("  %-6ld %-30s %-38s %s\n", id, statusName ? statusName : "-", name.c_str(), value.c_str());
+        if (std::string allowed = AllowedValues(api, h, id); !allowed.empty())
+            printf("  %-6s %-30s allowed: %s\n", "", "", allowed.c_str());
     }
     printf("%d supported statuses\n", shown);
     return 0;
@@ -240,16 +383,20 @@ int Run(const host::Args& args) {
 }  // namespace
 
 HOST_VERB(settings, "settings", "show and change a printer's statuses through the driver API",
-          "usage: vdlx settings PRINTER [--set ID=VALUE]...\n"
+          "usage: vdlx settings PRINTER [--set ID=VALUE | --set NAME=VALUE]...\n"
           "\n"
           "Loads the settings module (vdlxexc.dll) from the printer's driver folder, as an\n"
           "outside program does, opens a driver-API handle at the level the driver offers\n"
           "(the \"VDLXAPI\" section of the model INI), and lists the statuses the handle\n"
-          "supports, each with its item and its value as VDLXDrvGetStatus reads it (a paper\n"
-          "size with its width and length). A status the driver API cannot read shows its\n"
-          "item's value in the printer's current DEVMODE, marked so.\n"
+          "supports: each by its id and name, with its item and its value as VDLXDrvGetStatus\n"
+          "reads it (a paper size with its width and length), and the values it takes where\n"
+          "the driver's capabilities list them. A status the driver API cannot read shows\n"
+          "its item's value in the printer's current DEVMODE, marked so.\n"
           "\n"
-          "--set ID=VALUE sets a status on the handle first (VDLXDrvSetStatus with a record\n"
-          "of the first version) and names the other statuses that changed with it; the\n"
-          "change lives as long as the handle, the printer's stored settings stay as they are.\n",
+          "--set ID=VALUE or --set NAME=VALUE (a status id of 1 to 512 or a status name such\n"
+          "as StatusCopies, and a 32-bit number) sets a status on the handle first\n"
+          "(VDLXDrvSetStatus with a record of the first version) and names the other statuses\n"
+          "that changed with it. A handle's changes last as long as the handle, as those of\n"
+          "any outside program do: the printer's stored settings stay as they are, and the\n"
+          "next run starts from them again.\n",
           Run);

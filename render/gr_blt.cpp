@@ -156,8 +156,8 @@ int StretchRow(void* context, uint32_t row, uint8_t* out, uint32_t rowBytes) {
 // A source too big for a temporary bitmap, written row by row: 24- and 8-bit
 // rows as they are, 32-bit rows converted to 24 bits by the engine (halved when
 // the destination is smaller or the image would be very large).
-BOOL WriteImageByRows(Pdev* pdev, SURFOBJ* source, const RECTL& src, const RECTL& dst, XLATEOBJ* xlate,
-                      COLORADJUSTMENT* ca, POINTL* htOrigin) {
+BOOL GrWriteImageByRows(Pdev* pdev, SURFOBJ* source, const RECTL& src, const RECTL& dst, XLATEOBJ* xlate,
+                        COLORADJUSTMENT* ca, POINTL* htOrigin) {
     const ULONG format = source->iBitmapFormat;
     if (format != BMF_24BPP && format != BMF_8BPP && format != BMF_32BPP) return FALSE;
     RowSource rs{pdev, source, std::min(src.left, src.right), std::min(src.top, src.bottom),
@@ -200,7 +200,8 @@ BOOL WriteImageByRows(Pdev* pdev, SURFOBJ* source, const RECTL& src, const RECTL
 
 // A 24-bit part of a bitmap copied straight into the record, when the bitmap
 // holds all of it; 0 when it does not apply or could not be written.
-int WriteImage24Direct(Pdev* pdev, SURFOBJ* source, POINTL* point, LONG left, LONG top, LONG width, LONG height) {
+int GrWriteImage24Direct(Pdev* pdev, SURFOBJ* source, POINTL* point, LONG left, LONG top, LONG width,
+                         LONG height) {
     const LONG x = point ? point->x : 0, y = point ? point->y : 0;
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x > source->sizlBitmap.cx - width ||
         y > source->sizlBitmap.cy - height)
@@ -235,8 +236,8 @@ bool MonochromeHalftone(const Pdev* pdev) { return pdev->colourProcess == 1 && p
 // The stretch core: clamps the source rectangle to the bitmap and lets the
 // engine crop, mirror or convert into a temporary bitmap when the record cannot
 // carry the source as it is.
-BOOL StretchImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, COLORADJUSTMENT* ca, POINTL* htOrigin,
-                  const RECTL* dstRect, const RECTL* srcRect) {
+BOOL GrStretchImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, COLORADJUSTMENT* ca, POINTL* htOrigin,
+                    const RECTL* dstRect, const RECTL* srcRect) {
     const LONG cx = source->sizlBitmap.cx, cy = source->sizlBitmap.cy;
     const RECTL src{std::clamp(srcRect->left, 0, cx), std::clamp(srcRect->top, 0, cy), std::clamp(srcRect->right, 0, cx),
                     std::clamp(srcRect->bottom, 0, cy)};
@@ -259,7 +260,7 @@ BOOL StretchImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, COLORADJUSTMENT*
         temp.Reset(GrCreateTempSurface(pdev, tw, th, tempFormat));
         if (!temp.get()) {
             if (format == BMF_24BPP || format == BMF_32BPP || format == BMF_8BPP)
-                return WriteImageByRows(pdev, source, src, *dstRect, xlate, ca, htOrigin);
+                return GrWriteImageByRows(pdev, source, src, *dstRect, xlate, ca, htOrigin);
             for (LONG d = 2; d <= 5 && !temp.get(); ++d) {
                 if (tw / d == 0 || th / d == 0) return FALSE;
                 temp.Reset(GrCreateTempSurface(pdev, tw / d, th / d, tempFormat));
@@ -284,8 +285,8 @@ BOOL StretchImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, COLORADJUSTMENT*
 // target rectangle, without scaling; with the mask of ROP4 0xAACC it ORs the
 // mask image onto the page and then ANDs a copy of the source that is white
 // outside the mask.
-BOOL BlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, POINTL* point, SURFOBJ* mask,
-               POINTL* maskPoint, ROP4 rop4) {
+BOOL GrBlitImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, const RECTL* rect, POINTL* point, SURFOBJ* mask,
+                 POINTL* maskPoint, ROP4 rop4) {
     if (!source || !point || source->iType != STYPE_BITMAP || !source->pvScan0) return FALSE;
     const LONG width = rect->right - rect->left, height = rect->bottom - rect->top;
     const LONG w = std::abs(width), h = std::abs(height);
@@ -433,7 +434,8 @@ BOOL GrCopyImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, POINTL* sourcePoi
     const ULONG format = source->iBitmapFormat;
     bool copy = !Carried(format) || !RowsFit(source);
     if (width != source->sizlBitmap.cx || height != source->sizlBitmap.cy) {
-        if (format == BMF_24BPP && WriteImage24Direct(pdev, source, sourcePoint, left, top, width, height)) return TRUE;
+        if (format == BMF_24BPP && GrWriteImage24Direct(pdev, source, sourcePoint, left, top, width, height))
+            return TRUE;
         copy = true;
     }
     const bool grey = GreyRamp(xlate, format);
@@ -454,9 +456,11 @@ BOOL GrCopyImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, POINTL* sourcePoi
     return WriteRecord(pdev, im);
 }
 
-BOOL GrBitBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-              RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
-              ROP4 rop4) {
+BOOL APIENTRY DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
+                       ROP4 rop4) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (pdev->banded)
@@ -471,11 +475,14 @@ BOOL GrBitBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPO
     if (!TransferState(pdev, target, brush, brushOrigin, mode, &colours) || !GrSetBackgroundMode(pdev, mode) ||
         !GrSetRop(pdev, low) || !GrSetDrawColours(pdev, &colours) || GrSetClip(pdev, clip) == kGrClipFailed)
         return FALSE;
-    return BlitImage(pdev, xlate, source, targetRect, sourcePoint, mask, maskPoint, rop4);
+    return GrBlitImage(pdev, xlate, source, targetRect, sourcePoint, mask, maskPoint, rop4);
 }
 
-BOOL GrCopyBits(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                POINTL* sourcePoint) {
+// When the engine reads the page back, the device surface is the source.
+BOOL APIENTRY DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
+                          POINTL* sourcePoint) {
+    Pdev* pdev = GrCheckPdev(GrPdevOf(target)) ? GrPdevOf(target) : GrPdevOf(source);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (!source || !target || !targetRect) return FALSE;
@@ -487,9 +494,11 @@ BOOL GrCopyBits(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLA
     return GrCopyImage(pdev, xlate, source, sourcePoint, targetRect);
 }
 
-BOOL GrStretchBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                  COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
-                  ULONG mode) {
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                           COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect,
+                           POINTL* maskPoint, ULONG mode) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (pdev->banded) {
@@ -503,12 +512,14 @@ BOOL GrStretchBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, C
                              sourceRect, maskPoint, HALFTONE);
     }
     if (GrSetClip(pdev, clip) == kGrClipFailed || !GrSetRop(pdev, 0xCC)) return FALSE;
-    return StretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
+    return GrStretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
 }
 
-BOOL GrStretchBltRop(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                     COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
-                     ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+BOOL APIENTRY DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                              COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect, RECTL* sourceRect,
+                              POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     BOOL result;
     if (!Start(pdev, &result)) return result;
     if (pdev->banded)
@@ -522,5 +533,5 @@ BOOL GrStretchBltRop(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask
         !GrSetDrawColours(pdev, &colours) || !GrSetRop(pdev, static_cast<uint8_t>(rop4)) ||
         GrSetClip(pdev, clip) == kGrClipFailed)
         return FALSE;
-    return StretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
+    return GrStretchImage(pdev, xlate, source, ca, htOrigin, targetRect, sourceRect);
 }

@@ -149,8 +149,10 @@ int GrScalePatternTo32(Pdev* pdev, SURFOBJ* pattern, XLATEOBJ* xlate, uint8_t* o
     return scaled ? 1 : 0;
 }
 
-BOOL GrRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, XLATEOBJ* xlate, ULONG hatch) {
-    Pdev* pdev = static_cast<Pdev*>(target->dhpdev);
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate,
+                              ULONG hatch) {
+    Pdev* pdev = GrPdevOf(target);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     RealizedBrush rb{};
     rb.patternSize = 32;
     rb.hostMatched = (brush && (brush->flColorType & BR_HOST_ICM)) ? 1 : 0;

@@ -1,6 +1,8 @@
-// The DRVFN table of the module and the entries behind it. Every entry checks
-// the PDEV's guards first; a bad PDEV gives the entry's failure value with
-// ERROR_INVALID_PARAMETER.
+// The DRVFN table of the module, the entries that belong to no drawing concern
+// (the PDEV's completion, the glyph mode, dithering and the font queries) and
+// the module's process state. Every entry, here and in the files of its
+// concern, checks the PDEV's guards first; a bad PDEV gives the entry's failure
+// value with ERROR_INVALID_PARAMETER.
 #include "render/gr_ddi.h"
 
 #include "common/modeldata/modeldata.h"
@@ -13,204 +15,73 @@ namespace {
 
 HMODULE g_module = nullptr;
 
-template <class T>
-T Fail(T value, DWORD error) {
-    SetLastError(error);
-    return value;
-}
-
-Pdev* PdevOf(DHPDEV dhpdev) { return static_cast<Pdev*>(dhpdev); }
-Pdev* PdevOf(SURFOBJ* so) { return so ? PdevOf(so->dhpdev) : nullptr; }
-
-// An entry this module does not carry out: the failure value with
-// ERROR_CALL_NOT_IMPLEMENTED once the PDEV is known good.
-template <class T, class P>
-T NotImplemented(P pdevOrSurface, T failure) {
-    if (!GrCheckPdev(PdevOf(pdevOrSurface))) return Fail(failure, ERROR_INVALID_PARAMETER);
-    return Fail(failure, ERROR_CALL_NOT_IMPLEMENTED);
-}
-
-DHPDEV APIENTRY EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
-                           GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV, LPWSTR, HANDLE printer) {
-    return GrEnablePdev(devmode, patternCount, patterns, gdiInfoSize, gdiInfo, devInfoSize, devInfo, printer);
-}
-void APIENTRY CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-    Pdev* pdev = PdevOf(dhpdev);
-    if (!GrCheckPdev(pdev)) return (void)Fail(0, ERROR_INVALID_PARAMETER);
+void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+    Pdev* pdev = GrPdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return (void)GrFail(0, ERROR_INVALID_PARAMETER);
     pdev->engineDevice = hdev;
 }
-BOOL APIENTRY ResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
-    if (!GrCheckPdev(PdevOf(oldPdev)) || !GrCheckPdev(PdevOf(newPdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrResetPdev(PdevOf(oldPdev), PdevOf(newPdev));
-}
-void APIENTRY DisablePDEV(DHPDEV dhpdev) {
-    Pdev* pdev = PdevOf(dhpdev);
-    if (!GrCheckPdev(pdev)) return (void)Fail(0, ERROR_INVALID_PARAMETER);
-    GrDisablePdev(pdev);
-}
-HSURF APIENTRY EnableSurface(DHPDEV dhpdev) {
-    Pdev* pdev = PdevOf(dhpdev);
-    return GrCheckPdev(pdev) ? GrEnableSurface(pdev) : Fail<HSURF>(nullptr, ERROR_INVALID_PARAMETER);
-}
-void APIENTRY DisableSurface(DHPDEV dhpdev) {
-    if (Pdev* pdev = PdevOf(dhpdev); GrCheckPdev(pdev)) GrDisableSurface(pdev);
-}
-BOOL APIENTRY StartPage(SURFOBJ* so) {
-    Pdev* pdev = PdevOf(so);
-    return GrCheckPdev(pdev) ? GrStartPage(pdev) : Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY SendPage(SURFOBJ* so) {
-    Pdev* pdev = PdevOf(so);
-    return GrCheckPdev(pdev) ? GrSendPage(pdev) : Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR name, DWORD jobId) {
-    Pdev* pdev = PdevOf(so);
-    return GrCheckPdev(pdev) ? GrStartDoc(pdev, name, jobId) : Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY EndDoc(SURFOBJ* so, FLONG) {
-    Pdev* pdev = PdevOf(so);
-    return GrCheckPdev(pdev) ? GrEndDoc(pdev) : Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY StartBanding(SURFOBJ* so, POINTL* origin) {
-    Pdev* pdev = PdevOf(so);
-    return GrCheckPdev(pdev) ? GrStartBanding(pdev, origin) : Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY NextBand(SURFOBJ* so, POINTL* origin) {
-    Pdev* pdev = PdevOf(so);
-    return GrCheckPdev(pdev) ? GrNextBand(pdev, origin) : Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY BitBlt(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
-                     POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
-    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrBitBlt(PdevOf(so), so, src, mask, clip, xlate, rect, srcPoint, maskPoint, brush, brushOrigin, rop4);
-}
-BOOL APIENTRY StretchBlt(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                         COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* rect, RECTL* srcRect, POINTL* maskPoint,
-                         ULONG mode) {
-    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrStretchBlt(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode);
-}
-BOOL APIENTRY StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen, POINTL* origin,
-                         LINEATTRS* attrs, MIX mix) {
-    return GrStrokePath(so, path, clip, xform, pen, origin, attrs, mix);
-}
-BOOL APIENTRY FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
-                       FLONG options) {
-    return GrFillPath(so, path, clip, brush, origin, mix, options);
-}
-BOOL APIENTRY StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
-                                LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options) {
-    return GrStrokeAndFillPath(so, path, clip, xform, pen, attrs, fill, origin, fillMix, options);
-}
-BOOL APIENTRY RealizeBrush(BRUSHOBJ* brush, SURFOBJ* so, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
-    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrRealizeBrush(brush, so, pattern, xlate, hatch);
-}
-ULONG APIENTRY Escape(SURFOBJ* so, ULONG escape, ULONG inSize, PVOID input, ULONG outSize, PVOID output) {
-    return GrEscape(PdevOf(so), escape, inSize, input, outSize, output);
-}
-ULONG APIENTRY GetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<ULONG>(0, ERROR_INVALID_PARAMETER);
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+    if (!GrCheckPdev(GrPdevOf(dhpdev))) return GrFail<ULONG>(0, ERROR_INVALID_PARAMETER);
     return FO_GLYPHBITS;
 }
 // Solid colours are halftoned by the engine, never dithered here.
-ULONG APIENTRY DitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(ULONG{DCR_SOLID}, ERROR_INVALID_PARAMETER);
+ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
+    if (!GrCheckPdev(GrPdevOf(dhpdev))) return GrFail(ULONG{DCR_SOLID}, ERROR_INVALID_PARAMETER);
     return DCR_HALFTONE;
 }
-// When the engine reads the page back, the device surface is the source.
-BOOL APIENTRY CopyBits(SURFOBJ* so, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* srcPoint) {
-    Pdev* pdev = GrCheckPdev(PdevOf(so)) ? PdevOf(so) : PdevOf(src);
-    if (!GrCheckPdev(pdev)) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrCopyBits(pdev, so, src, clip, xlate, rect, srcPoint);
-}
 // The module has no resident fonts: the font queries answer for none.
-PIFIMETRICS APIENTRY QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id) {
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
+PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id) {
+    if (!GrCheckPdev(GrPdevOf(dhpdev))) return GrFail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
     if (id) *id = 0;
-    return Fail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
+    return GrFail<PIFIMETRICS>(nullptr, ERROR_INVALID_PARAMETER);
 }
-LONG APIENTRY QueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
     // A bad PDEV and a good one get the same answer.
-    return Fail(static_cast<LONG>(FD_ERROR), ERROR_INVALID_PARAMETER);
+    return GrFail(static_cast<LONG>(FD_ERROR), ERROR_INVALID_PARAMETER);
 }
-PVOID APIENTRY QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG mode, ULONG_PTR* id) {
+PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG mode, ULONG_PTR* id) {
     static const FD_KERNINGPAIR kNoKerningPairs[1] = {};
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
+    if (!GrCheckPdev(GrPdevOf(dhpdev))) return GrFail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
     if (id) *id = 0;
     if (mode == QFT_KERNPAIRS) return const_cast<FD_KERNINGPAIR*>(kNoKerningPairs);
     if (mode == QFT_GLYPHSET) return nullptr;
-    return Fail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
+    return GrFail<PVOID>(nullptr, ERROR_INVALID_PARAMETER);
 }
-HANDLE APIENTRY IcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW colourSpace, PVOID, ULONG, PVOID destination,
-                                        ULONG destinationSize, PVOID, ULONG, DWORD) {
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail<HANDLE>(nullptr, ERROR_INVALID_PARAMETER);
-    return GrIcmCreateColorTransform(PdevOf(dhpdev), colourSpace, destination, destinationSize);
-}
-BOOL APIENTRY IcmDeleteColorTransform(DHPDEV dhpdev, HANDLE transform) {
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrIcmDeleteColorTransform(PdevOf(dhpdev), transform);
-}
-BOOL APIENTRY StretchBltROP(SURFOBJ* so, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                            COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* rect, RECTL* srcRect, POINTL* maskPoint,
-                            ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
-    if (!GrCheckPdev(PdevOf(so))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    return GrStretchBltRop(PdevOf(so), so, src, mask, clip, xlate, ca, htOrigin, rect, srcRect, maskPoint, mode, brush,
-                           rop4);
-}
-BOOL APIENTRY QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG mode, HGLYPH*, PVOID, ULONG glyphs) {
-    if (!GrCheckPdev(PdevOf(dhpdev))) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG mode, HGLYPH*, PVOID, ULONG glyphs) {
+    if (!GrCheckPdev(GrPdevOf(dhpdev))) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     if ((mode == QAW_GETWIDTHS || mode == QAW_GETEASYWIDTHS) && glyphs == 0) return TRUE;
-    return Fail(FALSE, ERROR_INVALID_PARAMETER);
-}
-BOOL APIENTRY TextOut(SURFOBJ* so, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
-                      BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
-    return GrTextOut(so, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
+    return GrFail(FALSE, ERROR_INVALID_PARAMETER);
 }
 
-#define GR_ENTRY(name) {INDEX_Drv##name, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&name))}
-const DRVFN kTable[kGrDrvfnCount] = {
-    GR_ENTRY(EnablePDEV),   GR_ENTRY(DisablePDEV),       GR_ENTRY(CompletePDEV),
-    GR_ENTRY(ResetPDEV),    GR_ENTRY(EnableSurface),     GR_ENTRY(DisableSurface),
-    GR_ENTRY(StartPage),    GR_ENTRY(SendPage),          GR_ENTRY(StartDoc),
-    GR_ENTRY(EndDoc),       GR_ENTRY(StartBanding),      GR_ENTRY(NextBand),
-    GR_ENTRY(BitBlt),       GR_ENTRY(StretchBlt),        GR_ENTRY(StrokePath),
-    GR_ENTRY(FillPath),     GR_ENTRY(StrokeAndFillPath), GR_ENTRY(RealizeBrush),
-    GR_ENTRY(Escape),       GR_ENTRY(GetGlyphMode),      GR_ENTRY(DitherColor),
-    GR_ENTRY(CopyBits),     GR_ENTRY(QueryFont),         GR_ENTRY(QueryFontData),
-    GR_ENTRY(QueryFontTree), GR_ENTRY(IcmCreateColorTransform), GR_ENTRY(IcmDeleteColorTransform),
-    GR_ENTRY(StretchBltROP), GR_ENTRY(QueryAdvanceWidths), GR_ENTRY(TextOut),
-};
-#undef GR_ENTRY
+// A table entry; the entry must have the engine's own type for its index.
+template <class Engine>
+PFN TableEntry(Engine entry) {
+    return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(entry));
+}
+
+bool g_processLocks = false;
 
 }  // namespace
+
+#define GR_ENTRY(name) {INDEX_##name, TableEntry<PFN_##name>(&name)}
+const DRVFN kGrDrvfn[kGrDrvfnCount] = {
+    GR_ENTRY(DrvEnablePDEV),   GR_ENTRY(DrvDisablePDEV),       GR_ENTRY(DrvCompletePDEV),
+    GR_ENTRY(DrvResetPDEV),    GR_ENTRY(DrvEnableSurface),     GR_ENTRY(DrvDisableSurface),
+    GR_ENTRY(DrvStartPage),    GR_ENTRY(DrvSendPage),          GR_ENTRY(DrvStartDoc),
+    GR_ENTRY(DrvEndDoc),       GR_ENTRY(DrvStartBanding),      GR_ENTRY(DrvNextBand),
+    GR_ENTRY(DrvBitBlt),       GR_ENTRY(DrvStretchBlt),        GR_ENTRY(DrvStrokePath),
+    GR_ENTRY(DrvFillPath),     GR_ENTRY(DrvStrokeAndFillPath), GR_ENTRY(DrvRealizeBrush),
+    GR_ENTRY(DrvEscape),       GR_ENTRY(DrvGetGlyphMode),      GR_ENTRY(DrvDitherColor),
+    GR_ENTRY(DrvCopyBits),     GR_ENTRY(DrvQueryFont),         GR_ENTRY(DrvQueryFontData),
+    GR_ENTRY(DrvQueryFontTree), GR_ENTRY(DrvIcmCreateColorTransform), GR_ENTRY(DrvIcmDeleteColorTransform),
+    GR_ENTRY(DrvStretchBltROP), GR_ENTRY(DrvQueryAdvanceWidths), GR_ENTRY(DrvTextOut),
+};
+#undef GR_ENTRY
 
 int GrCheckPdev(const Pdev* pdev) { return pdev && pdev->guard == kGrPdevGuard && pdev->guardEnd == kGrPdevGuard; }
 
 void GrSetModuleHandle(HMODULE module) { g_module = module; }
 HMODULE GrModuleHandle() { return g_module; }
-
-BOOL GrEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
-    if (engineVersion <= 0x2FFFF) return Fail(FALSE, ERROR_BAD_DRIVER_LEVEL);
-    if (size <= 15 || !data) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    data->iDriverVersion = DDI_DRIVER_VERSION_NT5_01_SP1;
-    data->c = kGrDrvfnCount;
-    data->pdrvfn = const_cast<DRVFN*>(kTable);
-    GrEnsureProcessLocks();
-    return TRUE;
-}
-
-BOOL GrQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
-    if (mode != DRVQUERY_USERMODE) return Fail(FALSE, ERROR_INVALID_PARAMETER);
-    if (needed) *needed = sizeof(DWORD);
-    if (!buffer || size < sizeof(DWORD)) return Fail(FALSE, ERROR_INSUFFICIENT_BUFFER);
-    *static_cast<DWORD*>(buffer) = 1;
-    return TRUE;
-}
-
-namespace {
-bool g_processLocks = false;
-}  // namespace
 
 void GrEnsureProcessLocks() {
     if (g_processLocks) return;

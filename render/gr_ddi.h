@@ -7,6 +7,9 @@
 #include "render/gr_pdev.h"
 
 constexpr ULONG kGrDrvfnCount = 30;
+// The DRVFN table that DrvEnableDriver hands to the engine: each entry's DDI
+// index and the entry itself.
+extern const DRVFN kGrDrvfn[kGrDrvfnCount];
 
 // The module's own handle, kept from process attach to detach.
 void GrSetModuleHandle(HMODULE module);
@@ -15,6 +18,3 @@ HMODULE GrModuleHandle();
 void GrEnsureProcessLocks();
 // Marks the common library's process state torn down (process detach).
 void GrForgetProcessLocks();
-
-BOOL GrEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data);
-BOOL GrQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);

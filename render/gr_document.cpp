@@ -195,7 +195,9 @@ int GrGetConsumerPath(Pdev* pdev, HANDLE printer, WCHAR* path) {
     return 1;
 }
 
-BOOL GrStartDoc(Pdev* pdev, const WCHAR* documentName, DWORD jobId) {
+BOOL APIENTRY DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     if (jobId) pdev->jobId = jobId;
     if (!GrRefreshJobSettings(pdev->settings, pdev->devmode, kGrMergeAtStartDoc, pdev->printer, jobId)) return FALSE;
     pdev->apiUse = uint32_t(StgGetItemValue(pdev->settings, kItemApiUse, nullptr));
@@ -212,7 +214,9 @@ BOOL GrStartDoc(Pdev* pdev, const WCHAR* documentName, DWORD jobId) {
     return TRUE;
 }
 
-BOOL GrStartPage(Pdev* pdev) {
+BOOL APIENTRY DrvStartPage(SURFOBJ* surface) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     OutputStream* s = &pdev->stream;
     pdev->bandingPageStarted = 1;
     CallConsumer(*s, "DrvSplStartPage");
@@ -234,7 +238,9 @@ BOOL GrStartPage(Pdev* pdev) {
     return TRUE;
 }
 
-BOOL GrSendPage(Pdev* pdev) {
+BOOL APIENTRY DrvSendPage(SURFOBJ* surface) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     OutputStream* s = &pdev->stream;
     // The glyphs kept for this page are not on the next one.
     GrGlyphCacheFlush(pdev);
@@ -254,7 +260,9 @@ BOOL GrSendPage(Pdev* pdev) {
     return TRUE;
 }
 
-BOOL GrEndDoc(Pdev* pdev) {
+BOOL APIENTRY DrvEndDoc(SURFOBJ* surface, FLONG) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     OutputStream& s = pdev->stream;
     if (s.consumer) {
         CallConsumer(s, "DrvSplEndDoc");

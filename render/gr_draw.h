@@ -157,10 +157,10 @@ constexpr intptr_t kGrClipFailed = -1;
 [[nodiscard]] intptr_t GrSetClip(Pdev* pdev, CLIPOBJ* clip);
 
 // ---- Path calls ----
-// The bodies of DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath.
-BOOL GrStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen, POINTL* origin,
-                  LINEATTRS* attrs, MIX mix);
-BOOL GrFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
-                FLONG options);
-BOOL GrStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
-                         LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options);
+// The DDI's path entries.
+BOOL APIENTRY DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
+                            POINTL* origin, LINEATTRS* attrs, MIX mix);
+BOOL APIENTRY DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
+                          FLONG options);
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
+                                   LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options);

@@ -169,11 +169,9 @@ ULONG GrQueryEscapeSupport(const Pdev* pdev, ULONG escape) {
     }
 }
 
-ULONG GrEscape(Pdev* pdev, ULONG escape, ULONG inSize, const void* input, ULONG outSize, void* output) {
-    if (!GrCheckPdev(pdev)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+ULONG APIENTRY DrvEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID input, ULONG outSize, PVOID output) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail<ULONG>(0, ERROR_INVALID_PARAMETER);
     if (!GrQueryEscapeSupport(pdev, escape)) return 0;
     SettingsContext* ctx = pdev->settings;
     if (const GrJobString* text = FindTextEscape(escape)) return SetTextItem(ctx, text->item, inSize, input);

@@ -47,7 +47,8 @@ constexpr ULONG kGrMaxCopies = 999;
 
 // 1 when the escape is answered by this PDEV (19 only in job-binder mode).
 [[nodiscard]] ULONG GrQueryEscapeSupport(const Pdev* pdev, ULONG escape);
-// The body of DrvEscape. No more than inSize bytes of the input are read and no
-// more than outSize bytes of the output written. 0 for a bad PDEV (with
-// ERROR_INVALID_PARAMETER) and for an unsupported escape.
-[[nodiscard]] ULONG GrEscape(Pdev* pdev, ULONG escape, ULONG inSize, const void* input, ULONG outSize, void* output);
+// Answers an escape of the PDEV's device context. No more than inSize bytes of
+// the input are read and no more than outSize bytes of the output written. 0
+// for a bad PDEV (with ERROR_INVALID_PARAMETER) and for an unsupported escape.
+[[nodiscard]] ULONG APIENTRY DrvEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID input, ULONG outSize,
+                                       PVOID output);

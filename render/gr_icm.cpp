@@ -3,7 +3,10 @@
 // deleting one transform closes exactly its own profile.
 #include "render/gr_raster.h"
 
-HANDLE GrIcmCreateColorTransform(Pdev* pdev, LPLOGCOLORSPACEW colourSpace, PVOID destination, ULONG destinationSize) {
+HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW colourSpace, PVOID, ULONG,
+                                           PVOID destination, ULONG destinationSize, PVOID, ULONG, DWORD) {
+    Pdev* pdev = GrPdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return GrFail<HANDLE>(nullptr, ERROR_INVALID_PARAMETER);
     PROFILE description{};
     description.dwType = PROFILE_MEMBUFFER;
     description.pProfileData = destination;
@@ -26,7 +29,9 @@ HANDLE GrIcmCreateColorTransform(Pdev* pdev, LPLOGCOLORSPACEW colourSpace, PVOID
     return transform;
 }
 
-BOOL GrIcmDeleteColorTransform(Pdev* pdev, HANDLE transform) {
+BOOL APIENTRY DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE transform) {
+    Pdev* pdev = GrPdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     for (GrColourTransform** at = &pdev->colourTransforms; *at; at = &(*at)->next) {
         GrColourTransform* t = *at;
         if (t->transform != transform) continue;
@@ -42,7 +47,7 @@ BOOL GrIcmDeleteColorTransform(Pdev* pdev, HANDLE transform) {
 
 void GrIcmDeleteAll(Pdev* pdev) {
     while (pdev->colourTransforms) {
-        if (!GrIcmDeleteColorTransform(pdev, pdev->colourTransforms->transform)) break;
+        if (!DrvIcmDeleteColorTransform(pdev, pdev->colourTransforms->transform)) break;
     }
 }
 

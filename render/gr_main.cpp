@@ -8,7 +8,7 @@
 
 namespace {
 
-BOOL GrDllMain(HINSTANCE module, DWORD reason, LPVOID) {
+BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         GrSetModuleHandle(reinterpret_cast<HMODULE>(module));
         GrEnsureProcessLocks();
@@ -21,14 +21,24 @@ BOOL GrDllMain(HINSTANCE module, DWORD reason, LPVOID) {
 
 }  // namespace
 
-VDLX_DLL_ENTRY(GrDllMain)
+VDLX_DLL_ENTRY(DllMain)
 
 GRAPI BOOL APIENTRY DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
-    return GrEnableDriver(engineVersion, size, data);
+    if (engineVersion <= 0x2FFFF) return GrFail(FALSE, ERROR_BAD_DRIVER_LEVEL);
+    if (size <= 15 || !data) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
+    data->iDriverVersion = DDI_DRIVER_VERSION_NT5_01_SP1;
+    data->c = kGrDrvfnCount;
+    data->pdrvfn = const_cast<DRVFN*>(kGrDrvfn);
+    GrEnsureProcessLocks();
+    return TRUE;
 }
 
 GRAPI BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
-    return GrQueryDriverInfo(mode, buffer, size, needed);
+    if (mode != DRVQUERY_USERMODE) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
+    if (needed) *needed = sizeof(DWORD);
+    if (!buffer || size < sizeof(DWORD)) return GrFail(FALSE, ERROR_INSUFFICIENT_BUFFER);
+    *static_cast<DWORD*>(buffer) = 1;
+    return TRUE;
 }
 
 GRAPI void APIENTRY DrvDisableDriver(void) {}

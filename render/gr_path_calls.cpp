@@ -12,7 +12,7 @@ bool IsPattern(const BRUSHOBJ* brush) { return brush && brush->iSolidColor == 0x
 // The checks every path call starts with. Null ends the call with *result: an
 // invalid PDEV, drawing switched off, or a stream that can no longer be written.
 Pdev* Enter(SURFOBJ* surface, BOOL* result) {
-    Pdev* pdev = surface ? static_cast<Pdev*>(surface->dhpdev) : nullptr;
+    Pdev* pdev = GrPdevOf(surface);
     if (!GrCheckPdev(pdev)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         *result = kDdiError;
@@ -90,16 +90,16 @@ BOOL Fill(Pdev* pdev, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* 
 
 }  // namespace
 
-BOOL GrStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen, POINTL* origin,
-                  LINEATTRS* attrs, MIX mix) {
+BOOL APIENTRY DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
+                            POINTL* origin, LINEATTRS* attrs, MIX mix) {
     BOOL result = FALSE;
     Pdev* pdev = Enter(surface, &result);
     if (!pdev) return result;
     return Stroke(pdev, surface, path, clip, xform, pen, origin, attrs, mix);
 }
 
-BOOL GrFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
-                FLONG options) {
+BOOL APIENTRY DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
+                          FLONG options) {
     BOOL result = FALSE;
     Pdev* pdev = Enter(surface, &result);
     if (!pdev) return result;
@@ -110,8 +110,8 @@ BOOL GrFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
 // Whatever would refuse the stroke is found before the fill is written, so the
 // engine, drawing the whole call itself, never paints the fill twice; a fill
 // that fails ends the call with its own result.
-BOOL GrStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
-                         LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options) {
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
+                                   LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* origin, MIX fillMix, FLONG options) {
     BOOL result = FALSE;
     Pdev* pdev = Enter(surface, &result);
     if (!pdev) return result;

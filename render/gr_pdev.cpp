@@ -347,8 +347,8 @@ int GrFillDevInfo(Pdev* pdev, DEVINFO* out, ULONG size) {
 
 // ---- Life cycle ----
 
-Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
-                   GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE printer) {
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                              GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV, LPWSTR, HANDLE printer) {
     GrPool* pool = GrPoolCreate();
     if (!pool) return nullptr;
     auto* pdev = static_cast<Pdev*>(GrPoolAlloc(pool, sizeof(Pdev)));
@@ -394,7 +394,10 @@ Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns,
     return pdev;
 }
 
-BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
+BOOL APIENTRY DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
+    Pdev* oldPdev = GrPdevOf(oldHandle);
+    Pdev* newPdev = GrPdevOf(newHandle);
+    if (!GrCheckPdev(oldPdev) || !GrCheckPdev(newPdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     if (!(oldPdev->flags & kGrPdevDocStarted)) return TRUE;
     newPdev->pageCounter = oldPdev->pageCounter;
     oldPdev->flags |= kGrPdevReset;
@@ -440,7 +443,9 @@ BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev) {
     return TRUE;
 }
 
-void GrDisablePdev(Pdev* pdev) {
+void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
+    Pdev* pdev = GrPdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return (void)GrFail(0, ERROR_INVALID_PARAMETER);
     GrClipCacheFree(pdev);
     // A document never ended still holds the consumer module.
     if (pdev->stream.consumer) FreeLibrary(pdev->stream.consumer);

@@ -100,12 +100,25 @@ struct Pdev {
 // 1 when the pointer is a PDEV with both guards intact.
 [[nodiscard]] int GrCheckPdev(const Pdev* pdev);
 
+// The PDEV behind a DDI entry's device handle or surface (null without a
+// surface). Every entry checks it with GrCheckPdev before anything else.
+inline Pdev* GrPdevOf(DHPDEV dhpdev) { return static_cast<Pdev*>(dhpdev); }
+inline Pdev* GrPdevOf(const SURFOBJ* surface) { return surface ? GrPdevOf(surface->dhpdev) : nullptr; }
+// An entry's failure value, with the last error it leaves.
+template <class T>
+T GrFail(T value, DWORD error) {
+    SetLastError(error);
+    return value;
+}
+
 // ---- PDEV life cycle ----
-// The bodies of DrvEnablePDEV, DrvResetPDEV and DrvDisablePDEV.
-[[nodiscard]] Pdev* GrEnablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
-                                 GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE printer);
-[[nodiscard]] BOOL GrResetPdev(Pdev* oldPdev, Pdev* newPdev);
-void GrDisablePdev(Pdev* pdev);
+// The DDI entries that create, reset and destroy a PDEV; the engine reaches
+// them through the DRVFN table.
+[[nodiscard]] DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount,
+                                            HSURF* patterns, ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize,
+                                            DEVINFO* devInfo, HDEV engineDevice, LPWSTR deviceName, HANDLE printer);
+[[nodiscard]] BOOL APIENTRY DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev);
+void APIENTRY DrvDisablePDEV(DHPDEV dhpdev);
 // Frees the DEVMODE copy, clears the module-handle copy, gives the settings
 // context back to the context cache without its secrets, and destroys the pool
 // with the PDEV in it.

@@ -20,9 +20,10 @@
 constexpr uint32_t kGrTwoColourPatternBytes = 128;
 constexpr uint32_t kGrColourPatternBytes = 3072;
 
-// The body of DrvRealizeBrush: realises a hatch (index 0-5) or a pattern surface
-// into a RealizedBrush that the engine allocates and keeps with the brush.
-[[nodiscard]] BOOL GrRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, XLATEOBJ* xlate, ULONG hatch);
+// Realises a hatch (index 0-5) or a pattern surface into a RealizedBrush that
+// the engine allocates and keeps with the brush.
+[[nodiscard]] BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                                            XLATEOBJ* xlate, ULONG hatch);
 // An 8- or 24-bit pattern that is not 8 x 8, scaled by the engine to a square of
 // 4, 8, 16 or 32 pixels (by its width) and tiled into 32 rows of 96 bytes, top row
 // first. 0 when it does not apply or the engine could not scale it.
@@ -40,11 +41,15 @@ struct GrColourTransform {
     HTRANSFORM transform;
     HPROFILE profile;
 };
-[[nodiscard]] HANDLE GrIcmCreateColorTransform(Pdev* pdev, LPLOGCOLORSPACEW colourSpace, PVOID destination,
-                                               ULONG destinationSize);
+// A transform from the colour space towards the destination profile that the
+// engine gives in memory; the source and target profiles are not used.
+[[nodiscard]] HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW colourSpace,
+                                                         PVOID sourceProfile, ULONG sourceProfileSize,
+                                                         PVOID destination, ULONG destinationSize,
+                                                         PVOID targetProfile, ULONG targetProfileSize, DWORD reserved);
 // Deletes the transform given and closes its profile; FALSE with
 // ERROR_INVALID_HANDLE for a transform this PDEV did not make.
-[[nodiscard]] BOOL GrIcmDeleteColorTransform(Pdev* pdev, HANDLE transform);
+[[nodiscard]] BOOL APIENTRY DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE transform);
 // Deletes every transform still kept (the PDEV goes).
 void GrIcmDeleteAll(Pdev* pdev);
 // Hands every transform of one PDEV to another (a reset: the engine goes on
@@ -61,17 +66,18 @@ void GrIcmDeleteAll(Pdev* pdev);
 void GrDeleteTempSurface(SURFOBJ* surface);
 
 // ---- Raster calls ----
-[[nodiscard]] BOOL GrBitBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                            XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint,
-                            BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
-[[nodiscard]] BOOL GrCopyBits(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
-                              RECTL* targetRect, POINTL* sourcePoint);
-[[nodiscard]] BOOL GrStretchBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                                XLATEOBJ* xlate, COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect,
-                                RECTL* sourceRect, POINTL* maskPoint, ULONG mode);
-[[nodiscard]] BOOL GrStretchBltRop(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                                   XLATEOBJ* xlate, COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect,
-                                   RECTL* sourceRect, POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4);
+[[nodiscard]] BOOL APIENTRY DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                                      XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint,
+                                      BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
+[[nodiscard]] BOOL APIENTRY DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                        RECTL* targetRect, POINTL* sourcePoint);
+[[nodiscard]] BOOL APIENTRY DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                                          XLATEOBJ* xlate, COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* targetRect,
+                                          RECTL* sourceRect, POINTL* maskPoint, ULONG mode);
+[[nodiscard]] BOOL APIENTRY DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                                             XLATEOBJ* xlate, COLORADJUSTMENT* ca, POINTL* htOrigin,
+                                             RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint, ULONG mode,
+                                             BRUSHOBJ* brush, ROP4 rop4);
 // The copy core: the source from the source point onto the destination
 // rectangle, one image record (also used for finished bands).
 [[nodiscard]] BOOL GrCopyImage(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, POINTL* sourcePoint, RECTL* destination);

@@ -42,7 +42,7 @@ void DropBlocksAfter(OutputStream* s, DisplayListBlock* keep) {
 
 // Writes every block of the chain as a 245 block; the first page of a
 // job-binder job is dropped unwritten.
-int WriteRecordBlocks(OutputStream* s) {
+int GrWriteRecordBlocks(OutputStream* s) {
     const Pdev* pdev = s->owner;
     if (pdev->jobBinder && pdev->pageCounter == 1) return 1;
     for (DisplayListBlock* block = s->head; block; block = block->next) {
@@ -105,7 +105,7 @@ void GrTrimRecord(OutputStream* s, void* end) {
 
 int GrFlushStream(OutputStream* s) {
     if (s->pending == 0) return 1;
-    const int result = WriteRecordBlocks(s);
+    const int result = GrWriteRecordBlocks(s);
     DropBlocksAfter(s, &s->inlineBlock);
     GrStreamReset(s);
     s->flushes += 1;

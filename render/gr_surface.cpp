@@ -40,7 +40,9 @@ LONG GrBandHeight(LONG width, LONG pageHeight) {
     return rows < pageHeight ? rows : pageHeight;
 }
 
-HSURF GrEnableSurface(Pdev* pdev) {
+HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
+    Pdev* pdev = GrPdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return GrFail<HSURF>(nullptr, ERROR_INVALID_PARAMETER);
     HSURF surface = nullptr;
     FLONG hooks = 0;
     if (pdev->banded) {
@@ -75,17 +77,21 @@ HSURF GrEnableSurface(Pdev* pdev) {
     return surface;
 }
 
-void GrDisableSurface(Pdev* pdev) {
+void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
+    Pdev* pdev = GrPdevOf(dhpdev);
+    if (!GrCheckPdev(pdev)) return;
     if (pdev->bandBitmap) EngUnlockSurface(pdev->bandBitmap);
     pdev->bandBitmap = nullptr;
     if (pdev->surface) EngDeleteSurface(pdev->surface);
     pdev->surface = nullptr;
 }
 
-BOOL GrStartBanding(Pdev* pdev, POINTL* origin) {
+BOOL APIENTRY DrvStartBanding(SURFOBJ* surface, POINTL* origin) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     // A job spooled as EMF plays into the bands without a page start of the engine.
     if (pdev->spoolEmf && !pdev->bandingPageStarted) {
-        if (!GrStartPage(pdev)) return FALSE;
+        if (!DrvStartPage(surface)) return FALSE;
         pdev->bandingPageStarted = 0;
     }
     pdev->bandX = pdev->bandY = 0;
@@ -97,7 +103,9 @@ BOOL GrStartBanding(Pdev* pdev, POINTL* origin) {
     return TRUE;
 }
 
-BOOL GrNextBand(Pdev* pdev, POINTL* origin) {
+BOOL APIENTRY DrvNextBand(SURFOBJ* surface, POINTL* origin) {
+    Pdev* pdev = GrPdevOf(surface);
+    if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     pdev->bandCounter += 1;
     // The last band may reach below the page; it still goes out whole.
     POINTL next{pdev->bandX, pdev->bandY + pdev->bandHeight};
@@ -113,6 +121,6 @@ BOOL GrNextBand(Pdev* pdev, POINTL* origin) {
         if (origin) *origin = POINTL{-1, -1};
         return FALSE;
     }
-    if (next.x == -1 && next.y == -1) return GrSendPage(pdev);
+    if (next.x == -1 && next.y == -1) return DrvSendPage(surface);
     return TRUE;
 }

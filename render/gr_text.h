@@ -129,6 +129,7 @@ bool GrForEachGlyph(STROBJ* string, Fn fn) {
 
 // One glyph-outline record per glyph, its points relative to the glyph's box.
 [[nodiscard]] BOOL GrWriteGlyphOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string);
-// The body of DrvTextOut.
-BOOL GrTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
-               BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix);
+// The DDI's text entry: the string by font name, as downloaded glyphs or as
+// outlines, with its opaque and extra rectangles.
+BOOL APIENTRY DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                         BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix);

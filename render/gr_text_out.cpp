@@ -70,9 +70,9 @@ BOOL GrWriteGlyphOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string) {
     }) ? TRUE : FALSE;
 }
 
-BOOL GrTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
-               BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
-    Pdev* pdev = surface ? static_cast<Pdev*>(surface->dhpdev) : nullptr;
+BOOL APIENTRY DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                         BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
+    Pdev* pdev = GrPdevOf(surface);
     const IFIMETRICS* ifi = font ? FONTOBJ_pifi(font) : nullptr;
     if (!string || !GrCheckPdev(pdev) || !ifi) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -27,6 +27,7 @@ constexpr long kSecondBase = 257;
 
 struct Tables {
     StatusRecord status[kStatusFirst + kStatusSecond];
+    uint16_t named[kStatusFirst + kStatusSecond];  // the handlers each status row names
     CapsRecord caps[kCapsFirst + kCapsSecond + 1];
     int capsCount = 0;
 };
@@ -63,6 +64,7 @@ Tables& GetTables() {
             r.version = rows[i].version;
             r.mainItem = rows[i].mainItem;
             memcpy(r.watched, rows[i].watched, sizeof r.watched);
+            t.named[i] = rows[i].handlers;
             BindStatusHandlers(r, rows[i].handlers);
         }
         const ApiCapsRow* caps = TblApiCapsRows(&n);
@@ -73,6 +75,14 @@ Tables& GetTables() {
         return t;
     }();
     return tables;
+}
+
+// Every handler that the row of a status names is bound; a row that names none (a
+// status without handlers) is complete as it stands.
+bool StatusComplete(const Tables& t, const StatusRecord* r) {
+    const uint16_t named = t.named[r - t.status];
+    return (!(named & kApiHasSet) || r->set) && (!(named & kApiHasVerify) || r->verify) &&
+           (!(named & kApiHasGet) || r->get);
 }
 
 const ApiLevelLimit& LimitRow(LONG level) {
@@ -176,7 +186,11 @@ BOOL ApiIsSupported(int kind, long id) {
     return ApiIdInSet(kind == 1 ? g_api.supportedStatus : g_api.supportedCaps, API_SET_BYTES, id) ? TRUE : FALSE;
 }
 
+// An id is offered when its record is found at the active level and on, the build
+// offers it, and the record answers: a status row's handlers are all bound, a
+// capability row has its answer.
 void ApiBuildSupportedSets(void) {
+    const Tables& t = GetTables();
     memset(g_api.supportedCaps, 0, API_SET_BYTES);
     memset(g_api.supportedStatus, 0, API_SET_BYTES);
     BYTE capsMask[API_SET_BYTES], statusMask[API_SET_BYTES];
@@ -184,12 +198,12 @@ void ApiBuildSupportedSets(void) {
     memcpy(statusMask, ApiGetBuildIdMask(1), API_SET_BYTES);
     for (long id = 1; id <= 282; ++id) {
         const CapsRecord* r = ApiFindCapsRecord(id);
-        if (r && r->on && r->id == DWORD(id) && ApiIdInSet(capsMask, API_SET_BYTES, id))
+        if (r && r->on && r->id == DWORD(id) && r->handler && ApiIdInSet(capsMask, API_SET_BYTES, id))
             ApiAddIdToSet(g_api.supportedCaps, API_SET_BYTES, id);
     }
     for (long id = 1; id <= 269; ++id) {
         const StatusRecord* r = ApiFindStatusRecord(id);
-        if (r && r->on && ApiIdInSet(statusMask, API_SET_BYTES, id))
+        if (r && r->on && StatusComplete(t, r) && ApiIdInSet(statusMask, API_SET_BYTES, id))
             ApiAddIdToSet(g_api.supportedStatus, API_SET_BYTES, id);
     }
 }

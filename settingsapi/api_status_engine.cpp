@@ -20,6 +20,8 @@ constexpr WORD kPresetNo = 37;
 constexpr WORD kSelectMargin = 67;
 constexpr WORD kSelectChapter = 69;
 constexpr WORD kFreeShortOver = 85;
+constexpr WORD kPaperFreeWidth = 340;
+constexpr WORD kPaperFreeLength = 341;
 constexpr WORD kNupType = 92;
 constexpr WORD kDuplexType = 94;
 constexpr WORD kUseUserMacro = 176;
@@ -470,7 +472,8 @@ void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, 
         }
         BYTE* devmode = DmGetContextDevmode(ctx);
         DmSyncDevmodeAndItems(devmode, ctx, 3);
-        if (status->id == kStatusPaperSize && ApiRecordU32(record, 4) == kCustomPaper) {
+        const bool setsCustomSize = status->id == kStatusPaperSize && ApiRecordU32(record, 4) == kCustomPaper;
+        if (setsCustomSize) {
             ApiSetCustomPaper(ctx, record);
         } else if (Get(ctx, kPaperSize) == kCustomPaper && custom) {
             DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(devmode);
@@ -480,6 +483,12 @@ void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, 
         }
         if (ApiGetActiveLevel() < 6 && status->id == 35) StgSetItemValue(ctx, kUseUserMacro, 1);
         ApiRefreshFromDevmode(ctx, nullptr);
+        // The refresh derives the custom-size items from the DEVMODE, whose tenths of a
+        // millimetre round a size given in inches: the set's own size stays in them.
+        if (setsCustomSize && Get(ctx, kPaperSize) == kCustomPaper) {
+            StgUserUnitsToItem(ctx, kPaperFreeWidth, LONG(ApiRecordU32(record, 8)));
+            StgUserUnitsToItem(ctx, kPaperFreeLength, LONG(ApiRecordU32(record, 12)));
+        }
         StgNotifyCode11(ctx);
         if (changed) ComputeChangedSet(ctx, *status, record, changed, chapters);
     }

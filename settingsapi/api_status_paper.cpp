@@ -138,8 +138,7 @@ LONG SetPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 2);
     if (!LevelOffers(kPaperLevels, version)) return -1;
     const DWORD paper = ApiRecordU32(record, 4);
-    // The custom size has no option code in the paper map: its own limits judge it.
-    if (paper != kCustomPaper && !Allowed(ctx, kPaperSize, paper)) return -1;
+    if (!Allowed(ctx, kPaperSize, paper)) return -1;
     LONG width = LONG(ApiRecordU32(record, 8));
     LONG length = LONG(ApiRecordU32(record, 12));
     const DWORD orientation = ApiRecordU32(record, 16);

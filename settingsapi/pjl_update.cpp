@@ -137,18 +137,10 @@ int WriteCommand(PjlText* out, ExcHandle* handle, const PjlCommandRecord* record
         auto before = reinterpret_cast<LPCSTR>(MdlGetLink(commands, MDL_COMMANDS_BEFORE));
         auto after = reinterpret_cast<LPCSTR>(MdlGetLink(commands, MDL_COMMANDS_AFTER));
         if (PjlNodeValueToText(ctx, node, value, record->kind, int(sizeof text), text) == 0) text[0] = 0;
-        Text line;
-        if (!line.ok) return -1;
+        // The node's own texts around the value, written even when the value has no text.
         for (LPCSTR part : {before, static_cast<LPCSTR>(text), after})
-            if (part && PjlTextAppend(&line.t, part) != 0) return -1;
-        // The model's texts are the job header's: when they do not make this
-        // command's one "@PJL SET" line, the line is written in the writer's form,
-        // so that the comparison still reads every line after it.
-        char name[kPjlTokenSize], ignored[kPjlTokenSize];
-        if (line.t.length > 0 && PjlParseLine(line.data(), name, ignored) == line.t.length &&
-            std::strcmp(name, record->name) == 0)
-            return PjlTextAppend(out, line.data());
-        return text[0] ? PjlWriteSetLine(out, record->name, text) : 0;
+            if (part && PjlTextAppend(out, part) != 0) return -1;
+        return 0;
     }
     int index = 0;
     const int needed = PjlFindListEntryText(handle, record, value, int(sizeof text), text, &index);
@@ -332,7 +324,7 @@ int PjlComputeChanges(ExcHandle* handle, const char* candidate) {
 }
 
 bool PjlIsValueAvailable(SettingsContext* ctx, const PjlCommandRecord*, const PjlValueEntry* entry) {
-    if (!entry || ((entry->flags & PJLV_HIDDEN) && !entry->condition)) return false;
+    if (!entry || PjlIsNeverOffered(entry)) return false;
     return MdlEvalConditionChain(ctx, entry->condition);
 }
 

@@ -268,8 +268,9 @@ int MdlQueryOptionValues(SettingsContext* ctx, DWORD* values, WORD itemId) {
 
 // ---- Resolutions ----
 
-// Mode 1 writes resolution ids; where the answer is a dpi (a numeric setting, the
-// default resolution) the id is the table's first row of that dpi.
+// Mode 1 writes resolution ids. Every answer is a dpi (the options of items 38 and
+// 152 store their dpi, a numeric setting holds one, the default resolution is one):
+// its id is the table's first row of that dpi.
 int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
     bool all = EveryOptionListed(ctx, kEventResolutionsListed);
     LONG v = LONG(StgGetItemValue(ctx, kResolutionItem, nullptr));
@@ -302,10 +303,12 @@ int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
                 const ValueSymbol* symbol = Reportable(kResolutionBothItem, option);
                 if (!symbol) return false;
                 if (!all && !Enabled(ctx, idList, option)) return true;
-                const ResolutionEntry* row = MdlFindResolution(WORD(symbol->stored));
+                // The options of item 152 store their dpi: the table gives the id.
+                const WORD dpi = WORD(symbol->stored);
+                const ResolutionEntry* row = MdlFindResolution(MdlResolutionIdFromDpi(dpi, dpi));
                 if (!row) return false;
                 if (mode == 1) {
-                    put(row->xDpi, row->yDpi, LONG(symbol->stored));
+                    put(row->xDpi, row->yDpi, LONG(row->id));
                 } else if (row->xDpi == row->yDpi && row->xDpi != previousX && row->yDpi != previousY) {
                     put(row->xDpi, row->yDpi, LONG(symbol->stored));
                     previousX = row->xDpi;

@@ -168,7 +168,7 @@ int MdlGetCommandValues(SettingsContext* ctx, WORD itemId, int32_t capacity, int
     } else {
         for (int i = 0; i < list->count; ++i) {
             const PjlValueEntry* entry = &list->entries[i];
-            if (skipOff && IsOffValue(entry)) continue;
+            if ((skipOff && IsOffValue(entry)) || PjlIsNeverOffered(entry)) continue;
             if (MdlIsCommandValueAllowed(ctx, record, entry)) found[n++] = int32_t(entry->value);
         }
     }
@@ -194,7 +194,7 @@ int MdlGetCommandValueNames(SettingsContext* ctx, WORD itemId, int32_t capacity,
     size_t total = 0;
     for (int i = 0; i < list->count; ++i) {
         const PjlValueEntry* entry = &list->entries[i];
-        allowed[i] = entry->text && MdlIsCommandValueAllowed(ctx, record, entry);
+        allowed[i] = entry->text && !PjlIsNeverOffered(entry) && MdlIsCommandValueAllowed(ctx, record, entry);
         if (allowed[i]) total += std::strlen(entry->text) + 1;
     }
     int result = 0;

@@ -601,11 +601,13 @@ const PjlCommandRecord* MdlFindCommandRecord(SettingsContext* ctx, WORD itemId, 
 BOOL MdlIsCommandValueAllowed(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry);
 BOOL MdlIsNupValueAllowedByLock(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry);
 // The allowed values in entry order: 0 done (also with no values), 1 the array is
-// missing or too small (the count is set), -1 no memory. Skip-off leaves the off value out.
+// missing or too small (the count is set), -1 no memory. Skip-off leaves the off value
+// out; entries that are never offered (hidden without a condition) are left out always.
 int MdlGetCommandValues(SettingsContext* ctx, WORD itemId, int32_t capacity, int32_t* values, int32_t* count,
                         int skipOff);
 int MdlListCommandValues(SettingsContext* ctx, WORD itemId, int32_t capacity, int32_t* values, int32_t* count);
-// The names of the allowed values, each with its terminator, and one more zero byte:
+// The names of the allowed values (never-offered entries left out), each with its
+// terminator, and one more zero byte:
 // 0 done (also with no names), 1 the buffer is missing or too small (the size is set),
 // -1 no memory.
 int MdlGetCommandValueNames(SettingsContext* ctx, WORD itemId, int32_t capacity, LPSTR buffer, int32_t* size);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
+#include "data/api_status_names.h"
 #include "data/api_switches.h"
 #include "tests/data/table_helpers.h"
 
@@ -38,6 +41,33 @@ TEST(ApiTables, StatusRowsAreInIdOrderWithKnownItems) {
     EXPECT_EQ(rows[36 - 1].handlers, 0);
     EXPECT_EQ(rows[79 + (258 - 257)].handlers, 0);
     EXPECT_EQ(rows[10 - 1].watched[7], 953);
+}
+
+// The names an outside program reads: one per status that is on, in id order, none
+// twice, the names of the system's definition where it gives them.
+TEST(ApiTables, StatusNamesCoverEveryStatusThatIsOn) {
+    int count = 0;
+    const ApiStatusRow* rows = TblApiStatusRows(&count);
+    std::vector<long> on;
+    for (int i = 0; i < count; ++i)
+        if (rows[i].on) on.push_back(rows[i].id);
+    std::vector<long> named;
+    std::set<std::string> names;
+    for (const VdlxStatusName& n : kVdlxStatusNames) {
+        named.push_back(n.id);
+        EXPECT_TRUE(names.insert(n.name).second) << "name used twice: " << n.name;
+        EXPECT_EQ(std::string(n.name).rfind("Status", 0), 0u) << n.name;
+    }
+    EXPECT_EQ(named, on);
+    auto nameOf = [](long id) -> std::string {
+        for (const VdlxStatusName& n : kVdlxStatusNames)
+            if (n.id == id) return n.name;
+        return "";
+    };
+    EXPECT_EQ(nameOf(7), "StatusPaperSize");
+    EXPECT_EQ(nameOf(63), "StatusTrayInfo");
+    EXPECT_EQ(nameOf(269), "StatusColorMatchingMode");
+    EXPECT_EQ(nameOf(37), "");
 }
 
 TEST(ApiTables, CapabilityRows) {

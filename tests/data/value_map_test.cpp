@@ -67,14 +67,19 @@ TEST(ValueMaps, EntriesTheSystemFixes) {
                                                {9, 41}, {11, 42}, {12, 45}, {13, 46}};
     for (auto& [stored, code] : papers) EXPECT_EQ(MapCode(paper, stored), code) << stored;
     EXPECT_EQ(MapCode(paper, 2), kValueCodeNone);
-    // every other entry of the paper map has no option code
+    // The custom size and the user sizes are options of their own ids in both paper
+    // maps; every other entry of the paper map has no option code.
+    auto userSize = [](uint32_t stored) { return stored == 256 || (stored >= 384 && stored <= 393); };
     for (const ValueMapEntry* e = paper->valueMap; e->code; ++e) {
         bool listed = false;
         for (auto& p : papers) listed |= p.first == e->stored;
-        if (!listed) {
+        if (userSize(e->stored)) {
+            EXPECT_EQ(e->code, e->stored);
+        } else if (!listed) {
             EXPECT_EQ(e->code, kValueCodeNone) << e->stored;
         }
     }
+    for (uint32_t stored : {256u, 384u, 393u}) EXPECT_EQ(MapCode(Item(46), stored), int(stored)) << stored;
 
     const ItemTemplate* preset = Item(37);
     for (uint32_t n = 0; n < 16; ++n) EXPECT_EQ(MapCode(preset, n), static_cast<int>(119 + n)) << n;

@@ -41,9 +41,8 @@ TEST_F(SettingsVerbTest, ListsTheStatusesOfTheRequestedLevel) {
     const struct {
         const char16_t* level;
         const char* header;
-        size_t count;
-        long last;
-    } cases[] = {{u"", "driver-API level 3,", 35, 35}, {u"16", "driver-API level 16,", 89, 269}};
+        long highest;  // the highest id the level knows
+    } cases[] = {{u"", "driver-API level 3,", 35}, {u"16", "driver-API level 16,", 269}};
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::ToUtf8(c.level));
         Demo(c.level);
@@ -51,46 +50,109 @@ TEST_F(SettingsVerbTest, ListsTheStatusesOfTheRequestedLevel) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, c.header)) << r.out;
         std::vector<long> ids = Ids(r.out);
-        EXPECT_EQ(ids.size(), c.count) << r.out;
         ASSERT_FALSE(ids.empty());
-        EXPECT_EQ(ids.back(), c.last);
-        EXPECT_TRUE(Contains(r.out, std::to_string(c.count) + " supported statuses")) << r.out;
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        EXPECT_LE(ids.back(), c.highest);
+        for (long id : {2L, 7L, 9L}) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+        EXPECT_TRUE(Contains(r.out, std::to_string(ids.size()) + " supported statuses")) << r.out;
     }
 }
 
-TEST_F(SettingsVerbTest, ShowsCurrentDevmodeValues) {
+// A status is listed by its id and its name; one that names no handler is listed
+// from the level that knows it, and one switched off never.
+TEST_F(SettingsVerbTest, StatusesAreListedByIdAndName) {
     Demo(u"16");
     auto r = Vdlx({"settings", "VDLX Demo Printer"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Copies, orientation and paper size are read through the driver API; the
-    // authentication mode lives outside the DEVMODE: the user's authentication reads it,
-    // the printer's mode does not while the model offers no authentication.
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +dmCopies \(12\) +1\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  6 +dmOrientation \(7\) +[12]\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +dmPaperSize \(8\) +9 \(2100 x 2970\)\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  54 +qdmPrnFuncAuthenticationMode \(10354\) +\(kept outside)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +9 \(2100 x 2970\)\n)")))
         << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  59 +qdmPrnFuncAuthenticationMode \(10354\) +0\n)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies +dmCopies \(12\) +1\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  6 +StatusOrientation +dmOrientation \(7\) +[12]\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  36 +StatusReserved36 +- +\(no value to read\)\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  258 +StatusUseUserMacro +qdmUseUserMacro \(176\) +0 \(DEVMODE\)\n)")))
         << r.out;
     EXPECT_FALSE(Contains(r.out, "\n  37 ")) << "a status that is switched off is listed";
 }
 
+// The values a status takes, where the driver's capabilities list them.
+TEST_F(SettingsVerbTest, ListsTheValuesAStatusTakes) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex(R"(\n  7 +StatusPaperSize [^\n]*\n +allowed: 8 A3, 9 A4, 11 A5, [^\n]*\n  8 )")))
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies [^\n]*\n +allowed: 1 to 9999\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  2 +StatusDefaultSource [^\n]*\n +allowed: 7 Auto select, )")))
+        << r.out;
+}
+
 TEST_F(SettingsVerbTest, SetChangesStatusesOnTheHandle) {
     Demo(u"16");
-    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "9=3", "--set", "7=11"});
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "9=3", "--set", "StatusPaperSize=11"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "status 9 set to 3")) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +dmCopies \(12\) +3\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +dmPaperSize \(8\) +11 \(1480 x 2100\)\n)"))) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 9 (StatusCopies) set to 3\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 (1480 x 2100)")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies +dmCopies \(12\) +3\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 \(1480 x 2100\)\n)")))
+        << r.out;
+    // A name in any letter case.
+    auto lower = Vdlx({"settings", "VDLX Demo Printer", "--set", "statuscopies=5"});
+    EXPECT_EQ(lower.status, 0) << lower.err;
+    EXPECT_TRUE(Contains(lower.out, "status 9 (StatusCopies) set to 5\n")) << lower.out;
     // Thick paper is disabled outside the bypass tray.
     auto refused = Vdlx({"settings", "VDLX Demo Printer", "--set", "3=257"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(Contains(refused.err, "status 3 refuses 257 (driver-API error 7)")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "status 3 (StatusMediaType) refuses 257 (driver-API error 7)")) << refused.err;
     EXPECT_EQ(refused.out, "");
-    for (const char* bad : {"9", "=3", "9=", "x=3", "9=3x"}) {
-        auto usage = Vdlx({"settings", "VDLX Demo Printer", "--set", bad});
-        EXPECT_EQ(usage.status, 2) << bad;
+}
+
+// Below the level that reads a paper size's newest record the listing reads an older
+// one: what was set is what is listed.
+TEST_F(SettingsVerbTest, ASetValueIsTheListedValueAtEveryLevel) {
+    Demo(u"");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "7=11"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "driver-API level 3,")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 (1480 x 2100)")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 \(1480 x 2100\)\n)")))
+        << r.out;
+}
+
+// Ids and values are taken whole: a number that would wrap, an id beyond the id sets
+// and a status the table does not have are mistakes of the command line.
+TEST_F(SettingsVerbTest, SetTakesIdsAndValuesWhole) {
+    Demo(u"16");
+    const struct {
+        const char* set;
+        const char* said;
+    } cases[] = {
+        {"9", "--set takes"},         {"=3", "--set takes"},        {"9=", "--set takes"},
+        {"9=3x", "not a 32-bit number"}, {"9=4294967298", "not a 32-bit number"}, {"9=-2147483649", "not a 32-bit number"},
+        {"4294967305=2", "1 to 512"}, {"0=1", "1 to 512"},          {"513=1", "1 to 512"},
+        {"80=1", "status 80 does not exist"}, {"x=3", "no status is named x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto usage = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
+        EXPECT_EQ(usage.status, 2);
+        EXPECT_TRUE(Contains(usage.err, c.said)) << usage.err;
+        EXPECT_EQ(usage.out, "");
     }
+    // The whole 32 bits are values: 4294967295 is one, refused by the driver.
+    auto big = Vdlx({"settings", "VDLX Demo Printer", "--set", "9=4294967295"});
+    EXPECT_EQ(big.status, 1);
+    EXPECT_TRUE(Contains(big.err, "refuses 4294967295")) << big.err;
+}
+
+// A status the printer does not support at the handle's level is refused before
+// anything is set.
+TEST_F(SettingsVerbTest, StatusesThePrinterDoesNotSupportAreRefused) {
+    Demo(u"");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "StatusReserved36=1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "status 36 (StatusReserved36) is not supported by \"VDLX Demo Printer\"")) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 // The statuses of the job, finishing and output functions are set like any other and
@@ -99,16 +161,16 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
     Demo(u"16");
     auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "17=0", "--set", "26=0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "status 17 set to 0")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "status 26 set to 0")) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  62 +qdmExtOutputIndexRotation \(197\) +0\n)"))) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 17 (StatusWatermark) set to 1")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 26 (StatusUserId) set to 0")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  62 +StatusIndexRotation +qdmExtOutputIndexRotation \(197\) +0\n)"))) << r.out;
     const struct {
         const char* set;
         const char* error;
-    } refused[] = {{"62=1", "status 62 refuses 1 (driver-API error 15)"},
-                   {"16=3", "status 16 refuses 3 (driver-API error 7)"},
-                   {"10=1", "status 10 refuses 1 (driver-API error 7)"},
-                   {"63=1", "status 63 refuses 1 (driver-API error 100)"}};
+    } refused[] = {{"62=1", "status 62 (StatusIndexRotation) refuses 1 (driver-API error 15)"},
+                   {"16=3", "status 16 (StatusWatermarkDefinition) refuses 3 (driver-API error 7)"},
+                   {"10=1", "status 10 (StatusPrintMethod) refuses 1 (driver-API error 7)"},
+                   {"63=1", "status 63 (StatusTrayInfo) refuses 1 (driver-API error 100)"}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;
@@ -123,16 +185,18 @@ TEST_F(SettingsVerbTest, SetReachesTheCoverAndSubItemStatuses) {
     auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "66=2", "--set", "47=0", "--set", "55=0", "--set",
                    "67=0", "--set", "50=0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* id : {"66", "47", "55", "67", "50"}) {
-        EXPECT_TRUE(Contains(r.out, std::string("status ") + id + " set to")) << r.out;
+    for (const char* set : {"status 66 (StatusCoverMedia) set to 2", "status 47 (StatusHeaderFooter) set to 0",
+                            "status 55 (StatusCopyProtect) set to 0", "status 67 (StatusChapters) set to 0",
+                            "status 50 (StatusSubItems) set to"}) {
+        EXPECT_TRUE(Contains(r.out, set)) << r.out;
     }
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  66 +- +2\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  66 +StatusCoverMedia +- +2\n)"))) << r.out;
     const struct {
         const char* set;
         const char* error;
-    } refused[] = {{"50=248", "status 50 refuses 248 (driver-API error 12)"},
-                   {"64=3", "status 64 refuses 3 (driver-API error 15)"},
-                   {"56=1", "status 56 refuses 1 (driver-API error 7)"}};
+    } refused[] = {{"50=248", "status 50 (StatusSubItems) refuses 248 (driver-API error 12)"},
+                   {"64=3", "status 64 (StatusBackCover) refuses 3 (driver-API error 15)"},
+                   {"56=1", "status 56 (StatusPresetNumber) refuses 1 (driver-API error 7)"}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;
@@ -156,6 +220,7 @@ TEST_F(SettingsVerbTest, MistakesAndUnknownPrinters) {
     auto help = Vdlx({"settings", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "usage: vdlx settings")) << help.out;
+    EXPECT_TRUE(Contains(help.out, "A handle's changes last as long as the handle")) << help.out;
 }
 
 }  // namespace

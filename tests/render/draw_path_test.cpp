@@ -36,13 +36,13 @@ class PathTest : public DrawTest {
 protected:
     BOOL Fill(PATHOBJ* path, CLIPOBJ* clip = nullptr, BRUSHOBJ* brush = nullptr, FLONG options = FP_ALTERNATEMODE,
               MIX mix = kCopy) {
-        return GrFillPath(so(), path, clip, brush ? brush : solid_.get(), nullptr, mix, options);
+        return DrvFillPath(so(), path, clip, brush ? brush : solid_.get(), nullptr, mix, options);
     }
     BOOL Stroke(PATHOBJ* path, CLIPOBJ* clip = nullptr, BRUSHOBJ* pen = nullptr, MIX mix = kCopy) {
-        return GrStrokePath(so(), path, clip, nullptr, pen ? pen : solid_.get(), nullptr, &cosmetic_, mix);
+        return DrvStrokePath(so(), path, clip, nullptr, pen ? pen : solid_.get(), nullptr, &cosmetic_, mix);
     }
     BOOL StrokeAndFill(PATHOBJ* path, BRUSHOBJ* pen, BRUSHOBJ* fill, FLONG options = FP_ALTERNATEMODE) {
-        return GrStrokeAndFillPath(so(), path, nullptr, nullptr, pen, &cosmetic_, fill, nullptr, kCopy, options);
+        return DrvStrokeAndFillPath(so(), path, nullptr, nullptr, pen, &cosmetic_, fill, nullptr, kCopy, options);
     }
     ddikit::Brush Hatch() { return ddikit::HatchBrush(HS_CROSS, 0x0000FF, 0xFFFFFF, so(), &RealizeTwoColour); }
 
@@ -301,10 +301,10 @@ TEST_F(PathTest, GeometricLinesTheDeviceCannotDrawAreRefused) {
     ddikit::Xform flat = ddikit::ScaleXform(0, 0);
     LINEATTRS wide = ddikit::GeometricLine(4);
     std::vector<Record> records = Records([&] {
-        EXPECT_EQ(GrStrokePath(so(), path.get(), nullptr, nullptr, solid_.get(), nullptr, &dashed, kCopy), FALSE);
-        EXPECT_EQ(GrStrokePath(so(), path.get(), nullptr, flat.get(), solid_.get(), nullptr, &wide, kCopy), FALSE);
-        EXPECT_EQ(GrStrokeAndFillPath(so(), path.get(), nullptr, nullptr, solid_.get(), &dashed, Hatch().get(),
-                                      nullptr, kCopy, 0),
+        EXPECT_EQ(DrvStrokePath(so(), path.get(), nullptr, nullptr, solid_.get(), nullptr, &dashed, kCopy), FALSE);
+        EXPECT_EQ(DrvStrokePath(so(), path.get(), nullptr, flat.get(), solid_.get(), nullptr, &wide, kCopy), FALSE);
+        EXPECT_EQ(DrvStrokeAndFillPath(so(), path.get(), nullptr, nullptr, solid_.get(), &dashed, Hatch().get(),
+                                       nullptr, kCopy, 0),
                   FALSE);
     });
     EXPECT_TRUE(records.empty());
@@ -316,10 +316,10 @@ TEST_F(PathTest, EveryCallStartsWithTheSameChecks) {
         const char* name;
         std::function<BOOL(SURFOBJ*)> call;
     } calls[] = {
-        {"stroke", [&](SURFOBJ* so) { return GrStrokePath(so, path.get(), nullptr, nullptr, solid_.get(), nullptr, &cosmetic_, kCopy); }},
-        {"fill", [&](SURFOBJ* so) { return GrFillPath(so, path.get(), nullptr, solid_.get(), nullptr, kCopy, 0); }},
+        {"stroke", [&](SURFOBJ* so) { return DrvStrokePath(so, path.get(), nullptr, nullptr, solid_.get(), nullptr, &cosmetic_, kCopy); }},
+        {"fill", [&](SURFOBJ* so) { return DrvFillPath(so, path.get(), nullptr, solid_.get(), nullptr, kCopy, 0); }},
         {"stroke and fill", [&](SURFOBJ* so) {
-             return GrStrokeAndFillPath(so, path.get(), nullptr, nullptr, solid_.get(), &cosmetic_, solid_.get(), nullptr, kCopy, 0);
+             return DrvStrokeAndFillPath(so, path.get(), nullptr, nullptr, solid_.get(), &cosmetic_, solid_.get(), nullptr, kCopy, 0);
          }},
     };
     for (const auto& c : calls) {
@@ -389,8 +389,8 @@ TEST_F(PathTest, PageOfStrokesAndFillsUnderEachClip) {
     vdlxstream::Page page = ReadBack([&] {
         EXPECT_EQ(Stroke(frame.get()), TRUE);
         EXPECT_EQ(Fill(block.get(), rect.get(), blue.get()), TRUE);
-        EXPECT_EQ(GrStrokeAndFillPath(so(), wave.get(), complex.get(), nullptr, solid_.get(), &cosmetic_, green.get(),
-                                      nullptr, kCopy, FP_WINDINGMODE),
+        EXPECT_EQ(DrvStrokeAndFillPath(so(), wave.get(), complex.get(), nullptr, solid_.get(), &cosmetic_,
+                                       green.get(), nullptr, kCopy, FP_WINDINGMODE),
                   TRUE);
     });
     std::vector<uint8_t> ops;

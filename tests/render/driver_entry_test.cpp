@@ -9,13 +9,20 @@
 
 namespace {
 
+// An export of the built module, found by name as the engine finds it.
+template <class Fn>
+Fn Export(const char* name) {
+    HMODULE module = testkit::BuiltModule("vdlxgr.dll", name);
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
+}
+
 TEST(DriverEntry, ExportsAnswerThroughTheBuiltModule) {
     HMODULE module = testkit::BuiltModule("vdlxgr.dll", "DrvEnableDriver");
     ASSERT_NE(module, nullptr);
-    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DrvEnableDriver")));
-    auto query = reinterpret_cast<PFN_DrvQueryDriverInfo>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DrvQueryDriverInfo")));
+    auto enable = Export<PFN_DrvEnableDriver>("DrvEnableDriver");
+    auto query = Export<PFN_DrvQueryDriverInfo>("DrvQueryDriverInfo");
     ASSERT_TRUE(enable && query && GetProcAddress(module, "DrvDisableDriver"));
-    EXPECT_EQ(GetProcAddress(module, "GrEnableDriver"), nullptr) << "nothing but the exports is visible";
+    EXPECT_EQ(GetProcAddress(module, "DrvBitBlt"), nullptr) << "the DDI entries are reached through the table only";
     DRVENABLEDATA data{};
     EXPECT_TRUE(enable(0x30000, 16, &data));
     EXPECT_EQ(data.c, 30u);
@@ -25,6 +32,8 @@ TEST(DriverEntry, ExportsAnswerThroughTheBuiltModule) {
 }
 
 TEST(DriverEntry, EngineVersionAndSizeAreChecked) {
+    auto enable = Export<PFN_DrvEnableDriver>("DrvEnableDriver");
+    ASSERT_NE(enable, nullptr);
     struct Case {
         ULONG version, size;
         BOOL result;
@@ -42,7 +51,7 @@ TEST(DriverEntry, EngineVersionAndSizeAreChecked) {
         SCOPED_TRACE(c.version);
         DRVENABLEDATA data{};
         SetLastError(0);
-        EXPECT_EQ(GrEnableDriver(c.version, c.size, &data), c.result);
+        EXPECT_EQ(enable(c.version, c.size, &data), c.result);
         EXPECT_EQ(GetLastError(), c.error);
         if (c.result) {
             EXPECT_EQ(data.iDriverVersion, 0x30101u);
@@ -51,8 +60,10 @@ TEST(DriverEntry, EngineVersionAndSizeAreChecked) {
 }
 
 TEST(DriverEntry, TableListsThirtyEntriesInItsOrder) {
+    auto enable = Export<PFN_DrvEnableDriver>("DrvEnableDriver");
+    ASSERT_NE(enable, nullptr);
     DRVENABLEDATA data{};
-    ASSERT_TRUE(GrEnableDriver(0x30000, sizeof data, &data));
+    ASSERT_TRUE(enable(0x30000, sizeof data, &data));
     const ULONG order[30] = {0, 2, 1, 7, 3, 4, 33, 32, 35, 34, 57, 58, 18, 20, 14,
                              15, 16, 12, 24, 37, 13, 19, 26, 28, 27, 64, 65, 69, 53, 23};
     ASSERT_EQ(data.c, 30u);
@@ -63,25 +74,25 @@ TEST(DriverEntry, TableListsThirtyEntriesInItsOrder) {
 }
 
 TEST(DriverEntry, UserModeQueryFollowsTheSizeProtocol) {
+    auto query = Export<PFN_DrvQueryDriverInfo>("DrvQueryDriverInfo");
+    ASSERT_NE(query, nullptr);
     DWORD out = 7, needed = 0;
     SetLastError(0);
-    EXPECT_FALSE(GrQueryDriverInfo(DRVQUERY_USERMODE, &out, 3, &needed));
+    EXPECT_FALSE(query(DRVQUERY_USERMODE, &out, 3, &needed));
     EXPECT_EQ(needed, 4u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(out, 7u);
-    EXPECT_FALSE(GrQueryDriverInfo(DRVQUERY_USERMODE, nullptr, 4, &needed));
-    EXPECT_TRUE(GrQueryDriverInfo(DRVQUERY_USERMODE, &out, 4, &needed));
+    EXPECT_FALSE(query(DRVQUERY_USERMODE, nullptr, 4, &needed));
+    EXPECT_TRUE(query(DRVQUERY_USERMODE, &out, 4, &needed));
     EXPECT_EQ(out, 1u);
-    EXPECT_FALSE(GrQueryDriverInfo(2, &out, 4, &needed));
+    EXPECT_FALSE(query(2, &out, 4, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 template <class Fn>
 Fn Entry(ULONG index) {
-    DRVENABLEDATA data{};
-    EXPECT_TRUE(GrEnableDriver(0x30000, sizeof data, &data));
-    for (ULONG i = 0; i < data.c; ++i) {
-        if (data.pdrvfn[i].iFunc == index) return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(data.pdrvfn[i].pfn));
+    for (const DRVFN& entry : kGrDrvfn) {
+        if (entry.iFunc == index) return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(entry.pfn));
     }
     return nullptr;
 }

@@ -15,7 +15,7 @@ const std::string kJobLead =
     "@PJL JOB NAME=\"VDLX Job\"\r\n";
 // The lines of the default settings from the copies to the duplex line.
 const std::string kDefaultSettings =
-    "@PJL SET QTY=1\r\n"
+    "@PJL SET COPIES = 1\r\n"
     "@PJL SET COLLATE=OFF\r\n"
     "@PJL SET PAPER=A4\r\n"
     "@PJL SET ORIENTATION=PORTRAIT\r\n"
@@ -87,7 +87,7 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
     SetCode("QDV_dmDefaultSource", "IDS_SOURCE_TRAY2");
     const std::string expected = kJobLead +
                                  "@PJL SET USERCODE=\"4711\"\r\n"
-                                 "@PJL SET QTY=3\r\n"
+                                 "@PJL SET COPIES = 3\r\n"
                                  "@PJL SET COLLATE=ON\r\n"
                                  "@PJL SET PAPER=A3\r\n"
                                  "@PJL SET ORIENTATION=LANDSCAPE\r\n"

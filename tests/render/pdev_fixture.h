@@ -27,9 +27,9 @@ protected:
         device_ = plat::eng::CreateDevice();
         printer_ = AddPrinter(u"Demo");
         ASSERT_NE(printer_, nullptr);
-        DRVENABLEDATA data{};
-        ASSERT_TRUE(GrEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof data, &data));
-        for (ULONG i = 0; i < data.c; ++i) fns_[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+        // What DrvEnableDriver does before it hands the engine the table.
+        GrEnsureProcessLocks();
+        for (const DRVFN& entry : kGrDrvfn) fns_[entry.iFunc] = entry.pfn;
     }
     void TearDown() override {
         for (DHPDEV pdev : open_) Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev);

@@ -99,8 +99,8 @@ protected:
     }
     BOOL Out(RECTL* extra = nullptr, RECTL* opaque = nullptr, BRUSHOBJ* opaqueBrush = nullptr,
              CLIPOBJ* clip = nullptr) {
-        return GrTextOut(so(), string_.get(), font_.get(), clip, extra, opaque, black_.get(), opaqueBrush, nullptr,
-                         kCopy);
+        return DrvTextOut(so(), string_.get(), font_.get(), clip, extra, opaque, black_.get(), opaqueBrush, nullptr,
+                          kCopy);
     }
     ddikit::SyntheticFontRequest shape_;
     ddikit::Font font_;
@@ -158,12 +158,13 @@ TEST_F(TextOutTest, DownloadPathAndOutlines) {
 
 TEST_F(TextOutTest, CallsTheModuleCannotTakeAndBandedPages) {
     SetLastError(0);
-    EXPECT_FALSE(GrTextOut(so(), nullptr, font_.get(), nullptr, nullptr, nullptr, black_.get(), nullptr, nullptr, kCopy));
+    EXPECT_FALSE(DrvTextOut(so(), nullptr, font_.get(), nullptr, nullptr, nullptr, black_.get(), nullptr, nullptr,
+                            kCopy));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(GrTextOut(so(), string_.get(), nullptr, nullptr, nullptr, nullptr, black_.get(), nullptr, nullptr,
-                           kCopy));
-    EXPECT_FALSE(GrTextOut(so(), string_.get(), font_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           kCopy))
+    EXPECT_FALSE(DrvTextOut(so(), string_.get(), nullptr, nullptr, nullptr, nullptr, black_.get(), nullptr, nullptr,
+                            kCopy));
+    EXPECT_FALSE(DrvTextOut(so(), string_.get(), font_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            kCopy))
         << "no foreground brush";
     pdev()->skipDrawing = 1;
     EXPECT_TRUE(Out());
@@ -197,8 +198,8 @@ TEST_F(TextOutTest, ALineByNameAndALineDownloadedMatchTheKeptStream) {
         pdev()->glyphDownload = 0;
         EXPECT_TRUE(Out());
         pdev()->glyphDownload = 1;
-        EXPECT_TRUE(GrTextOut(so(), line.get(), other.get(), nullptr, nullptr, nullptr, black_.get(), nullptr,
-                              nullptr, kCopy));
+        EXPECT_TRUE(DrvTextOut(so(), line.get(), other.get(), nullptr, nullptr, nullptr, black_.get(), nullptr,
+                               nullptr, kCopy));
     });
     std::string dump;
     for (const Record& r : page.records) dump += Dump(r);

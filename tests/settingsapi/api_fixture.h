@@ -28,6 +28,26 @@ struct DriverApi {
     LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
 };
 
+// A status record of this process's table with handlers of the test, put back when
+// the test ends.
+class StubbedStatus {
+public:
+    explicit StubbedStatus(long id) : record_(ApiFindStatusRecord(id)) {
+        if (record_) saved_ = *record_;
+    }
+    ~StubbedStatus() {
+        if (record_) *record_ = saved_;
+    }
+    StubbedStatus(const StubbedStatus&) = delete;
+    StubbedStatus& operator=(const StubbedStatus&) = delete;
+    StatusRecord* operator->() { return record_; }
+    explicit operator bool() const { return record_ != nullptr; }
+
+private:
+    StatusRecord* record_;
+    StatusRecord saved_{};
+};
+
 class ApiTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {

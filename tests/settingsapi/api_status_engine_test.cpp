@@ -9,6 +9,7 @@
 namespace {
 
 using apitest::ApiTest;
+using apitest::StubbedStatus;
 
 constexpr WORD kOrientation = 7;
 constexpr WORD kPresetNo = 37;
@@ -29,23 +30,6 @@ std::vector<BYTE> DevmodeBytes(SettingsContext* ctx) {
     const BYTE* dm = DmGetContextDevmode(ctx);
     return std::vector<BYTE>(dm, dm + DmGetDevmodeSize());
 }
-
-// A status record with stub handlers for the test, put back when it ends.
-class StubbedStatus {
-public:
-    explicit StubbedStatus(long id) : record_(ApiFindStatusRecord(id)) {
-        if (record_) saved_ = *record_;
-    }
-    ~StubbedStatus() {
-        if (record_) *record_ = saved_;
-    }
-    StatusRecord* operator->() { return record_; }
-    explicit operator bool() const { return record_ != nullptr; }
-
-private:
-    StatusRecord* record_;
-    StatusRecord saved_{};
-};
 
 class StatusEngineTest : public ApiTest {
 protected:

@@ -226,6 +226,50 @@ TEST_F(PaperStatusTest, InchDisplayUnitsAreConvertedAtTheDevmode) {
     EXPECT_EQ(Set(7, over), -1);
 }
 
+// A custom size in hundredths of an inch is kept as the caller gave it: the DEVMODE
+// holds it rounded to tenths of a millimetre, the custom-size items hold the caller's
+// value, and a get answers what was set.
+TEST_F(PaperStatusTest, InchCustomSizesNeedNotBeExactInTenthsOfAMillimetre) {
+    ASSERT_NE(Open(), nullptr);
+    StgSetItemValue(ctx_, kDisplayUnit, 1);
+    for (const DWORD width : {851u, 850u, 853u, 999u}) {
+        SCOPED_TRACE(width);
+        Record r(1, kCustom, width, 1100);
+        ASSERT_EQ(Set(7, r), 0) << ApiGetLastError(ctx_);
+        EXPECT_EQ(StgGetValueCode(ctx_, 340, nullptr), StgUserUnitsToItem(ctx_, 0, LONG(width)));
+        EXPECT_EQ(StgGetValueCode(ctx_, 341, nullptr), StgUserUnitsToItem(ctx_, 0, 1100));
+        EXPECT_EQ(Dm()->dmPaperWidth, SHORT(ApiUserUnitsToTenthMm(ctx_, LONG(width))));
+        Record back(1);
+        ASSERT_EQ(ApiGetStatus(ctx_, 7, back.bytes, 1), 32);
+        EXPECT_EQ(back.at(4), kCustom);
+        EXPECT_EQ(back.at(8), width);
+        EXPECT_EQ(back.at(12), 1100u);
+    }
+}
+
+// The custom size is a paper option of its own: a model that offers it takes it, the
+// demo model, which does not, refuses it like any paper it lacks.
+TEST_F(PaperStatusTest, CustomPaperIsTakenWhereTheModelOffersIt) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(DmIsItemValueAllowed(kPaperSize, LONG(kCustom), ctx_), 1);
+    Record custom(1, kCustom, 2000, 2500);
+    EXPECT_EQ(Set(7, custom), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Get(ctx_, kPaperSize), kCustom);
+}
+
+TEST_F(ApiTest, CustomPaperIsRefusedWhereTheModelLacksIt) {
+    ApiSetActiveLevel(API_LEVEL_MAX);
+    SettingsContext* ctx = OpenInProcess();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_NE(DmIsItemValueAllowed(kPaperSize, LONG(kCustom), ctx), 1);
+    const uint64_t before = Get(ctx, kPaperSize);
+    Record refused(1, kCustom, 2000, 2500);
+    ApiSetLastError(ctx, 0);
+    EXPECT_EQ(ApiSetStatus(ctx, 7, refused.bytes, nullptr, 0), -1);
+    EXPECT_EQ(ApiGetLastError(ctx), API_ERROR_REFUSED);
+    EXPECT_EQ(Get(ctx, kPaperSize), before);
+}
+
 TEST_F(PaperStatusTest, PaperSizeVersionsAndLevels) {
     ASSERT_NE(Open(), nullptr);
     Record a4(1, kA4);

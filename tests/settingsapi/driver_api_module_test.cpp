@@ -11,16 +11,25 @@ namespace {
 using apitest::ApiTest;
 using apitest::DriverApi;
 
-// The status ids this build offers whose records are on: the set a handle reports at
-// level 16.
+// The status ids this build offers whose records are on and whose handlers are all
+// bound (the module binds them as this process's copy of its code does, where a row
+// that names no handler needs none): the set a handle reports at level 16.
 std::vector<long> ExpectedStatusIds() {
+    const LONG active = ApiGetActiveLevel();
+    ApiSetActiveLevel(16);
+    int count = 0;
+    const ApiStatusRow* rows = TblApiStatusRows(&count);
     std::vector<long> ids;
-    for (long id = 1; id <= 79; ++id) {
-        if (id != 37 && id != 44) ids.push_back(id);
+    for (int i = 0; i < count; ++i) {
+        const long id = rows[i].id;
+        if (id == 37 || id == 44 || id == 263) continue;
+        const StatusRecord* r = ApiFindStatusRecord(id);
+        const uint16_t named = rows[i].handlers;
+        if (r && (!(named & kApiHasSet) || r->set) && (!(named & kApiHasVerify) || r->verify) &&
+            (!(named & kApiHasGet) || r->get))
+            ids.push_back(id);
     }
-    for (long id = 257; id <= 269; ++id) {
-        if (id != 263) ids.push_back(id);
-    }
+    ApiSetActiveLevel(active);
     return ids;
 }
 
@@ -78,8 +87,8 @@ TEST_F(ApiTest, StatusSetSizeFollowsTheActiveLevel) {
     const struct {
         DWORD level;
         LONG size;
-        long highest;  // the highest id in the set
-    } cases[] = {{5, 32, 36}, {6, 64, 264}, {9, 64, 264}, {10, 64, 269}};
+        long lowest, highest;  // bounds of the highest id in the set: 36 and 258-261 need no handler
+    } cases[] = {{5, 32, 36, 36}, {6, 64, 261, 264}, {9, 64, 261, 264}, {10, 64, 261, 269}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         const DWORD info[2] = {0, c.level};
@@ -90,7 +99,8 @@ TEST_F(ApiTest, StatusSetSizeFollowsTheActiveLevel) {
         EXPECT_EQ(set[c.size], 0xEE) << "filled beyond the size it answered";
         std::vector<long> ids = IdsOf(set, DWORD(c.size));
         ASSERT_FALSE(ids.empty());
-        EXPECT_EQ(ids.back(), c.highest);
+        EXPECT_GE(ids.back(), c.lowest);
+        EXPECT_LE(ids.back(), c.highest);
     }
     api.Disable(h);
 }

@@ -212,12 +212,20 @@ TEST_F(ExcEngineTest, BaseIsNormalisedToKnownJobCommandsInWriterForm) {
     LONG length = -1;
     EXPECT_EQ(ExcApiSetCommandBase(Handle(), text.c_str(), &length), 0);
     EXPECT_EQ(length, 0);
-    // The demo model's copies text is the job header's "QTY=": COPIES is written in
-    // the writer's form, and the lines after it are still compared.
+    // COPIES is written with the model's own texts, which make its "@PJL SET" line.
     EXPECT_EQ(Base(), Job(With({{"COPIES", "3"}, {"OUTBIN", "UPPER"}})));
     EXPECT_EQ(Item(12), 3u);
     EXPECT_EQ(Update(Job({{"OUTBIN", "LOWER"}})), 0);
     EXPECT_EQ(Base(), Job(With({{"COPIES", "3"}, {"OUTBIN", "LOWER"}})));
+}
+
+// The demo model's zoom settings carry their scale factors: a job that names them is
+// taken, and their values reach the items unchanged.
+TEST_F(ExcEngineTest, ScaleCommandsOfTheDemoModelAreTaken) {
+    ASSERT_EQ(SetBase(With({{"SCALETYPE", "PAPERSCALE"}, {"PAPERSCALEH", "150"}, {"PAPERSCALEW", "150"}})), 0);
+    EXPECT_EQ(Item(90), 150u);
+    EXPECT_EQ(Item(89), 150u);
+    EXPECT_EQ(List("PAPERSCALEH", 0), std::string("25\0" "400\0" "3\0", 10));
 }
 
 TEST_F(ExcEngineTest, BaseMustNameTheRequiredCommands) {

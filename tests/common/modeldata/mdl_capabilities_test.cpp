@@ -141,15 +141,45 @@ TEST_F(CapabilityTest, PapersReportTheUserSizeFromItsSlot) {
     EXPECT_EQ(std::u16string(narrow + 4), u"My ");
 }
 
-TEST_F(CapabilityTest, PaperIdsNeedReportableSymbols) {
-    // The user sizes' symbols carry flag 0, so a list holding one cannot be reported.
-    EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), -1);
-    std::string model = kModel;
-    model.erase(model.find("*QDV_dmPaperSize IDS_PAPERSIZE_USER1"), std::strlen("*QDV_dmPaperSize IDS_PAPERSIZE_USER1: \"USER1\"\n"));
-    UseModel(model);
+// The custom and user sizes are papers like any other where the model lists them.
+TEST_F(CapabilityTest, UserSizesAreOfferedPapers) {
     WORD ids[4] = {};
-    EXPECT_EQ(MdlGetPaperIds(ctx_, ids, 8), 2);
-    EXPECT_EQ(std::vector<WORD>(ids, ids + 2), (std::vector<WORD>{DMPAPER_A4, DMPAPER_A3}));
+    EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), 3);
+    ASSERT_EQ(MdlGetPaperIds(ctx_, ids, 8), 3);
+    EXPECT_EQ(std::vector<WORD>(ids, ids + 3), (std::vector<WORD>{DMPAPER_A4, 384, DMPAPER_A3}));
+    std::string model = kModel;
+    const std::string user = "*QDV_dmPaperSize IDS_PAPERSIZE_USER1: \"USER1\"\n";
+    model.replace(model.find(user), user.size(), "*QDV_dmPaperSize IDS_PAPERSIZE_CUSTOM: \"CUSTOM\"\n");
+    UseModel(model);
+    ASSERT_EQ(MdlGetPaperIds(ctx_, ids, 8), 3);
+    EXPECT_EQ(std::vector<WORD>(ids, ids + 3), (std::vector<WORD>{DMPAPER_A4, 256, DMPAPER_A3}));
+    // A paper option whose symbol cannot be reported spoils the list.
+    UseModel(kModel, [](ModelCompileUnit* unit) {
+        static_cast<ModelOption*>(MdlFindNodeSlot(unit->header, 8)->data)->value = 2199;
+    });
+    EXPECT_EQ(MdlGetPaperIds(ctx_, nullptr, 8), -1);
+}
+
+// The options of item 152 store their dpi: the resolution ids come from the table.
+TEST_F(CapabilityTest, ResolutionsOfTheBothSetting) {
+    std::string model = kModel;
+    const size_t from = model.find("*OpenUI *QDV_qdmDstResolutionW");
+    const size_t to = model.find("*CloseUI", from) + std::strlen("*CloseUI\n");
+    model.replace(from, to - from,
+                  "*OpenUI *QDV_qdmDstResolutionW: Numeric\n*NumericValue: \"1 600 300 1200 1 1\"\n*CloseUI\n"
+                  "*OpenUI *QDV_qdmDstResolutionBoth: PickOne\n"
+                  "*QDV_qdmDstResolutionBoth IDS_DSTRESOLUTIONBOTH_600: \"600\"\n"
+                  "*QDV_qdmDstResolutionBoth IDS_DSTRESOLUTIONBOTH_1200: \"1200\"\n"
+                  "*QDV_qdmDstResolutionBoth IDS_DSTRESOLUTIONBOTH_300: \"300\"\n"
+                  "*DefaultQDV_qdmDstResolutionBoth: IDS_DSTRESOLUTIONBOTH_600\n*CloseUI\n");
+    UseModel(model);
+    Set(38, 600);
+    LONG ids[4] = {};
+    EXPECT_EQ(MdlQueryResolutionIds(ctx_, ids), 3);
+    EXPECT_EQ(std::vector<LONG>(ids, ids + 3), (std::vector<LONG>{3, 4, 1}));
+    LONG pairs[8] = {};
+    EXPECT_EQ(MdlEnumResolutions(ctx_, pairs, 0), 3);
+    EXPECT_EQ(std::vector<LONG>(pairs, pairs + 6), (std::vector<LONG>{600, 600, 1200, 1200, 300, 300}));
 }
 
 TEST_F(CapabilityTest, ResolutionsOfTheDpiSetting) {

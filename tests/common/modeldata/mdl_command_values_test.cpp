@@ -56,6 +56,22 @@ TEST_F(CommandValuesTest, CollateOffersTheValuesItsConditionsAllow) {
     EXPECT_EQ(count, 0);
 }
 
+// Hidden entries without a condition of their own only turn values back into text:
+// OUTBIN's "OPTIONALOUTPUTBIN1", PAPER's user sizes and NUP's second "2IN1P1" are never
+// offered, while BINDING's hidden entries follow their condition.
+TEST_F(CommandValuesTest, EntriesThatAreNeverOfferedAreLeftOut) {
+    EXPECT_EQ(Values(53), V({2, 4}));
+    EXPECT_EQ(Values(46), V({1024, 8, 9, 11, 70, 43, 12, 13, 88, 1, 5, 6, 3, 448}));
+    EXPECT_EQ(Values(92, 1), V({1, 2, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102}));
+    EXPECT_EQ(Values(94), V());
+    Set(58, 1);
+    EXPECT_EQ(Values(94), V({3, 2, 1, 19, 18, 17, 22, 21, 20}));
+    char names[64];
+    int32_t size = 0;
+    EXPECT_EQ(MdlGetCommandValueNames(ctx_, 53, int32_t(sizeof names), names, &size), 0);
+    EXPECT_EQ(std::string(names, size_t(size)), std::string("UPPER\0LOWER\0", 13));
+}
+
 TEST_F(CommandValuesTest, ALockFixesTheCommandsOnlyValue) {
     Set(10020, 1);  // TRAY3 and TRAY4 installed
     EXPECT_EQ(Values(13), V({7, 1, 3, 2, 256}));
@@ -74,7 +90,7 @@ TEST_F(CommandValuesTest, ALockFixesTheCommandsOnlyValue) {
 }
 
 TEST_F(CommandValuesTest, NupLockKeepsTheLockedKind) {
-    const V all = {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0};
+    const V all = {1, 2, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0};
     EXPECT_EQ(Values(92), all);
     Set(10418, 1);  // some lock, but not the N-up kind
     EXPECT_EQ(Values(92), all);
