@@ -276,12 +276,15 @@ bool InSet(const std::vector<BYTE>& set, long id) {
     return id >= 1 && size_t(id - 1) / 8 < set.size() && (set[size_t(id - 1) / 8] & (0x80 >> ((id - 1) % 8)));
 }
 
+// The largest record of a first version: a status whose read is refused takes this.
+constexpr size_t kLargestFirstRecord = 1024;
+
 // Sets one status with a record of its first version, as large as that version's
 // record is (the driver API reads a record by its version, without a size); "" or
 // the reason.
 std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
     const LONG size = api.GetStatus(h, DWORD(a.id), nullptr, 1);
-    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : 64, 0);
+    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : kLargestFirstRecord, 0);
     record[0] = 1;
     for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint64_t(a.value) >> (8 * i));
     BYTE changed[64] = {};

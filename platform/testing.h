@@ -93,7 +93,10 @@ PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<M
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck, and the file
-// writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW).
+// writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW);
+// the printer-data writes SetPrinterDataW and SetPrinterDataExW (which answer the
+// error; a write through a handle without the right to change printer data is refused
+// before it counts);
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
 // engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
 // EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs

@@ -221,10 +221,15 @@ const ApiColorRow* ApiFindColorRow(DWORD code);
 BOOL ApiIsUserMacroColour(SettingsContext* ctx);
 struct LoadShareRow {
     DWORD code;
-    DWORD kind;
+    DWORD kind;  // the stored value of item 227
     DWORD usable;
 };
-const LoadShareRow* ApiGetLoadShareTable(int* count);
+#define API_LOAD_SHARE_ROWS 6
+// The load-share rows into rows (API_LOAD_SHARE_ROWS of them, or none) with the marks
+// of the context's compiled model; their count.
+int ApiGetLoadShareTable(SettingsContext* ctx, LoadShareRow* rows);
+// Marks the rows whose option of item 227 the model's condition leaves open (0), for
+// the context's compiled model; a mark is never cleared.
 void ApiMarkLoadShareOptions(SettingsContext* ctx);
 void* ApiSaveDevmodeCopy(SettingsContext* ctx);
 void ApiRestoreDevmodeCopy(SettingsContext* ctx, void* copy, BOOL restore);
@@ -324,7 +329,7 @@ struct StatusHandlerRow {
 };
 // The handler rows of the paper, tray and page statuses (ids 2-9).
 const StatusHandlerRow* ApiPaperStatusHandlers(int* count);
-// Print method, user ID and the job action switches (ids 10, 26, 29-33).
+// Print method, user ID and the job action switches (ids 10, 26, 29-33, 76-78).
 const StatusHandlerRow* ApiMethodStatusHandlers(int* count);
 // The layout and finishing functions (ids 11-15 and 18-21).
 const StatusHandlerRow* ApiLayoutStatusHandlers(int* count);
@@ -341,6 +346,14 @@ const StatusHandlerRow* ApiPrintoutStatusHandlers(int* count);
 const StatusHandlerRow* ApiColourStatusHandlers(int* count);
 // The quality macros and toner saving (ids 262, 264).
 const StatusHandlerRow* ApiQualityStatusHandlers(int* count);
+// The header and footer, and copy protection (ids 47 and 55).
+const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
+// Notices, preview, load share, reduce font and authentication (ids 52-54, 57, 59-61, 75).
+const StatusHandlerRow* ApiJobStatusHandlers(int* count);
+// Covers and chapters (ids 64-67).
+const StatusHandlerRow* ApiCoverStatusHandlers(int* count);
+// The sub-items and the preset number (ids 50 and 56).
+const StatusHandlerRow* ApiSubItemStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the
@@ -358,6 +371,9 @@ void ApiRunItemActions(SettingsContext* ctx, WORD item);
 #define API_ERROR_NO_WATERMARK 9     // the driver API's watermark slot is empty
 #define API_ERROR_FILE 10            // a file path that is not absolute, missing or not of its kind
 #define API_ERROR_CHARACTERS 11      // a user ID, document name or password with characters it may not hold
+#define API_ERROR_READ_ONLY 12       // a sub-item that is only read
+#define API_ERROR_WRITE_ONLY 13      // a sub-item that is only written
+#define API_ERROR_ADMINISTRATOR 14   // a change that only an administrator may make
 #define API_ERROR_MEDIA_TYPE 15      // index rotation needs the index media type
 #define API_ERROR_USER_MACRO 1000
 #define API_ERROR_PRESET_HEADER 1001 // a preset file of another printer's version, model or language

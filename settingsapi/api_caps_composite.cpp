@@ -254,9 +254,9 @@ LONG ApiCapsPresetNames(SettingsContext* ctx, DWORD, void* buffer) {
     return result;
 }
 
-LONG ApiCapsLoadShareValues(SettingsContext*, DWORD, void* buffer) {
-    int count = 0;
-    const LoadShareRow* rows = ApiGetLoadShareTable(&count);
+LONG ApiCapsLoadShareValues(SettingsContext* ctx, DWORD, void* buffer) {
+    LoadShareRow rows[API_LOAD_SHARE_ROWS];
+    const int count = ApiGetLoadShareTable(ctx, rows);
     auto* values = static_cast<LONG*>(buffer);
     LONG n = 0;
     for (int i = 0; i < count; ++i) {

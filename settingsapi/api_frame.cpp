@@ -37,7 +37,8 @@ void BindStatusHandlers(StatusRecord& r, uint16_t has) {
     using Rows = const StatusHandlerRow* (*)(int*);
     for (Rows list : {ApiPaperStatusHandlers, ApiMethodStatusHandlers, ApiLayoutStatusHandlers,
                       ApiWatermarkStatusHandlers, ApiOutputStatusHandlers, ApiPrintoutStatusHandlers,
-                      ApiColourStatusHandlers, ApiQualityStatusHandlers}) {
+                      ApiColourStatusHandlers, ApiQualityStatusHandlers, ApiPageTextStatusHandlers,
+                      ApiJobStatusHandlers, ApiCoverStatusHandlers, ApiSubItemStatusHandlers}) {
         int n = 0;
         const StatusHandlerRow* rows = list(&n);
         for (int i = 0; i < n; ++i) {

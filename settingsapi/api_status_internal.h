@@ -1,6 +1,6 @@
 // What the status handlers share among themselves: item reads and writes, the model's
 // value test, the versions of a record, its ANSI text fields, lengths in tenths of a
-// millimetre, and the value lists of capabilities.
+// millimetre, the value lists of capabilities and the line breaks of preset comments.
 #pragma once
 
 #include <cstring>
@@ -72,6 +72,17 @@ inline void PutRecordText(void* record, DWORD offset, DWORD size, const char* te
     memset(field, 0, size);
     const size_t n = strnlen(text, size - 1);
     memcpy(field, text, n);
+}
+
+// A preset comment's "\n", written as backslash and n, becomes CR LF in place.
+inline void ExpandLineBreaks(char* text) {
+    for (char* p = text; p[0] && p[1]; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            p[0] = '\r';
+            p[1] = '\n';
+            ++p;
+        }
+    }
 }
 
 // A 32-byte record's value at offset 4 and, at 8, a second value or, at 28, the switch.

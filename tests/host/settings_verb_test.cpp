@@ -228,6 +228,32 @@ TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
     EXPECT_TRUE(std::regex_search(low.out, std::regex(R"(\n  126 +CapsFolding +0\n)"))) << low.out;
 }
 
+// The page-text, sub-item, cover and chapter statuses are reached the same way; a
+// status whose read needs a larger record than its value gets one.
+TEST_F(SettingsVerbTest, SetReachesTheCoverAndSubItemStatuses) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "66=2", "--set", "47=0", "--set", "55=0", "--set",
+                   "67=0", "--set", "50=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* set : {"status 66 (StatusCoverMedia) set to 2", "status 47 (StatusHeaderFooter) set to 0",
+                            "status 55 (StatusCopyProtect) set to 0", "status 67 (StatusChapters) set to 0",
+                            "status 50 (StatusSubItems) set to"}) {
+        EXPECT_TRUE(Contains(r.out, set)) << r.out;
+    }
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  66 +StatusCoverMedia +- +2\n)"))) << r.out;
+    const struct {
+        const char* set;
+        const char* error;
+    } refused[] = {{"50=248", "status 50 (StatusSubItems) refuses 248 (driver-API error 12)"},
+                   {"64=3", "status 64 (StatusBackCover) refuses 3 (driver-API error 15)"},
+                   {"56=1", "status 56 (StatusPresetNumber) refuses 1 (driver-API error 7)"}};
+    for (const auto& c : refused) {
+        auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
+        EXPECT_EQ(no.status, 1) << c.set;
+        EXPECT_TRUE(Contains(no.err, c.error)) << no.err;
+    }
+}
+
 TEST_F(SettingsVerbTest, MistakesAndUnknownPrinters) {
     Demo(u"");
     const struct {
