@@ -258,7 +258,7 @@ LONG SetChapters(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     }
     // The list is stored at once: the next call reads it back from the store. A set the
     // engine rolls back stores the list it puts back.
-    ApiSaveWorkItems(ctx);
+    StgSaveWorkItems(ctx);
     return 1;
 }
 
@@ -292,7 +292,7 @@ LONG GetChapters(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     const DWORD n = U32(record, kNumberOff);
     if (n > count) return Refuse(ctx, API_ERROR_REFUSED);
     StgNotifyCode11(ctx);
-    ApiSaveWorkItems(ctx);
+    StgSaveWorkItems(ctx);
     PutU32(record, kOnOff, DWORD(Item(ctx, kSelectChapter)));
     PutU32(record, kCountOff, DWORD(Item(ctx, kChapterNum)));
     if (n == 0) return size;

@@ -261,7 +261,7 @@ LONG SetPresetNumber(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (n < 1 || LONG(n) > PrsGetPresetCount(ctx)) return -1;
     Put(ctx, kPresetNo, n - 1);
     PrsApplyPresetByIndex(ctx, int(n) - 1);
-    ApiSaveWorkItems(ctx);
+    StgSaveWorkItems(ctx);
     return 1;
 }
 

@@ -370,7 +370,7 @@ TEST_F(AuthenticationTest, SecretsAreNeverStored) {
     ASSERT_EQ(Text(kAuthPassword), kPassword);
     {
         ApiCallPrinter printer(ctx_, true);
-        ApiSaveWorkItems(ctx_);
+        StgSaveWorkItems(ctx_);
         PrsSaveAllItems(ctx_->printer, ctx_);
         ASSERT_TRUE(PrsSaveSettingsIni(ctx_->printer, u"C:\\_vdlx\\saved.qst", 0, ctx_));
     }
