@@ -91,5 +91,5 @@ void BM_CompileManyPageValues(benchmark::State& state) { Compile(state, ManyPage
 
 BENCHMARK(BM_CompileDemoModel);
 BENCHMARK(BM_CompileLargeModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileManyVariants)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileManyPageValues)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyVariants)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyPageValues)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);

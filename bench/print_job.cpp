@@ -2,7 +2,8 @@
 // consumer: 20 pages of text and a picture each at 600 dpi, drawn through the
 // host's drawing front end as an application would, to a VDLX file. Reports
 // pages per second and bytes per page. With VDLX_BENCH_PS=FILE it also writes
-// the same document as PostScript, for a raster peer to print (print_peer.sh).
+// the same document as PostScript with its picture in FILE.rgb, for a raster
+// peer to print (print_peer.sh).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -88,8 +89,22 @@ bool PrintDocument(const Machine& m, const hp::Image& picture, const std::u16str
     return ok;
 }
 
-// The same document as PostScript at the same places (points, 72 a inch).
+// The same document as PostScript at the same places (points, 72 a inch). The
+// picture's pixels, as compact as the driver gets them, are a file of their own
+// beside it (PATH.rgb: red, green, blue, bottom row first) that each page reads.
 void WritePostScript(const std::string& path, const hp::Image& picture) {
+    const std::string rgbPath = path + ".rgb";
+    {
+        std::ofstream rgb(rgbPath, std::ios::binary);
+        const size_t row = (size_t(kPictureWidth) * 3 + 3) & ~size_t(3);
+        std::string out;
+        for (int y = 0; y < kPictureHeight; ++y) {
+            const BYTE* r = &picture.bits[size_t(y) * row];
+            for (int x = 0; x < kPictureWidth; ++x)
+                for (int c : {2, 1, 0}) out.push_back(char(r[x * 3 + c]));
+        }
+        rgb << out;
+    }
     std::ofstream ps(path, std::ios::binary);
     const double margin = 24, line = 12;
     ps << "%!PS-Adobe-3.0\n%%Pages: " << kPages << "\n%%EndComments\n";
@@ -101,21 +116,8 @@ void WritePostScript(const std::string& path, const hp::Image& picture) {
         const double top = 842 - (margin + kLines * line + line);
         ps << "gsave " << (595 - w) / 2 << " " << (top - h) << " translate " << w << " " << h << " scale\n"
            << kPictureWidth << " " << kPictureHeight << " 8 [" << kPictureWidth << " 0 0 " << kPictureHeight
-           << " 0 0] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
-        const size_t row = (size_t(kPictureWidth) * 3 + 3) & ~size_t(3);
-        static const char hex[] = "0123456789abcdef";
-        std::string out;
-        for (int y = 0; y < kPictureHeight; ++y) {
-            const BYTE* r = &picture.bits[size_t(y) * row];
-            out.clear();
-            for (int x = 0; x < kPictureWidth; ++x)
-                for (int c : {2, 1, 0}) {
-                    out.push_back(hex[r[x * 3 + c] >> 4]);
-                    out.push_back(hex[r[x * 3 + c] & 15]);
-                }
-            ps << out << "\n";
-        }
-        ps << ">\ngrestore showpage\n";
+           << " 0 0] (" << rgbPath << ") (r) file false 3 colorimage\n";
+        ps << "grestore showpage\n";
     }
     ps << "%%EOF\n";
 }

@@ -1,53 +1,64 @@
 #!/usr/bin/env bash
 # The driver's 20-page jobs at 600 dpi beside Ghostscript's PCL XL device
-# (pxlmono) printing the same documents as a raster peer, in one run:
-#   - the banded print job (bench_print_job): text and a picture a page;
-#   - the rendering workload in vector mode (bench_render_workload): 100,000
-#     coloured strokes, 6,000 text runs and 4,000 rectangles, its text as
-#     downloaded glyphs (/1) and by name (/0).
-# Pages per second and bytes per page of each; for the workload also objects
-# per second, and the state records the driver wrote per drawing object beside
-# the state changes the drawing asks for. Installs Ghostscript when it is missing.
-#   bench/print_peer.sh [BUILD_DIR]   (default: build)
+# (pxlmono) printing the same documents, both monochrome:
+#   - banded: the banded print job (bench_print_job), text and a picture a page;
+#     the peer reads the picture's pixels from a file of raw RGB, as compact as
+#     the driver gets them;
+#   - vector: the rendering workload in vector mode (bench_render_workload/1):
+#     100,000 strokes, 6,000 text runs and 4,000 rectangles, glyphs downloaded.
+# Both sides run as whole processes, one job each (the driver's process also
+# sets up its simulated machine and printer), timed by /usr/bin/time, in turns
+# (driver, peer, driver, peer, ...). Each line gives the medians of the runs:
+# CPU time (user + system) and peak memory of each side and the ratios.
+#   bench/print_peer.sh [BUILD_DIR] [RUNS]   (defaults: build, 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-scripts/deps.sh ghostscript
+runs=${2:-5}
+scripts/deps.sh ghostscript time
 scripts/build.sh "$build" -- bench_print_job bench_render_workload >/dev/null
 work=$(mktemp -d /tmp/vdlx-print-peer-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The peer on one PostScript document: the mean of three runs.
-peer() {
-  local name=$1 ps=$2 runs=3
-  local start end
-  start=$(date +%s.%N)
-  for _ in $(seq $runs); do
-    gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sPAPERSIZE=a4 -sOutputFile="$work/job.pxl" "$ps"
+# The PostScript documents, written by one run of each benchmark.
+VDLX_BENCH_PS="$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=0.000001 >/dev/null 2>&1
+VDLX_BENCH_PS="$work/render.ps" "$build/bin/bench_render_workload" --benchmark_filter='/1/' \
+  --benchmark_min_time=0.000001 >/dev/null 2>&1
+
+# One timed run: appends "cpu_seconds peak_kb" to FILE.
+timed() {
+  local file=$1
+  shift
+  /usr/bin/time -o "$work/t" -f '%U %S %M' "$@" >/dev/null 2>&1
+  awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$work/t" >>"$file"
+}
+
+# The medians of a file of runs: "cpu_ms peak_mb".
+medians() {
+  sort -n -k1,1 "$1" | awk '{ c[NR] = $1 } END { printf "%.0f ", c[int((NR + 1) / 2)] * 1000 }'
+  sort -n -k2,2 "$1" | awk '{ m[NR] = $2 } END { printf "%.1f\n", m[int((NR + 1) / 2)] / 1024 }'
+}
+
+peer=(gs -q -dNOPAUSE -dBATCH -dSAFER "--permit-file-read=$work/" -sDEVICE=pxlmono -r600 -sPAPERSIZE=a4
+      "-sOutputFile=$work/peer.pxl")
+
+compare() {
+  local name=$1 ps=$2
+  shift 2
+  : >"$work/a" && : >"$work/b"
+  for _ in $(seq "$runs"); do
+    timed "$work/a" "$@"
+    timed "$work/b" "${peer[@]}" "$ps"
   done
-  end=$(date +%s.%N)
-  local pages bytes objects
-  pages=$(grep -c '^%%Page:' "$ps")
-  bytes=$(stat -c %s "$work/job.pxl")
-  objects=$(grep -c -E ' (L|T|rectfill)$' "$ps" || true)
-  awk -v n="$name" -v s="$start" -v e="$end" -v r="$runs" -v p="$pages" -v b="$bytes" -v o="$objects" 'BEGIN {
-    t = (e - s) / r
-    printf "%-28s %10s %12s %12s %12s\n", "", "ms/job", "pages/s", "objects/s", "bytes/page"
-    printf "%-28s %10.0f %12.2f %12s %12.0f\n", n, t * 1000, p / t, o ? sprintf("%.0f", o / t) : "-", b / p
+  read -r acpu apeak < <(medians "$work/a")
+  read -r bcpu bpeak < <(medians "$work/b")
+  awk -v n="$name" -v ac="$acpu" -v ap="$apeak" -v bc="$bcpu" -v bp="$bpeak" 'BEGIN {
+    printf "%-8s VDLX %6d ms CPU %7.1f MB peak | gs pxlmono %6d ms CPU %7.1f MB peak | ratio %.2fx CPU %.2fx peak\n",
+      n, ac, ap, bc, bp, ac / bc, ap / bp
   }'
 }
 
-echo "== VDLX driver, banded, 600 dpi (bench_print_job)"
-VDLX_BENCH_PS="$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=3 \
-  --benchmark_counters_tabular=true
-echo
-echo "== Ghostscript pxlmono, 600 dpi, the same document"
-peer "gs pxlmono" "$work/job.ps"
-
-echo
-echo "== VDLX driver, vector, 600 dpi, rendering workload (bench_render_workload)"
-VDLX_BENCH_PS="$work/render.ps" "$build/bin/bench_render_workload" --benchmark_min_time=3 \
-  --benchmark_counters_tabular=true
-echo
-echo "== Ghostscript pxlmono, 600 dpi, the same drawing"
-peer "gs pxlmono" "$work/render.ps"
+echo "20 pages, 600 dpi, monochrome; medians of $runs runs each, whole processes in turns"
+compare banded "$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=0.000001
+compare vector "$work/render.ps" "$build/bin/bench_render_workload" --benchmark_filter='/1/' \
+  --benchmark_min_time=0.000001

@@ -243,9 +243,10 @@ void PrintKinds(const char* mode, const Census& c) {
 // Argument: 1 downloads the glyphs of the text, 0 sends the text by name.
 void BM_RenderWorkload20Pages(benchmark::State& state) {
     const bool download = state.range(0) != 0;
-    // Vector pages (qdmImagePrint 0); glyph download is the hidden switch
+    // Vector pages (qdmImagePrint 0) in monochrome (dmColor, qdmColorProcess),
+    // as the monochrome peer prints; glyph download is the hidden switch
     // (qdmHiddenFunc26), as the demo model has no text-bitmap quality item.
-    benchkit::PrintMachine m({{174, 0}, {375, download ? 1u : 0u}});
+    benchkit::PrintMachine m({{174, 0}, {15, 1}, {175, 1}, {375, download ? 1u : 0u}});
     static const Workload w = Describe();
     if (const char* ps = getenv("VDLX_BENCH_PS"); ps && download) WritePostScript(ps, w);
     const std::u16string output = u"C:\\bench\\render.vdlx";

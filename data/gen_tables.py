@@ -409,6 +409,7 @@ def gen_misc(d):
 
     gen_item_defaults(defaults, out)
     gen_api_tables(d, out)
+    gen_caps_block(d, out)
     gen_feature_tables(d, out)
 
     out.append('\n}  // namespace\n\n')
@@ -503,8 +504,8 @@ def gen_api_tables(d, out):
     if [num(r, 'level', 0, 16) for r in limits] != list(range(17)):
         raise TableError('api_level_limits.tsv: levels 0-16 in order')
     for r in limits:
-        out.append('    {%d, %d, %d, %d},\n' % tuple(num(r, c, 0, 0xffff) for c in ('status1', 'status2', 'caps1',
-                                                                                    'caps2')))
+        out.append('    {{%d, %d}, {%d, %d}},\n' % tuple(num(r, c, 0, 0xffff) for c in ('status1', 'status2', 'caps1',
+                                                                                        'caps2')))
     out.append('};\n\nconst ApiIdMaskRow kApiMasks[] = {\n')
     for r in masks:
         if r['kind'] not in ('caps', 'status'):
@@ -541,6 +542,66 @@ def gen_api_tables(d, out):
                '    return kApiTrays;\n}\n' % len(trays))
     out.append('const ApiNameStringRow* TblApiNameStrings(int* count) {\n    if (count) *count = %d;\n'
                '    return kApiNames;\n}\n' % len(names))
+    out.append('namespace {\n')
+
+
+CAPS_BLOCK_SIZE = 1144
+CAPS_BLOCK_KINDS = {'set': 0, 'i32': 1, 'array': 2, 'pair16': 3, 'pair32': 4}
+
+
+def gen_caps_block(d, out):
+    """The layout of the driver API's bulk capability block, in the order of its queries."""
+    rows = read_table(d, 'api_caps_block.tsv', ['cap', 'offset', 'field', 'status', 'level', 'needs', 'origin'])
+    caps = {num(r, 'id', 1, 0x30000): r for r in read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name',
+                                                                                   'form', 'answer', 'args',
+                                                                                   'origin'])}
+    # The field kind each answer form takes, and the bytes of an array's element.
+    forms = {'flag': ('i32', 0), 'number': ('i32', 0), 'pair16': ('pair16', 0), 'pair32': ('pair32', 0),
+             'values': ('array', 4), 'sizes': ('array', 8), 'names24': ('array', 24), 'names64': ('array', 64),
+             'names260': ('array', 260)}
+    used, seen, arrays = [], [], 0
+    out.append('\nconst ApiCapsBlockField kApiCapsBlock[] = {\n')
+    for r in rows:
+        cap, offset = num(r, 'cap', 0, 0xffff), num(r, 'offset', 0, CAPS_BLOCK_SIZE - 1)
+        kind = r['field']
+        if kind not in CAPS_BLOCK_KINDS:
+            raise TableError('%s: field is one of %s' % (r['_where'], ', '.join(sorted(CAPS_BLOCK_KINDS))))
+        if cap in seen:
+            raise TableError('%s: capability %d twice' % (r['_where'], cap))
+        if (cap == 0) != (kind == 'set') or (cap == 0 and seen):
+            raise TableError('%s: the status set comes first, as capability 0' % r['_where'])
+        element = 0
+        if cap:
+            row = caps.get(cap)
+            if not row or row['on'] != '1' or row['answer'] == '-' or row['form'] not in forms:
+                raise TableError('%s: capability %d has no answer' % (r['_where'], cap))
+            if forms[row['form']][0] != kind:
+                raise TableError('%s: a %s answer takes a field of %s' % (r['_where'], row['form'],
+                                                                          forms[row['form']][0]))
+            element = forms[row['form']][1]
+        pointer = (offset + 4 + 7) // 8 * 8 if kind == 'array' else 0
+        extent = {'set': [(offset, 8)], 'i32': [(offset, 4)], 'array': [(offset, 4), (pointer, 8)],
+                  'pair16': [(offset, 4)], 'pair32': [(offset, 8)]}[kind]
+        if kind == 'set' and offset % 8:
+            raise TableError('%s: a pointer lies on a multiple of 8' % r['_where'])
+        for begin, size in extent:
+            if begin + size > CAPS_BLOCK_SIZE or any(begin < b + n and b < begin + size for b, n in used):
+                raise TableError('%s: field overlaps another or leaves the block' % r['_where'])
+            used.append((begin, size))
+        arrays += kind == 'array'
+        status = 0 if r['status'] == '-' else num(r, 'status', 1, 512)
+        needs = 0 if r['needs'] == '-' else num(r, 'needs', 1, 0xffff)
+        if needs and needs not in seen:
+            raise TableError('%s: capability %d is not asked before' % (r['_where'], needs))
+        seen.append(cap)
+        out.append('    {%d, %d, %d, %d, %d, %d, %d, %d},\n' % (cap, offset, pointer, CAPS_BLOCK_KINDS[kind], element,
+                                                                status, num(r, 'level', 1, 16), needs))
+    if arrays != 50:
+        raise TableError('api_caps_block.tsv: 50 arrays, not %d' % arrays)
+    out.append('};\n')
+    out.append('\n}  // namespace\n\n')
+    out.append('const ApiCapsBlockField* TblApiCapsBlockFields(int* count) {\n    if (count) *count = %d;\n'
+               '    return kApiCapsBlock;\n}\n' % len(rows))
     out.append('namespace {\n')
 
 

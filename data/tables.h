@@ -580,6 +580,23 @@ struct ApiNameStringRow {
 };
 const ApiNameStringRow* TblApiNameStrings(int* count);  // 57 rows
 
+// One field of the bulk capability block, in the order in which the build asks them.
+struct ApiCapsBlockField {
+    uint32_t cap;      // 0: the supported status set
+    uint16_t offset;   // where the field begins; an array's count
+    uint16_t pointer;  // an array's pointer, on a multiple of 8; else 0
+    uint16_t kind;     // ApiCapsBlockKind
+    uint16_t element;  // bytes of an array's element
+    uint16_t status;   // the status whose supported bit lets it be asked; 0 always
+    uint16_t level;    // the lowest driver-API level at which it is asked
+    uint32_t needs;    // the capability whose answer must not be 0; 0 none
+};
+enum ApiCapsBlockKind : uint16_t {
+    kCapsBlockSet, kCapsBlockI32, kCapsBlockArray, kCapsBlockPair16, kCapsBlockPair32,
+};
+constexpr uint32_t kApiCapsBlockSize = 1144;
+const ApiCapsBlockField* TblApiCapsBlockFields(int* count);  // 151 rows
+
 // ---------------------------------------------------------------- feature-module tables
 
 // Limits of the custom paper size for one feed tray and feed direction; a row with tray 0 ends a table.

@@ -64,12 +64,39 @@ std::string InitRoot(const std::string& root);
 // EnsureRoot, then the lock, then InitRoot: the root ready for work. "" or the reason.
 std::string PrepareRoot(std::string* root, RootLock* lock);
 
+// Outside text as the terminal is to show it: each control character (C0, DEL,
+// and C1 in UTF-8) as its "\xNN" bytes, so that what a file or a device sent
+// cannot move the cursor, change colours or ring.
+std::string Printable(std::string_view text);
+
 // Text conversions between the program's UTF-8 and Windows' UTF-16.
 std::u16string Wide(std::string_view utf8);
 std::string Utf8(std::u16string_view wide);
 
 // The host path of a Windows path of the machine; false when it cannot be mapped.
 bool HostPath(const std::u16string& win, std::string* host);
+
+// A folder of this process in the machine's temp folder ("vdlx-<verb>-<process
+// id>") for the files a verb writes or copies on the machine on their way. It goes
+// with everything in it when the object goes; those of processes that were killed
+// go when the next is made.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    // Makes the folder; "" or the reason.
+    std::string Make(const std::string& verb);
+    // A file of the folder, as a Windows path and a host path.
+    std::u16string Win(const std::string& name) const { return win_ + u"\\" + Wide(name); }
+    std::string Host(const std::string& name) const { return host_ + "/" + name; }
+    const std::u16string& win() const { return win_; }
+
+private:
+    std::u16string win_;
+    std::string host_;
+};
 
 }  // namespace host
 

@@ -149,6 +149,29 @@ std::string PrepareRoot(std::string* root, RootLock* lock) {
     return InitRoot(*root);
 }
 
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](char c) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(c)));
+        out += hex;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            escape(text[i]);
+        } else if (c == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) >= 0x80 && uint8_t(text[i + 1]) <= 0x9F) {
+            // A C1 control (U+0080 to U+009F) in UTF-8.
+            escape(text[i]);
+            escape(text[++i]);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::u16string Wide(std::string_view utf8) {
     if (utf8.empty()) return u"";
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);

@@ -2,10 +2,14 @@
 // pages as pictures.
 #include "host/print_job.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "host/host.h"
@@ -32,38 +36,77 @@ constexpr int kLinePercent = 120;
 constexpr int kPictureDpi = 96;
 constexpr size_t kMostFileBytes = size_t(64) << 20;
 
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr char kStandardInput[] = "standard input";
+
 bool IsPng(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char sig[8] = {};
     in.read(sig, sizeof sig);
-    return in.gcount() == 8 && std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8) == 0;
+    return in.gcount() == 8 && std::memcmp(sig, kPngSignature, 8) == 0;
 }
 
-bool ReadText(const std::string& path, std::u16string* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+// Everything a file holds, or standard input for "-", up to the limit.
+bool ReadBytes(const std::string& path, std::string* bytes, std::string* error) {
+    const bool input = path == "-";
+    const std::string name = input ? kStandardInput : path;
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (!input) {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            *error = "cannot read " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        in = &file;
     }
-    std::string bytes;
     char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        bytes.append(buf, size_t(in.gcount()));
-        if (bytes.size() > kMostFileBytes) {
-            *error = path + " is larger than 64 MB";
+    while (in->read(buf, sizeof buf) || in->gcount() > 0) {
+        bytes->append(buf, size_t(in->gcount()));
+        if (bytes->size() > kMostFileBytes) {
+            *error = name + " is larger than 64 MB";
             return false;
         }
     }
-    if (in.bad()) {
-        *error = "cannot read " + path;
+    if (in->bad()) {
+        *error = "cannot read " + name;
         return false;
     }
+    return true;
+}
+
+bool TextOf(const std::string& name, const std::string& bytes, std::u16string* out, std::string* error) {
     if (bytes.find('\0') != std::string::npos) {
-        *error = path + " is neither text nor a PNG picture";
+        *error = name + " is neither text nor a PNG picture";
         return false;
     }
     *out = Wide(bytes);
     return true;
+}
+
+bool ReadText(const std::string& path, std::u16string* out, std::string* error) {
+    std::string bytes;
+    return ReadBytes(path, &bytes, error) && TextOf(path, bytes, out, error);
+}
+
+// A PNG picture held in memory, read through a file of memory that the picture
+// reader opens by name.
+bool ReadPngBytes(const std::string& bytes, hp::Image* image, std::string* error) {
+    const int fd = memfd_create("vdlx-picture", MFD_CLOEXEC);
+    bool ok = fd >= 0;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        at += ok ? size_t(n) : 0;
+    }
+    if (!ok) {
+        *error = std::string("cannot hold the picture of ") + kStandardInput + ": " + std::strerror(errno);
+    } else {
+        ok = hp::ReadPng("/proc/self/fd/" + std::to_string(fd), image, error);
+    }
+    if (fd >= 0) close(fd);
+    return ok;
 }
 
 // One file of the job, read before anything is printed.
@@ -175,18 +218,65 @@ struct DcHolder {
     HDC get() const { return dc; }
 };
 
-// The printer's settings with the job's choices (page mode, text, monochrome),
-// as the job's DEVMODE; empty when the settings cannot be read.
-std::vector<BYTE> JobDevmode(const std::u16string& printerName, const PrintRequest& request) {
+// Whether the job asks for anything that the printer's own settings do not give.
+bool ChoosesSettings(const PrintRequest& r) {
+    return r.mode != PrintRequest::Mode::Printer || r.text != PrintRequest::Text::Printer || r.monochrome ||
+           r.copies || r.duplex || !r.paper.empty() || r.orientation || r.colour;
+}
+
+// The DMPAPER number and the name of the paper the printer offers under that
+// name (without regard to case), as an application finds it among the paper
+// names and numbers of the device's capabilities; 0 with *error set when there
+// is none.
+WORD PaperId(SettingsContext* ctx, const std::string& name, std::u16string* form, std::string* error) {
+    constexpr WORD kPaperItem = 8;
+    constexpr size_t kNameWidth = 64;  // characters of each paper name
+    const int count = MdlGetPaperIds(ctx, nullptr, kPaperItem);
+    std::vector<WORD> ids(size_t(std::max(count, 0)));
+    std::vector<WCHAR> names(ids.size() * kNameWidth);
+    if (count <= 0 || MdlGetPaperIds(ctx, ids.data(), kPaperItem) != count ||
+        MdlGetPaperNames(ctx, names.data(), kNameWidth, kPaperItem) != count) {
+        *error = "the printer tells no paper names";
+        return 0;
+    }
+    const std::u16string wanted = Wide(name);
+    std::string offered;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const WCHAR* entry = &names[i * kNameWidth];
+        const std::u16string paper(entry, std::find(entry, entry + kNameWidth, u'\0'));
+        if (lstrcmpiW(paper.c_str(), wanted.c_str()) == 0) {
+            *form = paper;
+            return ids[i];
+        }
+        offered += (offered.empty() ? "" : ", ") + Utf8(paper);
+    }
+    *error = "the printer offers no paper \"" + name + "\" (it offers " + offered + ")";
+    return 0;
+}
+
+// What stopped the printer: the driver reports a model description that does
+// not compile as invalid data, and the description then tells why.
+std::string PrinterFailure(const std::string& printer, DWORD error) {
+    const std::string problem = error == ERROR_INVALID_DATA ? ModelProblem(printer) : "";
+    return problem.empty() ? ErrorText(error) : problem;
+}
+
+// The printer's settings with the job's choices, as the job's DEVMODE: the page
+// mode, text and monochrome as the driver's items, the rest in the DEVMODE's
+// public fields, marked in dmFields, as an application sets them. "" or the reason.
+std::string JobDevmode(const std::u16string& printerName, const PrintRequest& request, std::vector<BYTE>* devmode) {
     constexpr WORD kItemColour = 15, kItemImagePrint = 174, kItemColourProcess = 175;
     // Glyph download is the quality setting's text-bitmap item where the model
     // supports it, the hidden switch otherwise.
     constexpr WORD kItemTextBitmapSupport = 166, kItemTextBitmap = 167, kItemGlyphDownload = 375;
     std::u16string name = printerName;
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
-    std::vector<BYTE> devmode;
-    if (SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr)) {
+    const std::string unreadable = "cannot read the settings of printer \"" + request.printer + "\": ";
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return unreadable + ErrorText(GetLastError());
+    std::string failure;
+    SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
+    if (!ctx) failure = unreadable + PrinterFailure(request.printer, GetLastError());
+    if (ctx) {
         auto set = [ctx](WORD id, uint64_t value) {
             ItemDescriptor* item = StgFindItem(ctx, id);
             if (item) StgWriteItem(ctx, item, value);
@@ -200,18 +290,39 @@ std::vector<BYTE> JobDevmode(const std::u16string& printerName, const PrintReque
             ok = ok && set(id, request.text == PrintRequest::Text::Download ? 1 : 0);
         }
         if (request.monochrome) ok = ok && set(kItemColour, DMCOLOR_MONOCHROME) && set(kItemColourProcess, 1);
-        if (ok) devmode.assign(ctx->buffer->bytes, ctx->buffer->bytes + STG_DEVMODE_SIZE);
+        std::u16string form;
+        const WORD paper = ok && !request.paper.empty() ? PaperId(ctx, request.paper, &form, &failure) : 0;
+        if (!ok) failure = unreadable + ErrorText(GetLastError());
+        if (failure.empty()) {
+            devmode->assign(ctx->buffer->bytes, ctx->buffer->bytes + STG_DEVMODE_SIZE);
+            auto* dm = reinterpret_cast<DEVMODEW*>(devmode->data());
+            if (request.copies) {
+                dm->dmCopies = request.copies;
+                dm->dmFields |= DM_COPIES;
+            }
+            if (request.duplex) {
+                dm->dmDuplex = request.duplex;
+                dm->dmFields |= DM_DUPLEX;
+            }
+            if (paper) {
+                dm->dmPaperSize = SHORT(paper);
+                std::fill(std::begin(dm->dmFormName), std::end(dm->dmFormName), u'\0');
+                std::copy_n(form.begin(), std::min(form.size(), size_t(CCHFORMNAME - 1)), dm->dmFormName);
+                dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE | DM_FORMNAME;
+            }
+            if (request.orientation) {
+                dm->dmOrientation = request.orientation;
+                dm->dmFields |= DM_ORIENTATION;
+            }
+            if (request.colour) {
+                dm->dmColor = request.colour;
+                dm->dmFields |= DM_COLOR;
+            }
+        }
         StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
     }
     ClosePrinter(printer);
-    return devmode;
-}
-
-// What stopped the printer: the driver reports a model description that does
-// not compile as invalid data, and the description then tells why.
-std::string PrinterFailure(const std::string& printer, DWORD error) {
-    const std::string problem = error == ERROR_INVALID_DATA ? ModelProblem(printer) : "";
-    return problem.empty() ? ErrorText(error) : problem;
+    return failure;
 }
 
 }  // namespace
@@ -270,15 +381,26 @@ std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, 
     return pages;
 }
 
-int PrintFiles(const PrintRequest& request, std::string* error) {
+int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
     std::vector<Source> sources;
     for (const std::string& path : request.files) {
         Source s;
-        s.path = path;
-        s.picture = IsPng(path);
         std::string why;
-        if (s.picture ? !hp::ReadPng(path, &s.image, &why) : !ReadText(path, &s.text, &why)) {
-            *error = why.empty() ? "cannot read " + path : why;
+        bool read;
+        if (path == "-") {
+            // Standard input is read once, whatever it holds.
+            s.path = kStandardInput;
+            std::string bytes;
+            read = ReadBytes(path, &bytes, &why);
+            s.picture = read && bytes.compare(0, 8, kPngSignature, 8) == 0;
+            if (read) read = s.picture ? ReadPngBytes(bytes, &s.image, &why) : TextOf(s.path, bytes, &s.text, &why);
+        } else {
+            s.path = path;
+            s.picture = IsPng(path);
+            read = s.picture ? hp::ReadPng(path, &s.image, &why) : ReadText(path, &s.text, &why);
+        }
+        if (!read) {
+            *error = why.empty() ? "cannot read " + s.path : why;
             return -1;
         }
         sources.push_back(std::move(s));
@@ -286,12 +408,9 @@ int PrintFiles(const PrintRequest& request, std::string* error) {
 
     const std::u16string printer = Wide(request.printer);
     std::vector<BYTE> devmode;
-    if (request.mode != PrintRequest::Mode::Printer || request.text != PrintRequest::Text::Printer ||
-        request.monochrome) {
-        devmode = JobDevmode(printer, request);
-        if (devmode.empty()) {
-            *error = "cannot read the settings of printer \"" + request.printer +
-                     "\": " + PrinterFailure(request.printer, GetLastError());
+    if (ChoosesSettings(request)) {
+        if (std::string failure = JobDevmode(printer, request, &devmode); !failure.empty()) {
+            *error = failure;
             return -1;
         }
     }
@@ -306,10 +425,12 @@ int PrintFiles(const PrintRequest& request, std::string* error) {
     di.cbSize = sizeof di;
     di.lpszDocName = docName.c_str();
     di.lpszOutput = request.output.empty() ? nullptr : request.output.c_str();
-    if (hp::StartDocW(dc.get(), &di) <= 0) {
+    const int started = hp::StartDocW(dc.get(), &di);
+    if (started <= 0) {
         *error = "the printer refused the document: " + ErrorText(GetLastError());
         return -1;
     }
+    if (jobId) *jobId = DWORD(started);
     Job job(dc.get(), request);
     for (const Source& s : sources) {
         if (!(s.picture ? job.Picture(s, error) : job.Text(s, error))) {

@@ -30,13 +30,21 @@ struct PrintRequest {
     enum class Text { Printer, Download, Device } text = Text::Printer;
     // A monochrome job (one bit a pixel in banded mode) instead of the printer's colour.
     bool monochrome = false;
+    // What an application sets in the public part of the job's DEVMODE (0 or
+    // empty: as set for the printer); the driver judges the values.
+    SHORT copies = 0;
+    SHORT duplex = 0;       // DMDUP_SIMPLEX, DMDUP_VERTICAL (long edge) or DMDUP_HORIZONTAL (short edge)
+    std::string paper;      // the name of a paper the printer offers
+    SHORT orientation = 0;  // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
+    SHORT colour = 0;       // DMCOLOR_COLOR or DMCOLOR_MONOCHROME
     // Told of every page as it is sent: its number and the file it shows.
     std::function<void(int page, const std::string& file)> onPage;
 };
 
-// Prints the files as one document; the number of pages, or -1 with *error set.
-// A file that cannot be read fails the job before anything is printed.
-int PrintFiles(const PrintRequest& request, std::string* error);
+// Prints the files as one document ("-" reads standard input); the number of
+// pages, or -1 with *error set. A file that cannot be read fails the job before
+// anything is printed. *jobId, when given, gets the spooler's id of the job.
+int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId = nullptr);
 
 // The pages of a VDLX stream file written as page-001.png ... into a folder;
 // the number of pages, or -1 with *error set.

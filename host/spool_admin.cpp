@@ -262,6 +262,11 @@ std::string InstallDriver(const DriverInstall& how) {
     // The data files: the model description and whatever else models/ holds.
     std::string modelsDir = how.modelsDir.empty() ? DefaultModelsDir() : how.modelsDir;
     std::vector<std::string> dataFiles = modelsDir.empty() ? std::vector<std::string>() : FilesIn(modelsDir);
+    // The folder's build script is the project's, not the driver's.
+    std::erase_if(dataFiles, [](const std::string& f) {
+        const std::string name = BaseName(f);
+        return name == "CMakeLists.txt" || (name.size() > 6 && name.compare(name.size() - 6, 6, ".cmake") == 0);
+    });
     std::string model = how.model;
     if (!model.empty() && !IsFile(model)) return "no model description at " + model;
     if (model.empty()) {
@@ -383,6 +388,27 @@ std::string AddPrinter(const PrinterAdd& how) {
 }
 
 bool PrinterExists(const std::string& name) { return Printer(name, 0).h != nullptr; }
+
+std::u16string PortFile(const std::string& printer, DWORD jobId) {
+    Printer p(printer, 0);
+    DWORD err = 0;
+    const std::vector<BYTE> block = p.h ? PrinterInfo(p.h, 2, &err) : std::vector<BYTE>();
+    if (block.empty()) return u"";
+    const LPCWSTR named = reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pPortName;
+    const std::u16string port = named ? named : u"";
+    auto startsWith = [&](std::u16string_view prefix) {
+        return port.size() >= prefix.size() && lstrcmpiW(port.substr(0, prefix.size()).c_str(), prefix.data()) == 0;
+    };
+    if (startsWith(u"FILE:") && port.size() > 5) return port.substr(5);
+    const bool drivePath = port.size() >= 3 && port[1] == u':' && (port[2] == u'\\' || port[2] == u'/');
+    if (drivePath || startsWith(u"\\\\")) return port;
+    WCHAR system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return u"";
+    char name[16];
+    snprintf(name, sizeof name, "%05u.SPL", unsigned(jobId % 100000));
+    return std::u16string(system, n) + u"\\spool\\PRINTERS\\" + W(name);
+}
 
 std::string ListPrinters() {
     DWORD needed = 0, count = 0, flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;

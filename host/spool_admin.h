@@ -66,6 +66,10 @@ std::string RemovePrinter(const std::string& name);
 // changed. "" or the reason.
 std::string QueryPrinter(const std::string& name, const std::string& deviceFile);
 bool PrinterExists(const std::string& name);
+// The file the spooler wrote a job to that went to the printer's port: the
+// port's file ("FILE:" followed by a path, or a path), else the job's file in the
+// spool folder. Empty when the printer cannot be read.
+std::u16string PortFile(const std::string& printer, DWORD jobId);
 
 // "dword:7", "sz:text" or "hex:0a0b" as printer-data type and bytes; false when malformed.
 bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes);

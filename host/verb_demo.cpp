@@ -162,14 +162,16 @@ private:
 // Prints the shapes page on the demo printer in vector mode into
 // <root>/demo/shapes.vdlx, and its picture into <root>/demo/shapes.
 std::string PrintShapes(const std::string& dir) {
+    host::WorkFolder folder;
+    if (std::string failure = folder.Make("demo-shapes"); !failure.empty()) return failure;
     host::PrintRequest request;
     request.printer = host::kDemoPrinter;
     request.drawings = {[](HDC dc, int width, int height, int dpi) { return ShapesPage(dc, width, height, dpi).Draw(); }};
     request.docName = "VDLX demo shapes";
     request.mode = host::PrintRequest::Mode::Vector;
-    request.output = u"C:\\Windows\\Temp\\vdlx-demo-shapes.vdlx";
-    std::string stream, error;
-    if (!host::HostPath(request.output, &stream)) return "the system root has no drive C";
+    request.output = folder.Win("shapes.vdlx");
+    const std::string stream = folder.Host("shapes.vdlx");
+    std::string error;
     if (host::PrintFiles(request, &error) < 0) return error;
     const std::string kept = dir + "/shapes.vdlx", pictures = dir + "/shapes";
     if (rename(stream.c_str(), kept.c_str()) != 0) return "cannot write " + kept;
@@ -193,15 +195,17 @@ std::string PrintSample(const std::string& root) {
         return "cannot write " + text;
     }
     if (!host::WritePng(picture, SamplePicture(480, 320), 480, 320)) return "cannot write " + picture;
+    host::WorkFolder folder;
+    if (std::string failure = folder.Make("demo"); !failure.empty()) return failure;
     host::PrintRequest request;
     request.printer = host::kDemoPrinter;
     request.files = {text, picture};
     request.docName = "VDLX demo document";
     request.mode = host::PrintRequest::Mode::Banded;
     request.monochrome = true;
-    request.output = u"C:\\Windows\\Temp\\vdlx-demo.vdlx";
-    std::string stream, error;
-    if (!host::HostPath(request.output, &stream)) return "the system root has no drive C";
+    request.output = folder.Win("sample.vdlx");
+    const std::string stream = folder.Host("sample.vdlx");
+    std::string error;
     const int pages = host::PrintFiles(request, &error);
     if (pages < 0) return error;
     const std::string kept = dir + "/sample.vdlx";

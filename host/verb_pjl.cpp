@@ -91,7 +91,7 @@ void PrintLines(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at);
         line.erase(line.find_last_not_of(" \t") + 1);
-        printf("%s\n", line.c_str());
+        printf("%s\n", host::Printable(line).c_str());
         at = end + 2;
     }
 }
@@ -221,6 +221,10 @@ bool JobSets(Session& session, const std::string& name) {
     return false;
 }
 
+// Fails with a reason that may quote the job's lines, shown without their
+// control characters.
+int Refuse(const std::string& why) { return host::Fail(host::Printable(why)); }
+
 int Run(const host::Args& args) {
     std::string printer;
     for (const std::string& a : args) {
@@ -250,8 +254,8 @@ int Run(const host::Args& args) {
     if (std::string failure = session.Open(printer); !failure.empty()) return host::Fail(failure);
     const Exports& api = session.api();
     switch (api.SetCommandBase(session.handle(), base.c_str(), nullptr)) {
-        case -1: return host::Fail(WhyJobRefused(session, Lines(base)));
-        case -2: return host::Fail(WhyJobIncomplete(session, Lines(base)));
+        case -1: return Refuse(WhyJobRefused(session, Lines(base)));
+        case -2: return Refuse(WhyJobIncomplete(session, Lines(base)));
         case 1:
             printf("# the driver changes the job:\n");
             PrintLines(session.Change());
@@ -259,16 +263,15 @@ int Run(const host::Args& args) {
         default: break;
     }
     for (const std::string& update : updates) {
-        const std::string shown = update.substr(0, update.size() - 2);
+        const std::string raw = update.substr(0, update.size() - 2), shown = host::Printable(raw);
         printf("# %s\n", shown.c_str());
         SetLine line;
-        if (std::string wrong = ReadSetLine(shown, &line); !wrong.empty())
-            return host::Fail("\"" + shown + "\": " + wrong);
+        if (std::string wrong = ReadSetLine(raw, &line); !wrong.empty()) return Refuse("\"" + shown + "\": " + wrong);
         const LONG result = api.UpdateCommand(session.handle(), update.c_str(), nullptr);
-        if (result < 0) return host::Fail(ValueRefused(session, line));
+        if (result < 0) return Refuse(ValueRefused(session, line));
         if (result == 1) PrintLines(session.Change());
         if (result == 0 && !JobSets(session, line.name))
-            printf("# the job does not set %s: nothing changed\n", line.name.c_str());
+            printf("# the job does not set %s: nothing changed\n", host::Printable(line.name).c_str());
     }
     printf("# the job now:\n");
     PrintLines(session.Base());

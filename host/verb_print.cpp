@@ -4,21 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "host/host.h"
 #include "host/print_job.h"
-#include "platform/vdlxplat.h"
+#include "host/spool_admin.h"
 
 namespace {
-
-// The job's file while it is written: a file of the machine, so that the
-// spooler can write it; the caller's file gets it whole at the end.
-std::u16string WorkFile() { return u"C:\\Windows\\Temp\\vdlx-print-" + host::Wide(std::to_string(getpid())) + u".vdlx"; }
 
 // Moves a finished file to its place: a rename, or a copy beside the target
 // renamed over it when the two lie on different file systems.
@@ -41,24 +39,68 @@ bool MoveWhole(const std::string& from, const std::string& to, std::string* erro
     return true;
 }
 
+// A value of one of the words an option takes; -1 when it is none of them.
+int Pick(const std::string& value, std::initializer_list<std::pair<const char*, int>> words) {
+    for (const auto& [word, code] : words)
+        if (value == word) return code;
+    return -1;
+}
+
+// Takes one option with its value into the request; 0, or the exit status of a
+// mistake (reported).
+int TakeOption(const std::string& a, const std::string& v, host::PrintRequest* request, std::string* out,
+               std::string* pagesDir) {
+    using Request = host::PrintRequest;
+    int code = 0;
+    if (a == "-o" || a == "--output") {
+        *out = v;
+    } else if (a == "--pages-png") {
+        *pagesDir = v;
+    } else if (a == "--mode") {
+        if ((code = Pick(v, {{"banded", 1}, {"vector", 2}})) < 0)
+            return host::UsageError("--mode is banded or vector, not " + v);
+        request->mode = code == 1 ? Request::Mode::Banded : Request::Mode::Vector;
+    } else if (a == "--text") {
+        if ((code = Pick(v, {{"download", 1}, {"device", 2}})) < 0)
+            return host::UsageError("--text is download or device, not " + v);
+        request->text = code == 1 ? Request::Text::Download : Request::Text::Device;
+    } else if (a == "--copies") {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || errno || n < 1 || n > 32767)
+            return host::UsageError("--copies takes a number from 1 to 32767, not '" + v + "'");
+        request->copies = SHORT(n);
+    } else if (a == "--duplex") {
+        if ((code = Pick(v, {{"none", DMDUP_SIMPLEX}, {"long", DMDUP_VERTICAL}, {"short", DMDUP_HORIZONTAL}})) < 0)
+            return host::UsageError("--duplex is none, long or short, not " + v);
+        request->duplex = SHORT(code);
+    } else if (a == "--paper") {
+        if (v.empty()) return host::UsageError("--paper needs a paper name");
+        request->paper = v;
+    } else if (a == "--orientation") {
+        if ((code = Pick(v, {{"portrait", DMORIENT_PORTRAIT}, {"landscape", DMORIENT_LANDSCAPE}})) < 0)
+            return host::UsageError("--orientation is portrait or landscape, not " + v);
+        request->orientation = SHORT(code);
+    } else {
+        if ((code = Pick(v, {{"on", DMCOLOR_COLOR}, {"off", DMCOLOR_MONOCHROME}})) < 0)
+            return host::UsageError("--colour is on or off, not " + v);
+        request->colour = SHORT(code);
+    }
+    return 0;
+}
+
 int RunPrint(const host::Args& args) {
+    static const char* const kValued[] = {"-o",      "--output", "--pages-png",   "--mode",  "--text",
+                                          "--copies", "--duplex", "--orientation", "--paper", "--colour"};
     host::PrintRequest request;
     std::string out, pagesDir;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-o" || a == "--output" || a == "--pages-png" || a == "--mode" || a == "--text") {
+        if (std::find(std::begin(kValued), std::end(kValued), a) != std::end(kValued)) {
             if (i + 1 >= args.size()) return host::UsageError(a + " needs a value");
-            const std::string& v = args[++i];
-            if (a == "--mode") {
-                if (v != "banded" && v != "vector") return host::UsageError("--mode is banded or vector, not " + v);
-                request.mode = v == "banded" ? host::PrintRequest::Mode::Banded : host::PrintRequest::Mode::Vector;
-            } else if (a == "--text") {
-                if (v != "download" && v != "device") return host::UsageError("--text is download or device, not " + v);
-                request.text = v == "download" ? host::PrintRequest::Text::Download : host::PrintRequest::Text::Device;
-            } else {
-                (a == "--pages-png" ? pagesDir : out) = v;
-            }
+            if (int mistake = TakeOption(a, args[++i], &request, &out, &pagesDir)) return mistake;
         } else if (a.size() > 1 && a[0] == '-') {
             return host::RefuseArgument("print", a);
         } else {
@@ -68,52 +110,58 @@ int RunPrint(const host::Args& args) {
     if (positional.size() < 2) return host::UsageError("print needs a printer and at least one file (see vdlx print --help)");
     request.printer = positional[0];
     request.files.assign(positional.begin() + 1, positional.end());
-    request.docName = std::filesystem::path(request.files[0]).filename().string();
-    if (!pagesDir.empty()) {
-        struct stat st;
-        if (stat(pagesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return host::Fail("--pages-png: " + pagesDir + " is not a folder");
-    }
+    if (std::count(request.files.begin(), request.files.end(), "-") > 1)
+        return host::UsageError("standard input (-) is one file of the document, given once");
+    request.docName = request.files[0] == "-" ? "standard input" : std::filesystem::path(request.files[0]).filename().string();
+    // A folder for the page pictures is made once the pages are there to draw.
+    struct stat st;
+    if (!pagesDir.empty() && stat(pagesDir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return host::Fail("--pages-png: " + pagesDir + " is not a folder");
 
     std::string error;
     if (host::EnsureRoot(&error).empty()) return host::Fail(error);
     // A file of ours is written on the machine and moved out at the end; without
-    // one the printer's port takes the job.
+    // one the printer's port takes the job. The work folder goes on every path.
     const bool ownFile = !out.empty() || !pagesDir.empty();
+    host::WorkFolder folder;
     std::string work;
     if (ownFile) {
-        request.output = WorkFile();
-        if (!host::HostPath(request.output, &work)) return host::Fail("the system root has no drive C");
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(work).parent_path(), ec);
+        if (std::string failure = folder.Make("print"); !failure.empty()) return host::Fail(failure);
+        request.output = folder.Win("job.vdlx");
+        work = folder.Host("job.vdlx");
     }
     const bool terminal = isatty(STDERR_FILENO);
     request.onPage = [terminal](int page, const std::string& file) {
         if (terminal) fprintf(stderr, "\rprinting page %d (%s)\x1b[K", page, file.c_str());
     };
-    const int pages = host::PrintFiles(request, &error);
+    DWORD job = 0;
+    const int pages = host::PrintFiles(request, &error, &job);
     if (terminal) fprintf(stderr, "\r\x1b[K");
     if (pages < 0) return host::Fail(error);
 
     int result = 0;
     if (!pagesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(pagesDir, ec);
+        if (ec) return host::Fail("--pages-png: cannot make the folder " + pagesDir + ": " + ec.message());
         const int drawn = host::WritePagePictures(work, pagesDir, &error);
         if (drawn < 0)
             result = host::Fail(error);
         else
             printf("%d page picture%s in %s\n", drawn, drawn == 1 ? "" : "s", pagesDir.c_str());
     }
+    const char* plural = pages == 1 ? "" : "s";
     if (!out.empty()) {
         if (!MoveWhole(work, out, &error)) return host::Fail(error);
-        struct stat st;
         const long long size = stat(out.c_str(), &st) == 0 ? (long long)st.st_size : 0;
-        printf("%d page%s printed to %s (%lld bytes)\n", pages, pages == 1 ? "" : "s", out.c_str(), size);
+        printf("%d page%s printed to %s (%lld bytes)\n", pages, plural, out.c_str(), size);
     } else if (ownFile) {
-        std::error_code ec;
-        std::filesystem::remove(work, ec);
-        printf("%d page%s printed\n", pages, pages == 1 ? "" : "s");
+        printf("%d page%s printed\n", pages, plural);
     } else {
-        printf("%d page%s printed to the port of \"%s\"\n", pages, pages == 1 ? "" : "s", request.printer.c_str());
+        const std::u16string file = host::PortFile(request.printer, job);
+        std::string where;
+        if (!file.empty() && host::HostPath(file, &where)) where = ": " + host::Utf8(file) + " (" + where + ")";
+        printf("%d page%s printed to the port of \"%s\"%s\n", pages, plural, request.printer.c_str(), where.c_str());
     }
     return result;
 }
@@ -122,19 +170,23 @@ int RunPrint(const host::Args& args) {
 
 HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a VDLX stream",
           "usage: vdlx print PRINTER FILE... [-o OUT.vdlx] [--pages-png DIR] [--mode banded|vector]\n"
-          "                  [--text download|device]\n"
+          "                  [--text download|device] [--copies N] [--duplex none|long|short]\n"
+          "                  [--paper NAME] [--orientation portrait|landscape] [--colour on|off]\n"
           "\n"
           "Prints the files as one document on the printer through its driver, as an\n"
           "application would: a text file (UTF-8) is set in a fixed-pitch TrueType face,\n"
           "10 points, in pages (a form feed starts a new page, long lines wrap); a PNG\n"
-          "picture takes a page of its own, centred and as large as fits. On a terminal a\n"
-          "progress line tells the page being printed.\n"
+          "picture takes a page of its own, centred and as large as fits. A file named -\n"
+          "is the document read from standard input (text or a PNG picture). On a\n"
+          "terminal a progress line tells the page being printed.\n"
           "\n"
           "  -o OUT.vdlx        write the printed VDLX stream to OUT.vdlx; without it the\n"
           "                     job goes to the printer's port (\"FILE:\" followed by a path,\n"
-          "                     or a path; other ports keep it in the spool folder)\n"
+          "                     or a path; other ports keep it in the spool folder), and\n"
+          "                     the file it went to is named\n"
           "  --pages-png DIR    read the stream back and write each page as\n"
-          "                     DIR/page-001.png, DIR/page-002.png ...\n"
+          "                     DIR/page-001.png, DIR/page-002.png ... (DIR is created\n"
+          "                     when missing)\n"
           "  --mode MODE        how the driver makes the pages for this job: banded (the\n"
           "                     engine draws each band, the driver sends it as an image)\n"
           "                     or vector (the driver turns each drawing call into\n"
@@ -143,5 +195,13 @@ HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a V
           "                     (the driver sends each glyph's bitmap once a page and\n"
           "                     then refers to it) or device (by font name for the\n"
           "                     printer's own fonts, as outlines where a font's licence\n"
-          "                     asks); without it, as set for the printer\n",
+          "                     asks); without it, as set for the printer\n"
+          "\n"
+          "As an application does, these set the job's DEVMODE; the driver takes what the\n"
+          "printer allows and keeps the printer's setting for the rest:\n"
+          "  --copies N         copies of the document (1 to 32767)\n"
+          "  --duplex SIDES     none (one-sided), long (bound at the long edge) or short\n"
+          "  --paper NAME       a paper the printer offers, by its name (\"A4\", \"Letter\")\n"
+          "  --orientation O    portrait or landscape\n"
+          "  --colour on|off    in colour or in black and white\n",
           RunPrint);

@@ -1,4 +1,5 @@
 // vdlx printer: adds, lists, shows and removes printers through the spooler.
+#include <algorithm>
 #include <cstdio>
 
 #include "host/host.h"
@@ -11,6 +12,10 @@ int Add(const host::Args& args) {
         return host::UsageError("printer add needs a printer name (vdlx printer --help)");
     host::PrinterAdd how;
     how.name = args[1];
+    // A printer's name is shown, typed and stored: no control characters.
+    const std::u16string wide = host::Wide(how.name);
+    if (std::any_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }))
+        return host::UsageError("a printer name has no control characters (tabs, line ends, escapes)");
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--bidi") {

@@ -276,12 +276,15 @@ bool InSet(const std::vector<BYTE>& set, long id) {
     return id >= 1 && size_t(id - 1) / 8 < set.size() && (set[size_t(id - 1) / 8] & (0x80 >> ((id - 1) % 8)));
 }
 
+// The largest record of a first version: a status whose read is refused takes this.
+constexpr size_t kLargestFirstRecord = 1024;
+
 // Sets one status with a record of its first version, as large as that version's
 // record is (the driver API reads a record by its version, without a size); "" or
 // the reason.
 std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
     const LONG size = api.GetStatus(h, DWORD(a.id), nullptr, 1);
-    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : 64, 0);
+    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : kLargestFirstRecord, 0);
     record[0] = 1;
     for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint64_t(a.value) >> (8 * i));
     BYTE changed[64] = {};
@@ -298,11 +301,109 @@ std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
     return "";
 }
 
+// ---- --caps ----
+
+constexpr DWORD kCapsBuildBlock = 0x80000001, kCapsFreeBlock = 0x80000002;
+
+// The capability block of a handle, freed with the driver API when it goes.
+class CapsBlock {
+public:
+    CapsBlock(const Exports& api, DWORD h) : api_(api), h_(h) {
+        // The 32-bit answer is the block's whole address.
+        block_ = reinterpret_cast<const BYTE*>(uintptr_t(DWORD(api.GetCaps(h, kCapsBuildBlock, nullptr))));
+    }
+    ~CapsBlock() {
+        if (block_) api_.GetCaps(h_, kCapsFreeBlock, const_cast<BYTE*>(block_));
+    }
+    CapsBlock(const CapsBlock&) = delete;
+    CapsBlock& operator=(const CapsBlock&) = delete;
+    const BYTE* get() const { return block_; }
+
+private:
+    const Exports& api_;
+    DWORD h_;
+    const BYTE* block_ = nullptr;
+};
+
+const BYTE* PointerAt(const BYTE* at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t(at[i]) << (8 * i);
+    return reinterpret_cast<const BYTE*>(uintptr_t(v));
+}
+
+const ApiCapsRow* CapsRow(uint32_t id) {
+    int count = 0;
+    const ApiCapsRow* rows = TblApiCapsRows(&count);
+    for (int i = 0; i < count; ++i)
+        if (rows[i].id == id) return &rows[i];
+    return nullptr;
+}
+
+// One field of the block as text: a number, a pair, or a list with its count.
+std::string CapsFieldText(const BYTE* block, const ApiCapsBlockField& f) {
+    const BYTE* at = block + f.offset;
+    switch (f.kind) {
+        case kCapsBlockI32: return std::to_string(int32_t(Le(at, 4)));
+        case kCapsBlockPair16:
+            return std::to_string(int16_t(Le(at, 2))) + " x " + std::to_string(int16_t(Le(at + 2, 2)));
+        case kCapsBlockPair32:
+            return std::to_string(int32_t(Le(at, 4))) + " x " + std::to_string(int32_t(Le(at + 4, 4)));
+        case kCapsBlockArray: break;
+        default: return "";
+    }
+    const int32_t n = int32_t(Le(at, 4));
+    const BYTE* array = PointerAt(block + f.pointer);
+    if (n < 0) return std::to_string(n);
+    if (n == 0 || !array) return "(none)";
+    std::string text = std::to_string(n) + ":";
+    for (int32_t i = 0; i < n; ++i) {
+        const BYTE* e = array + size_t(i) * f.element;
+        text += i ? ", " : " ";
+        if (f.element == 4) text += std::to_string(int32_t(Le(e, 4)));
+        else if (f.element == 8) text += std::to_string(int32_t(Le(e, 4))) + " x " + std::to_string(int32_t(Le(e + 4, 4)));
+        else text += "\"" + SlotText(reinterpret_cast<const char*>(e), f.element) + "\"";
+    }
+    return text;
+}
+
+// Every capability of the handle as the bulk block holds them, by id.
+int ShowCaps(const Exports& api, DWORD h, const std::string& printer, LONG level) {
+    CapsBlock block(api, h);
+    if (!block.get())
+        return host::Fail("the driver API builds no capability block for \"" + printer + "\" (driver-API error " +
+                          std::to_string(api.GetLastError(h)) + ")");
+    int count = 0;
+    const ApiCapsBlockField* fields = TblApiCapsBlockFields(&count);
+    std::vector<const ApiCapsBlockField*> order;
+    for (int i = 1; i < count; ++i) order.push_back(&fields[i]);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->cap < b->cap; });
+    printf("printer %s, driver-API level %ld, capability block of %u bytes\n", printer.c_str(), long(level),
+           unsigned(kApiCapsBlockSize));
+    // Offset 0 points at the supported status set, of 32 bytes below level 6 and 64 from it.
+    const BYTE* set = PointerAt(block.get());
+    int statuses = 0;
+    for (int i = 0; set && i < (level < 6 ? 32 : 64) * 8; ++i) statuses += (set[i / 8] >> (7 - i % 8)) & 1;
+    printf("  %-6s %-34s %s\n", "cap", "name", "answer");
+    printf("  %-6d %-34s %d supported statuses\n", 0, "-", statuses);
+    for (const ApiCapsBlockField* f : order) {
+        const ApiCapsRow* row = CapsRow(f->cap);
+        printf("  %-6u %-34s %s\n", unsigned(f->cap), row && row->name ? row->name : "-",
+               CapsFieldText(block.get(), *f).c_str());
+    }
+    printf("%d capabilities\n", count - 1);
+    return 0;
+}
+
 int Run(const host::Args& args) {
     std::string printer;
     std::vector<Assignment> sets;
+    bool caps = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--caps") {
+            caps = true;
+            continue;
+        }
         if (a == "--set") {
             Assignment assignment{};
             const std::string mistake = i + 1 < args.size() ? ParseAssignment(args[i + 1], &assignment) : kSetUsage;
@@ -345,6 +446,7 @@ int Run(const host::Args& args) {
     for (const Assignment& a : sets) {
         if (std::string failure = SetStatus(api, h, a); !failure.empty()) return host::Fail(failure);
     }
+    if (caps) return ShowCaps(api, h, printer, level);
 
     printf("printer %s, driver-API level %ld, DEVMODE %ld bytes\n", printer.c_str(), long(level), long(dmSize));
     printf("  %-6s %-30s %-38s %s\n", "status", "name", "item", "value");
@@ -380,7 +482,7 @@ int Run(const host::Args& args) {
 }  // namespace
 
 HOST_VERB(settings, "settings", "show and change a printer's statuses through the driver API",
-          "usage: vdlx settings PRINTER [--set ID=VALUE | --set NAME=VALUE]...\n"
+          "usage: vdlx settings PRINTER [--set ID=VALUE | --set NAME=VALUE]... [--caps]\n"
           "\n"
           "Loads the settings module (vdlxexc.dll) from the printer's driver folder, as an\n"
           "outside program does, opens a driver-API handle at the level the driver offers\n"
@@ -395,5 +497,12 @@ HOST_VERB(settings, "settings", "show and change a printer's statuses through th
           "(VDLXDrvSetStatus with a record of the first version) and names the other statuses\n"
           "that changed with it. A handle's changes last as long as the handle, as those of\n"
           "any outside program do: the printer's stored settings stay as they are, and the\n"
-          "next run starts from them again.\n",
+          "next run starts from them again.\n"
+          "\n"
+          "--caps lists the capabilities of the handle instead of its statuses, as an outside\n"
+          "program reads them from the capability block that VDLXDrvGetCaps builds for the id\n"
+          "0x80000001 (and frees for 0x80000002): each capability by its id and name with its\n"
+          "answer, a list with its count and its values, names or sizes in tenths of a\n"
+          "millimetre. A capability the handle does not ask shows 0 or (none), one that\n"
+          "fails -1.\n",
           Run);

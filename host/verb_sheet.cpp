@@ -109,15 +109,18 @@ bool Picture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height
 int Run(const host::Args& args) {
     Options o;
     if (int mistake = ParseArgs(args, &o)) return mistake;
-    // The module is loaded from the machine, as Windows loads modules.
+    // The module is loaded from the machine, as Windows loads modules: a copy in a
+    // work folder of this run, which goes (after the module) on every path.
     std::string root;
     std::u16string path;
+    host::WorkFolder folder;
     {
         host::RootLock lock;
         if (std::string failure = host::PrepareRoot(&root, &lock); !failure.empty()) return host::Fail(failure);
-        if (std::string failure = host::CopyModuleIn(o.module, u"C:\\Windows\\Temp", &path); !failure.empty())
-            return host::Fail(failure);
     }
+    if (std::string failure = folder.Make("sheet"); !failure.empty()) return host::Fail(failure);
+    if (std::string failure = host::CopyModuleIn(o.module, folder.win(), &path); !failure.empty())
+        return host::Fail(failure);
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) return host::Fail("cannot load " + o.module + ": " + host::ErrorText(GetLastError()));
     for (WORD id : o.pages)

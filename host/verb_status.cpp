@@ -3,6 +3,9 @@
 // and shows the most urgent status as text in a chosen language and, when
 // asked, as the composed status picture.
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -85,6 +88,13 @@ int ParseOptions(const host::Args& args, Options* o) {
             const std::string& v = args[++i];
             if (a == "--lang") {
                 o->lang = v;
+                const bool known = std::any_of(std::begin(kLanguages), std::end(kLanguages),
+                                               [&v](const Language& l) { return strcasecmp(v.c_str(), l.code) == 0; });
+                if (!known) {
+                    std::string codes;
+                    for (const Language& l : kLanguages) codes += std::string(codes.empty() ? "" : ", ") + l.code;
+                    return host::UsageError("unknown language '" + v + "' (one of " + codes + ")");
+                }
             } else if (a == "--picture") {
                 o->picture = v;
             } else if (a == "--lib") {

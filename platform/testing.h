@@ -60,6 +60,8 @@ PLATTEST void FailAllocationAfter(int n, bool sticky = false);
 
 // Number of live global and local heap blocks (leak checks in tests).
 PLATTEST long LiveHeapBlocks();
+// Number of regions reserved with VirtualAlloc and not yet released.
+PLATTEST long LiveVirtualRegions();
 
 // Sets a file's last-write time (FILETIME units) through the Windows path.
 PLATTEST bool SetFileWriteTime(const std::u16string& winPath, ULONGLONG filetime);
@@ -112,7 +114,10 @@ PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<M
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck, and the file
-// writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW).
+// writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW);
+// the printer-data writes SetPrinterDataW and SetPrinterDataExW (which answer the
+// error; a write through a handle without the right to change printer data is refused
+// before it counts);
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
 // engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
 // EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs

@@ -33,6 +33,19 @@ PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem);
 PLATAPI void WINAPI CoTaskMemFree(LPVOID mem);
 PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes);
 
+// Virtual memory: regions reserved on the 64 KB allocation granularity and committed
+// in pages; committed pages read as zeros until written. The allocation types taken
+// are MEM_RESERVE and MEM_COMMIT, alone or together, with the page protections
+// PAGE_NOACCESS, PAGE_READONLY, PAGE_READWRITE, PAGE_EXECUTE, PAGE_EXECUTE_READ and
+// PAGE_EXECUTE_READWRITE; the free types MEM_DECOMMIT and MEM_RELEASE. Other flags
+// are refused with ERROR_INVALID_PARAMETER.
+#define MEM_COMMIT 0x00001000
+#define MEM_RESERVE 0x00002000
+#define MEM_DECOMMIT 0x00004000
+#define MEM_RELEASE 0x00008000
+PLATAPI LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect);
+PLATAPI BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type);
+
 // Multiplies two numbers and divides the 64-bit product, rounded to the nearest
 // integer (halves away from zero); -1 when the divisor is 0 or the result overflows.
 PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator);

@@ -446,11 +446,12 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
 PLATAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level, LPBYTE directory,
                                                DWORD size, LPDWORD needed);
 
-// Jobs: one document at a time per printer handle. The job's bytes go to the
-// output file the document names, else to the printer's port when that is a
-// file ("FILE:" followed by a path, or a path), else into the spool folder
-// ("PRINTERS\\NNNNN.SPL"). The file appears whole when the document ends and
-// never when it is aborted.
+// Jobs: one document at a time per printer handle, with an id unique on the
+// machine. The job's bytes go to the output file the document names, else to the
+// printer's port when that is a file ("FILE:" followed by a path, or a path),
+// else into a new file of the spool folder ("PRINTERS\\NNNNN.SPL" after the job's
+// id), which never replaces another. The file appears whole when the document
+// ends and never when it is aborted.
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 PLATAPI BOOL WINAPI StartPagePrinter(HANDLE printer);
 PLATAPI BOOL WINAPI EndPagePrinter(HANDLE printer);

@@ -93,14 +93,25 @@ void PutRows(uint8_t* at, const GrImage* im, const ImageLayout& l, uint32_t firs
             }
             break;
         case RowForm::Grey:
-            for (uint32_t x = 0; x < im->pixels; ++x, src += 3) {
-                at[x] = static_cast<uint8_t>((306u * src[2] + 601u * src[1] + 117u * src[0]) >> 10);
-            }
+            GrGreyRow(src, im->pixels, at);
             memset(at + im->pixels, 0, l.rowBytes - im->pixels);
             break;
         }
     }
 }
+
+// The three products of the grey formula, one table a colour.
+struct GreyTables {
+    uint32_t red[256], green[256], blue[256];
+    constexpr GreyTables() : red(), green(), blue() {
+        for (uint32_t v = 0; v < 256; ++v) {
+            red[v] = 306u * v;
+            green[v] = 601u * v;
+            blue[v] = 117u * v;
+        }
+    }
+};
+constexpr GreyTables kGrey;
 
 // Zero bytes up to the length the header promised, in the largest reservations
 // that succeed; false when not even a small one does.
@@ -120,6 +131,11 @@ bool FinishWithZeros(OutputStream* s, uint64_t remaining, uint32_t piece) {
 }
 
 }  // namespace
+
+void GrGreyRow(const uint8_t* bgr, uint32_t pixels, uint8_t* out) {
+    for (uint32_t x = 0; x < pixels; ++x, bgr += 3)
+        out[x] = static_cast<uint8_t>((kGrey.red[bgr[2]] + kGrey.green[bgr[1]] + kGrey.blue[bgr[0]]) >> 10);
+}
 
 // A record cut short never stays in the stream: when a piece cannot be
 // reserved, the rows still owed are written as zeros so that the length holds,

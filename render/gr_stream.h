@@ -223,6 +223,8 @@ struct GrImage {
     uint32_t bottomUp;
 };
 [[nodiscard]] void* GrWriteImage(OutputStream* s, const GrImage* image);
+// 24-bit pixels (blue, green, red) as 8-bit grey: (306 red + 601 green + 117 blue) / 1024.
+void GrGreyRow(const uint8_t* bgr, uint32_t pixels, uint8_t* out);
 [[nodiscard]] void* GrWriteImageWhole(OutputStream* s, const GrImage* image);
 // Fills one row of rowBytes bytes (row 0 first); 0 stops the record.
 typedef int (*GrImageRowFill)(void* context, uint32_t row, uint8_t* out, uint32_t rowBytes);

@@ -221,10 +221,15 @@ const ApiColorRow* ApiFindColorRow(DWORD code);
 BOOL ApiIsUserMacroColour(SettingsContext* ctx);
 struct LoadShareRow {
     DWORD code;
-    DWORD kind;
+    DWORD kind;  // the stored value of item 227
     DWORD usable;
 };
-const LoadShareRow* ApiGetLoadShareTable(int* count);
+#define API_LOAD_SHARE_ROWS 6
+// The load-share rows into rows (API_LOAD_SHARE_ROWS of them, or none) with the marks
+// of the context's compiled model; their count.
+int ApiGetLoadShareTable(SettingsContext* ctx, LoadShareRow* rows);
+// Marks the rows whose option of item 227 the model's condition leaves open (0), for
+// the context's compiled model; a mark is never cleared.
 void ApiMarkLoadShareOptions(SettingsContext* ctx);
 void* ApiSaveDevmodeCopy(SettingsContext* ctx);
 void ApiRestoreDevmodeCopy(SettingsContext* ctx, void* copy, BOOL restore);
@@ -299,10 +304,16 @@ LONG ApiQueryCapability(SettingsContext* ctx, long id, void* buffer);
 BYTE* ApiLocateQualityItem(SettingsContext* ctx, const BYTE* image, const ItemDescriptor* item);
 uint64_t ApiReadQualityItem(SettingsContext* ctx, const BYTE* image, const ItemDescriptor* item);
 
+// The answer VDLXDrvGetCaps gives an open handle for any id but the bulk block's: the
+// supported status set for id 0, 0 for an id outside the supported capability set,
+// else the dispatcher's answer.
+LONG ApiGetCaps(SettingsContext* ctx, DWORD id, void* buffer);
+
 #define API_CAPS_BUILD_BLOCK 0x80000001u
 #define API_CAPS_FREE_BLOCK 0x80000002u
-// The bulk capability block: the block's answer for a build, 1 for a free (also of a
-// null block). The free needs no open handle.
+// The bulk capability block: a build answers the block's address (below 2 GB), or 0
+// with error 100; a free answers 1, also for a null block or one this module did not
+// build (nothing is freed then). The free needs no open handle.
 LONG ApiCapsBuildBlock(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsFreeBlock(SettingsContext* ctx, DWORD id, void* block);
 #define API_CAPS_EXTRA_ID 0x30000
@@ -318,7 +329,7 @@ struct StatusHandlerRow {
 };
 // The handler rows of the paper, tray and page statuses (ids 2-9).
 const StatusHandlerRow* ApiPaperStatusHandlers(int* count);
-// Print method, user ID and the job action switches (ids 10, 26, 29-33).
+// Print method, user ID and the job action switches (ids 10, 26, 29-33, 76-78).
 const StatusHandlerRow* ApiMethodStatusHandlers(int* count);
 // The layout and finishing functions (ids 11-15 and 18-21).
 const StatusHandlerRow* ApiLayoutStatusHandlers(int* count);
@@ -327,6 +338,22 @@ const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
 // The remaining finishing, margin and output statuses (ids 45, 48, 49, 51, 58, 62, 63,
 // 68-74, 79 and 268).
 const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
+// The output direction, orderly output, white paper, emulation, print area, paper
+// rotation and resolution (ids 22-25, 27, 28, 34).
+const StatusHandlerRow* ApiPrintoutStatusHandlers(int* count);
+// The colour planes, adjustment mode and object, colour mode, colour adjustments, eco
+// colour and colour matching (ids 35, 38-43, 46, 257, 263, 265-267, 269).
+const StatusHandlerRow* ApiColourStatusHandlers(int* count);
+// The quality macros and toner saving (ids 262, 264).
+const StatusHandlerRow* ApiQualityStatusHandlers(int* count);
+// The header and footer, and copy protection (ids 47 and 55).
+const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
+// Notices, preview, load share, reduce font and authentication (ids 52-54, 57, 59-61, 75).
+const StatusHandlerRow* ApiJobStatusHandlers(int* count);
+// Covers and chapters (ids 64-67).
+const StatusHandlerRow* ApiCoverStatusHandlers(int* count);
+// The sub-items and the preset number (ids 50 and 56).
+const StatusHandlerRow* ApiSubItemStatusHandlers(int* count);
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the
@@ -344,6 +371,9 @@ void ApiRunItemActions(SettingsContext* ctx, WORD item);
 #define API_ERROR_NO_WATERMARK 9     // the driver API's watermark slot is empty
 #define API_ERROR_FILE 10            // a file path that is not absolute, missing or not of its kind
 #define API_ERROR_CHARACTERS 11      // a user ID, document name or password with characters it may not hold
+#define API_ERROR_READ_ONLY 12       // a sub-item that is only read
+#define API_ERROR_WRITE_ONLY 13      // a sub-item that is only written
+#define API_ERROR_ADMINISTRATOR 14   // a change that only an administrator may make
 #define API_ERROR_MEDIA_TYPE 15      // index rotation needs the index media type
 #define API_ERROR_USER_MACRO 1000
 #define API_ERROR_PRESET_HEADER 1001 // a preset file of another printer's version, model or language

@@ -28,6 +28,9 @@
 //   marginoverlap cap, item   the capability answers 1 and the item is usable
 //   folding gate, items...    the gate usable and one of the items non-zero
 //   coversort item         0 unless the item is usable, then the sort is selectable
+//   colorbound item, max   one bound of the item's numeric record as an unsigned 16-bit number
+//   icmvalues item         the item's options while colour matching is offered
+//   icmnames item, mode    their names in naming mode 0 or 1
 #include <cstring>
 
 #include "settingsapi/api_caps_internal.h"
@@ -279,6 +282,17 @@ constexpr AnswerBinding kBindings[] = {
     {"duplexoptions", ApiCapsDuplexOptions},
     {"nuptypes", ApiCapsNupTypes},
     {"nupoptions", ApiCapsNupOptions},
+    {"colormodes", ApiCapsColorModes},
+    {"colorbound", ApiCapsColorBound},
+    {"usermacros", ApiCapsUserMacros},
+    {"usermacronames", ApiCapsUserMacroNames},
+    {"tonersave", ApiCapsTonerSave},
+    {"tonersavevalues", ApiCapsTonerSaveValues},
+    {"colormatching", ApiCapsColorMatching},
+    {"icmvalues", ApiCapsIcmValues},
+    {"icmnames", ApiCapsIcmNames},
+    {"matchingmodes", ApiCapsMatchingModes},
+    {"matchingmodenames", ApiCapsMatchingModeNames},
 };
 
 }  // namespace

@@ -62,18 +62,6 @@ private:
     void* copy_;
 };
 
-// The whole settings pushed on the history and restored from it when the holder goes.
-class HistoryHold {
-public:
-    explicit HistoryHold(SettingsContext* ctx) : ctx_(ctx) { StgPushHistory(ctx); }
-    ~HistoryHold() { StgPopHistory(ctx_, 1); }
-    HistoryHold(const HistoryHold&) = delete;
-    HistoryHold& operator=(const HistoryHold&) = delete;
-
-private:
-    SettingsContext* ctx_;
-};
-
 // A list element written only when there is a list.
 void Put(LONG* values, LONG at, LONG value) {
     if (values) values[at] = value;
@@ -163,7 +151,7 @@ LONG ApiCapsWatermarkValues(SettingsContext* ctx, DWORD, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     if (!values) return n + 1;
     values[0] = kFirstStampValue;
-    HistoryHold hold(ctx);
+    ApiCapsHistoryHold hold(ctx);
     for (int i = 0; i < n; ++i) {
         PrsApplyStamp(ctx, i);
         values[i + 1] = Value(ctx, kWmId) + 1;
@@ -178,7 +166,7 @@ LONG ApiCapsWatermarkNames(SettingsContext* ctx, DWORD, void* buffer) {
     if (!slots) return n + 1;
     slots[0] = 0;
     LONG result = n + 1;
-    HistoryHold hold(ctx);
+    ApiCapsHistoryHold hold(ctx);
     for (int i = 0; i < n; ++i) {
         PrsApplyStamp(ctx, i);
         LPSTR slot = slots + size_t(i + 1) * kNameSlot;
@@ -266,9 +254,9 @@ LONG ApiCapsPresetNames(SettingsContext* ctx, DWORD, void* buffer) {
     return result;
 }
 
-LONG ApiCapsLoadShareValues(SettingsContext*, DWORD, void* buffer) {
-    int count = 0;
-    const LoadShareRow* rows = ApiGetLoadShareTable(&count);
+LONG ApiCapsLoadShareValues(SettingsContext* ctx, DWORD, void* buffer) {
+    LoadShareRow rows[API_LOAD_SHARE_ROWS];
+    const int count = ApiGetLoadShareTable(ctx, rows);
     auto* values = static_cast<LONG*>(buffer);
     LONG n = 0;
     for (int i = 0; i < count; ++i) {

@@ -23,6 +23,18 @@ private:
     T* data_ = nullptr;
 };
 
+// The whole settings pushed on the history and restored from it when the holder goes.
+class ApiCapsHistoryHold {
+public:
+    explicit ApiCapsHistoryHold(SettingsContext* ctx) : ctx_(ctx) { StgPushHistory(ctx); }
+    ~ApiCapsHistoryHold() { StgPopHistory(ctx_, 1); }
+    ApiCapsHistoryHold(const ApiCapsHistoryHold&) = delete;
+    ApiCapsHistoryHold& operator=(const ApiCapsHistoryHold&) = delete;
+
+private:
+    SettingsContext* ctx_;
+};
+
 // The output-tray list: a leading 0, then the non-zero values of the n found; only
 // the 0 (answer 1) when fewer than two non-zero values remain.
 LONG ApiCapsLeadTrayList(const int32_t* found, int32_t n, LONG* values);
@@ -49,4 +61,14 @@ LONG ApiCapsDuplexTypes(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsDuplexOptions(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsNupTypes(SettingsContext* ctx, DWORD id, void* buffer);
 LONG ApiCapsNupOptions(SettingsContext* ctx, DWORD id, void* buffer);
-
+LONG ApiCapsColorModes(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsColorBound(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsUserMacros(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsUserMacroNames(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsTonerSave(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsTonerSaveValues(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsColorMatching(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsIcmValues(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsIcmNames(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsMatchingModes(SettingsContext* ctx, DWORD id, void* buffer);
+LONG ApiCapsMatchingModeNames(SettingsContext* ctx, DWORD id, void* buffer);

@@ -12,11 +12,9 @@ namespace {
 constexpr WORD kDmPaperSize = 8;
 constexpr WORD kUiModeChange = 36;
 constexpr WORD kSelectMargin = 67;
-constexpr WORD kResolutionBoth = 152;
 constexpr WORD kUseUserMacro = 176;
 constexpr WORD kPrintMacro = 177;
 constexpr WORD kBalanceMacro = 178;
-constexpr WORD kUserPrintMacro = 179;
 constexpr uint64_t kQualityClasses = 0x30;  // state bits 4-5 of a descriptor
 constexpr int kQualitySlot = 128;
 
@@ -209,4 +207,10 @@ LONG ApiQueryCapability(SettingsContext* ctx, long id, void* buffer) {
     LONG answer = record->handler(ctx, DWORD(id), buffer);
     if (answer != -1) ApiSetLastError(ctx, DWORD(before));
     return answer;
+}
+
+LONG ApiGetCaps(SettingsContext* ctx, DWORD id, void* buffer) {
+    if (id == 0) return LONG(ApiGetSupportedStatusSet(static_cast<BYTE*>(buffer)));
+    if (!ApiIsSupported(0, long(id))) return 0;
+    return ApiQueryCapability(ctx, long(id), buffer);
 }

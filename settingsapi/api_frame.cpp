@@ -36,7 +36,9 @@ struct Tables {
 void BindStatusHandlers(StatusRecord& r, uint16_t has) {
     using Rows = const StatusHandlerRow* (*)(int*);
     for (Rows list : {ApiPaperStatusHandlers, ApiMethodStatusHandlers, ApiLayoutStatusHandlers,
-                      ApiWatermarkStatusHandlers, ApiOutputStatusHandlers}) {
+                      ApiWatermarkStatusHandlers, ApiOutputStatusHandlers, ApiPrintoutStatusHandlers,
+                      ApiColourStatusHandlers, ApiQualityStatusHandlers, ApiPageTextStatusHandlers,
+                      ApiJobStatusHandlers, ApiCoverStatusHandlers, ApiSubItemStatusHandlers}) {
         int n = 0;
         const StatusHandlerRow* rows = list(&n);
         for (int i = 0; i < n; ++i) {

@@ -2,8 +2,14 @@
 // compiled model: item nodes and their availability, colour variants, load-share
 // options, snapshots, terminal-server tests, favourites and the working stamp.
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "settingsapi/api.h"
+
+#include "common/modeldata/model_image.h"
 
 namespace {
 
@@ -31,19 +37,49 @@ constexpr ApiColorRow kColors[] = {
     {0, 0, 0, 0}, {1, 255, 0, 0}, {2, 0, 255, 0}, {3, 0, 0, 255}, {4, 0, 255, 255}, {5, 255, 0, 255}, {6, 255, 255, 0},
 };
 
-// Process-wide: a mark, once set by any handle opening, stays for the process.
-LoadShareRow g_loadShare[] = {{0, 0, 0}, {0, 16, 0}, {1, 1, 0}, {1, 17, 0}, {2, 2, 0}, {3, 18, 0}};
-// The option of item 227 that each load-share kind stands for.
-WORD LoadShareOption(DWORD kind) {
-    switch (kind) {
-    case 0: return 2669;
-    case 1: return 2670;
-    case 2: return 2671;
-    case 16: return 2672;
-    case 17: return 2673;
-    case 18: return 2674;
-    default: return 0;
+// The load-share rows: code, the stored value of item 227 (kind), usable.
+constexpr LoadShareRow kLoadShareRows[API_LOAD_SHARE_ROWS] = {{0, 0, 0},  {0, 16, 0}, {1, 1, 0},
+                                                              {1, 17, 0}, {2, 2, 0},  {3, 18, 0}};
+
+// The usable marks of one compiled model (bit i: row i), named by the model cache's
+// serial of its image. A mark, once set by a handle of the model, stays for the
+// process; a printer of another model never sees it.
+struct LoadShareMarks {
+    ULONGLONG model;
+    BYTE usable;
+};
+std::mutex g_loadShareLock;
+// Freed with the module, so that an unloaded module leaves no block behind.
+std::unique_ptr<LoadShareMarks[]> g_marks;
+size_t g_markCount = 0, g_markCapacity = 0;
+
+// The marks of a model, entered when new; null without memory. Under the lock.
+LoadShareMarks* MarksOf(ULONGLONG model) {
+    for (size_t i = 0; i < g_markCount; ++i) {
+        if (g_marks[i].model == model) return &g_marks[i];
     }
+    if (g_markCount == g_markCapacity) {
+        const size_t capacity = g_markCapacity ? g_markCapacity * 2 : 4;
+        std::unique_ptr<LoadShareMarks[]> grown(new (std::nothrow) LoadShareMarks[capacity]);
+        if (!grown) return nullptr;
+        if (g_markCount) memcpy(grown.get(), g_marks.get(), g_markCount * sizeof(LoadShareMarks));
+        g_marks = std::move(grown);
+        g_markCapacity = capacity;
+    }
+    g_marks[g_markCount] = LoadShareMarks{model, 0};
+    return &g_marks[g_markCount++];
+}
+
+// The option of item 227 that stores a load-share kind: the value code of the item's
+// option symbol with that stored value; -1 when the tables have none.
+LONG LoadShareOption(SettingsContext* ctx, DWORD kind) {
+    for (const ValueSymbolTable* table : {ctx->valueSymbols, ctx->stringSymbols}) {
+        for (int i = 0; table && table->entries && i < table->count; ++i) {
+            const ValueSymbol& s = table->entries[i];
+            if (s.item == kLoadShare && s.flag && s.stored == int64_t(kind)) return LONG(s.code);
+        }
+    }
+    return -1;
 }
 
 // The dialog and control of an item's group-link row, when both are non-zero.
@@ -152,16 +188,32 @@ const ApiColorRow* ApiFindColorRow(DWORD code) {
     return nullptr;
 }
 
-const LoadShareRow* ApiGetLoadShareTable(int* count) {
-    if (count) *count = int(sizeof g_loadShare / sizeof g_loadShare[0]);
-    return g_loadShare;
+int ApiGetLoadShareTable(SettingsContext* ctx, LoadShareRow* rows) {
+    const ULONGLONG model = ctx ? MdlGetModelSerial(ctx->model) : 0;
+    BYTE usable = 0;
+    if (model) {
+        std::lock_guard<std::mutex> hold(g_loadShareLock);
+        for (size_t i = 0; i < g_markCount; ++i) {
+            if (g_marks[i].model == model) usable = g_marks[i].usable;
+        }
+    }
+    for (int i = 0; rows && i < API_LOAD_SHARE_ROWS; ++i) {
+        rows[i] = kLoadShareRows[i];
+        rows[i].usable = (usable >> i) & 1;
+    }
+    return API_LOAD_SHARE_ROWS;
 }
 
 void ApiMarkLoadShareOptions(SettingsContext* ctx) {
-    if (!ctx) return;
-    for (LoadShareRow& row : g_loadShare) {
-        if (MdlEvalItemCondition(kLoadShare, SHORT(LoadShareOption(row.kind)), ctx) == 0) row.usable = 1;
+    const ULONGLONG model = ctx ? MdlGetModelSerial(ctx->model) : 0;
+    if (!model) return;
+    BYTE usable = 0;
+    for (int i = 0; i < API_LOAD_SHARE_ROWS; ++i) {
+        const LONG option = LoadShareOption(ctx, kLoadShareRows[i].kind);
+        if (option >= 0 && MdlEvalItemCondition(kLoadShare, SHORT(option), ctx) == 0) usable |= BYTE(1u << i);
     }
+    std::lock_guard<std::mutex> hold(g_loadShareLock);
+    if (LoadShareMarks* marks = MarksOf(model)) marks->usable |= usable;
 }
 
 void* ApiSaveDevmodeCopy(SettingsContext* ctx) {

@@ -25,7 +25,6 @@ constexpr WORD kPaperFreeLength = 341;
 constexpr WORD kNupType = 92;
 constexpr WORD kDuplexType = 94;
 constexpr WORD kUseUserMacro = 176;
-constexpr WORD kUserPrintMacro = 179;
 constexpr WORD kPrnMethod = 209;
 constexpr WORD kReverseCoverOutside = 387;
 constexpr WORD kSeparationSheet = 388;

@@ -1,6 +1,6 @@
 // What the status handlers share among themselves: item reads and writes, the model's
 // value test, the versions of a record, its ANSI text fields, lengths in tenths of a
-// millimetre, and the value lists of capabilities.
+// millimetre, the value lists of capabilities and the line breaks of preset comments.
 #pragma once
 
 #include <cstring>
@@ -74,6 +74,17 @@ inline void PutRecordText(void* record, DWORD offset, DWORD size, const char* te
     memcpy(field, text, n);
 }
 
+// A preset comment's "\n", written as backslash and n, becomes CR LF in place.
+inline void ExpandLineBreaks(char* text) {
+    for (char* p = text; p[0] && p[1]; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            p[0] = '\r';
+            p[1] = '\n';
+            ++p;
+        }
+    }
+}
+
 // A 32-byte record's value at offset 4 and, at 8, a second value or, at 28, the switch.
 inline LONG PutPair(void* record, uint64_t first, uint64_t second) {
     if (!record) return kRecordSize;
@@ -115,5 +126,12 @@ private:
     LONG count_ = 0;
     bool failed_ = false;
 };
+
+// Handlers of a status whose record carries one value of the status's main item at
+// offset 4: the set refuses a value the model does not allow for the item; the verify
+// compares the item with it; the get reads the item.
+LONG SetMainValue(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+LONG VerifyMainValue(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode);
+LONG GetMainValue(SettingsContext* ctx, DWORD id, void* record, DWORD version);
 
 }  // namespace apistatus

@@ -1,6 +1,7 @@
 // How the device treats a job and whom it belongs to: the print method with the user
 // ID, passwords, names and files each method needs (status 10), the user ID alone
-// (26) and the five job action switches (29-33). The job-control module keeps the
+// (26), the five job action switches (29-33) and the job actions pause, save and
+// print-and-save (76-78), all kept in one stored word. The job-control module keeps the
 // user's job identity across jobs: values are read from it before a record that
 // leaves them out is checked, and every value stored is handed to it.
 #include "settingsapi/api_status_internal.h"
@@ -340,7 +341,7 @@ LONG GetUserId(SettingsContext* ctx, DWORD, void* record, DWORD) {
     return kUserIdSize;
 }
 
-// ---- Job action switches (29-33) ----
+// ---- Job action switches (29-33) and job actions (76-78) ----
 
 WORD ActionItem(DWORD id) {
     switch (id) {
@@ -349,6 +350,9 @@ WORD ActionItem(DWORD id) {
     case 31: return 211;
     case 32: return 213;
     case 33: return 217;
+    case 76: return 218;
+    case 77: return 219;
+    case 78: return 220;
     default: return 0;
     }
 }
@@ -385,6 +389,9 @@ constexpr StatusHandlerRow kHandlers[] = {
     {31, SetAction, VerifyAction, GetAction},
     {32, SetAction, VerifyAction, GetAction},
     {33, SetAction, VerifyAction, GetAction},
+    {76, SetAction, VerifyAction, GetAction},
+    {77, SetAction, VerifyAction, GetAction},
+    {78, SetAction, VerifyAction, GetAction},
 };
 
 }  // namespace

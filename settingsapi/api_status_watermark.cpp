@@ -114,17 +114,6 @@ LONG SetPresetFile(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     return 1;
 }
 
-// "\n" written as backslash and n stands for a line break.
-void ExpandLineBreaks(char* text) {
-    for (char* p = text; p[0] && p[1]; ++p) {
-        if (p[0] == '\\' && p[1] == 'n') {
-            p[0] = '\r';
-            p[1] = '\n';
-            ++p;
-        }
-    }
-}
-
 LONG GetPresetFile(SettingsContext* ctx, DWORD, void* record, DWORD) {
     if (!record) return kPresetRecordSize;
     WCHAR path[CMN_PATH_CCH];

@@ -109,9 +109,7 @@ EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) {
         SettingsContext* ctx = ApiContextOfHandle(handle);
         if (!ctx) return -1;
         if (id == API_CAPS_BUILD_BLOCK) return ApiCapsBuildBlock(ctx, id, buffer);
-        if (id == 0) return LONG(ApiGetSupportedStatusSet(static_cast<BYTE*>(buffer)));
-        if (!ApiIsSupported(0, long(id))) return 0;
-        return ApiQueryCapability(ctx, long(id), buffer);
+        return ApiGetCaps(ctx, id, buffer);
     });
 }
 

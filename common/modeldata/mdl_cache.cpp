@@ -23,6 +23,7 @@ struct ModelCacheEntry {
     bool keyed;    // false: a path too short for a key; the entry only owns its image
     bool stamped;  // false: the description could not be examined; never reused
     ModelStamp stamp;
+    ULONGLONG serial;  // names this image for as long as the module is loaded
 };
 
 struct ModelCacheList {
@@ -34,6 +35,9 @@ struct ModelCacheList {
 // still fetch images, so the list has a lock of its own inside the mutex.
 ModelCacheList g_list;
 MdlCacheCounters g_counters;
+// Never reset, also not when the list is freed: an image made later at the address of
+// a freed one still gets a serial of its own.
+ULONGLONG g_lastSerial = 0;
 CRITICAL_SECTION g_lock;
 std::atomic<int> g_lockState{0};  // 0 not made, 1 being made, 2 ready
 
@@ -115,6 +119,7 @@ bool MdlAddToModelCache(CompiledModel* image, LPCWSTR path, const ModelStamp* st
     auto* entry = static_cast<ModelCacheEntry*>(GlobalAlloc(GPTR, sizeof(ModelCacheEntry)));
     if (!entry) return false;
     entry->image = image;
+    entry->serial = ++g_lastSerial;
     entry->keyed = KeyOf(path, entry->key);
     entry->stamped = stamp != nullptr;
     if (stamp) entry->stamp = *stamp;
@@ -283,6 +288,15 @@ void MdlFreeModelCache(void) {
     // the module fetches once more.
     DeleteCriticalSection(&g_lock);
     g_lockState.store(0, std::memory_order_release);
+}
+
+ULONGLONG MdlGetModelSerial(const CompiledModel* image) {
+    if (!image) return 0;
+    ListLock lock;
+    for (const ModelCacheEntry* e = g_list.first; e; e = e->next) {
+        if (e->image == image) return e->serial;
+    }
+    return 0;
 }
 
 LPCWSTR MdlGetUiResDllName(SettingsContext* ctx) {

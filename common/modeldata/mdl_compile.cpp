@@ -216,7 +216,11 @@ LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind
 
 namespace {
 
-inline DWORD SlotOf(ULONGLONG key, DWORD mask) { return DWORD((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+// Fibonacci hashing: the top bits of the product, as many as the mask has, so
+// that runs of keys (variants of one setting) spread without clusters.
+inline DWORD SlotOf(ULONGLONG key, DWORD mask) {
+    return DWORD((key * 0x9E3779B97F4A7C15ull) >> (64 - __builtin_popcount(mask))) & mask;
+}
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // statement, so the two large tables get a hash index of their names, built once
 // per process; it answers exactly as StgFindSymbol and StgFindValueSymbolByName do
 // (the first row of a name; value symbols before string symbols). The small
-// tables of dialogs, controls and messages are asked directly.
+// table of messages is asked directly; dialogs are indexed by name too, and a
+// control is found through its setting's key.
 #include <cstring>
 #include <mutex>
 
@@ -63,6 +64,7 @@ private:
 struct Indexes {
     NameIndex<ItemSymbol, 4096> settings;
     NameIndex<ValueSymbol, 16384> options;
+    NameIndex<DialogRecord, 1024> dialogs;
 };
 
 // The indexes, built on first use; a table too large for its index is asked
@@ -76,6 +78,7 @@ const Indexes& Index() {
         const ValueSymbolTable* strings = TblStringSymbols();
         if (values && strings && indexes.options.Add(values->entries, values->count))
             indexes.options.Add(strings->entries, strings->count);
+        if (const DialogRecord* dialogs = TblDialogs()) indexes.dialogs.Add(dialogs, TblDialogCount());
     });
     return indexes;
 }
@@ -88,6 +91,11 @@ const ItemSymbol* Setting(const char* name) {
 const ValueSymbol* Option(const char* name) {
     const Indexes& ix = Index();
     return ix.options.ready() ? ix.options.Find(name) : StgFindValueSymbolByName(name);
+}
+
+const DialogRecord* Dialog(const char* name) {
+    const Indexes& ix = Index();
+    return ix.dialogs.ready() ? ix.dialogs.Find(name) : StgFindDialogByName(nullptr, name);
 }
 
 // The dialog record of an id in the template's dialog table, null when none.
@@ -116,7 +124,7 @@ BOOL MdlFindOptionCode(const char* name, WORD* code) {
 }
 
 BOOL MdlFindDialogId(const char* name, WORD* id) {
-    DialogRecord* d = name ? StgFindDialogByName(nullptr, name) : nullptr;
+    const DialogRecord* d = name ? Dialog(name) : nullptr;
     if (!d) return FALSE;
     *id = d->id;
     return TRUE;
@@ -124,7 +132,9 @@ BOOL MdlFindDialogId(const char* name, WORD* id) {
 
 BOOL MdlFindControlId(const char* name, WORD dialogId, WORD* id) {
     DialogRecord* dialog = dialogId ? DialogOf(dialogId) : nullptr;
-    ControlRecord* c = name && dialog ? StgFindControlBySymbol(nullptr, dialog, name) : nullptr;
+    // The control of the setting's key, as StgFindControlBySymbol finds it.
+    const ItemSymbol* symbol = name && dialog ? Setting(name) : nullptr;
+    ControlRecord* c = symbol ? StgFindControlByKey(nullptr, dialog, int16_t(symbol->key)) : nullptr;
     if (!c) return FALSE;
     *id = c->controlId;
     return TRUE;

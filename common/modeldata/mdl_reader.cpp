@@ -2,6 +2,9 @@
 // tokens and takes values apart with the scanners the statement handlers use.
 #include <cstring>
 #include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/modeldata/mdl_internal.h"
 
@@ -109,11 +112,39 @@ void PrepareTables(ModelReader* r) {
     // One code page for the whole pass: the lead bytes are asked for once.
     UINT cp = GetACP();
     std::memset(r->leadByte, 0, sizeof r->leadByte);
-    for (int b = 0x80; b < 0x100; ++b) r->leadByte[b] = IsDBCSLeadByteEx(cp, BYTE(b)) ? 1 : 0;
+    r->anyLeadByte = FALSE;
+    for (int b = 0x80; b < 0x100; ++b) {
+        r->leadByte[b] = IsDBCSLeadByteEx(cp, BYTE(b)) ? 1 : 0;
+        if (r->leadByte[b]) r->anyLeadByte = TRUE;
+    }
     for (int b = 0; b < 0x100; ++b) {
         r->valueStop[b] = r->leadByte[b] || IsLineEnd(BYTE(b)) || b == '"' || b == '(' || b == ')' || b == '{' ||
                           b == '}' || b == '%';
     }
+}
+
+// The first byte in [q, e) that the value scan must look at, e when none: 16
+// bytes at a time against the stop bytes (and, where the code page has lead
+// bytes, every byte from 0x80), then byte by byte through the table.
+const BYTE* SkipOrdinary(const ModelReader* r, const BYTE* q, const BYTE* e) {
+#if defined(__SSE2__)
+    const __m128i stops[8] = {_mm_set1_epi8('\r'), _mm_set1_epi8('\n'), _mm_set1_epi8('"'), _mm_set1_epi8('('),
+                              _mm_set1_epi8(')'),  _mm_set1_epi8('{'),  _mm_set1_epi8('}'), _mm_set1_epi8('%')};
+    const int high = r->anyLeadByte ? 0xFFFF : 0;
+    while (e - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i hit = _mm_cmpeq_epi8(v, stops[0]);
+        for (int i = 1; i < 8; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, stops[i]));
+        const int bits = _mm_movemask_epi8(hit) | (_mm_movemask_epi8(v) & high);
+        if (bits) {
+            q += __builtin_ctz(unsigned(bits));
+            break;
+        }
+        q += 16;
+    }
+#endif
+    while (q < e && !r->valueStop[*q]) ++q;
+    return q;
 }
 
 // Collects the value from its first byte c (already read) to the line end that
@@ -176,8 +207,7 @@ int ReadValue(ModelReader* r, TokenBuffer* v, BYTE c) {
         // Fast run over ordinary bytes.
         const BYTE* s = r->cursor;
         const BYTE* e = s + r->remaining;
-        const BYTE* q = s;
-        while (q < e && !r->valueStop[*q]) ++q;
+        const BYTE* q = SkipOrdinary(r, s, e);
         DWORD run = DWORD(q - s);
         if (run) {
             if (run > MDL_MAX_VALUE - v->length) {
@@ -196,6 +226,30 @@ int ReadValue(ModelReader* r, TokenBuffer* v, BYTE c) {
         }
         if (!Next(r, &c)) return MDL_READ_END;
     }
+}
+
+// Collects a word from its first byte c (already read) over the bytes of the
+// class, as one run; *c becomes the byte after it. A word longer than
+// MDL_MAX_WORD is a syntax error at its first byte that does not fit.
+int ReadWord(ModelReader* r, TokenBuffer* t, BYTE cls, BYTE* c) {
+    const BYTE* s = r->cursor - 1;
+    const BYTE* e = r->cursor + r->remaining;
+    const BYTE* q = r->cursor;
+    while (q < e && (Cls(*q) & cls)) ++q;
+    const DWORD run = DWORD(q - s);
+    if (run > MDL_MAX_WORD - t->length) {
+        const DWORD fit = MDL_MAX_WORD - t->length;
+        r->remaining -= DWORD(s + fit + 1 - r->cursor);
+        r->cursor = s + fit + 1;
+        return Syntax(r, MDL_SYNTAX_TOO_LONG);
+    }
+    int p = Reserve(t, run, MDL_MAX_WORD);
+    if (p != MDL_READ_OK) return Fail(r, p);
+    std::memcpy(t->text + t->length, s, run);
+    t->length += run;
+    r->remaining -= DWORD(q - r->cursor);
+    r->cursor = q;
+    return Next(r, c) ? MDL_READ_OK : MDL_READ_END;
 }
 
 int ReadStatement(ModelStatement* st, ModelReader* r) {
@@ -220,11 +274,8 @@ int ReadStatement(ModelStatement* st, ModelReader* r) {
     }
     // Keyword.
     if (!(Cls(c) & MDL_CC_KEYWORD)) return Syntax(r, MDL_SYNTAX_KEYWORD);
-    do {
-        int p = Put(&st->keyword, c, MDL_MAX_WORD);
-        if (p != MDL_READ_OK) return Fail(r, p);
-        if (!Next(r, &c)) return MDL_READ_END;
-    } while (Cls(c) & MDL_CC_KEYWORD);
+    int p = ReadWord(r, &st->keyword, MDL_CC_KEYWORD, &c);
+    if (p != MDL_READ_OK) return p;
     if (IsLineEnd(c)) return MDL_READ_OK;
 
     // Up to two option words before the colon.
@@ -234,11 +285,8 @@ int ReadStatement(ModelStatement* st, ModelReader* r) {
             if (!Next(r, &c)) return MDL_READ_END;
         if (c == ':') break;
         if (w == 2 || !(Cls(c) & MDL_CC_OPTION)) return Syntax(r, MDL_SYNTAX_OPTION_WORD);
-        do {
-            int p = Put(words[w], c, MDL_MAX_WORD);
-            if (p != MDL_READ_OK) return Fail(r, p);
-            if (!Next(r, &c)) return MDL_READ_END;
-        } while (Cls(c) & MDL_CC_OPTION);
+        p = ReadWord(r, words[w], MDL_CC_OPTION, &c);
+        if (p != MDL_READ_OK) return p;
     }
 
     // Value.

@@ -679,6 +679,15 @@ const KeywordEntry kKeywords[] = {
 };
 constexpr LONG kKeywordCount = LONG(sizeof kKeywords / sizeof kKeywords[0]) - 1;
 
+struct KeywordLengths {
+    size_t v[kKeywordCount] = {};
+    constexpr KeywordLengths() {
+        for (LONG i = 0; i < kKeywordCount; ++i)
+            while (kKeywords[i].keyword[v[i]]) ++v[i];
+    }
+};
+constexpr KeywordLengths kKeywordLengths;
+
 }  // namespace
 
 namespace {
@@ -700,8 +709,11 @@ int Dispatch(ModelCompileUnit* unit, ModelStatement* st) {
     if (unit->lastKeyword > 0 && std::strcmp(kKeywords[unit->lastKeyword - 1].keyword, kw) == 0) {
         row = unit->lastKeyword - 1;
     } else {
+        // Rows whose first byte and length match are the only ones compared.
+        const size_t length = st->keyword.length;
         for (LONG i = 0; i < kKeywordCount; ++i) {
-            if (kKeywords[i].keyword[0] == kw[0] && std::strcmp(kKeywords[i].keyword, kw) == 0) {
+            if (kKeywords[i].keyword[0] == kw[0] && kKeywordLengths.v[i] == length &&
+                std::memcmp(kKeywords[i].keyword, kw, length) == 0) {
                 row = i;
                 break;
             }

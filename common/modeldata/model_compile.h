@@ -61,6 +61,7 @@ struct ModelReader {
     BOOL ownsView;                 // the view is unmapped when the reader closes
     BYTE leadByte[256];            // DBCS lead bytes of the system code page
     BYTE valueStop[256];           // bytes the value scan must look at: brackets, quotes, "%", line ends, lead bytes
+    BOOL anyLeadByte;              // the code page has lead bytes at all
     // Where the statement being read began, and the last syntax error.
     DWORD statementStart;
     DWORD errorOffset;

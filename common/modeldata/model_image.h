@@ -230,6 +230,10 @@ CompiledModel* MdlFetchModelImage(LPCWSTR modelPath, LPCWSTR expectedVersion);
 // Frees every image of the list and the list's lock (process detach; no thread of
 // the module may fetch meanwhile).
 void MdlFreeModelCache(void);
+// The serial the list gave an image when it entered it: never 0 and never given twice
+// while the module is loaded, so that what is kept about one model is not taken for
+// another that a freed image's address is reused for. 0 for an image not in the list.
+ULONGLONG MdlGetModelSerial(const CompiledModel* image);
 // The UI resource module named by the context's image; null when there is none.
 LPCWSTR MdlGetUiResDllName(SettingsContext* ctx);
 

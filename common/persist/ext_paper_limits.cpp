@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr WORD kPaperSize = 8;
 constexpr WORD kDefaultSource = 13;
 constexpr WORD kFreeWidth = 340;
 constexpr WORD kFreeLength = 341;

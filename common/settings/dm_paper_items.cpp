@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr WORD kOrientationItem = 7;
 constexpr WORD kPaperSizeItem = 8;
 constexpr WORD kPrintQualityItem = 14;
 constexpr WORD kYResolutionItem = 17;
@@ -27,7 +26,6 @@ constexpr WORD kFreeSizeWidthItem = 916;
 constexpr WORD kFreeSizeLengthItem = 917;
 constexpr WORD kCustomFunc0Item = 1461;
 constexpr DWORD kCustomPaper = 256;
-constexpr DWORD kSameAsSource = 1024;
 constexpr DWORD kDeviceDpi = 1200;
 constexpr WORD kDuplexGroupA = 0;  // indexed allowed-values records
 constexpr int kSizeItemCount = 6;

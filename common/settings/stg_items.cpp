@@ -87,9 +87,23 @@ __attribute__((noinline)) ItemDescriptor* FindSlow(SettingsContext* ctx, WORD id
     return SearchItem(table, id);
 }
 
+// True when the direct index holds every item of the context's table, so that
+// its miss is final: ids rising throughout, 1 up to the first gap and 10001 on
+// from there (the first-gap item and the last pin the runs between them).
+inline bool DirectComplete(SettingsContext* ctx) {
+    const int gap = g_firstGap.load(std::memory_order_acquire);
+    if (!gap || !g_sorted.load(std::memory_order_relaxed) || !ctx) return false;
+    const ItemTable* table = ctx->itemTable;
+    if (!table || !table->items || table->count < gap) return false;
+    const int count = table->count;
+    return table->items[gap - 1].id == uint64_t(gap) &&
+           table->items[count - 1].id == uint64_t(10000 + count - gap);
+}
+
 inline ItemDescriptor* Find(SettingsContext* ctx, WORD id) {
     ItemDescriptor* item = Direct(ctx, id);
-    return item ? item : FindSlow(ctx, id);
+    if (item || DirectComplete(ctx)) return item;
+    return FindSlow(ctx, id);
 }
 
 inline bool IsBitType(uint32_t type) { return type >= IVT_BIT0 && type <= IVT_BIT31; }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr DWORD kDeviceDpi = 1200;
-constexpr WORD kDisplayUnitItem = 171;
 constexpr WORD kPaperSizeItem = 8;
 constexpr uint64_t kCustomPaper = 256;
 

@@ -156,7 +156,11 @@ int WholeFile::CopyFrom(int fd) {
     }
 }
 
-int WholeFile::Commit(mode_t mode, const struct timespec* writeTime) {
+int WholeFile::Commit(mode_t mode, const struct timespec* writeTime) { return Place(mode, writeTime, true); }
+
+int WholeFile::CommitNew(mode_t mode) { return Place(mode, nullptr, false); }
+
+int WholeFile::Place(mode_t mode, const struct timespec* writeTime, bool replace) {
     if (fd_ < 0) return EBADF;
     struct timespec times[2] = {{0, UTIME_NOW}, writeTime ? *writeTime : timespec{0, UTIME_NOW}};
     if (fchmod(fd_, mode & 07777) != 0 || futimens(fd_, times) != 0 || fsync(fd_) != 0) return Fail(errno);
@@ -169,7 +173,7 @@ int WholeFile::Commit(mode_t mode, const struct timespec* writeTime) {
             Discard();
             return 0;
         }
-        if (errno != EEXIST) return Fail(errno);
+        if (errno != EEXIST || !replace) return Fail(errno);
         // The target exists: the new file takes a staging name, then the target's.
         for (int attempt = 0;; ++attempt) {
             std::string name = StagingName(folder_);
@@ -180,7 +184,10 @@ int WholeFile::Commit(mode_t mode, const struct timespec* writeTime) {
             if (errno != EEXIST || attempt == 100) return Fail(errno);
         }
     }
-    if (rename(staged_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    // A rename replaces whatever has the name; a link takes only a free name.
+    if (replace ? rename(staged_.c_str(), target_.c_str()) != 0 : link(staged_.c_str(), target_.c_str()) != 0)
+        return Fail(errno);
+    if (!replace) unlink(staged_.c_str());
     staged_.clear();
     SyncFolder(folder_);
     Discard();

@@ -28,10 +28,14 @@ public:
     // Gives the file its mode and write time (null: now), puts it on disk and in
     // place of the target.
     int Commit(mode_t mode, const struct timespec* writeTime = nullptr);
+    // As Commit, for a file that must not replace another: EEXIST (and the file
+    // discarded) when the target's name is taken.
+    int CommitNew(mode_t mode);
 
 private:
     int Fail(int error);
     void Discard();
+    int Place(mode_t mode, const struct timespec* writeTime, bool replace);
 
     std::string target_, folder_;
     std::string staged_;  // the name the new file has while it is not yet the target's

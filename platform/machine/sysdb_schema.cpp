@@ -1,5 +1,6 @@
 // What the system database holds: the registry (keys and values) and the
-// spooler (drivers, printers, printer data, forms, default printers).
+// spooler (drivers, printers, printer data, forms, default printers, the next
+// job id).
 // Names are kept as first written; the "fold" columns hold the upper-case form
 // that lookups compare.
 #include <sqlite3.h>
@@ -37,6 +38,7 @@ CREATE TABLE IF NOT EXISTS spl_form(
   cx INTEGER NOT NULL, cy INTEGER NOT NULL, area_left INTEGER NOT NULL, area_top INTEGER NOT NULL,
   area_right INTEGER NOT NULL, area_bottom INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS spl_default(user TEXT PRIMARY KEY, printer TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_job_counter(one INTEGER PRIMARY KEY CHECK(one = 1), next INTEGER NOT NULL);
 )sql";
 
 // The forms every spooler knows, in paper-size order; sizes in thousandths of mm.

@@ -69,6 +69,34 @@ void CopyBits(const uint8_t* src, uint64_t srcBit, uint8_t* dst, int dstBit, uin
 
 }  // namespace
 
+void CopyBitRun(const uint8_t* src, uint64_t srcBit, uint8_t* dst, int dstBit, uint64_t nbits) {
+    CopyBits(src, srcBit, dst, dstBit, nbits);
+}
+
+// Whole pixels of one value from pixel `first` of `out` on: bytes of one
+// pattern for 1, 4 and 8 bits (the bits before the phase are set too, which
+// nobody reads), doubling copies of the first pixel for wider ones.
+void SolidRow(uint32_t format, int bpp, uint32_t v, int32_t first, int32_t count, uint8_t* out) {
+    if (count <= 0) return;
+    if (bpp <= 8) {
+        uint8_t byte = 0;
+        if (bpp == 1) byte = (v & 1) ? 0xFF : 0x00;
+        if (bpp == 4) byte = uint8_t((v & 0x0F) * 0x11);
+        if (bpp == 8) byte = uint8_t(v);
+        std::memset(out, byte, size_t((uint64_t(first + count) * unsigned(bpp) + 7) >> 3));
+        return;
+    }
+    const size_t size = size_t(bpp) / 8;
+    uint8_t* at = out + size_t(first) * size;
+    WithFormat(format, [&](auto f) { Write<f()>(at, 0, v); });
+    const size_t total = size_t(count) * size;
+    for (size_t done = size; done < total;) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(at + done, at, n);
+        done += n;
+    }
+}
+
 void PatternRow(const Brush* brush, int bpp, uint32_t format, int32_t y, int32_t x0, int32_t count, int phase,
                 uint8_t* out) {
     const int32_t first = phase / bpp;
@@ -76,8 +104,7 @@ void PatternRow(const Brush* brush, int bpp, uint32_t format, int32_t y, int32_t
         constexpr uint32_t F = f();
         if (!brush || !brush->pattern || !brush->pattern->scan0 || brush->pattern->width <= 0 ||
             brush->pattern->height <= 0) {
-            const uint32_t v = brush ? brush->solid : 0;
-            for (int32_t i = 0; i < count; ++i) Write<F>(out, first + i, v);
+            SolidRow(F, bpp, brush ? brush->solid : 0, first, count, out);
             return;
         }
         const Pixels& pat = *brush->pattern;
@@ -125,6 +152,21 @@ bool KeepInside(Rect* r, const Rect& placedAt, int32_t ox, int32_t oy, const Pix
     return Intersect(r, cover);
 }
 
+// 32-bit pixels to 24 bits, the fourth byte dropped: four pixels as 12 bytes
+// written as one 8-byte and one 4-byte store.
+void ThirtyTwoToTwentyFour(const uint8_t* in, uint8_t* out, int32_t count) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, in += 16, out += 12) {
+        uint32_t p[4];
+        std::memcpy(p, in, 16);
+        const uint64_t lo = uint64_t(p[0] & 0xFFFFFF) | (uint64_t(p[1] & 0xFFFFFF) << 24) | (uint64_t(p[2]) << 48);
+        const uint32_t hi = ((p[2] >> 16) & 0xFF) | (p[3] << 8);
+        std::memcpy(out, &lo, 8);
+        std::memcpy(out + 8, &hi, 4);
+    }
+    for (; i < count; ++i, in += 4, out += 3) std::memcpy(out, in, 3);
+}
+
 // The source row in the destination's format and bit phase, for destination
 // pixels from (x0, y) on.
 void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const PixelMap* map, uint32_t dstFormat,
@@ -132,6 +174,24 @@ void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const 
     const uint8_t* row = Row(src, sy);
     if (src.format == dstFormat && (!map || map->identity())) {
         CopyBits(row, uint64_t(sx0) * unsigned(bpp), out, phase, uint64_t(count) * unsigned(bpp));
+        return;
+    }
+    if (src.format == kBpp1 && dstFormat == kBpp1) {
+        // One bit to one bit through a map: the bits as they are, then turned
+        // over or set by what the map makes of 0 and of 1.
+        const uint32_t zero = (*map)(0) & 1, one = (*map)(1) & 1;
+        const size_t bytes = size_t((uint64_t(phase) + uint64_t(count) + 7) >> 3);
+        if (zero == one) {
+            std::memset(out, zero ? 0xFF : 0x00, bytes);
+            return;
+        }
+        CopyBits(row, uint64_t(sx0), out, phase, uint64_t(count));
+        if (zero)
+            for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t(~out[i]);
+        return;
+    }
+    if (src.format == kBpp32 && dstFormat == kBpp24 && (!map || map->identity())) {
+        ThirtyTwoToTwentyFour(row + size_t(sx0) * 4, out, count);
         return;
     }
     const int32_t first = phase / bpp;
@@ -153,6 +213,10 @@ void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const 
 void MaskRow(const Pixels& mask, int32_t my, int32_t mx0, int32_t count, uint32_t dstFormat, int bpp, int phase,
              uint8_t* out) {
     const uint8_t* row = Row(mask, my);
+    if (bpp == 1) {
+        CopyBits(row, uint64_t(mx0), out, phase, uint64_t(count));
+        return;
+    }
     const int32_t first = phase / bpp;
     const uint32_t ones = AllOnes(bpp);
     WithFormat(dstFormat, [&](auto d) {
@@ -205,7 +269,13 @@ bool BitBlt(const Pixels& dst, const Blt& op, const Rect& clip) {
         }
         return true;
     }
-    RowBuffers buf;
+    // A source copy into whole bytes converts straight into the destination.
+    const bool convertInPlace = !masked && uint8_t(op.rop4) == 0xCC && needSrc && !overlap && bpp >= 8;
+    // A source in the destination's format and phase is read where it lies
+    // (unless it shares the bitmap, whose rows the composing writes).
+    const bool srcInPlace = needSrc && !overlap && op.src->format == dst.format &&
+                            (!op.map || op.map->identity()) && samePhase;
+    RowBuffers& buf = ThreadRowBuffers();
     buf.Reserve(span.bytes);
     // A solid brush or a brush one row high gives the same pattern row everywhere.
     const bool patternPerRow = needPat && op.brush && op.brush->pattern && op.brush->pattern->height > 1;
@@ -213,13 +283,21 @@ bool BitBlt(const Pixels& dst, const Blt& op, const Rect& clip) {
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t y = rowAt(i);
         uint8_t* d = Row(dst, y);
-        if (needSrc)
+        if (convertInPlace) {
+            SourceRow(*op.src, y + dy, r.left + dx, w, op.map, dst.format, bpp, 0, r.left, y, d + span.first);
+            continue;
+        }
+        const uint8_t* srcRow = nullptr;
+        if (srcInPlace) {
+            srcRow = Row(*op.src, y + dy) + (uint64_t(r.left + dx) * unsigned(bpp) >> 3);
+        } else if (needSrc) {
             SourceRow(*op.src, y + dy, r.left + dx, w, op.map, dst.format, bpp, span.phase, r.left, y, buf.src.data());
+            srcRow = buf.src.data();
+        }
         if (patternPerRow) PatternRow(op.brush, bpp, dst.format, y, r.left, w, span.phase, buf.pat.data());
         if (masked) MaskRow(*op.mask, y + mdy, r.left + mdx, w, dst.format, bpp, span.phase, buf.mask.data());
-        ComposeRow(op.rop4, d + span.first, needSrc ? buf.src.data() : nullptr, needPat ? buf.pat.data() : nullptr,
-                   masked ? buf.mask.data() : nullptr, span.bytes, buf.fore.data(), buf.back.data());
-        StoreSpan(d, span, buf.fore.data());
+        ComposeSpan(op.rop4, d, span, srcRow, needPat ? buf.pat.data() : nullptr, masked ? buf.mask.data() : nullptr,
+                    &buf);
     }
     return true;
 }

@@ -95,12 +95,28 @@ Span SpanOf(int bpp, int32_t x0, int32_t x1);
 void StoreSpan(uint8_t* dstRow, const Span& span, const uint8_t* composed);
 
 // Scratch rows of one operation, in the destination's format and bit phase.
+// Only bits inside the span are ever read back, so rows kept from an earlier
+// operation need no clearing.
 struct RowBuffers {
     std::vector<uint8_t> src, pat, mask, fore, back;
     void Reserve(size_t bytes) {
-        for (auto* v : {&src, &pat, &mask, &fore, &back}) v->assign(bytes + 8, 0);
+        for (auto* v : {&src, &pat, &mask, &fore, &back})
+            if (v->size() < bytes + 8) v->resize(bytes + 8);
     }
 };
+// The calling thread's scratch rows, kept between operations (one operation
+// at a time: the transfers call no other transfer while they hold them).
+RowBuffers& ThreadRowBuffers();
+
+// Composes a ROP4 over a span of a destination row and stores it there,
+// keeping the row's bits outside the span: without a mask in place, else
+// through the scratch rows.
+void ComposeSpan(uint32_t rop4, uint8_t* dstRow, const Span& span, const uint8_t* src, const uint8_t* pat,
+                 const uint8_t* mask, RowBuffers* buf);
+
+// Copies nbits from bit srcBit of src to bit dstBit (0-7) of dst, MSB first;
+// bits of dst outside them are left undefined.
+void CopyBitRun(const uint8_t* src, uint64_t srcBit, uint8_t* dst, int dstBit, uint64_t nbits);
 
 // What a ROP4 reads, and the destination's depth.
 struct Operands {

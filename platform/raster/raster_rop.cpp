@@ -101,6 +101,30 @@ void ComposeRow(uint32_t rop4, const uint8_t* dst, const uint8_t* src, const uin
     for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t((out[i] & mask[i]) | (scratch[i] & ~mask[i]));
 }
 
+RowBuffers& ThreadRowBuffers() {
+    thread_local RowBuffers buffers;
+    return buffers;
+}
+
+void ComposeSpan(uint32_t rop4, uint8_t* dstRow, const Span& span, const uint8_t* src, const uint8_t* pat,
+                 const uint8_t* mask, RowBuffers* buf) {
+    if (span.bytes == 0) return;
+    const uint8_t fore = uint8_t(rop4), back = uint8_t(rop4 >> 8);
+    if (mask && fore != back) {
+        ComposeRow(rop4, dstRow + span.first, src, pat, mask, span.bytes, buf->fore.data(), buf->back.data());
+        StoreSpan(dstRow, span, buf->fore.data());
+        return;
+    }
+    // Each byte is read before it is written, so the row composes onto itself;
+    // the bits outside the span in the end bytes are put back.
+    uint8_t* d = dstRow + span.first;
+    const size_t last = span.bytes - 1;
+    const uint8_t head = d[0], tail = d[last];
+    kRows[fore](d, d, src, pat, span.bytes);
+    d[last] = uint8_t((tail & ~span.tailMask) | (d[last] & span.tailMask));
+    d[0] = uint8_t((head & ~span.headMask) | (d[0] & span.headMask));
+}
+
 }  // namespace detail
 
 }  // namespace plat::raster

@@ -64,6 +64,85 @@ void GatherBits(const uint8_t* row, const int32_t* columns, int32_t count, int p
     }
 }
 
+// Bit-reversed bytes, and bytes whose every bit is widened to k bits (the
+// leftmost pixel in the top bits of the big-endian word).
+struct BitTables {
+    uint8_t reversed[256];
+    uint64_t widened[9][256];
+    BitTables() {
+        for (unsigned b = 0; b < 256; ++b) {
+            unsigned r = 0;
+            for (int i = 0; i < 8; ++i) r |= ((b >> i) & 1u) << (7 - i);
+            reversed[b] = uint8_t(r);
+            for (unsigned k = 1; k <= 8; ++k) {
+                uint64_t w = 0;
+                for (unsigned i = 0; i < 8; ++i)
+                    if ((b >> (7 - i)) & 1u)
+                        for (unsigned j = 0; j < k; ++j) w |= uint64_t(1) << (63 - (i * k + j));
+                widened[k][b] = w;
+            }
+        }
+    }
+};
+
+const BitTables& Bits() {
+    static const BitTables tables;
+    return tables;
+}
+
+// The factor of a stretch by a whole number of pixels for each source pixel
+// (1 to 8); 0 otherwise.
+int32_t WholeFactor(const Axis& a) {
+    if (a.dstLen % a.srcLen) return 0;
+    const int32_t k = a.dstLen / a.srcLen;
+    return k <= 8 ? k : 0;
+}
+
+// One-bit samples of output pixels [x0, x0 + count) of an axis stretched by a
+// whole factor k, written from bit `phase` of out a byte at a time: the source
+// bits that are sampled copied to the start of a byte, turned round when the
+// axis mirrors, each byte widened to k bytes, and the run that starts at the
+// first output pixel copied out. Output pixel t samples source pixel t / k
+// (or, mirrored, (length - 1 - t) / k) of the rectangle.
+void GatherWholeFactorBits(const Axis& ax, int32_t k, int32_t x0, int32_t count, const uint8_t* row, int phase,
+                           uint8_t* out, std::vector<uint8_t>* aligned, std::vector<uint8_t>* widened) {
+    const BitTables& t = Bits();
+    const int32_t t0 = x0 - ax.dstLo;
+    int32_t lo, hi, skip;
+    if (ax.mirror) {
+        const int32_t u0 = ax.dstLen - 1 - t0;
+        hi = ax.srcLo + u0 / k;
+        lo = ax.srcLo + (u0 - count + 1) / k;
+        skip = k - 1 - u0 % k;
+    } else {
+        lo = ax.srcLo + t0 / k;
+        hi = ax.srcLo + (t0 + count - 1) / k;
+        skip = t0 % k;
+    }
+    const size_t n = size_t(hi - lo + 1), bytes = (n + 7) / 8;
+    if (aligned->size() < bytes + 8) aligned->resize(bytes + 8);
+    if (widened->size() < bytes * size_t(k) + 8) widened->resize(bytes * size_t(k) + 8);
+    uint8_t* a = aligned->data();
+    uint8_t* w = widened->data();
+    CopyBitRun(row, uint64_t(lo), a, 0, n);
+    uint64_t start = uint64_t(skip);
+    if (ax.mirror) {
+        // Reversed, the bits that were past the last sampled one come first.
+        std::reverse(a, a + bytes);
+        for (size_t i = 0; i < bytes; ++i) a[i] = t.reversed[a[i]];
+        start += uint64_t(bytes * 8 - n) * unsigned(k);
+    }
+    if (k == 1) {
+        CopyBitRun(a, start, out, phase, uint64_t(count));
+        return;
+    }
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint64_t v = __builtin_bswap64(t.widened[k][a[i]]);
+        std::memcpy(w + i * size_t(k), &v, 8);
+    }
+    CopyBitRun(w, start, out, phase, uint64_t(count));
+}
+
 }  // namespace
 
 bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
@@ -104,8 +183,10 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
     for (int32_t i = 0; i < w; ++i) columns[size_t(i)] = ax.Sample(x0 + i);
     const Span span = SpanOf(bpp, x0, x1);
     const int32_t first = span.phase / bpp;
-    RowBuffers buf;
+    RowBuffers& buf = ThreadRowBuffers();
     buf.Reserve(span.bytes);
+    thread_local std::vector<uint8_t> aligned, widened;
+    const int32_t factor = WholeFactor(ax);
     const bool patternPerRow = needPat && op.brush && op.brush->pattern && op.brush->pattern->height > 1;
     if (needPat && !patternPerRow) PatternRow(op.brush, bpp, dst.format, y0, x0, w, span.phase, buf.pat.data());
     const bool convert = op.map && !op.map->identity();
@@ -120,7 +201,9 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
             lastSample = sy;
             if (needSrc) {
                 const uint8_t* row = Row(*op.src, sy);
-                if (!convert && bpp == 1 && op.src->format == kBpp1) {
+                if (!convert && bpp == 1 && op.src->format == kBpp1 && factor) {
+                    GatherWholeFactorBits(ax, factor, x0, w, row, span.phase, buf.src.data(), &aligned, &widened);
+                } else if (!convert && bpp == 1 && op.src->format == kBpp1) {
                     // One bit a pixel: whole bytes gathered, none read back.
                     GatherBits(row, columns.data(), w, span.phase, buf.src.data());
                 } else WithFormat(op.src->format, [&](auto s) {
@@ -149,10 +232,8 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
             }
         }
         if (patternPerRow) PatternRow(op.brush, bpp, dst.format, y, x0, w, span.phase, buf.pat.data());
-        uint8_t* d = Row(dst, y);
-        ComposeRow(op.rop4, d + span.first, needSrc ? buf.src.data() : nullptr, needPat ? buf.pat.data() : nullptr,
-                   masked ? buf.mask.data() : nullptr, span.bytes, buf.fore.data(), buf.back.data());
-        StoreSpan(d, span, buf.fore.data());
+        ComposeSpan(op.rop4, Row(dst, y), span, needSrc ? buf.src.data() : nullptr, needPat ? buf.pat.data() : nullptr,
+                    masked ? buf.mask.data() : nullptr, &buf);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/spool/spool_internal.h"
+#include "platform/kernel/sync_internal.h"
 #include "platform/machine/sysdb_internal.h"
 #include "platform/testing.h"
 
@@ -63,11 +64,13 @@ DWORD GetData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE d
     return ERROR_SUCCESS;
 }
 
-DWORD SetData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, const BYTE* data, DWORD size) {
+DWORD SetData(const char* call, HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, const BYTE* data,
+              DWORD size) {
     Target t;
     if (DWORD rc = Check(printer, key, &t)) return rc;
     if (!value || (!data && size)) return ERROR_INVALID_PARAMETER;
     if (!(t.handle->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+    if (DWORD injected = 0; plat::CallShouldFail(call, &injected)) return injected;
     std::u16string name(value);
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         if (DWORD e = PrinterGone(db, t.handle->id)) return e;
@@ -119,12 +122,12 @@ PLATAPI DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR 
 }
 
 PLATAPI DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size) {
-    return SetData(printer, plat::spool::kPrinterDriverData, valueName, type, data, size);
+    return SetData("SetPrinterDataW", printer, plat::spool::kPrinterDriverData, valueName, type, data, size);
 }
 
 PLATAPI DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
                                        DWORD size) {
-    return SetData(printer, keyName, valueName, type, data, size);
+    return SetData("SetPrinterDataExW", printer, keyName, valueName, type, data, size);
 }
 
 PLATAPI DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPWSTR valueName) {

@@ -1,11 +1,9 @@
 // Print jobs: a document started on a printer handle, its bytes written to a
-// part file beside the job's output and moved into place whole when the
-// document ends. Jobs live in the process that started them.
-#include <fcntl.h>
+// new file of the output's folder that takes the output's name whole when the
+// document ends. Job ids are the machine's, counted in the system database; the
+// jobs themselves live in the process that started them.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "platform/spool/spool_internal.h"
 #include "platform/machine/sysdb_internal.h"
 #include "platform/testing.h"
+#include "platform/kernel/whole_file.h"
 
 namespace plat::spool {
 
@@ -21,17 +20,15 @@ struct JobState {
     DWORD id = 0;
     int64_t printer = 0;
     std::u16string user, document, datatype, output;
-    std::string target, part;  // host paths: the output and the file being written
-    int fd = -1;
+    std::string target;  // the output's host path
+    bool spooled = false;  // a file of the spool folder, which is never replaced
+    // The job's bytes until the document ends; a job that goes without
+    // EndDocPrinter (aborted, its handle closed, its process killed) leaves
+    // nothing behind.
+    WholeFile file;
     DWORD pages = 0;
     uint64_t size = 0;
     SYSTEMTIME submitted{};
-
-    // A job that goes without EndDocPrinter leaves nothing behind.
-    ~JobState() {
-        if (fd >= 0) close(fd);
-        if (!part.empty()) unlink(part.c_str());
-    }
 };
 
 }  // namespace plat::spool
@@ -41,19 +38,42 @@ namespace {
 using plat::spool::JobState;
 using plat::spool::Packer;
 using plat::spool::PrinterRow;
+using plat::sysdb::Stmt;
 
 BOOL Fail(DWORD err) {
     SetLastError(err);
     return FALSE;
 }
 
-std::atomic<DWORD> g_nextJob{1};
-
 // Jobs of this process by id, for GetJobW; the printer handle owns each job.
 std::mutex g_jobsLock;
 std::vector<std::weak_ptr<JobState>>& Jobs() {
     static auto* jobs = new std::vector<std::weak_ptr<JobState>>;
     return *jobs;
+}
+
+// The machine's next job id, counted from 1 by every process of the root
+// alike and wrapping before 0; 0 with the last error set when the database
+// cannot be written.
+DWORD NewJobId() {
+    DWORD id = 0;
+    const DWORD rc = plat::sysdb::Write([&](sqlite3* db) {
+        int64_t next = 1;
+        {
+            Stmt read(db, "SELECT next FROM spl_job_counter WHERE one = 1");
+            if (read.Row()) next = read.Int(0);
+            if (read.failed()) return DWORD(ERROR_CANTREAD);
+        }
+        if (next < 1 || next > 0xFFFFFFFF) next = 1;
+        id = DWORD(next);
+        Stmt write(db, "INSERT OR REPLACE INTO spl_job_counter(one, next) VALUES(1, ?1)");
+        return write.Bind(1, next == 0xFFFFFFFF ? 1 : next + 1).Run() ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_CANTWRITE);
+    });
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return 0;
+    }
+    return id;
 }
 
 bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
@@ -65,27 +85,43 @@ bool IsFilePath(std::u16string_view s) {
     return (s.size() >= 3 && s[1] == u':' && (s[2] == u'\\' || s[2] == u'/')) || StartsWithNoCase(s, u"\\\\");
 }
 
-// Where the job's bytes go (a Windows path): the document's output file, the
-// port's file, or the spool folder (also for "FILE:" alone, where nobody is
-// there to be asked for a file name).
-DWORD OutputOf(const DOC_INFO_1W& doc, const PrinterRow& p, DWORD id, std::u16string* out) {
-    if (doc.pOutputFile && *doc.pOutputFile) {
-        *out = doc.pOutputFile;
-        return ERROR_SUCCESS;
-    }
+// The file a document names for its bytes: its own output file, else the
+// port's file; empty when the job goes into the spool folder (also for "FILE:"
+// alone, where nobody is there to be asked for a file name).
+std::u16string NamedOutput(const DOC_INFO_1W& doc, const PrinterRow& p) {
+    if (doc.pOutputFile && *doc.pOutputFile) return doc.pOutputFile;
     const std::u16string port = p.port ? *p.port : u"";
-    if (StartsWithNoCase(port, u"FILE:") && port.size() > 5) {
-        *out = port.substr(5);
-        return ERROR_SUCCESS;
-    }
-    if (IsFilePath(port)) {
-        *out = port;
-        return ERROR_SUCCESS;
-    }
+    if (StartsWithNoCase(port, u"FILE:") && port.size() > 5) return port.substr(5);
+    if (IsFilePath(port)) return port;
+    return u"";
+}
+
+// The spool folder's file of a job.
+std::u16string SpoolFile(DWORD id) {
     char name[16];
     snprintf(name, sizeof name, "%05u.SPL", unsigned(id % 100000));
-    *out = u"C:\\Windows\\System32\\spool\\PRINTERS\\" + plat::FromUtf8(name);
-    return ERROR_SUCCESS;
+    return u"C:\\Windows\\System32\\spool\\PRINTERS\\" + plat::FromUtf8(name);
+}
+
+// Gives the job its id and its output: the named file, or a spool file of the
+// job's id. An id whose spool file is still there (ids wrap, a file outlives the
+// database) passes on to the next. ERROR_SUCCESS or an error code.
+DWORD PlaceJob(const DOC_INFO_1W& doc, const PrinterRow& p, JobState* job) {
+    DWORD rc = ERROR_SUCCESS;
+    job->output = NamedOutput(doc, p);
+    job->spooled = job->output.empty();
+    if (!job->spooled) {
+        if (!(job->id = NewJobId())) return GetLastError();
+        return plat::MapPath(job->output, &job->target, &rc) ? DWORD(ERROR_SUCCESS) : rc;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!(job->id = NewJobId())) return GetLastError();
+        job->output = SpoolFile(job->id);
+        if (!plat::MapPath(job->output, &job->target, &rc)) return rc;
+        struct stat st;
+        if (lstat(job->target.c_str(), &st) != 0 && errno == ENOENT) return ERROR_SUCCESS;
+    }
+    return ERROR_FILE_EXISTS;
 }
 
 std::shared_ptr<plat::spool::PrinterObject> WithJob(HANDLE printer) {
@@ -151,25 +187,18 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInf
     if (rc != ERROR_SUCCESS) return Fail(rc);
 
     auto job = std::make_shared<JobState>();
-    job->id = g_nextJob++;
     job->printer = h->id;
     job->user = plat::SharedProfile()->user;
     job->document = doc.pDocName ? doc.pDocName : u"";
     job->datatype = doc.pDatatype && *doc.pDatatype ? doc.pDatatype : u"RAW";
-    if ((rc = OutputOf(doc, p, job->id, &job->output)) != ERROR_SUCCESS) return Fail(rc);
-    if (!plat::MapPath(job->output, &job->target, &rc)) return Fail(rc);
-    // The part file sits beside the output, so that the move at the end is one rename.
+    if ((rc = PlaceJob(doc, p, job.get())) != ERROR_SUCCESS) return Fail(rc);
     const size_t slash = job->target.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         std::error_code ec;
         std::filesystem::create_directories(job->target.substr(0, slash), ec);
     }
-    job->part = job->target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(job->id);
-    job->fd = open(job->part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (job->fd < 0) {
-        job->part.clear();
-        return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-    }
+    if (const int err = job->file.Begin(job->target))
+        return Fail(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     GetSystemTime(&job->submitted);
     {
         std::lock_guard<std::mutex> lock(g_jobsLock);
@@ -196,33 +225,20 @@ PLATAPI BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDW
     auto h = WithJob(printer);
     if (!h) return FALSE;
     if (!written || (!buffer && size)) return Fail(ERROR_INVALID_PARAMETER);
-    const auto* bytes = static_cast<const char*>(buffer);
-    DWORD done = 0;
-    while (done < size) {
-        const ssize_t n = write(h->job->fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *written = done;
-            h->job->size += done;
-            return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-        }
-        done += DWORD(n);
-    }
-    *written = done;
-    h->job->size += done;
+    if (const int err = h->job->file.Write(buffer, size)) return Fail(err == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    *written = size;
+    h->job->size += size;
     return TRUE;
 }
 
-// Ends the document: the output file appears whole, replacing what was there.
+// Ends the document: the output file appears whole, replacing what was there;
+// a spool file takes only a name nobody has.
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE printer) {
     auto h = WithJob(printer);
     if (!h) return FALSE;
     std::shared_ptr<JobState> job = std::move(h->job);
-    const bool synced = fsync(job->fd) == 0;
-    const bool closed = close(job->fd) == 0;
-    job->fd = -1;
-    if (!synced || !closed || rename(job->part.c_str(), job->target.c_str()) != 0) return Fail(ERROR_WRITE_FAULT);
-    job->part.clear();
+    const int err = job->spooled ? job->file.CommitNew(0644) : job->file.Commit(0644);
+    if (err) return Fail(err == EEXIST ? ERROR_FILE_EXISTS : err == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     return TRUE;
 }
 
@@ -265,7 +281,7 @@ PLATTEST DWORD AddPrintJob(const std::u16string& printerName, const std::u16stri
     if (rc != ERROR_SUCCESS) return 0;
     static auto* queued = new std::vector<std::shared_ptr<JobState>>;
     auto job = std::make_shared<JobState>();
-    job->id = g_nextJob++;
+    if (!(job->id = NewJobId())) return 0;
     job->printer = p.id;
     job->user = user;
     job->document = document;

@@ -187,4 +187,69 @@ TEST(ApiTables, SwitchRowsNameItemsTheirStatusCarries) {
     }
 }
 
+// The bulk capability block: every answered capability but the extra one, once, in
+// fields that lie inside the 1,144 bytes without overlap, pointers on multiples of 8.
+TEST(ApiTables, CapsBlockHoldsEveryAnsweredCapabilityOnce) {
+    int count = 0;
+    const ApiCapsBlockField* fields = TblApiCapsBlockFields(&count);
+    ASSERT_EQ(count, 151);
+    std::set<uint32_t> caps;
+    std::vector<int> owner(kApiCapsBlockSize, -1);
+    int arrays = 0;
+    for (int i = 0; i < count; ++i) {
+        const ApiCapsBlockField& f = fields[i];
+        SCOPED_TRACE(f.cap);
+        EXPECT_TRUE(caps.insert(f.cap).second);
+        std::vector<std::pair<int, int>> spans;
+        switch (f.kind) {
+            case kCapsBlockSet: spans = {{f.offset, 8}}; break;
+            case kCapsBlockI32:
+            case kCapsBlockPair16: spans = {{f.offset, 4}}; break;
+            case kCapsBlockPair32: spans = {{f.offset, 8}}; break;
+            case kCapsBlockArray:
+                ++arrays;
+                EXPECT_EQ(f.pointer % 8, 0);
+                EXPECT_GE(f.pointer, f.offset + 4);
+                EXPECT_LT(f.pointer, f.offset + 12);
+                EXPECT_TRUE(f.element == 4 || f.element == 8 || f.element == 24 || f.element == 64 || f.element == 260);
+                spans = {{f.offset, 4}, {f.pointer, 8}};
+                break;
+            default: ADD_FAILURE() << "kind " << f.kind;
+        }
+        for (auto [begin, size] : spans) {
+            ASSERT_LE(begin + size, int(kApiCapsBlockSize));
+            for (int b = begin; b < begin + size; ++b) {
+                EXPECT_EQ(owner[size_t(b)], -1) << "byte " << b;
+                owner[size_t(b)] = int(f.cap);
+            }
+        }
+    }
+    EXPECT_EQ(arrays, 50);
+    int rowsCount = 0;
+    const ApiCapsRow* rows = TblApiCapsRows(&rowsCount);
+    std::set<uint32_t> answered = {0};
+    for (int i = 0; i < rowsCount; ++i) {
+        if (rows[i].answer && rows[i].id != 0x30000) answered.insert(rows[i].id);
+    }
+    EXPECT_EQ(caps, answered);
+    // Fixed places: the status set first, the names of capability 3 behind 4 bytes of
+    // padding, the long media names last.
+    EXPECT_EQ(fields[0].cap, 0u);
+    EXPECT_EQ(fields[0].offset, 0);
+    auto at = [&](uint32_t cap) {
+        for (int i = 0; i < count; ++i)
+            if (fields[i].cap == cap) return fields[i];
+        return ApiCapsBlockField{};
+    };
+    EXPECT_EQ(at(3).pointer, 32);
+    EXPECT_EQ(at(3).element, 24);
+    EXPECT_EQ(at(12).element, 8);
+    EXPECT_EQ(at(127).offset, 1132);
+    EXPECT_EQ(at(127).pointer, 1136);
+    EXPECT_EQ(at(127).element, 260);
+    EXPECT_EQ(at(124).kind, kCapsBlockPair32);
+    EXPECT_EQ(at(124).level, 16);
+    EXPECT_EQ(at(35).needs, 34u);
+}
+
 }  // namespace

@@ -1,29 +1,40 @@
-// The resolution table: fifteen rows in lookup order and an end row of zeros, served
-// to the settings store as the table itself.
+// The resolution table's lookup rule: a lookup by id finds the id's own row, a
+// lookup by dpi takes the first row with that dpi, and the table served to the
+// settings store ends with a row of zeros where every walk stops.
 #include <gtest/gtest.h>
 
+#include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 #include "data/tables.h"
 
 namespace {
 
-TEST(ResolutionTable, RowsInLookupOrderWithAnEndRow) {
-    const ResolutionEntry expected[] = {
-        {6, 200, 200},  {1, 300, 300},   {2, 400, 400},   {3, 600, 600},   {4, 1200, 1200},
-        {5, 2400, 2400}, {17, 600, 600}, {18, 600, 600}, {19, 600, 600},  {33, 150, 150},
-        {34, 300, 300}, {35, 300, 300},  {36, 600, 600},  {37, 1200, 1200}, {20, 600, 600},
-    };
-    ASSERT_EQ(TblResolutionCount(), 15);
+TEST(ResolutionTable, ADpiLookupTakesTheFirstRowWithThatDpiAndAnIdItsOwnRow) {
     const ResolutionEntry* table = StgGetResolutionTable();
     ASSERT_EQ(table, TblResolutions());
-    for (int i = 0; i < 15; ++i) {
-        EXPECT_EQ(table[i].id, expected[i].id) << i;
-        EXPECT_EQ(table[i].xDpi, expected[i].xDpi) << i;
-        EXPECT_EQ(table[i].yDpi, expected[i].yDpi) << i;
+    int rows = 0;
+    while (table[rows].id) ++rows;
+    ASSERT_EQ(rows, TblResolutionCount()) << "the walk stops at the end row";
+    EXPECT_EQ(table[rows].xDpi, 0);
+    EXPECT_EQ(table[rows].yDpi, 0);
+
+    for (int i = 0; i < rows; ++i) {
+        const ResolutionEntry& row = table[i];
+        SCOPED_TRACE("id " + std::to_string(row.id));
+        EXPECT_EQ(MdlFindResolution(row.id), &row) << "ids are unique";
+        int first = 0, firstX = 0;
+        while (table[first].xDpi != row.xDpi || table[first].yDpi != row.yDpi) ++first;
+        while (table[firstX].xDpi != row.xDpi) ++firstX;
+        EXPECT_EQ(MdlResolutionIdFromDpi(row.xDpi, row.yDpi), table[first].id);
+        EXPECT_EQ(MdlResolutionIdFromXDpi(row.xDpi), table[firstX].id);
     }
-    EXPECT_EQ(table[15].id, 0);
-    EXPECT_EQ(table[15].xDpi, 0);
-    EXPECT_EQ(table[15].yDpi, 0);
+    // The first rows are the plain resolutions, so that a dpi finds them before
+    // the later ids that share it.
+    EXPECT_EQ(MdlResolutionIdFromDpi(300, 300), 1);
+    EXPECT_EQ(MdlResolutionIdFromDpi(600, 600), 3);
+    EXPECT_EQ(MdlResolutionIdFromDpi(1200, 1200), 4);
+    EXPECT_EQ(MdlResolutionIdFromDpi(720, 720), 0) << "a dpi the table lacks";
+    EXPECT_EQ(MdlFindResolution(7), nullptr) << "an id the table lacks";
 }
 
 }  // namespace

@@ -41,6 +41,23 @@ TEST_F(PjlVerbTest, PrintsTheLinesEachChangeAlters) {
     EXPECT_EQ(r.err, "");
 }
 
+// Control bytes of the lines (an escape sequence that would clear the screen,
+// a bell) reach the terminal as text, in what is echoed and in errors.
+TEST_F(PjlVerbTest, ControlBytesOfTheLinesAreShownAsText) {
+    Demo();
+    const std::string line = "@PJL SET STAPLE = \x1b[2J\x07OFF\n";
+    // As a line applied to the job, in a name, and in a line of the job that the
+    // driver refuses (its error quotes the line).
+    for (const std::string& input : {std::string(kJob) + "\n" + line,
+                                     std::string(kJob) + "\n@PJL SET \x1b[2J\x07STAPLE = OFF\n",
+                                     std::string(kJob) + "@PJL SET STAPLE=\x1b[2J\x07OFF\n"}) {
+        auto r = Vdlx({"pjl", "VDLX Demo Printer"}, input);
+        EXPECT_EQ(r.out.find_first_of("\x1b\x07"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+        EXPECT_TRUE(Contains(r.out + r.err, "\\x1B[2J\\x07")) << r.out << r.err;
+    }
+}
+
 TEST_F(PjlVerbTest, MistakesAndRefusedJobs) {
     Demo();
     const struct {

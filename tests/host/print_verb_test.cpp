@@ -51,6 +51,16 @@ protected:
             }
         return n;
     }
+    // The machine's temp folder.
+    std::string Temp() const { return Host(u"C:\\Windows\\Temp"); }
+    // What the host's work left in the machine's temp folder.
+    std::set<std::string> WorkLeft() const {
+        std::set<std::string> left;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Temp(), ec))
+            if (Contains(e.path().filename().string(), "vdlx-")) left.insert(e.path().filename().string());
+        return left;
+    }
     std::string work_;
 };
 
@@ -148,13 +158,12 @@ TEST_F(PrintVerbTest, TheDemoDrawsItsShapesPageAsPaths) {
 TEST_F(PrintVerbTest, TextAndPicturesPrintToTheFileAndPagePicturesTheyAskFor) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
     const std::string text = Write("letter.txt", "Dear reader,\n\nfirst page\n\fsecond page\n");
-    const std::string out = work_ + "/letter.vdlx", pages = work_ + "/pages";
-    fs::create_directories(pages);
+    const std::string out = work_ + "/letter.vdlx", pages = work_ + "/pages/of/letter";
     auto r = Vdlx({"print", "VDLX Demo Printer", text, root_ + "/demo/sample.png", "-o", out, "--pages-png", pages,
                    "--mode", "banded"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "3 pages printed to " + out)) << r.out;
-    EXPECT_TRUE(Contains(r.out, "3 page pictures in " + pages)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "3 page pictures in " + pages)) << r.out << "the folder is made";
     EXPECT_EQ(r.err, "") << "no progress line off a terminal";
     const vdlxstream::Stream s = Read(out);
     ASSERT_EQ(s.pages.size(), 3u);
@@ -212,14 +221,29 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--mode", "fast"}, 2, "banded or vector"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--text", "bitmap"}, 2, "download or device"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--text"}, 2, "--text needs a value"},
-        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--pages-png", work_ + "/none"}, 1,
-         "is not a folder"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--pages-png", binary}, 1, "is not a folder"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--pages-png", binary + "/pages", "-o", out}, 1,
+         "cannot make the folder " + binary + "/pages"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", work_ + "/no/folder/x.vdlx"}, 1,
+         "cannot write " + work_ + "/no/folder/x.vdlx"},
+        {{"print", "VDLX Demo Printer", "-", "-", "-o", out}, 2, "standard input (-) is one file"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--copies", "0"}, 2, "--copies takes a number"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--copies", "2x"}, 2, "--copies takes a number"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--duplex", "both"}, 2, "none, long or short"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--orientation", "up"}, 2,
+         "portrait or landscape"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--colour", "red"}, 2, "on or off"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--paper"}, 2, "--paper needs a value"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--paper", "Napkin", "-o", out}, 1,
+         "the printer offers no paper \"Napkin\" (it offers "},
     };
     for (const Case& c : cases) {
         auto r = Vdlx(c.args);
         EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.message;
+        // Nor anything of its work on the machine, whatever failed.
+        EXPECT_EQ(WorkLeft(), std::set<std::string>{}) << c.message;
     }
 }
 
@@ -253,15 +277,59 @@ TEST_F(PrintVerbTest, APrinterWhoseModelDoesNotCompileSaysSoWhenPrinting) {
         ASSERT_EQ(Vdlx({"driver", "install", "--name", std::string(c.name) + " Driver", "--model", model}).status, 0);
         ASSERT_EQ(Vdlx({"printer", "add", c.name, "--driver", std::string(c.name) + " Driver"}).status, 0);
         const std::string out = work_ + "/" + c.name + ".vdlx";
-        auto r = Vdlx({"print", c.name, root_ + "/demo/sample.txt", "-o", out});
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(Contains(r.err, "cannot open printer \"" + std::string(c.name) +
-                                        "\": its model description does not compile: C:\\"))
-            << r.err;
-        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
-        EXPECT_FALSE(Contains(r.err, "(error ")) << r.err;
-        EXPECT_FALSE(fs::exists(out));
+        // With an option for the job's DEVMODE too, which a description that
+        // does not compile at all refuses before the device context is asked.
+        for (const char* copies : {"", "2"}) {
+            std::vector<std::string> args = {"print", c.name, root_ + "/demo/sample.txt", "-o", out};
+            if (*copies) args.insert(args.end(), {"--copies", copies});
+            auto r = Vdlx(args);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_TRUE(Contains(r.err, std::string(c.name) + "\": its model description does not compile: C:\\"))
+                << r.err;
+            EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+            EXPECT_FALSE(Contains(r.err, "(error ")) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_EQ(WorkLeft(), std::set<std::string>{});
+        }
     }
+}
+
+// A print killed before it could clear its work folder leaves it for the next
+// print to remove; a running print's folder stays.
+TEST_F(PrintVerbTest, TheWorkOfAKilledPrintGoesWithTheNextPrint) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const pid_t dead = testkit::Spawn([] { return 0; });
+    ASSERT_EQ(testkit::ExitStatus(dead), 0);
+    const std::string killed = "vdlx-print-" + std::to_string(dead), running = "vdlx-print-" + std::to_string(getpid());
+    for (const std::string& folder : {killed, running}) {
+        fs::create_directories(Temp() + "/" + folder);
+        std::ofstream(Temp() + "/" + folder + "/job.vdlx") << "half a job";
+    }
+    auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", work_ + "/out.vdlx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WorkLeft(), std::set<std::string>{running});
+}
+
+// A document read from standard input, as text or as a PNG picture.
+TEST_F(PrintVerbTest, StandardInputIsADocument) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/stdin.vdlx";
+    auto r = hosttest::Run(root_, {"print", "VDLX Demo Printer", "-", "-o", out}, {}, "piped\ftext\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "2 pages printed to " + out)) << r.out;
+    vdlxstream::Stream s = Read(out);
+    EXPECT_EQ(s.pages.size(), 2u);
+    EXPECT_TRUE(Contains(s.jobText.at(1), "\"standard input\"")) << s.jobText.at(1);
+
+    const std::string picture = testkit::ReadHostFile(root_ + "/demo/sample.png");
+    r = hosttest::Run(root_, {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-", "-o", out, "--mode", "banded"},
+                      {}, picture);
+    ASSERT_EQ(r.status, 0) << r.err;
+    s = Read(out);
+    ASSERT_EQ(s.pages.size(), 3u);
+    r = hosttest::Run(root_, {"print", "VDLX Demo Printer", "-", "-o", out}, {}, picture.substr(0, 100));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Read(out).pages.size(), 3u) << "a failed job leaves the file as it was";
 }
 
 TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
@@ -282,8 +350,57 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
     ClosePrinter(printer);
     auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "2 pages printed to the port")) << r.out;
+    EXPECT_EQ(r.out, "2 pages printed to the port of \"VDLX Demo Printer\": C:\\Jobs\\out.vdlx (" + root_ +
+                         "/drive_c/Jobs/out.vdlx)\n");
     EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u);
+
+    // A port that is no file: the job's file in the spool folder, one of its own
+    // for each job.
+    ASSERT_EQ(Vdlx({"printer", "add", "Spooled", "--port", "LPT1:"}).status, 0);
+    std::set<std::string> files;
+    for (int job = 0; job < 2; ++job) {
+        r = Vdlx({"print", "Spooled", root_ + "/demo/sample.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string prefix = "2 pages printed to the port of \"Spooled\": C:\\Windows\\system32\\spool\\PRINTERS\\";
+        ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
+        const size_t open = r.out.find(" ("), close = r.out.rfind(')');
+        ASSERT_NE(open, std::string::npos);
+        const std::string file = r.out.substr(open + 2, close - open - 2);
+        EXPECT_TRUE(Contains(file, ".SPL")) << file;
+        EXPECT_EQ(Read(file).pages.size(), 2u);
+        files.insert(file);
+    }
+    EXPECT_EQ(files.size(), 2u);
+}
+
+// The options an application sets in the job's DEVMODE reach the job's header,
+// as the driver takes them.
+TEST_F(PrintVerbTest, ApplicationOptionsSetTheJobsDevmode) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/options.vdlx";
+    auto header = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", out};
+        args.insert(args.end(), options.begin(), options.end());
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return Read(out).jobText.at(0);
+    };
+    // The demo model's copies line.
+    auto copies = [](const std::string& text, int n) {
+        return Contains(text, "@PJL SET COPIES = " + std::to_string(n) + "\r\n");
+    };
+    const std::string plain = header({});
+    const std::string chosen = header({"--copies", "3", "--paper", "a5", "--orientation", "landscape", "--duplex", "long"});
+    EXPECT_TRUE(copies(plain, 1)) << plain;
+    EXPECT_TRUE(copies(chosen, 3)) << chosen;
+    for (const char* line : {"@PJL SET PAPER=A5\r\n", "@PJL SET ORIENTATION=LANDSCAPE\r\n", "@PJL SET DUPLEX=ON\r\n"}) {
+        EXPECT_FALSE(Contains(plain, line)) << line << plain;
+        EXPECT_TRUE(Contains(chosen, line)) << line << chosen;
+    }
+    // One-sided again, in the same run as the others.
+    const std::string simplex = header({"--duplex", "none", "--copies", "2", "--colour", "off"});
+    EXPECT_TRUE(Contains(simplex, "@PJL SET DUPLEX=OFF\r\n")) << simplex;
+    EXPECT_TRUE(copies(simplex, 2)) << simplex;
 }
 
 // The dark pixels of one picture that have no dark pixel of the other within

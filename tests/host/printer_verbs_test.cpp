@@ -53,6 +53,10 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
         {{"driver"}, 2},
         {{"driver", "install", "--colour"}, 2},
         {{"demo", "extra"}, 2},
+        // Names with control characters: an escape, a tab, a C1 control in UTF-8.
+        {{"printer", "add", "Red\x1b[31mName"}, 2},
+        {{"printer", "add", "Tab\tName"}, 2},
+        {{"printer", "add", "C1\xc2\x9bName"}, 2},
         {{"printer", "add", "Bad,Name"}, 1},
         {{"printer", "add", "X", "--driver", "No Such Driver"}, 1},
         {{"printer", "show", "Nobody"}, 1},
@@ -65,6 +69,7 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
         EXPECT_EQ(r.status, status) << what;
         EXPECT_EQ(r.err.rfind("vdlx: ", 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << what;
     }
     // Nothing of the refused adds was left behind.
     auto list = Vdlx({"printer", "list"});
@@ -152,6 +157,18 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     EXPECT_EQ(std::u16string(di->pConfigFile), dir + u"vdlxui.dll");
     EXPECT_EQ(std::u16string(di->pDriverPath), dir + u"vdlxgr.dll");
     ClosePrinter(h);
+}
+
+// The driver's data files are those of the models folder, without the build
+// script that sits beside them.
+TEST_F(PrinterVerbsTest, DriverInstallTakesTheDataFilesButNotTheBuildScript) {
+    auto r = Vdlx({"driver", "install"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::u16string dir = std::u16string(testkit::kDriverVersionDir) + u"\\";
+    EXPECT_TRUE(Exists(dir + u"VDLXDEMO.VDM"));
+    EXPECT_TRUE(Exists(dir + u"Semvik.ini"));
+    EXPECT_FALSE(Exists(dir + u"CMakeLists.txt"));
+    EXPECT_FALSE(Contains(r.out, "CMakeLists.txt")) << r.out;
 }
 
 TEST_F(PrinterVerbsTest, ShowTellsWhyAPrintersModelDoesNotCompile) {

@@ -2,6 +2,7 @@
 // and their current values, read through the settings module's driver API.
 #include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "tests/host/vdlx_run.h"
 
@@ -171,6 +172,81 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
                    {"16=3", "status 16 (StatusWatermarkDefinition) refuses 3 (driver-API error 7)"},
                    {"10=1", "status 10 (StatusPrintMethod) refuses 1 (driver-API error 7)"},
                    {"63=1", "status 63 (StatusTrayInfo) refuses 1 (driver-API error 100)"}};
+    for (const auto& c : refused) {
+        auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
+        EXPECT_EQ(no.status, 1) << c.set;
+        EXPECT_TRUE(Contains(no.err, c.error)) << no.err;
+    }
+}
+
+// The capabilities read through the capability block: every one by id and name, and
+// the lists agree with the values the status listing takes from single queries.
+TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
+    Demo(u"16");
+    auto listing = Vdlx({"settings", "VDLX Demo Printer"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--caps"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "driver-API level 16, capability block of 1144 bytes\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\n150 capabilities\n")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  0 +- +\d+ supported statuses\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  3 +CapsSourceNames +3: "Auto select", "Tray 1", "Tray 2"\n)")))
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  12 +CapsPaperSizes +9: 2970 x 4200, 2100 x 2970, )"))) << r.out;
+    // The output paper's names fail as their single query does.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  16 +CapsOutPaperNames +-1\n)"))) << r.out;
+    // Status, its value capability: the listing's allowed values are the block's list.
+    const struct {
+        long status;
+        DWORD cap;
+    } lists[] = {{2, 2}, {4, 6}, {34, 54}, {7, 10}};
+    for (const auto& c : lists) {
+        SCOPED_TRACE(c.status);
+        std::smatch allowed, block;
+        const std::string status = std::to_string(c.status), cap = std::to_string(c.cap);
+        ASSERT_TRUE(std::regex_search(listing.out, allowed,
+                                      std::regex("\\n  " + status + " +Status[^\\n]*\\n +allowed: ([^\\n]*)\\n")))
+            << listing.out;
+        ASSERT_TRUE(std::regex_search(r.out, block, std::regex("\\n  " + cap + " +Caps\\w+ +\\d+: ([^\\n]*)\\n")))
+            << r.out;
+        // The listing names its values; the values themselves lead each entry.
+        std::string values;
+        std::stringstream entries(allowed[1].str());
+        for (std::string entry; std::getline(entries, entry, ',');) {
+            const size_t start = entry.find_first_not_of(' ');
+            values += (values.empty() ? "" : ", ") + entry.substr(start, entry.find(' ', start) - start);
+        }
+        EXPECT_EQ(values, block[1].str());
+    }
+    // A handle of level 3 asks nothing beyond capability 57.
+    std::u16string ini = std::u16string(testkit::kDriverVersionDir) + u"\\Semvik.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", u"3", ini.c_str()));
+    auto low = Vdlx({"settings", "VDLX Demo Printer", "--caps"});
+    ASSERT_EQ(low.status, 0) << low.err;
+    EXPECT_TRUE(Contains(low.out, "driver-API level 3, capability block")) << low.out;
+    EXPECT_TRUE(std::regex_search(low.out, std::regex(R"(\n  61 +CapsColorModeValues +\(none\)\n)"))) << low.out;
+    EXPECT_TRUE(std::regex_search(low.out, std::regex(R"(\n  126 +CapsFolding +0\n)"))) << low.out;
+}
+
+// The page-text, sub-item, cover and chapter statuses are reached the same way; a
+// status whose read needs a larger record than its value gets one.
+TEST_F(SettingsVerbTest, SetReachesTheCoverAndSubItemStatuses) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "66=2", "--set", "47=0", "--set", "55=0", "--set",
+                   "67=0", "--set", "50=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* set : {"status 66 (StatusCoverMedia) set to 2", "status 47 (StatusHeaderFooter) set to 0",
+                            "status 55 (StatusCopyProtect) set to 0", "status 67 (StatusChapters) set to 0",
+                            "status 50 (StatusSubItems) set to"}) {
+        EXPECT_TRUE(Contains(r.out, set)) << r.out;
+    }
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  66 +StatusCoverMedia +- +2\n)"))) << r.out;
+    const struct {
+        const char* set;
+        const char* error;
+    } refused[] = {{"50=248", "status 50 (StatusSubItems) refuses 248 (driver-API error 12)"},
+                   {"64=3", "status 64 (StatusBackCover) refuses 3 (driver-API error 15)"},
+                   {"56=1", "status 56 (StatusPresetNumber) refuses 1 (driver-API error 7)"}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;

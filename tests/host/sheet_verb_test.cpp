@@ -1,13 +1,26 @@
 // The sheet verb: dialog templates of a resource module shown as a property
 // sheet and written as a picture.
+#include <filesystem>
+#include <fstream>
+
 #include "tests/host/vdlx_run.h"
 
 namespace {
+
+using hosttest::Contains;
 
 class SheetVerbTest : public testkit::RootTest {
 protected:
     hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
     static std::string Module() { return testkit::BuildDir() + "/lib/testdlg.dll"; }
+    // What the runs left in the machine's temp folder.
+    std::vector<std::string> TempLeft() const {
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Host(u"C:\\Windows\\Temp"), ec))
+            left.push_back(e.path().filename().string());
+        return left;
+    }
     // The colour of a pixel of a picture.
     static COLORREF At(const hosttest::Picture& p, png_uint_32 x, png_uint_32 y) {
         const png_byte* px = &p.rgb[(size_t(y) * p.width + x) * 3];
@@ -34,6 +47,7 @@ TEST_F(SheetVerbTest, PagesOfAModuleBecomeAPictureOfTheSheet) {
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.height, b.height);
     EXPECT_NE(a.rgb, b.rgb);
+    EXPECT_EQ(TempLeft(), std::vector<std::string>{}) << "the module's copies go";
 }
 
 TEST_F(SheetVerbTest, MistakesEndInOneLineAndNoPicture) {
@@ -58,6 +72,13 @@ TEST_F(SheetVerbTest, MistakesEndInOneLineAndNoPicture) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
         EXPECT_FALSE(testkit::ReadHostFile(out).size());
     }
+    // Not even a copy of a file that is no module.
+    const std::string notModule = root_ + "/text.dll";
+    std::ofstream(notModule) << "not a module";
+    auto r = Vdlx({"sheet", notModule, "202", "--png", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "cannot load")) << r.err;
+    EXPECT_EQ(TempLeft(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -221,9 +221,9 @@ TEST_F(StatusVerbTest, MistakesGiveOneLineWithTheReason) {
         {{"status", "--lang"}, 2, "needs a value"},
         {{"status", "--blocks", "lots", reply}, 2, "--blocks takes a number"},
         {{"status", root_ + "/"}, 2, "the reply is a file"},
+        {{"status", "--lang", "XX", reply}, 2, "unknown language 'XX' (one of EN, DE, "},
         // What could not be done.
         {{"status", root_ + "/no-such-reply"}, 1, "cannot read the reply"},
-        {{"status", "--lang", "XX", reply}, 1, "(library error 0x20000001)"},
         // The device ID was asked for but not given.
         {{"status", pjlOnly}, 1, "does not answer the query or cannot be read (library error 0x20000002)"},
         // The output-bin query was not echoed.

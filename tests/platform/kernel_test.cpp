@@ -1,4 +1,5 @@
 // Kernel basics: last error, heap, clock, string helpers.
+#include <new>
 #include <thread>
 
 #include "tests/support/testkit.h"
@@ -41,6 +42,31 @@ TEST_F(KernelTest, InjectedAllocationFailureHitsTheNthCall) {
     EXPECT_NE(c, nullptr);
     GlobalFree(a);
     GlobalFree(c);
+}
+
+// A test program's own C++ allocations count towards the injected failure, each
+// once: an array's too, though the C++ runtime's array new calls the plain new
+// (which counted it a second time, so that the wrong allocation failed).
+TEST_F(KernelTest, InjectedFailureCountsEachCppAllocationOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's runtime owns the C++ allocation functions";
+#endif
+    void* array = nullptr;
+    bool secondFailed = false;
+    plattest::FailAllocationAfter(2);
+    try {
+        array = ::operator new[](16);
+    } catch (const std::bad_alloc&) {
+    }
+    try {
+        ::operator delete(::operator new(16));
+    } catch (const std::bad_alloc&) {
+        secondFailed = true;
+    }
+    plattest::FailAllocationAfter(0);
+    EXPECT_NE(array, nullptr) << "the first allocation failed";
+    EXPECT_TRUE(secondFailed) << "the second allocation did not fail";
+    ::operator delete[](array);
 }
 
 TEST_F(KernelTest, TestClockWrapsAt32Bits) {

@@ -151,4 +151,31 @@ TEST_F(SpoolDataTest, WriteCountCountsSuccessfulWritesOnly) {
     EXPECT_EQ(plattest::PrinterDataWrites(), before + 2);
 }
 
+// A test may make a printer-data write fail: the nth write answers the error given and
+// stores nothing; a write refused for the handle's rights does not count.
+TEST_F(SpoolDataTest, InjectedWriteFailureStoresNothing) {
+    DWORD one = 1, two = 2;
+    HANDLE use = nullptr;
+    {
+        PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
+        std::u16string n = u"Data Printer";
+        ASSERT_TRUE(OpenPrinterW(n.data(), &use, &d));
+    }
+    plattest::FailCall("SetPrinterDataW", ERROR_DISK_FULL, 2, false);
+    EXPECT_EQ(Set(use, u"A", REG_DWORD, &one, 4), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Set(admin_, u"A", REG_DWORD, &one, 4), 0u);
+    EXPECT_EQ(Set(admin_, u"B", REG_DWORD, &two, 4), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(Set(admin_, u"B", REG_DWORD, &two, 4), 0u) << "the failure was for one write";
+    DWORD type = 0, needed = 0, value = 0;
+    EXPECT_EQ(Get(admin_, u"A", &type, &value, 4, &needed), 0u);
+    EXPECT_EQ(value, 1u);
+    plattest::FailCall("SetPrinterDataExW", ERROR_DISK_FULL, 1, true);
+    EXPECT_EQ(SetPrinterDataExW(admin_, u"PrinterDriverData", u"C", REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+              DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(Set(admin_, u"C", REG_DWORD, &one, 4), 0u) << "each call fails by its own name";
+    plattest::ClearFailedCalls();
+    EXPECT_EQ(Get(admin_, u"C", &type, &value, 4, &needed), 0u);
+    ClosePrinter(use);
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 // Print jobs: where a document's bytes go, that its file appears whole only
 // when the document ends, and the job's information.
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
+#include "tests/platform/file_testing.h"
 #include "tests/platform/spool_fixture.h"
 
 namespace {
@@ -32,6 +35,24 @@ protected:
                written == bytes.size();
     }
     std::string Host(const std::u16string& win) { return plattest::HostPath(win); }
+    // A document of one write: its job id, or 0.
+    DWORD Print(HANDLE h, const std::string& bytes) {
+        const DWORD job = Start(h, u"Doc");
+        return job && Write(h, bytes) && EndDocPrinter(h) ? job : 0;
+    }
+    // The host path of a job's file in the spool folder.
+    std::string SpoolFile(DWORD job) {
+        char name[16];
+        snprintf(name, sizeof name, "/%05u.SPL", job);
+        return Host(u"C:\\Windows\\System32\\spool\\PRINTERS") + name;
+    }
+    // The names of a host folder.
+    static std::set<std::string> Names(const std::string& folder) {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+        return names;
+    }
 };
 
 TEST_F(SpoolJobTest, TheBytesGoToTheOutputFileElseThePortsFileElseTheSpoolFolder) {
@@ -87,6 +108,101 @@ TEST_F(SpoolJobTest, TheFileAppearsWholeOnlyWhenTheDocumentEnds) {
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(Host(u"C:\\jobs"))) files += !e.path().empty();
     EXPECT_EQ(files, 1u);
+}
+
+// Job ids are the machine's: documents spooled by several processes each get a
+// file of their own in the spool folder (a count of each process's own gave every
+// process's first job the same file).
+TEST_F(SpoolJobTest, EachProcessesJobsGetSpoolFilesOfTheirOwn) {
+    ClosePrinter(AddWithPort(u"Spooled", u"LPT1:"));
+    auto printer = [] {
+        std::u16string name = u"Spooled";
+        HANDLE h = nullptr;
+        return OpenPrinterW(name.data(), &h, nullptr) ? h : nullptr;
+    };
+    HANDLE h = printer();
+    ASSERT_NE(h, nullptr);
+    const DWORD first = Print(h, "parent's first");
+    ASSERT_NE(first, 0u);
+    for (int child = 0; child < 2; ++child) {
+        pid_t pid = testkit::Spawn([&] {
+            HANDLE mine = printer();
+            return mine && Print(mine, "child " + std::to_string(child)) ? 0 : 1;
+        });
+        ASSERT_EQ(testkit::ExitStatus(pid), 0);
+    }
+    const DWORD last = Print(h, "parent's last");
+    ASSERT_NE(last, 0u);
+    ClosePrinter(h);
+    const std::string spool = Host(u"C:\\Windows\\System32\\spool\\PRINTERS");
+    std::set<std::string> contents;
+    for (const std::string& name : Names(spool)) contents.insert(testkit::ReadHostFile(spool + "/" + name));
+    EXPECT_EQ(contents, (std::set<std::string>{"parent's first", "child 0", "child 1", "parent's last"}));
+    EXPECT_EQ(last, first + 3) << "one count for the machine";
+}
+
+// A spool file is never replaced: a job whose id names a file that is there
+// already (ids wrap, a file can outlive the database) takes the next id, and a
+// file that appears while the job is written makes the job fail, not vanish.
+TEST_F(SpoolJobTest, ASpoolFileThatIsThereIsNeverReplaced) {
+    HANDLE h = AddWithPort(u"Spooled", u"LPT1:");
+    const DWORD before = Print(h, "before");
+    ASSERT_NE(before, 0u);
+    for (DWORD taken : {before + 1, before + 2}) {
+        std::ofstream(SpoolFile(taken), std::ios::binary) << "kept " << taken;
+    }
+    const DWORD job = Print(h, "new");
+    EXPECT_EQ(job, before + 3);
+    EXPECT_EQ(testkit::ReadHostFile(SpoolFile(job)), "new");
+    for (DWORD taken : {before + 1, before + 2})
+        EXPECT_EQ(testkit::ReadHostFile(SpoolFile(taken)), "kept " + std::to_string(taken));
+
+    const DWORD raced = Start(h, u"Doc");
+    ASSERT_NE(raced, 0u);
+    ASSERT_TRUE(Write(h, "mine"));
+    std::ofstream(SpoolFile(raced), std::ios::binary) << "theirs";
+    SetLastError(0);
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+    EXPECT_EQ(testkit::ReadHostFile(SpoolFile(raced)), "theirs");
+    ClosePrinter(h);
+}
+
+// A print killed at any point leaves no file of its own, in the port's folder
+// or the spool folder: the job's file is unnamed until it is complete, or (where
+// the file system has no unnamed files) named as a staging file that the next
+// job in the folder removes once its writer is gone.
+TEST_F(SpoolJobTest, KilledPrintsLeaveNoFileBehind) {
+    std::string stream;
+    while (stream.size() < 256 * 1024) stream += "stream bytes of a page " + std::to_string(stream.size()) + "\n";
+    const std::string spool = Host(u"C:\\Windows\\System32\\spool\\PRINTERS");
+    HANDLE port = AddWithPort(u"Port", u"FILE:C:\\jobs\\job.vdlx");
+    HANDLE spooled = AddWithPort(u"Spooled", u"LPT1:");
+    auto print = [&](HANDLE h) {
+        return [&, h](int) {
+            if (!Start(h, u"Doc")) return false;
+            for (size_t at = 0; at < stream.size(); at += 4096)
+                if (!Write(h, stream.substr(at, 4096))) return false;
+            return EndDocPrinter(h) != FALSE;
+        };
+    };
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
+        plattest::UseUnnamedNewFiles(unnamed);
+        for (HANDLE h : {port, spooled}) {
+            filetest::KillWriters(print(h), 12);
+            ASSERT_TRUE(print(h)(0)) << "the next job clears what the killed ones left";
+        }
+        EXPECT_EQ(Names(Host(u"C:\\jobs")), std::set<std::string>{"job.vdlx"});
+        EXPECT_EQ(testkit::ReadHostFile(Host(u"C:\\jobs\\job.vdlx")), stream);
+        for (const std::string& name : Names(spool)) {
+            EXPECT_TRUE(name.size() == 9 && name.substr(5) == ".SPL") << name;
+            EXPECT_EQ(testkit::ReadHostFile(spool + "/" + name), stream) << name;
+        }
+    }
+    plattest::UseUnnamedNewFiles(true);
+    ClosePrinter(port);
+    ClosePrinter(spooled);
 }
 
 TEST_F(SpoolJobTest, JobCallsAnswerTheSpoolersErrors) {

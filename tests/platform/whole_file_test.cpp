@@ -14,7 +14,7 @@
 #include <set>
 
 #include "platform/vdlxplat.h"
-#include "tests/support/testkit.h"
+#include "tests/platform/file_testing.h"
 
 namespace {
 
@@ -39,34 +39,6 @@ protected:
         } while (FindNextFileW(h, &d));
         FindClose(h);
         return names;
-    }
-
-    // Starts a child that runs write over and over, and kills it at a random point
-    // after its first complete write; `rounds` times.
-    static void KillWriters(const std::function<bool(int)>& write, int rounds) {
-        std::mt19937 random(7);
-        for (int round = 0; round < rounds; ++round) {
-            int pipeFds[2];
-            ASSERT_EQ(pipe(pipeFds), 0);
-            pid_t pid = fork();
-            if (pid == 0) {
-                close(pipeFds[0]);
-                for (int i = 0;; ++i) {
-                    if (!write(i)) _exit(1);
-                    if (i == 0 && ::write(pipeFds[1], "w", 1) != 1) _exit(1);
-                }
-            }
-            ASSERT_GT(pid, 0);
-            close(pipeFds[1]);
-            char c = 0;
-            bool wrote = read(pipeFds[0], &c, 1) == 1;
-            close(pipeFds[0]);
-            usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
-            kill(pid, SIGKILL);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(wrote) << "the writer failed before it was killed";
-        }
     }
 };
 
@@ -123,7 +95,7 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
         plattest::UseUnnamedNewFiles(unnamed);
         for (auto& w : writers) {
             SCOPED_TRACE(w.name);
-            KillWriters(w.write, 25);
+            filetest::KillWriters(w.write, 25);
             EXPECT_TRUE(w.whole());
             // The next writer in the folder clears what a killed writer's named
             // file left.

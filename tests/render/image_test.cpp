@@ -273,3 +273,26 @@ TEST_F(ImageTest, RowByRowFormTakesBackARecordItCannotFinish) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row converter against the grey formula for every 24-bit colour, a row of
+// 4096 colours at a time.
+TEST(ImageGrey, EveryColourTurnsGreyByTheFormula) {
+    std::vector<uint8_t> row(4096 * 3), grey(4096);
+    for (uint32_t base = 0; base < (1u << 24); base += 4096) {
+        for (uint32_t i = 0; i < 4096; ++i) {
+            const uint32_t c = base + i;
+            row[3 * i] = static_cast<uint8_t>(c);
+            row[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+            row[3 * i + 2] = static_cast<uint8_t>(c >> 16);
+        }
+        GrGreyRow(row.data(), 4096, grey.data());
+        for (uint32_t i = 0; i < 4096; ++i) {
+            const uint32_t b = row[3 * i], g = row[3 * i + 1], r = row[3 * i + 2];
+            ASSERT_EQ(grey[i], (306u * r + 601u * g + 117u * b) >> 10) << "colour 0x" << std::hex << base + i;
+        }
+    }
+}
+
+}  // namespace

@@ -139,9 +139,8 @@ TEST(CapsTable, EveryNamedAnswerIsBound) {
             unbound.insert(rows[i].id);
         }
     }
-    // Off rows, and the colour and quality answers that no handler of this table makes.
-    EXPECT_EQ(unbound, (std::set<DWORD>{58,  59,  61,  68,  258, 259, 260, 261, 262, 263, 264, 265,
-                                        271, 272, 274, 275, 276, 277, 278, 279, 281, 282}));
+    // Only the rows that are off.
+    EXPECT_EQ(unbound, (std::set<DWORD>{58, 59, 68}));
     EXPECT_EQ(ApiCapsFindRow(0), nullptr);
     EXPECT_EQ(ApiCapsFindRow(128), nullptr);
     ApiSetActiveLevel(16);

@@ -61,7 +61,11 @@ protected:
         std::vector<char> slots(size_t(n) * width, '#');
         EXPECT_EQ(Caps(id, slots.data()), n) << id;
         std::vector<std::string> out;
-        for (LONG i = 0; i < n; ++i) out.emplace_back(slots.data() + size_t(i) * width);
+        // A slot the answer leaves as it was holds no terminator: read no further than the slot.
+        for (LONG i = 0; i < n; ++i) {
+            const char* slot = slots.data() + size_t(i) * width;
+            out.emplace_back(slot, strnlen(slot, size_t(width)));
+        }
         return out;
     }
     void Set(WORD item, uint64_t value) { StgSetItemValue(ctx_, item, value); }

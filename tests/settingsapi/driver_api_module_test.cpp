@@ -203,16 +203,13 @@ TEST_F(ApiTest, CapabilitiesOutsideTheSupportedSetAnswerZero) {
     api.Disable(h);
 }
 
-// The bulk block's ids are taken before the supported set is looked at; this module
-// hands out no block and frees none that a caller names.
+// The bulk block's ids are taken before the supported set is looked at, which holds
+// neither: freeing needs only a handle value and frees nothing it does not know,
+// building needs an open handle.
 TEST_F(ApiTest, BulkBlockIdsComeBeforeTheSupportedSet) {
     DriverApi& api = LoadModule();
     DWORD h = EnableAt("P1", 16);
     ASSERT_NE(h, 0u);
-    BYTE dm[STG_DEVMODE_SIZE];
-    ASSERT_EQ(api.GetDevmode(h, 0, dm), -1);
-    EXPECT_EQ(api.GetCaps(h, API_CAPS_BUILD_BLOCK, nullptr), 0);
-    EXPECT_EQ(api.GetLastError(h), API_ERROR_FLAGS);
     BYTE notABlock[16] = {1, 2, 3};
     EXPECT_EQ(api.GetCaps(h, API_CAPS_FREE_BLOCK, nullptr), 1);
     EXPECT_EQ(api.GetCaps(h, API_CAPS_FREE_BLOCK, notABlock), 1);
@@ -220,7 +217,6 @@ TEST_F(ApiTest, BulkBlockIdsComeBeforeTheSupportedSet) {
     EXPECT_EQ(api.GetCaps(0, API_CAPS_FREE_BLOCK, nullptr), -1);
     EXPECT_EQ(api.GetCaps(0, API_CAPS_BUILD_BLOCK, nullptr), -1);
     EXPECT_TRUE(api.Disable(h));
-    // A block outlives its handle: freeing needs no open handle, building does.
     EXPECT_EQ(api.GetCaps(h, API_CAPS_FREE_BLOCK, nullptr), 1);
     EXPECT_EQ(api.GetCaps(h, API_CAPS_BUILD_BLOCK, nullptr), -1);
 }

@@ -33,7 +33,7 @@ protected:
         plattest::FailAllocationAfter(0);
         noltest::NolModuleTest::TearDown();
     }
-    void Setup(std::initializer_list<WORD> options, std::initializer_list<DWORD> statuses) {
+    void DeviceHas(std::initializer_list<WORD> options, std::initializer_list<DWORD> statuses) {
         records_.AddDeviceInfos(options);
         records_.AddStatuses(statuses);
     }
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(StatusPictureTest, DuplexFaultOfTheExampleRecordByRecord) {
-    Setup({135}, {40261});
+    DeviceHas({135}, {40261});
     InfoPacket* tree = records_.Tree(kPrinter);
     const long live = plattest::LiveHeapBlocks();
     BitmapInfo* info = nol_.CreateBitmapInfo(kPrinter, tree, NOL_TAG_STATUS);
@@ -128,7 +128,7 @@ TEST_F(StatusPictureTest, OnlyTheTwentyMostUrgentStatusesArePictured) {
 
 TEST_F(StatusPictureTest, SamePictureAtTheSamePlaceIsListedOnce) {
     // Both finisher statuses ask for the base, the finisher and the table.
-    Setup({33}, {40341, 40340});
+    DeviceHas({33}, {40341, 40340});
     EXPECT_EQ(Picture(kPrinter), Expand({kBase,
                                          {"BM_FIN", 0, 0, 20},
                                          kExter,
@@ -241,7 +241,7 @@ TEST_F(StatusPictureTest, ScannerUnitReplacesThePartsItCovers) {
 
 TEST_F(StatusPictureTest, TheDeviceAsAWholeHasNoStatusLayers) {
     // No priority table: no ranked status, so only the options' own rules add layers.
-    Setup({203, 135}, {40261});
+    DeviceHas({203, 135}, {40261});
     EXPECT_EQ(Picture(NOL_FUNC_DEVICE), Expand({{"BM_C_SCAN3", 0, 0, 2}}));
 
     noltest::StatusRecords bare;
@@ -292,7 +292,7 @@ TEST_F(StatusPictureTest, WarningMarksNeedTheDetailFlag) {
 
 TEST_F(StatusPictureTest, NoMemoryGivesNoPictureAndLeaksNothing) {
     // Enough layers for the drawing list to grow.
-    Setup({135, 15, 33, 102, 4, 203, 204}, {40370});
+    DeviceHas({135, 15, 33, 102, 4, 203, 204}, {40370});
     const std::vector<Drawn> whole = Picture(kPrinter);
     ASSERT_GT(whole.size(), 20u);
     int failures = 0;

@@ -9,7 +9,9 @@
 // platform stands in for Windows and is not under test here, and the C++ runtime
 // allocates for its own reasons. Each allocation goes on to the next definition
 // in the process (the C++ runtime's, or the address sanitizer's), so the matching
-// delete stays the one that frees it.
+// delete stays the one that frees it. That definition may call back in here (the
+// C++ runtime's array new ends in the plain new, with a return address that is
+// ours): an allocation is judged once, where it was asked for.
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
@@ -71,7 +73,24 @@ bool Counts(const void* caller) {
     return dladdr(caller, &info) != 0 && EndsWithDll(info.dli_fname);
 }
 
-bool Fails(const void* caller) { return Counts(caller) && plat::AllocationShouldFail(); }
+// Set while this thread is inside one of the hooks below.
+thread_local bool t_inHook = false;
+
+// Whether the allocation asked for at `caller` fails; an allocation made on the
+// way to the next definition is not asked about again.
+bool Fails(const void* caller) { return !t_inHook && Counts(caller) && plat::AllocationShouldFail(); }
+
+// Marks the hook's call of the next definition.
+class InHook {
+public:
+    InHook() : outer_(t_inHook) { t_inHook = true; }
+    ~InHook() { t_inHook = outer_; }
+    InHook(const InHook&) = delete;
+    InHook& operator=(const InHook&) = delete;
+
+private:
+    bool outer_;
+};
 
 template <class F>
 F Next(const char* name) {
@@ -88,47 +107,55 @@ using AlignedNothrow = void* (*)(std::size_t, std::align_val_t, const std::nothr
 void* operator new(std::size_t size) {
     static const Plain next = Next<Plain>("_Znwm");
     if (Fails(__builtin_return_address(0))) throw std::bad_alloc();
+    InHook inside;
     return next(size);
 }
 
 void* operator new[](std::size_t size) {
     static const Plain next = Next<Plain>("_Znam");
     if (Fails(__builtin_return_address(0))) throw std::bad_alloc();
+    InHook inside;
     return next(size);
 }
 
 void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
     static const PlainNothrow next = Next<PlainNothrow>("_ZnwmRKSt9nothrow_t");
     if (Fails(__builtin_return_address(0))) return nullptr;
+    InHook inside;
     return next(size, tag);
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
     static const PlainNothrow next = Next<PlainNothrow>("_ZnamRKSt9nothrow_t");
     if (Fails(__builtin_return_address(0))) return nullptr;
+    InHook inside;
     return next(size, tag);
 }
 
 void* operator new(std::size_t size, std::align_val_t align) {
     static const Aligned next = Next<Aligned>("_ZnwmSt11align_val_t");
     if (Fails(__builtin_return_address(0))) throw std::bad_alloc();
+    InHook inside;
     return next(size, align);
 }
 
 void* operator new[](std::size_t size, std::align_val_t align) {
     static const Aligned next = Next<Aligned>("_ZnamSt11align_val_t");
     if (Fails(__builtin_return_address(0))) throw std::bad_alloc();
+    InHook inside;
     return next(size, align);
 }
 
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t& tag) noexcept {
     static const AlignedNothrow next = Next<AlignedNothrow>("_ZnwmSt11align_val_tRKSt9nothrow_t");
     if (Fails(__builtin_return_address(0))) return nullptr;
+    InHook inside;
     return next(size, align, tag);
 }
 
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t& tag) noexcept {
     static const AlignedNothrow next = Next<AlignedNothrow>("_ZnamSt11align_val_tRKSt9nothrow_t");
     if (Fails(__builtin_return_address(0))) return nullptr;
+    InHook inside;
     return next(size, align, tag);
 }

@@ -1,5 +1,6 @@
 // The module's model image cache by description path: the list and its keys, the
 // cache file beside the description, its validity rules and its replacement.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -296,6 +297,34 @@ TEST_F(ModelCacheTest, AReplacedDescriptionIsCompiledAnewAndTheOldImageStaysInta
     EXPECT_EQ(mdltest::DumpImage(after), ExpectedDump(changed));
     EXPECT_EQ(mdltest::DumpImage(before), ExpectedDump(Sample()));  // contexts that hold it go on
     EXPECT_EQ(Fetch(), after);
+}
+
+// Each image of the list has a serial of its own, kept while it is in the list and
+// never given again: a new image at the address of a freed one is told apart.
+TEST_F(ModelCacheTest, SerialsNameEachImageOnce) {
+    WriteFile(kModel, Sample());
+    CompiledModel* first = Fetch();
+    ASSERT_NE(first, nullptr);
+    const ULONGLONG serial = MdlGetModelSerial(first);
+    EXPECT_NE(serial, 0u);
+    EXPECT_EQ(MdlGetModelSerial(Fetch()), serial);
+    WriteFile(kModel, Sample() + "*OpenUI *QDV_qdmTonerSave: Boolean\r\n*CloseUI\r\n");
+    CompiledModel* second = Fetch();
+    ASSERT_NE(second, first);
+    const ULONGLONG secondSerial = MdlGetModelSerial(second);
+    EXPECT_NE(secondSerial, 0u);
+    EXPECT_NE(secondSerial, serial);
+    EXPECT_EQ(MdlGetModelSerial(first), serial) << "the older image is still in the list";
+    std::vector<ULONGLONG> seen{serial, secondSerial};
+    for (int round = 0; round < 4; ++round) {
+        Reset();
+        EXPECT_EQ(MdlGetModelSerial(second), 0u) << "an image the list no longer holds has none";
+        const ULONGLONG again = MdlGetModelSerial(Fetch());
+        EXPECT_NE(again, 0u);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), again), 0) << "serial " << again << " given twice";
+        seen.push_back(again);
+    }
+    EXPECT_EQ(MdlGetModelSerial(nullptr), 0u);
 }
 
 TEST_F(ModelCacheTest, NoDescriptionOrOneThatDoesNotCompileGivesNoImage) {

@@ -214,10 +214,9 @@ TEST_F(AdminLocksTest, TheResetTableCoversEveryItemRunOnce) {
     EXPECT_EQ(table[0].item, 35);
     const std::pair<WORD, WORD> spots[] = {{10651, 686}, {10652, 697}, {11414, 10001}, {11847, 10434},
                                            {11880, 1},   {11912, 31},  {11923, 693},   {11976, 1542}};
-    for (const auto& spot : spots) {
-        // Named copies: clang 14 does not let a lambda capture a structured binding.
-        const WORD command = spot.first, item = spot.second;
-        auto* row = std::find_if(table, table + rows, [&](const ExtResetCommand& r) { return r.command == command; });
+    for (const auto& [command, item] : spots) {
+        const WORD wanted = command;  // clang 14 cannot capture a structured binding
+        auto* row = std::find_if(table, table + rows, [wanted](const ExtResetCommand& r) { return r.command == wanted; });
         ASSERT_NE(row, table + rows) << command;
         EXPECT_EQ(row->item, item) << command;
     }

@@ -177,3 +177,45 @@ TEST(RasterBitBlt, MissingOperandsAreRefusedAndNothingIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-bit sources through a translation onto one-bit pages: each of the four
+// tables (kept, turned over, all 0, all 1), at odd bit positions, and under a ROP
+// that reads the page, against the table applied pixel by pixel.
+TEST(RasterBitBlt, OneBitSourcesGoThroughTheirTableBitForBit) {
+    const uint32_t tables[4][2] = {{0, 1}, {1, 0}, {0, 0}, {1, 1}};
+    std::mt19937 rng(3);
+    Bitmap src(plat::raster::kBpp1, 77, 5);
+    src.Randomise(rng);
+    for (const auto& table : tables) {
+        const plat::raster::PixelMap map = plat::raster::PixelMap::Table(table, 2);
+        for (uint32_t rop4 : {0xCCCCu, 0x6666u}) {
+            for (int32_t srcX : {0, 3}) {
+                SCOPED_TRACE(testing::Message() << "table " << table[0] << table[1] << " rop4 0x" << std::hex << rop4
+                                                << " from " << srcX);
+                Bitmap dst(plat::raster::kBpp1, 80, 5);
+                dst.Randomise(rng);
+                const Bitmap before = dst;
+                Blt op;
+                op.dst = Rect{5, 0, 75, 5};
+                op.src = &src.px();
+                op.srcX = srcX;
+                op.map = &map;
+                op.rop4 = rop4;
+                ASSERT_TRUE(plat::raster::BitBlt(dst.px(), op, Rect{0, 0, 80, 5}));
+                for (int32_t y = 0; y < 5; ++y)
+                    for (int32_t x = 0; x < 80; ++x) {
+                        uint32_t want = before.At(x, y);
+                        if (x >= 5 && x < 75) {
+                            const uint32_t s = table[src.At(x - 5 + srcX, y)];
+                            want = ModelRop3(uint8_t(rop4), 0, s, want, 1);
+                        }
+                        ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -115,3 +115,48 @@ TEST(RasterStretch, OneBitStretchesLandAtAnyBitPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-bit stretches by a whole factor (1 to 8, widened a byte at a time), mirrored
+// or not, from any source bit, onto any destination bit and clipped on either
+// side, against the sampling formula: destination pixel t of the rectangle takes
+// source pixel (2t + 1) * srcLen / (2 * dstLen), counted from the far end when
+// mirrored. The destination's pixels outside the drawn ones stay as they were.
+TEST(RasterStretch, OneBitWholeFactorsMatchTheSamplingFormula) {
+    std::mt19937 rng(11);
+    Bitmap src(plat::raster::kBpp1, 90, 1);
+    src.Randomise(rng);
+    for (int32_t k = 1; k <= 8; ++k) {
+        for (int32_t srcLeft : {0, 3, 13}) {
+            for (int32_t left : {0, 5, 7}) {
+                for (bool mirror : {false, true}) {
+                    for (int32_t cut : {0, 3}) {
+                        SCOPED_TRACE(testing::Message() << "factor " << k << " source " << srcLeft << " at " << left
+                                                        << (mirror ? " mirrored" : "") << " cut " << cut);
+                        const int32_t srcLen = 9, dstLen = srcLen * k, width = left + dstLen + 9;
+                        Bitmap dst(plat::raster::kBpp1, width, 1);
+                        dst.Randomise(rng);
+                        const Bitmap before = dst;
+                        Stretch op;
+                        op.dst = mirror ? Rect{left + dstLen, 0, left, 1} : Rect{left, 0, left + dstLen, 1};
+                        op.srcRect = Rect{srcLeft, 0, srcLeft + srcLen, 1};
+                        op.src = &src.px();
+                        const Rect clip{left + cut, 0, left + dstLen - cut, 1};
+                        ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
+                        for (int32_t x = 0; x < width; ++x) {
+                            uint32_t want = before.At(x, 0);
+                            if (x >= clip.left && x < clip.right) {
+                                const int32_t t = mirror ? left + dstLen - 1 - x : x - left;
+                                want = src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen), 0);
+                            }
+                            ASSERT_EQ(dst.At(x, 0), want) << "pixel " << x;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
