@@ -129,7 +129,14 @@ TEST_F(ProgramTest, RootFailuresNameThePathAndTheReason) {
 TEST_F(ProgramTest, FourRunsAtOnceOnANewRootAllSucceed) {
     const std::string reply = root_ + "/reply.txt";
     std::ofstream(reply) << "MFG:Acme;CMD:VDLX;MDL:Model X;STS:10001;\n";
-    for (int round = 0; round < 10; ++round) {
+    // Each round starts four whole programs; under the sanitizers a program runs
+    // several times slower, so fewer rounds keep the test inside its time.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 10;
+#endif
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const std::string fresh = root_ + "/new-" + std::to_string(round);
         std::vector<hosttest::Started> runs;
