@@ -2,9 +2,9 @@
 """Turns the table files of data/ into C++ (see data/README.md).
 
 Usage: gen_tables.py <data folder> <output folder>
-Writes tables_counts.h, tables_items.cpp, tables_symbols.cpp, tables_misc.cpp and api_status_names.h into the
-output folder. A file that does not parse stops the build with "file:line: reason"; nothing half-written is left
-behind.
+Writes tables_counts.h, tables_items.cpp, tables_symbols.cpp and tables_misc.cpp into the output folder, and
+the settings module's public header into settingsapi/vdlxexc_api.h beside it. A file that does not parse stops
+the build with "file:line: reason"; nothing half-written is left behind.
 """
 import os
 import re
@@ -549,8 +549,8 @@ CAPS_BLOCK_SIZE = 1144
 CAPS_BLOCK_KINDS = {'set': 0, 'i32': 1, 'array': 2, 'pair16': 3, 'pair32': 4}
 
 
-def gen_caps_block(d, out):
-    """The layout of the driver API's bulk capability block, in the order of its queries."""
+def caps_block_fields(d):
+    """The fields of the driver API's bulk capability block, in the order of its queries, checked."""
     rows = read_table(d, 'api_caps_block.tsv', ['cap', 'offset', 'field', 'status', 'level', 'needs', 'origin'])
     caps = {num(r, 'id', 1, 0x30000): r for r in read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name',
                                                                                    'form', 'answer', 'args',
@@ -559,8 +559,7 @@ def gen_caps_block(d, out):
     forms = {'flag': ('i32', 0), 'number': ('i32', 0), 'pair16': ('pair16', 0), 'pair32': ('pair32', 0),
              'values': ('array', 4), 'sizes': ('array', 8), 'names24': ('array', 24), 'names64': ('array', 64),
              'names260': ('array', 260)}
-    used, seen, arrays = [], [], 0
-    out.append('\nconst ApiCapsBlockField kApiCapsBlock[] = {\n')
+    used, seen, fields = [], [], []
     for r in rows:
         cap, offset = num(r, 'cap', 0, 0xffff), num(r, 'offset', 0, CAPS_BLOCK_SIZE - 1)
         kind = r['field']
@@ -588,20 +587,31 @@ def gen_caps_block(d, out):
             if begin + size > CAPS_BLOCK_SIZE or any(begin < b + n and b < begin + size for b, n in used):
                 raise TableError('%s: field overlaps another or leaves the block' % r['_where'])
             used.append((begin, size))
-        arrays += kind == 'array'
         status = 0 if r['status'] == '-' else num(r, 'status', 1, 512)
         needs = 0 if r['needs'] == '-' else num(r, 'needs', 1, 0xffff)
         if needs and needs not in seen:
             raise TableError('%s: capability %d is not asked before' % (r['_where'], needs))
         seen.append(cap)
-        out.append('    {%d, %d, %d, %d, %d, %d, %d, %d},\n' % (cap, offset, pointer, CAPS_BLOCK_KINDS[kind], element,
-                                                                status, num(r, 'level', 1, 16), needs))
+        fields.append({'cap': cap, 'offset': offset, 'pointer': pointer, 'kind': kind, 'element': element,
+                       'status': status, 'level': num(r, 'level', 1, 16), 'needs': needs})
+    arrays = sum(f['kind'] == 'array' for f in fields)
     if arrays != 50:
         raise TableError('api_caps_block.tsv: 50 arrays, not %d' % arrays)
+    return fields
+
+
+def gen_caps_block(d, out):
+    """The layout of the driver API's bulk capability block, in the order of its queries."""
+    fields = caps_block_fields(d)
+    out.append('\nconst ApiCapsBlockField kApiCapsBlock[] = {\n')
+    for f in fields:
+        out.append('    {%d, %d, %d, %d, %d, %d, %d, %d},\n' % (f['cap'], f['offset'], f['pointer'],
+                                                                CAPS_BLOCK_KINDS[f['kind']], f['element'],
+                                                                f['status'], f['level'], f['needs']))
     out.append('};\n')
     out.append('\n}  // namespace\n\n')
     out.append('const ApiCapsBlockField* TblApiCapsBlockFields(int* count) {\n    if (count) *count = %d;\n'
-               '    return kApiCapsBlock;\n}\n' % len(rows))
+               '    return kApiCapsBlock;\n}\n' % len(fields))
     out.append('namespace {\n')
 
 
@@ -677,12 +687,31 @@ def gen_feature_tables(d, out):
 
 STATUS_NAME_RE = re.compile(r'^Status[A-Za-z0-9]+$')
 
+# How an outside program reads an item of the DEVMODE's private part, by the item's value type.
+DEVMODE_ITEM_KINDS = {1: 'Signed', 2: 'Signed', 3: 'Signed', 4: 'Unsigned', 5: 'Unsigned', 6: 'Unsigned',
+                      7: 'Ansi', 10: 'Ansi', 8: 'Wide', 11: 'Wide'}
 
-def gen_status_names(d):
-    """The names of the status ids as a header that needs no library: what an outside program
-    of the settings module may know of its statuses."""
+
+def gen_driver_api_header(d):
+    """The public header of the settings module: what a program that loads vdlxexc.dll knows of its driver
+    API (the statuses with their names and items, the capabilities with their names, the layout of the bulk
+    capability block) and the places of the items in the private part of the DEVMODE it hands out. It needs
+    no library."""
     status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'name',
                                                      'origin'])
+    caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'form', 'answer', 'args', 'origin'])
+    items = read_table(d, 'items.tsv', ['id', 'key', 'type', 'len', 'block', 'offset', 'storage', 'section',
+                                        'inikey', 'textkind', 'classes', 'origin', 'fixed'])
+    keys = {num(r, 'id', 1, 0xffff): r['key'] for r in items}
+    places = []
+    for r in items:
+        if num(r, 'block', 0, 3) != 1:
+            continue
+        t = num(r, 'type', 1, 47)
+        kind, bit = ('Bit', t - 16) if t >= 16 else (DEVMODE_ITEM_KINDS.get(t, 'Bytes'), 0)
+        key = 'nullptr' if r['key'] == '-' else c_str(r['key'], r)
+        places.append('    {%d, %s, %d, %d, kVdlxItem%s, %d},\n' % (num(r, 'id'), key, num(r, 'offset', 0, 0xffff),
+                                                                   num(r, 'len', 1, 0xffff), kind, bit))
     rows, seen = [], set()
     for r in status:
         name = r['name']
@@ -693,12 +722,56 @@ def gen_status_names(d):
         if not STATUS_NAME_RE.match(name) or name.lower() in seen:
             raise TableError('%s: a name is "Status" and letters or digits, once' % r['_where'])
         seen.add(name.lower())
-        rows.append('    {%d, "%s"},\n' % (num(r, 'id', 1, 0xffff), name))
-    return ('// Generated from data/api_status_table.tsv by data/gen_tables.py: the status ids of the\n'
-            '// driver API with their names. It needs no library.\n#pragma once\n\n#include <cstdint>\n\n'
-            'struct VdlxStatusName {\n    uint16_t id;\n    const char* name;\n};\n\n'
-            '// Every status the table has, in id order (the rows that are off have no name).\n'
-            'inline constexpr VdlxStatusName kVdlxStatusNames[] = {\n' + ''.join(rows) + '};\n')
+        main = 0 if r['main'] == '-' else num(r, 'main', 1, 0xffff)
+        if main and main not in keys:
+            raise TableError('%s: no item %d' % (r['_where'], main))
+        key = keys.get(main, '-')
+        rows.append('    {%d, "%s", %d, %s},\n' % (num(r, 'id', 1, 0xffff), name, main,
+                                                   'nullptr' if key == '-' else c_str(key, r)))
+    capability = ['    {%d, %s},\n' % (num(r, 'id', 1, 0x30000), c_str(r['name'], r)) for r in caps
+                  if r['on'] == '1' and r['name'] != '-']
+    block = ['    {%d, %d, %d, kVdlxCapsField%s, %d},\n' % (f['cap'], f['offset'], f['pointer'], f['kind'].capitalize()
+                                                            if f['kind'] not in ('pair16', 'pair32') else
+                                                            'Pair' + f['kind'][4:], f['element'])
+             for f in caps_block_fields(d)]
+    return ('// Generated from the tables of data/ by data/gen_tables.py: the driver API of the settings\n'
+            '// module (vdlxexc.dll) as a program that loads it knows it. It needs no library.\n'
+            '#pragma once\n\n#include <cstdint>\n\n'
+            '// The DEVMODE that VDLXDrvGetDevmode hands out: the defaults, or the printer\'s current settings.\n'
+            'inline constexpr uint32_t kVdlxDevmodeDefaults = 0x1, kVdlxDevmodeCurrent = 0x2;\n'
+            '// VDLXDrvGetCaps ids that build the bulk capability block (the answer is its address) and free it.\n'
+            'inline constexpr uint32_t kVdlxCapsBuildBlock = 0x80000001, kVdlxCapsFreeBlock = 0x80000002;\n\n'
+            'struct VdlxStatus {\n    uint16_t id;\n    const char* name;\n'
+            '    uint16_t item;        // the item that carries it; 0 none\n'
+            '    const char* itemKey;  // that item\'s name; null without one\n};\n\n'
+            '// Every status of the driver API, in id order.\n'
+            'inline constexpr VdlxStatus kVdlxStatuses[] = {\n' + ''.join(rows) + '};\n\n'
+            'struct VdlxCapability {\n    uint32_t id;\n    const char* name;\n};\n\n'
+            '// Every capability of the driver API, in id order.\n'
+            'inline constexpr VdlxCapability kVdlxCapabilities[] = {\n' + ''.join(capability) + '};\n\n'
+            'enum VdlxCapsFieldKind : uint8_t {\n'
+            '    kVdlxCapsFieldSet,     // a pointer to the supported status set\n'
+            '    kVdlxCapsFieldI32,     // a 32-bit number\n'
+            '    kVdlxCapsFieldArray,   // a 32-bit count, and a pointer to its elements at pointer\n'
+            '    kVdlxCapsFieldPair16,  // two 16-bit numbers\n'
+            '    kVdlxCapsFieldPair32,  // two 32-bit numbers\n};\n'
+            'struct VdlxCapsField {\n    uint32_t cap;  // 0: the supported status set\n    uint16_t offset;\n'
+            '    uint16_t pointer;\n    VdlxCapsFieldKind kind;\n    uint16_t element;  // bytes of an element\n};\n\n'
+            '// The bulk capability block: its size and its fields, the status set first.\n'
+            'inline constexpr uint32_t kVdlxCapsBlockSize = %d;\n' % CAPS_BLOCK_SIZE +
+            'inline constexpr VdlxCapsField kVdlxCapsBlock[] = {\n' + ''.join(block) + '};\n\n'
+            'enum VdlxItemKind : uint8_t {\n'
+            '    kVdlxItemSigned,    // a little-endian signed number of its length\n'
+            '    kVdlxItemUnsigned,  // a little-endian unsigned number of its length\n'
+            '    kVdlxItemBit,       // bit `bit` of the little-endian number at its offset\n'
+            '    kVdlxItemAnsi,      // text of the system code page, ended by a 0 or its length\n'
+            '    kVdlxItemWide,      // UTF-16 text, ended by a 0 or its length\n'
+            '    kVdlxItemBytes,     // bytes the driver alone reads\n};\n'
+            'struct VdlxDevmodeItem {\n    uint16_t id;\n    const char* key;  // null for an item without a name\n'
+            '    uint16_t offset;  // bytes from the start of the DEVMODE\n    uint16_t length;\n'
+            '    VdlxItemKind kind;\n    uint8_t bit;\n};\n\n'
+            '// The items of the DEVMODE the driver hands out, public fields and private part, in id order.\n'
+            'inline constexpr VdlxDevmodeItem kVdlxDevmodeItems[] = {\n' + ''.join(places) + '};\n')
 
 
 def main(argv):
@@ -709,12 +782,13 @@ def main(argv):
     try:
         texts = {'tables_counts.h': gen_counts(src), 'tables_items.cpp': gen_items(src),
                  'tables_symbols.cpp': gen_symbols(src), 'tables_misc.cpp': gen_misc(src),
-                 'api_status_names.h': gen_status_names(src)}
+                 os.path.join('..', 'settingsapi', 'vdlxexc_api.h'): gen_driver_api_header(src)}
     except (TableError, OSError, UnicodeDecodeError) as e:
         sys.stderr.write('gen_tables: %s\n' % e)
         return 1
     os.makedirs(dst, exist_ok=True)
     for name, text in texts.items():
+        os.makedirs(os.path.dirname(os.path.join(dst, name)), exist_ok=True)
         write_atomically(os.path.join(dst, name), text)
     return 0
 

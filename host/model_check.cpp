@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
+#include "host/host.h"
 #include "host/spool_admin.h"
-#include "platform/internal.h"
 
 namespace host {
 
@@ -57,13 +57,13 @@ std::string Compile(const std::u16string& path, std::string* version) {
         path.empty() ? nullptr : MdlCompileModelFile(path.c_str(), &err, MDL_COMPILE_FOR_PRINTING);
     if (!unit) {
         if (path.empty()) return "the driver names no model description";
-        std::string where = plat::ToUtf8(err.file);
+        std::string where = Utf8(err.file);
         if (err.line) where += ", line " + std::to_string(err.line);
         std::string out = where + ": " + Reason(err);
         if (err.statement[0]) out += ": " + std::string(err.statement);
         return out;
     }
-    *version = plat::ToUtf8(unit->header->version);
+    *version = Utf8(unit->header->version);
     MdlFreeCompileUnit(unit);
     return "";
 }
@@ -75,7 +75,7 @@ std::string DescribeModel(HANDLE printer, bool* usable) {
     std::u16string path;
     std::string failure = ModelPath(printer, &path);
     if (!failure.empty()) return "model       (" + failure + ")\n";
-    std::string shown = plat::ToUtf8(path), version;
+    std::string shown = Utf8(path), version;
     std::string problem = Compile(path, &version);
     if (!problem.empty()) return "model       " + shown + "\n            does not compile: " + problem + "\n";
     *usable = true;
@@ -83,7 +83,7 @@ std::string DescribeModel(HANDLE printer, bool* usable) {
 }
 
 std::string ModelProblem(const std::string& name) {
-    std::u16string wide = plat::FromUtf8(name);
+    std::u16string wide = Wide(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterW(wide.data(), &printer, nullptr)) return "";
     std::u16string path;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/modeldata/modeldata.h"
 #include "host/host.h"
 #include "platform/vdlxplat.h"
 
@@ -518,11 +517,19 @@ std::string LoadSettingsModule(const std::string& printer, HMODULE* module) {
     std::u16string name = Wide(printer);
     HANDLE h = nullptr;
     if (!OpenPrinterW(name.data(), &h, nullptr)) return "no printer \"" + printer + "\"";
-    WCHAR dir[CMN_PATH_CCH] = {};
-    CmnGetDriverDirForPrinter(h, dir, CMN_PATH_CCH);
+    // The driver folder is where the printer's graphics module stands.
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    std::u16string dir;
+    if (needed && GetPrinterDriverW(h, nullptr, 2, block.data(), needed, &needed)) {
+        LPCWSTR driver = reinterpret_cast<DRIVER_INFO_2W*>(block.data())->pDriverPath;
+        dir = driver ? driver : u"";
+        dir.erase(dir.find_last_of(u'\\') == std::u16string::npos ? 0 : dir.find_last_of(u'\\') + 1);
+    }
     ClosePrinter(h);
-    if (!dir[0]) return "the driver folder of \"" + printer + "\" cannot be found";
-    std::u16string path = std::u16string(dir) + u"vdlxexc.dll";
+    if (dir.empty()) return "the driver folder of \"" + printer + "\" cannot be found";
+    std::u16string path = dir + u"vdlxexc.dll";
     *module = LoadLibraryW(path.c_str());
     if (!*module) return "cannot load " + Utf8(path) + ": " + ErrorText(::GetLastError());
     return "";

@@ -12,72 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "common/modeldata/modeldata.h"
-#include "data/api_status_names.h"
-#include "data/tables.h"
+#include "host/driver_api.h"
 #include "host/host.h"
-#include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_api.h"
 
 namespace {
 
-constexpr DWORD kDevmodeCurrent = 0x2;
+using Exports = host::DriverApiExports;
 
-struct Exports {
-    LONG(WINAPI* CheckAPIVer)(LPCSTR);
-    DWORD(WINAPI* Enable)(LPCSTR);
-    BOOL(WINAPI* Init)(DWORD, const DWORD*);
-    BOOL(WINAPI* Disable)(DWORD);
-    LONG(WINAPI* GetLastError)(DWORD);
-    LONG(WINAPI* GetDevmode)(DWORD, DWORD, void*);
-    LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
-    LONG(WINAPI* SetStatus)(DWORD, DWORD, void*, BYTE*, DWORD);
-    LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
-};
-
-// The module and the handle, released on every path.
-class Session {
-public:
-    ~Session() {
-        if (handle_ && api_.Disable) api_.Disable(handle_);
-        if (module_) FreeLibrary(module_);
-    }
-    // Loads the settings module of a printer's driver folder. "" or the reason.
-    std::string Load(const std::string& printer) {
-        if (std::string failure = host::LoadSettingsModule(printer, &module_); !failure.empty()) return failure;
-        using host::BindExport;
-        bool ok = BindExport(module_, &api_.CheckAPIVer, "VDLXDrvCheckAPIVer") &&
-                  BindExport(module_, &api_.Enable, "VDLXDrvEnable") && BindExport(module_, &api_.Init, "VDLXDrvInit") &&
-                  BindExport(module_, &api_.Disable, "VDLXDrvDisable") &&
-                  BindExport(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
-                  BindExport(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") &&
-                  BindExport(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
-                  BindExport(module_, &api_.SetStatus, "VDLXDrvSetStatus") &&
-                  BindExport(module_, &api_.GetStatus, "VDLXDrvGetStatus");
-        return ok ? "" : "the settings module lacks the driver API's exports";
-    }
-    // Opens a handle at the level the driver offers. "" or the reason.
-    std::string Open(const std::string& printer, LONG* level) {
-        *level = api_.CheckAPIVer(printer.c_str());
-        handle_ = api_.Enable(printer.c_str());
-        if (!handle_) return "the settings of \"" + printer + "\" cannot be opened";
-        const DWORD info[2] = {0, DWORD(*level)};
-        if (!api_.Init(handle_, info)) return "the driver API refuses level " + std::to_string(*level);
-        return "";
-    }
-    const Exports& api() const { return api_; }
-    DWORD handle() const { return handle_; }
-
-private:
-    HMODULE module_ = nullptr;
-    DWORD handle_ = 0;
-    Exports api_{};
-};
-
-const ItemTemplate* FindItem(WORD id) {
-    const ItemTemplate* items = TblItemTemplates();
-    for (int i = 0; i < TblItemTemplateCount(); ++i) {
-        if (items[i].id == id) return &items[i];
-    }
+// Where the DEVMODE that the driver hands out keeps an item; null for an item kept
+// outside it.
+const VdlxDevmodeItem* FindItem(uint16_t id) {
+    for (const VdlxDevmodeItem& item : kVdlxDevmodeItems)
+        if (item.id == id) return &item;
     return nullptr;
 }
 
@@ -87,36 +34,27 @@ uint32_t Le(const BYTE* at, uint32_t n) {
     return v;
 }
 
-// The value of a DEVMODE item (block 1) in the bytes handed out; "" for an item
-// kept outside the DEVMODE.
-std::string DevmodeValue(const ItemTemplate& item, const std::vector<BYTE>& dm) {
-    if (ItemBlockOf(item.typeWord) != 1) return "";
-    const uint32_t length = ItemLength(item.typeWord), type = ItemType(item.typeWord);
-    if (item.offset + length > dm.size() || !length) return "";
-    const BYTE* at = dm.data() + item.offset;
-    if (ItemIsBit(item.typeWord)) {
-        uint32_t bit = type - IVT_BIT0;
-        return std::to_string((at[bit / 8] >> (bit % 8)) & 1u);
-    }
-    uint32_t v = Le(at, length);
-    switch (type) {
-        case IVT_I8: return std::to_string(int8_t(v));
-        case IVT_I16: return std::to_string(int16_t(v));
-        case IVT_I32: return std::to_string(int32_t(v));
-        case IVT_U8:
-        case IVT_U16:
-        case IVT_U32: return std::to_string(v);
-        case IVT_WIDE:
-        case IVT_WIDE_TEXT: {
+// The value of an item of the DEVMODE in the bytes handed out; "" for an item kept
+// outside the DEVMODE.
+std::string DevmodeValue(const VdlxDevmodeItem* item, const std::vector<BYTE>& dm) {
+    if (!item || item->offset + item->length > dm.size() || !item->length) return "";
+    const uint32_t length = item->length;
+    const BYTE* at = dm.data() + item->offset;
+    const uint32_t v = Le(at, length);
+    switch (item->kind) {
+        case kVdlxItemBit: return std::to_string((at[item->bit / 8] >> (item->bit % 8)) & 1u);
+        case kVdlxItemSigned:
+            return std::to_string(length == 1 ? int8_t(v) : length == 2 ? int16_t(v) : int32_t(v));
+        case kVdlxItemUnsigned: return std::to_string(v);
+        case kVdlxItemWide: {
             std::u16string text;
             for (uint32_t i = 0; i + 1 < length && (at[i] | at[i + 1]); i += 2) text += char16_t(at[i] | at[i + 1] << 8);
             return "\"" + host::Utf8(text) + "\"";
         }
-        case IVT_ANSI:
-        case IVT_ANSI_TEXT: {
-            std::string ansi(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), length));
-            std::vector<WCHAR> wide(ansi.size() + 1);
-            CmnAnsiToWide(wide.data(), ansi.c_str(), int(wide.size()));
+        case kVdlxItemAnsi: {
+            const int n = int(strnlen(reinterpret_cast<const char*>(at), length));
+            std::vector<WCHAR> wide(size_t(n) + 1, 0);
+            if (n) MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(at), n, wide.data(), n);
             return "\"" + host::Utf8(wide.data()) + "\"";
         }
         default: return "(" + std::to_string(length) + " bytes)";
@@ -152,16 +90,21 @@ std::string StatusValue(const Exports& api, DWORD h, long id) {
 
 // ---- Status names and allowed values ----
 
-const char* StatusName(long id) {
-    for (const VdlxStatusName& n : kVdlxStatusNames)
-        if (n.id == id) return n.name;
+const VdlxStatus* FindStatus(long id) {
+    for (const VdlxStatus& s : kVdlxStatuses)
+        if (s.id == id) return &s;
     return nullptr;
+}
+
+const char* StatusName(long id) {
+    const VdlxStatus* s = FindStatus(id);
+    return s ? s->name : nullptr;
 }
 
 // The id of a status name, letter case aside; 0 for none.
 long StatusByName(const std::string& name) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (const VdlxStatusName& n : kVdlxStatusNames) {
+    for (const VdlxStatus& n : kVdlxStatuses) {
         const std::string_view known = n.name;
         if (known.size() == name.size() &&
             std::equal(known.begin(), known.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
@@ -303,17 +246,15 @@ std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
 
 // ---- --caps ----
 
-constexpr DWORD kCapsBuildBlock = 0x80000001, kCapsFreeBlock = 0x80000002;
-
 // The capability block of a handle, freed with the driver API when it goes.
 class CapsBlock {
 public:
     CapsBlock(const Exports& api, DWORD h) : api_(api), h_(h) {
         // The 32-bit answer is the block's whole address.
-        block_ = reinterpret_cast<const BYTE*>(uintptr_t(DWORD(api.GetCaps(h, kCapsBuildBlock, nullptr))));
+        block_ = reinterpret_cast<const BYTE*>(uintptr_t(DWORD(api.GetCaps(h, kVdlxCapsBuildBlock, nullptr))));
     }
     ~CapsBlock() {
-        if (block_) api_.GetCaps(h_, kCapsFreeBlock, const_cast<BYTE*>(block_));
+        if (block_) api_.GetCaps(h_, kVdlxCapsFreeBlock, const_cast<BYTE*>(block_));
     }
     CapsBlock(const CapsBlock&) = delete;
     CapsBlock& operator=(const CapsBlock&) = delete;
@@ -331,24 +272,22 @@ const BYTE* PointerAt(const BYTE* at) {
     return reinterpret_cast<const BYTE*>(uintptr_t(v));
 }
 
-const ApiCapsRow* CapsRow(uint32_t id) {
-    int count = 0;
-    const ApiCapsRow* rows = TblApiCapsRows(&count);
-    for (int i = 0; i < count; ++i)
-        if (rows[i].id == id) return &rows[i];
+const char* CapsName(uint32_t id) {
+    for (const VdlxCapability& c : kVdlxCapabilities)
+        if (c.id == id) return c.name;
     return nullptr;
 }
 
 // One field of the block as text: a number, a pair, or a list with its count.
-std::string CapsFieldText(const BYTE* block, const ApiCapsBlockField& f) {
+std::string CapsFieldText(const BYTE* block, const VdlxCapsField& f) {
     const BYTE* at = block + f.offset;
     switch (f.kind) {
-        case kCapsBlockI32: return std::to_string(int32_t(Le(at, 4)));
-        case kCapsBlockPair16:
+        case kVdlxCapsFieldI32: return std::to_string(int32_t(Le(at, 4)));
+        case kVdlxCapsFieldPair16:
             return std::to_string(int16_t(Le(at, 2))) + " x " + std::to_string(int16_t(Le(at + 2, 2)));
-        case kCapsBlockPair32:
+        case kVdlxCapsFieldPair32:
             return std::to_string(int32_t(Le(at, 4))) + " x " + std::to_string(int32_t(Le(at + 4, 4)));
-        case kCapsBlockArray: break;
+        case kVdlxCapsFieldArray: break;
         default: return "";
     }
     const int32_t n = int32_t(Le(at, 4));
@@ -372,25 +311,23 @@ int ShowCaps(const Exports& api, DWORD h, const std::string& printer, LONG level
     if (!block.get())
         return host::Fail("the driver API builds no capability block for \"" + printer + "\" (driver-API error " +
                           std::to_string(api.GetLastError(h)) + ")");
-    int count = 0;
-    const ApiCapsBlockField* fields = TblApiCapsBlockFields(&count);
-    std::vector<const ApiCapsBlockField*> order;
-    for (int i = 1; i < count; ++i) order.push_back(&fields[i]);
+    std::vector<const VdlxCapsField*> order;
+    for (const VdlxCapsField& f : kVdlxCapsBlock)
+        if (f.kind != kVdlxCapsFieldSet) order.push_back(&f);
     std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->cap < b->cap; });
     printf("printer %s, driver-API level %ld, capability block of %u bytes\n", printer.c_str(), long(level),
-           unsigned(kApiCapsBlockSize));
+           unsigned(kVdlxCapsBlockSize));
     // Offset 0 points at the supported status set, of 32 bytes below level 6 and 64 from it.
     const BYTE* set = PointerAt(block.get());
     int statuses = 0;
     for (int i = 0; set && i < (level < 6 ? 32 : 64) * 8; ++i) statuses += (set[i / 8] >> (7 - i % 8)) & 1;
     printf("  %-6s %-34s %s\n", "cap", "name", "answer");
     printf("  %-6d %-34s %d supported statuses\n", 0, "-", statuses);
-    for (const ApiCapsBlockField* f : order) {
-        const ApiCapsRow* row = CapsRow(f->cap);
-        printf("  %-6u %-34s %s\n", unsigned(f->cap), row && row->name ? row->name : "-",
-               CapsFieldText(block.get(), *f).c_str());
+    for (const VdlxCapsField* f : order) {
+        const char* name = CapsName(f->cap);
+        printf("  %-6u %-34s %s\n", unsigned(f->cap), name ? name : "-", CapsFieldText(block.get(), *f).c_str());
     }
-    printf("%d capabilities\n", count - 1);
+    printf("%d capabilities\n", int(order.size()));
     return 0;
 }
 
@@ -420,7 +357,7 @@ int Run(const host::Args& args) {
     std::string failure;
     if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
 
-    Session session;
+    host::DriverApi session;
     if (std::string failure = session.Load(printer); !failure.empty()) return host::Fail(failure);
     LONG level = 0;
     if (std::string failure = session.Open(printer, &level); !failure.empty()) return host::Fail(failure);
@@ -436,9 +373,9 @@ int Run(const host::Args& args) {
             return host::Fail("status " + Named(a.id) + " is not supported by \"" + printer +
                               "\" at driver-API level " + std::to_string(level));
     }
-    const LONG dmSize = api.GetDevmode(h, kDevmodeCurrent, nullptr);
+    const LONG dmSize = api.GetDevmode(h, kVdlxDevmodeCurrent, nullptr);
     std::vector<BYTE> dm(dmSize > 0 ? size_t(dmSize) : 0);
-    if (dmSize <= 0 || api.GetDevmode(h, kDevmodeCurrent, dm.data()) != dmSize)
+    if (dmSize <= 0 || api.GetDevmode(h, kVdlxDevmodeCurrent, dm.data()) != dmSize)
         return host::Fail("the current DEVMODE cannot be had (driver-API error " +
                           std::to_string(api.GetLastError(h)) + ")");
     // The current DEVMODE is built afresh from the printer's settings, so the sets come
@@ -450,28 +387,23 @@ int Run(const host::Args& args) {
 
     printf("printer %s, driver-API level %ld, DEVMODE %ld bytes\n", printer.c_str(), long(level), long(dmSize));
     printf("  %-6s %-30s %-38s %s\n", "status", "name", "item", "value");
-    int count = 0;
-    const ApiStatusRow* rows = TblApiStatusRows(&count);
     int shown = 0;
-    for (int i = 0; i < count; ++i) {
-        const long id = rows[i].id;
+    for (const VdlxStatus& status : kVdlxStatuses) {
+        const long id = status.id;
         if (!InSet(set, id)) continue;
         ++shown;
-        const ItemTemplate* item = rows[i].mainItem ? FindItem(rows[i].mainItem) : nullptr;
         std::string name = "-", value;
-        if (item) {
-            name = (item->keyName ? host::Utf8(item->keyName) : std::string("item")) + " (" +
-                   std::to_string(item->id) + ")";
-        }
+        if (status.item)
+            name = (status.itemKey ? std::string(status.itemKey) : std::string("item")) + " (" +
+                   std::to_string(status.item) + ")";
         value = StatusValue(api, h, id);
-        if (value.empty() && item) {
-            value = DevmodeValue(*item, dm);
+        if (value.empty() && status.item) {
+            value = DevmodeValue(FindItem(status.item), dm);
             value = value.empty() ? "(kept outside the DEVMODE)" : value + " (DEVMODE)";
         } else if (value.empty()) {
             value = "(no value to read)";
         }
-        const char* statusName = StatusName(id);
-        printf("  %-6ld %-30s %-38s %s\n", id, statusName ? statusName : "-", name.c_str(), value.c_str());
+        printf("  %-6ld %-30s %-38s %s\n", id, status.name, name.c_str(), value.c_str());
         if (std::string allowed = AllowedValues(api, h, id); !allowed.empty())
             printf("  %-6s %-30s allowed: %s\n", "", "", allowed.c_str());
     }

@@ -11,7 +11,8 @@ when
     own headers);
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
-    their exports and the platform through its public Windows API.
+    their exports and the headers outside programs write against (MODULE_INTERFACES),
+    and the platform through its public Windows API.
 What the host still reaches is listed in HOST_EXCEPTIONS below; an entry that no
 longer happens fails too, so the list only shrinks.
 
@@ -25,8 +26,10 @@ import sys
 
 # The driver modules, by folder.
 MODULES = {"render": "vdlxgr", "settingsapi": "vdlxexc", "statusdata": "NOLWAd64", "ui": "vdlxui"}
-# Headers of a module that outside programs write against (a status monitor's kit).
-MODULE_INTERFACES = {"statusdata/statusdata.h", "statusdata/monitor_kit.h"}
+# Headers of a module that outside programs write against (a status monitor's kit, the
+# settings module's driver API).
+# The settings module's public header is made by the build (data/gen_tables.py).
+MODULE_INTERFACES = {"statusdata/statusdata.h", "statusdata/monitor_kit.h", "settingsapi/vdlxexc_api.h"}
 
 # Public headers of the platform that only some may include: the test controls none
 # of the checked folders, the graphics engine's side only the host's front end.
@@ -49,18 +52,12 @@ MAY_INCLUDE = {
 HOST_EXCEPTIONS = {
     # Includes.
     ("host/model_check.cpp", "common/modeldata/modeldata.h"),
-    ("host/model_check.cpp", "platform/internal.h"),
     ("host/print_job.cpp", "common/settings/settings.h"),
     ("host/printer_query.cpp", "common/persist/bid_query.h"),
     ("host/printer_query.cpp", "common/settings/settings.h"),
     ("host/settings_show.cpp", "common/persist/persist.h"),
     ("host/settings_show.cpp", "data/tables.h"),
-    ("host/spool_admin.cpp", "common/modeldata/modeldata.h"),
     ("host/verb_features.cpp", "common/persist/persist.h"),
-    ("host/verb_settings.cpp", "common/modeldata/modeldata.h"),
-    ("host/verb_settings.cpp", "data/api_status_names.h"),
-    ("host/verb_settings.cpp", "data/tables.h"),
-    ("host/verb_status.cpp", "statusdata/monitor_kit.h"),
     # Links (target_link_libraries of vdlx).
     ("host/CMakeLists.txt", "vdlxcmn_exc"),
     ("host/CMakeLists.txt", "vdlxdata"),
@@ -124,6 +121,8 @@ def check_includes(root, faults, used):
                     used.add((rel, header))
                     continue
                 allowed = MAY_INCLUDE[kind]
+                if kind == "host" and header in MODULE_INTERFACES:
+                    continue  # what outside programs write against
                 if their_kind not in allowed and theirs not in allowed:
                     faults.append(f"{rel}: includes {header}, of {theirs}, which {mine} may not reach")
                 elif is_private(header):

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/api_status_names.h"
+#include "settingsapi/vdlxexc_api.h"
 #include "data/api_switches.h"
 #include "tests/data/table_helpers.h"
 
@@ -44,23 +44,36 @@ TEST(ApiTables, StatusRowsAreInIdOrderWithKnownItems) {
 }
 
 // The names an outside program reads: one per status that is on, in id order, none
-// twice, the names of the system's definition where it gives them.
+// twice, the names of the system's definition where it gives them, each with the item
+// of the status table.
 TEST(ApiTables, StatusNamesCoverEveryStatusThatIsOn) {
     int count = 0;
     const ApiStatusRow* rows = TblApiStatusRows(&count);
     std::vector<long> on;
-    for (int i = 0; i < count; ++i)
-        if (rows[i].on) on.push_back(rows[i].id);
+    std::vector<std::pair<long, long>> items;
+    for (int i = 0; i < count; ++i) {
+        if (!rows[i].on) continue;
+        on.push_back(rows[i].id);
+        items.push_back({rows[i].id, rows[i].mainItem});
+    }
     std::vector<long> named;
+    std::vector<std::pair<long, long>> published;
     std::set<std::string> names;
-    for (const VdlxStatusName& n : kVdlxStatusNames) {
+    for (const VdlxStatus& n : kVdlxStatuses) {
         named.push_back(n.id);
+        published.push_back({n.id, n.item});
         EXPECT_TRUE(names.insert(n.name).second) << "name used twice: " << n.name;
         EXPECT_EQ(std::string(n.name).rfind("Status", 0), 0u) << n.name;
+        const ItemTemplate* item = n.item ? tbltest::Item(n.item) : nullptr;
+        EXPECT_EQ(n.itemKey == nullptr, item == nullptr || item->keyName == nullptr) << n.id;
+        if (n.itemKey && item && item->keyName) {
+            EXPECT_EQ(tbltest::Utf8(item->keyName), n.itemKey) << n.id;
+        }
     }
     EXPECT_EQ(named, on);
+    EXPECT_EQ(published, items);
     auto nameOf = [](long id) -> std::string {
-        for (const VdlxStatusName& n : kVdlxStatusNames)
+        for (const VdlxStatus& n : kVdlxStatuses)
             if (n.id == id) return n.name;
         return "";
     };
@@ -68,6 +81,67 @@ TEST(ApiTables, StatusNamesCoverEveryStatusThatIsOn) {
     EXPECT_EQ(nameOf(63), "StatusTrayInfo");
     EXPECT_EQ(nameOf(269), "StatusColorMatchingMode");
     EXPECT_EQ(nameOf(37), "");
+}
+
+// The public header's capabilities and bulk block are the driver's own tables: a name
+// for every capability that is on, the block's fields where the driver writes them.
+TEST(ApiTables, PublicCapabilitiesAreTheDriversTables) {
+    int count = 0;
+    const ApiCapsRow* rows = TblApiCapsRows(&count);
+    std::vector<std::pair<uint32_t, std::string>> named, published;
+    for (int i = 0; i < count; ++i)
+        if (rows[i].on && rows[i].name) named.push_back({rows[i].id, rows[i].name});
+    for (const VdlxCapability& c : kVdlxCapabilities) published.push_back({c.id, c.name});
+    EXPECT_EQ(published, named);
+
+    const ApiCapsBlockField* fields = TblApiCapsBlockFields(&count);
+    ASSERT_EQ(size_t(count), std::size(kVdlxCapsBlock));
+    EXPECT_EQ(kVdlxCapsBlockSize, kApiCapsBlockSize);
+    for (int i = 0; i < count; ++i) {
+        const VdlxCapsField& f = kVdlxCapsBlock[i];
+        SCOPED_TRACE(f.cap);
+        EXPECT_EQ(f.cap, fields[i].cap);
+        EXPECT_EQ(f.offset, fields[i].offset);
+        EXPECT_EQ(f.pointer, fields[i].pointer);
+        EXPECT_EQ(unsigned(f.kind), unsigned(fields[i].kind));
+        EXPECT_EQ(f.element, fields[i].element);
+    }
+}
+
+// Every item of the DEVMODE's block is published where the driver keeps it, with the
+// kind of value its type gives, and nothing of another block.
+TEST(ApiTables, PublicDevmodeItemsAreWhereTheDriverKeepsThem) {
+    size_t inDevmode = 0;
+    for (int i = 0; i < TblItemTemplateCount(); ++i)
+        inDevmode += ItemBlockOf(TblItemTemplates()[i].typeWord) == IB_DEVMODE;
+    EXPECT_EQ(std::size(kVdlxDevmodeItems), inDevmode);
+    for (const VdlxDevmodeItem& p : kVdlxDevmodeItems) {
+        SCOPED_TRACE(p.id);
+        const ItemTemplate* item = tbltest::Item(p.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(ItemBlockOf(item->typeWord), uint32_t(IB_DEVMODE));
+        EXPECT_EQ(p.offset, item->offset);
+        EXPECT_EQ(p.length, ItemLength(item->typeWord));
+        EXPECT_EQ(p.key == nullptr, item->keyName == nullptr);
+        if (p.key && item->keyName) {
+            EXPECT_EQ(tbltest::Utf8(item->keyName), p.key);
+        }
+        const uint32_t type = ItemType(item->typeWord);
+        if (ItemIsBit(item->typeWord)) {
+            EXPECT_EQ(p.kind, kVdlxItemBit);
+            EXPECT_EQ(p.bit, type - IVT_BIT0);
+        } else if (type == IVT_I8 || type == IVT_I16 || type == IVT_I32) {
+            EXPECT_EQ(p.kind, kVdlxItemSigned);
+        } else if (type == IVT_U8 || type == IVT_U16 || type == IVT_U32) {
+            EXPECT_EQ(p.kind, kVdlxItemUnsigned);
+        } else if (type == IVT_WIDE || type == IVT_WIDE_TEXT) {
+            EXPECT_EQ(p.kind, kVdlxItemWide);
+        } else if (type == IVT_ANSI || type == IVT_ANSI_TEXT) {
+            EXPECT_EQ(p.kind, kVdlxItemAnsi);
+        } else {
+            EXPECT_EQ(p.kind, kVdlxItemBytes);
+        }
+    }
 }
 
 TEST(ApiTables, CapabilityRows) {

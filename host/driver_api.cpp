@@ -1,0 +1,34 @@
+#include "host/driver_api.h"
+
+#include "host/spool_admin.h"
+
+namespace host {
+
+DriverApi::~DriverApi() {
+    if (handle_ && api_.Disable) api_.Disable(handle_);
+    if (module_) FreeLibrary(module_);
+}
+
+std::string DriverApi::Load(const std::string& printer) {
+    if (std::string failure = LoadSettingsModule(printer, &module_); !failure.empty()) return failure;
+    bool ok = BindExport(module_, &api_.CheckAPIVer, "VDLXDrvCheckAPIVer") &&
+              BindExport(module_, &api_.Enable, "VDLXDrvEnable") && BindExport(module_, &api_.Init, "VDLXDrvInit") &&
+              BindExport(module_, &api_.Disable, "VDLXDrvDisable") &&
+              BindExport(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
+              BindExport(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") &&
+              BindExport(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
+              BindExport(module_, &api_.SetStatus, "VDLXDrvSetStatus") &&
+              BindExport(module_, &api_.GetStatus, "VDLXDrvGetStatus");
+    return ok ? "" : "the settings module lacks the driver API's exports";
+}
+
+std::string DriverApi::Open(const std::string& printer, LONG* level) {
+    *level = api_.CheckAPIVer(printer.c_str());
+    handle_ = api_.Enable(printer.c_str());
+    if (!handle_) return "the settings of \"" + printer + "\" cannot be opened";
+    const DWORD info[2] = {0, DWORD(*level)};
+    if (!api_.Init(handle_, info)) return "the driver API refuses level " + std::to_string(*level);
+    return "";
+}
+
+}  // namespace host

@@ -1,0 +1,43 @@
+// The settings module's driver API as an outside program calls it: the module loaded
+// from a printer's driver folder and a handle opened at the level the driver offers.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+namespace host {
+
+struct DriverApiExports {
+    LONG(WINAPI* CheckAPIVer)(LPCSTR);
+    DWORD(WINAPI* Enable)(LPCSTR);
+    BOOL(WINAPI* Init)(DWORD, const DWORD*);
+    BOOL(WINAPI* Disable)(DWORD);
+    LONG(WINAPI* GetLastError)(DWORD);
+    LONG(WINAPI* GetDevmode)(DWORD, DWORD, void*);
+    LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
+    LONG(WINAPI* SetStatus)(DWORD, DWORD, void*, BYTE*, DWORD);
+    LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
+};
+
+// The module and the handle, released on every path.
+class DriverApi {
+public:
+    DriverApi() = default;
+    ~DriverApi();
+    DriverApi(const DriverApi&) = delete;
+    DriverApi& operator=(const DriverApi&) = delete;
+    // Loads the settings module of a printer's driver folder. "" or the reason.
+    std::string Load(const std::string& printer);
+    // Opens a handle at the level the driver offers. "" or the reason.
+    std::string Open(const std::string& printer, LONG* level);
+    const DriverApiExports& api() const { return api_; }
+    DWORD handle() const { return handle_; }
+
+private:
+    HMODULE module_ = nullptr;
+    DWORD handle_ = 0;
+    DriverApiExports api_{};
+};
+
+}  // namespace host
