@@ -12,11 +12,12 @@
 #include <iostream>
 #include <iterator>
 
+#include "host/driver_api.h"
 #include "host/host.h"
 #include "host/png_file.h"
 #include "host/print/print_dc.h"
-#include "common/settings/settings.h"
 #include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_api.h"
 #include "streamreader/vdlx_stream.h"
 
 namespace host {
@@ -228,25 +229,30 @@ bool ChoosesSettings(const PrintRequest& r) {
 // name (without regard to case), as an application finds it among the paper
 // names and numbers of the device's capabilities; 0 with *error set when there
 // is none.
-WORD PaperId(SettingsContext* ctx, const std::string& name, std::u16string* form, std::string* error) {
-    constexpr WORD kPaperItem = 8;
-    constexpr size_t kNameWidth = 64;  // characters of each paper name
-    const int count = MdlGetPaperIds(ctx, nullptr, kPaperItem);
-    std::vector<WORD> ids(size_t(std::max(count, 0)));
-    std::vector<WCHAR> names(ids.size() * kNameWidth);
-    if (count <= 0 || MdlGetPaperIds(ctx, ids.data(), kPaperItem) != count ||
-        MdlGetPaperNames(ctx, names.data(), kNameWidth, kPaperItem) != count) {
+WORD PaperId(const DriverApi& session, const std::string& name, std::u16string* form, std::string* error) {
+    constexpr DWORD kCapsPaperValues = 10, kCapsPaperNames = 11;
+    constexpr size_t kNameWidth = 64;  // bytes of each paper name
+    const DriverApiExports& api = session.api();
+    const DWORD h = session.handle();
+    const LONG count = api.GetCaps(h, kCapsPaperValues, nullptr);
+    std::vector<LONG> ids(size_t(std::clamp(count, LONG(0), LONG(4096))));
+    std::vector<char> names(ids.size() * kNameWidth);
+    if (count <= 0 || LONG(ids.size()) != count || api.GetCaps(h, kCapsPaperValues, ids.data()) != count ||
+        api.GetCaps(h, kCapsPaperNames, nullptr) != count || api.GetCaps(h, kCapsPaperNames, names.data()) != count) {
         *error = "the printer tells no paper names";
         return 0;
     }
     const std::u16string wanted = Wide(name);
     std::string offered;
     for (size_t i = 0; i < ids.size(); ++i) {
-        const WCHAR* entry = &names[i * kNameWidth];
-        const std::u16string paper(entry, std::find(entry, entry + kNameWidth, u'\0'));
+        const char* slot = &names[i * kNameWidth];
+        const int n = int(strnlen(slot, kNameWidth));
+        std::vector<WCHAR> wide(size_t(n) + 1, 0);
+        if (n) MultiByteToWideChar(CP_ACP, 0, slot, n, wide.data(), n);
+        const std::u16string paper(wide.data());
         if (lstrcmpiW(paper.c_str(), wanted.c_str()) == 0) {
             *form = paper;
-            return ids[i];
+            return WORD(ids[i]);
         }
         offered += (offered.empty() ? "" : ", ") + Utf8(paper);
     }
@@ -261,68 +267,111 @@ std::string PrinterFailure(const std::string& printer, DWORD error) {
     return problem.empty() ? ErrorText(error) : problem;
 }
 
-// The printer's settings with the job's choices, as the job's DEVMODE: the page
-// mode, text and monochrome as the driver's items, the rest in the DEVMODE's
-// public fields, marked in dmFields, as an application sets them. "" or the reason.
-std::string JobDevmode(const std::u16string& printerName, const PrintRequest& request, std::vector<BYTE>* devmode) {
-    constexpr WORD kItemColour = 15, kItemImagePrint = 174, kItemColourProcess = 175;
+// The place of an item in the DEVMODE the driver hands out, by the item's name in
+// the settings module's public header; null for none.
+const VdlxDevmodeItem* DevmodeItem(const char* key) {
+    for (const VdlxDevmodeItem& item : kVdlxDevmodeItems)
+        if (item.key && std::strcmp(item.key, key) == 0) return &item;
+    return nullptr;
+}
+
+// An item that a DEVMODE of this size holds as a number or a bit, or null.
+const VdlxDevmodeItem* NumberItem(const std::vector<BYTE>& dm, const char* key) {
+    const VdlxDevmodeItem* item = DevmodeItem(key);
+    if (!item || item->kind > kVdlxItemBit || item->length > 4 || item->offset + item->length > dm.size()) return nullptr;
+    return item;
+}
+
+// Reads and writes a number or a bit of the DEVMODE's private part where the
+// header places it; false for an item the DEVMODE does not hold as a number.
+bool ReadItem(const std::vector<BYTE>& dm, const char* key, uint32_t* value) {
+    const VdlxDevmodeItem* item = NumberItem(dm, key);
+    if (!item) return false;
+    const BYTE* at = dm.data() + item->offset;
+    if (item->kind == kVdlxItemBit) {
+        *value = (at[item->bit / 8] >> (item->bit % 8)) & 1u;
+        return true;
+    }
+    *value = 0;
+    for (uint32_t i = 0; i < item->length; ++i) *value |= uint32_t(at[i]) << (8 * i);
+    return true;
+}
+
+bool WriteItem(std::vector<BYTE>* dm, const char* key, uint32_t value) {
+    const VdlxDevmodeItem* item = NumberItem(*dm, key);
+    if (!item) return false;
+    BYTE* at = dm->data() + item->offset;
+    if (item->kind == kVdlxItemBit) {
+        const BYTE mask = BYTE(1u << (item->bit % 8));
+        at[item->bit / 8] = value ? BYTE(at[item->bit / 8] | mask) : BYTE(at[item->bit / 8] & ~mask);
+        return true;
+    }
+    for (uint32_t i = 0; i < item->length; ++i) at[i] = BYTE(value >> (8 * i));
+    return true;
+}
+
+// The printer's settings with the job's choices, as the job's DEVMODE: the
+// printer's current DEVMODE as the settings module hands it to an application
+// (VDLXDrvGetDevmode), the page mode, text and monochrome in the driver's items
+// where its public header places them, the rest in the DEVMODE's public fields,
+// marked in dmFields, as an application sets them. "" or the reason.
+std::string JobDevmode(const PrintRequest& request, std::vector<BYTE>* devmode) {
     // Glyph download is the quality setting's text-bitmap item where the model
     // supports it, the hidden switch otherwise.
-    constexpr WORD kItemTextBitmapSupport = 166, kItemTextBitmap = 167, kItemGlyphDownload = 375;
-    std::u16string name = printerName;
-    HANDLE printer = nullptr;
     const std::string unreadable = "cannot read the settings of printer \"" + request.printer + "\": ";
-    if (!OpenPrinterW(name.data(), &printer, nullptr)) return unreadable + ErrorText(GetLastError());
-    std::string failure;
-    SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
-    if (!ctx) failure = unreadable + PrinterFailure(request.printer, GetLastError());
-    if (ctx) {
-        auto set = [ctx](WORD id, uint64_t value) {
-            ItemDescriptor* item = StgFindItem(ctx, id);
-            if (item) StgWriteItem(ctx, item, value);
-            return item != nullptr;
-        };
-        bool ok = true;
-        if (request.mode != PrintRequest::Mode::Printer)
-            ok = set(kItemImagePrint, request.mode == PrintRequest::Mode::Banded ? 1 : 0);
-        if (request.text != PrintRequest::Text::Printer) {
-            const WORD id = StgGetItemValue(ctx, kItemTextBitmapSupport, nullptr) ? kItemTextBitmap : kItemGlyphDownload;
-            ok = ok && set(id, request.text == PrintRequest::Text::Download ? 1 : 0);
-        }
-        if (request.monochrome) ok = ok && set(kItemColour, DMCOLOR_MONOCHROME) && set(kItemColourProcess, 1);
-        std::u16string form;
-        const WORD paper = ok && !request.paper.empty() ? PaperId(ctx, request.paper, &form, &failure) : 0;
-        if (!ok) failure = unreadable + ErrorText(GetLastError());
-        if (failure.empty()) {
-            devmode->assign(ctx->buffer->bytes, ctx->buffer->bytes + STG_DEVMODE_SIZE);
-            auto* dm = reinterpret_cast<DEVMODEW*>(devmode->data());
-            if (request.copies) {
-                dm->dmCopies = request.copies;
-                dm->dmFields |= DM_COPIES;
-            }
-            if (request.duplex) {
-                dm->dmDuplex = request.duplex;
-                dm->dmFields |= DM_DUPLEX;
-            }
-            if (paper) {
-                dm->dmPaperSize = SHORT(paper);
-                std::fill(std::begin(dm->dmFormName), std::end(dm->dmFormName), u'\0');
-                std::copy_n(form.begin(), std::min(form.size(), size_t(CCHFORMNAME - 1)), dm->dmFormName);
-                dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE | DM_FORMNAME;
-            }
-            if (request.orientation) {
-                dm->dmOrientation = request.orientation;
-                dm->dmFields |= DM_ORIENTATION;
-            }
-            if (request.colour) {
-                dm->dmColor = request.colour;
-                dm->dmFields |= DM_COLOR;
-            }
-        }
-        StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    DriverApi session;
+    LONG level = 0;
+    std::string failure = session.Load(request.printer);
+    if (failure.empty()) failure = session.Open(request.printer, &level);
+    if (!failure.empty()) {
+        const std::string problem = ModelProblem(request.printer);
+        return unreadable + (problem.empty() ? failure : problem);
     }
-    ClosePrinter(printer);
-    return failure;
+    const DriverApiExports& api = session.api();
+    const LONG size = api.GetDevmode(session.handle(), kVdlxDevmodeCurrent, nullptr);
+    devmode->assign(size > LONG(sizeof(DEVMODEW)) ? size_t(size) : 0, 0);
+    if (devmode->empty() || api.GetDevmode(session.handle(), kVdlxDevmodeCurrent, devmode->data()) != size)
+        return unreadable + "the driver API hands out no DEVMODE (driver-API error " +
+               std::to_string(api.GetLastError(session.handle())) + ")";
+    bool ok = true;
+    if (request.mode != PrintRequest::Mode::Printer)
+        ok = WriteItem(devmode, "qdmImagePrint", request.mode == PrintRequest::Mode::Banded ? 1 : 0);
+    if (request.text != PrintRequest::Text::Printer) {
+        uint32_t bitmap = 0;
+        ok = ok && ReadItem(*devmode, "qdmQualityFuncTextBitmapSupport", &bitmap) &&
+             WriteItem(devmode, bitmap ? "qdmQualityFuncTextBitmap" : "qdmHiddenFunc26",
+                       request.text == PrintRequest::Text::Download ? 1 : 0);
+    }
+    if (request.monochrome)
+        ok = ok && WriteItem(devmode, "dmColor", DMCOLOR_MONOCHROME) && WriteItem(devmode, "qdmColorProcess", 1);
+    if (!ok) return unreadable + "the settings module's header places no such item";
+    std::u16string form;
+    const WORD paper = !request.paper.empty() ? PaperId(session, request.paper, &form, &failure) : 0;
+    if (!failure.empty()) return failure;
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode->data());
+    if (request.copies) {
+        dm->dmCopies = request.copies;
+        dm->dmFields |= DM_COPIES;
+    }
+    if (request.duplex) {
+        dm->dmDuplex = request.duplex;
+        dm->dmFields |= DM_DUPLEX;
+    }
+    if (paper) {
+        dm->dmPaperSize = SHORT(paper);
+        std::fill(std::begin(dm->dmFormName), std::end(dm->dmFormName), u'\0');
+        std::copy_n(form.begin(), std::min(form.size(), size_t(CCHFORMNAME - 1)), dm->dmFormName);
+        dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE | DM_FORMNAME;
+    }
+    if (request.orientation) {
+        dm->dmOrientation = request.orientation;
+        dm->dmFields |= DM_ORIENTATION;
+    }
+    if (request.colour) {
+        dm->dmColor = request.colour;
+        dm->dmFields |= DM_COLOR;
+    }
+    return "";
 }
 
 }  // namespace
@@ -409,7 +458,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
     const std::u16string printer = Wide(request.printer);
     std::vector<BYTE> devmode;
     if (ChoosesSettings(request)) {
-        if (std::string failure = JobDevmode(printer, request, &devmode); !failure.empty()) {
+        if (std::string failure = JobDevmode(request, &devmode); !failure.empty()) {
             *error = failure;
             return -1;
         }
