@@ -60,18 +60,18 @@ protected:
     void StoreQuality(int n, WORD macro, const char16_t* name) {
         const uint64_t kept = Get(kUserPrintMacro);
         Set(kUserPrintMacro, macro);
-        const std::u16string file = folder_ + u"q" + plat::FromUtf8(std::to_string(n)) + u".qsr";
+        const std::u16string file = folder_ + u"q" + testkit::Utf16(std::to_string(n)) + u".qsr";
         ASSERT_TRUE(PrsSaveSettingsIni(ctx_->printer ? ctx_->printer : printer_, file.c_str(), PRS_QUALITY, ctx_));
-        const std::u16string key = u"QualityList" + plat::FromUtf8(std::to_string(n));
+        const std::u16string key = u"QualityList" + testkit::Utf16(std::to_string(n));
         SetIni(CmnGetSettingsIniPath(ctx_), u"P1", key, file);
         SetIni(CmnGetSettingsIniPath(ctx_), u"P1", key + u"Name", name);
-        SetIni(CmnGetSettingsIniPath(ctx_), u"P1", u"QualityCount", plat::FromUtf8(std::to_string(n + 1)));
+        SetIni(CmnGetSettingsIniPath(ctx_), u"P1", u"QualityCount", testkit::Utf16(std::to_string(n + 1)));
         Set(kUserPrintMacro, kept);
     }
     // Colour-matching favourites named as given, with the controls of their dialogs.
     void StoreFavourites(std::initializer_list<const char*> names) {
         ASSERT_TRUE(apitest::BindControls(ctx_, 4011, {{2823, kFavouriteName}, {2825, kFavouriteProfile}}));
-        const std::string lang = plat::ToUtf8(StgGetLanguageCode(ctx_));
+        const std::string lang = testkit::Utf8(StgGetLanguageCode(ctx_));
         std::string text = "[" + lang + "]\r\nCmmCount=" + std::to_string(names.size()) + "\r\n";
         int n = 0;
         for (const char* name : names) {
@@ -83,7 +83,7 @@ protected:
     std::string ItemText(WORD item) {
         WCHAR text[600] = {};
         StgReadItemText(ctx_, StgFindItem(ctx_, item), text);
-        return plat::ToUtf8(text);
+        return testkit::Utf8(text);
     }
     void UseFuncFlags(const char16_t* flags) {
         SetIni(DriverFolder() + u"Semvik.ini", u"VDLXAPI", u"VDLXAPIFunc1", flags);

@@ -82,7 +82,7 @@ protected:
     }
     // Colour-matching favourites in the settings INI.
     void StoreFavourites(int count) {
-        const std::string lang = plat::ToUtf8(StgGetLanguageCode(ctx_));
+        const std::string lang = testkit::Utf8(StgGetLanguageCode(ctx_));
         std::string text = "[" + lang + "]\r\nCmmCount=" + std::to_string(count) + "\r\n";
         WriteFile(CmnGetSettingsIniPath(ctx_), text);
     }
