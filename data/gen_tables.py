@@ -774,6 +774,46 @@ def gen_driver_api_header(d):
             'inline constexpr VdlxDevmodeItem kVdlxDevmodeItems[] = {\n' + ''.join(places) + '};\n')
 
 
+ITEM_NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
+
+
+def gen_item_ids(d):
+    """item_ids.h: the item ids by name, one place for every module: an item's symbol from
+    item_symbols.tsv, else "QDV_" and its key; an item with neither has no name. Keys and names are unique."""
+    items = read_table(d, 'items.tsv', ['id', 'key', 'type', 'len', 'block', 'offset', 'storage', 'section',
+                                        'inikey', 'textkind', 'classes', 'origin', 'fixed'])
+    syms = read_table(d, 'item_symbols.tsv', ['key', 'item', 'name', 'origin'])
+    symbol = {}
+    for s in syms:
+        it = num(s, 'item', 0, 0xffff)
+        if it:
+            symbol[it] = s
+    keys, names, rows = {}, {}, []
+    for r in items:
+        it = num(r, 'id', 1, 0xffff)
+        key = opt(r, 'key')
+        if key is not None:
+            if key.lower() in keys:
+                raise TableError('%s: key %s is also item %d\'s' % (r['_where'], key, keys[key.lower()]))
+            keys[key.lower()] = it
+        if it in symbol:
+            name, where = symbol[it]['name'], symbol[it]['_where']
+        elif key is not None:
+            name, where = 'QDV_' + key, r['_where']
+        else:
+            continue
+        if not ITEM_NAME_RE.match(name):
+            raise TableError('%s: %r is no name for item %d' % (where, name, it))
+        if name in names:
+            raise TableError('%s: name %s is also item %d\'s' % (where, name, names[name]))
+        names[name] = it
+        rows.append('    %s = %d,\n' % (name, it))
+    return ('// Generated from data/items.tsv and data/item_symbols.tsv by data/gen_tables.py; do not edit.\n'
+            '// The item ids by name: an item\'s symbol, else "QDV_" and its key (items with neither\n'
+            '// have no name here).\n#pragma once\n\n#include <cstdint>\n\n'
+            'enum ItemId : uint16_t {\n' + ''.join(rows) + '};\n')
+
+
 def main(argv):
     if len(argv) != 3:
         sys.stderr.write('usage: gen_tables.py <data folder> <output folder>\n')
@@ -783,6 +823,7 @@ def main(argv):
         texts = {'tables_counts.h': gen_counts(src), 'tables_items.cpp': gen_items(src),
                  'tables_symbols.cpp': gen_symbols(src), 'tables_misc.cpp': gen_misc(src),
                  os.path.join('..', 'settingsapi', 'vdlxexc_api.h'): gen_driver_api_header(src)}
+        texts['item_ids.h'] = gen_item_ids(src)
     except (TableError, OSError, UnicodeDecodeError) as e:
         sys.stderr.write('gen_tables: %s\n' % e)
         return 1

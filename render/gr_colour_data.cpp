@@ -8,15 +8,10 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
 #include "render/gr_script.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kItemAdjustMode = 128;
-constexpr WORD kItemMatchingMode = 133;
-constexpr WORD kItemColourDevice = 234;
-constexpr WORD kItemMatchingText = 961;
-constexpr WORD kItemMatchingLine = 962;
-constexpr WORD kItemMatchingImage = 963;
 constexpr DWORD kFirstUserEntry = 200;
 constexpr DWORD kLastUserEntry = 215;
 constexpr DWORD kProfileCch = 522;
@@ -86,13 +81,13 @@ LPCSTR GrColourDataFileName(uint64_t modelCode, DWORD matching, char out[16]) {
 }
 
 DWORD GrColourMatchingValue(SettingsContext* ctx, int objectClass, char* letter) {
-    if (StgGetValueCode(ctx, kItemAdjustMode, nullptr) == 1) {
-        const WORD item = objectClass == 0 ? kItemMatchingText : objectClass <= 2 ? kItemMatchingLine : kItemMatchingImage;
+    if (StgGetValueCode(ctx, QDV_qdmAdjustMode, nullptr) == 1) {
+        const WORD item = objectClass == 0 ? QDV_wdmColorMatchingText : objectClass <= 2 ? QDV_wdmColorMatchingLine : QDV_wdmColorMatchingImage;
         *letter = objectClass == 0 ? 's' : objectClass <= 2 ? 't' : 'u';
         return DWORD(StgGetValueCode(ctx, item, nullptr));
     }
     *letter = 'r';
-    const auto matching = DWORD(StgGetValueCode(ctx, kItemMatchingMode, nullptr));
+    const auto matching = DWORD(StgGetValueCode(ctx, QDV_qdmColorMatchingMode, nullptr));
     if (matching < 128 || matching > 131) return matching;
     if (matching == 129 || objectClass == 3) return 2;
     if (matching == 128 || matching == 130) {
@@ -103,7 +98,7 @@ DWORD GrColourMatchingValue(SettingsContext* ctx, int objectClass, char* letter)
 }
 
 int GrColourFileByMatching(uint64_t, const BYTE* node, GrTextSink* sink, SettingsContext* ctx) {
-    if (StgGetItemValue(ctx, kItemColourDevice, nullptr) == 0) return 1;
+    if (StgGetItemValue(ctx, QDV_qdmMachineTypeColor, nullptr) == 0) return 1;
     char letter = 'r';
     const DWORD matching = GrColourMatchingValue(ctx, WORD(MdlNodeVariant(node)), &letter);
     if (matching == 0) return 1;

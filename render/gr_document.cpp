@@ -11,13 +11,9 @@
 #include "render/gr_glyphs.h"
 #include "render/gr_settings.h"
 #include "render/gr_text.h"
+#include "data/item_ids.h"
 
 namespace {
-
-enum : WORD {
-    kItemPrintMethod = 209,  // qdmPrnMethod
-    kItemApiUse = 243,       // qdmAPIUseFlag
-};
 
 // The longest document name kept: its device text of two bytes a character
 // still has a 16-bit length.
@@ -55,7 +51,7 @@ void FreeJobName(Pdev* pdev) {
 int CheckPrintMethod(Pdev* pdev) {
     SettingsContext* ctx = pdev->settings;
     ItemDescriptor* item = nullptr;
-    const uint64_t value = StgGetItemValue(ctx, kItemPrintMethod, &item);
+    const uint64_t value = StgGetItemValue(ctx, QDV_qdmPrnMethod, &item);
     if (!item || !item->iniKey) return 1;
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     LPCWSTR printer = CmnGetPrinterName(ctx);
@@ -200,7 +196,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     if (jobId) pdev->jobId = jobId;
     if (!GrRefreshJobSettings(pdev->settings, pdev->devmode, kGrMergeAtStartDoc, pdev->printer, jobId)) return FALSE;
-    pdev->apiUse = uint32_t(StgGetItemValue(pdev->settings, kItemApiUse, nullptr));
+    pdev->apiUse = uint32_t(StgGetItemValue(pdev->settings, QDV_qdmAPIUseFlag, nullptr));
     if (!CheckPrintMethod(pdev)) return FALSE;
     const bool reset = pdev->flags & kGrPdevReset;
     if (!reset && !BindConsumer(pdev)) return FALSE;

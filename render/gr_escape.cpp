@@ -8,15 +8,10 @@
 #include "common/settings/settings.h"
 #include "render/gr_script.h"
 #include "render/gr_text.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kCopiesItem = 12;        // dmCopies
-constexpr WORD kSourceItem = 13;        // dmDefaultSource
-constexpr WORD kPrnMethodItem = 209;    // qdmPrnMethod
-constexpr WORD kTelLineItem = 232;      // qdmTelLine
-constexpr WORD kApiUseFlagItem = 243;   // qdmAPIUseFlag
-constexpr WORD kDriverVersionItem = 1249;  // wdmDriverVersion
 constexpr ULONG kFailed = 0xFFFFFFFF;
 constexpr char kTechnology[] = "VDLX";
 constexpr size_t kTextCch = 262;  // the longest text item and its terminator, in either form
@@ -26,7 +21,7 @@ struct ItemEscape {
     ULONG escape;
     WORD item;
 };
-constexpr ItemEscape kItemEscapes[] = {{119, kSourceItem}, {120, kPrnMethodItem}, {126, kApiUseFlagItem}};
+constexpr ItemEscape kItemEscapes[] = {{119, QDV_dmDefaultSource}, {120, QDV_qdmPrnMethod}, {126, QDV_qdmAPIUseFlag}};
 
 const GrJobString* FindTextEscape(ULONG escape) {
     for (const GrJobString& e : kGrJobStrings)
@@ -85,7 +80,7 @@ ULONG SetCopyCount(Pdev* pdev, ULONG inSize, const void* input, ULONG outSize, v
     std::memcpy(&asked, input, sizeof asked);
     const DWORD copies = asked >= kGrMaxCopies ? kGrMaxCopies : asked == 0 ? 1 : asked;
     pdev->copies = int16_t(copies);
-    StgSetItemValue(pdev->settings, kCopiesItem, copies);
+    StgSetItemValue(pdev->settings, QDV_dmCopies, copies);
     if (output && outSize >= sizeof(int32_t)) {
         const int32_t stored = int32_t(copies);
         std::memcpy(output, &stored, sizeof stored);
@@ -131,7 +126,7 @@ ULONG SettingsIniPath(SettingsContext* ctx, ULONG inSize, const void* input) {
 
 ULONG VersionText(SettingsContext* ctx, ULONG outSize, void* output) {
     WCHAR wide[kTextCch] = {};
-    if (ItemDescriptor* item = StgFindItem(ctx, kDriverVersionItem);
+    if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmDriverVersion);
         item && STG_TYPE_LENGTH(item->typeWord) < kTextCch) {
         StgReadItemText(ctx, item, wide);
     }
@@ -200,7 +195,7 @@ ULONG APIENTRY DrvEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID inp
             return DeviceUnits(pdev, outSize, output);
         case kGrEscTelLine:
             if (!input || inSize == 0) return 0;
-            StgSetItemValue(ctx, kTelLineItem, uint64_t(uint32_t(DecimalOf(static_cast<const char*>(input), inSize))));
+            StgSetItemValue(ctx, QDV_qdmTelLine, uint64_t(uint32_t(DecimalOf(static_cast<const char*>(input), inSize))));
             return 1;
         case kGrEscSettingsIniPath:
             return SettingsIniPath(ctx, inSize, input);

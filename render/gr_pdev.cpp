@@ -14,43 +14,9 @@
 #include "render/gr_pdev.h"
 #include "render/gr_raster.h"
 #include "render/gr_settings.h"
+#include "data/item_ids.h"
 
 namespace {
-
-// Settings the PDEV reads once.
-enum : WORD {
-    kItemOrientation = 7,     // dmOrientation
-    kItemPaperSize = 8,       // dmPaperSize
-    kItemCopies = 12,         // dmCopies
-    kItemPrintQuality = 14,   // dmPrintQuality
-    kItemColour = 15,         // dmColor
-    kItemPaperLength = 40,    // qdmSrcPaperLengthDot
-    kItemPaperWidth = 41,     // qdmSrcPaperWidthDot
-    kItemPrintableLength = 42,  // qdmSrcPaperPrnLengthDot
-    kItemPrintableWidth = 43,   // qdmSrcPaperPrnWidthDot
-    kItemOffsetX = 44,        // qdmSrcXOffset
-    kItemOffsetY = 45,        // qdmSrcYOffset
-    kItemColourMatching = 130,  // qdmColorMatching
-    kItemIcmType = 131,       // qdmICMType
-    kItemTextBitmapSupport = 166,  // qdmQualityFuncTextBitmapSupport
-    kItemTextBitmap = 167,    // qdmQualityFuncTextBitmap
-    kItemLanguage = 169,      // qdmLanguageID
-    kItemExtPrintArea = 173,  // qdmExtPrintArea
-    kItemImagePrint = 174,    // qdmImagePrint
-    kItemColourProcess = 175,  // qdmColorProcess
-    kItemEmfSpool = 193,      // qdmExtOutputEMFSpool
-    kItemPrintMethod = 209,   // qdmPrnMethod
-    kItemColourMachine = 234,  // qdmMachineTypeColor
-    kItemFrontFunc = 348,     // qdmFrontFunc
-    kItemDeviceFonts = 353,   // qdmHiddenFunc4
-    kItemNoStretchBltRop = 354,  // qdmHiddenFunc5
-    kItemEudc = 364,          // qdmHiddenFunc15
-    kItemSkipDrawing = 367,   // qdmHiddenFunc18
-    kItemGlyphDownload = 375,  // qdmHiddenFunc26
-    kItemMonoVector = 379,    // qdmHiddenFunc30
-    kItemHidden2Func9 = 456,  // qdmHidden2Func9
-    kItemJobBinder = 704,
-};
 
 constexpr uint16_t kDefaultResolution = 600;
 constexpr WORD kUserAuthentication = 0;  // build feature of items 1112-1114
@@ -156,11 +122,11 @@ void GrClearContextSecrets(SettingsContext* ctx) {
 
 void GrLoadPageGeometry(Pdev* pdev) {
     SettingsContext* ctx = pdev->settings;
-    pdev->paperSize = uint32_t(Item(ctx, kItemPaperSize));
-    pdev->paperWidthPx = int32_t(Item(ctx, kItemPaperWidth));
-    pdev->paperLengthPx = int32_t(Item(ctx, kItemPaperLength));
-    pdev->printableWidthPx = int32_t(Item(ctx, kItemPrintableWidth));
-    pdev->printableLengthPx = int32_t(Item(ctx, kItemPrintableLength));
+    pdev->paperSize = uint32_t(Item(ctx, QDV_dmPaperSize));
+    pdev->paperWidthPx = int32_t(Item(ctx, QDV_qdmSrcPaperWidthDot));
+    pdev->paperLengthPx = int32_t(Item(ctx, QDV_qdmSrcPaperLengthDot));
+    pdev->printableWidthPx = int32_t(Item(ctx, QDV_qdmSrcPaperPrnWidthDot));
+    pdev->printableLengthPx = int32_t(Item(ctx, QDV_qdmSrcPaperPrnLengthDot));
     LONG dims[2] = {0, 0};
     if (!MdlGetPageSizeDims(ctx, dims)) dims[0] = dims[1] = 0;
     pdev->pageWidth = dims[0];
@@ -171,38 +137,38 @@ void GrLoadPageGeometry(Pdev* pdev) {
         pdev->printableWidthMm10 = int32_t(int64_t(pdev->printableWidthPx) * 254 / pdev->resolution);
         pdev->printableLengthMm10 = int32_t(int64_t(pdev->printableLengthPx) * 254 / pdev->resolution);
     }
-    pdev->offsetX = int32_t(Item(ctx, kItemOffsetX));
-    pdev->offsetY = int32_t(Item(ctx, kItemOffsetY));
+    pdev->offsetX = int32_t(Item(ctx, QDV_qdmSrcXOffset));
+    pdev->offsetY = int32_t(Item(ctx, QDV_qdmSrcYOffset));
 }
 
 void GrLoadPdevSettings(Pdev* pdev) {
     SettingsContext* ctx = pdev->settings;
     pdev->flags = 0;
     pdev->pageCounter = 0;
-    pdev->copies = int16_t(Item(ctx, kItemCopies));
-    pdev->jobBinder = uint16_t(Item(ctx, kItemJobBinder) & 1);
-    pdev->banded = pdev->jobBinder ? 0 : int16_t(Item(ctx, kItemImagePrint));
-    pdev->colourProcess = int16_t(Item(ctx, kItemColourProcess));
-    if (!pdev->banded && pdev->colourProcess == 0 && Item(ctx, kItemHidden2Func9) != 0) pdev->colourProcess = 2;
-    pdev->orientation = int16_t(int16_t(Item(ctx, kItemOrientation)) - 1);
-    const auto resolution = uint16_t(Item(ctx, kItemPrintQuality));
+    pdev->copies = int16_t(Item(ctx, QDV_dmCopies));
+    pdev->jobBinder = uint16_t(Item(ctx, QDV_qdmJobBinder) & 1);
+    pdev->banded = pdev->jobBinder ? 0 : int16_t(Item(ctx, QDV_qdmImagePrint));
+    pdev->colourProcess = int16_t(Item(ctx, QDV_qdmColorProcess));
+    if (!pdev->banded && pdev->colourProcess == 0 && Item(ctx, QDV_qdmHidden2Func9) != 0) pdev->colourProcess = 2;
+    pdev->orientation = int16_t(int16_t(Item(ctx, QDV_dmOrientation)) - 1);
+    const auto resolution = uint16_t(Item(ctx, QDV_dmPrintQuality));
     pdev->resolution = resolution ? resolution : kDefaultResolution;
-    pdev->language = int16_t(Item(ctx, kItemLanguage));
-    pdev->colourDevice = uint32_t(Item(ctx, kItemColourMachine));
-    pdev->spoolEmf = uint32_t(Item(ctx, kItemEmfSpool));
-    pdev->colourJob = uint32_t(Item(ctx, kItemColour));
-    pdev->extendedPrintArea = int16_t(Item(ctx, kItemExtPrintArea));
-    pdev->deviceFonts = uint32_t(Item(ctx, kItemDeviceFonts));
-    pdev->eudc = Item(ctx, kItemEudc) != 0 || (Item(ctx, kItemFrontFunc) & 0x80) != 0;
-    pdev->skipDrawing = uint32_t(Item(ctx, kItemSkipDrawing));
-    pdev->monoVectorSurface = int16_t(Item(ctx, kItemMonoVector));
-    pdev->noStretchBltRopHook = int16_t(Item(ctx, kItemNoStretchBltRop));
-    pdev->colourMatching = uint8_t(Item(ctx, kItemColourMatching));
-    pdev->icmType = uint8_t(Item(ctx, kItemIcmType));
+    pdev->language = int16_t(Item(ctx, QDV_qdmLanguageID));
+    pdev->colourDevice = uint32_t(Item(ctx, QDV_qdmMachineTypeColor));
+    pdev->spoolEmf = uint32_t(Item(ctx, QDV_qdmExtOutputEMFSpool));
+    pdev->colourJob = uint32_t(Item(ctx, QDV_dmColor));
+    pdev->extendedPrintArea = int16_t(Item(ctx, QDV_qdmExtPrintArea));
+    pdev->deviceFonts = uint32_t(Item(ctx, QDV_qdmHiddenFunc4));
+    pdev->eudc = Item(ctx, QDV_qdmHiddenFunc15) != 0 || (Item(ctx, QDV_qdmFrontFunc) & 0x80) != 0;
+    pdev->skipDrawing = uint32_t(Item(ctx, QDV_qdmHiddenFunc18));
+    pdev->monoVectorSurface = int16_t(Item(ctx, QDV_qdmHiddenFunc30));
+    pdev->noStretchBltRopHook = int16_t(Item(ctx, QDV_qdmHiddenFunc5));
+    pdev->colourMatching = uint8_t(Item(ctx, QDV_qdmColorMatching));
+    pdev->icmType = uint8_t(Item(ctx, QDV_qdmICMType));
     const uint64_t download =
-        Item(ctx, kItemTextBitmapSupport) != 0 ? Item(ctx, kItemTextBitmap) : Item(ctx, kItemGlyphDownload);
+        Item(ctx, QDV_qdmQualityFuncTextBitmapSupport) != 0 ? Item(ctx, QDV_qdmQualityFuncTextBitmap) : Item(ctx, QDV_qdmHiddenFunc26);
     pdev->glyphDownload = download != 0;
-    pdev->printMethod = uint32_t(Item(ctx, kItemPrintMethod));
+    pdev->printMethod = uint32_t(Item(ctx, QDV_qdmPrnMethod));
     pdev->printMethod7 = pdev->printMethod == 7;
     GrLoadPageGeometry(pdev);
     pdev->consumerName = ctx->modelRecord ? ctx->modelRecord->resourceModule : nullptr;

@@ -7,14 +7,10 @@
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 #include "render/gr_script.h"
+#include "data/item_ids.h"
 
 namespace {
 
-// Item ids the element handlers read.
-constexpr WORD kItemFontTableCount = 10004;
-constexpr WORD kItemFontTable = 10005;
-constexpr WORD kItemDeviceFontCount = 10006;
-constexpr WORD kItemDeviceFont = 10007;
 constexpr DWORD kFontNameCch = 32;
 // The longest text item any script can name, in bytes.
 constexpr DWORD kItemTextMax = 1024;
@@ -67,7 +63,7 @@ void AppendListLine(GrTextSink* sink, const char* lead, EachEntry each) {
 
 int DeviceFontList(SettingsContext* ctx, GrTextSink* sink) {
     LONG count = 0;
-    const BYTE* list = FontList(ctx, kItemDeviceFontCount, kItemDeviceFont, sizeof(FontListEntry), &count);
+    const BYTE* list = FontList(ctx, QDV_qdmDeviceFontNum, QDV_qdmDeviceFont, sizeof(FontListEntry), &count);
     if (!list) return 0;
     AppendListLine(sink, "@PJL SET DEVFONTID = ", [&] {
         for (LONG i = 0; i < count; ++i) {
@@ -89,7 +85,7 @@ int DeviceFontList(SettingsContext* ctx, GrTextSink* sink) {
 void FontSubstitutionTable(SettingsContext* ctx, const BYTE* option, GrTextSink* sink) {
     if (!option || MdlGet<LONG>(option, MDL_FONT_COUNT) <= 0) return;
     LONG count = 0;
-    const BYTE* list = FontList(ctx, kItemFontTableCount, kItemFontTable, sizeof(FontSubstEntry), &count);
+    const BYTE* list = FontList(ctx, QDV_qdmFontTableNum, QDV_qdmFontTable, sizeof(FontSubstEntry), &count);
     if (!list) return;
     AppendListLine(sink, "@PJL SET SUBFONTTABLE = ", [&] {
         for (LONG i = 0; i < count; ++i) {

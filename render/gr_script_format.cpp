@@ -9,11 +9,10 @@
 #include "common/settings/settings.h"
 #include "platform/win32_ddi.h"
 #include "render/gr_script.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kItemResolution = 38;
-constexpr WORD kItemShiftDirection = 95;
 constexpr DWORD kLengthUnit = 1200;
 
 // A wide text in ANSI (at most kGrTextMax bytes), made safe, with the node's affixes.
@@ -42,7 +41,7 @@ void Length(SettingsContext* ctx, const ItemDescriptor* item, uint64_t value, co
     const int64_t multiplier = MdlGet<WORD>(data, offsetof(NumericValue, multiplier));
     const int64_t divisor = MdlGet<WORD>(data, offsetof(NumericValue, divisor));
     if (divisor == 0) return;
-    const int64_t resolution = int64_t(uint32_t(StgGetItemValue(ctx, kItemResolution, nullptr)));
+    const int64_t resolution = int64_t(uint32_t(StgGetItemValue(ctx, QDV_qdmDstResolutionW, nullptr)));
     int64_t number = 0;
     if (__builtin_mul_overflow(GrSignedValue(item, value), multiplier, &number) ||
         __builtin_mul_overflow(number, resolution, &number))
@@ -124,12 +123,12 @@ int GrFormatSetting(SettingsContext* ctx, const ItemDescriptor* item, uint64_t v
             return 1;
         case 9: {
             const DWORD directions[] = {2, 4};
-            Length(ctx, item, value, node, GrItemValueIn(ctx, kItemShiftDirection, 2, directions), sink);
+            Length(ctx, item, value, node, GrItemValueIn(ctx, QDV_qdmShiftDir, 2, directions), sink);
             return 1;
         }
         case 10: {
             const DWORD directions[] = {3, 4};
-            Length(ctx, item, value, node, GrItemValueIn(ctx, kItemShiftDirection, 2, directions), sink);
+            Length(ctx, item, value, node, GrItemValueIn(ctx, QDV_qdmShiftDir, 2, directions), sink);
             return 1;
         }
         case 13:

@@ -12,20 +12,10 @@
 #include "common/settings/stg_defaults.h"
 #include "render/gr_escape.h"
 #include "render/gr_job_control.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperItem = 8;           // dmPaperSize
-constexpr WORD kOutPaperItem = 46;       // qdmOutPaperSize
-constexpr WORD kScaleItem = 55;          // qdmFuncSelectScale
-constexpr WORD kNupItem = 56;            // qdmFuncSelectNup
-constexpr WORD kDuplexItem = 58;         // qdmFuncSelectDuplex
-constexpr WORD kSortItem = 61;           // qdmFuncSelectSort
-constexpr WORD kScaleTypeItem = 87;      // qdmScaleType
-constexpr WORD kDuplexTypeItem = 94;     // qdmDuplexType
-constexpr WORD kTelLineItem = 232;       // qdmTelLine
-constexpr WORD kFrontFuncItem = 348;     // qdmFrontFunc
-constexpr WORD kPreviewFlagItem = 561;   // qdmFunc2SelectPreviewFlag
 constexpr int kEventJobPaperRules = 37;
 constexpr DWORD kFrontA4Fit = 0x08;
 constexpr DWORD kFrontAutoOutput = 0x20;
@@ -38,22 +28,22 @@ bool IsAutomaticOutput(uint64_t paper) { return paper >= 1024 && paper <= 1028; 
 
 // Duplex printing with a duplex type the scaling rules cannot follow.
 bool DuplexOutsideTypes(SettingsContext* ctx) {
-    const uint64_t type = Item(ctx, kDuplexTypeItem);
-    return Item(ctx, kDuplexItem) != 0 && (type < 1 || type > 3);
+    const uint64_t type = Item(ctx, QDV_qdmDuplexType);
+    return Item(ctx, QDV_qdmFuncSelectDuplex) != 0 && (type < 1 || type > 3);
 }
 
 void SaveOutputPaper(SettingsContext* ctx, int set) {
     auto& saved = ctx->state->savedOutPaper[set];
-    saved.outPaper = DWORD(Item(ctx, kOutPaperItem));
-    saved.scale = DWORD(Item(ctx, kScaleItem));
-    saved.scaleType = DWORD(Item(ctx, kScaleTypeItem));
+    saved.outPaper = DWORD(Item(ctx, QDV_qdmOutPaperSize));
+    saved.scale = DWORD(Item(ctx, QDV_qdmFuncSelectScale));
+    saved.scaleType = DWORD(Item(ctx, QDV_qdmScaleType));
     saved.saved = 1;
 }
 
 void UseAutoOutputPaper(SettingsContext* ctx) {
     const SHORT paper = StgGetAutoOutputPaper(ctx);
-    StgSetItemValue(ctx, kOutPaperItem, uint64_t(paper));
-    DmSetOutPaperFromId(DWORD(paper), kOutPaperItem, ctx, DmGetContextDevmode(ctx));
+    StgSetItemValue(ctx, QDV_qdmOutPaperSize, uint64_t(paper));
+    DmSetOutPaperFromId(DWORD(paper), QDV_qdmOutPaperSize, ctx, DmGetContextDevmode(ctx));
 }
 
 // A text item's value and its length in characters.
@@ -87,34 +77,34 @@ void GrApplyJobPaperRules(SettingsContext* ctx) {
     if (!dm) return;
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(dm);
     if (!(devmode->dmFields & DM_COLLATE))
-        StgSetItemValue(ctx, kSortItem, 0);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectSort, 0);
     else if (devmode->dmCollate == DMCOLLATE_TRUE)
-        StgSetItemValue(ctx, kSortItem, 1);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectSort, 1);
 
-    const uint64_t front = Item(ctx, kFrontFuncItem);
-    if ((front & kFrontA4Fit) && IsAutomaticOutput(Item(ctx, kOutPaperItem))) {
+    const uint64_t front = Item(ctx, QDV_qdmFrontFunc);
+    if ((front & kFrontA4Fit) && IsAutomaticOutput(Item(ctx, QDV_qdmOutPaperSize))) {
         if (StgIsA4FitOutput(ctx)) {
             SaveOutputPaper(ctx, 0);
             UseAutoOutputPaper(ctx);
-            if (Item(ctx, kNupItem) == 0 && !DuplexOutsideTypes(ctx)) {
-                StgSetItemValue(ctx, kScaleItem, 1);
-                StgSetItemValue(ctx, kScaleTypeItem, 2);
+            if (Item(ctx, QDV_qdmFuncSelectNup) == 0 && !DuplexOutsideTypes(ctx)) {
+                StgSetItemValue(ctx, QDV_qdmFuncSelectScale, 1);
+                StgSetItemValue(ctx, QDV_qdmScaleType, 2);
             }
         } else {
             ctx->state->savedOutPaper[0].saved = 0;
         }
     }
-    if ((front & kFrontAutoOutput) && IsAutomaticOutput(Item(ctx, kOutPaperItem))) {
+    if ((front & kFrontAutoOutput) && IsAutomaticOutput(Item(ctx, QDV_qdmOutPaperSize))) {
         if (StgIsA4FitOutput(ctx)) {
             ctx->state->savedOutPaper[1].saved = 0;
         } else {
             SaveOutputPaper(ctx, 1);
-            if (CndIsAutoPaperListed(ctx, int32_t(Item(ctx, kPaperItem)))) {
+            if (CndIsAutoPaperListed(ctx, int32_t(Item(ctx, QDV_dmPaperSize)))) {
                 UseAutoOutputPaper(ctx);
-                const bool ownScale = Item(ctx, kScaleItem) != 0 && Item(ctx, kScaleTypeItem) != 2;
-                if (Item(ctx, kNupItem) == 0 && !DuplexOutsideTypes(ctx) && !ownScale) {
-                    StgSetItemValue(ctx, kScaleItem, 1);
-                    StgSetItemValue(ctx, kScaleTypeItem, 1);
+                const bool ownScale = Item(ctx, QDV_qdmFuncSelectScale) != 0 && Item(ctx, QDV_qdmScaleType) != 2;
+                if (Item(ctx, QDV_qdmFuncSelectNup) == 0 && !DuplexOutsideTypes(ctx) && !ownScale) {
+                    StgSetItemValue(ctx, QDV_qdmFuncSelectScale, 1);
+                    StgSetItemValue(ctx, QDV_qdmScaleType, 1);
                 }
             }
         }
@@ -140,7 +130,7 @@ int GrRefreshJobSettings(SettingsContext* ctx, const DEVMODEW* devmode, DWORD fl
         const GrJobString& job = kGrJobStrings[i];
         if (!job.keptChars || ReadKept(ctx, job.item, kept[i]) > job.keptChars) kept[i][0] = 0;
     }
-    const uint64_t telLine = Item(ctx, kTelLineItem);
+    const uint64_t telLine = Item(ctx, QDV_qdmTelLine);
 
     PrsLoadItemClass(printer, ctx, -1, 0);
     PrsLoadItemClass(printer, ctx, 3, 2);
@@ -154,9 +144,9 @@ int GrRefreshJobSettings(SettingsContext* ctx, const DEVMODEW* devmode, DWORD fl
         if (!kept[i][0]) continue;
         if (ItemDescriptor* item = StgFindItem(ctx, kGrJobStrings[i].item)) StgWriteItemText(ctx, item, kept[i]);
     }
-    StgSetItemValue(ctx, kTelLineItem, telLine);
+    StgSetItemValue(ctx, QDV_qdmTelLine, telLine);
 
     GrJobControlAtStart(ctx, printer, jobId);
-    StgSetItemValue(ctx, kPreviewFlagItem, 1);
+    StgSetItemValue(ctx, QDV_qdmFunc2SelectPreviewFlag, 1);
     return 1;
 }

@@ -6,17 +6,9 @@
 #include <cstring>
 
 #include "settingsapi/api_caps_internal.h"
+#include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kTonerSaveSwitch = 68;
-constexpr WORD kAdjustMode = 128;
-constexpr WORD kColorMatching = 130;
-constexpr WORD kColorMatchingMode = 133;
-constexpr WORD kColorMode = 134;
-constexpr WORD kUserPrintMacro = 179;
-constexpr WORD kTonerSave = 200;
-constexpr WORD kUserSetName = 927;
 
 constexpr DWORD kCapsUserMacroValues = 271;
 constexpr DWORD kCapsColorMatching = 276;
@@ -39,11 +31,11 @@ void Put(LONG* values, LONG at, LONG value) {
 // Item 128 off while a list is taken, when it was 1; put back when the holder goes.
 class AdjustModeOff {
 public:
-    explicit AdjustModeOff(SettingsContext* ctx) : ctx_(ctx), was_(Value(ctx, kAdjustMode) == 1) {
-        if (was_) StgSetItemValue(ctx_, kAdjustMode, 0);
+    explicit AdjustModeOff(SettingsContext* ctx) : ctx_(ctx), was_(Value(ctx, QDV_qdmAdjustMode) == 1) {
+        if (was_) StgSetItemValue(ctx_, QDV_qdmAdjustMode, 0);
     }
     ~AdjustModeOff() {
-        if (was_) StgSetItemValue(ctx_, kAdjustMode, 1);
+        if (was_) StgSetItemValue(ctx_, QDV_qdmAdjustMode, 1);
     }
     AdjustModeOff(const AdjustModeOff&) = delete;
     AdjustModeOff& operator=(const AdjustModeOff&) = delete;
@@ -63,8 +55,8 @@ LONG OptionsWithAdjustOff(SettingsContext* ctx, DWORD id, LONG* values, WORD ite
 
 // The page the toner-save switch stands on, or 0.
 WORD TonerSavePage(SettingsContext* ctx) {
-    if (ApiIsItemInDialog(ctx, kTonerSaveSwitch, kDialogPrintQuality)) return kDialogPrintQuality;
-    if (ApiIsItemInDialog(ctx, kTonerSaveSwitch, kDialogUserOthers)) return kDialogUserOthers;
+    if (ApiIsItemInDialog(ctx, QDV_qdmFuncSelectTonerSave, kDialogPrintQuality)) return kDialogPrintQuality;
+    if (ApiIsItemInDialog(ctx, QDV_qdmFuncSelectTonerSave, kDialogUserOthers)) return kDialogUserOthers;
     return 0;
 }
 
@@ -78,7 +70,7 @@ bool MatchingOffered(SettingsContext* ctx) {
 
 LONG ApiCapsColorModes(SettingsContext* ctx, DWORD id, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
-    const LONG c = OptionsWithAdjustOff(ctx, id, values, kColorMode);
+    const LONG c = OptionsWithAdjustOff(ctx, id, values, QDV_qdmColorMode);
     if (!ApiIsFuncBit1On(ctx)) return c;
     Put(values, c, kExtraColorMode);
     return c + 1;
@@ -99,14 +91,14 @@ LONG ApiCapsColorBound(SettingsContext* ctx, DWORD id, void*) {
 LONG ApiCapsUserMacros(SettingsContext* ctx, DWORD, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     Put(values, 0, kFirstUserMacro);
-    if (!ApiIsItemAvailable(ctx, kUserPrintMacro)) return 1;
+    if (!ApiIsItemAvailable(ctx, QDV_qdmUserPrintMacro)) return 1;
     const int count = PrsGetQualityCount(ctx);
     const int n = count > 0 ? count : 0;
     if (values) {
         ApiCapsHistoryHold hold(ctx);
         for (int i = 0; i < n; ++i) {
             PrsApplyQualityListByIndex(ctx, i);
-            values[i + 1] = Value(ctx, kUserPrintMacro);
+            values[i + 1] = Value(ctx, QDV_qdmUserPrintMacro);
         }
     }
     return n + 1;
@@ -119,7 +111,7 @@ LONG ApiCapsUserMacroNames(SettingsContext* ctx, DWORD, void* buffer) {
     const LONG m = ApiCapsUserMacros(ctx, kCapsUserMacroValues, nullptr);
     auto* slots = static_cast<LPSTR>(buffer);
     if (!slots) return m;
-    const ItemDescriptor* item = StgFindItem(ctx, kUserSetName);
+    const ItemDescriptor* item = StgFindItem(ctx, QDV_wdmUserSetName);
     // The text is read whole into the working buffer, so it must fit there.
     if (!item || STG_TYPE_LENGTH(item->typeWord) >= CMN_PATH_CCH) return -1;
     ApiCapsWork<LONG> values(m);
@@ -147,8 +139,8 @@ LONG ApiCapsTonerSaveValues(SettingsContext* ctx, DWORD id, void* buffer) {
     const WORD page = TonerSavePage(ctx);
     if (!page) return 0;
     auto* values = static_cast<LONG*>(buffer);
-    if (ApiIsItemInDialog(ctx, kTonerSave, page)) return ApiCapsOptionValues(ctx, id, values, kTonerSave);
-    Put(values, 0, Value(ctx, kTonerSave));
+    if (ApiIsItemInDialog(ctx, QDV_qdmTonerSave, page)) return ApiCapsOptionValues(ctx, id, values, QDV_qdmTonerSave);
+    Put(values, 0, Value(ctx, QDV_qdmTonerSave));
     return 1;
 }
 
@@ -156,7 +148,7 @@ LONG ApiCapsTonerSaveValues(SettingsContext* ctx, DWORD id, void* buffer) {
 LONG ApiCapsColorMatching(SettingsContext* ctx, DWORD, void*) {
     const LONG os = DmGetOsKind(ctx);
     if (os != 2 && os != 3) return 0;
-    return MdlIsItemSupported(ctx, 0, kColorMatching) ? 1 : 0;
+    return MdlIsItemSupported(ctx, 0, QDV_qdmColorMatching) ? 1 : 0;
 }
 
 // The options of an ICM item (args: item) while colour matching is offered; a
@@ -179,7 +171,7 @@ LONG ApiCapsIcmNames(SettingsContext* ctx, DWORD id, void* buffer) {
 
 LONG ApiCapsMatchingModes(SettingsContext* ctx, DWORD id, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
-    const LONG c = OptionsWithAdjustOff(ctx, id, values, kColorMatchingMode);
+    const LONG c = OptionsWithAdjustOff(ctx, id, values, QDV_qdmColorMatchingMode);
     const int k = ApiGetFavouriteCount(ctx);
     if (k <= 0) return c;
     for (int i = 0; i < k; ++i) Put(values, c + i, kFirstFavourite + i);
@@ -193,7 +185,7 @@ LONG ApiCapsMatchingModeNames(SettingsContext* ctx, DWORD id, void* buffer) {
     LONG r = 0;
     {
         AdjustModeOff off(ctx);
-        r = ApiCapsOptionNames(ctx, id, slots, kColorMatchingMode, kNameSlot, 1);
+        r = ApiCapsOptionNames(ctx, id, slots, QDV_qdmColorMatchingMode, kNameSlot, 1);
     }
     if (r == -1) r = 0;
     const int k = ApiGetFavouriteCount(ctx);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "settingsapi/api_caps_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -15,24 +16,6 @@ constexpr DWORD kCapsDuplex = 25;
 constexpr DWORD kCapsWatermark = 31;
 constexpr DWORD kCapsMarkSheet = 23;
 constexpr DWORD kCapsPresetValues = 85;
-
-constexpr WORD kFuncSelectDuplex = 58;
-constexpr WORD kFuncSelectMark = 64;
-constexpr WORD kScaleType = 87;
-constexpr WORD kNupKind = 91;
-constexpr WORD kNupType = 92;
-constexpr WORD kDuplexType = 94;
-constexpr WORD kWmKind = 117;
-constexpr WORD kWmId = 118;
-constexpr WORD kMarkPaperType = 122;
-constexpr WORD kPrnMethod = 209;
-constexpr WORD kMachineTypeColor = 234;
-constexpr WORD kWmCharName = 931;
-constexpr WORD kWmImageName = 932;
-constexpr WORD kColorLockValue = 1209;
-constexpr WORD kFoldingUnit = 10290;
-constexpr WORD kAuthMode = 10354;
-constexpr WORD kAuthSecureMode = 10355;
 
 constexpr DWORD kAutoSource = 7;       // DMBIN_AUTO: not a source of its own
 constexpr LONG kFirstStampValue = 256;
@@ -72,7 +55,7 @@ LONG* At(LONG* values, LONG at) { return values ? values + at : nullptr; }
 // withhold it, and the secure-mode item is usable.
 bool SecureAuthOffered(SettingsContext* ctx) {
     DialogRecord* dialog = StgFindDialog(ctx, kDialogAdvanced);
-    return dialog && MdlEvalRuleDisable(dialog->symbolKey, 0, ctx) != 1 && Usable(ctx, kAuthSecureMode);
+    return dialog && MdlEvalRuleDisable(dialog->symbolKey, 0, ctx) != 1 && Usable(ctx, QDV_qdmPrnFuncAuthenticationSecureMode);
 }
 
 // The leading 0 of the duplex and N-up lists, which a lock of that setting removes.
@@ -85,8 +68,8 @@ LONG LeadingZero(SettingsContext* ctx, BOOL (*locked)(SettingsContext*), LONG* v
 }  // namespace
 
 LONG ApiCapsColor(SettingsContext* ctx, DWORD, void*) {
-    if (Value(ctx, kMachineTypeColor) != 1) return 0;
-    if (LocksOn(ctx) && CndIsColorLocked(ctx)) return Value(ctx, kColorLockValue) == 2 ? 1 : 0;
+    if (Value(ctx, QDV_qdmMachineTypeColor) != 1) return 0;
+    if (LocksOn(ctx) && CndIsColorLocked(ctx)) return Value(ctx, QDV_wdmLock008Info) == 2 ? 1 : 0;
     return 1;
 }
 
@@ -100,15 +83,15 @@ LONG ApiCapsPrintMethods(SettingsContext* ctx, DWORD, void* buffer) {
         DmSetPreviewInstalled(ctx);
     else
         DmClearPreviewInstalled(ctx);
-    return MdlQueryOptionValues(ctx, static_cast<DWORD*>(buffer), kPrnMethod);
+    return MdlQueryOptionValues(ctx, static_cast<DWORD*>(buffer), QDV_qdmPrnMethod);
 }
 
 LONG ApiCapsScaleSelectable(SettingsContext* ctx, DWORD, void*) {
-    const int n = MdlQueryOptionValues(ctx, nullptr, kScaleType);
+    const int n = MdlQueryOptionValues(ctx, nullptr, QDV_qdmScaleType);
     if (n == -1) return -1;
     if (n <= 0) return 0;
     ApiCapsWork<LONG> values(n);
-    if (!values.get() || MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(values.get()), kScaleType) != n)
+    if (!values.get() || MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(values.get()), QDV_qdmScaleType) != n)
         return -1;
     for (int i = 0; i < n; ++i) {
         if (values.get()[i] >= 1 && values.get()[i] <= 3) return 1;
@@ -117,7 +100,7 @@ LONG ApiCapsScaleSelectable(SettingsContext* ctx, DWORD, void*) {
 }
 
 LONG ApiCapsMarkSheet(SettingsContext* ctx, DWORD, void*) {
-    if (!Usable(ctx, kFuncSelectMark)) return 0;
+    if (!Usable(ctx, QDV_qdmFuncSelectMark)) return 0;
     const LONG n = ApiCapsAsk(ctx, kCapsSourceValues, nullptr);
     if (n <= 0) return 0;
     ApiCapsWork<LONG> values(n);
@@ -154,7 +137,7 @@ LONG ApiCapsWatermarkValues(SettingsContext* ctx, DWORD, void* buffer) {
     ApiCapsHistoryHold hold(ctx);
     for (int i = 0; i < n; ++i) {
         PrsApplyStamp(ctx, i);
-        values[i + 1] = Value(ctx, kWmId) + 1;
+        values[i + 1] = Value(ctx, QDV_qdmWmID) + 1;
     }
     return n + 1;
 }
@@ -170,8 +153,8 @@ LONG ApiCapsWatermarkNames(SettingsContext* ctx, DWORD, void* buffer) {
     for (int i = 0; i < n; ++i) {
         PrsApplyStamp(ctx, i);
         LPSTR slot = slots + size_t(i + 1) * kNameSlot;
-        const LONG kind = Value(ctx, kWmKind);
-        const WORD textItem = (kind == 1 || kind == 128) ? kWmCharName : (kind == 2 || kind == 3) ? kWmImageName : 0;
+        const LONG kind = Value(ctx, QDV_qdmWmKind);
+        const WORD textItem = (kind == 1 || kind == 128) ? QDV_wdmWmCharName : (kind == 2 || kind == 3) ? QDV_wdmWmImageName : 0;
         const auto* text = textItem ? reinterpret_cast<const char*>(StgGetItemValue(ctx, textItem, nullptr)) : nullptr;
         if (!text) {
             slot[0] = 0;
@@ -191,9 +174,9 @@ LONG ApiCapsWatermarkNames(SettingsContext* ctx, DWORD, void* buffer) {
 LONG ApiCapsMarkPapers(SettingsContext* ctx, DWORD, void* buffer) {
     if (ApiCapsAsk(ctx, kCapsMarkSheet, nullptr) != 1) return 0;
     auto* values = static_cast<LONG*>(buffer);
-    const BYTE* node = MdlGetItemNode(kMarkPaperType, ctx);
+    const BYTE* node = MdlGetItemNode(QDV_qdmMarkPaperType, ctx);
     if (node && !MdlIsOptionDisabled(node, 0, ctx)) {
-        const int n = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(values), kMarkPaperType);
+        const int n = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(values), QDV_qdmMarkPaperType);
         if (n == -1) return values ? -1 : 2;
         Put(values, n, 0);
         return n + 1;
@@ -206,7 +189,7 @@ LONG ApiCapsMarkPapers(SettingsContext* ctx, DWORD, void* buffer) {
 LONG ApiCapsFoldValues(SettingsContext* ctx, DWORD, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     Put(values, 0, 0);
-    if (Value(ctx, kFoldingUnit) == 0) return 1;
+    if (Value(ctx, QDV_qdmOutputOption3TypeFoldingUnit) == 0) return 1;
     for (LONG v = 1; v <= 3; ++v) Put(values, v, v);
     return 4;
 }
@@ -220,12 +203,12 @@ LONG ApiCapsTwoPlaneValues(SettingsContext* ctx, DWORD, void* buffer) {
 }
 
 LONG ApiCapsAuthentication(SettingsContext* ctx, DWORD, void*) {
-    if (!Usable(ctx, kAuthMode)) return 0;
+    if (!Usable(ctx, QDV_qdmPrnFuncAuthenticationMode)) return 0;
     return SecureAuthOffered(ctx) ? 2 : 1;
 }
 
 LONG ApiCapsAuthenticationValues(SettingsContext* ctx, DWORD, void* buffer) {
-    if (!Usable(ctx, kAuthMode)) return 0;
+    if (!Usable(ctx, QDV_qdmPrnFuncAuthenticationMode)) return 0;
     auto* values = static_cast<LONG*>(buffer);
     Put(values, 0, 0);
     Put(values, 1, 1);
@@ -271,15 +254,15 @@ LONG ApiCapsDuplexTypes(SettingsContext* ctx, DWORD id, void* buffer) {
     const LONG lead = LeadingZero(ctx, CndIsDuplexLocked, values);
     DevmodeHold hold(ctx);
     if (!hold.ok()) return -1;
-    StgSetItemValue(ctx, kFuncSelectDuplex, 1);
-    return ApiCapsCommandValues(ctx, id, At(values, lead), kDuplexType) + lead;
+    StgSetItemValue(ctx, QDV_qdmFuncSelectDuplex, 1);
+    return ApiCapsCommandValues(ctx, id, At(values, lead), QDV_qdmDuplexType) + lead;
 }
 
 LONG ApiCapsDuplexOptions(SettingsContext* ctx, DWORD, void* buffer) {
     if (ApiCapsAsk(ctx, kCapsDuplex, nullptr) == 0) return 0;
     auto* values = static_cast<LONG*>(buffer);
     const LONG lead = LeadingZero(ctx, CndIsDuplexLocked, values);
-    const int n = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(At(values, lead)), kDuplexType);
+    const int n = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(At(values, lead)), QDV_qdmDuplexType);
     return n == -1 ? lead : n + lead;
 }
 
@@ -287,12 +270,12 @@ LONG ApiCapsNupTypes(SettingsContext* ctx, DWORD id, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     DevmodeHold hold(ctx);
     if (!hold.ok()) return -1;
-    LONG n = ApiCapsCommandValues(ctx, id, values, kNupType);
+    LONG n = ApiCapsCommandValues(ctx, id, values, QDV_qdmNUPType);
     // Without the command values the kind's types would have no place in the list.
     if (n == -1) return -1;
-    if (DmIsItemValueAllowed(kNupKind, LONG(kNupKindWithTypes), ctx) == 1) {
-        StgSetItemValue(ctx, kNupKind, kNupKindWithTypes);
-        const int more = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(At(values, n)), kNupType);
+    if (DmIsItemValueAllowed(QDV_qdmNUPPOSTKind, LONG(kNupKindWithTypes), ctx) == 1) {
+        StgSetItemValue(ctx, QDV_qdmNUPPOSTKind, kNupKindWithTypes);
+        const int more = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(At(values, n)), QDV_qdmNUPType);
         if (more != -1) n += more;
     }
     return n;
@@ -303,14 +286,14 @@ LONG ApiCapsNupOptions(SettingsContext* ctx, DWORD, void* buffer) {
     DevmodeHold hold(ctx);
     if (!hold.ok()) return -1;
     LONG at = LeadingZero(ctx, CndIsNupKindLocked, values);
-    const int kindCount = MdlQueryOptionValues(ctx, nullptr, kNupKind);
+    const int kindCount = MdlQueryOptionValues(ctx, nullptr, QDV_qdmNUPPOSTKind);
     if (kindCount <= 0) return at;
     ApiCapsWork<LONG> kinds(kindCount);
     if (!kinds.get()) return -1;
-    if (MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(kinds.get()), kNupKind) != kindCount) return at;
+    if (MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(kinds.get()), QDV_qdmNUPPOSTKind) != kindCount) return at;
     for (int i = 0; i < kindCount; ++i) {
-        StgSetItemValue(ctx, kNupKind, uint64_t(DWORD(kinds.get()[i])));
-        const int n = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(At(values, at)), kNupType);
+        StgSetItemValue(ctx, QDV_qdmNUPPOSTKind, uint64_t(DWORD(kinds.get()[i])));
+        const int n = MdlQueryOptionValues(ctx, reinterpret_cast<DWORD*>(At(values, at)), QDV_qdmNUPType);
         if (n != -1) at += n;
     }
     return at;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "settingsapi/api_caps_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kOutputTray = 53;       // qdmOutputTrayID: its list leads with 0
 constexpr UINT kUnnamedValue = 204;    // the name of a command value without option
 constexpr int kMaxSlotWidth = 260;
 
@@ -45,7 +45,7 @@ LONG ApiCapsCommandValues(SettingsContext* ctx, DWORD, LONG* values, WORD item) 
     int32_t n = 0;
     int found = MdlListCommandValues(ctx, item, 0, nullptr, &n);
     if (found != 1 || n <= 0) return found == -1 ? -1 : 0;
-    if (item != kOutputTray) {
+    if (item != QDV_qdmOutputTrayID) {
         if (!values) return n;
         int32_t filled = 0;
         if (MdlListCommandValues(ctx, item, n, reinterpret_cast<int32_t*>(values), &filled) != 0 || filled != n)

@@ -6,15 +6,10 @@
 #include "common/persist/bid_query.h"
 #include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kDmPaperSize = 8;
-constexpr WORD kUiModeChange = 36;
-constexpr WORD kSelectMargin = 67;
-constexpr WORD kUseUserMacro = 176;
-constexpr WORD kPrintMacro = 177;
-constexpr WORD kBalanceMacro = 178;
 constexpr uint64_t kQualityClasses = 0x30;  // state bits 4-5 of a descriptor
 constexpr int kQualitySlot = 128;
 
@@ -48,7 +43,7 @@ void Defaults(SettingsContext* ctx, DWORD flags) {
     ApiReadJobControlValues(ctx, API_JC_READ_MASK);
     StgApplyLocaleDefaults(ctx);
     if (ctx->modelRecord && ctx->modelRecord->modelVariant == 1 && ctx->state)
-        StgSetItemValue(ctx, kDmPaperSize, ctx->state->localeDefaultPaper);
+        StgSetItemValue(ctx, QDV_dmPaperSize, ctx->state->localeDefaultPaper);
     ApiRefreshFromDevmode(ctx, nullptr);
 }
 
@@ -64,7 +59,7 @@ bool Current(SettingsContext* ctx, DWORD flags) {
     ApiPrepareDevmodeItems(ctx, flags);
     RunExtras(ctx, flags, true);
     ApiResetShiftItems(ctx);
-    if (Get(ctx, kSelectMargin) == 0) ApiClearMarginItems(ctx);
+    if (Get(ctx, QDV_qdmFuncSelectMargin) == 0) ApiClearMarginItems(ctx);
     ApiReadJobControlValues(ctx, API_JC_READ_MASK);
     DmPutTerminalServer(ctx, CmnIsTerminalServer(ctx->printer) ? 1 : 0);
     DmPutAdministrator(ctx, CmnIsAdministrator() ? 1 : 0);
@@ -122,7 +117,7 @@ LONG ApiGetDevmode(SettingsContext* ctx, DWORD flags, void* output) {
         ApiSetLastError(ctx, API_ERROR_FLAGS);
         return -1;
     }
-    const uint64_t uiMode = Get(ctx, kUiModeChange);
+    const uint64_t uiMode = Get(ctx, QDV_qdmUIModeChange);
     ctx->state->chaptersLoaded = 0;  // printer data may be loaded again during the call
     if (flags & API_DM_DEFAULTS) {
         Defaults(ctx, flags);
@@ -134,7 +129,7 @@ LONG ApiGetDevmode(SettingsContext* ctx, DWORD flags, void* output) {
     } else {
         FixedResolution(ctx, flags);
     }
-    StgSetItemValue(ctx, kUiModeChange, uiMode);
+    StgSetItemValue(ctx, QDV_qdmUIModeChange, uiMode);
     return HandOut(ctx, output);
 }
 
@@ -147,13 +142,13 @@ LONG ApiMergeDevmode(SettingsContext* ctx, void* output, const void* input) {
     }
     ctx->state->chaptersLoaded = 0;
     ApiRefreshFromDevmode(ctx, input);
-    const uint64_t uiMode = Get(ctx, kUiModeChange);
+    const uint64_t uiMode = Get(ctx, QDV_qdmUIModeChange);
     ApiPrepareDevmodeItems(ctx, API_DM_MERGE);
     ApiResetShiftItems(ctx);
-    if (Get(ctx, kSelectMargin) == 0) ApiClearMarginItems(ctx);
+    if (Get(ctx, QDV_qdmFuncSelectMargin) == 0) ApiClearMarginItems(ctx);
     ApiReadJobControlValues(ctx, API_JC_READ_MASK);
     ApiReapplyDevmode(ctx, nullptr);
-    StgSetItemValue(ctx, kUiModeChange, uiMode);
+    StgSetItemValue(ctx, QDV_qdmUIModeChange, uiMode);
     return HandOut(ctx, output);
 }
 
@@ -185,7 +180,7 @@ BOOL ApiRestoreQualityData(SettingsContext* ctx) {
         ItemDescriptor* item = &table->items[i];
         if (item->stateBits & kQualityClasses) RestoreItem(ctx, image, item);
     }
-    for (WORD id : {kPrintMacro, kBalanceMacro, kUseUserMacro}) RestoreItem(ctx, image, StgFindItem(ctx, id));
+    for (WORD id : {QDV_qdmPrintMacro, QDV_qdmBalanceMacro, QDV_qdmUseUserMacro}) RestoreItem(ctx, image, StgFindItem(ctx, id));
     return TRUE;
 }
 

@@ -4,41 +4,9 @@
 
 #include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
+#include "data/item_ids.h"
 
 namespace {
-
-enum : WORD {
-    kDmPaperSize = 8,
-    kDmPrintQuality = 14,
-    kDmCollate = 19,
-    kMachineId = 35,
-    kUiModeChange = 36,
-    kResolutionW = 38,
-    kResolutionH = 39,
-    kOutPaperSize = 46,
-    kMediaType = 54,
-    kSelectDuplex = 58,
-    kSelectSort = 61,
-    kSelectPunch = 62,
-    kSelectStaple = 63,
-    kSelectMargin = 67,
-    kSelectFold = 78,
-    kDuplexType = 94,
-    kShiftDir = 95,
-    kShiftMarginX = 96,
-    kPunchType = 120,
-    kStapleType = 121,
-    kAdjustMode = 128,
-    kPlaneCyan = 144,
-    kResolutionBoth = 152,
-    kUseUserMacro = 176,
-    kUserPrintMacro = 179,
-    kOutOptionSupportCf = 293,
-    kFoldType = 511,
-    kCtrlWorkPrompt = 1010,
-    kPrinterMemory = 10012,
-    kOutputOptionTypeCf = 10063,
-};
 
 constexpr DWORD kChangeDevmodeRefresh = 0x4000000u;
 constexpr DWORD kRefreshOwnCopy = 0x2260000Au;
@@ -63,9 +31,9 @@ void RederivePaperItems(SettingsContext* ctx) {
     if ((dm->dmFields & DM_PAPERLENGTH) && (dm->dmFields & DM_PAPERWIDTH))
         DmSetSourcePaperItems(dm, ctx);
     else
-        DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), kDmPaperSize, ctx, dm);
+        DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), QDV_dmPaperSize, ctx, dm);
     // The output paper of the private part, as item 46 holds it.
-    DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperSize)), kOutPaperSize, ctx, dm);
+    DmSetOutPaperFromId(DWORD(Get(ctx, QDV_qdmOutPaperSize)), QDV_qdmOutPaperSize, ctx, dm);
 }
 
 // Width and length marked as set, the paper size as not set: a custom size.
@@ -97,25 +65,25 @@ void ApiPrepareDefaultsImage(SettingsContext* ctx) {
 }
 
 void ApiRestoreMacroColour(SettingsContext* ctx) {
-    uint64_t macro = Get(ctx, kUserPrintMacro);
-    if (Get(ctx, kUseUserMacro) != 1 || macro < 32 || macro > 39) return;
+    uint64_t macro = Get(ctx, QDV_qdmUserPrintMacro);
+    if (Get(ctx, QDV_qdmUseUserMacro) != 1 || macro < 32 || macro > 39) return;
     uint64_t planes[4];
     StgPushHistory(ctx);
     PrsApplyQualityListByIndex(ctx, int(macro - 32));
-    for (WORD i = 0; i < 4; ++i) planes[i] = Get(ctx, WORD(kPlaneCyan + i));
+    for (WORD i = 0; i < 4; ++i) planes[i] = Get(ctx, WORD(QDV_qdmPlaneUseCMYKCyan + i));
     StgPopHistory(ctx, 1);
-    for (WORD i = 0; i < 4; ++i) Put(ctx, WORD(kPlaneCyan + i), planes[i]);
+    for (WORD i = 0; i < 4; ++i) Put(ctx, WORD(QDV_qdmPlaneUseCMYKCyan + i), planes[i]);
 }
 
 void ApiPrepareDevmodeItems(SettingsContext* ctx, DWORD flags) {
     if (!ctx) return;
-    Put(ctx, kUiModeChange, 0);
+    Put(ctx, QDV_qdmUIModeChange, 0);
     DmClearUiModeChange(ctx);
     StgClearChange(ctx, kChangeDevmodeRefresh);
     if (!(flags & API_DM_FIXED_RES)) {
         if (flags & API_DM_DEFAULTS) {
-            Put(ctx, kUseUserMacro, 0);
-            Put(ctx, kUserPrintMacro, 0);
+            Put(ctx, QDV_qdmUseUserMacro, 0);
+            Put(ctx, QDV_qdmUserPrintMacro, 0);
         } else if ((flags & API_DM_CURRENT) && ApiGetActiveLevel() < 6) {
             ApiRestoreMacroColour(ctx);
         }
@@ -125,21 +93,21 @@ void ApiPrepareDevmodeItems(SettingsContext* ctx, DWORD flags) {
 
 void ApiResetShiftItems(SettingsContext* ctx) {
     if (!ctx || MdlGetShiftMarginRange(ctx, nullptr, nullptr, nullptr, nullptr)) return;
-    ResetToModelDefault(ctx, kShiftDir);
-    ResetToModelDefault(ctx, kShiftMarginX);
+    ResetToModelDefault(ctx, QDV_qdmShiftDir);
+    ResetToModelDefault(ctx, QDV_qdmShiftMarginX);
 }
 
 void ApiClearMarginItems(SettingsContext* ctx) {
     if (!ctx) return;
-    ResetToModelDefault(ctx, kShiftDir);
+    ResetToModelDefault(ctx, QDV_qdmShiftDir);
     static constexpr WORD kCleared[] = {96, 97, 98, 99, 100, 101, 102, 537, 81, 82, 691, 692};
     for (WORD item : kCleared) Put(ctx, item, 0);
 }
 
 void ApiRunResolutionActions(SettingsContext* ctx) {
-    Put(ctx, kCtrlWorkPrompt, 1);
-    if (const BYTE* node = ApiFindItemNode(kResolutionBoth, ctx)) MdlRunNodeActions(node, ctx);
-    Put(ctx, kCtrlWorkPrompt, 0);
+    Put(ctx, QDV_wdmCtrlWorkPrompt, 1);
+    if (const BYTE* node = ApiFindItemNode(QDV_qdmDstResolutionBoth, ctx)) MdlRunNodeActions(node, ctx);
+    Put(ctx, QDV_wdmCtrlWorkPrompt, 0);
 }
 
 void ApiReapplyDevmode(SettingsContext* ctx, const void* devmode) {
@@ -169,8 +137,8 @@ void ApiReapplyDevmode(SettingsContext* ctx, const void* devmode) {
     }
     const ItemGroupLink* links = StgGetItemGroupLinkTable();
     for (int i = 0, n = StgGetItemGroupLinkCount(); i < n; ++i) {
-        if (links[i].item != kMediaType) continue;
-        if (const BYTE* node = ApiFindItemNode(kMediaType, ctx)) MdlRunNodeActions(node, ctx);
+        if (links[i].item != QDV_qdmMediaType) continue;
+        if (const BYTE* node = ApiFindItemNode(QDV_qdmMediaType, ctx)) MdlRunNodeActions(node, ctx);
     }
     StgFree(copy);
 }
@@ -182,10 +150,10 @@ void ApiRefreshFromDevmode(SettingsContext* ctx, const void* devmode) {
         WORD detailItem;
         bool hidden;
         uint64_t detail;
-    } kept[] = {{kSelectDuplex, kDuplexType, false, 0},
-                {kSelectStaple, kStapleType, false, 0},
-                {kSelectPunch, kPunchType, false, 0},
-                {kSelectFold, kFoldType, false, 0}};
+    } kept[] = {{QDV_qdmFuncSelectDuplex, QDV_qdmDuplexType, false, 0},
+                {QDV_qdmFuncSelectStaple, QDV_qdmStapleType, false, 0},
+                {QDV_qdmFuncSelectPunch, QDV_qdmPunchType, false, 0},
+                {QDV_qdmFuncSelectFold, QDV_qdmFoldType, false, 0}};
     auto hidden = [ctx](WORD item) {
         const BYTE* node = ApiFindItemNode(item, ctx);
         return node && MdlIsOptionHidden(node, 0, ctx) == 1;
@@ -194,20 +162,20 @@ void ApiRefreshFromDevmode(SettingsContext* ctx, const void* devmode) {
         f.hidden = hidden(f.switchItem);
         if (f.hidden) f.detail = Get(ctx, f.detailItem);
     }
-    const bool adjust = Get(ctx, kAdjustMode) == 1;
-    if (adjust) Put(ctx, kAdjustMode, 0);
+    const bool adjust = Get(ctx, QDV_qdmAdjustMode) == 1;
+    if (adjust) Put(ctx, QDV_qdmAdjustMode, 0);
     ApiReapplyDevmode(ctx, devmode);
-    if (adjust) Put(ctx, kAdjustMode, 1);
+    if (adjust) Put(ctx, QDV_qdmAdjustMode, 1);
     for (const Finishing& f : kept) {
         if (f.hidden && hidden(f.switchItem)) Put(ctx, f.detailItem, f.detail);
     }
-    Put(ctx, kDmCollate, Get(ctx, kSelectSort) ? 1 : 0);
+    Put(ctx, QDV_dmCollate, Get(ctx, QDV_qdmFuncSelectSort) ? 1 : 0);
 }
 
 BOOL ApiPaperFitsLimits(SettingsContext* ctx) {
     if (!ctx || !ctx->buffer) return FALSE;
     RederivePaperItems(ctx);
-    if (Get(ctx, kDmPrintQuality) == 600) return TRUE;
+    if (Get(ctx, QDV_dmPrintQuality) == 600) return TRUE;
     return CndIsDstPaperWithinLimit(ctx) && CndIsScaledPaperWithinLimit(ctx) ? TRUE : FALSE;
 }
 
@@ -218,34 +186,34 @@ int ApiRereadPaperItems(SettingsContext* ctx) {
 }
 
 BOOL ApiIsFixedResolutionForm(SettingsContext* ctx) {
-    if (!ctx || Get(ctx, kMachineId) != 130) return FALSE;
-    const uint64_t memory = Get(ctx, kOutOptionSupportCf) && Get(ctx, kOutputOptionTypeCf) ? 160 : 32;
+    if (!ctx || Get(ctx, QDV_qdmMachineID) != 130) return FALSE;
+    const uint64_t memory = Get(ctx, QDV_qdmOutOptionSupportCFUnit) && Get(ctx, QDV_qdmOutputOptionTypeCFUnit) ? 160 : 32;
     if (!ApiPaperFitsLimits(ctx)) return TRUE;
-    return MdlHasDuplexOption(ctx) && Get(ctx, kSelectDuplex) && Get(ctx, kPrinterMemory) == memory &&
-                   Get(ctx, kResolutionBoth) == 4
+    return MdlHasDuplexOption(ctx) && Get(ctx, QDV_qdmFuncSelectDuplex) && Get(ctx, QDV_qdmPrinterMemory) == memory &&
+                   Get(ctx, QDV_qdmDstResolutionBoth) == 4
                ? TRUE
                : FALSE;
 }
 
 // Used by the fixed-resolution form of the DEVMODE request.
 void ApiApplyFixedResolution(SettingsContext* ctx) {
-    Put(ctx, kResolutionW, 600);
-    Put(ctx, kResolutionH, 600);
-    Put(ctx, kResolutionBoth, 3);
+    Put(ctx, QDV_qdmDstResolutionW, 600);
+    Put(ctx, QDV_qdmDstResolutionH, 600);
+    Put(ctx, QDV_qdmDstResolutionBoth, 3);
     DmSyncDevmodeAndItems(DmGetContextDevmode(ctx), ctx, 3);
 }
 
 BOOL ApiIsUserMacroColour(SettingsContext* ctx) {
-    return Get(ctx, kUseUserMacro) != 0 && Get(ctx, kUserPrintMacro) == kMacroColour ? TRUE : FALSE;
+    return Get(ctx, QDV_qdmUseUserMacro) != 0 && Get(ctx, QDV_qdmUserPrintMacro) == kMacroColour ? TRUE : FALSE;
 }
 
 int ApiGetResolutionKind(SettingsContext* ctx) {
-    const BYTE* node = ctx ? ApiFindItemNode(kResolutionW, ctx) : nullptr;
+    const BYTE* node = ctx ? ApiFindItemNode(QDV_qdmDstResolutionW, ctx) : nullptr;
     if (!node) return -1;
     const WORD kind = MdlKindOf(MdlNodeKindWord(node));
-    if (kind == MDL_KIND_PICK_ONE && MdlGetOptionCount(kResolutionW, ctx) > 0 &&
-        MdlGetNodeData(kResolutionW, ctx, nullptr))
+    if (kind == MDL_KIND_PICK_ONE && MdlGetOptionCount(QDV_qdmDstResolutionW, ctx) > 0 &&
+        MdlGetNodeData(QDV_qdmDstResolutionW, ctx, nullptr))
         return 0;
-    if (kind == MDL_KIND_NUMERIC && Get(ctx, kResolutionW) != 0) return 1;
+    if (kind == MDL_KIND_NUMERIC && Get(ctx, QDV_qdmDstResolutionW) != 0) return 1;
     return -1;
 }

@@ -4,11 +4,10 @@
 
 #include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kItemPresetNo = 37;       // qdmPresetNo
-constexpr WORD kItemStampText = 931;
 constexpr UINT kStringQuality128 = 922;  // name of the quality slot of the fixed-resolution form
 constexpr int kStampWork = 256;
 constexpr int kQualitySlot = 128;
@@ -48,7 +47,7 @@ void SetUpWorkStamp(SettingsContext* ctx) {
     if (ApiHasStampSection(ctx)) return;
     StgPushHistory(ctx);
     PrsApplyStamp(ctx, 0);
-    if (ItemDescriptor* text = StgFindItem(ctx, kItemStampText)) StgWriteItemText(ctx, text, u"");
+    if (ItemDescriptor* text = StgFindItem(ctx, QDV_wdmWmCharName)) StgWriteItemText(ctx, text, u"");
     PrsSaveStamp(ctx, kStampWork);
     StgPopHistory(ctx, 1);
 }
@@ -135,7 +134,7 @@ ApiHandle ApiOpenHandle(LPCSTR printerName) {
     }
     if (ok) {
         SetUpWorkStamp(ctx);
-        ApiBindGroupNode(kItemPresetNo, ctx);
+        ApiBindGroupNode(QDV_qdmPresetNo, ctx);
         ApiMarkLoadShareOptions(ctx);
         handle = ApiRegisterContext(ctx);
         ok = handle != 0;

@@ -10,13 +10,10 @@
 #include "settingsapi/api.h"
 
 #include "common/modeldata/model_image.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kAdjustMode = 128;
-constexpr WORD kAdjustObject = 129;
-constexpr WORD kLoadShare = 227;
-constexpr WORD kWmKind = 117;
 constexpr int kWorkStamp = 256;
 
 // Base item, then its text, line and image variants; the first matching row wins.
@@ -76,7 +73,7 @@ LONG LoadShareOption(SettingsContext* ctx, DWORD kind) {
     for (const ValueSymbolTable* table : {ctx->valueSymbols, ctx->stringSymbols}) {
         for (int i = 0; table && table->entries && i < table->count; ++i) {
             const ValueSymbol& s = table->entries[i];
-            if (s.item == kLoadShare && s.flag && s.stored == int64_t(kind)) return LONG(s.code);
+            if (s.item == QDV_qdmLoadShare && s.flag && s.stored == int64_t(kind)) return LONG(s.code);
         }
     }
     return -1;
@@ -177,8 +174,8 @@ WORD ApiMapVariantItem(SettingsContext*, WORD item, int kind) {
 }
 
 WORD ApiGetActiveVariantItem(SettingsContext* ctx, WORD item) {
-    if (!ctx || StgGetItemValue(ctx, kAdjustMode, nullptr) != 1) return item;
-    return ApiMapVariantItem(ctx, item, int(StgGetItemValue(ctx, kAdjustObject, nullptr)));
+    if (!ctx || StgGetItemValue(ctx, QDV_qdmAdjustMode, nullptr) != 1) return item;
+    return ApiMapVariantItem(ctx, item, int(StgGetItemValue(ctx, QDV_qdmAdjustObject, nullptr)));
 }
 
 const ApiColorRow* ApiFindColorRow(DWORD code) {
@@ -210,7 +207,7 @@ void ApiMarkLoadShareOptions(SettingsContext* ctx) {
     BYTE usable = 0;
     for (int i = 0; i < API_LOAD_SHARE_ROWS; ++i) {
         const LONG option = LoadShareOption(ctx, kLoadShareRows[i].kind);
-        if (option >= 0 && MdlEvalItemCondition(kLoadShare, SHORT(option), ctx) == 0) usable |= BYTE(1u << i);
+        if (option >= 0 && MdlEvalItemCondition(QDV_qdmLoadShare, SHORT(option), ctx) == 0) usable |= BYTE(1u << i);
     }
     std::lock_guard<std::mutex> hold(g_loadShareLock);
     if (LoadShareMarks* marks = MarksOf(model)) marks->usable |= usable;
@@ -253,7 +250,7 @@ BOOL ApiSelectFavourite(SettingsContext* ctx, DWORD favourite, LPWSTR text) {
 
 BOOL ApiHasStampSection(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return FALSE;
-    LPCWSTR key = StgGetItemKeyName(ctx, kWmKind);
+    LPCWSTR key = StgGetItemKeyName(ctx, QDV_qdmWmKind);
     if (!key) return FALSE;
     WCHAR section[64];
     PrsFormatStampSection(section, kWorkStamp, ctx);

@@ -8,28 +8,11 @@
 // art and image (its variants); a set tests the value against the base item and
 // writes the variant that the adjustment mode and object make active.
 #include "settingsapi/api_status_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kAdjustMode = 128,
-    kAdjustObject = 129,
-    kColorMatching = 130,
-    kIcmType = 131,
-    kIcmIntent = 132,
-    kColorMatchingMode = 133,
-    kColorMode = 134,
-    kBrightness = 138,
-    kContrast = 139,
-    kSaturation = 140,
-    kBalanceRed = 141,
-    kBalanceGreen = 142,
-    kBalanceBlue = 143,
-    kPlaneCyan = 144,
-    kColorRevision = 163,
-};
 
 constexpr long kCapsColorModes = 61;
 constexpr long kCapsColorMatching = 276;
@@ -71,13 +54,13 @@ void PutObjectValues(SettingsContext* ctx, void* record, DWORD offset, DWORD ste
 
 WORD AdjustmentItem(DWORD id) {
     switch (id) {
-        case 39: return kColorMode;
-        case 40: return kBrightness;
-        case 41: return kContrast;
-        case 42: return kSaturation;
-        case 46: return kColorRevision;
-        case 267: return kIcmIntent;
-        case 269: return kColorMatchingMode;
+        case 39: return QDV_qdmColorMode;
+        case 40: return QDV_qdmBrightness;
+        case 41: return QDV_qdmContrast;
+        case 42: return QDV_qdmSaturation;
+        case 46: return QDV_qdmQualityFuncColorRevision;
+        case 267: return QDV_qdmICMIntent;
+        case 269: return QDV_qdmColorMatchingMode;
         default: return 0;
     }
 }
@@ -105,7 +88,7 @@ LONG GetAdjustment(SettingsContext* ctx, DWORD id, void* record, DWORD) {
 
 // ---- Colour balance (43) ----
 
-constexpr WORD kBalance[] = {kBalanceRed, kBalanceGreen, kBalanceBlue};
+constexpr WORD kBalance[] = {QDV_qdmColorBalanceR, QDV_qdmColorBalanceG, QDV_qdmColorBalanceB};
 
 LONG SetBalance(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     for (int c = 0; c < 3; ++c) {
@@ -136,25 +119,25 @@ LONG SetPlanes(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     bool any = false;
     for (DWORD i = 0; i < 4; ++i) {
         const DWORD use = U32(record, 4 + 4 * i);
-        if (!Allowed(ctx, WORD(kPlaneCyan + i), use)) return -1;
+        if (!Allowed(ctx, WORD(QDV_qdmPlaneUseCMYKCyan + i), use)) return -1;
         any = any || use != 0;
     }
     // At least one plane prints, whatever the model allows.
     if (!any) return -1;
-    for (DWORD i = 0; i < 4; ++i) Put(ctx, WORD(kPlaneCyan + i), U32(record, 4 + 4 * i));
+    for (DWORD i = 0; i < 4; ++i) Put(ctx, WORD(QDV_qdmPlaneUseCMYKCyan + i), U32(record, 4 + 4 * i));
     return 1;
 }
 
 LONG VerifyPlanes(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     for (DWORD i = 0; i < 4; ++i) {
-        if (U32(record, 4 + 4 * i) != DWORD(Item(ctx, WORD(kPlaneCyan + i)))) return -1;
+        if (U32(record, 4 + 4 * i) != DWORD(Item(ctx, WORD(QDV_qdmPlaneUseCMYKCyan + i)))) return -1;
     }
     return 1;
 }
 
 LONG GetPlanes(SettingsContext* ctx, DWORD, void* record, DWORD) {
     if (!record) return kRecordSize;
-    for (DWORD i = 0; i < 4; ++i) PutU32(record, 4 + 4 * i, DWORD(Item(ctx, WORD(kPlaneCyan + i))));
+    for (DWORD i = 0; i < 4; ++i) PutU32(record, 4 + 4 * i, DWORD(Item(ctx, WORD(QDV_qdmPlaneUseCMYKCyan + i))));
     return kRecordSize;
 }
 
@@ -165,14 +148,14 @@ LONG GetPlanes(SettingsContext* ctx, DWORD, void* record, DWORD) {
 bool ExtraModeTaken(SettingsContext* ctx) {
     CapsList modes(ctx, kCapsColorModes);
     if (modes.failed() || modes.count() == 0 || !modes.Holds(kExtraColorMode)) return false;
-    return !(Item(ctx, kAdjustMode) == 1 && Item(ctx, kAdjustObject) != kImageObject);
+    return !(Item(ctx, QDV_qdmAdjustMode) == 1 && Item(ctx, QDV_qdmAdjustObject) != kImageObject);
 }
 
 LONG SetColorMode(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const SHORT value = I16(record, kObjectValueOffset);
-    if (!AllowedI16(ctx, kColorMode, value)) return -1;
+    if (!AllowedI16(ctx, QDV_qdmColorMode, value)) return -1;
     if (value == kExtraColorMode && !ExtraModeTaken(ctx)) return -1;
-    PutActive(ctx, kColorMode, value);
+    PutActive(ctx, QDV_qdmColorMode, value);
     return 1;
 }
 
@@ -189,7 +172,7 @@ LONG GetMatching(SettingsContext* ctx, DWORD id, void* record, DWORD version) {
 }
 
 LONG SetIcmType(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode) {
-    if (!CapsAnswers(ctx, kCapsIcmTypes) || Item(ctx, kColorMatching) == 0) return -1;
+    if (!CapsAnswers(ctx, kCapsIcmTypes) || Item(ctx, QDV_qdmColorMatching) == 0) return -1;
     return SetMainValue(ctx, id, record, changed, mode);
 }
 
@@ -198,7 +181,7 @@ LONG GetIcmType(SettingsContext* ctx, DWORD id, void* record, DWORD version) {
 }
 
 LONG SetIcmIntent(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode) {
-    if (!CapsAnswers(ctx, kCapsIcmIntents) || Item(ctx, kColorMatching) == 0) return -1;
+    if (!CapsAnswers(ctx, kCapsIcmIntents) || Item(ctx, QDV_qdmColorMatching) == 0) return -1;
     return SetAdjustment(ctx, id, record, changed, mode);
 }
 
@@ -208,7 +191,7 @@ LONG GetIcmIntent(SettingsContext* ctx, DWORD id, void* record, DWORD version) {
 
 // Values from 200 name the colour-matching favourites; only those that exist are taken.
 LONG SetMatchingMode(SettingsContext* ctx, DWORD id, void* record, BYTE* changed, DWORD mode) {
-    if (!CapsAnswers(ctx, kCapsMatchingModes) || Item(ctx, kColorMatching) != 0) return -1;
+    if (!CapsAnswers(ctx, kCapsMatchingModes) || Item(ctx, QDV_qdmColorMatching) != 0) return -1;
     if (LONG(I16(record, kObjectValueOffset)) >= kFirstFavourite + ApiGetFavouriteCount(ctx)) return -1;
     return SetAdjustment(ctx, id, record, changed, mode);
 }

@@ -5,42 +5,16 @@
 #include <cstdlib>
 
 #include "settingsapi/api_status_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
 
-enum : WORD {
-    kSelectDuplex = 58,
-    kSelectBackCover = 66,
-    kSelectChapter = 69,
-    kSelectReverseCover = 70,
-    kBackCoverType = 126,
-    kBackCoverTray = 127,
-    kReverseCoverOutside = 387,
-    kCoverMedia = 404,
-    kBackCoverMedia = 405,
-    kMultiPurposeMedia = 406,
-    kChapterMedia = 407,
-    kReverseCoverTray = 408,
-    kReverseCoverMedia = 409,
-    kReverseCoverType = 410,
-    kChapterNum = 996,
-    kChapterPage = 1001,
-    kChapterKind = 1002,
-    kChapterTray = 1003,
-    kChapterPrint = 1004,
-};
-
 constexpr DWORD kValidDisabled = 4, kValidHidden = 5;
 constexpr int kNotDescribed = 2;  // DmIsItemValueAllowed: the item is closed to the model
 
-LONG Refuse(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
-
-bool DuplexOn(SettingsContext* ctx) { return Item(ctx, kSelectDuplex) != 0; }
+bool DuplexOn(SettingsContext* ctx) { return Item(ctx, QDV_qdmFuncSelectDuplex) != 0; }
 
 // The model's full answer (0, 1, 4 or 5) for a value of an item.
 int Validity(SettingsContext* ctx, WORD item, DWORD value) {
@@ -58,14 +32,14 @@ struct Cover {
     DWORD storedType[4];  // by cover type 1-3; index 0 unused
     DWORD types;          // the highest cover type
 };
-constexpr Cover kBackCover{kSelectBackCover, kBackCoverType, kBackCoverTray, {0, 0, 2, 3}, 3};
-constexpr Cover kReverseCover{kSelectReverseCover, kReverseCoverType, kReverseCoverTray, {0, 1, 2, 0}, 2};
+constexpr Cover kBackCover{QDV_qdmFuncSelectBack, QDV_qdmBackCoverType, QDV_qdmBackCoverInputTray, {0, 0, 2, 3}, 3};
+constexpr Cover kReverseCover{QDV_qdmFuncSelectReverseCover, QDV_qdmReverseCoverType, QDV_qdmReverseCoverInputTray, {0, 1, 2, 0}, 2};
 constexpr DWORD kDuplexBackCover = 3;
 
 const Cover& CoverOf(DWORD id) { return id == 64 ? kBackCover : kReverseCover; }
 
 // The outside flag belongs to the cover only while its setting can be seen and chosen.
-bool OutsideUsable(SettingsContext* ctx) { return ApiIsOptionUsable(ctx, kReverseCoverOutside, 0, 3) != 0; }
+bool OutsideUsable(SettingsContext* ctx) { return ApiIsOptionUsable(ctx, QDV_qdmExtOutput2ReverseCoverOutside, 0, 3) != 0; }
 
 void StoreCover(SettingsContext* ctx, const Cover& c, DWORD type, DWORD tray) {
     Put(ctx, c.select, 1);
@@ -95,11 +69,11 @@ LONG SetCover(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     }
     Put(ctx, c.type, c.storedType[type]);
     const bool outsideUsable = OutsideUsable(ctx);
-    const bool outsideAllowed = !outsideUsable || Allowed(ctx, kReverseCoverOutside, outside);
+    const bool outsideAllowed = !outsideUsable || Allowed(ctx, QDV_qdmExtOutput2ReverseCoverOutside, outside);
     ApiRestoreDevmodeCopy(ctx, copy, TRUE);
     if (!outsideAllowed) return -1;
     StoreCover(ctx, c, type, tray);
-    if (outsideUsable) Put(ctx, kReverseCoverOutside, outside);
+    if (outsideUsable) Put(ctx, QDV_qdmExtOutput2ReverseCoverOutside, outside);
     return 1;
 }
 
@@ -111,7 +85,7 @@ LONG VerifyCover(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     if (type == 0) return 1;
     if (type <= c.types && Item(ctx, c.type) != c.storedType[type]) return -1;
     if (U32(record, kTrayOff) != Item(ctx, c.tray)) return -1;
-    return !OutsideUsable(ctx) || U32(record, kOutsideOff) == Item(ctx, kReverseCoverOutside) ? 1 : -1;
+    return !OutsideUsable(ctx) || U32(record, kOutsideOff) == Item(ctx, QDV_qdmExtOutput2ReverseCoverOutside) ? 1 : -1;
 }
 
 LONG GetCover(SettingsContext* ctx, DWORD id, void* record, DWORD) {
@@ -130,19 +104,19 @@ LONG GetCover(SettingsContext* ctx, DWORD id, void* record, DWORD) {
         }
     }
     PutU32(record, kTrayOff, DWORD(Item(ctx, c.tray)));
-    PutU32(record, kOutsideOff, DWORD(Item(ctx, kReverseCoverOutside)));
+    PutU32(record, kOutsideOff, DWORD(Item(ctx, QDV_qdmExtOutput2ReverseCoverOutside)));
     return kRecordSize;
 }
 
 // ---- Media type of the cover and chapter sheets (66) ----
 
-constexpr WORD kMediaItems[] = {kCoverMedia, kBackCoverMedia, kMultiPurposeMedia, kChapterMedia, kReverseCoverMedia};
+constexpr WORD kMediaItems[] = {QDV_qdmCoverMediaType, QDV_qdmBackCoverMediaType, QDV_qdmMPInputMediaType, QDV_qdmChapterMediaType, QDV_qdmReverseCoverMediaType};
 
 // The cover media type is closed to the model: where no model may describe it, its own
 // list of allowed values judges it, as the settings store's defaults do.
 bool CoverMediaAllowed(SettingsContext* ctx, DWORD media) {
-    const int answer = DmIsItemValueAllowed(kCoverMedia, LONG(media), ctx);
-    return answer == 1 || (answer == kNotDescribed && StgIsValueAllowed(kCoverMedia, LONG(media)));
+    const int answer = DmIsItemValueAllowed(QDV_qdmCoverMediaType, LONG(media), ctx);
+    return answer == 1 || (answer == kNotDescribed && StgIsValueAllowed(QDV_qdmCoverMediaType, LONG(media)));
 }
 
 LONG SetCoverMedia(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
@@ -153,7 +127,7 @@ LONG SetCoverMedia(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
 }
 
 LONG GetCoverMedia(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    if (record) PutU32(record, 4, DWORD(Item(ctx, kMultiPurposeMedia)));
+    if (record) PutU32(record, 4, DWORD(Item(ctx, QDV_qdmMPInputMediaType)));
     return kRecordSize;
 }
 
@@ -185,7 +159,7 @@ enum : int32_t { kOpAdd = 2, kOpDelete = 3, kOpDeleteAll = 4, kOpRead = 5 };
 DWORD ReloadChapters(SettingsContext* ctx) {
     ctx->state->chaptersLoaded = 0;
     StgEnsureModulesLoaded(ctx);
-    return DWORD(Item(ctx, kChapterNum));
+    return DWORD(Item(ctx, QDV_wdmChapterNum));
 }
 
 bool PageInRange(DWORD page) { return page >= 1 && page <= kLastPage; }
@@ -199,13 +173,13 @@ LONG CheckChapter(SettingsContext* ctx, const void* record, DWORD version) {
     if (kind != kSheetKind && kind != kBreakKind && kind != kRangeKind) return -1;
     if (kind == kRangeKind && ApiGetActiveLevel() < kRangeLevel) return -1;
     if (kind == kSheetKind) {
-        if (!Allowed(ctx, kChapterTray, tray) || mode > 2) return -1;
+        if (!Allowed(ctx, QDV_wdmChapterTray, tray) || mode > 2) return -1;
         if (mode == 2 && !DuplexOn(ctx)) return Refuse(ctx, API_ERROR_MEDIA_TYPE);
-        Put(ctx, kChapterTray, tray);
-        if (Validity(ctx, kChapterPrint, mode) == kValidDisabled) return Refuse(ctx, API_ERROR_MEDIA_TYPE);
+        Put(ctx, QDV_wdmChapterTray, tray);
+        if (Validity(ctx, QDV_wdmChapterPrint, mode) == kValidDisabled) return Refuse(ctx, API_ERROR_MEDIA_TYPE);
     }
     if (kind == kRangeKind) {
-        if (!Allowed(ctx, kChapterTray, tray)) return -1;
+        if (!Allowed(ctx, QDV_wdmChapterTray, tray)) return -1;
         const DWORD last = U32(record, kLastPageOff);
         if (version >= 2 && (!PageInRange(last) || last < first)) return -1;
     }
@@ -216,10 +190,10 @@ void StoreChapter(SettingsContext* ctx, const void* record) {
     const DWORD first = U32(record, kFirstPageOff), kind = U32(record, kKindOff);
     char page[12];
     snprintf(page, sizeof page, "%u", unsigned(first));
-    Put(ctx, kChapterKind, kind);
-    PutText(ctx, kChapterPage, page);
-    if (kind == kSheetKind || kind == kRangeKind) Put(ctx, kChapterTray, U32(record, kChapterTrayOff));
-    if (kind == kSheetKind) Put(ctx, kChapterPrint, U32(record, kPrintModeOff));
+    Put(ctx, QDV_wdmChapterKind, kind);
+    PutText(ctx, QDV_wdmChapterPage, page);
+    if (kind == kSheetKind || kind == kRangeKind) Put(ctx, QDV_wdmChapterTray, U32(record, kChapterTrayOff));
+    if (kind == kSheetKind) Put(ctx, QDV_wdmChapterPrint, U32(record, kPrintModeOff));
 }
 
 LONG SetChapters(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
@@ -229,15 +203,15 @@ LONG SetChapters(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD count = ReloadChapters(ctx);
     if (operation == kSwitchOnly) {
         // Chapters cannot be on without a chapter.
-        Put(ctx, kSelectChapter, count == 0 ? 0 : on);
+        Put(ctx, QDV_qdmFuncSelectChapter, count == 0 ? 0 : on);
         return 1;
     }
-    Put(ctx, kSelectChapter, 1);
+    Put(ctx, QDV_qdmFuncSelectChapter, 1);
     if (operation != kAdd && operation != kDelete && operation != kDeleteAll) return -1;
     const DWORD n = U32(record, kNumberOff);
     if (operation == kDelete && (n < 1 || n > count)) return -1;
     if (operation == kAdd && CheckChapter(ctx, record, version) != 1) return -1;
-    Put(ctx, kSelectChapter, on);
+    Put(ctx, QDV_qdmFuncSelectChapter, on);
     if (operation == kAdd) StoreChapter(ctx, record);
     DWORD words[6] = {};
     switch (operation) {
@@ -249,11 +223,11 @@ LONG SetChapters(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     case kDelete:
         words[0] = n - 1;
         if (!ExtModuleOperation(ctx, kOpDelete, words) || words[1] != 0) return Refuse(ctx, API_ERROR_GENERAL);
-        if (count == 1) Put(ctx, kSelectChapter, 0);
+        if (count == 1) Put(ctx, QDV_qdmFuncSelectChapter, 0);
         break;
     default:
         if (!ExtModuleOperation(ctx, kOpDeleteAll, words) || words[0] != 0) return Refuse(ctx, API_ERROR_GENERAL);
-        Put(ctx, kSelectChapter, 0);
+        Put(ctx, QDV_qdmFuncSelectChapter, 0);
         break;
     }
     // The list is stored at once: the next call reads it back from the store. A set the
@@ -263,18 +237,18 @@ LONG SetChapters(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
 }
 
 LONG VerifyChapters(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    const DWORD count = DWORD(Item(ctx, kChapterNum));
-    const uint64_t selected = Item(ctx, kSelectChapter);
+    const DWORD count = DWORD(Item(ctx, QDV_wdmChapterNum));
+    const uint64_t selected = Item(ctx, QDV_qdmFuncSelectChapter);
     const DWORD on = U32(record, kOnOff);
     switch (U32(record, kOperationOff)) {
     case kAdd: {
         const DWORD kind = U32(record, kKindOff);
-        if (count == 0 || selected != on || Item(ctx, kChapterKind) != kind ||
-            DWORD(atoi(ItemText(ctx, kChapterPage).get())) != U32(record, kFirstPageOff))
+        if (count == 0 || selected != on || Item(ctx, QDV_wdmChapterKind) != kind ||
+            DWORD(atoi(ItemText(ctx, QDV_wdmChapterPage).get())) != U32(record, kFirstPageOff))
             return -1;
-        if ((kind == kSheetKind || kind == kRangeKind) && Item(ctx, kChapterTray) != U32(record, kChapterTrayOff))
+        if ((kind == kSheetKind || kind == kRangeKind) && Item(ctx, QDV_wdmChapterTray) != U32(record, kChapterTrayOff))
             return -1;
-        return kind != kSheetKind || Item(ctx, kChapterPrint) == U32(record, kPrintModeOff) ? 1 : -1;
+        return kind != kSheetKind || Item(ctx, QDV_wdmChapterPrint) == U32(record, kPrintModeOff) ? 1 : -1;
     }
     case kDelete: return count != 0 || selected == 0 ? 1 : -1;
     case kDeleteAll: return count == 0 && selected == 0 ? 1 : -1;
@@ -293,8 +267,8 @@ LONG GetChapters(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     if (n > count) return Refuse(ctx, API_ERROR_REFUSED);
     StgNotifyCode11(ctx);
     StgSaveWorkItems(ctx);
-    PutU32(record, kOnOff, DWORD(Item(ctx, kSelectChapter)));
-    PutU32(record, kCountOff, DWORD(Item(ctx, kChapterNum)));
+    PutU32(record, kOnOff, DWORD(Item(ctx, QDV_qdmFuncSelectChapter)));
+    PutU32(record, kCountOff, DWORD(Item(ctx, QDV_wdmChapterNum)));
     if (n == 0) return size;
     DWORD words[6] = {n - 1};
     ExtModuleOperation(ctx, kOpRead, words);

@@ -6,36 +6,17 @@
 #include <initializer_list>
 
 #include "settingsapi/api.h"
+#include "settingsapi/api_status_internal.h"
 #include "common/settings/dm_public_fields.h"
 #include "common/settings/dm_validate.h"
 #include "common/settings/stg_rules.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperSize = 8;
-constexpr WORD kPaperLength = 9;
-constexpr WORD kPaperWidth = 10;
-constexpr WORD kUiModeChange = 36;
-constexpr WORD kPresetNo = 37;
-constexpr WORD kSelectMargin = 67;
-constexpr WORD kSelectChapter = 69;
-constexpr WORD kFreeShortOver = 85;
-constexpr WORD kPaperFreeWidth = 340;
-constexpr WORD kPaperFreeLength = 341;
-constexpr WORD kNupType = 92;
-constexpr WORD kDuplexType = 94;
-constexpr WORD kUseUserMacro = 176;
-constexpr WORD kPrnMethod = 209;
-constexpr WORD kReverseCoverOutside = 387;
-constexpr WORD kSeparationSheet = 388;
-constexpr WORD kSeparationCycle = 411;
-constexpr WORD kRotationMode = 602;
-constexpr WORD kNupLayout = 679;
-constexpr WORD kBookLayout = 680;
-constexpr WORD kUiStart = 989;
-constexpr WORD kChapterMax = 994;
-constexpr WORD kChapterNum = 996;
-constexpr WORD kCtrlWorkPrompt = 1010;
+using apistatus::Item;
+using apistatus::Refuse;
+
 constexpr DWORD kNoPreset = 255;
 constexpr DWORD kCustomPaper = 256;
 constexpr int kCapsShiftMargin = 34;
@@ -44,13 +25,6 @@ constexpr int kCapsUserMacro = 270;
 constexpr long kStatusPaperSize = 7;
 constexpr long kFirstRangeRows = 79;     // status ids 1-79
 constexpr long kSecondRangeBase = 257;   // status ids 257 up to API_STATUS_ROWS
-
-uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
-
-LONG Fail(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
 
 template <size_t N>
 bool In(long id, const long (&ids)[N]) {
@@ -165,7 +139,7 @@ bool ChangeCounts(SettingsContext* ctx, const StatusRecord& s, int slot, WORD it
     const WORD switchItem = ApiFindSwitchItem(long(s.id), &row);
     if (row) {
         if ((row->flags & 1) && NodeDisabledOrHidden(ctx, switchItem)) return false;
-        if ((row->flags & 2) && Get(ctx, switchItem) == 0 && (item == 122 || item == 124)) return false;
+        if ((row->flags & 2) && Item(ctx, switchItem) == 0 && (item == 122 || item == 124)) return false;
     }
     const BYTE* node = ApiFindItemNode(item, ctx);
     const ApiHandleRecord* rec = ctx->state->apiHandle;
@@ -177,14 +151,14 @@ bool ChangeCounts(SettingsContext* ctx, const StatusRecord& s, int slot, WORD it
 
 // Whether one watched item of another status marks it changed.
 bool WatchedItemMarks(SettingsContext* ctx, const StatusRecord& s, int slot, WORD item) {
-    if (s.id == 7 && (item == kPaperWidth || item == kPaperLength)) {
+    if (s.id == 7 && (item == QDV_dmPaperWidth || item == QDV_dmPaperLength)) {
         const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(DmGetContextDevmode(ctx));
         const DWORD both = DM_PAPERLENGTH | DM_PAPERWIDTH;
         if (!dm || !dm->dmPaperLength || !dm->dmPaperWidth || (dm->dmFields & both) != both) return false;
         return ItemChanged(ctx, item);
     }
     if (s.id == 11) {
-        const uint64_t scaleType = Get(ctx, 87);
+        const uint64_t scaleType = Item(ctx, 87);
         if (item == 90 && scaleType <= 2) return false;
         if (item == 89 && scaleType == 2) return ItemChanged(ctx, item);
     }
@@ -204,10 +178,10 @@ bool StatusMarkedByItems(SettingsContext* ctx, const StatusRecord& s) {
     const bool belowTen = ApiGetActiveLevel() < 10;
     for (int slot = 0; slot < API_WATCHED_PER_STATUS && s.watched[slot]; ++slot) {
         const WORD item = s.watched[slot];
-        if (belowTen && (item == kSeparationSheet || item == kSeparationCycle)) continue;
-        if (s.id == 18 && item == kSelectMargin) {
+        if (belowTen && (item == QDV_qdmExtOutput2SeparationSheet || item == QDV_qdmSeparationSheetCycle)) continue;
+        if (s.id == 18 && item == QDV_qdmFuncSelectMargin) {
             // Nothing of the margin counts while its switch stayed as it was.
-            if (!ItemChanged(ctx, kSelectMargin)) return false;
+            if (!ItemChanged(ctx, QDV_qdmFuncSelectMargin)) return false;
             continue;
         }
         if (WatchedItemMarks(ctx, s, slot, item)) return true;
@@ -235,21 +209,21 @@ void MarkOwnStatus(SettingsContext* ctx, const StatusRecord& s, const void* reco
     static const DWORD kDuplex[][2] = {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}};
     bool own = false;
     switch (s.id) {
-    case 14: own = PairIn(Get(ctx, kNupType), value, kNup, sizeof kNup / sizeof kNup[0]); break;
-    case 15: own = PairIn(Get(ctx, kDuplexType), value, kDuplex, sizeof kDuplex / sizeof kDuplex[0]); break;
+    case 14: own = PairIn(Item(ctx, QDV_qdmNUPType), value, kNup, sizeof kNup / sizeof kNup[0]); break;
+    case 15: own = PairIn(Item(ctx, QDV_qdmDuplexType), value, kDuplex, sizeof kDuplex / sizeof kDuplex[0]); break;
     case 19: {
         const LONG caps = AskCaps(ctx, kCapsSeparation);
-        own = caps != -1 && caps != 0 && Get(ctx, kSeparationSheet) != 0 &&
-              ApiRecordU32(record, 12) != Get(ctx, kSeparationCycle);
+        own = caps != -1 && caps != 0 && Item(ctx, QDV_qdmExtOutput2SeparationSheet) != 0 &&
+              ApiRecordU32(record, 12) != Item(ctx, QDV_qdmSeparationSheetCycle);
         break;
     }
-    case 67: own = value != Get(ctx, kSelectChapter); break;
+    case 67: own = value != Item(ctx, QDV_qdmFuncSelectChapter); break;
     case 28:
-        own = ApiGetActiveLevel() >= 14 && ItemChanged(ctx, kRotationMode) &&
-              (ItemChanged(ctx, kNupLayout) || ItemChanged(ctx, kBookLayout));
+        own = ApiGetActiveLevel() >= 14 && ItemChanged(ctx, QDV_qdmRotationMode) &&
+              (ItemChanged(ctx, QDV_qdmNupLayout) || ItemChanged(ctx, QDV_qdmBookLayout));
         break;
     case 66:
-        if (ItemChanged(ctx, kReverseCoverOutside)) {
+        if (ItemChanged(ctx, QDV_qdmExtOutput2ReverseCoverOutside)) {
             if (ApiIsOptionUsable(ctx, 66, 0, 3))
                 ApiAddIdToSet(changed, size, 64);
             else if (ApiIsOptionUsable(ctx, 70, 0, 3))
@@ -281,8 +255,8 @@ void ComputeChangedSet(SettingsContext* ctx, const StatusRecord& status, const v
         if (s == &status) {
             MarkOwnStatus(ctx, *s, record, changed, size);
             const ChapterEntry* now = ctx->state->chapters;
-            const bool inRange = now && chapters.entries && Get(ctx, kChapterNum) < uint64_t(chapters.count) &&
-                                 Get(ctx, kChapterNum) < uint64_t(ctx->state->chapterCount);
+            const bool inRange = now && chapters.entries && Item(ctx, QDV_wdmChapterNum) < uint64_t(chapters.count) &&
+                                 Item(ctx, QDV_wdmChapterNum) < uint64_t(ctx->state->chapterCount);
             const bool differ = inRange && ExtCompareChapterLists(ctx, chapters.entries, now) != 0;
             if (differ) ApiAddIdToSet(changed, size, 67);
             if (differ || s->id == 67) StgSaveWorkItems(ctx);
@@ -298,9 +272,9 @@ void ComputeChangedSet(SettingsContext* ctx, const StatusRecord& status, const v
 void RunDependentRules(SettingsContext* ctx, long id, const void* record) {
     switch (id) {
     case 3:
-        StgSetItemValue(ctx, kUiStart, 1);
+        StgSetItemValue(ctx, QDV_wdmUIStart, 1);
         RunItem(ctx, 54);
-        StgSetItemValue(ctx, kUiStart, 0);
+        StgSetItemValue(ctx, QDV_wdmUIStart, 0);
         break;
     case 10: {
         struct MethodFlag {
@@ -321,7 +295,7 @@ void RunDependentRules(SettingsContext* ctx, long id, const void* record) {
     }
     case 11: {
         RunItem(ctx, 87);
-        const uint64_t type = Get(ctx, 87);
+        const uint64_t type = Item(ctx, 87);
         if (type == 1 || type == 3) {
             if (type == 3) RunItem(ctx, 90);
             RunItem(ctx, 89);
@@ -341,9 +315,9 @@ void RunDependentRules(SettingsContext* ctx, long id, const void* record) {
         break;
     }
     case 262:
-        StgSetItemValue(ctx, kCtrlWorkPrompt, 1);
+        StgSetItemValue(ctx, QDV_wdmCtrlWorkPrompt, 1);
         for (WORD item : {WORD(176), WORD(177), WORD(178), WORD(179)}) RunItem(ctx, item);
-        StgSetItemValue(ctx, kCtrlWorkPrompt, 0);
+        StgSetItemValue(ctx, QDV_wdmCtrlWorkPrompt, 0);
         break;
     default: break;
     }
@@ -414,10 +388,10 @@ LONG ApiTenthMmToUserUnits(SettingsContext* ctx, LONG value) {
 void ApiSetCustomPaper(SettingsContext* ctx, const void* record) {
     DEVMODEW* dm = ctx && record ? reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx)) : nullptr;
     if (!dm) return;
-    StgSetItemValue(ctx, kPaperSize, ApiRecordU32(record, 4));
+    StgSetItemValue(ctx, QDV_dmPaperSize, ApiRecordU32(record, 4));
     // A size the DEVMODE's fields cannot hold stays marked by item 85 with the fields
     // as the set handler left them.
-    if (Get(ctx, kFreeShortOver) == 1) return;
+    if (Item(ctx, QDV_qdmFuncSelectFreeShortOver) == 1) return;
     dm->dmPaperWidth = SHORT(ApiUserUnitsToTenthMm(ctx, LONG(ApiRecordU32(record, 8))));
     dm->dmPaperLength = SHORT(ApiUserUnitsToTenthMm(ctx, LONG(ApiRecordU32(record, 12))));
     dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
@@ -453,41 +427,41 @@ void ApiBeginChangeTracking(SettingsContext* ctx) {
 
 void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, const void* record, BYTE* changed) {
     if (!ctx || !ctx->state || !ctx->state->baseline || !status) return;
-    const bool uiMode = Get(ctx, kUiModeChange) == 1;
-    if (uiMode) StgSetItemValue(ctx, kUiModeChange, 0);
+    const bool uiMode = Item(ctx, QDV_qdmUIModeChange) == 1;
+    if (uiMode) StgSetItemValue(ctx, QDV_qdmUIModeChange, 0);
     ChapterCopy chapters;
-    if (CopyChapters(ctx, int64_t(Get(ctx, kChapterNum)) + 1, &chapters)) {
+    if (CopyChapters(ctx, int64_t(Item(ctx, QDV_wdmChapterNum)) + 1, &chapters)) {
         if (status->mainItem) RunItem(ctx, WORD(status->mainItem));
         RunDependentRules(ctx, long(status->id), record);
         uint64_t width = 0, length = 0;
-        const bool custom = Get(ctx, kPaperSize) == kCustomPaper;
+        const bool custom = Item(ctx, QDV_dmPaperSize) == kCustomPaper;
         if (custom) {
-            width = Get(ctx, kPaperWidth);
-            length = Get(ctx, kPaperLength);
+            width = Item(ctx, QDV_dmPaperWidth);
+            length = Item(ctx, QDV_dmPaperLength);
         }
         BYTE* devmode = DmGetContextDevmode(ctx);
         DmSyncDevmodeAndItems(devmode, ctx, 3);
         const bool setsCustomSize = status->id == kStatusPaperSize && ApiRecordU32(record, 4) == kCustomPaper;
         if (setsCustomSize) {
             ApiSetCustomPaper(ctx, record);
-        } else if (Get(ctx, kPaperSize) == kCustomPaper && custom) {
+        } else if (Item(ctx, QDV_dmPaperSize) == kCustomPaper && custom) {
             DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(devmode);
             dm->dmPaperWidth = SHORT(width);
             dm->dmPaperLength = SHORT(length);
             dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
         }
-        if (ApiGetActiveLevel() < 6 && status->id == 35) StgSetItemValue(ctx, kUseUserMacro, 1);
+        if (ApiGetActiveLevel() < 6 && status->id == 35) StgSetItemValue(ctx, QDV_qdmUseUserMacro, 1);
         ApiRefreshFromDevmode(ctx, nullptr);
         // The refresh derives the custom-size items from the DEVMODE, whose tenths of a
         // millimetre round a size given in inches: the set's own size stays in them.
-        if (setsCustomSize && Get(ctx, kPaperSize) == kCustomPaper) {
-            StgUserUnitsToItem(ctx, kPaperFreeWidth, LONG(ApiRecordU32(record, 8)));
-            StgUserUnitsToItem(ctx, kPaperFreeLength, LONG(ApiRecordU32(record, 12)));
+        if (setsCustomSize && Item(ctx, QDV_dmPaperSize) == kCustomPaper) {
+            StgUserUnitsToItem(ctx, QDV_qdmPaperFreeSizeWidth, LONG(ApiRecordU32(record, 8)));
+            StgUserUnitsToItem(ctx, QDV_qdmPaperFreeSizeLength, LONG(ApiRecordU32(record, 12)));
         }
         StgNotifyCode11(ctx);
         if (changed) ComputeChangedSet(ctx, *status, record, changed, chapters);
     }
-    if (uiMode) StgSetItemValue(ctx, kUiModeChange, 1);
+    if (uiMode) StgSetItemValue(ctx, QDV_qdmUIModeChange, 1);
 }
 
 // ---- Set and get ----
@@ -495,12 +469,12 @@ void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, 
 LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DWORD mode) {
     if (!ctx || !ctx->state) return -1;
     StatusRecord* status = ApiFindStatusRecord(id);
-    if (!status) return Fail(ctx, API_ERROR_GENERAL);
-    if (!status->on) return Fail(ctx, API_ERROR_UNSUPPORTED);
-    if (!record) return Fail(ctx, API_ERROR_NO_RECORD);
-    if (!status->set) return Fail(ctx, API_ERROR_GENERAL);
+    if (!status) return Refuse(ctx, API_ERROR_GENERAL);
+    if (!status->on) return Refuse(ctx, API_ERROR_UNSUPPORTED);
+    if (!record) return Refuse(ctx, API_ERROR_NO_RECORD);
+    if (!status->set) return Refuse(ctx, API_ERROR_GENERAL);
     ApiCallPrinter printer(ctx, true);
-    if (!printer.ok()) return Fail(ctx, API_ERROR_GENERAL);
+    if (!printer.ok()) return Refuse(ctx, API_ERROR_GENERAL);
     const bool newer = ApiRecordU32(record, 0) > status->version;
     if (newer && mode == API_SET_ONLY_IF_CURRENT) return LONG(status->version);
 
@@ -508,17 +482,17 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
     void* devmodeCopy = ApiSaveDevmodeCopy(ctx);
     void* extendedCopy = ApiSaveExtendedCopy(ctx);
     ChapterCopy chapters;
-    if (!devmodeCopy || !extendedCopy || !CopyChapters(ctx, int64_t(Get(ctx, kChapterMax)) + 1, &chapters)) {
+    if (!devmodeCopy || !extendedCopy || !CopyChapters(ctx, int64_t(Item(ctx, QDV_wdmChapterMax)) + 1, &chapters)) {
         ApiRestoreDevmodeCopy(ctx, devmodeCopy, FALSE);
         ApiRestoreExtendedCopy(ctx, extendedCopy, FALSE);
-        return Fail(ctx, API_ERROR_GENERAL);
+        return Refuse(ctx, API_ERROR_GENERAL);
     }
     LONG result = 0;
-    const bool marginLink = (id == 14 || id == 15) && Get(ctx, kSelectMargin) != 0;
+    const bool marginLink = (id == 14 || id == 15) && Item(ctx, QDV_qdmFuncSelectMargin) != 0;
     PrsLoadPrinterData(ctx->printer, 1, ctx);
     ApiBeginChangeTracking(ctx);
     if (DWORD code = GateCode(ctx, *status, record)) {
-        result = Fail(ctx, code);
+        result = Refuse(ctx, code);
     } else {
         const LONG before = ApiGetLastError(ctx);
         ApiSetLastError(ctx, API_ERROR_REFUSED);
@@ -532,13 +506,13 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
                 BYTE mask;
                 if (ApiIdBit(18, &byte, &mask)) changed[byte] &= BYTE(~mask);
             }
-            if (status->verify && status->verify(ctx, DWORD(id), record, changed, mode) != 1) result = Fail(ctx, API_ERROR_REFUSED);
+            if (status->verify && status->verify(ctx, DWORD(id), record, changed, mode) != 1) result = Refuse(ctx, API_ERROR_REFUSED);
         }
     }
     if (result != -1) {
-        if (marginLink && Get(ctx, kSelectMargin) == 0) ApiClearMarginItems(ctx);
+        if (marginLink && Item(ctx, QDV_qdmFuncSelectMargin) == 0) ApiClearMarginItems(ctx);
         result = newer ? LONG(status->version) : 0;
-        if (id != 50 && id != 56) StgSetValueCode(ctx, kPresetNo, kNoPreset);
+        if (id != 50 && id != 56) StgSetValueCode(ctx, QDV_qdmPresetNo, kNoPreset);
     }
 
     if (result == -1) {
@@ -553,7 +527,7 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
     }
     // The print method reaches the printer's storage only once the change stands.
     if (result != -1) {
-        if (ItemDescriptor* item = StgFindItem(ctx, kPrnMethod)) PrsWriteItem(ctx->printer, ctx, item, CmnGetSettingsIniPath(ctx));
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmPrnMethod)) PrsWriteItem(ctx->printer, ctx, item, CmnGetSettingsIniPath(ctx));
     }
     return result;
 }
@@ -561,12 +535,12 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
 LONG ApiGetStatus(SettingsContext* ctx, long id, void* record, DWORD version) {
     if (!ctx || !ctx->state) return -1;
     const StatusRecord* status = ApiFindStatusRecord(id);
-    if (!status) return Fail(ctx, API_ERROR_GENERAL);
-    if (!status->on) return Fail(ctx, API_ERROR_UNSUPPORTED);
+    if (!status) return Refuse(ctx, API_ERROR_GENERAL);
+    if (!status->on) return Refuse(ctx, API_ERROR_UNSUPPORTED);
     if (!status->get) return -1;
     ApiCallPrinter printer(ctx);
-    if (!printer.ok()) return Fail(ctx, API_ERROR_GENERAL);
-    if (version > status->version) return Fail(ctx, API_ERROR_VERSION);
+    if (!printer.ok()) return Refuse(ctx, API_ERROR_GENERAL);
+    if (version > status->version) return Refuse(ctx, API_ERROR_VERSION);
     const DWORD fill = version == 0 ? status->version : version;
     const LONG before = ApiGetLastError(ctx);
     ApiSetLastError(ctx, API_ERROR_GENERAL);

@@ -1,5 +1,5 @@
-// What the status handlers share among themselves: item reads and writes, the model's
-// value test, the versions of a record, its ANSI text fields, lengths in tenths of a
+// What the status handlers share among themselves: refusals, item reads and writes, the
+// model's value test, the versions of a record, its ANSI text fields, lengths in tenths of a
 // millimetre, the value lists of capabilities and the line breaks of preset comments.
 #pragma once
 
@@ -12,6 +12,15 @@ namespace apistatus {
 constexpr LONG kRecordSize = 32;
 constexpr DWORD kSwitchOffset = 28;
 
+// The feature under which the administrator's locks hold.
+constexpr WORD kLockFeature = 2;
+
+// The call's error code set, and the refusal -1.
+inline LONG Refuse(SettingsContext* ctx, DWORD code) {
+    ApiSetLastError(ctx, code);
+    return -1;
+}
+
 inline uint64_t Item(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
 inline void Put(SettingsContext* ctx, WORD item, uint64_t value) { StgSetItemValue(ctx, item, value); }
 // The model's answer 1 for the value of the item; its answers 0, 2 and 3 refuse.
@@ -20,6 +29,9 @@ inline bool Allowed(SettingsContext* ctx, WORD item, DWORD value) {
 }
 inline DWORD U32(const void* record, DWORD offset) { return ApiRecordU32(record, offset); }
 inline void PutU32(void* record, DWORD offset, DWORD value) { ApiPutRecordU32(record, offset, value); }
+// The value a record carries at offset 4.
+inline DWORD Value(const void* record) { return U32(record, 4); }
+inline bool ZeroOrOne(DWORD value) { return value <= 1; }
 
 // The version a record is handled as: 0 as the first, one above the newest as the
 // newest, so that no lookup goes past the id's rows.

@@ -9,23 +9,11 @@
 #include <initializer_list>
 
 #include "settingsapi/api_status_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kLoadShare = 227,
-    kJobComplete = 530,
-    kJobError = 531,
-    kPreviewPrint = 601,
-    kAuthUserName = 1112,
-    kAuthPassword = 1113,
-    kAuthNetworkKey = 1114,
-    kAuthMode = 10354,
-    kAuthSecureMode = 10355,
-    kReduceFont = 10358,
-};
 
 // Job-control value bits of the authentication items.
 enum : DWORD { kJcUserName = 0x800, kJcPassword = 0x1000, kJcNetworkKey = 0x2000 };
@@ -38,13 +26,6 @@ constexpr long kCapsAuthenticationOn = 89;
 constexpr long kCapsUserNameLength = 90;
 constexpr long kCapsPasswordLength = 91;
 
-DWORD Value(const void* record) { return U32(record, 4); }
-
-LONG Refuse(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
-
 // ---- Notices, preview and the reduce-font function ----
 
 // A status whose record is one value of its item, offered while a capability answers
@@ -55,10 +36,10 @@ struct SimpleStatus {
     long caps;
 };
 constexpr SimpleStatus kSimple[] = {
-    {52, kJobComplete, kCapsJobComplete},
-    {53, kJobError, kCapsJobError},
-    {57, kPreviewPrint, kCapsPreviewPrint},
-    {75, kReduceFont, 0},
+    {52, QDV_qdmFunc2SelectJobComplete, kCapsJobComplete},
+    {53, QDV_qdmFunc2SelectJobErr, kCapsJobError},
+    {57, QDV_qdmPreviewPrint, kCapsPreviewPrint},
+    {75, QDV_qdmPrnFuncReduceFont, 0},
 };
 
 const SimpleStatus* SimpleOf(DWORD id) {
@@ -72,12 +53,12 @@ bool Offered(SettingsContext* ctx, const SimpleStatus& s) { return !s.caps || Ca
 
 // Preview printing is kept in the per-printer settings INI at once, and read from there.
 void StorePreview(SettingsContext* ctx) {
-    if (ItemDescriptor* item = StgFindItem(ctx, kPreviewPrint))
+    if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmPreviewPrint))
         PrsWriteItem(ctx->printer, ctx, item, CmnGetSettingsIniPath(ctx));
 }
 
 void RereadPreview(SettingsContext* ctx) {
-    if (ItemDescriptor* item = StgFindItem(ctx, kPreviewPrint))
+    if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmPreviewPrint))
         PrsReadIniItem(ctx, item, CmnGetSettingsIniPath(ctx), nullptr, nullptr);
 }
 
@@ -87,7 +68,7 @@ LONG SetSimple(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     const DWORD value = Value(record);
     if (!Allowed(ctx, s->item, value)) return -1;
     Put(ctx, s->item, value);
-    if (s->item == kPreviewPrint) StorePreview(ctx);
+    if (s->item == QDV_qdmPreviewPrint) StorePreview(ctx);
     return 1;
 }
 
@@ -100,7 +81,7 @@ LONG GetSimple(SettingsContext* ctx, DWORD id, void* record, DWORD) {
     const SimpleStatus* s = SimpleOf(id);
     if (!s || !Offered(ctx, *s)) return -1;
     if (!record) return kRecordSize;
-    if (s->item == kPreviewPrint) RereadPreview(ctx);
+    if (s->item == QDV_qdmPreviewPrint) RereadPreview(ctx);
     PutU32(record, 4, DWORD(Item(ctx, s->item)));
     return kRecordSize;
 }
@@ -109,8 +90,8 @@ LONG GetSimple(SettingsContext* ctx, DWORD id, void* record, DWORD) {
 
 // 0 none, 1 user authentication, 2 secure authentication with the network key.
 DWORD AuthenticationMode(SettingsContext* ctx) {
-    if (Item(ctx, kAuthMode) == 0) return 0;
-    return Item(ctx, kAuthSecureMode) == 0 ? 1 : 2;
+    if (Item(ctx, QDV_qdmPrnFuncAuthenticationMode) == 0) return 0;
+    return Item(ctx, QDV_qdmPrnFuncAuthenticationSecureMode) == 0 ? 1 : 2;
 }
 
 LONG GetAuthenticationMode(SettingsContext* ctx, DWORD, void* record, DWORD) {
@@ -153,14 +134,14 @@ LONG SetUserAuthentication(SettingsContext* ctx, DWORD, void* record, BYTE*, DWO
         if (answer == 0 || answer == -1) return -1;
     }
     const AnsiText name = RecordText(record, kUserNameOff, kUserNameSize);
-    if (CheckCredential(ctx, name, nameLimit, kAuthUserName, 1) != 1) return -1;
+    if (CheckCredential(ctx, name, nameLimit, QDV_wdmAuthenticationUserName, 1) != 1) return -1;
     if (name.empty()) return -1;
     const AnsiText password = RecordText(record, kPasswordOff, kPasswordSize);
     // At level 12 secure authentication takes no job without a password.
     if (ApiGetActiveLevel() == 12 && AuthenticationMode(ctx) == 2 && password.empty()) return -1;
-    if (CheckCredential(ctx, password, passwordLimit, kAuthPassword, 2) != 1) return -1;
-    PutText(ctx, kAuthUserName, name.get());
-    PutText(ctx, kAuthPassword, password.get());
+    if (CheckCredential(ctx, password, passwordLimit, QDV_wdmAuthenticationPassword, 2) != 1) return -1;
+    PutText(ctx, QDV_wdmAuthenticationUserName, name.get());
+    PutText(ctx, QDV_wdmAuthenticationPassword, password.get());
     ApiWriteJobControlValue(ctx, kJcUserName);
     ApiWriteJobControlValue(ctx, kJcPassword);
     return 1;
@@ -209,26 +190,26 @@ LONG SetAuthenticationSetup(SettingsContext* ctx, DWORD, void* record, BYTE*, DW
     if (mode > 2 || (mode == 2 && modes < 2)) return -1;
     const AnsiText key = RecordText(record, kKeyOff, kKeySize);
     if (mode == 2 && CheckNetworkKey(ctx, key) != 1) return -1;
-    const uint64_t oldMode = Item(ctx, kAuthMode), oldSecure = Item(ctx, kAuthSecureMode);
-    Put(ctx, kAuthMode, mode >= 1 ? 1 : 0);
-    Put(ctx, kAuthSecureMode, mode == 2 ? 1 : 0);
-    const bool first = WritePrinterDataItem(ctx, kAuthMode);
-    const bool second = first && WritePrinterDataItem(ctx, kAuthSecureMode);
+    const uint64_t oldMode = Item(ctx, QDV_qdmPrnFuncAuthenticationMode), oldSecure = Item(ctx, QDV_qdmPrnFuncAuthenticationSecureMode);
+    Put(ctx, QDV_qdmPrnFuncAuthenticationMode, mode >= 1 ? 1 : 0);
+    Put(ctx, QDV_qdmPrnFuncAuthenticationSecureMode, mode == 2 ? 1 : 0);
+    const bool first = WritePrinterDataItem(ctx, QDV_qdmPrnFuncAuthenticationMode);
+    const bool second = first && WritePrinterDataItem(ctx, QDV_qdmPrnFuncAuthenticationSecureMode);
     if (!second) {
-        Put(ctx, kAuthMode, oldMode);
-        Put(ctx, kAuthSecureMode, oldSecure);
-        if (first) WritePrinterDataItem(ctx, kAuthMode);
+        Put(ctx, QDV_qdmPrnFuncAuthenticationMode, oldMode);
+        Put(ctx, QDV_qdmPrnFuncAuthenticationSecureMode, oldSecure);
+        if (first) WritePrinterDataItem(ctx, QDV_qdmPrnFuncAuthenticationMode);
         return -1;
     }
     if (mode == 2) {
-        PutText(ctx, kAuthNetworkKey, key.get());
+        PutText(ctx, QDV_wdmAuthenticationNetworkKey, key.get());
         ApiWriteJobControlValue(ctx, kJcNetworkKey);
     }
     return 1;
 }
 
 LONG VerifyAuthenticationSetup(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    const bool on = Item(ctx, kAuthMode) != 0, secure = Item(ctx, kAuthSecureMode) != 0;
+    const bool on = Item(ctx, QDV_qdmPrnFuncAuthenticationMode) != 0, secure = Item(ctx, QDV_qdmPrnFuncAuthenticationSecureMode) != 0;
     switch (Value(record)) {
     case 0: return !on && !secure ? 1 : -1;
     case 1: return on && !secure ? 1 : -1;
@@ -250,7 +231,7 @@ LONG SetLoadShare(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const int n = ApiGetLoadShareTable(ctx, rows);
     for (int i = 0; i < n; ++i) {
         if (!rows[i].usable || rows[i].code != Value(record)) continue;
-        Put(ctx, kLoadShare, rows[i].kind);
+        Put(ctx, QDV_qdmLoadShare, rows[i].kind);
         ApiRereadPaperItems(ctx);
         return 1;
     }
@@ -262,7 +243,7 @@ LONG VerifyLoadShare(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     LoadShareRow rows[API_LOAD_SHARE_ROWS];
     const int n = ApiGetLoadShareTable(ctx, rows);
     for (int i = 0; i < n; ++i) {
-        if (rows[i].usable && rows[i].code == Value(record) && rows[i].kind == Item(ctx, kLoadShare)) return 1;
+        if (rows[i].usable && rows[i].code == Value(record) && rows[i].kind == Item(ctx, QDV_qdmLoadShare)) return 1;
     }
     return -1;
 }
@@ -272,7 +253,7 @@ LONG GetLoadShare(SettingsContext* ctx, DWORD, void* record, DWORD) {
     LoadShareRow rows[API_LOAD_SHARE_ROWS];
     const int n = ApiGetLoadShareTable(ctx, rows);
     for (int i = 0; i < n; ++i) {
-        if (rows[i].usable && rows[i].kind == Item(ctx, kLoadShare)) PutU32(record, 4, rows[i].code);
+        if (rows[i].usable && rows[i].kind == Item(ctx, QDV_qdmLoadShare)) PutU32(record, 4, rows[i].code);
     }
     return kRecordSize;
 }

@@ -6,48 +6,14 @@
 #include "settingsapi/api_status_internal.h"
 
 #include "common/settings/dm_paper_items.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
 
-enum : WORD {
-    kSelectScale = 55,
-    kSelectNup = 56,
-    kSelectDuplex = 58,
-    kSelectSort = 61,
-    kSelectPunch = 62,
-    kSelectStaple = 63,
-    kSelectMark = 64,
-    kSelectCover = 65,
-    kSelectMargin = 67,
-    kScaleType = 87,
-    kScaleCentering = 88,
-    kScaleH = 89,
-    kScaleV = 90,
-    kNupKind = 91,
-    kNupType = 92,
-    kNupLine = 93,
-    kDuplexType = 94,
-    kShiftDir = 95,
-    kShiftX = 96,
-    kShiftY = 97,
-    kMarginOdd = 98,
-    kMarginEven = 99,
-    kSortType = 119,
-    kPunchType = 120,
-    kStapleType = 121,
-    kMarkPaperType = 122,
-    kMarkTray = 123,
-    kCoverType = 124,
-    kCoverTray = 125,
-    kSeparationSheet = 388,
-    kSeparationCycle = 411,
-};
-
 constexpr long kCapsSeparation = 76;
 constexpr long kCapsLockedDuplexTypes = 104;
-constexpr WORD kLockFeature = 2;
 constexpr int kValidityHidden = 5;
 constexpr DWORD kFirstPosterType = 32769;
 
@@ -86,21 +52,21 @@ bool TakesPercentages(DWORD type) { return type == 1 || type == 3; }
 LONG SetScale(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD version = RecordVersion(U32(record, 0), 2);
     if (!LevelOffers(kScaleLevels, version)) return -1;
-    if (SwitchedOff(ctx, record, kSelectScale)) return 1;
+    if (SwitchedOff(ctx, record, QDV_qdmFuncSelectScale)) return 1;
     const DWORD type = U32(record, 4), h = U32(record, 8), v = U32(record, 12), centering = U32(record, 16);
-    if (!Allowed(ctx, kScaleType, type)) return -1;
+    if (!Allowed(ctx, QDV_qdmScaleType, type)) return -1;
     if (TakesPercentages(type)) {
-        if (!Allowed(ctx, kScaleH, h)) return -1;
-        if (type == 3 && !Allowed(ctx, kScaleV, v)) return -1;
-        if (version == 2 && !Allowed(ctx, kScaleCentering, centering)) return -1;
+        if (!Allowed(ctx, QDV_qdmScaleH, h)) return -1;
+        if (type == 3 && !Allowed(ctx, QDV_qdmScaleV, v)) return -1;
+        if (version == 2 && !Allowed(ctx, QDV_qdmScaleCentering, centering)) return -1;
     }
-    Put(ctx, kScaleType, type);
+    Put(ctx, QDV_qdmScaleType, type);
     if (TakesPercentages(type)) {
-        Put(ctx, kScaleH, h);  // type 1 copies it into the vertical percentage
-        if (type == 3) Put(ctx, kScaleV, v);
-        if (version == 2) Put(ctx, kScaleCentering, centering);
+        Put(ctx, QDV_qdmScaleH, h);  // type 1 copies it into the vertical percentage
+        if (type == 3) Put(ctx, QDV_qdmScaleV, v);
+        if (version == 2) Put(ctx, QDV_qdmScaleCentering, centering);
     }
-    Put(ctx, kSelectScale, SwitchField(record));
+    Put(ctx, QDV_qdmFuncSelectScale, SwitchField(record));
     // Type 2 fits the page: the percentages follow from the paper sizes.
     if (type == 2) ApiRunPaperOrCommand(ctx, 1);
     return 1;
@@ -109,22 +75,22 @@ LONG SetScale(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
 LONG VerifyScale(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     if (LONG early = SwitchedVerify(ctx, id, record)) return early;
     const DWORD type = U32(record, 4);
-    if (type != Item(ctx, kScaleType)) return -1;
+    if (type != Item(ctx, QDV_qdmScaleType)) return -1;
     if (!TakesPercentages(type)) return 1;
-    if (U32(record, 8) != Item(ctx, kScaleH)) return -1;
-    if (type == 3 && U32(record, 12) != Item(ctx, kScaleV)) return -1;
+    if (U32(record, 8) != Item(ctx, QDV_qdmScaleH)) return -1;
+    if (type == 3 && U32(record, 12) != Item(ctx, QDV_qdmScaleV)) return -1;
     if (RecordVersion(U32(record, 0), 2) == 1) return 1;
-    return U32(record, 16) == Item(ctx, kScaleCentering) ? 1 : -1;
+    return U32(record, 16) == Item(ctx, QDV_qdmScaleCentering) ? 1 : -1;
 }
 
 LONG GetScale(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     if (!record) return kRecordSize;
-    if (Item(ctx, kScaleType) == 2) ApiRunPaperOrCommand(ctx, 1);
-    PutU32(record, 4, DWORD(Item(ctx, kScaleType)));
-    PutU32(record, 8, DWORD(Item(ctx, kScaleH)));
-    PutU32(record, 12, DWORD(Item(ctx, kScaleV)));
-    if (RecordVersion(version, 2) == 2) PutU32(record, 16, DWORD(Item(ctx, kScaleCentering)));
-    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectScale)));
+    if (Item(ctx, QDV_qdmScaleType) == 2) ApiRunPaperOrCommand(ctx, 1);
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmScaleType)));
+    PutU32(record, 8, DWORD(Item(ctx, QDV_qdmScaleH)));
+    PutU32(record, 12, DWORD(Item(ctx, QDV_qdmScaleV)));
+    if (RecordVersion(version, 2) == 2) PutU32(record, 16, DWORD(Item(ctx, QDV_qdmScaleCentering)));
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, QDV_qdmFuncSelectScale)));
     return kRecordSize;
 }
 
@@ -139,43 +105,43 @@ bool OptionUsable(SettingsContext* ctx, WORD item, DWORD value) {
 }
 
 LONG SetCover(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    if (SwitchedOff(ctx, record, kSelectCover)) return 1;
+    if (SwitchedOff(ctx, record, QDV_qdmFuncSelectCover)) return 1;
     const DWORD type = U32(record, 4), tray = U32(record, 8);
-    if (!Allowed(ctx, kCoverType, type) || !Allowed(ctx, kCoverTray, tray)) return -1;
+    if (!Allowed(ctx, QDV_qdmCoverType, type) || !Allowed(ctx, QDV_qdmCoverInputTray, tray)) return -1;
     // The tray stands for the questions about the type; the copy puts it back.
     void* copy = ApiSaveDevmodeCopy(ctx);
-    Put(ctx, kCoverTray, tray);
+    Put(ctx, QDV_qdmCoverInputTray, tray);
     bool usable = true;
-    if (type == 3 && DmGetValueValidityByNode(StgFindItem(ctx, kCoverType), kCoverType, LONG(type), ctx) ==
+    if (type == 3 && DmGetValueValidityByNode(StgFindItem(ctx, QDV_qdmCoverType), QDV_qdmCoverType, LONG(type), ctx) ==
                          kValidityHidden)
         usable = false;
-    if (usable && Item(ctx, kSelectDuplex) != 0 && IsBookletDuplex(Item(ctx, kDuplexType)))
-        usable = OptionUsable(ctx, kCoverType, type);
+    if (usable && Item(ctx, QDV_qdmFuncSelectDuplex) != 0 && IsBookletDuplex(Item(ctx, QDV_qdmDuplexType)))
+        usable = OptionUsable(ctx, QDV_qdmCoverType, type);
     ApiRestoreDevmodeCopy(ctx, copy, TRUE);
     if (!usable) return -1;
-    Put(ctx, kCoverType, type);
-    Put(ctx, kCoverTray, tray);
-    Put(ctx, kSelectCover, SwitchField(record));
+    Put(ctx, QDV_qdmCoverType, type);
+    Put(ctx, QDV_qdmCoverInputTray, tray);
+    Put(ctx, QDV_qdmFuncSelectCover, SwitchField(record));
     return 1;
 }
 
 LONG SetMarkSheet(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    if (SwitchedOff(ctx, record, kSelectMark)) return 1;
+    if (SwitchedOff(ctx, record, QDV_qdmFuncSelectMark)) return 1;
     const DWORD type = U32(record, 4), tray = U32(record, 8);
-    if (!Allowed(ctx, kMarkPaperType, type) || !Allowed(ctx, kMarkTray, tray)) return -1;
-    if (!OptionUsable(ctx, kMarkPaperType, type)) return -1;
-    Put(ctx, kMarkPaperType, type);
-    Put(ctx, kMarkTray, tray);
-    Put(ctx, kSelectMark, SwitchField(record));
+    if (!Allowed(ctx, QDV_qdmMarkPaperType, type) || !Allowed(ctx, QDV_qdmMPInputTray, tray)) return -1;
+    if (!OptionUsable(ctx, QDV_qdmMarkPaperType, type)) return -1;
+    Put(ctx, QDV_qdmMarkPaperType, type);
+    Put(ctx, QDV_qdmMPInputTray, tray);
+    Put(ctx, QDV_qdmFuncSelectMark, SwitchField(record));
     return 1;
 }
 
 // The type and tray items of statuses 12 and 13.
 void SheetItems(DWORD id, WORD* type, WORD* tray, WORD* on) {
     const bool cover = id == 12;
-    *type = cover ? kCoverType : kMarkPaperType;
-    *tray = cover ? kCoverTray : kMarkTray;
-    *on = cover ? kSelectCover : kSelectMark;
+    *type = cover ? QDV_qdmCoverType : QDV_qdmMarkPaperType;
+    *tray = cover ? QDV_qdmCoverInputTray : QDV_qdmMPInputTray;
+    *on = cover ? QDV_qdmFuncSelectCover : QDV_qdmFuncSelectMark;
 }
 
 LONG VerifySheet(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
@@ -222,29 +188,29 @@ LONG SetNup(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD type = U32(record, 4), line = U32(record, 8);
     // A locked N-up kind cannot be switched off by a type of 0, not even with the switch.
     if (StgIsFeatureOn(ctx, kLockFeature, 0) && CndIsNupKindLocked(ctx) && type == 0) return -1;
-    if (SwitchedOff(ctx, record, kSelectNup)) return 1;
-    if (!Allowed(ctx, kNupType, type)) return -1;
-    const uint64_t kindBefore = Item(ctx, kNupKind);
+    if (SwitchedOff(ctx, record, QDV_qdmFuncSelectNup)) return 1;
+    if (!Allowed(ctx, QDV_qdmNUPType, type)) return -1;
+    const uint64_t kindBefore = Item(ctx, QDV_qdmNUPPOSTKind);
     LONG minLevel = 1;
     if (const DWORD kind = NupKind(type, &minLevel)) {
-        if (ApiGetActiveLevel() < minLevel || !Allowed(ctx, kNupKind, kind)) return -1;
-        Put(ctx, kNupKind, kind);
+        if (ApiGetActiveLevel() < minLevel || !Allowed(ctx, QDV_qdmNUPPOSTKind, kind)) return -1;
+        Put(ctx, QDV_qdmNUPPOSTKind, kind);
     }
-    if (!ApiTryFunctionValue(ctx, 14, kSelectNup, kNupType, type) ||
-        (TakesLine(version, type) && !Allowed(ctx, kNupLine, line))) {
-        Put(ctx, kNupKind, kindBefore);
+    if (!ApiTryFunctionValue(ctx, 14, QDV_qdmFuncSelectNup, QDV_qdmNUPType, type) ||
+        (TakesLine(version, type) && !Allowed(ctx, QDV_qdmNUPLine, line))) {
+        Put(ctx, QDV_qdmNUPPOSTKind, kindBefore);
         return -1;
     }
-    Put(ctx, kNupType, type);
-    if (TakesLine(version, type)) Put(ctx, kNupLine, line);
-    Put(ctx, kSelectNup, SwitchField(record));
+    Put(ctx, QDV_qdmNUPType, type);
+    if (TakesLine(version, type)) Put(ctx, QDV_qdmNUPLine, line);
+    Put(ctx, QDV_qdmFuncSelectNup, SwitchField(record));
     return 1;
 }
 
 LONG VerifyNup(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     if (LONG early = SwitchedVerify(ctx, id, record)) return early;
     if (!TakesLine(RecordVersion(U32(record, 0), 2), U32(record, 4))) return 1;
-    return U32(record, 8) == Item(ctx, kNupLine) ? 1 : -1;
+    return U32(record, 8) == Item(ctx, QDV_qdmNUPLine) ? 1 : -1;
 }
 
 LONG GetVersioned(SettingsContext* ctx, const LONG (&levels)[2], DWORD version) {
@@ -258,9 +224,9 @@ LONG GetVersioned(SettingsContext* ctx, const LONG (&levels)[2], DWORD version) 
 LONG GetNup(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     const LONG size = GetVersioned(ctx, kNupLevels, version);
     if (size == -1 || !record) return size;
-    PutU32(record, 4, DWORD(Item(ctx, kNupType)));
-    if (RecordVersion(version, 2) == 2) PutU32(record, 8, DWORD(Item(ctx, kNupLine)));
-    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectNup)));
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmNUPType)));
+    if (RecordVersion(version, 2) == 2) PutU32(record, 8, DWORD(Item(ctx, QDV_qdmNUPLine)));
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, QDV_qdmFuncSelectNup)));
     return size;
 }
 
@@ -280,38 +246,38 @@ LONG LockedDuplexRefuses(SettingsContext* ctx, DWORD type) {
 LONG SetDuplex(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD type = U32(record, 4);
     if (LockedDuplexRefuses(ctx, type)) return -1;
-    if (SwitchedOff(ctx, record, kSelectDuplex)) {
+    if (SwitchedOff(ctx, record, QDV_qdmFuncSelectDuplex)) {
         SyncDuplex(ctx);
         return 1;
     }
-    if (!Allowed(ctx, kDuplexType, type) || !ApiTryFunctionValue(ctx, 15, kSelectDuplex, kDuplexType, type))
+    if (!Allowed(ctx, QDV_qdmDuplexType, type) || !ApiTryFunctionValue(ctx, 15, QDV_qdmFuncSelectDuplex, QDV_qdmDuplexType, type))
         return -1;
     const bool margins = ApiIsMarginDuplexType(type);
     const DWORD odd = TenthMmToDots(U32(record, 8)), even = TenthMmToDots(U32(record, 12));
-    if (margins && (!Allowed(ctx, kMarginOdd, odd) || !Allowed(ctx, kMarginEven, even))) return -1;
-    Put(ctx, kDuplexType, type);
-    Put(ctx, kSelectDuplex, SwitchField(record));
+    if (margins && (!Allowed(ctx, QDV_qdmMarginOdd, odd) || !Allowed(ctx, QDV_qdmMarginEven, even))) return -1;
+    Put(ctx, QDV_qdmDuplexType, type);
+    Put(ctx, QDV_qdmFuncSelectDuplex, SwitchField(record));
     SyncDuplex(ctx);
     if (margins) {
-        Put(ctx, kSelectMargin, 1);
-        Put(ctx, kMarginOdd, odd);
-        Put(ctx, kMarginEven, even);
+        Put(ctx, QDV_qdmFuncSelectMargin, 1);
+        Put(ctx, QDV_qdmMarginOdd, odd);
+        Put(ctx, QDV_qdmMarginEven, even);
     }
     return 1;
 }
 
 // Two lengths of the margin function in tenths of a millimetre, 0 and 0 while it is off.
 void PutMarginPair(SettingsContext* ctx, void* record, WORD first, WORD second) {
-    const bool on = Item(ctx, kSelectMargin) != 0;
+    const bool on = Item(ctx, QDV_qdmFuncSelectMargin) != 0;
     PutU32(record, 8, on ? DotsToTenthMm(Item(ctx, first)) : 0);
     PutU32(record, 12, on ? DotsToTenthMm(Item(ctx, second)) : 0);
 }
 
 LONG GetDuplex(SettingsContext* ctx, DWORD, void* record, DWORD) {
     if (!record) return kRecordSize;
-    PutU32(record, 4, DWORD(Item(ctx, kDuplexType)));
-    PutMarginPair(ctx, record, kMarginOdd, kMarginEven);
-    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectDuplex)));
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmDuplexType)));
+    PutMarginPair(ctx, record, QDV_qdmMarginOdd, QDV_qdmMarginEven);
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, QDV_qdmFuncSelectDuplex)));
     return kRecordSize;
 }
 
@@ -319,18 +285,18 @@ LONG GetDuplex(SettingsContext* ctx, DWORD, void* record, DWORD) {
 LONG SetMargin(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD direction = U32(record, 4);
     const DWORD x = TenthMmToDots(U32(record, 8)), y = TenthMmToDots(U32(record, 12));
-    if (!Allowed(ctx, kShiftDir, direction) || !Allowed(ctx, kShiftX, x) || !Allowed(ctx, kShiftY, y)) return -1;
-    Put(ctx, kShiftDir, direction);
-    Put(ctx, kShiftX, x);
-    Put(ctx, kShiftY, y);
-    Put(ctx, kSelectMargin, 1);
+    if (!Allowed(ctx, QDV_qdmShiftDir, direction) || !Allowed(ctx, QDV_qdmShiftMarginX, x) || !Allowed(ctx, QDV_qdmShiftMarginY, y)) return -1;
+    Put(ctx, QDV_qdmShiftDir, direction);
+    Put(ctx, QDV_qdmShiftMarginX, x);
+    Put(ctx, QDV_qdmShiftMarginY, y);
+    Put(ctx, QDV_qdmFuncSelectMargin, 1);
     return 1;
 }
 
 LONG GetMargin(SettingsContext* ctx, DWORD, void* record, DWORD) {
     if (!record) return kRecordSize;
-    PutU32(record, 4, DWORD(Item(ctx, kShiftDir)));
-    PutMarginPair(ctx, record, kShiftX, kShiftY);
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmShiftDir)));
+    PutMarginPair(ctx, record, QDV_qdmShiftMarginX, QDV_qdmShiftMarginY);
     return kRecordSize;
 }
 
@@ -339,20 +305,20 @@ LONG GetMargin(SettingsContext* ctx, DWORD, void* record, DWORD) {
 LONG SetSort(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD version = RecordVersion(U32(record, 0), 2);
     if (!LevelOffers(kSortLevels, version)) return -1;
-    if (SwitchedOff(ctx, record, kSelectSort)) return 1;
+    if (SwitchedOff(ctx, record, QDV_qdmFuncSelectSort)) return 1;
     const DWORD type = U32(record, 4), sheet = U32(record, 8), cycle = U32(record, 12);
-    if (!Allowed(ctx, kSortType, type)) return -1;
+    if (!Allowed(ctx, QDV_qdmSortType, type)) return -1;
     const bool separation = version == 2 && SeparationSupported(ctx);
     if (separation) {
-        if (!Allowed(ctx, kSeparationSheet, sheet)) return -1;
-        if (sheet == 1 && !Allowed(ctx, kSeparationCycle, cycle)) return -1;
+        if (!Allowed(ctx, QDV_qdmExtOutput2SeparationSheet, sheet)) return -1;
+        if (sheet == 1 && !Allowed(ctx, QDV_qdmSeparationSheetCycle, cycle)) return -1;
     }
-    Put(ctx, kSortType, type);
+    Put(ctx, QDV_qdmSortType, type);
     if (separation) {
-        Put(ctx, kSeparationSheet, sheet);
-        if (sheet == 1) Put(ctx, kSeparationCycle, cycle);
+        Put(ctx, QDV_qdmExtOutput2SeparationSheet, sheet);
+        if (sheet == 1) Put(ctx, QDV_qdmSeparationSheetCycle, cycle);
     }
-    Put(ctx, kSelectSort, SwitchField(record));
+    Put(ctx, QDV_qdmFuncSelectSort, SwitchField(record));
     return 1;
 }
 
@@ -360,27 +326,27 @@ LONG SetSort(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
 LONG VerifySort(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     if (LONG early = SwitchedVerify(ctx, id, record)) return early;
     if (RecordVersion(U32(record, 0), 2) == 1 || !SeparationSupported(ctx)) return 1;
-    return U32(record, 8) == Item(ctx, kSeparationSheet) ? 1 : -1;
+    return U32(record, 8) == Item(ctx, QDV_qdmExtOutput2SeparationSheet) ? 1 : -1;
 }
 
 LONG GetSort(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     const LONG size = GetVersioned(ctx, kSortLevels, version);
     if (size == -1 || !record) return size;
-    PutU32(record, 4, DWORD(Item(ctx, kSortType)));
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmSortType)));
     if (RecordVersion(version, 2) == 2) {
         const bool separation = SeparationSupported(ctx);
-        PutU32(record, 8, separation ? DWORD(Item(ctx, kSeparationSheet)) : 0);
-        PutU32(record, 12, separation ? DWORD(Item(ctx, kSeparationCycle)) : 0);
+        PutU32(record, 8, separation ? DWORD(Item(ctx, QDV_qdmExtOutput2SeparationSheet)) : 0);
+        PutU32(record, 12, separation ? DWORD(Item(ctx, QDV_qdmSeparationSheetCycle)) : 0);
     }
-    PutU32(record, kSwitchOffset, DWORD(Item(ctx, kSelectSort)));
+    PutU32(record, kSwitchOffset, DWORD(Item(ctx, QDV_qdmFuncSelectSort)));
     return size;
 }
 
 // ---- Staple (20) and punch (21) ----
 
 void FinisherItems(DWORD id, WORD* type, WORD* on) {
-    *type = id == 20 ? kStapleType : kPunchType;
-    *on = id == 20 ? kSelectStaple : kSelectPunch;
+    *type = id == 20 ? QDV_qdmStapleType : QDV_qdmPunchType;
+    *on = id == 20 ? QDV_qdmFuncSelectStaple : QDV_qdmFuncSelectPunch;
 }
 
 LONG SetFinisher(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {

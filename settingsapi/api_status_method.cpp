@@ -5,23 +5,11 @@
 // user's job identity across jobs: values are read from it before a record that
 // leaves them out is checked, and every value stored is handed to it.
 #include "settingsapi/api_status_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kSelectWatermark = 60,
-    kUserId = 202,
-    kOwnerName = 204,
-    kMergeFileName = 205,
-    kDocumentName = 206,
-    kJobPassword = 207,
-    kStoredPassword = 208,
-    kPrnMethod = 209,
-    kSharedPrnData = 607,
-    kOverlayPath = 953,
-};
 
 // Job-control value bits of the items.
 enum : DWORD {
@@ -79,11 +67,6 @@ AnsiText Text(const void* record, Field f) { return RecordText(record, f.offset,
 bool Digits(const AnsiText& t) { return MdlIsDigitString(t.get()) != 0; }
 bool Alphanumeric(const AnsiText& t) { return ApiIsAlphanumeric(t.get()) != 0; }
 
-LONG Refuse(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
-
 // The job password's length of the model: 4 or 8.
 LONG PasswordLength(SettingsContext* ctx) {
     const LONG length = ApiQueryCapability(ctx, kCapsPasswordLength, nullptr);
@@ -93,7 +76,7 @@ LONG PasswordLength(SettingsContext* ctx) {
 // The user ID that job control holds, read into item 202.
 bool JobControlUserId(SettingsContext* ctx) {
     ApiReadJobControlValues(ctx, kJcUserId);
-    return !ItemText(ctx, kUserId).empty();
+    return !ItemText(ctx, QDV_qdmUserID).empty();
 }
 
 // Rule A: a supplied user ID must be non-empty and alphanumeric; without one job
@@ -126,7 +109,7 @@ bool JobPasswordFits(SettingsContext* ctx, const void* record, DWORD flags, LONG
     }
     if (flags & kHasJobPassword8) return LongPasswordFits(Text(record, kJobPassword8), 4, length);
     ApiReadJobControlValues(ctx, kJcJobPassword);
-    return ItemText(ctx, kJobPassword).length() >= 4;
+    return ItemText(ctx, QDV_qdmJOBPassword).length() >= 4;
 }
 
 // Method 3: an empty stored password is taken, else 4 digits (or up to 8).
@@ -146,7 +129,7 @@ bool StoredPasswordFits(const void* record, DWORD flags, LONG length) {
 DWORD DocumentFlag(DWORD method) { return method == 8 ? 0x200 : method == 9 ? 0x400 : 0x1000; }
 DWORD StoredPasswordFlag(DWORD method) { return method == 9 ? 0x800 : method == 10 ? 0x2000 : 0; }
 
-bool SharedDataUsable(SettingsContext* ctx) { return ApiIsOptionUsable(ctx, kSharedPrnData, 0, 3) != 0; }
+bool SharedDataUsable(SettingsContext* ctx) { return ApiIsOptionUsable(ctx, QDV_qdmSharedPrnData, 0, 3) != 0; }
 
 // Checks of methods 8, 9 and 10.
 LONG CheckJobIdentity(SettingsContext* ctx, DWORD method, const void* record, DWORD flags) {
@@ -159,7 +142,7 @@ LONG CheckJobIdentity(SettingsContext* ctx, DWORD method, const void* record, DW
         if (!pw.empty() && (pw.length() < 4 || pw.length() > 8)) return -1;
         if (!Digits(pw)) return Refuse(ctx, API_ERROR_CHARACTERS);
     }
-    if ((flags & kHasSharedData) && SharedDataUsable(ctx) && !Allowed(ctx, kSharedPrnData, U32(record, kSharedDataOffset)))
+    if ((flags & kHasSharedData) && SharedDataUsable(ctx) && !Allowed(ctx, QDV_qdmSharedPrnData, U32(record, kSharedDataOffset)))
         return -1;
     return 1;
 }
@@ -182,8 +165,8 @@ LONG CheckRecord(SettingsContext* ctx, DWORD method, const void* record, DWORD f
     case 5:
         return !(flags & kHasMergeFile) || ApiIsPlainFileName(Text(record, kMergeField).get()) ? 1 : -1;
     case 7: {
-        if (Item(ctx, kSelectWatermark) != 0) return -1;
-        if (!(flags & kHasOverlay)) return ItemText(ctx, kOverlayPath).empty() ? -1 : 1;
+        if (Item(ctx, QDV_qdmFuncSelectWaterMark) != 0) return -1;
+        if (!(flags & kHasOverlay)) return ItemText(ctx, QDV_wdmOvlPath).empty() ? -1 : 1;
         const AnsiText path = Text(record, kOverlayField);
         return !path.empty() && ApiIsPresetFilePath(path.get()) ? 1 : -1;
     }
@@ -203,40 +186,40 @@ void Store(SettingsContext* ctx, WORD item, const void* record, Field f, DWORD j
 }
 
 void StoreFields(SettingsContext* ctx, DWORD method, const void* record, DWORD flags, const char* overlay) {
-    if (flags & kHasUserId && method != 5 && method != 7) Store(ctx, kUserId, record, kUserIdField, kJcUserId);
+    if (flags & kHasUserId && method != 5 && method != 7) Store(ctx, QDV_qdmUserID, record, kUserIdField, kJcUserId);
     switch (method) {
     case 1:
         // The password that was checked: the 4-character field before the 8-character one.
         if (flags & kHasJobPassword4)
-            Store(ctx, kJobPassword, record, kJobPassword4, kJcJobPassword);
+            Store(ctx, QDV_qdmJOBPassword, record, kJobPassword4, kJcJobPassword);
         else if (flags & kHasJobPassword8)
-            Store(ctx, kJobPassword, record, kJobPassword8, kJcJobPassword);
+            Store(ctx, QDV_qdmJOBPassword, record, kJobPassword8, kJcJobPassword);
         break;
     case 3:
         if (flags & kHasStoredPassword4)
-            Store(ctx, kStoredPassword, record, kStoredPassword4, kJcStoredPassword);
+            Store(ctx, QDV_qdmStoredPassword, record, kStoredPassword4, kJcStoredPassword);
         else if (flags & kHasStoredPassword8)
-            Store(ctx, kStoredPassword, record, kStoredPassword8, kJcStoredPassword);
-        if (flags & kHasOwner) Store(ctx, kOwnerName, record, kOwnerField, kJcOwner);
-        if (flags & kHasDocument) Store(ctx, kDocumentName, record, kDocumentField, kJcDocument);
+            Store(ctx, QDV_qdmStoredPassword, record, kStoredPassword8, kJcStoredPassword);
+        if (flags & kHasOwner) Store(ctx, QDV_qdmOwnerName, record, kOwnerField, kJcOwner);
+        if (flags & kHasDocument) Store(ctx, QDV_qdmDocumentName, record, kDocumentField, kJcDocument);
         break;
     case 5:
-        if (flags & kHasMergeFile) Store(ctx, kMergeFileName, record, kMergeField, 0);
+        if (flags & kHasMergeFile) Store(ctx, QDV_qdmMergeFileName, record, kMergeField, 0);
         break;
     case 7:
         if (flags & kHasOverlay) {
-            PutText(ctx, kOverlayPath, overlay);
-            if (ItemDescriptor* item = StgFindItem(ctx, kOverlayPath))
+            PutText(ctx, QDV_wdmOvlPath, overlay);
+            if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmOvlPath))
                 PrsWriteItem(ctx->printer, ctx, item, CmnGetSettingsIniPath(ctx));
         }
         break;
     case 8:
     case 9:
     case 10:
-        if (flags & DocumentFlag(method)) Store(ctx, kDocumentName, record, kDocumentField, 0);
-        if (flags & StoredPasswordFlag(method)) Store(ctx, kStoredPassword, record, kStoredPassword8, 0);
+        if (flags & DocumentFlag(method)) Store(ctx, QDV_qdmDocumentName, record, kDocumentField, 0);
+        if (flags & StoredPasswordFlag(method)) Store(ctx, QDV_qdmStoredPassword, record, kStoredPassword8, 0);
         if (method != 8 && (flags & kHasSharedData) && SharedDataUsable(ctx))
-            Put(ctx, kSharedPrnData, U32(record, kSharedDataOffset));
+            Put(ctx, QDV_qdmSharedPrnData, U32(record, kSharedDataOffset));
         break;
     default:
         break;
@@ -253,22 +236,22 @@ LONG SetPrintMethod(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     // A version-1 record has no room for passwords of 8 characters.
     if (length == 8 && version == 1) return -1;
     const DWORD method = U32(record, 4);
-    if (!Allowed(ctx, kPrnMethod, method)) return -1;
+    if (!Allowed(ctx, QDV_qdmPrnMethod, method)) return -1;
     if (CheckRecord(ctx, method, record, flags, length) != 1) return -1;
     // The overlay file must be one that can be made.
     char overlay[CMN_PATH_CCH] = {};
     if (method == 7 && (flags & kHasOverlay) && !ApiGetFullPath(Text(record, kOverlayField).get(), overlay))
         return -1;
     // The method is kept in the settings INI, from which the propagation reads it again.
-    Put(ctx, kPrnMethod, method);
-    if (ItemDescriptor* item = StgFindItem(ctx, kPrnMethod))
+    Put(ctx, QDV_qdmPrnMethod, method);
+    if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmPrnMethod))
         PrsWriteItem(ctx->printer, ctx, item, CmnGetSettingsIniPath(ctx));
     StoreFields(ctx, method, record, flags, overlay);
     return 1;
 }
 
 LONG VerifyPrintMethod(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    return U32(record, 4) == Item(ctx, kPrnMethod) ? 1 : -1;
+    return U32(record, 4) == Item(ctx, QDV_qdmPrnMethod) ? 1 : -1;
 }
 
 // The item's text into a field when it is not empty and has at most max characters.
@@ -289,32 +272,32 @@ LONG GetPrintMethod(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     const LONG size = kMethodSizes[version - 1];
     if (!record) return size;
     if (PasswordLength(ctx) == 8 && version == 1) return Refuse(ctx, API_ERROR_VERSION);
-    RereadFromSettingsIni(ctx, kPrnMethod);
-    RereadFromSettingsIni(ctx, kSharedPrnData);
-    PutU32(record, 4, DWORD(Item(ctx, kPrnMethod)));
+    RereadFromSettingsIni(ctx, QDV_qdmPrnMethod);
+    RereadFromSettingsIni(ctx, QDV_qdmSharedPrnData);
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmPrnMethod)));
     const DWORD flags = kReportedFlags[version - 1];
     PutU32(record, 8, flags);
     memset(static_cast<BYTE*>(record) + kUserIdField.offset, 0, size_t(size) - kUserIdField.offset);
     ApiReadJobControlValues(ctx, kJcUserId);
-    PutIfFits(ctx, kUserId, record, kUserIdField.offset, 8);
+    PutIfFits(ctx, QDV_qdmUserID, record, kUserIdField.offset, 8);
     ApiReadJobControlValues(ctx, kJcJobPassword);
-    if (!((flags & kHasJobPassword4) && PutIfFits(ctx, kJobPassword, record, kJobPassword4.offset, 4)) &&
+    if (!((flags & kHasJobPassword4) && PutIfFits(ctx, QDV_qdmJOBPassword, record, kJobPassword4.offset, 4)) &&
         (flags & kHasJobPassword8))
-        PutIfFits(ctx, kJobPassword, record, kJobPassword8.offset, 8);
+        PutIfFits(ctx, QDV_qdmJOBPassword, record, kJobPassword8.offset, 8);
     ApiReadJobControlValues(ctx, kJcStoredPassword);
-    if (!((flags & kHasStoredPassword4) && PutIfFits(ctx, kStoredPassword, record, kStoredPassword4.offset, 4)) &&
+    if (!((flags & kHasStoredPassword4) && PutIfFits(ctx, QDV_qdmStoredPassword, record, kStoredPassword4.offset, 4)) &&
         (flags & kHasStoredPassword8))
-        PutIfFits(ctx, kStoredPassword, record, kStoredPassword8.offset, 8);
+        PutIfFits(ctx, QDV_qdmStoredPassword, record, kStoredPassword8.offset, 8);
     ApiReadJobControlValues(ctx, kJcOwner);
-    PutIfFits(ctx, kOwnerName, record, kOwnerField.offset, 16);
+    PutIfFits(ctx, QDV_qdmOwnerName, record, kOwnerField.offset, 16);
     ApiReadJobControlValues(ctx, kJcDocument);
-    PutIfFits(ctx, kDocumentName, record, kDocumentField.offset, 16);
-    PutIfFits(ctx, kMergeFileName, record, kMergeField.offset, 64);
-    PutIfFits(ctx, kOverlayPath, record, kOverlayField.offset, 259);
+    PutIfFits(ctx, QDV_qdmDocumentName, record, kDocumentField.offset, 16);
+    PutIfFits(ctx, QDV_qdmMergeFileName, record, kMergeField.offset, 64);
+    PutIfFits(ctx, QDV_wdmOvlPath, record, kOverlayField.offset, 259);
     if (version == 3) {
-        for (DWORD offset : kDocumentCopies) PutIfFits(ctx, kDocumentName, record, offset, 16);
-        for (DWORD offset : kStoredPasswordCopies) PutIfFits(ctx, kStoredPassword, record, offset, 8);
-        PutU32(record, kSharedDataOffset, DWORD(Item(ctx, kSharedPrnData)));
+        for (DWORD offset : kDocumentCopies) PutIfFits(ctx, QDV_qdmDocumentName, record, offset, 16);
+        for (DWORD offset : kStoredPasswordCopies) PutIfFits(ctx, QDV_qdmStoredPassword, record, offset, 8);
+        PutU32(record, kSharedDataOffset, DWORD(Item(ctx, QDV_qdmSharedPrnData)));
     }
     return size;
 }
@@ -325,9 +308,9 @@ LONG SetUserId(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const AnsiText user = Text(record, kUserIdField);
     if (!user.empty() && !Alphanumeric(user)) return -1;
     // Methods 1 and 2 print under a user ID: it cannot be taken away.
-    const uint64_t method = Item(ctx, kPrnMethod);
+    const uint64_t method = Item(ctx, QDV_qdmPrnMethod);
     if (user.empty() && (method == 1 || method == 2)) return -1;
-    PutText(ctx, kUserId, user.get());
+    PutText(ctx, QDV_qdmUserID, user.get());
     ApiWriteJobControlValue(ctx, kJcUserId);
     return 1;
 }
@@ -337,7 +320,7 @@ LONG GetUserId(SettingsContext* ctx, DWORD, void* record, DWORD) {
     PutU32(record, 8, 0);
     memset(static_cast<BYTE*>(record) + kUserIdField.offset, 0, kUserIdField.size);
     ApiReadJobControlValues(ctx, kJcUserId);
-    if (PutIfFits(ctx, kUserId, record, kUserIdField.offset, 8)) PutU32(record, 8, kHasUserId);
+    if (PutIfFits(ctx, QDV_qdmUserID, record, kUserIdField.offset, 8)) PutU32(record, 8, kHasUserId);
     return kUserIdSize;
 }
 

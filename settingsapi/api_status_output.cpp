@@ -6,43 +6,17 @@
 #include "settingsapi/api_status_internal.h"
 
 #include "settingsapi/api_caps_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kDefaultSource = 13,
-    kMediaType = 54,
-    kSelectMargin = 67,
-    kSelectFold = 78,
-    kMarginOverlap = 80,
-    kCrops = 81,
-    kCropsFirst = 82,
-    kShiftPrint = 195,
-    kPrinterSide = 196,
-    kIndexRotation = 197,
-    kManualTrayOrientation = 386,
-    kOrientationManualTray = 403,
-    kFoldType = 511,
-    kEdgeCorner = 537,
-    kPageSeparation = 539,
-    kSelectFolding = 543,
-    kFoldingPunch = 544,
-    kFoldingCorner = 545,
-    kCornerPosition = 690,
-    kCreepInside = 691,
-    kCreepOutside = 692,
-    kFoldingType = 693,
-    kFoldingLongFan = 694,
-};
 
 constexpr DWORD kIndexMedia = 272;
 constexpr DWORD kFoldingOff = 255;
 constexpr long kCapsPrinterSide = 280;
 constexpr DWORD kPageSeparationFlag = 0x200;
 
-DWORD Value(const void* record) { return U32(record, 4); }
 DWORD Second(const void* record) { return U32(record, 8); }
 
 // ---- On/off outputs whose record is one value of their item ----
@@ -51,8 +25,8 @@ struct SimpleStatus {
     DWORD id;
     WORD item;
 };
-constexpr SimpleStatus kSimple[] = {{45, 383}, {48, 193}, {49, 174}, {72, 393}, {74, 394}, {268, kPrinterSide},
-                                    {73, kPageSeparation}, {69, kMarginOverlap}};
+constexpr SimpleStatus kSimple[] = {{45, 383}, {48, 193}, {49, 174}, {72, 393}, {74, 394}, {268, QDV_qdmExtOutputprinterSide},
+                                    {73, QDV_qdmFunc2SelectPageSeparation}, {69, QDV_qdmFuncSelectMarginOverlap}};
 
 WORD SimpleItem(DWORD id) {
     for (const SimpleStatus& s : kSimple) {
@@ -81,7 +55,7 @@ LONG SetSimple(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     } else if (!Allowed(ctx, item, value)) {
         return -1;
     }
-    if (id == 69) Put(ctx, kSelectMargin, 1);
+    if (id == 69) Put(ctx, QDV_qdmFuncSelectMargin, 1);
     Put(ctx, item, value);
     return 1;
 }
@@ -105,15 +79,15 @@ LONG GetSimple(SettingsContext* ctx, DWORD id, void* record, DWORD) {
 LONG SetFold(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD on = U32(record, kSwitchOffset), type = Value(record);
     if (on != 0) {
-        if (!Allowed(ctx, kFoldType, type) || !ApiTryFunctionValue(ctx, 51, kSelectFold, kFoldType, type)) return -1;
-        Put(ctx, kFoldType, type);
+        if (!Allowed(ctx, QDV_qdmFoldType, type) || !ApiTryFunctionValue(ctx, 51, QDV_qdmFuncSelectFold, QDV_qdmFoldType, type)) return -1;
+        Put(ctx, QDV_qdmFoldType, type);
     }
-    Put(ctx, kSelectFold, on);
+    Put(ctx, QDV_qdmFuncSelectFold, on);
     return 1;
 }
 
 LONG GetFold(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    return PutSwitched(record, Item(ctx, kFoldType), Item(ctx, kSelectFold));
+    return PutSwitched(record, Item(ctx, QDV_qdmFoldType), Item(ctx, QDV_qdmFuncSelectFold));
 }
 
 // ---- Orientation of the manual tray (58) ----
@@ -121,22 +95,22 @@ LONG GetFold(SettingsContext* ctx, DWORD, void* record, DWORD) {
 LONG SetManualTray(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD on = Value(record), orientation = Second(record);
     if (on != 0) {
-        if (!Allowed(ctx, kManualTrayOrientation, on) || !Allowed(ctx, kOrientationManualTray, orientation))
+        if (!Allowed(ctx, QDV_qdmExtOutput2OrientationManualTray, on) || !Allowed(ctx, QDV_qdmOrientationManualTray, orientation))
             return -1;
-        Put(ctx, kOrientationManualTray, orientation);
+        Put(ctx, QDV_qdmOrientationManualTray, orientation);
     }
-    Put(ctx, kManualTrayOrientation, on);
+    Put(ctx, QDV_qdmExtOutput2OrientationManualTray, on);
     return 1;
 }
 
 LONG VerifyManualTray(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD on = Value(record);
-    if (on != Item(ctx, kManualTrayOrientation)) return -1;
-    return on == 0 || Second(record) == Item(ctx, kOrientationManualTray) ? 1 : -1;
+    if (on != Item(ctx, QDV_qdmExtOutput2OrientationManualTray)) return -1;
+    return on == 0 || Second(record) == Item(ctx, QDV_qdmOrientationManualTray) ? 1 : -1;
 }
 
 LONG GetManualTray(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    return PutPair(record, Item(ctx, kManualTrayOrientation), Item(ctx, kOrientationManualTray));
+    return PutPair(record, Item(ctx, QDV_qdmExtOutput2OrientationManualTray), Item(ctx, QDV_qdmOrientationManualTray));
 }
 
 // ---- Index rotation (62) ----
@@ -144,24 +118,24 @@ LONG GetManualTray(SettingsContext* ctx, DWORD, void* record, DWORD) {
 LONG SetIndexRotation(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD value = Value(record);
     if (value > 2) return -1;
-    if (Item(ctx, kMediaType) != kIndexMedia) {
+    if (Item(ctx, QDV_qdmMediaType) != kIndexMedia) {
         ApiSetLastError(ctx, API_ERROR_MEDIA_TYPE);
         return -1;
     }
-    Put(ctx, kIndexRotation, value >= 1 ? 1 : 0);
-    Put(ctx, kShiftPrint, value == 2 ? 1 : 0);
+    Put(ctx, QDV_qdmExtOutputIndexRotation, value >= 1 ? 1 : 0);
+    Put(ctx, QDV_qdmExtOutputShiftPrint, value == 2 ? 1 : 0);
     return 1;
 }
 
 DWORD IndexRotation(SettingsContext* ctx) {
-    if (Item(ctx, kIndexRotation) == 0) return 0;
-    return Item(ctx, kShiftPrint) == 0 ? 1 : 2;
+    if (Item(ctx, QDV_qdmExtOutputIndexRotation) == 0) return 0;
+    return Item(ctx, QDV_qdmExtOutputShiftPrint) == 0 ? 1 : 2;
 }
 
 LONG VerifyIndexRotation(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD value = Value(record);
     if (value > 2) return 1;
-    const bool rotation = Item(ctx, kIndexRotation) != 0, shift = Item(ctx, kShiftPrint) != 0;
+    const bool rotation = Item(ctx, QDV_qdmExtOutputIndexRotation) != 0, shift = Item(ctx, QDV_qdmExtOutputShiftPrint) != 0;
     const bool matches = value == 0 ? !rotation && !shift : value == 1 ? rotation && !shift : rotation && shift;
     return matches ? 1 : -1;
 }
@@ -177,105 +151,105 @@ LONG SetEdgeCorner(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (!MarginShown(ctx)) return -1;
     const DWORD on = U32(record, kSwitchOffset), position = Value(record);
     if (on != 0) {
-        if (!Allowed(ctx, kCornerPosition, position)) return -1;
-        Put(ctx, kSelectMargin, 1);
-        Put(ctx, kCornerPosition, position);
+        if (!Allowed(ctx, QDV_qdmCornerPosi, position)) return -1;
+        Put(ctx, QDV_qdmFuncSelectMargin, 1);
+        Put(ctx, QDV_qdmCornerPosi, position);
     }
-    Put(ctx, kEdgeCorner, on);
+    Put(ctx, QDV_qdmFunc2SelectEdgeCorner, on);
     return 1;
 }
 
 LONG VerifyEdgeCorner(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (U32(record, kSwitchOffset) == 0) return 1;
-    return Item(ctx, kEdgeCorner) != 0 && Value(record) == Item(ctx, kCornerPosition) ? 1 : -1;
+    return Item(ctx, QDV_qdmFunc2SelectEdgeCorner) != 0 && Value(record) == Item(ctx, QDV_qdmCornerPosi) ? 1 : -1;
 }
 
 LONG GetEdgeCorner(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    return PutSwitched(record, Item(ctx, kCornerPosition), Item(ctx, kEdgeCorner));
+    return PutSwitched(record, Item(ctx, QDV_qdmCornerPosi), Item(ctx, QDV_qdmFunc2SelectEdgeCorner));
 }
 
 LONG SetCrops(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (!MarginShown(ctx)) return -1;
     const DWORD crops = Value(record), first = Second(record);
-    if (!Allowed(ctx, kCrops, crops)) return -1;
-    if (crops == 1 && !Allowed(ctx, kCropsFirst, first)) return -1;
-    Put(ctx, kCrops, crops);
-    if (crops == 1) Put(ctx, kCropsFirst, first);
-    Put(ctx, kSelectMargin, 1);
+    if (!Allowed(ctx, QDV_qdmFuncSelectCrops, crops)) return -1;
+    if (crops == 1 && !Allowed(ctx, QDV_qdmFuncSelectCropsFirst, first)) return -1;
+    Put(ctx, QDV_qdmFuncSelectCrops, crops);
+    if (crops == 1) Put(ctx, QDV_qdmFuncSelectCropsFirst, first);
+    Put(ctx, QDV_qdmFuncSelectMargin, 1);
     return 1;
 }
 
 LONG VerifyCrops(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD crops = Value(record);
-    if (crops != Item(ctx, kCrops)) return -1;
-    return crops != 1 || Second(record) == Item(ctx, kCropsFirst) ? 1 : -1;
+    if (crops != Item(ctx, QDV_qdmFuncSelectCrops)) return -1;
+    return crops != 1 || Second(record) == Item(ctx, QDV_qdmFuncSelectCropsFirst) ? 1 : -1;
 }
 
 LONG GetCrops(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    return PutPair(record, Item(ctx, kCrops), Item(ctx, kCropsFirst));
+    return PutPair(record, Item(ctx, QDV_qdmFuncSelectCrops), Item(ctx, QDV_qdmFuncSelectCropsFirst));
 }
 
 LONG SetCreepMargin(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (!MarginShown(ctx)) return -1;
     const DWORD inside = TenthMmToDots(Value(record)), outside = TenthMmToDots(Second(record));
-    if (!Allowed(ctx, kCreepInside, inside) || !Allowed(ctx, kCreepOutside, outside)) return -1;
-    Put(ctx, kCreepInside, inside);
-    Put(ctx, kCreepOutside, outside);
-    Put(ctx, kSelectMargin, 1);
+    if (!Allowed(ctx, QDV_qdmCreepMarginInside, inside) || !Allowed(ctx, QDV_qdmCreepMarginOutside, outside)) return -1;
+    Put(ctx, QDV_qdmCreepMarginInside, inside);
+    Put(ctx, QDV_qdmCreepMarginOutside, outside);
+    Put(ctx, QDV_qdmFuncSelectMargin, 1);
     return 1;
 }
 
 // A length that does not come back from 1200-dpi units as it was given is refused here.
 LONG VerifyCreepMargin(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    return DotsToTenthMm(Item(ctx, kCreepInside)) == Value(record) &&
-                   DotsToTenthMm(Item(ctx, kCreepOutside)) == Second(record)
+    return DotsToTenthMm(Item(ctx, QDV_qdmCreepMarginInside)) == Value(record) &&
+                   DotsToTenthMm(Item(ctx, QDV_qdmCreepMarginOutside)) == Second(record)
                ? 1
                : -1;
 }
 
 LONG GetCreepMargin(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    const bool on = Item(ctx, kSelectMargin) != 0;
-    return PutPair(record, on ? DotsToTenthMm(Item(ctx, kCreepInside)) : 0,
-                   on ? DotsToTenthMm(Item(ctx, kCreepOutside)) : 0);
+    const bool on = Item(ctx, QDV_qdmFuncSelectMargin) != 0;
+    return PutPair(record, on ? DotsToTenthMm(Item(ctx, QDV_qdmCreepMarginInside)) : 0,
+                   on ? DotsToTenthMm(Item(ctx, QDV_qdmCreepMarginOutside)) : 0);
 }
 
 // ---- Folding unit (79) ----
 
 // The sub-type item of folding types 5, 6 and 7, else 0.
-WORD FoldingSubItem(DWORD type) { return type >= 5 && type <= 7 ? WORD(kFoldingLongFan + (type - 5)) : 0; }
+WORD FoldingSubItem(DWORD type) { return type >= 5 && type <= 7 ? WORD(QDV_qdmFoldingLongFanType + (type - 5)) : 0; }
 
 LONG SetFolding(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD type = Value(record), sub = Second(record), flags = U32(record, 12);
     if (type == kFoldingOff) {
-        Put(ctx, kSelectFolding, 0);
+        Put(ctx, QDV_qdmFunc2SelectFolding, 0);
         return 1;
     }
     const DWORD punch = flags & 1, corner = (flags >> 1) & 1;
     const WORD subItem = FoldingSubItem(type);
-    if (!Allowed(ctx, kSelectFolding, 1) || !Allowed(ctx, kFoldingPunch, punch) ||
-        !Allowed(ctx, kFoldingCorner, corner) || !Allowed(ctx, kFoldingType, type) ||
+    if (!Allowed(ctx, QDV_qdmFunc2SelectFolding, 1) || !Allowed(ctx, QDV_qdmFunc2SelectFoldingPunch, punch) ||
+        !Allowed(ctx, QDV_qdmFunc2SelectFoldingCorner, corner) || !Allowed(ctx, QDV_qdmFoldingType, type) ||
         (subItem && !Allowed(ctx, subItem, sub)))
         return -1;
-    Put(ctx, kSelectFolding, 1);
-    Put(ctx, kFoldingPunch, punch);
-    Put(ctx, kFoldingCorner, corner);
-    Put(ctx, kFoldingType, type);
+    Put(ctx, QDV_qdmFunc2SelectFolding, 1);
+    Put(ctx, QDV_qdmFunc2SelectFoldingPunch, punch);
+    Put(ctx, QDV_qdmFunc2SelectFoldingCorner, corner);
+    Put(ctx, QDV_qdmFoldingType, type);
     if (subItem) Put(ctx, subItem, sub);
     return 1;
 }
 
 LONG VerifyFolding(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     if (!ApiFindSwitchItem(long(id), nullptr)) return -1;
-    return Value(record) == kFoldingOff || Item(ctx, kSelectFolding) != 0 ? 1 : -1;
+    return Value(record) == kFoldingOff || Item(ctx, QDV_qdmFunc2SelectFolding) != 0 ? 1 : -1;
 }
 
 LONG GetFolding(SettingsContext* ctx, DWORD, void* record, DWORD) {
     if (!record) return kRecordSize;
-    const DWORD type = DWORD(Item(ctx, kFoldingType));
+    const DWORD type = DWORD(Item(ctx, QDV_qdmFoldingType));
     const WORD subItem = FoldingSubItem(type);
-    PutU32(record, 4, Item(ctx, kSelectFolding) != 0 ? type : kFoldingOff);
+    PutU32(record, 4, Item(ctx, QDV_qdmFunc2SelectFolding) != 0 ? type : kFoldingOff);
     PutU32(record, 8, subItem ? DWORD(Item(ctx, subItem)) : 0);
-    PutU32(record, 12, (Item(ctx, kFoldingPunch) == 1 ? 1u : 0u) | (Item(ctx, kFoldingCorner) == 1 ? 2u : 0u));
+    PutU32(record, 12, (Item(ctx, QDV_qdmFunc2SelectFoldingPunch) == 1 ? 1u : 0u) | (Item(ctx, QDV_qdmFunc2SelectFoldingCorner) == 1 ? 2u : 0u));
     return kRecordSize;
 }
 
@@ -332,7 +306,7 @@ LONG GetTrayInfo(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     const DWORD* trays = ApiGetStatus63Table(&count);
     // A later entry of the tray overwrites an earlier one: the multi-purpose tray's,
     // while its condition allows it, the manual tray's.
-    const bool multiPurposeOff = MdlEvalItemCondition(kDefaultSource, kMultiPurposeOption, ctx) != 0;
+    const bool multiPurposeOff = MdlEvalItemCondition(QDV_dmDefaultSource, kMultiPurposeOption, ctx) != 0;
     for (int i = 0; trays && i < count; ++i) {
         if (trays[i] != tray || (tray == kManualTray && i == kMultiPurposeEntry && multiPurposeOff)) continue;
         PutU32(record, 8, DWORD(Item(ctx, WORD(kFirstPaper + i))));

@@ -2,53 +2,15 @@
 // and a free text (status 47), and the copy-protection pattern that shows when a print
 // is copied (55). Both print in a TrueType face that must be installed.
 #include "settingsapi/api_status_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
 
-enum : WORD {
-    kSelectCopyProtect = 79,
-    kHfSelectDate = 100,
-    kHfSelectPage = 101,
-    kHfSelectString = 102,
-    kHfSelectOrder = 103,
-    kHfDatePosition = 108,
-    kHfDateForm = 109,
-    kHfPagePosition = 110,
-    kHfPageForm = 111,
-    kHfStringPosition = 112,
-    kHfStringForm = 113,
-    kHfString = 114,
-    kHfFontName = 115,
-    kHfFontPoint = 116,
-    kCpColor = 512,
-    kCpDensity = 513,
-    kCpSwitchPattern = 514,
-    kCpCopyGuard = 515,
-    kCpMaskPattern = 516,
-    kCpOutline = 517,
-    kCpWhiteBackground = 518,
-    kCpRepeat = 519,
-    kCpReverse = 520,
-    kCpTileMask = 522,
-    kCpPosition = 523,
-    kCpChar = 524,
-    kCpFontName = 525,
-    kCpFontStyle = 526,
-    kCpFontPoint = 527,
-    kCpAngle = 528,
-    kCpLinePitch = 529,
-};
-
 constexpr long kMarginStatus = 18;
 constexpr long kCapsHeaderFooterOrder = 79;
 constexpr long kCapsCopyProtect = 84;
-
-LONG Refuse(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
 
 bool On(SettingsContext* ctx, WORD item) { return Item(ctx, item) != 0; }
 
@@ -87,9 +49,9 @@ struct Part {
     DWORD offset;
 };
 constexpr Part kParts[] = {
-    {kDateBit, kHfSelectDate, kHfDatePosition, kHfDateForm, 44},
-    {kPageBit, kHfSelectPage, kHfPagePosition, kHfPageForm, 52},
-    {kTextBit, kHfSelectString, kHfStringPosition, kHfStringForm, 60},
+    {kDateBit, QDV_qdmHFFuncSelectDate, QDV_qdmHFDatePosi, QDV_qdmHFDateForm, 44},
+    {kPageBit, QDV_qdmHFFuncSelectPage, QDV_qdmHFPagePosi, QDV_qdmHFPageForm, 52},
+    {kTextBit, QDV_qdmHFFuncSelectString, QDV_qdmHFStrPosi, QDV_qdmHFStrForm, 60},
 };
 
 // Whether the order of the parts is offered: a record of version 2 and capability 79.
@@ -119,8 +81,8 @@ LONG SetHeaderFooter(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const bool order = OrderOffered(ctx, version);
     if (flags) {
         if (CheckFont(ctx, RecordText(record, kFontOff, kFontSize)) != 1) return -1;
-        if (!Allowed(ctx, kHfFontPoint, U32(record, kPointOff))) return -1;
-        if (order && !Allowed(ctx, kHfSelectOrder, U32(record, kOrderOff))) return -1;
+        if (!Allowed(ctx, QDV_qdmHFFontPoint, U32(record, kPointOff))) return -1;
+        if (order && !Allowed(ctx, QDV_qdmHFFuncSelectOrder, U32(record, kOrderOff))) return -1;
     }
     for (const Part& p : kParts) {
         const bool on = (flags & p.bit) != 0;
@@ -129,12 +91,12 @@ LONG SetHeaderFooter(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
         Put(ctx, p.position, U32(record, p.offset));
         Put(ctx, p.form, U32(record, p.offset + 4));
     }
-    if (PrintsText(record, flags)) PutText(ctx, kHfString, text.get());
+    if (PrintsText(record, flags)) PutText(ctx, QDV_qdmHFString, text.get());
     if (!flags) return 1;
     Put(ctx, ApiFindSwitchItem(kMarginStatus, nullptr), 1);
-    PutText(ctx, kHfFontName, RecordText(record, kFontOff, kFontSize).get());
-    Put(ctx, kHfFontPoint, U32(record, kPointOff));
-    if (order) Put(ctx, kHfSelectOrder, U32(record, kOrderOff));
+    PutText(ctx, QDV_qdmHFFontName, RecordText(record, kFontOff, kFontSize).get());
+    Put(ctx, QDV_qdmHFFontPoint, U32(record, kPointOff));
+    if (order) Put(ctx, QDV_qdmHFFuncSelectOrder, U32(record, kOrderOff));
     return 1;
 }
 
@@ -147,13 +109,13 @@ LONG VerifyHeaderFooter(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD)
         if (on && (U32(record, p.offset) != Item(ctx, p.position) || U32(record, p.offset + 4) != Item(ctx, p.form)))
             return -1;
     }
-    if (PrintsText(record, flags) && strcmp(RecordText(record, kTextOff, kTextSize).get(), ItemText(ctx, kHfString).get()))
+    if (PrintsText(record, flags) && strcmp(RecordText(record, kTextOff, kTextSize).get(), ItemText(ctx, QDV_qdmHFString).get()))
         return -1;
     if (!(flags & kKnownBits)) return 1;
-    if (strcmp(RecordText(record, kFontOff, kFontSize).get(), ItemText(ctx, kHfFontName).get()) != 0 ||
-        U32(record, kPointOff) != Item(ctx, kHfFontPoint))
+    if (strcmp(RecordText(record, kFontOff, kFontSize).get(), ItemText(ctx, QDV_qdmHFFontName).get()) != 0 ||
+        U32(record, kPointOff) != Item(ctx, QDV_qdmHFFontPoint))
         return -1;
-    return !OrderOffered(ctx, version) || U32(record, kOrderOff) == Item(ctx, kHfSelectOrder) ? 1 : -1;
+    return !OrderOffered(ctx, version) || U32(record, kOrderOff) == Item(ctx, QDV_qdmHFFuncSelectOrder) ? 1 : -1;
 }
 
 LONG GetHeaderFooter(SettingsContext* ctx, DWORD, void* record, DWORD version) {
@@ -168,10 +130,10 @@ LONG GetHeaderFooter(SettingsContext* ctx, DWORD, void* record, DWORD version) {
         PutU32(record, p.offset + 4, DWORD(Item(ctx, p.form)));
     }
     PutU32(record, kFlagsOff, flags);
-    PutRecordText(record, kTextOff, kTextSize, ItemText(ctx, kHfString).get());
-    PutRecordText(record, kFontOff, kFontSize, ItemText(ctx, kHfFontName).get());
-    PutU32(record, kPointOff, DWORD(Item(ctx, kHfFontPoint)));
-    if (version == 2) PutU32(record, kOrderOff, OrderOffered(ctx, version) ? DWORD(Item(ctx, kHfSelectOrder)) : 0);
+    PutRecordText(record, kTextOff, kTextSize, ItemText(ctx, QDV_qdmHFString).get());
+    PutRecordText(record, kFontOff, kFontSize, ItemText(ctx, QDV_qdmHFFontName).get());
+    PutU32(record, kPointOff, DWORD(Item(ctx, QDV_qdmHFFontPoint)));
+    if (version == 2) PutU32(record, kOrderOff, OrderOffered(ctx, version) ? DWORD(Item(ctx, QDV_qdmHFFuncSelectOrder)) : 0);
     return size;
 }
 
@@ -211,26 +173,24 @@ bool InRange(SettingsContext* ctx, WORD item, DWORD value) {
     return data && LONG(value) >= MdlNumericMinimum(data) && LONG(value) <= MdlNumericMaximum(data);
 }
 
-bool ZeroOrOne(DWORD value) { return value <= 1; }
-
 LONG CheckCopyProtect(SettingsContext* ctx, const void* record, DWORD mode) {
     if (mode == kPattern) {
         const DWORD mask = U32(record, kMaskOff);
-        if (!Allowed(ctx, kCpColor, U32(record, kColorOff)) || !Allowed(ctx, kCpDensity, U32(record, kDensityOff)) ||
-            (mask != 0 && !Allowed(ctx, kCpTileMask, mask)) || !ZeroOrOne(U32(record, kSwitchPatternOff)))
+        if (!Allowed(ctx, QDV_qdmCopyProtectColor, U32(record, kColorOff)) || !Allowed(ctx, QDV_qdmCopyProtectDensity, U32(record, kDensityOff)) ||
+            (mask != 0 && !Allowed(ctx, QDV_qdmCopyProtectTileMask, mask)) || !ZeroOrOne(U32(record, kSwitchPatternOff)))
             return -1;
     }
     // A text of 64 characters fills its field; one without a terminator there is longer.
     if (strnlen(static_cast<const char*>(record) + kCharOff, kCharSize) > kCharMax) return -1;
     if (CheckFont(ctx, RecordText(record, kCpFontOff, kCpFontSize)) != 1) return -1;
-    if (!InRange(ctx, kCpFontPoint, U32(record, kCpPointOff)) || !Allowed(ctx, kCpFontStyle, U32(record, kStyleOff)))
+    if (!InRange(ctx, QDV_qdmCopyProtectFontPoint, U32(record, kCpPointOff)) || !Allowed(ctx, QDV_qdmCopyProtectFontStyle, U32(record, kStyleOff)))
         return -1;
     const DWORD position = U32(record, kPositionOff);
-    const bool repeated = !Allowed(ctx, kCpPosition, position);
+    const bool repeated = !Allowed(ctx, QDV_qdmCopyProtectPosi, position);
     if (repeated && position != kRepeated) return -1;
-    if (repeated && (!InRange(ctx, kCpLinePitch, U32(record, kPitchOff)) || !ZeroOrOne(U32(record, kReverseOff))))
+    if (repeated && (!InRange(ctx, QDV_qdmCopyProtectLinePitch, U32(record, kPitchOff)) || !ZeroOrOne(U32(record, kReverseOff))))
         return -1;
-    if ((repeated || position == 0) && !InRange(ctx, kCpAngle, U32(record, kAngleOff))) return -1;
+    if ((repeated || position == 0) && !InRange(ctx, QDV_qdmCopyProtectAngle, U32(record, kAngleOff))) return -1;
     const DWORD frame = U32(record, kFrameOff);
     return frame == kFrameNone || frame == kFrameOutline || frame == kFrameWhite ? 1 : -1;
 }
@@ -244,45 +204,45 @@ LONG SetCopyProtect(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) 
     }
     Put(ctx, switchItem, 1);
     if (mode == kGuardOnly) {
-        Put(ctx, kCpCopyGuard, 1);
-        PutText(ctx, kCpChar, "");
+        Put(ctx, QDV_qdmCopyProtectFuncSelectCopyGuard, 1);
+        PutText(ctx, QDV_qdmCopyProtectChar, "");
         return 1;
     }
     if (mode != kPattern && mode != kPatternGuard) return -1;
     if (CheckCopyProtect(ctx, record, mode) != 1) return -1;
     const AnsiText text = RecordText(record, kCharOff, kCharSize);
     const DWORD position = U32(record, kPositionOff), frame = U32(record, kFrameOff);
-    const bool repeated = !Allowed(ctx, kCpPosition, position);
-    Put(ctx, kCpCopyGuard, mode == kPatternGuard ? 1 : 0);
+    const bool repeated = !Allowed(ctx, QDV_qdmCopyProtectPosi, position);
+    Put(ctx, QDV_qdmCopyProtectFuncSelectCopyGuard, mode == kPatternGuard ? 1 : 0);
     if (mode == kPattern) {
         const DWORD mask = U32(record, kMaskOff);
-        Put(ctx, kCpColor, U32(record, kColorOff));
-        Put(ctx, kCpDensity, U32(record, kDensityOff));
-        Put(ctx, kCpMaskPattern, mask != 0 ? 1 : 0);
-        if (mask != 0) Put(ctx, kCpTileMask, mask);
-        Put(ctx, kCpSwitchPattern, U32(record, kSwitchPatternOff));
+        Put(ctx, QDV_qdmCopyProtectColor, U32(record, kColorOff));
+        Put(ctx, QDV_qdmCopyProtectDensity, U32(record, kDensityOff));
+        Put(ctx, QDV_qdmCopyProtectFuncSelectMaskPattern, mask != 0 ? 1 : 0);
+        if (mask != 0) Put(ctx, QDV_qdmCopyProtectTileMask, mask);
+        Put(ctx, QDV_qdmCopyProtectFuncSelectSwitchPattern, U32(record, kSwitchPatternOff));
         if (frame == kFrameWhite) {
-            Put(ctx, kCpWhiteBackground, 1);
-            Put(ctx, kCpOutline, 0);
+            Put(ctx, QDV_qdmCopyProtectFuncSelectWhiteBackground, 1);
+            Put(ctx, QDV_qdmCopyProtectFuncSelectOutline, 0);
         }
     }
     if (repeated) {
-        Put(ctx, kCpRepeat, 1);
-        Put(ctx, kCpReverse, U32(record, kReverseOff));
-        Put(ctx, kCpLinePitch, U32(record, kPitchOff));
+        Put(ctx, QDV_qdmCopyProtectFuncSelectRepeat, 1);
+        Put(ctx, QDV_qdmCopyProtectFuncSelectReverse, U32(record, kReverseOff));
+        Put(ctx, QDV_qdmCopyProtectLinePitch, U32(record, kPitchOff));
     } else {
-        Put(ctx, kCpPosition, position);
-        Put(ctx, kCpRepeat, 0);
+        Put(ctx, QDV_qdmCopyProtectPosi, position);
+        Put(ctx, QDV_qdmCopyProtectFuncSelectRepeat, 0);
     }
-    Put(ctx, kCpAngle, repeated || position == 0 ? U32(record, kAngleOff) : 0);
+    Put(ctx, QDV_qdmCopyProtectAngle, repeated || position == 0 ? U32(record, kAngleOff) : 0);
     if (frame == kFrameOutline || frame == kFrameNone) {
-        Put(ctx, kCpOutline, frame == kFrameOutline ? 1 : 0);
-        Put(ctx, kCpWhiteBackground, 0);
+        Put(ctx, QDV_qdmCopyProtectFuncSelectOutline, frame == kFrameOutline ? 1 : 0);
+        Put(ctx, QDV_qdmCopyProtectFuncSelectWhiteBackground, 0);
     }
-    PutText(ctx, kCpChar, text.get());
-    PutText(ctx, kCpFontName, RecordText(record, kCpFontOff, kCpFontSize).get());
-    Put(ctx, kCpFontPoint, U32(record, kCpPointOff));
-    Put(ctx, kCpFontStyle, U32(record, kStyleOff));
+    PutText(ctx, QDV_qdmCopyProtectChar, text.get());
+    PutText(ctx, QDV_qdmCopyProtectFontName, RecordText(record, kCpFontOff, kCpFontSize).get());
+    Put(ctx, QDV_qdmCopyProtectFontPoint, U32(record, kCpPointOff));
+    Put(ctx, QDV_qdmCopyProtectFontStyle, U32(record, kStyleOff));
     return 1;
 }
 
@@ -293,34 +253,34 @@ LONG VerifyCopyProtect(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWOR
     const DWORD mode = U32(record, kModeOff);
     if (mode == kModeOff0) return 1;
     if (!On(ctx, switchItem)) return -1;
-    const AnsiText stored = ItemText(ctx, kCpChar);
-    if (mode == kGuardOnly) return On(ctx, kCpCopyGuard) && stored.empty() ? 1 : -1;
-    if (mode == kPatternGuard && !On(ctx, kCpCopyGuard)) return -1;
+    const AnsiText stored = ItemText(ctx, QDV_qdmCopyProtectChar);
+    if (mode == kGuardOnly) return On(ctx, QDV_qdmCopyProtectFuncSelectCopyGuard) && stored.empty() ? 1 : -1;
+    if (mode == kPatternGuard && !On(ctx, QDV_qdmCopyProtectFuncSelectCopyGuard)) return -1;
     if (stored.empty()) return -1;
     const DWORD frame = U32(record, kFrameOff);
     if (mode == kPattern) {
         const DWORD mask = U32(record, kMaskOff);
-        if (U32(record, kColorOff) != Item(ctx, kCpColor) || U32(record, kDensityOff) != Item(ctx, kCpDensity))
+        if (U32(record, kColorOff) != Item(ctx, QDV_qdmCopyProtectColor) || U32(record, kDensityOff) != Item(ctx, QDV_qdmCopyProtectDensity))
             return -1;
-        if (mask != 0 ? mask != Item(ctx, kCpTileMask) : On(ctx, kCpMaskPattern)) return -1;
-        if (U32(record, kSwitchPatternOff) != Item(ctx, kCpSwitchPattern)) return -1;
-        if (frame == kFrameWhite && !On(ctx, kCpWhiteBackground)) return -1;
+        if (mask != 0 ? mask != Item(ctx, QDV_qdmCopyProtectTileMask) : On(ctx, QDV_qdmCopyProtectFuncSelectMaskPattern)) return -1;
+        if (U32(record, kSwitchPatternOff) != Item(ctx, QDV_qdmCopyProtectFuncSelectSwitchPattern)) return -1;
+        if (frame == kFrameWhite && !On(ctx, QDV_qdmCopyProtectFuncSelectWhiteBackground)) return -1;
     }
     const DWORD position = U32(record, kPositionOff);
     if (position == kRepeated) {
-        if (!On(ctx, kCpRepeat) || On(ctx, kCpReverse) != (U32(record, kReverseOff) != 0) ||
-            U32(record, kPitchOff) != Item(ctx, kCpLinePitch))
+        if (!On(ctx, QDV_qdmCopyProtectFuncSelectRepeat) || On(ctx, QDV_qdmCopyProtectFuncSelectReverse) != (U32(record, kReverseOff) != 0) ||
+            U32(record, kPitchOff) != Item(ctx, QDV_qdmCopyProtectLinePitch))
             return -1;
-    } else if (position != Item(ctx, kCpPosition)) {
+    } else if (position != Item(ctx, QDV_qdmCopyProtectPosi)) {
         return -1;
     }
-    if ((position == kRepeated || position == 0) && U32(record, kAngleOff) != Item(ctx, kCpAngle)) return -1;
-    if (frame == kFrameOutline && (On(ctx, kCpWhiteBackground) || !On(ctx, kCpOutline))) return -1;
-    if (frame == kFrameNone && (On(ctx, kCpWhiteBackground) || On(ctx, kCpOutline))) return -1;
+    if ((position == kRepeated || position == 0) && U32(record, kAngleOff) != Item(ctx, QDV_qdmCopyProtectAngle)) return -1;
+    if (frame == kFrameOutline && (On(ctx, QDV_qdmCopyProtectFuncSelectWhiteBackground) || !On(ctx, QDV_qdmCopyProtectFuncSelectOutline))) return -1;
+    if (frame == kFrameNone && (On(ctx, QDV_qdmCopyProtectFuncSelectWhiteBackground) || On(ctx, QDV_qdmCopyProtectFuncSelectOutline))) return -1;
     if (strcmp(RecordText(record, kCharOff, kCharSize).get(), stored.get()) != 0 ||
-        strcmp(RecordText(record, kCpFontOff, kCpFontSize).get(), ItemText(ctx, kCpFontName).get()) != 0)
+        strcmp(RecordText(record, kCpFontOff, kCpFontSize).get(), ItemText(ctx, QDV_qdmCopyProtectFontName).get()) != 0)
         return -1;
-    return U32(record, kCpPointOff) == Item(ctx, kCpFontPoint) && U32(record, kStyleOff) == Item(ctx, kCpFontStyle)
+    return U32(record, kCpPointOff) == Item(ctx, QDV_qdmCopyProtectFontPoint) && U32(record, kStyleOff) == Item(ctx, QDV_qdmCopyProtectFontStyle)
                ? 1
                : -1;
 }
@@ -328,30 +288,30 @@ LONG VerifyCopyProtect(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWOR
 LONG GetCopyProtect(SettingsContext* ctx, DWORD, void* record, DWORD) {
     if (!CapsAnswers(ctx, kCapsCopyProtect)) return -1;
     if (!record) return kCopyProtectSize;
-    const AnsiText text = ItemText(ctx, kCpChar);
-    const bool guard = On(ctx, kCpCopyGuard);
+    const AnsiText text = ItemText(ctx, QDV_qdmCopyProtectChar);
+    const bool guard = On(ctx, QDV_qdmCopyProtectFuncSelectCopyGuard);
     DWORD mode = kModeOff0;
-    if (On(ctx, kSelectCopyProtect)) {
+    if (On(ctx, QDV_qdmFuncSelectCopyProtect)) {
         if (!text.empty())
             mode = guard ? kPatternGuard : kPattern;
         else if (guard)
             mode = kGuardOnly;
     }
     PutU32(record, kModeOff, mode);
-    PutU32(record, kColorOff, DWORD(Item(ctx, kCpColor)));
-    PutU32(record, kDensityOff, DWORD(Item(ctx, kCpDensity)));
-    PutU32(record, kSwitchPatternOff, DWORD(Item(ctx, kCpSwitchPattern)));
-    PutU32(record, kMaskOff, On(ctx, kCpMaskPattern) ? DWORD(Item(ctx, kCpTileMask)) : 0);
-    PutU32(record, kPositionOff, On(ctx, kCpRepeat) ? kRepeated : DWORD(Item(ctx, kCpPosition)));
-    PutU32(record, kReverseOff, DWORD(Item(ctx, kCpReverse)));
-    PutU32(record, kPitchOff, DWORD(Item(ctx, kCpLinePitch)));
+    PutU32(record, kColorOff, DWORD(Item(ctx, QDV_qdmCopyProtectColor)));
+    PutU32(record, kDensityOff, DWORD(Item(ctx, QDV_qdmCopyProtectDensity)));
+    PutU32(record, kSwitchPatternOff, DWORD(Item(ctx, QDV_qdmCopyProtectFuncSelectSwitchPattern)));
+    PutU32(record, kMaskOff, On(ctx, QDV_qdmCopyProtectFuncSelectMaskPattern) ? DWORD(Item(ctx, QDV_qdmCopyProtectTileMask)) : 0);
+    PutU32(record, kPositionOff, On(ctx, QDV_qdmCopyProtectFuncSelectRepeat) ? kRepeated : DWORD(Item(ctx, QDV_qdmCopyProtectPosi)));
+    PutU32(record, kReverseOff, DWORD(Item(ctx, QDV_qdmCopyProtectFuncSelectReverse)));
+    PutU32(record, kPitchOff, DWORD(Item(ctx, QDV_qdmCopyProtectLinePitch)));
     PutU32(record, kFrameOff,
-           On(ctx, kCpOutline) ? kFrameOutline : On(ctx, kCpWhiteBackground) ? kFrameWhite : kFrameNone);
+           On(ctx, QDV_qdmCopyProtectFuncSelectOutline) ? kFrameOutline : On(ctx, QDV_qdmCopyProtectFuncSelectWhiteBackground) ? kFrameWhite : kFrameNone);
     PutRecordText(record, kCharOff, kCharSize, text.get());
-    PutRecordText(record, kCpFontOff, kCpFontSize, ItemText(ctx, kCpFontName).get());
-    PutU32(record, kCpPointOff, DWORD(Item(ctx, kCpFontPoint)));
-    PutU32(record, kStyleOff, DWORD(Item(ctx, kCpFontStyle)));
-    PutU32(record, kAngleOff, DWORD(Item(ctx, kCpAngle)));
+    PutRecordText(record, kCpFontOff, kCpFontSize, ItemText(ctx, QDV_qdmCopyProtectFontName).get());
+    PutU32(record, kCpPointOff, DWORD(Item(ctx, QDV_qdmCopyProtectFontPoint)));
+    PutU32(record, kStyleOff, DWORD(Item(ctx, QDV_qdmCopyProtectFontStyle)));
+    PutU32(record, kAngleOff, DWORD(Item(ctx, QDV_qdmCopyProtectAngle)));
     return kCopyProtectSize;
 }
 

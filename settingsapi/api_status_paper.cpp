@@ -5,34 +5,22 @@
 #include <cstring>
 
 #include "settingsapi/api.h"
+#include "settingsapi/api_status_internal.h"
 #include "common/settings/dm_paper_items.h"
 #include "common/settings/dm_validate.h"
 #include "common/settings/stg_defaults.h"
 #include "common/settings/stg_rules.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperSize = 8;
-constexpr WORD kPaperLength = 9;
-constexpr WORD kPaperWidth = 10;
-constexpr WORD kOutPaperSize = 46;
-constexpr WORD kFreeShortOver = 85;
-constexpr WORD kPaperFreeWidth = 340;
-constexpr WORD kPaperFreeLength = 341;
-constexpr WORD kPaperFreeOrient = 343;
-constexpr WORD kPrintFreeWidth = 344;
-constexpr WORD kPrintFreeLength = 345;
-constexpr WORD kPrintFreeOrient = 347;
-constexpr WORD kUserSizeWidth = 916;
-constexpr WORD kUserSizeLength = 917;
-constexpr WORD kUserSizeOutOrient = 919;
-constexpr WORD kUserSizeSrcOrient = 924;
+using namespace apistatus;
+
 constexpr DWORD kCustomPaper = 256;
 constexpr DWORD kCustomOutPaper = 448;
 constexpr DWORD kSameAsPaper = 1024;
 constexpr DWORD kFirstUserSize = 384;
 constexpr DWORD kLastUserSize = 393;
-constexpr LONG kRecordSize = 32;
 // The largest paper side the DEVMODE's 16-bit fields take, in tenths of a millimetre.
 constexpr DWORD kDevmodeSideMax = 32760;
 constexpr int kMaxExtent = 0;
@@ -56,8 +44,6 @@ const SimpleStatus* SimpleOf(DWORD id) {
     return nullptr;
 }
 
-uint64_t Get(SettingsContext* ctx, WORD item) { return StgGetItemValue(ctx, item, nullptr); }
-bool Allowed(SettingsContext* ctx, WORD item, DWORD value) { return DmIsItemValueAllowed(item, LONG(value), ctx) == 1; }
 bool Valid(SettingsContext* ctx, WORD item, DWORD value) {
     return DmGetValueValidityByNode(StgFindItem(ctx, item), item, LONG(value), ctx) == 1;
 }
@@ -73,18 +59,6 @@ DWORD ItemInUserUnits(SettingsContext* ctx, WORD item) { return StgItemToUserUni
 // The lowest driver-API level of each record version of ids 7 and 8.
 constexpr LONG kPaperLevels[] = {1, 12};
 constexpr LONG kOutPaperLevels[] = {1, 10, 12};
-
-// The version a record is handled as: versions above the id's newest are read as the
-// newest, and a version 0 as the first.
-DWORD EffectiveVersion(DWORD version, DWORD newest) {
-    if (version == 0) return 1;
-    return version > newest ? newest : version;
-}
-
-template <size_t N>
-bool LevelOffers(const LONG (&levels)[N], DWORD version) {
-    return ApiGetActiveLevel() >= levels[EffectiveVersion(version, N) - 1];
-}
 
 // ---- Simple statuses ----
 
@@ -102,13 +76,13 @@ LONG SetSimple(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
 
 LONG VerifySimple(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     const SimpleStatus* s = SimpleOf(id);
-    return s && ApiRecordU32(record, 4) == DWORD(Get(ctx, s->item)) ? 1 : -1;
+    return s && ApiRecordU32(record, 4) == DWORD(Item(ctx, s->item)) ? 1 : -1;
 }
 
 LONG GetSimple(SettingsContext* ctx, DWORD id, void* record, DWORD) {
     const SimpleStatus* s = SimpleOf(id);
     if (!s) return -1;
-    if (record) ApiPutRecordU32(record, 4, DWORD(Get(ctx, s->item)));
+    if (record) ApiPutRecordU32(record, 4, DWORD(Item(ctx, s->item)));
     return kRecordSize;
 }
 
@@ -120,14 +94,14 @@ void PutCustomSizeInDevmode(SettingsContext* ctx, LONG width, LONG length) {
     const DWORD w = DWORD(ApiUserUnitsToTenthMm(ctx, width));
     const DWORD l = DWORD(ApiUserUnitsToTenthMm(ctx, length));
     if (w > kDevmodeSideMax || l > kDevmodeSideMax) {
-        StgSetItemValue(ctx, kFreeShortOver, 1);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectFreeShortOver, 1);
         if (!dm) return;
         dm->dmPaperWidth = 0;
         dm->dmPaperLength = 0;
         dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
         return;
     }
-    StgSetItemValue(ctx, kFreeShortOver, 0);
+    StgSetItemValue(ctx, QDV_qdmFuncSelectFreeShortOver, 0);
     if (!dm) return;
     dm->dmPaperWidth = SHORT(WORD(w));
     dm->dmPaperLength = SHORT(WORD(l));
@@ -135,18 +109,18 @@ void PutCustomSizeInDevmode(SettingsContext* ctx, LONG width, LONG length) {
 }
 
 LONG SetPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 2);
+    const DWORD version = RecordVersion(ApiRecordU32(record, 0), 2);
     if (!LevelOffers(kPaperLevels, version)) return -1;
     const DWORD paper = ApiRecordU32(record, 4);
-    if (!Allowed(ctx, kPaperSize, paper)) return -1;
+    if (!Allowed(ctx, QDV_dmPaperSize, paper)) return -1;
     LONG width = LONG(ApiRecordU32(record, 8));
     LONG length = LONG(ApiRecordU32(record, 12));
     const DWORD orientation = ApiRecordU32(record, 16);
     if (paper == kCustomPaper) {
         if (!ApiCheckCustomPaperLimits(ctx, width, length)) return -1;
-        if (version >= 2 && !Allowed(ctx, kPaperFreeOrient, orientation)) return -1;
+        if (version >= 2 && !Allowed(ctx, QDV_qdmPaperFreeSizeOrient, orientation)) return -1;
     }
-    StgSetItemValue(ctx, kPaperSize, paper);
+    StgSetItemValue(ctx, QDV_dmPaperSize, paper);
     if (paper != kCustomPaper) {
         if (DEVMODEW* dm = Devmode(ctx)) dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
         StgUpdatePaperDependents(ctx, 1);
@@ -161,43 +135,43 @@ LONG SetPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
         length = w;
     }
     PutCustomSizeInDevmode(ctx, width, length);
-    StgUserUnitsToItem(ctx, kPaperFreeWidth, width);
-    StgUserUnitsToItem(ctx, kPaperFreeLength, length);
+    StgUserUnitsToItem(ctx, QDV_qdmPaperFreeSizeWidth, width);
+    StgUserUnitsToItem(ctx, QDV_qdmPaperFreeSizeLength, length);
     ApiRereadPaperItems(ctx);
-    if (version >= 2) StgSetItemValue(ctx, kPaperFreeOrient, orientation);
+    if (version >= 2) StgSetItemValue(ctx, QDV_qdmPaperFreeSizeOrient, orientation);
     StgUpdatePaperDependents(ctx, 1);
     return 1;
 }
 
 LONG VerifyPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD paper = ApiRecordU32(record, 4);
-    if (paper != DWORD(Get(ctx, kPaperSize))) return -1;
+    if (paper != DWORD(Item(ctx, QDV_dmPaperSize))) return -1;
     if (paper != kCustomPaper) return 1;
     const LONG width = LONG(ApiRecordU32(record, 8));
     const LONG length = LONG(ApiRecordU32(record, 12));
-    if (Get(ctx, kFreeShortOver) == 0) {
-        if (ApiUserUnitsToTenthMm(ctx, width) != LONG(Get(ctx, kPaperWidth)) ||
-            ApiUserUnitsToTenthMm(ctx, length) != LONG(Get(ctx, kPaperLength)))
+    if (Item(ctx, QDV_qdmFuncSelectFreeShortOver) == 0) {
+        if (ApiUserUnitsToTenthMm(ctx, width) != LONG(Item(ctx, QDV_dmPaperWidth)) ||
+            ApiUserUnitsToTenthMm(ctx, length) != LONG(Item(ctx, QDV_dmPaperLength)))
             return -1;
     }
-    if (StgUserUnitsToItem(ctx, 0, width) != DWORD(StgGetValueCode(ctx, kPaperFreeWidth, nullptr)) ||
-        StgUserUnitsToItem(ctx, 0, length) != DWORD(StgGetValueCode(ctx, kPaperFreeLength, nullptr)))
+    if (StgUserUnitsToItem(ctx, 0, width) != DWORD(StgGetValueCode(ctx, QDV_qdmPaperFreeSizeWidth, nullptr)) ||
+        StgUserUnitsToItem(ctx, 0, length) != DWORD(StgGetValueCode(ctx, QDV_qdmPaperFreeSizeLength, nullptr)))
         return -1;
-    if (EffectiveVersion(ApiRecordU32(record, 0), 2) == 1) return 1;
-    return ApiRecordU32(record, 16) == DWORD(Get(ctx, kPaperFreeOrient)) ? 1 : -1;
+    if (RecordVersion(ApiRecordU32(record, 0), 2) == 1) return 1;
+    return ApiRecordU32(record, 16) == DWORD(Item(ctx, QDV_qdmPaperFreeSizeOrient)) ? 1 : -1;
 }
 
 // Width and length at offsets 8 and 12: the DEVMODE's, or the custom or user size's
 // items when the DEVMODE cannot hold the size.
 void PutPaperExtent(SettingsContext* ctx, void* record, uint64_t paper) {
-    DWORD width = DWORD(ApiTenthMmToUserUnits(ctx, LONG(Get(ctx, kPaperWidth))));
-    DWORD length = DWORD(ApiTenthMmToUserUnits(ctx, LONG(Get(ctx, kPaperLength))));
-    if (Get(ctx, kFreeShortOver) == 1 && paper == kCustomPaper) {
-        width = ItemInUserUnits(ctx, kPaperFreeWidth);
-        length = ItemInUserUnits(ctx, kPaperFreeLength);
-    } else if (Get(ctx, kFreeShortOver) == 1 && IsUserSize(paper)) {
-        width = ItemInUserUnits(ctx, kUserSizeWidth);
-        length = ItemInUserUnits(ctx, kUserSizeLength);
+    DWORD width = DWORD(ApiTenthMmToUserUnits(ctx, LONG(Item(ctx, QDV_dmPaperWidth))));
+    DWORD length = DWORD(ApiTenthMmToUserUnits(ctx, LONG(Item(ctx, QDV_dmPaperLength))));
+    if (Item(ctx, QDV_qdmFuncSelectFreeShortOver) == 1 && paper == kCustomPaper) {
+        width = ItemInUserUnits(ctx, QDV_qdmPaperFreeSizeWidth);
+        length = ItemInUserUnits(ctx, QDV_qdmPaperFreeSizeLength);
+    } else if (Item(ctx, QDV_qdmFuncSelectFreeShortOver) == 1 && IsUserSize(paper)) {
+        width = ItemInUserUnits(ctx, QDV_wdmFreeSizeWidth);
+        length = ItemInUserUnits(ctx, QDV_wdmFreeSizeLength);
     }
     ApiPutRecordU32(record, 8, width);
     ApiPutRecordU32(record, 12, length);
@@ -209,13 +183,13 @@ LONG GetPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
         return -1;
     }
     if (!record) return kRecordSize;
-    const uint64_t paper = Get(ctx, kPaperSize);
+    const uint64_t paper = Item(ctx, QDV_dmPaperSize);
     ApiPutRecordU32(record, 4, DWORD(paper));
     PutPaperExtent(ctx, record, paper);
     DWORD orientation = 0;
-    if (EffectiveVersion(version, 2) >= 2) {
-        if (paper == kCustomPaper) orientation = DWORD(Get(ctx, kPaperFreeOrient));
-        if (IsUserSize(paper)) orientation = DWORD(Get(ctx, kUserSizeSrcOrient));
+    if (RecordVersion(version, 2) >= 2) {
+        if (paper == kCustomPaper) orientation = DWORD(Item(ctx, QDV_qdmPaperFreeSizeOrient));
+        if (IsUserSize(paper)) orientation = DWORD(Item(ctx, QDV_wdmSrcFreeSizeOrient));
     }
     ApiPutRecordU32(record, 16, orientation);
     return kRecordSize;
@@ -224,29 +198,29 @@ LONG GetPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
 // ---- Output paper size (id 8) ----
 
 LONG SetOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 3);
+    const DWORD version = RecordVersion(ApiRecordU32(record, 0), 3);
     if (!LevelOffers(kOutPaperLevels, version)) return -1;
     const DWORD paper = ApiRecordU32(record, 4);
     // The same size as the paper needs no validity of its own.
-    if (!Allowed(ctx, kOutPaperSize, paper)) return -1;
-    if (paper != kSameAsPaper && !Valid(ctx, kOutPaperSize, paper)) return -1;
+    if (!Allowed(ctx, QDV_qdmOutPaperSize, paper)) return -1;
+    if (paper != kSameAsPaper && !Valid(ctx, QDV_qdmOutPaperSize, paper)) return -1;
     const LONG width = LONG(ApiRecordU32(record, 8));
     const LONG length = LONG(ApiRecordU32(record, 12));
     const DWORD orientation = ApiRecordU32(record, 16);
     if (paper == kCustomOutPaper) {
         // A side of no length is no paper, whether or not the model describes the sides.
         if (version == 1 || width <= 0 || length <= 0) return -1;
-        if (!Valid(ctx, kPrintFreeWidth, StgUserUnitsToItem(ctx, 0, width)) ||
-            !Valid(ctx, kPrintFreeLength, StgUserUnitsToItem(ctx, 0, length)))
+        if (!Valid(ctx, QDV_qdmPrintFreeSizeWidth, StgUserUnitsToItem(ctx, 0, width)) ||
+            !Valid(ctx, QDV_qdmPrintFreeSizeLength, StgUserUnitsToItem(ctx, 0, length)))
             return -1;
-        if (version == 3 && !Allowed(ctx, kPrintFreeOrient, orientation)) return -1;
+        if (version == 3 && !Allowed(ctx, QDV_qdmPrintFreeSizeOrient, orientation)) return -1;
     }
-    StgSetItemValue(ctx, kOutPaperSize, paper);
+    StgSetItemValue(ctx, QDV_qdmOutPaperSize, paper);
     if (paper == kCustomOutPaper) {
-        StgUserUnitsToItem(ctx, kPrintFreeWidth, width);
-        StgUserUnitsToItem(ctx, kPrintFreeLength, length);
+        StgUserUnitsToItem(ctx, QDV_qdmPrintFreeSizeWidth, width);
+        StgUserUnitsToItem(ctx, QDV_qdmPrintFreeSizeLength, length);
         ApiRereadPaperItems(ctx);
-        if (version == 3) StgSetItemValue(ctx, kPrintFreeOrient, orientation);
+        if (version == 3) StgSetItemValue(ctx, QDV_qdmPrintFreeSizeOrient, orientation);
     }
     StgUpdatePaperDependents(ctx, 1);
     return 1;
@@ -254,14 +228,14 @@ LONG SetOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
 
 LONG VerifyOutPaperSize(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD paper = ApiRecordU32(record, 4);
-    if (paper != DWORD(Get(ctx, kOutPaperSize))) return -1;
-    const DWORD version = EffectiveVersion(ApiRecordU32(record, 0), 3);
+    if (paper != DWORD(Item(ctx, QDV_qdmOutPaperSize))) return -1;
+    const DWORD version = RecordVersion(ApiRecordU32(record, 0), 3);
     if (paper != kCustomOutPaper || version == 1) return 1;
-    if (ApiRecordU32(record, 8) != ItemInUserUnits(ctx, kPrintFreeWidth) ||
-        ApiRecordU32(record, 12) != ItemInUserUnits(ctx, kPrintFreeLength))
+    if (ApiRecordU32(record, 8) != ItemInUserUnits(ctx, QDV_qdmPrintFreeSizeWidth) ||
+        ApiRecordU32(record, 12) != ItemInUserUnits(ctx, QDV_qdmPrintFreeSizeLength))
         return -1;
     if (version == 2) return 1;
-    return ApiRecordU32(record, 16) == DWORD(Get(ctx, kPrintFreeOrient)) ? 1 : -1;
+    return ApiRecordU32(record, 16) == DWORD(Item(ctx, QDV_qdmPrintFreeSizeOrient)) ? 1 : -1;
 }
 
 LONG GetOutPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
@@ -270,8 +244,8 @@ LONG GetOutPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
         return -1;
     }
     if (!record) return kRecordSize;
-    const uint64_t paper = Get(ctx, kOutPaperSize);
-    version = EffectiveVersion(version, 3);
+    const uint64_t paper = Item(ctx, QDV_qdmOutPaperSize);
+    version = RecordVersion(version, 3);
     if (paper == kCustomOutPaper && version == 1) {
         ApiSetLastError(ctx, API_ERROR_VERSION);
         return -1;
@@ -280,18 +254,18 @@ LONG GetOutPaperSize(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     ApiPutRecordU32(record, 16, 0);
     if (version == 1) return kRecordSize;
     if (paper == kSameAsPaper) {
-        PutPaperExtent(ctx, record, Get(ctx, kPaperSize));
+        PutPaperExtent(ctx, record, Item(ctx, QDV_dmPaperSize));
     } else if (paper == kCustomOutPaper) {
-        ApiPutRecordU32(record, 8, ItemInUserUnits(ctx, kPrintFreeWidth));
-        ApiPutRecordU32(record, 12, ItemInUserUnits(ctx, kPrintFreeLength));
-        if (version == 3) ApiPutRecordU32(record, 16, DWORD(Get(ctx, kPrintFreeOrient)));
+        ApiPutRecordU32(record, 8, ItemInUserUnits(ctx, QDV_qdmPrintFreeSizeWidth));
+        ApiPutRecordU32(record, 12, ItemInUserUnits(ctx, QDV_qdmPrintFreeSizeLength));
+        if (version == 3) ApiPutRecordU32(record, 16, DWORD(Item(ctx, QDV_qdmPrintFreeSizeOrient)));
     } else if (CndIsUserSizePaper(DWORD(paper), ctx)) {
-        ApiPutRecordU32(record, 8, ItemInUserUnits(ctx, kUserSizeWidth));
-        ApiPutRecordU32(record, 12, ItemInUserUnits(ctx, kUserSizeLength));
-        if (version == 3) ApiPutRecordU32(record, 16, DWORD(Get(ctx, kUserSizeOutOrient)));
+        ApiPutRecordU32(record, 8, ItemInUserUnits(ctx, QDV_wdmFreeSizeWidth));
+        ApiPutRecordU32(record, 12, ItemInUserUnits(ctx, QDV_wdmFreeSizeLength));
+        if (version == 3) ApiPutRecordU32(record, 16, DWORD(Item(ctx, QDV_wdmFreeSizeOrient)));
     } else {
         LONG dims[2] = {0, 0};
-        MdlGetPaperDims(ctx, dims, kOutPaperSize);
+        MdlGetPaperDims(ctx, dims, QDV_qdmOutPaperSize);
         ApiPutRecordU32(record, 8, DWORD(ApiTenthMmToUserUnits(ctx, dims[0])));
         ApiPutRecordU32(record, 12, DWORD(ApiTenthMmToUserUnits(ctx, dims[1])));
     }

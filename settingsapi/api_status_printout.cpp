@@ -5,19 +5,11 @@
 #include "settingsapi/api_status_internal.h"
 
 #include "common/settings/dm_paper_items.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kResolutionW = 38,
-    kResolutionBoth = 152,
-    kPaperRotation = 194,
-    kRotationMode = 602,
-    kNupLayout = 679,
-    kBookLayout = 680,
-};
 
 // The lowest level of each record version of the paper rotation.
 constexpr LONG kRotationLevels[] = {1, 12, 14};
@@ -53,33 +45,33 @@ LONG SetRotation(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const Rotation r = ReadRotation(record);
     if (!LevelOffers(kRotationLevels, r.version)) return -1;
     if (r.version == 1) {
-        if (!Allowed(ctx, kPaperRotation, r.rotation)) return -1;
-        Put(ctx, kPaperRotation, r.rotation);
+        if (!Allowed(ctx, QDV_qdmExtOutputPaperRotation, r.rotation)) return -1;
+        Put(ctx, QDV_qdmExtOutputPaperRotation, r.rotation);
         return 1;
     }
-    if (!Allowed(ctx, kRotationMode, r.mode)) return -1;
+    if (!Allowed(ctx, QDV_qdmRotationMode, r.mode)) return -1;
     if (r.mode == kModeRotation) {
-        if (!Allowed(ctx, kPaperRotation, r.rotation)) return -1;
-        Put(ctx, kPaperRotation, r.rotation);
+        if (!Allowed(ctx, QDV_qdmExtOutputPaperRotation, r.rotation)) return -1;
+        Put(ctx, QDV_qdmExtOutputPaperRotation, r.rotation);
     }
     // Every mode the model allows is stored, as the verify expects it stored; the
     // layouts follow the mode, whose value the model's rules may look at.
-    Put(ctx, kRotationMode, r.mode);
+    Put(ctx, QDV_qdmRotationMode, r.mode);
     if (r.version == 3 && r.mode == kModeLayouts &&
-        (!PutLayout(ctx, kNupLayout, r.nup) || !PutLayout(ctx, kBookLayout, r.book)))
+        (!PutLayout(ctx, QDV_qdmNupLayout, r.nup) || !PutLayout(ctx, QDV_qdmBookLayout, r.book)))
         return -1;
     return 1;
 }
 
 LONG VerifyRotation(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const Rotation r = ReadRotation(record);
-    const bool rotation = r.rotation == DWORD(Item(ctx, kPaperRotation));
+    const bool rotation = r.rotation == DWORD(Item(ctx, QDV_qdmExtOutputPaperRotation));
     if (r.version == 1) return rotation ? 1 : -1;
-    if (r.mode != DWORD(Item(ctx, kRotationMode))) return -1;
+    if (r.mode != DWORD(Item(ctx, QDV_qdmRotationMode))) return -1;
     if (r.mode == kModeRotation) return rotation ? 1 : -1;
     if (r.version == 2) return 1;
-    if (LayoutShown(ctx, kNupLayout) && r.nup != DWORD(Item(ctx, kNupLayout))) return -1;
-    if (LayoutShown(ctx, kBookLayout) && r.book != DWORD(Item(ctx, kBookLayout))) return -1;
+    if (LayoutShown(ctx, QDV_qdmNupLayout) && r.nup != DWORD(Item(ctx, QDV_qdmNupLayout))) return -1;
+    if (LayoutShown(ctx, QDV_qdmBookLayout) && r.book != DWORD(Item(ctx, QDV_qdmBookLayout))) return -1;
     return 1;
 }
 
@@ -91,12 +83,12 @@ LONG GetRotation(SettingsContext* ctx, DWORD, void* record, DWORD version) {
         return -1;
     }
     if (!record) return kRecordSize;
-    PutU32(record, 4, DWORD(Item(ctx, kPaperRotation)));
-    if (v >= 2) PutU32(record, 8, DWORD(Item(ctx, kRotationMode)));
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmExtOutputPaperRotation)));
+    if (v >= 2) PutU32(record, 8, DWORD(Item(ctx, QDV_qdmRotationMode)));
     if (v == 3) {
         // A layout the model does not offer leaves its field as the caller passed it.
-        if (ApiIsOptionUsable(ctx, kNupLayout, 0, 1)) PutU32(record, 12, DWORD(Item(ctx, kNupLayout)));
-        if (ApiIsOptionUsable(ctx, kBookLayout, 0, 1)) PutU32(record, 16, DWORD(Item(ctx, kBookLayout)));
+        if (ApiIsOptionUsable(ctx, QDV_qdmNupLayout, 0, 1)) PutU32(record, 12, DWORD(Item(ctx, QDV_qdmNupLayout)));
+        if (ApiIsOptionUsable(ctx, QDV_qdmBookLayout, 0, 1)) PutU32(record, 16, DWORD(Item(ctx, QDV_qdmBookLayout)));
     }
     return kRecordSize;
 }
@@ -113,8 +105,8 @@ LONG SetResolution(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
         return -1;
     }
     if (kind == 1) {
-        if (!Allowed(ctx, kResolutionBoth, value)) return -1;
-        Put(ctx, kResolutionBoth, value);
+        if (!Allowed(ctx, QDV_qdmDstResolutionBoth, value)) return -1;
+        Put(ctx, QDV_qdmDstResolutionBoth, value);
         ApiRunResolutionActions(ctx);
     } else {
         const ResolutionEntry* row = MdlFindResolution(WORD(value));
@@ -122,8 +114,8 @@ LONG SetResolution(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
             ApiSetLastError(ctx, API_ERROR_GENERAL);
             return -1;
         }
-        if (!Allowed(ctx, kResolutionW, row->xDpi)) return -1;
-        Put(ctx, kResolutionW, row->xDpi);
+        if (!Allowed(ctx, QDV_qdmDstResolutionW, row->xDpi)) return -1;
+        Put(ctx, QDV_qdmDstResolutionW, row->xDpi);
     }
     DmApplyResolutionItems(DmGetContextDevmode(ctx), ctx);
     return 1;
@@ -137,10 +129,10 @@ LONG GetResolution(SettingsContext* ctx, DWORD, void* record, DWORD) {
         return -1;
     }
     if (kind == 1) {
-        PutU32(record, 4, DWORD(Item(ctx, kResolutionBoth)));
+        PutU32(record, 4, DWORD(Item(ctx, QDV_qdmDstResolutionBoth)));
         return kRecordSize;
     }
-    const WORD dpi = WORD(Item(ctx, kResolutionW));
+    const WORD dpi = WORD(Item(ctx, QDV_qdmDstResolutionW));
     const WORD id = MdlResolutionIdFromDpi(dpi, dpi);
     if (!id) return -1;
     PutU32(record, 4, id);

@@ -4,20 +4,11 @@
 #include "settingsapi/api_status_internal.h"
 
 #include "settingsapi/api_caps_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kMediaType = 54,
-    kTonerSaveSwitch = 68,
-    kPrintMacro = 177,
-    kBalanceMacro = 178,
-    kUserPrintMacro = 179,
-    kTonerSave = 200,
-    kUiStart = 989,
-};
 
 constexpr DWORD kCapsPrintMacros = 266;
 constexpr DWORD kCapsBalanceMacros = 268;
@@ -52,7 +43,7 @@ bool TakeUserMacro(SettingsContext* ctx, DWORD macro) {
         PrsSaveQualityListByIndex(ctx, kCurrentQualityEntry);
         return true;
     }
-    if (!ApiIsItemAvailable(ctx, kUserPrintMacro)) return false;
+    if (!ApiIsItemAvailable(ctx, QDV_qdmUserPrintMacro)) return false;
     PrsApplyQualityListByIndex(ctx, int(macro) - int(kUserMacroToEntry));
     return true;
 }
@@ -63,25 +54,25 @@ LONG SetMacros(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     const Macros m = ReadMacros(record);
     const bool print = HandlerAnswers(ctx, kCapsPrintMacros), balance = HandlerAnswers(ctx, kCapsBalanceMacros);
     if (m.on != 0) {
-        if (!Allowed(ctx, kUserPrintMacro, m.user) || !TakeUserMacro(ctx, m.user)) return -1;
+        if (!Allowed(ctx, QDV_qdmUserPrintMacro, m.user) || !TakeUserMacro(ctx, m.user)) return -1;
         Put(ctx, switchItem, m.on);
-        Put(ctx, kUserPrintMacro, m.user);
-        if (!print && balance) Put(ctx, kBalanceMacro, kBalanceFromEntry);
+        Put(ctx, QDV_qdmUserPrintMacro, m.user);
+        if (!print && balance) Put(ctx, QDV_qdmBalanceMacro, kBalanceFromEntry);
         return 1;
     }
-    if ((print && !Allowed(ctx, kPrintMacro, m.print)) || (balance && !Allowed(ctx, kBalanceMacro, m.balance)))
+    if ((print && !Allowed(ctx, QDV_qdmPrintMacro, m.print)) || (balance && !Allowed(ctx, QDV_qdmBalanceMacro, m.balance)))
         return -1;
     Put(ctx, switchItem, 0);
-    if (print) Put(ctx, kPrintMacro, m.print);
+    if (print) Put(ctx, QDV_qdmPrintMacro, m.print);
     if (balance) {
         // The media type's rules see the user macro of the first stored entry.
-        Put(ctx, kUiStart, 1);
-        Put(ctx, kUserPrintMacro, kUserMacroToEntry);
-        ApiRunItemActions(ctx, kMediaType);
-        Put(ctx, kUiStart, 0);
-        Put(ctx, kBalanceMacro, m.balance);
+        Put(ctx, QDV_wdmUIStart, 1);
+        Put(ctx, QDV_qdmUserPrintMacro, kUserMacroToEntry);
+        ApiRunItemActions(ctx, QDV_qdmMediaType);
+        Put(ctx, QDV_wdmUIStart, 0);
+        Put(ctx, QDV_qdmBalanceMacro, m.balance);
         if (m.balance == kBalanceFromEntry)
-            PrsApplyQualityListByIndex(ctx, int(Item(ctx, kUserPrintMacro)) - int(kUserMacroToEntry));
+            PrsApplyQualityListByIndex(ctx, int(Item(ctx, QDV_qdmUserPrintMacro)) - int(kUserMacroToEntry));
     }
     return 1;
 }
@@ -91,9 +82,9 @@ LONG VerifyMacros(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
     if (!switchItem) return -1;
     const Macros m = ReadMacros(record);
     if (m.on != 0)
-        return m.user == DWORD(Item(ctx, kUserPrintMacro)) && m.on == DWORD(Item(ctx, switchItem)) ? 1 : -1;
-    if (HandlerAnswers(ctx, kCapsPrintMacros) && m.print != DWORD(Item(ctx, kPrintMacro))) return -1;
-    if (HandlerAnswers(ctx, kCapsBalanceMacros) && m.balance != DWORD(Item(ctx, kBalanceMacro))) return -1;
+        return m.user == DWORD(Item(ctx, QDV_qdmUserPrintMacro)) && m.on == DWORD(Item(ctx, switchItem)) ? 1 : -1;
+    if (HandlerAnswers(ctx, kCapsPrintMacros) && m.print != DWORD(Item(ctx, QDV_qdmPrintMacro))) return -1;
+    if (HandlerAnswers(ctx, kCapsBalanceMacros) && m.balance != DWORD(Item(ctx, QDV_qdmBalanceMacro))) return -1;
     if (m.balance == kBalanceFromEntry) return 1;
     return Item(ctx, switchItem) == 0 ? 1 : -1;
 }
@@ -101,14 +92,14 @@ LONG VerifyMacros(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD) {
 LONG GetMacros(SettingsContext* ctx, DWORD id, void* record, DWORD) {
     if (!record) return kRecordSize;
     const WORD switchItem = ApiFindSwitchItem(long(id), nullptr);
-    PutU32(record, 4, DWORD(Item(ctx, kPrintMacro)));
-    PutU32(record, 8, DWORD(Item(ctx, kBalanceMacro)));
-    PutU32(record, 12, DWORD(Item(ctx, kUserPrintMacro)));
+    PutU32(record, 4, DWORD(Item(ctx, QDV_qdmPrintMacro)));
+    PutU32(record, 8, DWORD(Item(ctx, QDV_qdmBalanceMacro)));
+    PutU32(record, 12, DWORD(Item(ctx, QDV_qdmUserPrintMacro)));
     DWORD on = switchItem ? DWORD(Item(ctx, switchItem)) : 0;
     // Without print macros a balance macro taken from a stored entry reads as the
     // model's own, unless the entry is the current settings.
     if (!HandlerAnswers(ctx, kCapsPrintMacros) && HandlerAnswers(ctx, kCapsBalanceMacros) &&
-        DWORD(Item(ctx, kUserPrintMacro)) != kCurrentQuality)
+        DWORD(Item(ctx, QDV_qdmUserPrintMacro)) != kCurrentQuality)
         on = 0;
     PutU32(record, kSwitchOffset, on);
     return kRecordSize;
@@ -127,13 +118,13 @@ LONG SetTonerSave(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (on != 0) {
         // A single level offered is the only one taken.
         if (ApiCapsAsk(ctx, kCapsTonerSaveValues, nullptr) == 1) {
-            if (level != DWORD(Item(ctx, kTonerSave))) return -1;
+            if (level != DWORD(Item(ctx, QDV_qdmTonerSave))) return -1;
         } else {
-            if (!Allowed(ctx, kTonerSave, level)) return -1;
-            Put(ctx, kTonerSave, level);
+            if (!Allowed(ctx, QDV_qdmTonerSave, level)) return -1;
+            Put(ctx, QDV_qdmTonerSave, level);
         }
     }
-    Put(ctx, kTonerSaveSwitch, on);
+    Put(ctx, QDV_qdmFuncSelectTonerSave, on);
     return 1;
 }
 
@@ -142,11 +133,11 @@ LONG VerifyTonerSave(SettingsContext* ctx, DWORD id, void* record, BYTE*, DWORD)
     if (!switchItem) return -1;
     const DWORD on = U32(record, kSwitchOffset);
     if (on == 0) return 1;
-    return on == DWORD(Item(ctx, switchItem)) && U32(record, 4) == DWORD(Item(ctx, kTonerSave)) ? 1 : -1;
+    return on == DWORD(Item(ctx, switchItem)) && U32(record, 4) == DWORD(Item(ctx, QDV_qdmTonerSave)) ? 1 : -1;
 }
 
 LONG GetTonerSave(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    return PutSwitched(record, Item(ctx, kTonerSave), Item(ctx, kTonerSaveSwitch));
+    return PutSwitched(record, Item(ctx, QDV_qdmTonerSave), Item(ctx, QDV_qdmFuncSelectTonerSave));
 }
 
 constexpr StatusHandlerRow kHandlers[] = {

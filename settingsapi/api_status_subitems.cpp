@@ -10,26 +10,11 @@
 #include "common/persist/jc_bridge.h"
 #include "common/persist/prs_user_lists.h"
 #include "settingsapi/api_caps_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
-
-enum : WORD {
-    kPresetNo = 37,
-    kSelectPunch = 62,
-    kUserCode = 203,
-    kTrackId = 598,
-    kJobBinder = 704,
-    kPunchCommandAlt = 723,
-    kWmChar = 929,
-    kWmImage = 930,
-};
-
-LONG Refuse(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
 
 // ---- Sub-items (50) ----
 
@@ -98,7 +83,7 @@ bool UserCodeShown(SettingsContext* ctx) { return ApiIsControlUsable(ctx, 1010, 
 // name: their byte count (0 without names, -1 without memory), from the command of item
 // 62, else that of item 723.
 int32_t PunchNamesSize(SettingsContext* ctx, WORD* item) {
-    for (WORD candidate : {WORD(kSelectPunch), WORD(kPunchCommandAlt)}) {
+    for (WORD candidate : {WORD(QDV_qdmFuncSelectPunch), WORD(QDV_Fin2250PortSet)}) {
         int32_t size = 0;
         if (MdlGetCommandValueNames(ctx, candidate, 0, nullptr, &size) == -1) return -1;
         if (size > 0) {
@@ -145,7 +130,7 @@ LONG GetSubItem(SettingsContext* ctx, DWORD, void* record, DWORD) {
     } else if (sub == kUserCodeItem) {
         PutU32(record, kFirstOff, UserCodeShown(ctx) ? 1 : 0);
         ApiReadJobControlValues(ctx, 0x1);
-        const AnsiText code = ItemText(ctx, kUserCode);
+        const AnsiText code = ItemText(ctx, QDV_qdmUserCode);
         if (!code.empty() && code.length() <= 8) PutTextAt(record, kTextOff, 9, code.get());
     } else if (sub == kCopyStamp) {
         return Refuse(ctx, API_ERROR_WRITE_ONLY);
@@ -154,10 +139,10 @@ LONG GetSubItem(SettingsContext* ctx, DWORD, void* record, DWORD) {
     } else if (WORD item = SwitchItem(sub)) {
         PutU32(record, kFirstOff, ApiIsOptionUsable(ctx, item, 0, 3) ? DWORD(Item(ctx, item)) : 0);
     } else if (sub == kJobBinderMode) {
-        PutU32(record, kFirstOff, DWORD(Item(ctx, kJobBinder)));
+        PutU32(record, kFirstOff, DWORD(Item(ctx, QDV_qdmJobBinder)));
     } else if (sub == kTrackIdItem) {
         // The track id fills its 20 bytes without a terminator.
-        const AnsiText track = ItemText(ctx, kTrackId);
+        const AnsiText track = ItemText(ctx, QDV_qdmTrackID);
         const size_t n = track.length() < 20 ? track.length() : 20;
         char* field = static_cast<char*>(record) + kTextOff;
         memcpy(field, track.get(), n);
@@ -179,7 +164,7 @@ LONG SetUserCode(SettingsContext* ctx, const void* record) {
     if (code.empty() || code.length() > 8) return -1;
     WCHAR held[9] = {};
     const bool kept = JcQueryPrinterValue(ctx->printer, 1, JC_KIND_TEXT, held) != FALSE;
-    PutText(ctx, kUserCode, code.get());
+    PutText(ctx, QDV_qdmUserCode, code.get());
     if (!kept) {
         ApiWriteJobControlValue(ctx, 0x1);
         return 1;
@@ -205,8 +190,8 @@ LONG CopyStamp(SettingsContext* ctx, const void* record) {
     for (LONG i = 0; i < filled && i < count; ++i) listed = listed || DWORD(stamps.get()[i]) == n;
     if (!listed) return -1;
     StgPushHistory(ctx);
-    PutText(ctx, kWmChar, "");
-    PutText(ctx, kWmImage, "");
+    PutText(ctx, QDV_wdmWmChar, "");
+    PutText(ctx, QDV_wdmWmImage, "");
     PrsApplyStamp(ctx, int(n) - 1);
     PrsSaveStamp(ctx, 256);
     StgPopHistory(ctx, 1);
@@ -222,13 +207,13 @@ LONG SetSubItem(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     case kJobBinderMode: {
         // The mode is the DEVMODE's own (private offset 4) on every platform.
         const DWORD mode = U32(record, kFirstOff);
-        if (!Allowed(ctx, kJobBinder, mode)) return -1;
-        Put(ctx, kJobBinder, mode);
+        if (!Allowed(ctx, QDV_qdmJobBinder, mode)) return -1;
+        Put(ctx, QDV_qdmJobBinder, mode);
         return 1;
     }
     case kTrackIdItem: {
         const AnsiText track = RecordText(record, kTextOff, 20);
-        PutText(ctx, kTrackId, track.get());
+        PutText(ctx, QDV_qdmTrackID, track.get());
         return 1;
     }
     default:
@@ -239,7 +224,7 @@ LONG SetSubItem(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
 
 LONG VerifySubItem(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (U32(record, kSubItemOff) != kJobBinderMode || !Responds(kJobBinderMode)) return 1;
-    return U32(record, kFirstOff) == Item(ctx, kJobBinder) ? 1 : -1;
+    return U32(record, kFirstOff) == Item(ctx, QDV_qdmJobBinder) ? 1 : -1;
 }
 
 // ---- Preset number (56) ----
@@ -259,14 +244,14 @@ LONG SetPresetNumber(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (version < 2 || !LevelOffers(kPresetLevels, version)) return -1;
     const DWORD n = U32(record, kNumberOff);
     if (n < 1 || LONG(n) > PrsGetPresetCount(ctx)) return -1;
-    Put(ctx, kPresetNo, n - 1);
+    Put(ctx, QDV_qdmPresetNo, n - 1);
     PrsApplyPresetByIndex(ctx, int(n) - 1);
     StgSaveWorkItems(ctx);
     return 1;
 }
 
 LONG VerifyPresetNumber(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    return Item(ctx, kPresetNo) == uint64_t(U32(record, kNumberOff)) - 1 ? 1 : -1;
+    return Item(ctx, QDV_qdmPresetNo) == uint64_t(U32(record, kNumberOff)) - 1 ? 1 : -1;
 }
 
 // A value of the preset index in the settings INI into an ANSI field.
@@ -288,7 +273,7 @@ LONG GetPresetNumber(SettingsContext* ctx, DWORD, void* record, DWORD version) {
     if (n == 0) {
         if (ApiGetActiveLevel() < kCurrentPresetLevel) return Refuse(ctx, API_ERROR_REFUSED);
         // No preset selected (a low byte of 255, whatever the item's sign): nothing to name.
-        const uint64_t current = Item(ctx, kPresetNo);
+        const uint64_t current = Item(ctx, QDV_qdmPresetNo);
         if ((current & 0xff) == kNoPreset) {
             PutRecordText(record, kNameOff, kNameSize, "");
             PutRecordText(record, kCommentOff, kCommentSize, "");

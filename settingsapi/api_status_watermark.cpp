@@ -6,50 +6,18 @@
 #include "settingsapi/api_status_internal.h"
 
 #include "common/persist/prs_user_lists.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using namespace apistatus;
 
 enum : WORD {
-    kSelectWatermark = 60,
-    kSelectMargin = 67,
-    kWmKind = 117,
-    kWmId = 118,
-    kPrnMethod = 209,
-    kWmChar = 929,
-    kWmImage = 930,
-    kWmOpaque = 935,
-    kWmUnit = 936,
-    kWmDensity = 937,
-    kWmEffect = 938,
-    kWmPosition = 939,
-    kWmPage = 941,
-    kWmStartPage = 942,
-    kWmEndPage = 943,
-    kWmAngle = 944,
-    kWmFontName = 945,
-    kWmFontPoint = 946,
-    kWmColor = 947,
-    kWmRed = 948,
-    kWmFontStyle = 951,
-    kWmFontScale = 952,
-    kWmLinePitch = 1022,
-    kWmTextPattern = 1023,
-    kWmTilePattern = 1024,
-    kWmTileColor = 1025,
     kWmTileRed = 1026,
-    kWmTileDensity = 1029,
-    kWmTileMask = 1030,
-    kWmTileRotate = 1031,
-    kWmSecretPattern = 1032,
-    kWmTwoPlane = 1081,
-    kWmOrder = 1098,
 };
 
 constexpr int kWatermarkSlot = 256;
 constexpr DWORD kSlotId = 256;
-constexpr WORD kLockFeature = 2;
 constexpr long kCapsWatermarkIds = 32;
 constexpr long kCapsTwoPlaneKinds = 77;
 constexpr long kCapsWatermarkOrder = 78;
@@ -64,11 +32,6 @@ constexpr DWORD kPresetCommentOffset = 301;
 constexpr DWORD kPresetCommentSize = 513;
 // The printer name's copy for the lock check: a 260-character buffer.
 constexpr DWORD kPrinterNameBytes = 520;
-
-LONG Refuse(SettingsContext* ctx, DWORD code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
 
 // The record's preset path in wide text; false (error 10) unless it is an absolute
 // path of a file that exists.
@@ -92,7 +55,7 @@ LONG LockedItemsRefuse(SettingsContext* ctx, LPCWSTR path) {
 }
 
 LONG SetPresetFile(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    const uint64_t method = Item(ctx, kPrnMethod);
+    const uint64_t method = Item(ctx, QDV_qdmPrnMethod);
     if (method == 3 || method == 5 || method == 7) return -1;
     WCHAR path[CMN_PATH_CCH];
     if (!PresetPath(ctx, record, path)) return -1;
@@ -107,7 +70,7 @@ LONG SetPresetFile(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
         ctx->state->chaptersLoaded = loadedBefore;
         return Refuse(ctx, API_ERROR_PRESET_HEADER);
     }
-    if (Item(ctx, kSelectMargin) == 0) ApiClearMarginItems(ctx);
+    if (Item(ctx, QDV_qdmFuncSelectMargin) == 0) ApiClearMarginItems(ctx);
     ApiReadJobControlValues(ctx, 0x1);
     for (DWORD bit : {0x2u, 0x4u, 0x8u, 0x10u, 0x80u, 0x800u}) ApiWriteJobControlValue(ctx, bit);
     PrsSaveAllItems(ctx->printer, ctx);
@@ -175,7 +138,6 @@ constexpr LONG kWatermarkSizes[] = {372, 412, 420};
 constexpr size_t kPatternPathMax = 32;
 
 bool InList(WORD item, DWORD value) { return StgIsValueAllowed(int16_t(item), LONG(value)) != 0; }
-bool ZeroOrOne(DWORD value) { return value <= 1; }
 
 // What a record of kind 128 is: a patterned text when it carries a text.
 struct Shape {
@@ -214,20 +176,20 @@ void PutColour(SettingsContext* ctx, WORD redItem, DWORD code) {
 // The checks of a definition record; 1 or -1 (with errors 8 and 10 where they apply).
 LONG CheckDefinition(SettingsContext* ctx, void* record, DWORD version, const Shape& s, const TwoPlane& planes) {
     const DWORD kind = s.kind;
-    if (!InList(kWmKind, kind)) return -1;
+    if (!InList(QDV_qdmWmKind, kind)) return -1;
     if (kind == kPattern && (ApiGetActiveLevel() < 3 || version == 1 || !ApiIsFuncBit0On(ctx))) return -1;
     const DWORD position = U32(record, kPositionOff), angle = U32(record, kAngleOff), size = U32(record, kSizeOff);
-    if ((s.textual() || kind == kBitmap) && !InList(kWmPosition, position)) return -1;
+    if ((s.textual() || kind == kBitmap) && !InList(QDV_wdmWmPosi, position)) return -1;
     if ((s.textual() || kind == kBitmap || kind == kPresetStyle) && !ZeroOrOne(U32(record, kOpacityOff))) return -1;
     if (!ZeroOrOne(U32(record, kPageOff))) return -1;
     if (s.textual()) {
-        if (!InList(kWmFontStyle, U32(record, kStyleOff)) || !InList(kWmEffect, U32(record, kEffectOff))) return -1;
+        if (!InList(QDV_wdmWmFontStyle, U32(record, kStyleOff)) || !InList(QDV_wdmWmEffect, U32(record, kEffectOff))) return -1;
         const DWORD colour = U32(record, kColorOff);
         if (kind == kText) {
             // A text printed on two planes takes no colour of its own.
             if (version == 3 && planes.listsText)
                 PutU32(record, kColorOff, 0);
-            else if (!InList(kWmColor, colour))
+            else if (!InList(QDV_wdmWmColor, colour))
                 return -1;
         } else if (colour != 0 && colour != 4 && colour != 5) {
             return -1;
@@ -252,12 +214,12 @@ LONG CheckDefinition(SettingsContext* ctx, void* record, DWORD version, const Sh
     // Only the centre and the free position turn the text.
     if (s.textual() && position != 0 && position != 64 && angle != 0) return -1;
     if (s.patternedText) {
-        if (U32(record, kPitchOff) >= 1000 || !InList(kWmTextPattern, U32(record, kTextPatternOff)) ||
-            !InList(kWmTilePattern, U32(record, kTilePatternOff)) || !InList(kWmTileColor, U32(record, kTileColorOff)) ||
-            U32(record, kTileDensityOff) > 100 || !InList(kWmTileMask, U32(record, kTileMaskOff)))
+        if (U32(record, kPitchOff) >= 1000 || !InList(QDV_wdmWmTextPattern, U32(record, kTextPatternOff)) ||
+            !InList(QDV_wdmWmTilePattern, U32(record, kTilePatternOff)) || !InList(QDV_wdmWmTileColor, U32(record, kTileColorOff)) ||
+            U32(record, kTileDensityOff) > 100 || !InList(QDV_wdmWmTileMask, U32(record, kTileMaskOff)))
             return -1;
     }
-    if (kind == kPattern && !InList(kWmSecretPattern, U32(record, kPatternOff))) return -1;
+    if (kind == kPattern && !InList(QDV_wdmWmSecretPattern, U32(record, kPatternOff))) return -1;
     if (version == 3 && (kind == kText || kind == kBitmap)) {
         if (planes.Lists(kind) && !ZeroOrOne(U32(record, kTwoPlaneOff))) return -1;
         if (planes.order && !ZeroOrOne(U32(record, kOrderOff))) return -1;
@@ -270,43 +232,43 @@ void StoreDefinition(SettingsContext* ctx, const void* record, DWORD version, co
     const DWORD kind = s.kind;
     const AnsiText text = RecordText(record, kTextOff, kTextSize), font = RecordText(record, kFontOff, kFontSize);
     const AnsiText path = RecordText(record, kPathOff, kPathSize);
-    Put(ctx, kWmKind, kind);
-    if (s.textual()) Put(ctx, kWmUnit, 0);
-    if (s.textual() || kind == kBitmap) Put(ctx, kWmPosition, U32(record, kPositionOff));
-    Put(ctx, kWmOpaque, U32(record, kOpacityOff));
-    Put(ctx, kWmPage, U32(record, kPageOff));
-    Put(ctx, kWmStartPage, 1);
-    Put(ctx, kWmEndPage, 1);
+    Put(ctx, QDV_qdmWmKind, kind);
+    if (s.textual()) Put(ctx, QDV_wdmWmUnit, 0);
+    if (s.textual() || kind == kBitmap) Put(ctx, QDV_wdmWmPosi, U32(record, kPositionOff));
+    Put(ctx, QDV_wdmWmOpaque, U32(record, kOpacityOff));
+    Put(ctx, QDV_wdmWmPage, U32(record, kPageOff));
+    Put(ctx, QDV_wdmWmStartPage, 1);
+    Put(ctx, QDV_wdmWmEndPage, 1);
     if (s.textual()) {
-        Put(ctx, kWmFontStyle, U32(record, kStyleOff));
-        Put(ctx, kWmEffect, U32(record, kEffectOff));
-        Put(ctx, kWmColor, U32(record, kColorOff));
-        PutColour(ctx, kWmRed, U32(record, kColorOff));
-        Put(ctx, kWmDensity, U32(record, kDensityOff));
-        Put(ctx, kWmFontPoint, U32(record, kSizeOff));
+        Put(ctx, QDV_wdmWmFontStyle, U32(record, kStyleOff));
+        Put(ctx, QDV_wdmWmEffect, U32(record, kEffectOff));
+        Put(ctx, QDV_wdmWmColor, U32(record, kColorOff));
+        PutColour(ctx, QDV_wdmWmColorR, U32(record, kColorOff));
+        Put(ctx, QDV_wdmWmDensity, U32(record, kDensityOff));
+        Put(ctx, QDV_wdmWmFontPoint, U32(record, kSizeOff));
     }
-    if (kind == kBitmap) Put(ctx, kWmFontScale, U32(record, kSizeOff));
+    if (kind == kBitmap) Put(ctx, QDV_wdmWmFontScale, U32(record, kSizeOff));
     if (s.textual()) {
-        Put(ctx, kWmAngle, U32(record, kAngleOff));
-        PutText(ctx, kWmChar, text.get());
-        PutText(ctx, kWmFontName, font.get());
+        Put(ctx, QDV_wdmWmAngle, U32(record, kAngleOff));
+        PutText(ctx, QDV_wdmWmChar, text.get());
+        PutText(ctx, QDV_wdmWmFontName, font.get());
     }
-    if (kind == kBitmap || kind == kPresetStyle || kind == kPattern) PutText(ctx, kWmImage, path.get());
+    if (kind == kBitmap || kind == kPresetStyle || kind == kPattern) PutText(ctx, QDV_wdmWmImage, path.get());
     if (s.patternedText) {
-        for (WORD item = kWmLinePitch; item <= kWmTileColor; ++item)
-            Put(ctx, item, U32(record, kPitchOff + 4 * DWORD(item - kWmLinePitch)));
+        for (WORD item = QDV_wdmWmLinePitch; item <= QDV_wdmWmTileColor; ++item)
+            Put(ctx, item, U32(record, kPitchOff + 4 * DWORD(item - QDV_wdmWmLinePitch)));
         PutColour(ctx, kWmTileRed, U32(record, kTileColorOff));
-        Put(ctx, kWmTileDensity, U32(record, kTileDensityOff));
-        Put(ctx, kWmTileMask, U32(record, kTileMaskOff));
-        Put(ctx, kWmTileRotate, (U32(record, kFlagsOff) & 1) ? 2 : 0);
+        Put(ctx, QDV_wdmWmTileDensity, U32(record, kTileDensityOff));
+        Put(ctx, QDV_wdmWmTileMask, U32(record, kTileMaskOff));
+        Put(ctx, QDV_wdmWmTileRotate, (U32(record, kFlagsOff) & 1) ? 2 : 0);
     }
     if (kind == kPattern) {
-        PutText(ctx, kWmChar, text.get());
-        Put(ctx, kWmSecretPattern, U32(record, kPatternOff));
+        PutText(ctx, QDV_wdmWmChar, text.get());
+        Put(ctx, QDV_wdmWmSecretPattern, U32(record, kPatternOff));
     }
     if (version == 3 && (kind == kText || kind == kBitmap)) {
-        if (planes.Lists(kind)) Put(ctx, kWmTwoPlane, U32(record, kTwoPlaneOff));
-        if (planes.order) Put(ctx, kWmOrder, U32(record, kOrderOff));
+        if (planes.Lists(kind)) Put(ctx, QDV_wdmWMPrinterStamp2PlanePrint, U32(record, kTwoPlaneOff));
+        if (planes.order) Put(ctx, QDV_wdmWMFuncSelectOrder, U32(record, kOrderOff));
     }
 }
 
@@ -322,8 +284,8 @@ LONG SetWatermarkDefinition(SettingsContext* ctx, DWORD, void* record, BYTE*, DW
     // The definition goes to the slot only: the items keep their values. The text and
     // the path start empty for the kinds that do not carry them.
     StgPushHistory(ctx);
-    PutText(ctx, kWmChar, "");
-    PutText(ctx, kWmImage, "");
+    PutText(ctx, QDV_wdmWmChar, "");
+    PutText(ctx, QDV_wdmWmImage, "");
     StoreDefinition(ctx, record, version, shape, planes);
     PrsSaveStamp(ctx, kWatermarkSlot);
     StgPopHistory(ctx, 1);
@@ -333,36 +295,36 @@ LONG SetWatermarkDefinition(SettingsContext* ctx, DWORD, void* record, BYTE*, DW
 // The watermark of slot 256 into a record of the version; -1 (with its error) when it
 // cannot be read. The settings hold the slot only while the record is filled.
 LONG FillWatermark(SettingsContext* ctx, void* record, DWORD version) {
-    const DWORD kind = DWORD(Item(ctx, kWmKind));
+    const DWORD kind = DWORD(Item(ctx, QDV_qdmWmKind));
     PutU32(record, kKindOff, kind);
     if (kind == kPattern && version == 1) return Refuse(ctx, API_ERROR_VERSION);
-    const Shape s = ShapeOf(kind, !ItemText(ctx, kWmChar).empty());
+    const Shape s = ShapeOf(kind, !ItemText(ctx, QDV_wdmWmChar).empty());
     auto item = [ctx](WORD id) { return DWORD(Item(ctx, id)); };
-    PutU32(record, kPositionOff, s.textual() || kind == kBitmap ? item(kWmPosition) : 0);
-    PutU32(record, kOpacityOff, s.textual() || kind == kBitmap || kind == kPresetStyle ? item(kWmOpaque) : 0);
-    PutU32(record, kPageOff, item(kWmPage));
-    PutU32(record, kStyleOff, s.textual() ? item(kWmFontStyle) : 0);
-    PutU32(record, kEffectOff, s.textual() ? item(kWmEffect) : 0);
-    PutU32(record, kColorOff, s.textual() ? item(kWmColor) : 0);
-    PutU32(record, kDensityOff, s.textual() ? item(kWmDensity) : 0);
-    PutU32(record, kSizeOff, s.textual() ? item(kWmFontPoint) : kind == kBitmap ? item(kWmFontScale) : 0);
-    PutU32(record, kAngleOff, s.textual() ? item(kWmAngle) : 0);
-    PutRecordText(record, kTextOff, kTextSize, s.textual() ? ItemText(ctx, kWmChar).get() : "");
-    PutRecordText(record, kFontOff, kFontSize, s.textual() ? ItemText(ctx, kWmFontName).get() : "");
+    PutU32(record, kPositionOff, s.textual() || kind == kBitmap ? item(QDV_wdmWmPosi) : 0);
+    PutU32(record, kOpacityOff, s.textual() || kind == kBitmap || kind == kPresetStyle ? item(QDV_wdmWmOpaque) : 0);
+    PutU32(record, kPageOff, item(QDV_wdmWmPage));
+    PutU32(record, kStyleOff, s.textual() ? item(QDV_wdmWmFontStyle) : 0);
+    PutU32(record, kEffectOff, s.textual() ? item(QDV_wdmWmEffect) : 0);
+    PutU32(record, kColorOff, s.textual() ? item(QDV_wdmWmColor) : 0);
+    PutU32(record, kDensityOff, s.textual() ? item(QDV_wdmWmDensity) : 0);
+    PutU32(record, kSizeOff, s.textual() ? item(QDV_wdmWmFontPoint) : kind == kBitmap ? item(QDV_wdmWmFontScale) : 0);
+    PutU32(record, kAngleOff, s.textual() ? item(QDV_wdmWmAngle) : 0);
+    PutRecordText(record, kTextOff, kTextSize, s.textual() ? ItemText(ctx, QDV_wdmWmChar).get() : "");
+    PutRecordText(record, kFontOff, kFontSize, s.textual() ? ItemText(ctx, QDV_wdmWmFontName).get() : "");
     const bool pathKind = kind == kBitmap || kind == kPresetStyle;
-    PutRecordText(record, kPathOff, kPathSize, pathKind ? ItemText(ctx, kWmImage).get() : "");
+    PutRecordText(record, kPathOff, kPathSize, pathKind ? ItemText(ctx, QDV_wdmWmImage).get() : "");
     if (version >= 2) {
         for (DWORD offset = kPitchOff; offset < kTwoPlaneOff; offset += 4) PutU32(record, offset, 0);
         if (s.patternedText) {
-            for (WORD id = kWmLinePitch; id <= kWmTileColor; ++id)
-                PutU32(record, kPitchOff + 4 * DWORD(id - kWmLinePitch), item(id));
-            PutU32(record, kTileDensityOff, item(kWmTileDensity));
-            PutU32(record, kTileMaskOff, item(kWmTileMask));
-            PutU32(record, kFlagsOff, item(kWmTileRotate) == 2 ? 1 : 0);
+            for (WORD id = QDV_wdmWmLinePitch; id <= QDV_wdmWmTileColor; ++id)
+                PutU32(record, kPitchOff + 4 * DWORD(id - QDV_wdmWmLinePitch), item(id));
+            PutU32(record, kTileDensityOff, item(QDV_wdmWmTileDensity));
+            PutU32(record, kTileMaskOff, item(QDV_wdmWmTileMask));
+            PutU32(record, kFlagsOff, item(QDV_wdmWmTileRotate) == 2 ? 1 : 0);
         }
         if (kind == kPattern) {
-            PutRecordText(record, kPathOff, kPathSize, ItemText(ctx, kWmImage).get());
-            PutU32(record, kPatternOff, item(kWmSecretPattern));
+            PutRecordText(record, kPathOff, kPathSize, ItemText(ctx, QDV_wdmWmImage).get());
+            PutU32(record, kPatternOff, item(QDV_wdmWmSecretPattern));
         }
     }
     if (version == 3) {
@@ -371,8 +333,8 @@ LONG FillWatermark(SettingsContext* ctx, void* record, DWORD version) {
         if (kind == kText || kind == kBitmap) {
             TwoPlane planes;
             if (!AskTwoPlane(ctx, &planes)) return -1;
-            if (planes.Lists(kind)) PutU32(record, kTwoPlaneOff, item(kWmTwoPlane));
-            if (planes.order) PutU32(record, kOrderOff, item(kWmOrder));
+            if (planes.Lists(kind)) PutU32(record, kTwoPlaneOff, item(QDV_wdmWMPrinterStamp2PlanePrint));
+            if (planes.order) PutU32(record, kOrderOff, item(QDV_wdmWMFuncSelectOrder));
         }
     }
     return kWatermarkSizes[version - 1];
@@ -384,8 +346,8 @@ LONG GetWatermarkDefinition(SettingsContext* ctx, DWORD, void* record, DWORD ver
     if (!record) return kWatermarkSizes[version - 1];
     if (!ApiHasStampSection(ctx)) return Refuse(ctx, API_ERROR_NO_WATERMARK);
     StgPushHistory(ctx);
-    PutText(ctx, kWmChar, "");
-    PutText(ctx, kWmImage, "");
+    PutText(ctx, QDV_wdmWmChar, "");
+    PutText(ctx, QDV_wdmWmImage, "");
     PrsApplyStamp(ctx, kWatermarkSlot);
     const LONG result = FillWatermark(ctx, record, version);
     StgPopHistory(ctx, 1);
@@ -397,7 +359,7 @@ LONG GetWatermarkDefinition(SettingsContext* ctx, DWORD, void* record, DWORD ver
 LONG SetWatermark(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     const DWORD on = U32(record, kSwitchOffset);
     if (on == 0) {
-        Put(ctx, kSelectWatermark, 0);
+        Put(ctx, QDV_qdmFuncSelectWaterMark, 0);
         return 1;
     }
     const DWORD id = U32(record, 4);
@@ -409,14 +371,14 @@ LONG SetWatermark(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
         if (!ids.Holds(LONG(id))) return -1;
     }
     // Stamp n of the user's list is watermark n + 1.
-    Put(ctx, kWmId, id == kSlotId ? kSlotId : id - 1);
-    Put(ctx, kSelectWatermark, on);
+    Put(ctx, QDV_qdmWmID, id == kSlotId ? kSlotId : id - 1);
+    Put(ctx, QDV_qdmFuncSelectWaterMark, on);
     return 1;
 }
 
 LONG GetWatermark(SettingsContext* ctx, DWORD, void* record, DWORD) {
-    const DWORD stamp = DWORD(Item(ctx, kWmId));
-    return PutSwitched(record, stamp == kSlotId ? kSlotId : stamp + 1, Item(ctx, kSelectWatermark));
+    const DWORD stamp = DWORD(Item(ctx, QDV_qdmWmID));
+    return PutSwitched(record, stamp == kSlotId ? kSlotId : stamp + 1, Item(ctx, QDV_qdmFuncSelectWaterMark));
 }
 
 constexpr StatusHandlerRow kHandlers[] = {

@@ -11,11 +11,11 @@
 #include "common/persist/jc_bridge.h"
 #include "settingsapi/api.h"
 #include "settingsapi/exc.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr int kPrinterNameCch = 260;
-constexpr WORD kUserCodeItem = 203;  // qdmUserCode
 constexpr int kUserCodeBytes = 9;
 constexpr DWORD kUserCodeInfo = 1;
 
@@ -74,7 +74,7 @@ int ExcOpenContext(ExcHandle* handle, BOOL query) {
         char ansi[kUserCodeBytes] = {};
         CmnWideToAnsi(ansi, code, kUserCodeBytes);
         ansi[kUserCodeBytes - 1] = 0;
-        if (ItemDescriptor* item = StgFindItem(handle->context, kUserCodeItem))
+        if (ItemDescriptor* item = StgFindItem(handle->context, QDV_qdmUserCode))
             StgWriteItem(handle->context, item, uint64_t(uintptr_t(ansi)));
     }
     return 0;

@@ -5,13 +5,13 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/prs_user_lists.h"
 #include "settingsapi/exc.h"
+#include "data/item_ids.h"
 
 namespace {
 
 enum RowKind : int32_t { kEnumerated = 1, kOnOff = 4, kNumeric = 8, kText = 16, kFixedLine = 256 };
 constexpr int32_t kBothKinds = 0xf0;
 constexpr int32_t kPageLimitItem = 941;  // wdmWmPage
-constexpr WORD kStampKindItem = 117;     // qdmWmKind
 
 constexpr WatermarkListRow kRows[] = {
     {0, 0, kText, 929},          // wdmWmChar
@@ -107,7 +107,7 @@ LONG ExcApiGetWaterMarkList(ExcHandle* handle, LONG kind, LONG size, LPSTR buffe
     const int count = PrsGetStampCount(ctx);
     for (int i = 0; ok && i < count; ++i) {
         PrsApplyStamp(ctx, i);
-        if (StgGetItemValue(ctx, kStampKindItem, nullptr) == wanted) ok = PjlWriteWatermarkLines(&text, ctx, int(kind)) == 0;
+        if (StgGetItemValue(ctx, QDV_qdmWmKind, nullptr) == wanted) ok = PjlWriteWatermarkLines(&text, ctx, int(kind)) == 0;
     }
     std::memcpy(devmode, saved, devmodeSize);
     StgFree(saved);

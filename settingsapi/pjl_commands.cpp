@@ -7,10 +7,10 @@
 
 #include "common/modeldata/modeldata.h"
 #include "settingsapi/exc.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kResolutionItem = 38;  // qdmDstResolutionW
 constexpr uint64_t kLengthUnit = 1200;
 constexpr uint64_t kLengthTextKind = 2;
 
@@ -29,7 +29,7 @@ bool Scale(SettingsContext* ctx, const BYTE* node, const BYTE* record, bool toTe
     uint64_t resolution = 1, unit = 1;
     const ItemDescriptor* item = StgFindItemByKey(ctx, WORD(MdlNodeKey(node)));
     if (item && item->textKind == kLengthTextKind) {
-        resolution = uint32_t(StgGetItemValue(ctx, kResolutionItem, nullptr));
+        resolution = uint32_t(StgGetItemValue(ctx, QDV_qdmDstResolutionW, nullptr));
         if (resolution == 0) return false;
         unit = kLengthUnit;
     }

@@ -1,12 +1,10 @@
 // The node to use for a setting: the one that the model's conditions leave active,
 // and the node of the free-size settings, which depends on the free-size type.
 #include "common/modeldata/mdl_nodes_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kFreeSizeWidthItem = 340;
-constexpr WORD kFreeSizeLengthItem = 341;
-constexpr WORD kInputFreeSizeTypeItem = 1019;
 constexpr DWORD kNotDisabled = 1;
 constexpr DWORD kNotHidden = 2;
 
@@ -37,11 +35,11 @@ const BYTE* MdlFindActiveNode(WORD itemId, SettingsContext* ctx, DWORD flags) {
 const BYTE* MdlGetItemNode(WORD itemId, SettingsContext* ctx) {
     if (!MdlItemNodeVaries(itemId)) return MdlFindNode(itemId, ctx);
     if (!ctx || !ctx->model) return nullptr;
-    MdlTemporaryItemValue freeSizeType(ctx, kInputFreeSizeTypeItem, 1);
+    MdlTemporaryItemValue freeSizeType(ctx, QDV_wdmInputFreeSizeType, 1);
     return MdlFindActiveNode(itemId, ctx, kNotDisabled);
 }
 
-BOOL MdlItemNodeVaries(WORD itemId) { return itemId == kFreeSizeWidthItem || itemId == kFreeSizeLengthItem; }
+BOOL MdlItemNodeVaries(WORD itemId) { return itemId == QDV_qdmPaperFreeSizeWidth || itemId == QDV_qdmPaperFreeSizeLength; }
 
 const BYTE* MdlGetNodeOfItemAt(SettingsContext* ctx, int position) {
     if (!ctx || !ctx->itemTable || !ctx->itemTable->items || position < 0 || position >= ctx->itemTable->count)

@@ -2,9 +2,9 @@
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 #include "data/tables.h"
+#include "data/item_ids.h"
 
 namespace {
-
 
 const ConditionOp* ProgramAt(const BYTE* record, DWORD field) {
     return reinterpret_cast<const ConditionOp*>(MdlGetLink(record, field));
@@ -138,7 +138,6 @@ WORD MdlGetConditionalValue(const BYTE* node, SettingsContext* ctx) {
 
 namespace {
 
-constexpr WORD kBuiltInFunctionItem = 1018;  // wdmBuiltInFunc
 constexpr SHORT kTargetDialog = 1;
 
 }  // namespace
@@ -160,7 +159,7 @@ WORD MdlRunActionList(const BYTE* firstGroup, SettingsContext* ctx) {
             WORD target = MdlGet<WORD>(action, MDL_ACTION_TARGET);
             auto value = MdlGet<LONG>(action, MDL_ACTION_VALUE);
             if (MdlGet<SHORT>(action, MDL_ACTION_TARGET_KIND) == kTargetDialog) return target;
-            if (target == kBuiltInFunctionItem && CmnGetFlavour() == CMN_FLAVOUR_UI)
+            if (target == QDV_wdmBuiltInFunc && CmnGetFlavour() == CMN_FLAVOUR_UI)
                 UiRunItemCommand(ctx, WORD(value));
             else
                 StgSetItemFromStringId(ctx, target, uint64_t(uint32_t(value)));

@@ -7,14 +7,10 @@
 #include "common/modeldata/mdl_nodes_internal.h"
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperSizeItem = 8;
-constexpr WORD kTrayItem = 13;
-constexpr WORD kResolutionItem = 38;
-constexpr WORD kResolutionBothItem = 152;
-constexpr WORD kDuplexUnitItem = 10014;
 constexpr int kCopiesPosition = 11;
 constexpr int kMinExtent = 4;
 constexpr int32_t kEventResolutionsListed = 30;
@@ -53,7 +49,7 @@ OptionList ListOf(const BYTE* node, WORD kind) {
 
 // The paper list: the page node in the slot of item 8, or the PickOne node of another item.
 OptionList PaperListOf(SettingsContext* ctx, WORD itemId) {
-    if (itemId == kPaperSizeItem) return ListOf(MdlImageSlotNode(ctx, kPaperSizeItem), MDL_KIND_PICK_PAGE);
+    if (itemId == QDV_dmPaperSize) return ListOf(MdlImageSlotNode(ctx, QDV_dmPaperSize), MDL_KIND_PICK_PAGE);
     return ListOf(MdlGetItemNode(itemId, ctx), MDL_KIND_PICK_ONE);
 }
 
@@ -146,11 +142,11 @@ BOOL RangePair(SettingsContext* ctx, WORD first, WORD second, LONG* min1, LONG* 
 
 int MdlGetBinIds(SettingsContext* ctx, WORD* ids, DWORD) {
     bool all = EveryOptionListed(ctx, kEventBinsListed);
-    OptionList list = ListOf(MdlImageSlotNode(ctx, kTrayItem), MDL_KIND_PICK_SLOT);
+    OptionList list = ListOf(MdlImageSlotNode(ctx, QDV_dmDefaultSource), MDL_KIND_PICK_SLOT);
     if (!list) return -1;
     int n = 0;
     bool complete = ForEachOption(list, [&](const BYTE* option) {
-        const ValueSymbol* symbol = Reportable(kTrayItem, option);
+        const ValueSymbol* symbol = Reportable(QDV_dmDefaultSource, option);
         if (!symbol) return false;
         if (all || Enabled(ctx, list, option)) {
             if (ids) ids[n] = WORD(symbol->stored);
@@ -163,7 +159,7 @@ int MdlGetBinIds(SettingsContext* ctx, WORD* ids, DWORD) {
 
 int MdlGetBinNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, DWORD) {
     bool all = EveryOptionListed(ctx, kEventBinsListed);
-    OptionList list = ListOf(MdlImageSlotNode(ctx, kTrayItem), MDL_KIND_PICK_SLOT);
+    OptionList list = ListOf(MdlImageSlotNode(ctx, QDV_dmDefaultSource), MDL_KIND_PICK_SLOT);
     if (!list) return -1;
     int n = 0;
     ForEachOption(list, [&](const BYTE* option) {
@@ -181,7 +177,7 @@ int MdlGetBinNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, DWORD) {
 int MdlGetPaperIds(SettingsContext* ctx, WORD* ids, WORD itemId) {
     OptionList list = PaperListOf(ctx, itemId);
     if (!list) return -1;
-    bool pages = itemId == kPaperSizeItem;
+    bool pages = itemId == QDV_dmPaperSize;
     int n = 0;
     bool complete = ForEachOption(list, [&](const BYTE* option) {
         const ValueSymbol* symbol = pages ? Reportable(itemId, option)
@@ -200,7 +196,7 @@ int MdlGetPaperNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD i
     OptionList list = PaperListOf(ctx, itemId);
     if (!list) return -1;
     PrsLoadAllFreeSizes(ctx);
-    bool pages = itemId == kPaperSizeItem;
+    bool pages = itemId == QDV_dmPaperSize;
     int n = 0;
     ForEachOption(list, [&](const BYTE* option) {
         if (pages && !Enabled(ctx, list, option)) return true;
@@ -225,7 +221,7 @@ int MdlGetPaperNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, WORD i
 
 // Only the page list (item 8) has sizes; any other item has none to report.
 int MdlGetPaperSizes(SettingsContext* ctx, LONG* sizes, WORD itemId) {
-    if (itemId != kPaperSizeItem) return -1;
+    if (itemId != QDV_dmPaperSize) return -1;
     OptionList list = PaperListOf(ctx, itemId);
     if (!list) return -1;
     PrsLoadAllFreeSizes(ctx);
@@ -273,7 +269,7 @@ int MdlQueryOptionValues(SettingsContext* ctx, DWORD* values, WORD itemId) {
 // its id is the table's first row of that dpi.
 int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
     bool all = EveryOptionListed(ctx, kEventResolutionsListed);
-    LONG v = LONG(StgGetItemValue(ctx, kResolutionItem, nullptr));
+    LONG v = LONG(StgGetItemValue(ctx, QDV_qdmDstResolutionW, nullptr));
     int n = 0;
     bool ok = false;
     auto put = [&](LONG x, LONG y, LONG id) {
@@ -284,10 +280,10 @@ int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
         }
         ++n;
     };
-    OptionList dpiList = ListOf(MdlGetItemNode(kResolutionItem, ctx), MDL_KIND_PICK_ONE);
+    OptionList dpiList = ListOf(MdlGetItemNode(QDV_qdmDstResolutionW, ctx), MDL_KIND_PICK_ONE);
     if (dpiList) {
         ok = ForEachOption(dpiList, [&](const BYTE* option) {
-            const ValueSymbol* symbol = Reportable(kResolutionItem, option);
+            const ValueSymbol* symbol = Reportable(QDV_qdmDstResolutionW, option);
             if (!symbol) return false;
             if (all || Enabled(ctx, dpiList, option)) {
                 LONG s = LONG(symbol->stored);
@@ -295,12 +291,12 @@ int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
             }
             return true;
         });
-    } else if (MdlGetNodeKind(kResolutionItem, ctx) == MDL_KIND_NUMERIC && v != 0) {
-        OptionList idList = ListOf(MdlGetItemNode(kResolutionBothItem, ctx), MDL_KIND_PICK_ONE);
+    } else if (MdlGetNodeKind(QDV_qdmDstResolutionW, ctx) == MDL_KIND_NUMERIC && v != 0) {
+        OptionList idList = ListOf(MdlGetItemNode(QDV_qdmDstResolutionBoth, ctx), MDL_KIND_PICK_ONE);
         if (idList) {
             LONG previousX = 0, previousY = 0;
             ok = ForEachOption(idList, [&](const BYTE* option) {
-                const ValueSymbol* symbol = Reportable(kResolutionBothItem, option);
+                const ValueSymbol* symbol = Reportable(QDV_qdmDstResolutionBoth, option);
                 if (!symbol) return false;
                 if (!all && !Enabled(ctx, idList, option)) return true;
                 // The options of item 152 store their dpi: the table gives the id.
@@ -316,7 +312,7 @@ int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
                 }
                 return true;
             });
-        } else if (MdlGetNodeKind(kResolutionBothItem, ctx) == MDL_KIND_NUMERIC) {
+        } else if (MdlGetNodeKind(QDV_qdmDstResolutionBoth, ctx) == MDL_KIND_NUMERIC) {
             put(v, v, MdlResolutionIdFromDpi(WORD(v), WORD(v)));
             ok = true;
         }
@@ -411,7 +407,7 @@ BOOL MdlGetCreepMarginRange(SettingsContext* ctx, LONG* min1, LONG* max1, LONG* 
     return RangePair(ctx, 691, 692, min1, max1, min2, max2);
 }
 
-BOOL MdlHasDuplexOption(SettingsContext* ctx) { return StgGetItemValue(ctx, kDuplexUnitItem, nullptr) != 0; }
+BOOL MdlHasDuplexOption(SettingsContext* ctx) { return StgGetItemValue(ctx, QDV_qdmSourceOptionTypeDuplex, nullptr) != 0; }
 
 BOOL MdlIsItemSupported(SettingsContext* ctx, DWORD, WORD itemId) {
     const BYTE* node = MdlGetItemNode(itemId, ctx);

@@ -6,13 +6,10 @@
 #include "common/settings/settings.h"
 #include "common/settings/stg_standins.h"
 #include "data/tables.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kNupType = 92;          // qdmNUPType
-constexpr WORD kNupLockedKind = 1204;  // wdmLock003Info
-constexpr WORD kMediaLockBit = 10420;
-constexpr WORD kLastDevmodeItem = 722;
 constexpr int kMaxTrialPairs = 20;
 
 constexpr MdlLockedValueRow kLockedValues[] = {
@@ -25,7 +22,7 @@ constexpr MdlLockedValueRow kLockedValues[] = {
     {10434, 10425, 1208},  // resolution lock
     {15, 10426, 1209},  // dmColor: colour lock
 };
-static_assert(kLockedValues[1].lockBitItem == kMediaLockBit);
+static_assert(kLockedValues[1].lockBitItem == QDV_qdmLock000InfoBitMedia);
 
 DWORD Stored(SettingsContext* ctx, int32_t item) { return DWORD(StgGetItemValue(ctx, WORD(item & 0xffff), nullptr)); }
 
@@ -82,7 +79,7 @@ BOOL TryValue(SettingsContext* ctx, const PjlCommandRecord* record, const PjlVal
         StgSetItemValue(ctx, WORD(item & 0xffff), value);
         if (count < kMaxTrialPairs) noted[count++] = {item, value};
     };
-    if (!IsOffValue(entry) && record->item <= kLastDevmodeItem) set(int32_t(record->item), DWORD(entry->value));
+    if (!IsOffValue(entry) && record->item <= QDV_qdmBidiFunc) set(int32_t(record->item), DWORD(entry->value));
     for (const ConditionChain* p = record->presetPairs; p; p = p->next) set(p->item, p->value);
     for (const ConditionChain* p = entry->setList; p; p = p->next) set(p->item, p->value);
     MdlRefreshPaperItems(ctx);
@@ -114,11 +111,11 @@ const PjlCommandRecord* MdlFindCommandRecord(SettingsContext* ctx, WORD itemId, 
 
 BOOL MdlIsNupValueAllowedByLock(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry) {
     if (!record || !entry) return FALSE;
-    if (!StgIsFeatureOn(ctx, 2, 0) || !CndIsAnyLockSet(ctx) || record->item != kNupType || !CndIsNupKindLocked(ctx))
+    if (!StgIsFeatureOn(ctx, 2, 0) || !CndIsAnyLockSet(ctx) || record->item != QDV_qdmNUPType || !CndIsNupKindLocked(ctx))
         return TRUE;
     if (DWORD(entry->value) == 0) return FALSE;
     if (CndIsNupKindAllLocked(ctx)) return TRUE;
-    return !entry->setList || entry->setList->value == Stored(ctx, kNupLockedKind);
+    return !entry->setList || entry->setList->value == Stored(ctx, QDV_wdmLock003Info);
 }
 
 BOOL MdlIsCommandValueAllowed(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry) {

@@ -11,6 +11,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ constexpr int16_t kStackEntries = MDL_EVAL_STACK_ENTRIES;
 // Condition items the evaluator answers itself or asks their owners for.
 constexpr WORD kConditionFirst = 723;
 constexpr WORD kConditionLast = 914;
-constexpr WORD kJudgeHookFirst = 1259;
-constexpr WORD kJudgeHookLast = 1418;
-constexpr WORD kCoreHookFirst = 1419;
-constexpr WORD kCoreHookLast = 1450;
 
 SettingsState* StackOf(SettingsContext* ctx) {
     return ctx && ctx->state && ctx->state->evalStack ? ctx->state : nullptr;
@@ -46,8 +43,8 @@ int32_t TextLength(SettingsContext* ctx, const ItemDescriptor* item) {
 // for theirs, text items give their length, all others their value code.
 int32_t ItemValue(SettingsContext* ctx, const ItemDescriptor* item, WORD id) {
     if (id >= kConditionFirst && id <= kConditionLast) return int32_t(CndEvaluateCondition(ctx, id));
-    if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return int32_t(ExtEvalModuleCondition(ctx, id));
-    if (id >= kCoreHookFirst && id <= kCoreHookLast) return int32_t(MdlEvalCoreHook(ctx, id));
+    if (id >= QDV_wdmJudgeHookUcf00 && id <= QDV_wdmJudgeHookUcf915) return int32_t(ExtEvalModuleCondition(ctx, id));
+    if (id >= QDV_wdmJudgeHookCore00 && id <= QDV_wdmJudgeHookCore31) return int32_t(MdlEvalCoreHook(ctx, id));
     if (StgIsTextValueType(STG_TYPE_VALUE(item->typeWord))) return TextLength(ctx, item);
     return int32_t(StgReadValueCode(ctx, item));
 }
@@ -160,7 +157,7 @@ int32_t MdlEvalCondition(const ConditionOp* program, SettingsContext* ctx) {
 // the driver API is not in use, private flag bit 0 is clear, and preview printing is
 // chosen and installed. The other core hooks are 0.
 int MdlEvalCoreHook(SettingsContext* ctx, WORD id) {
-    if (id != kCoreHookFirst || !ctx) return 0;
+    if (id != QDV_wdmJudgeHookCore00 || !ctx) return 0;
     if (!(StgGetItemValue(ctx, 348, nullptr) & 0x100)) return 0;
     if (StgGetItemValue(ctx, 243, nullptr) != 0) return 0;
     if (StgGetItemValue(ctx, 704, nullptr) & 1) return 0;

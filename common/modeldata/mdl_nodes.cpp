@@ -3,13 +3,10 @@
 // fits a size and its font lists.
 #include "common/modeldata/mdl_nodes_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperSizeItem = 8;
-constexpr WORD kResolutionItem = 38;
-constexpr WORD kOrientationItem = 7;
-constexpr WORD kOutPaperItem = 46;
 constexpr LONG kPaperTolerance = 17;
 constexpr int kFontNameCch = 32;
 
@@ -59,7 +56,7 @@ DWORD NodeDefault(const BYTE* node) {
 // The page node: the node in the slot of item 8, when it is a page list.
 const BYTE* PageNode(SettingsContext* ctx) {
     const CompiledModelHeader* header = HeaderOf(ctx);
-    const BYTE* node = header ? MdlImageSlotNode(header, kPaperSizeItem) : nullptr;
+    const BYTE* node = header ? MdlImageSlotNode(header, QDV_dmPaperSize) : nullptr;
     if (!node || MdlKindOf(MdlNodeKindWord(node)) != MDL_KIND_PICK_PAGE) return nullptr;
     return node;
 }
@@ -184,8 +181,8 @@ const BYTE* MdlFindOptionCondition(const BYTE* rule, SHORT optionValue) {
 BOOL MdlGetPrintableArea(SettingsContext* ctx, RECT* rect, LONG margins[2], WORD paperOption) {
     const BYTE* page = PageNode(ctx);
     if (!page || !rect || !margins) return FALSE;
-    WORD resolution = WORD(StgGetValueCode(ctx, kResolutionItem, nullptr));
-    WORD orientation = WORD(StgGetValueCode(ctx, kOrientationItem, nullptr));
+    WORD resolution = WORD(StgGetValueCode(ctx, QDV_qdmDstResolutionW, nullptr));
+    WORD orientation = WORD(StgGetValueCode(ctx, QDV_dmOrientation, nullptr));
     const BYTE* option = FindPageOption(page, paperOption);
     if (!option) return FALSE;
     const BYTE* first = MdlGetLink(option, MDL_PAGE_AREAS);
@@ -218,7 +215,7 @@ BOOL MdlGetPaperDims(SettingsContext* ctx, LONG out[2], WORD itemId) {
     WORD item = itemId ? itemId : MdlNodeItemId(page);
     const BYTE* option = FindPageOption(page, WORD(StgGetValueCode(ctx, item, nullptr)));
     if (!option) return FALSE;
-    bool turned = StgGetItemValue(ctx, kOrientationItem, nullptr) == DMORIENT_LANDSCAPE;
+    bool turned = StgGetItemValue(ctx, QDV_dmOrientation, nullptr) == DMORIENT_LANDSCAPE;
     out[0] = turned ? MdlPageLength(option) : MdlPageWidth(option);
     out[1] = turned ? MdlPageWidth(option) : MdlPageLength(option);
     return TRUE;
@@ -237,7 +234,7 @@ WORD MdlFindPaperIdBySize(SettingsContext* ctx, SHORT width, SHORT length, SHORT
         uint64_t stored = pageItem ? StgValueCodeToStored(ctx, pageItem, MdlOptionValue(option))
                                    : MdlOptionValue(option);
         WORD id = WORD(stored);
-        if (DmIsItemValueAllowed(kOutPaperItem, LONG(id), ctx) != 1) continue;
+        if (DmIsItemValueAllowed(QDV_qdmOutPaperSize, LONG(id), ctx) != 1) continue;
         if (id == 256 || (id >= 384 && id <= 393)) continue;
         return id;
     }

@@ -4,15 +4,10 @@
 
 #include "common/modeldata/mdl_nodes_internal.h"
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperSizeItem = 8;
-constexpr WORD kOrientationItem = 7;
-constexpr WORD kOutPaperItem = 46;
-constexpr WORD kSelectFreeShortOverItem = 85;
-constexpr WORD kFreeSizeWidthItem = 916;
-constexpr WORD kFreeSizeLengthItem = 917;
 constexpr int kOutputMode = 0;
 constexpr int kPageMode = 1;
 constexpr WORD kCustomPaper = 256;
@@ -22,13 +17,13 @@ constexpr WORD kCustomPaper2 = 448;
 
 BOOL MdlGetCustomPaperDims(SettingsContext* ctx, LONG out[2], WORD paperId, int mode) {
     if (!ctx || !out) return FALSE;
-    bool landscape = StgGetItemValue(ctx, kOrientationItem, nullptr) == DMORIENT_LANDSCAPE;
+    bool landscape = StgGetItemValue(ctx, QDV_dmOrientation, nullptr) == DMORIENT_LANDSCAPE;
     int slotIndex = PrsPaperToFreeSizeSlot(paperId, ctx);
     FreeSizeSlot* slot = PrsGetFreeSizeSlot(ctx, slotIndex);
     auto fromItems = [&] {
         PrsLoadFreeSize(ctx, slotIndex);
-        out[0] = MdlUnitsToTenthMm(LONG(StgGetValueCode(ctx, kFreeSizeWidthItem, nullptr)));
-        out[1] = MdlUnitsToTenthMm(LONG(StgGetValueCode(ctx, kFreeSizeLengthItem, nullptr)));
+        out[0] = MdlUnitsToTenthMm(LONG(StgGetValueCode(ctx, QDV_wdmFreeSizeWidth, nullptr)));
+        out[1] = MdlUnitsToTenthMm(LONG(StgGetValueCode(ctx, QDV_wdmFreeSizeLength, nullptr)));
     };
     auto fromSlot = [&] {
         out[0] = slot ? MdlUnitsToTenthMm(slot->width) : 0;
@@ -49,7 +44,7 @@ BOOL MdlGetCustomPaperDims(SettingsContext* ctx, LONG out[2], WORD paperId, int 
             PrsCustomSizeToSlot(ctx, paperId, slotIndex);
             fromItems();
             turn = landscape;
-        } else if (StgGetItemValue(ctx, kSelectFreeShortOverItem, nullptr) == 1) {
+        } else if (StgGetItemValue(ctx, QDV_qdmFuncSelectFreeShortOver, nullptr) == 1) {
             PrsCustomSizeToSlot(ctx, paperId, slotIndex);
             fromSlot();
             turn = landscape;
@@ -75,7 +70,7 @@ BOOL MdlGetCustomOutputDims(SettingsContext* ctx, LONG out[2], WORD paperId) {
 
 // The stored value of the page node's setting: a user or custom size, or a page option.
 BOOL MdlGetPageSizeDims(SettingsContext* ctx, LONG out[2]) {
-    const BYTE* page = MdlFindNode(kPaperSizeItem, ctx);
+    const BYTE* page = MdlFindNode(QDV_dmPaperSize, ctx);
     if (!page || !out) return FALSE;
     ItemDescriptor* item = StgFindItemByKey(ctx, WORD(MdlNodeKey(page)));
     DWORD paper = item ? DWORD(StgReadItem(ctx, item)) : 0;
@@ -85,9 +80,9 @@ BOOL MdlGetPageSizeDims(SettingsContext* ctx, LONG out[2]) {
 
 BOOL MdlGetOutputPaperDims(SettingsContext* ctx, LONG out[2]) {
     if (!ctx || !out) return FALSE;
-    DWORD paper = DWORD(StgGetItemValue(ctx, kOutPaperItem, nullptr));
+    DWORD paper = DWORD(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr));
     if (CndIsSameAsSourcePaper(paper, ctx)) return MdlGetPageSizeDims(ctx, out);
     if (CndIsCustomPaperId(paper, ctx)) return MdlGetCustomOutputDims(ctx, out, WORD(paper));
-    MdlTemporaryItemValue source(ctx, kPaperSizeItem, paper);
+    MdlTemporaryItemValue source(ctx, QDV_dmPaperSize, paper);
     return MdlGetPageSizeDims(ctx, out);
 }

@@ -6,6 +6,7 @@
 
 #include "common/persist/prs_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ constexpr LPCWSTR kPresetRefresh = u"PresetRefresh";
 constexpr LPCWSTR kRemoteKey = u"Software\\QUARN\\Zuru Ruroduv Ozerid";
 constexpr int kFlagAbsent = 7;
 constexpr DWORD kImportFlags = 0x100;
-constexpr WORD kFirstLockItem = 10386;
-constexpr WORD kLastLockItem = 10434;
 constexpr int kAnsiNameBytes = 260;
 
 bool ReadDword(HANDLE printer, LPCWSTR name, DWORD* value) {
@@ -50,8 +49,8 @@ bool WriteIniNumber(SettingsContext* ctx, LPCWSTR key, DWORD value) {
 class LockItemsKept {
 public:
     explicit LockItemsKept(SettingsContext* ctx) : ctx_(ctx) {
-        ItemDescriptor* first = StgFindItem(ctx, kFirstLockItem);
-        ItemDescriptor* last = StgFindItem(ctx, kLastLockItem);
+        ItemDescriptor* first = StgFindItem(ctx, QDV_qdmLockInfoLockInfo);
+        ItemDescriptor* last = StgFindItem(ctx, QDV_qdmLockDstResolutionBoth);
         begin_ = StgItemAddress(ctx, first);
         BYTE* end = StgItemAddress(ctx, last);
         if (!begin_ || !end || end < begin_) {
@@ -66,7 +65,7 @@ public:
         std::memcpy(saved_, begin_, size_);
     }
     ~LockItemsKept() {
-        if (begin_ && StgItemAddress(ctx_, StgFindItem(ctx_, kFirstLockItem)) == begin_) {
+        if (begin_ && StgItemAddress(ctx_, StgFindItem(ctx_, QDV_qdmLockInfoLockInfo)) == begin_) {
             std::memcpy(begin_, saved_, size_);
         }
     }

@@ -8,6 +8,7 @@
 #include "common/persist/bid_query.h"
 #include "common/settings/dm_public_fields.h"
 #include "common/settings/stg_rules.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr char16_t kProvider[] = u"Solva64.dll";
 constexpr char16_t kOldProvider[] = u"Uvra32.dll";
 constexpr char kProviderEntry[] = "QuarnInitializeBidiApiV2W";
 constexpr DWORD kModelNameChars = 33;
-constexpr WORD kSystemVersionItem = 10271;
-constexpr WORD kEmulationVersionItem = 10272;
 
 // The provider of one query or probe. Each holds a table of its own, so queries of
 // several threads never call through another query's entries.
@@ -104,7 +103,7 @@ bool ModelMatches(SettingsContext* ctx, LPCWSTR deviceModel) {
 }
 
 void EmptyVersionItems(SettingsContext* ctx) {
-    for (WORD id : {kSystemVersionItem, kEmulationVersionItem})
+    for (WORD id : {QDV_qdmSystemVersion, QDV_qdmEmulationVersion})
         if (ItemDescriptor* item = StgFindItem(ctx, id)) StgWriteItemText(ctx, item, u"");
 }
 

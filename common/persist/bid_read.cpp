@@ -4,23 +4,12 @@
 #include <cstring>
 
 #include "common/persist/bid_query.h"
+#include "data/item_ids.h"
 
 namespace {
 
 // No device answers more than this; a larger claim fails the read.
 constexpr DWORD kMaxAnswerBytes = 1u << 20;
-constexpr WORD kMediaItem = 54;
-constexpr WORD kMemoryItem = 10012;
-constexpr WORD kMemoryTypeItem = 10013;
-constexpr WORD kSystemVersionItem = 10271;
-constexpr WORD kEmulationVersionItem = 10272;
-constexpr WORD kOtherItem = 10274;
-constexpr WORD kCoverTrayItem = 10276;
-constexpr WORD kMarkTrayItem = 10277;
-constexpr WORD kReverseCoverTrayItem = 10288;
-constexpr WORD kChapterSeparatorItem = 10285;  // 10285-10287: words 1-3
-constexpr WORD kFirstLockItem = 10239;
-constexpr WORD kCustomMediaCountItem = 1494;
 constexpr DWORD kMediaNameBytes = 257;
 constexpr int32_t kDefaultTrayCode = 3;
 constexpr WORD kNothing1 = 2048, kNothing2 = 2049;
@@ -117,7 +106,7 @@ void StoreAnsi(SettingsContext* ctx, WORD id, const char* text, DWORD length) {
 WORD MediaValue(SettingsContext* ctx, int32_t code) {
     WORD value = Find(code, BidGetMediaCodeMap());
     if (value == kNothing1 || value == kNothing2) return 0;
-    if (value && !Mapped(ctx, kMediaItem, value)) return 0;
+    if (value && !Mapped(ctx, QDV_qdmMediaType, value)) return 0;
     return value;
 }
 
@@ -186,7 +175,7 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
         const DWORD s = DWORD(state.Entry(i));
         const WORD lockItem = Find(code, BidGetTrayLockMap());
         StgSetItemValue(ctx, lockItem, s & 1);
-        const DWORD index = lockItem - kFirstLockItem;
+        const DWORD index = lockItem - QDV_qdmTrayLock0;
         for (DWORD k = 1; k <= 3; ++k) {
             ExtTrayFlagEvent test{s, k, 0};
             StgBroadcastEvent(ctx, 8, &test);
@@ -195,7 +184,7 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
         constexpr struct {
             DWORD bit;
             WORD item;
-        } kKinds[] = {{1u << 2, kCoverTrayItem}, {1u << 3, kMarkTrayItem}, {1u << 9, kReverseCoverTrayItem}};
+        } kKinds[] = {{1u << 2, QDV_qdmCoverDefTray}, {1u << 3, QDV_qdmMPDefTray}, {1u << 9, QDV_qdmReverseCoverDefTray}};
         for (int kind = 0; kind < 3; ++kind) {
             if (!(s & kKinds[kind].bit)) continue;
             StgSetItemValue(ctx, kKinds[kind].item, trayValue);
@@ -209,7 +198,7 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
         }
     }
     if (details) {
-        constexpr WORD kItems[] = {kCoverTrayItem, kMarkTrayItem, kReverseCoverTrayItem};
+        constexpr WORD kItems[] = {QDV_qdmCoverDefTray, QDV_qdmMPDefTray, QDV_qdmReverseCoverDefTray};
         constexpr BYTE kBits[] = {0x1, 0x2, 0x40};
         for (int kind = 0; kind < 3; ++kind) {
             int32_t chosen = Preferred(candidates + kind * (count + 1), candidateCount[kind]);
@@ -219,7 +208,7 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
         constexpr BYTE kWordBits[] = {0, 0x4, 0x8, 0x10};
         for (int k = 1; k <= 3; ++k) {
             if (words[k]) flags |= kWordBits[k];
-            StgSetItemValue(ctx, WORD(kChapterSeparatorItem + k - 1), words[k]);
+            StgSetItemValue(ctx, WORD(QDV_qdmTrayChapterSep1 + k - 1), words[k]);
         }
         DmPutBidiFunc(ctx, flags);
     }
@@ -250,7 +239,7 @@ bool ReadMemory(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
     Answer memory;
     if (!memory.Read(api, query, BIDI_CODE_MEMORY)) return false;
     if (memory.Size() > 3 && !memory.Failed())
-        StgSetItemValue(ctx, kMemoryItem, uint32_t(memory.Entry(0)) >> 10);
+        StgSetItemValue(ctx, QDV_qdmPrinterMemory, uint32_t(memory.Entry(0)) >> 10);
     return true;
 }
 
@@ -261,11 +250,11 @@ DWORD ItemBytes(SettingsContext* ctx, WORD id) {
 
 bool ReadSystemVersion(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
     Answer version;
-    if (!version.Read(api, query, BIDI_CODE_SYSTEM_VERSION, ItemBytes(ctx, kSystemVersionItem))) return false;
+    if (!version.Read(api, query, BIDI_CODE_SYSTEM_VERSION, ItemBytes(ctx, QDV_qdmSystemVersion))) return false;
     if (version.Result() != 0 && !version.Failed()) {
         DWORD offset = 0, length = 0;
         const char* text = version.Text(&offset, &length);
-        StoreAnsi(ctx, kSystemVersionItem, text, length);
+        StoreAnsi(ctx, QDV_qdmSystemVersion, text, length);
     }
     return true;
 }
@@ -293,7 +282,7 @@ bool ReadCustomMedia(const BidiApiTable* api, HANDLE query, SettingsContext* ctx
     if (!codes.Size() || !names.Size() || !charsets.Size()) return true;
     if (codes.Entries() < count) count = codes.Entries();
     if (charsets.Entries() < count) count = charsets.Entries();
-    StgSetValueCode(ctx, kCustomMediaCountItem, count);
+    StgSetValueCode(ctx, QDV_wdmCustomMediaDataNum, count);
     const CustomMediaSlot* slot = StgGetCustomMediaSlotTable();
     DWORD offset = 0;
     for (DWORD i = 0; i < count; ++i, ++slot) {
@@ -338,16 +327,16 @@ int BidReadDeviceBlocks(const BidiApiTable* api, HANDLE session, HANDLE query, S
     DWORD needed = 0;
     if (api->value(query, BIDI_VALUE_KIND, BIDI_VALUE_MEMORY_TYPE, value, sizeof value, &needed)) {
         uint32_t v = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24;
-        StgSetItemValue(ctx, kMemoryTypeItem, needed != 0 && v == 2 ? 0 : 1);
+        StgSetItemValue(ctx, QDV_qdmMemoryType, needed != 0 && v == 2 ? 0 : 1);
     }
-    ReadValueText(api, query, ctx, BIDI_VALUE_EMULATION_VERSION, kEmulationVersionItem);
-    ReadValueText(api, query, ctx, BIDI_VALUE_OTHER, kOtherItem);
+    ReadValueText(api, query, ctx, BIDI_VALUE_EMULATION_VERSION, QDV_qdmEmulationVersion);
+    ReadValueText(api, query, ctx, BIDI_VALUE_OTHER, QDV_qdmOther);
     return 1;
 }
 
 int BidReadDeviceBlock(const BidiApiTable* api, HANDLE session, HANDLE query, SettingsContext* ctx) {
     if (!Retarget(api, session, &query, ctx)) return 1;
-    ReadValueText(api, query, ctx, BIDI_VALUE_EMULATION_VERSION, kEmulationVersionItem);
+    ReadValueText(api, query, ctx, BIDI_VALUE_EMULATION_VERSION, QDV_qdmEmulationVersion);
     return 1;
 }
 

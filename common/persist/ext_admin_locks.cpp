@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ constexpr WORD kFirstResetCommand = 10000;
 constexpr WORD kLastResetCommand = 11976;
 constexpr int32_t kEventLockPresets = 59;
 constexpr int32_t kEventLockQualityLists = 60;
-
-constexpr WORD kResolutionItem = 152;
-constexpr WORD kResolutionXItem = 38;
-constexpr WORD kResolutionYItem = 39;
-constexpr WORD kResolutionLock = 10425;
 
 // The settings each lock fixes in the presets.
 struct PresetLock {
@@ -136,7 +132,7 @@ int LockInList(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, BOOL loc
 void LockResolutionAxes(SettingsContext* ctx, LPCWSTR file, LPCWSTR section, WORD resolution, bool lock,
                         bool backUp) {
     const ResolutionEntry* entry = MdlFindResolution(resolution);
-    for (WORD axis : {kResolutionXItem, kResolutionYItem}) {
+    for (WORD axis : {QDV_qdmDstResolutionW, QDV_qdmDstResolutionH}) {
         WCHAR key[kKeyCch], backupKey[kKeyCch], current[kValueCch];
         if (!KeysOf(ctx, nullptr, axis, key, backupKey)) continue;
         if (!lock) {
@@ -153,7 +149,7 @@ void LockResolutionAxes(SettingsContext* ctx, LPCWSTR file, LPCWSTR section, WOR
         }
         if (!entry) continue;
         WCHAR dpi[16];
-        wsprintfW(dpi, u"%u", uint32_t(axis == kResolutionXItem ? entry->xDpi : entry->yDpi));
+        wsprintfW(dpi, u"%u", uint32_t(axis == QDV_qdmDstResolutionW ? entry->xDpi : entry->yDpi));
         CmnIniWriteString(section, key, dpi, file);
     }
 }
@@ -183,7 +179,7 @@ int ExtLockItemsInPresets(SettingsContext* ctx) {
 int ExtLockItemInQualityFiles(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, BOOL locked, int listCount,
                               LPCWSTR settingsIni) {
     if (!ctx || !ctx->state || !settingsIni || !settingsIni[0]) return 1;
-    if (itemId != kResolutionItem) return LockInList(ctx, item, itemId, locked, listCount, settingsIni, u"QualityList%d");
+    if (itemId != QDV_qdmDstResolutionBoth) return LockInList(ctx, item, itemId, locked, listCount, settingsIni, u"QualityList%d");
 
     WCHAR key[kKeyCch], backupKey[kKeyCch], value[kValueCch], file[kValueCch];
     WCHAR current[kValueCch], backup[kValueCch];
@@ -221,12 +217,12 @@ int ExtLockItemInQualityFiles(SettingsContext* ctx, ItemDescriptor* item, WORD i
 
 int ExtLockItemsInQualityLists(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return 1;
-    BOOL locked = StgGetItemValue(ctx, kResolutionLock, nullptr) != 0;
+    BOOL locked = StgGetItemValue(ctx, QDV_qdmLock000InfoBitResolution, nullptr) != 0;
     int count = PrsGetQualityCount(ctx);
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    int result = ExtLockItemInQualityFiles(ctx, nullptr, kResolutionItem, locked, count, ini);
+    int result = ExtLockItemInQualityFiles(ctx, nullptr, QDV_qdmDstResolutionBoth, locked, count, ini);
     if (result != 0) return result;
-    for (WORD axis : {kResolutionXItem, kResolutionYItem})
+    for (WORD axis : {QDV_qdmDstResolutionW, QDV_qdmDstResolutionH})
         result = ExtLockItemInQualityFiles(ctx, nullptr, axis, locked, count, ini);
     return result;
 }

@@ -5,24 +5,13 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kChapterMax = 994;
-constexpr WORD kChapterTrayMax = 995;
-constexpr WORD kChapterNum = 996;
-constexpr WORD kChapterTrayNum = 1000;
-constexpr WORD kChapterKind = 1002;
-constexpr WORD kChapterTray = 1003;
-constexpr WORD kChapterPrint = 1004;
-constexpr WORD kFirstChapterItem = 996;
-constexpr WORD kLastChapterItem = 1009;
 constexpr WORD kChapterDialog = 1044;
 constexpr WORD kChapterList = 2800;
 constexpr WORD kUseTrayItems[] = {997, 998, 999, 1005, 1006, 1007, 1008, 1009};
-constexpr WORD kFrontCover = 65;
-constexpr WORD kCoverType = 124;
-constexpr WORD kSelectChapter = 69;
 constexpr WORD kMediaItems[] = {404, 405, 406, 407, 409};
 constexpr WORD kDefaultTrayItems[] = {10278, 10279, 10280};
 constexpr BYTE kRangeKind = 3;
@@ -56,15 +45,15 @@ Bounds ChapterBounds(SettingsContext* ctx) {
     b.array = ExtEnsureChapterArray(ctx);
     if (!b.array) return b;
     b.count = ctx->state->chapterCount;
-    b.max = int(WORD(Get(ctx, kChapterMax)));
+    b.max = int(WORD(Get(ctx, QDV_wdmChapterMax)));
     if (b.max > b.count - 1) {
         b.max = b.count - 1;
-        Put(ctx, kChapterMax, uint64_t(b.max));
+        Put(ctx, QDV_wdmChapterMax, uint64_t(b.max));
     }
-    b.used = int(WORD(Get(ctx, kChapterNum)));
+    b.used = int(WORD(Get(ctx, QDV_wdmChapterNum)));
     if (b.used > b.max) {
         b.used = b.max;
-        Put(ctx, kChapterNum, uint64_t(b.used));
+        Put(ctx, QDV_wdmChapterNum, uint64_t(b.used));
     }
     return b;
 }
@@ -127,7 +116,7 @@ bool ValidateList(SettingsContext* ctx, const ChapterEntry* list, int max) {
     DWORD seen = 0;
     int trays = 0;
     WORD trayValues[8] = {};
-    int trayLimit = int(WORD(Get(ctx, kChapterTrayMax)));
+    int trayLimit = int(WORD(Get(ctx, QDV_wdmChapterTrayMax)));
     for (int n = 0; n < max && list[n].page; ++n) {
         if (list[n].kind != 0) continue;
         DWORD bit = DWORD(1) << (uint32_t(ExtChapterTrayCode(ctx, list[n].tray)) % 32);
@@ -142,7 +131,7 @@ bool ValidateList(SettingsContext* ctx, const ChapterEntry* list, int max) {
             if (list[k].printMode == 1 && list[k].tray == list[n].tray) return false;
         }
     }
-    Put(ctx, kChapterTrayNum, uint64_t(trays));
+    Put(ctx, QDV_wdmChapterTrayNum, uint64_t(trays));
     for (int t = 0; t < trays && t < 8; ++t) Put(ctx, kUseTrayItems[t], uint64_t(uint16_t(trayValues[t])));
     return true;
 }
@@ -197,7 +186,7 @@ int32_t ExtTrayCodeOfValue(WORD valueCode) {
 }
 
 BOOL ExtIsChapterItem(SettingsContext*, const ItemDescriptor* item) {
-    return item && item->id >= kFirstChapterItem && item->id <= kLastChapterItem ? TRUE : FALSE;
+    return item && item->id >= QDV_wdmChapterNum && item->id <= QDV_wdmChapterUseTray8 ? TRUE : FALSE;
 }
 
 BOOL ExtAcceptChapterItem(SettingsContext*, const ItemDescriptor*) { return TRUE; }
@@ -205,7 +194,7 @@ BOOL ExtAcceptChapterItem(SettingsContext*, const ItemDescriptor*) { return TRUE
 ChapterEntry* ExtEnsureChapterArray(SettingsContext* ctx) {
     if (!ctx || !ctx->state || !ctx->buffer) return nullptr;
     SettingsState* state = ctx->state;
-    int want = int(WORD(Get(ctx, kChapterMax))) + 1;
+    int want = int(WORD(Get(ctx, QDV_wdmChapterMax))) + 1;
     if (state->chapters && state->chapterCount >= want) return state->chapters;
     // A grown limit gets a new array with the old entries; without memory the old
     // array stays and the limits are held to it.
@@ -227,7 +216,7 @@ ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n) {
 
 int ExtReadChaptersSection(SettingsContext* ctx, LPCSTR section) {
     Bounds b = ChapterBounds(ctx);
-    if (!b.array) return int(WORD(Get(ctx, kChapterNum)));
+    if (!b.array) return int(WORD(Get(ctx, QDV_wdmChapterNum)));
     // Entries past the used ones are emptied, so that nothing of an earlier list can
     // come back through a later merge.
     DWORD position = 0;
@@ -294,7 +283,7 @@ int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file) {
         CmnIniImageAddKey(&position, key, range, &text.text);
         // The first unused entry ends the list: it is written, and the count follows it.
         if (!entry.page) {
-            Put(ctx, kChapterNum, uint64_t(n));
+            Put(ctx, QDV_wdmChapterNum, uint64_t(n));
             break;
         }
     }
@@ -307,10 +296,10 @@ int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file) {
 int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages, int32_t, const WCHAR* ranges) {
     Bounds b = ChapterBounds(ctx);
     if (!b.array || !pages) return 1;
-    auto kind = BYTE(Get(ctx, kChapterKind));
-    auto tray = WORD(Get(ctx, kChapterTray));
-    auto printMode = BYTE(Get(ctx, kChapterPrint));
-    bool frontCover = Get(ctx, kFrontCover) != 0 && Get(ctx, kCoverType) != 1;
+    auto kind = BYTE(Get(ctx, QDV_wdmChapterKind));
+    auto tray = WORD(Get(ctx, QDV_wdmChapterTray));
+    auto printMode = BYTE(Get(ctx, QDV_wdmChapterPrint));
+    bool frontCover = Get(ctx, QDV_qdmFuncSelectCover) != 0 && Get(ctx, QDV_qdmCoverType) != 1;
 
     size_t bytes = size_t(b.count) * sizeof(ChapterEntry);
     auto* copy = static_cast<ChapterEntry*>(StgAllocZero(uint32_t(bytes)));
@@ -363,7 +352,7 @@ int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages
     for (int n = j; n < b.count; ++n) std::memset(&b.array[n], 0, sizeof(ChapterEntry));
     if (!ValidateList(ctx, b.array, b.max)) return refuse();
     StgFree(copy);
-    Put(ctx, kChapterNum, uint64_t(j));
+    Put(ctx, QDV_wdmChapterNum, uint64_t(j));
     return 0;
 }
 
@@ -378,7 +367,7 @@ int ExtDeleteChapter(SettingsContext* ctx) {
     int n = 0;
     while (n < b.max && b.array[n].page) ++n;
     ctx->state->chapterOldCount = b.used;
-    Put(ctx, kChapterNum, uint64_t(n));
+    Put(ctx, QDV_wdmChapterNum, uint64_t(n));
     return 0;
 }
 
@@ -387,13 +376,13 @@ int ExtClearChapters(SettingsContext* ctx) {
     if (!b.array) return 0;
     std::memset(b.array, 0, size_t(b.count) * sizeof(ChapterEntry));
     ctx->state->chapterOldCount = b.used;
-    Put(ctx, kChapterNum, 0);
+    Put(ctx, QDV_wdmChapterNum, 0);
     return 0;
 }
 
 int ExtCompareChapterLists(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b) {
     if (!a || !b) return 1;
-    int used = int(WORD(Get(ctx, kChapterNum)));
+    int used = int(WORD(Get(ctx, QDV_wdmChapterNum)));
     for (int n = 0; n < used; ++n) {
         if (a[n].page != b[n].page || a[n].kind != b[n].kind || a[n].tray != b[n].tray ||
             a[n].printMode != b[n].printMode) {
@@ -404,7 +393,7 @@ int ExtCompareChapterLists(SettingsContext* ctx, const ChapterEntry* a, const Ch
 }
 
 int32_t ExtChapterTrayCode(SettingsContext* ctx, WORD trayValue) {
-    ItemDescriptor* item = StgFindItem(ctx, kChapterTray);
+    ItemDescriptor* item = StgFindItem(ctx, QDV_wdmChapterTray);
     if (!item) return 0;
     return ExtTrayCodeOfValue(WORD(StgStoredToValueCode(ctx, item, trayValue)));
 }
@@ -412,13 +401,13 @@ int32_t ExtChapterTrayCode(SettingsContext* ctx, WORD trayValue) {
 void ExtRevalidateChapterTrays(SettingsContext* ctx) {
     Bounds b = ChapterBounds(ctx);
     if (!b.array) return;
-    uint64_t tray = Get(ctx, kChapterTray);
-    uint64_t printMode = Get(ctx, kChapterPrint);
+    uint64_t tray = Get(ctx, QDV_wdmChapterTray);
+    uint64_t printMode = Get(ctx, QDV_wdmChapterPrint);
     for (int n = 0; n < b.used; ++n) {
         ChapterEntry& entry = b.array[n];
-        StgSetItemValue(ctx, kChapterTray, entry.tray);
-        StgApplyItemRule(ctx, kChapterTray);
-        auto now = WORD(Get(ctx, kChapterTray));
+        StgSetItemValue(ctx, QDV_wdmChapterTray, entry.tray);
+        StgApplyItemRule(ctx, QDV_wdmChapterTray);
+        auto now = WORD(Get(ctx, QDV_wdmChapterTray));
         if (now != entry.tray) {
             ReplaceUseTray(ctx, entry.tray, now);
             entry.tray = now;
@@ -426,12 +415,12 @@ void ExtRevalidateChapterTrays(SettingsContext* ctx) {
     }
     for (int n = 0; n < b.used; ++n) {
         ChapterEntry& entry = b.array[n];
-        StgSetItemValue(ctx, kChapterPrint, entry.printMode);
-        StgApplyItemRule(ctx, kChapterPrint);
-        entry.printMode = BYTE(Get(ctx, kChapterPrint));
+        StgSetItemValue(ctx, QDV_wdmChapterPrint, entry.printMode);
+        StgApplyItemRule(ctx, QDV_wdmChapterPrint);
+        entry.printMode = BYTE(Get(ctx, QDV_wdmChapterPrint));
     }
-    StgSetItemValue(ctx, kChapterTray, tray);
-    StgSetItemValue(ctx, kChapterPrint, printMode);
+    StgSetItemValue(ctx, QDV_wdmChapterTray, tray);
+    StgSetItemValue(ctx, QDV_wdmChapterPrint, printMode);
 }
 
 namespace {
@@ -454,8 +443,8 @@ WORD ChapterLimit(SettingsContext* ctx, LPCWSTR key) {
 }  // namespace
 
 uint64_t StgLoadChapterLimits(SettingsContext* ctx) {
-    StgSetItemValue(ctx, kChapterMax, ChapterLimit(ctx, u"wdmChapterMax"));
-    return StgSetItemValue(ctx, kChapterTrayMax, ChapterLimit(ctx, u"wdmChapterTrayMax"));
+    StgSetItemValue(ctx, QDV_wdmChapterMax, ChapterLimit(ctx, u"wdmChapterMax"));
+    return StgSetItemValue(ctx, QDV_wdmChapterTrayMax, ChapterLimit(ctx, u"wdmChapterTrayMax"));
 }
 
 int ExtLoadPrinterDataOnce(SettingsContext* ctx) {
@@ -469,7 +458,7 @@ int ExtLoadPrinterDataOnce(SettingsContext* ctx) {
 }
 
 void ExtRefreshIfItem69(SettingsContext* ctx) {
-    if (Get(ctx, kSelectChapter)) StgEnsureModulesLoaded(ctx);
+    if (Get(ctx, QDV_qdmFuncSelectChapter)) StgEnsureModulesLoaded(ctx);
 }
 
 WORD ExtTrayFlagTest(DWORD flags, DWORD kind) {
@@ -566,7 +555,7 @@ int ExtChapterEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
         }
         case EXT_EVENT_SETTINGS_FILE_DONE: {
             auto* done = static_cast<ExtFileTransfer*>(param);
-            ItemDescriptor* num = StgFindItem(ctx, kChapterNum);
+            ItemDescriptor* num = StgFindItem(ctx, QDV_wdmChapterNum);
             if (!done || !num) return 0;
             bool preset = (done->flags & kPresetClass) && (num->stateBits & 0xc);
             if (done->flags == PRS_READ || (preset && (done->flags & PRS_READ))) {

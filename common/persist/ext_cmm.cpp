@@ -7,6 +7,7 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ constexpr int kFavouriteBase = 200;
 constexpr int kFavouriteStrings = 565;  // 565-580 name favourites 0-15
 constexpr int kSectionCch = 32;
 constexpr DWORD kPathCch = 260;
-constexpr WORD kAdjustMode = 128;
-constexpr WORD kAdjustObject = 129;
 // The selectors: all objects, then text, line and image.
 constexpr WORD kSelectors[] = {133, 961, 962, 963};
 constexpr BYTE kRangeKind = 3;
@@ -88,8 +87,8 @@ void AddFavourite(SettingsContext* ctx) {
 
 // The selector that the adjustment items make active, or 0 when none.
 WORD ActiveSelector(SettingsContext* ctx) {
-    if (Get(ctx, kAdjustMode) == 0) return kSelectors[0];
-    uint64_t object = Get(ctx, kAdjustObject);
+    if (Get(ctx, QDV_qdmAdjustMode) == 0) return kSelectors[0];
+    uint64_t object = Get(ctx, QDV_qdmAdjustObject);
     return object <= 2 ? kSelectors[1 + object] : 0;
 }
 
@@ -293,7 +292,7 @@ int ExtCmmCommand(SettingsContext* ctx, WORD command, void*) {
             ExtCmmNoOp(ctx, ExtGetCmmCount(ctx) - 1);
             return 1;
         case 124: {
-            if (!StgIsValueAllowed(kAdjustMode, LONG(Get(ctx, kAdjustMode)))) return 1;
+            if (!StgIsValueAllowed(QDV_qdmAdjustMode, LONG(Get(ctx, QDV_qdmAdjustMode)))) return 1;
             WORD selector = ActiveSelector(ctx);
             int slot = selector ? ExtCmmSlotOfItem(ctx, selector) : -1;
             if (slot >= 0) ExtSelectCmmSlot(ctx, slot);

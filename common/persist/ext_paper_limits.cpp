@@ -4,17 +4,10 @@
 #include <algorithm>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kDefaultSource = 13;
-constexpr WORD kFreeWidth = 340;
-constexpr WORD kFreeLength = 341;
-constexpr WORD kInchLength = 594;
-constexpr WORD kInchWidth = 595;
-constexpr WORD kInputFreeSizeType = 1019;
-constexpr WORD kTrayLock = 10419;
-constexpr WORD kSmallPaperTrayLock = 10417;
 constexpr WORD kLockFeature = 2;
 constexpr DWORD kSubstitutionFeature = 15;
 constexpr WORD kUserSizeDialog = 1017;
@@ -44,11 +37,11 @@ bool Fits(const PaperLimitRow& row, int16_t key1, int16_t key2, int16_t platform
 // the next row of the same keys.
 bool Substituted(SettingsContext* ctx, int16_t key1) {
     if (!StgIsGlobalFeatureOn(kSubstitutionFeature)) return false;
-    ItemDescriptor* source = StgFindItem(ctx, kDefaultSource);
+    ItemDescriptor* source = StgFindItem(ctx, QDV_dmDefaultSource);
     for (const ValueSubstitutionRow* s = StgGetValueSubstitutionTable(); s->trayCode || s->value || s->itemId; ++s) {
         if (!source || int16_t(StgValueCodeToStored(ctx, source, s->trayCode)) != key1) continue;
-        bool locked = StgIsFeatureOn(ctx, kLockFeature, 0) && Get(ctx, kTrayLock);
-        return Get(ctx, locked ? kSmallPaperTrayLock : s->itemId) != 0;
+        bool locked = StgIsFeatureOn(ctx, kLockFeature, 0) && Get(ctx, QDV_qdmLock000InfoBitTray);
+        return Get(ctx, locked ? WORD(QDV_qdmLockInfoLockSmallPaperTray) : s->itemId) != 0;
     }
     return false;
 }
@@ -76,8 +69,8 @@ WORD InchItemOf(const ControlRecord* control, bool scroll) {
     if (!control) return 0;
     WORD id = control->controlId;
     WORD lengthFirst = scroll ? 2685 : 2682, widthFirst = scroll ? 2692 : 2689;
-    if (id >= lengthFirst && id <= lengthFirst + 2) return kInchLength;
-    if (id >= widthFirst && id <= widthFirst + 2) return kInchWidth;
+    if (id >= lengthFirst && id <= lengthFirst + 2) return QDV_qdmPaperINCHLength;
+    if (id >= widthFirst && id <= widthFirst + 2) return QDV_qdmPaperINCHWidth;
     return 0;
 }
 
@@ -150,7 +143,7 @@ int ExtGetOptionPaperLimits(SettingsContext* ctx, const ControlRecord* control, 
             trayItem = 918, orientItem = 919;
             break;
         case kCustomSizeDialog:
-            if (Get(ctx, kInputFreeSizeType) == 1) {
+            if (Get(ctx, QDV_wdmInputFreeSizeType) == 1) {
                 trayItem = 342, orientItem = 343;
             } else {
                 trayItem = 346, orientItem = 347;
@@ -180,10 +173,10 @@ void ExtClampCustomPaperItems(SettingsContext* ctx) {
     const ControlRecord* lengthControl = ExtFindPaperLimitOption(ctx, dialog, TRUE);
     const ControlRecord* widthControl = ExtFindPaperLimitOption(ctx, dialog, FALSE);
     if (!lengthControl || !widthControl) return;
-    uint64_t length = ClampedDisplay(ctx, kFreeLength, lengthControl);
-    uint64_t width = ClampedDisplay(ctx, kFreeWidth, widthControl);
-    if (Get(ctx, kInchLength) != length) StgSetItemValue(ctx, kInchLength, length);
-    if (Get(ctx, kInchWidth) != width) StgSetItemValue(ctx, kInchWidth, width);
+    uint64_t length = ClampedDisplay(ctx, QDV_qdmPaperFreeSizeLength, lengthControl);
+    uint64_t width = ClampedDisplay(ctx, QDV_qdmPaperFreeSizeWidth, widthControl);
+    if (Get(ctx, QDV_qdmPaperINCHLength) != length) StgSetItemValue(ctx, QDV_qdmPaperINCHLength, length);
+    if (Get(ctx, QDV_qdmPaperINCHWidth) != width) StgSetItemValue(ctx, QDV_qdmPaperINCHWidth, width);
 }
 
 int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
@@ -234,23 +227,23 @@ int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) 
     }
 
     // The custom size shown in inches, edited as the paper size.
-    if (!StgIsInchCustomPaper(ctx) || Get(ctx, kInputFreeSizeType) != 1 || !param) return 1;
+    if (!StgIsInchCustomPaper(ctx) || Get(ctx, QDV_wdmInputFreeSizeType) != 1 || !param) return 1;
     if (event == 42) {
         ExtClampCustomPaperItems(ctx);
         return 1;
     }
     if (event == 44) {
         const auto* dm = static_cast<const DEVMODEW*>(param);
-        StgSetItemValue(ctx, kInchLength, uint64_t(HundredthInchOf(dm->dmPaperLength)));
-        StgSetItemValue(ctx, kInchWidth, uint64_t(HundredthInchOf(dm->dmPaperWidth)));
+        StgSetItemValue(ctx, QDV_qdmPaperINCHLength, uint64_t(HundredthInchOf(dm->dmPaperLength)));
+        StgSetItemValue(ctx, QDV_qdmPaperINCHWidth, uint64_t(HundredthInchOf(dm->dmPaperWidth)));
         return 1;
     }
     if (event == 45) {
         auto* size = static_cast<DmUserSizeEvent*>(param);
         auto* dm = static_cast<DEVMODEW*>(size->devmode);
         if (!dm) return 1;
-        dm->dmPaperLength = TenthMmOf(Get(ctx, kInchLength));
-        dm->dmPaperWidth = TenthMmOf(Get(ctx, kInchWidth));
+        dm->dmPaperLength = TenthMmOf(Get(ctx, QDV_qdmPaperINCHLength));
+        dm->dmPaperWidth = TenthMmOf(Get(ctx, QDV_qdmPaperINCHWidth));
         size->handled = 1;
         return 1;
     }

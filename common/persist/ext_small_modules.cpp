@@ -5,16 +5,12 @@
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr WORD kCommandSaveStamp = 327;
 constexpr WORD kCommandCopiesToCycle = 901;
-constexpr WORD kStampSwitchItem = 60;
-constexpr WORD kStampIdItem = 118;
-constexpr WORD kCopiesItem = 12;
-constexpr WORD kSeparationCycleItem = 411;
-constexpr WORD kUserDefaultModeItem = 706;
 
 constexpr int32_t kEventControlHidden = 3;
 constexpr int32_t kEventDeviceQuery = 17;
@@ -30,8 +26,6 @@ constexpr int32_t kEventComboPicked = 67;
 constexpr WORD kHiddenControl = 2384;
 constexpr WORD kAdminDefaultsDialog = 4004;
 constexpr WORD kPluginDialog = 1003;
-constexpr WORD kCopyGuardItem = 541;
-constexpr WORD kWatermarkPluginItem = 542;
 constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
 constexpr WORD kWatermarkControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 2407};
 
@@ -58,8 +52,8 @@ void Disable(ControlRecord* control) { control->state = uint16_t((control->state
 void RestrictPluginControls(SettingsContext* ctx, const ExtControlOffer* offer) {
     if (!offer || !offer->dialog || !offer->control || offer->dialog->id != kPluginDialog) return;
     WORD id = offer->control->controlId;
-    if (StgGetItemValue(ctx, kCopyGuardItem, nullptr) != 0 && Among(id, kCopyGuardControls)) Disable(offer->control);
-    if (StgGetItemValue(ctx, kWatermarkPluginItem, nullptr) != 0 && Among(id, kWatermarkControls))
+    if (StgGetItemValue(ctx, QDV_qdmFunc2SelectUICtrlCopyGuard, nullptr) != 0 && Among(id, kCopyGuardControls)) Disable(offer->control);
+    if (StgGetItemValue(ctx, QDV_qdmFunc2SelectUICtrlWaterMark, nullptr) != 0 && Among(id, kWatermarkControls))
         Disable(offer->control);
 }
 
@@ -81,8 +75,8 @@ bool IsCmmDialog(const DialogRecord* dialog) { return dialog && (dialog->flags &
 BOOL ExtIsEmptyValueItem(WORD itemId) { return itemId == 524 || itemId == 1112 ? TRUE : FALSE; }
 
 void ExtCopyItem12To411(SettingsContext* ctx) {
-    auto copies = int16_t(StgGetItemValue(ctx, kCopiesItem, nullptr));
-    if (copies > 0) StgSetItemValue(ctx, kSeparationCycleItem, uint64_t(uint16_t(copies)));
+    auto copies = int16_t(StgGetItemValue(ctx, QDV_dmCopies, nullptr));
+    if (copies > 0) StgSetItemValue(ctx, QDV_qdmSeparationSheetCycle, uint64_t(uint16_t(copies)));
 }
 
 void ExtRestoreCmmSelection(SettingsContext* ctx, DialogRecord* dialog) {
@@ -106,8 +100,8 @@ void ExtClearCmmSelectionBackup(SettingsContext* ctx, DialogRecord* dialog) {
 
 int ExtStampCommand(SettingsContext* ctx, WORD command, void*) {
     if (command != kCommandSaveStamp) return 0;
-    if (StgGetItemValue(ctx, kStampSwitchItem, nullptr) != 0) {
-        auto stamp = int32_t(StgGetItemValue(ctx, kStampIdItem, nullptr));
+    if (StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) != 0) {
+        auto stamp = int32_t(StgGetItemValue(ctx, QDV_qdmWmID, nullptr));
         if (stamp >= 0 && stamp < PrsGetStampCount(ctx)) PrsSaveStamp(ctx, stamp);
     }
     return 1;
@@ -117,7 +111,7 @@ int ExtHiddenControlEvent(SettingsContext* ctx, int32_t event, void* param, void
     auto* query = static_cast<ExtHiddenQuery*>(param);
     if (event != kEventControlHidden || !query || !query->control || query->control->controlId != kHiddenControl)
         return 0;
-    bool userDefaults = StgGetItemValue(ctx, kUserDefaultModeItem, nullptr) != 0;
+    bool userDefaults = StgGetItemValue(ctx, QDV_qdmCallSrc, nullptr) != 0;
     if (!userDefaults || (query->dialog && query->dialog->id == kAdminDefaultsDialog)) {
         query->control->state = uint16_t((query->control->state & ~kHiddenMask) | (1u << 2));
         query->answered = 1;

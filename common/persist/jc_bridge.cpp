@@ -8,6 +8,7 @@
 #include "common/modeldata/modeldata_internal.h"
 #include "common/persist/jc_module.h"
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 using jc::WorkBuffer;
 
@@ -16,9 +17,6 @@ namespace {
 constexpr char16_t kModuleName[] = u"Jarlo64.DLL";
 // The interface versions asked for, in order; 0 ends the list.
 constexpr DWORD kVersions[] = {JC_VERSION, 0};
-constexpr WORD kTelLineItem = 232;
-constexpr WORD kLanguageItem = 169;
-constexpr WORD kDriverVersionItem = 1249;
 constexpr char16_t kDeviceLanguageText[] = u"VDLX";
 
 // The rows of the information types, in the order they are handled.
@@ -271,14 +269,14 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
 
     if (event == JC_EVENT_CLEAR && type < 256) {
         if (type == 7)
-            StgWriteItem(ctx, item, MdlGetNodeDefault(kTelLineItem, ctx));
+            StgWriteItem(ctx, item, MdlGetNodeDefault(QDV_qdmTelLine, ctx));
         else
             StgWriteItemText(ctx, item, u"");
     }
 
     if (type == 258) {
         WORD sublanguage = 0;
-        BYTE primary = StgGetLanguageLangId(BYTE(StgGetValueCode(ctx, kLanguageItem, nullptr)), &sublanguage);
+        BYTE primary = StgGetLanguageLangId(BYTE(StgGetValueCode(ctx, QDV_qdmLanguageID, nullptr)), &sublanguage);
         DWORD langId = (DWORD(sublanguage) << 10) | primary;
         return link->table->set(link->session, type, JC_KIND_NUMBER, &langId, sizeof langId);
     }
@@ -286,7 +284,7 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
     // Room for the item's whole text and its terminator, of which the sent size is
     // the buffer's own.
     DWORD room = bytes;
-    if (ItemDescriptor* source = type == 257 ? StgFindItem(ctx, kDriverVersionItem) : item;
+    if (ItemDescriptor* source = type == 257 ? StgFindItem(ctx, QDV_wdmDriverVersion) : item;
         source && type != 7) {
         DWORD itemRoom = (STG_TYPE_LENGTH(source->typeWord) + 1) * 2;
         if (itemRoom > room) room = itemRoom;
@@ -294,11 +292,11 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
     WorkBuffer text(room + 2);
     if (!text.data) return ERROR_NOT_ENOUGH_MEMORY;
     if (type == 7) {
-        NumberToText(LONG(StgGetItemValue(ctx, kTelLineItem, nullptr)), text.Text(), bytes / 2);
+        NumberToText(LONG(StgGetItemValue(ctx, QDV_qdmTelLine, nullptr)), text.Text(), bytes / 2);
     } else if (type == 256) {
         std::memcpy(text.data, kDeviceLanguageText, sizeof kDeviceLanguageText);
     } else if (type == 257) {
-        if (ItemDescriptor* version = StgFindItem(ctx, kDriverVersionItem)) StgReadItemText(ctx, version, text.Text());
+        if (ItemDescriptor* version = StgFindItem(ctx, QDV_wdmDriverVersion)) StgReadItemText(ctx, version, text.Text());
         text.Text()[bytes / 2 - 1] = 0;
         JcDriverVersionOffer offer{text.Text(), int32_t(bytes / 2)};
         StgBroadcastEvent(ctx, JC_EXT_EVENT_DRIVER_VERSION, &offer);

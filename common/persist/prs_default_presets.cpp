@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr DWORD kKeyCch = 48;
 constexpr DWORD kTextCch = 513;
 constexpr DWORD kMaxListed = 65534;
-constexpr WORD kPresetNoItem = 37;
 constexpr DWORD kPresetLoad = 0x8004;  // quiet, preset class
 
 DWORD ListedCount(LPCWSTR listFile, LPCWSTR section) {
@@ -92,7 +92,7 @@ BOOL PrsPresetFileIsUsable(LPCWSTR file, SettingsContext* ctx) {
     PrsLoadSettingsIni(ctx->printer, file, kPresetLoad, ctx);
     BOOL usable = TRUE;
     if (!(StgGetLastStatus(ctx) & 1)) {
-        const ItemGroupLink* link = StgFindItemGroupLink(kPresetNoItem);
+        const ItemGroupLink* link = StgFindItemGroupLink(QDV_qdmPresetNo);
         DialogRecord* dialog = link ? StgFindDialog(ctx, link->dialog) : nullptr;
         ControlRecord* control = dialog ? StgFindControlById(ctx, dialog, link->control) : nullptr;
         const BYTE* node = nullptr;

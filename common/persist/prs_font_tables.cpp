@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "common/persist/prs_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ struct FontList {
 };
 constexpr FontList kDeviceFonts = {u"DeviceFontNum", u"DeviceFont", 10006, 10007, MdlGetDeviceFontList};
 constexpr FontList kOptionFonts = {u"OptionFontNum", u"OptionFont", 10008, 10009, MdlGetCartridgeFontList};
-constexpr WORD kSubstCountItem = 10004;
-constexpr WORD kSubstListItem = 10005;
 
 struct HeapBlock {
     void* bytes = nullptr;
@@ -149,7 +148,7 @@ BOOL PrsSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags) {
 
 BOOL PrsLoadFontSubstitution(HANDLE printer, SettingsContext* ctx) {
     if (!ctx || !ctx->state) return FALSE;
-    ClearList(ctx, kSubstCountItem, kSubstListItem);
+    ClearList(ctx, QDV_qdmFontTableNum, QDV_qdmFontTable);
     DWORD count = 0;
     if (!ReadCount(printer, u"FontTableNum", &count)) {
         // A model without a table stores nothing: there is nothing to load.
@@ -163,8 +162,8 @@ BOOL PrsLoadFontSubstitution(HANDLE printer, SettingsContext* ctx) {
     if (PrsReadFontTable(printer, static_cast<FontSubstEntry*>(block.bytes), count, 0) != 0) return FALSE;
     DWORD handle = StgFontListAdd(block.Release());
     if (!handle) return FALSE;
-    StgSetItemValue(ctx, kSubstCountItem, count);
-    StgSetItemValue(ctx, kSubstListItem, handle);
+    StgSetItemValue(ctx, QDV_qdmFontTableNum, count);
+    StgSetItemValue(ctx, QDV_qdmFontTable, handle);
     return TRUE;
 }
 
@@ -188,14 +187,14 @@ BOOL PrsSaveFontSubstitution(HANDLE printer, SettingsContext* ctx, DWORD flags) 
         count = DWORD(n);
     } else {
         table = reinterpret_cast<const FontSubstEntry*>(
-            ItemList(ctx, kSubstCountItem, kSubstListItem, sizeof(FontSubstEntry), &count));
+            ItemList(ctx, QDV_qdmFontTableNum, QDV_qdmFontTable, sizeof(FontSubstEntry), &count));
     }
     if (flags & PRS_FONTS_DEFAULT_TABLE) {
         WriteCount(printer, u"DefFontTableNum", count);
         return PrsWriteFontTable(printer, table, count, PRS_FONTS_DEFAULT_TABLE);
     }
-    if (!ListChanged(ctx, flags, reinterpret_cast<const BYTE*>(table), count, sizeof(FontSubstEntry), kSubstCountItem,
-                     kSubstListItem)) {
+    if (!ListChanged(ctx, flags, reinterpret_cast<const BYTE*>(table), count, sizeof(FontSubstEntry), QDV_qdmFontTableNum,
+                     QDV_qdmFontTable)) {
         return TRUE;
     }
     WriteCount(printer, u"FontTableNum", count);

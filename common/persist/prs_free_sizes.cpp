@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr WORD kCustomPaper2 = 448;
 constexpr int kNameCch = 32;    // UTF-16 names of the custom slots
 constexpr int kAnsiCch = 64;    // ANSI names of the user sizes, terminator included
 constexpr UINT kFirstSizeName = 109;
-constexpr WORD kFirstSlotItem = 1118;
 constexpr DWORD kSectionCch = 32;
 
 // Slot-to-paper rows: slots 0-9 are papers 384-393, slot 10 is 256 and slot 11 is 448.
@@ -101,7 +101,7 @@ void CopyToSlotItems(SettingsContext* ctx, LPCWSTR section) {
         PrsFormatFreeSizeSection(name, DWORD(n), ctx);
         if (lstrcmpiW(name, section) != 0) continue;
         for (int k = 1; k < 5; ++k) {
-            StgSetItemValue(ctx, WORD(kFirstSlotItem + 4 * n + k - 1), StgGetItemValue(ctx, kUserSizeItems[k], nullptr));
+            StgSetItemValue(ctx, WORD(QDV_wdmFreeSize1Width + 4 * n + k - 1), StgGetItemValue(ctx, kUserSizeItems[k], nullptr));
         }
         return;
     }
@@ -187,7 +187,7 @@ void PrsItemsToFreeSizeSlot2(SettingsContext* ctx, int n) { ItemsToSlot(ctx, n, 
 void PrsFreeSizeSlotToSlotItems(SettingsContext* ctx, int n) {
     const FreeSizeSlot* s = n < PRS_FREE_SIZE_COUNT ? PrsGetFreeSizeSlot(ctx, n) : nullptr;
     if (!s || !ctx->buffer) return;
-    WORD first = WORD(kFirstSlotItem + 4 * n);
+    WORD first = WORD(QDV_wdmFreeSize1Width + 4 * n);
     StgSetValueCode(ctx, first, uint32_t(s->width));
     StgSetValueCode(ctx, WORD(first + 1), uint32_t(s->length));
     StgSetItemValue(ctx, WORD(first + 2), uint16_t(s->tray));

@@ -9,31 +9,16 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr WORD kFirstWalked = 35;
 constexpr WORD kFirstUnstored = 697;
 constexpr WORD kLastUnstored = 722;
-constexpr WORD kFirstUserInfoSwitch = 1169;
-constexpr WORD kLastUserInfoSwitch = 1184;
-constexpr WORD kFirstSwitchItem = 1185;
-constexpr WORD kLastSwitchItem = 1200;
-constexpr WORD kFirstLockSnapshot = 1201;
-constexpr WORD kLastLockSnapshot = 1216;
 constexpr WORD kCommandLockSnapshot = 312;
-constexpr WORD kFirstActionItem = 211;
-constexpr WORD kLastActionItem = 226;
-constexpr WORD kFirstCustomFunc = 1461;
-constexpr WORD kLastCustomFunc = 1492;
 constexpr WORD kFirstCustomMedia = 1494;
 constexpr WORD kLastCustomMedia = 1542;
-constexpr WORD kFirstFontItem = 10004;
-constexpr WORD kLastFontItem = 10009;
-constexpr WORD kServerLogCode = 10001;
-constexpr WORD kLogCodeUse = 10002;
-constexpr WORD kLogCode = 10003;
-constexpr WORD kLogging = 10275;
 constexpr DWORD kScratchBytes = 1044;
 
 // The three packed lock runs: the first item names the group, the others are members.
@@ -119,8 +104,8 @@ int16_t* Positions(WalkIndex* index) {
 bool MayAct(const ItemDescriptor& item) {
     uint64_t id = item.id;
     if (id < kFirstWalked || In(id, kFirstUnstored, kLastUnstored)) return false;
-    if (In(id, kFirstUserInfoSwitch, kFirstLockSnapshot)) return true;
-    if (In(id, kFirstLockSnapshot + 1, kLastLockSnapshot)) return false;
+    if (In(id, QDV_wdmSpecial1, QDV_wdmLock000Info)) return true;
+    if (In(id, QDV_wdmLock000Info + 1, QDV_wdmLock015Info)) return false;
     uint32_t block = STG_TYPE_BLOCK(item.typeWord);
     if (block == IB_DEVMODE || block == IB_EXTENDED) return item.storageKind == 2;
     return item.storageKind == 1 || item.storageKind == 2;
@@ -255,7 +240,7 @@ bool ReadValue(HANDLE printer, LPCWSTR name, BYTE* dst, DWORD bytes, DWORD mode,
     return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, dst, bytes, &needed) == ERROR_SUCCESS;
 }
 
-DWORD RegistryTypeOf(const ItemDescriptor* item) { return item->id == kLogging ? REG_DWORD : REG_BINARY; }
+DWORD RegistryTypeOf(const ItemDescriptor* item) { return item->id == QDV_qdmLogging ? REG_DWORD : REG_BINARY; }
 
 // Value types 13-15 are kept as registry text (wide, terminated).
 bool ReadRegistryText(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, DWORD mode) {
@@ -414,25 +399,25 @@ void LoadWalk::Load(ItemDescriptor* item) {
     uint32_t itemBlock = STG_TYPE_BLOCK(item->typeWord);
     // Global feature switches stand behind these items; the lock snapshots are
     // taken by the lock module.
-    if (In(id, kFirstUserInfoSwitch, kLastUserInfoSwitch)) {
+    if (In(id, QDV_wdmSpecial1, QDV_wdmSpecial16)) {
         if (StgIsGlobalFeatureOn(DWORD(userInfoSwitch++))) ++switchesOn;
         return;
     }
-    if (In(id, kFirstLockSnapshot, kLastLockSnapshot)) {
-        if (id == kFirstLockSnapshot) {
+    if (In(id, QDV_wdmLock000Info, QDV_wdmLock015Info)) {
+        if (id == QDV_wdmLock000Info) {
             StgBroadcastCommand(ctx, kCommandLockSnapshot);
             keys.Forget();
         }
         return;
     }
-    if (In(id, kFirstSwitchItem, kLastSwitchItem)) {
-        StgWriteItem(ctx, item, StgIsGlobalFeatureOn(DWORD(id - kFirstSwitchItem)) ? 1 : 0);
+    if (In(id, QDV_wdmGlobalFunc0, QDV_wdmGlobalFunc15)) {
+        StgWriteItem(ctx, item, StgIsGlobalFeatureOn(DWORD(id - QDV_wdmGlobalFunc0)) ? 1 : 0);
         return;
     }
 
     if (itemBlock == IB_DEVMODE || itemBlock == IB_EXTENDED) {
         if (item->storageKind != 2 || !iniReads) return;
-        if (In(id, kFirstActionItem, kLastActionItem)) {
+        if (In(id, QDV_qdmActionSecurity, QDV_qdmAction15)) {
             actionGroup = true;
             return;
         }
@@ -510,8 +495,8 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
     }
 
     if (walk.actionGroup) {
-        PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, kFirstActionItem), PRS_SOURCE_INI, IVT_U16, kActionGroup,
-                             kFirstActionItem, kLastActionItem);
+        PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, QDV_qdmActionSecurity), PRS_SOURCE_INI, IVT_U16, kActionGroup,
+                             QDV_qdmActionSecurity, QDV_qdmAction15);
     }
     ExtBlockTransfer done{block, mode};
     StgBroadcastEvent(ctx, EXT_EVENT_ITEMS_LOADED, &done);
@@ -539,20 +524,20 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
         bool unchangedTest = ctx->state->kind == 0 && block == IB_PRINTER && ctx->state->baseline &&
                              !(flags & PRS_SAVE_ALWAYS);
         auto unchanged = [&](const ItemDescriptor* item) { return unchangedTest && EqualsBaseline(ctx, item); };
-        bool served = StgIsServedPrinter(ctx) && StgGetItemValue(ctx, kServerLogCode, nullptr) == 0;
+        bool served = StgIsServedPrinter(ctx) && StgGetItemValue(ctx, QDV_qdmServerLogCode, nullptr) == 0;
         bool actionGroup = false;
         ItemTable* table = ctx->itemTable;
         for (int i = 0; i < table->count; ++i) {
             ItemDescriptor* item = &table->items[i];
             uint64_t id = item->id;
-            if ((flags & PRS_SAVE_CUSTOM_FUNCS) && !In(id, kFirstCustomFunc, kLastCustomFunc)) continue;
+            if ((flags & PRS_SAVE_CUSTOM_FUNCS) && !In(id, QDV_wdmCustomFunc0, QDV_wdmCustomFunc31)) continue;
             if (flags & PRS_SAVE_OPTIONS) {
                 if (!PrsIsPrinterOptionItem(item) && !PrsIsCustomMediaItem(ctx, item)) continue;
                 if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia) && item->storageKind != 2) continue;
             }
             if (mode == PRS_MODE_BY_NAME && !AdmitByName(ctx, item, mode, EXT_EVENT_SAVE_ITEM_BY_NAME)) continue;
             if (block != -1 && uint32_t(block) != STG_TYPE_BLOCK(item->typeWord)) continue;
-            if (In(id, kFirstFontItem, kLastFontItem)) continue;
+            if (In(id, QDV_qdmFontTableNum, QDV_qdmOptionFont)) continue;
             if (const LockGroup* group = LockGroupOf(id)) {
                 if (id != group->first) continue;
                 prs::GroupKeyed keyed(item, group->name, group->valueType);
@@ -560,16 +545,16 @@ BOOL PrsSaveItems(HANDLE printer, SettingsContext* ctx, int block, DWORD flags) 
                 PrsWriteItem(printer, ctx, item, nullptr);
                 continue;
             }
-            if (served && (id == kLogCodeUse || id == kLogCode)) continue;
+            if (served && (id == QDV_qdmLogCodeUse || id == QDV_qdmLogCode)) continue;
             if (unchanged(item)) continue;
-            if (In(id, kFirstActionItem, kLastActionItem)) {
+            if (In(id, QDV_qdmActionSecurity, QDV_qdmAction15)) {
                 actionGroup = true;
                 continue;
             }
             PrsWriteItem(printer, ctx, item, nullptr);
         }
         if (actionGroup) {
-            PrsSaveLockItemGroup(printer, ctx, StgFindItem(ctx, kFirstActionItem), PRS_SOURCE_INI, IVT_U16,
+            PrsSaveLockItemGroup(printer, ctx, StgFindItem(ctx, QDV_qdmActionSecurity), PRS_SOURCE_INI, IVT_U16,
                                  kActionGroup);
         }
         if ((flags & PRS_SAVE_OPTIONS) && customMedia) CmnSaveCustomMedia(printer, ctx);

@@ -4,18 +4,11 @@
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kSourceItem = 37;
-constexpr WORD kUiModeItem = 36;
-constexpr WORD kAdjustModeItem = 128;
-constexpr WORD kOsKindItem = 707;
-constexpr WORD kWatermarkItem = 118;
-constexpr WORD kFieldsItem = 6;
-constexpr WORD kFirstUserInfo = 1169;
 constexpr int kUserInfoCount = 16;
-constexpr WORD kCustomMediaSwitch = 468;
 constexpr DWORD kSettlingRefresh = 0x10000008u;
 constexpr DWORD kJobControlMask = 14494;
 constexpr DWORD kDmIcmMethod = 0x00800000u;
@@ -135,19 +128,19 @@ struct Remembered {
 };
 
 void Remember(SettingsContext* ctx, Remembered* kept) {
-    kept->osKind = DWORD(StgGetItemValue(ctx, kOsKindItem, nullptr));
-    for (int i = 0; i < kUserInfoCount; ++i) kept->userInfo[i] = StgGetItemValue(ctx, WORD(kFirstUserInfo + i), nullptr);
+    kept->osKind = DWORD(StgGetItemValue(ctx, QDV_qdmOSKind, nullptr));
+    for (int i = 0; i < kUserInfoCount; ++i) kept->userInfo[i] = StgGetItemValue(ctx, WORD(QDV_wdmSpecial1 + i), nullptr);
 }
 
 void SetDmFields(SettingsContext* ctx, DWORD set, DWORD clear) {
-    DWORD fields = DWORD(StgGetItemValue(ctx, kFieldsItem, nullptr));
-    StgSetItemValue(ctx, kFieldsItem, (fields & ~clear) | set);
+    DWORD fields = DWORD(StgGetItemValue(ctx, QDV_dmFields, nullptr));
+    StgSetItemValue(ctx, QDV_dmFields, (fields & ~clear) | set);
 }
 
 // The consistency of the context after a plain load: what the file may not change
 // comes back, the user lists follow the file's choices, and the settings are refreshed.
 void Settle(SettingsContext* ctx, const Remembered& kept) {
-    for (int i = 0; i < kUserInfoCount; ++i) StgSetItemValue(ctx, WORD(kFirstUserInfo + i), kept.userInfo[i]);
+    for (int i = 0; i < kUserInfoCount; ++i) StgSetItemValue(ctx, WORD(QDV_wdmSpecial1 + i), kept.userInfo[i]);
 
     int outputSlot = StgGetOutPaperUserSlot(ctx);
     if (outputSlot >= 0) {
@@ -166,7 +159,7 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
         int count = PrsGetStampCount(ctx);
         if (stamp >= count) {
             stamp = count;
-            StgSetItemValue(ctx, kWatermarkItem, uint64_t(stamp));
+            StgSetItemValue(ctx, QDV_qdmWmID, uint64_t(stamp));
         }
         PrsSaveStamp(ctx, int(stamp));
     }
@@ -182,14 +175,14 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
     }
     if (kept.osKind == 1 || kept.osKind == 2) SetDmFields(ctx, 0, kDmMediaType);
     if (kept.osKind == 0 || kept.osKind == 3) SetDmFields(ctx, kDmMediaType, 0);
-    StgSetItemValue(ctx, kOsKindItem, kept.osKind);
+    StgSetItemValue(ctx, QDV_qdmOSKind, kept.osKind);
 
     LONG quality = StgGetUserMacroIndex(ctx);
     if (quality >= 0) PrsSaveQualityListByIndex(ctx, int(quality));
 
-    StgSetItemValue(ctx, kSourceItem, 255);
-    bool uiMode = StgGetItemValue(ctx, kUiModeItem, nullptr) == 1;
-    if (uiMode) StgSetItemValue(ctx, kUiModeItem, 0);
+    StgSetItemValue(ctx, QDV_qdmPresetNo, 255);
+    bool uiMode = StgGetItemValue(ctx, QDV_qdmUIModeChange, nullptr) == 1;
+    if (uiMode) StgSetItemValue(ctx, QDV_qdmUIModeChange, 0);
     StgApplyLocaleDefaults(ctx);
     switch (CmnGetFlavour()) {
         case CMN_FLAVOUR_UI:
@@ -203,15 +196,15 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
             GrMergeDevmodeIntoContext(ctx, nullptr, kSettlingRefresh);
             break;
         default: {
-            bool adjust = StgGetItemValue(ctx, kAdjustModeItem, nullptr) == 1;
-            if (adjust) StgSetItemValue(ctx, kAdjustModeItem, 0);
+            bool adjust = StgGetItemValue(ctx, QDV_qdmAdjustMode, nullptr) == 1;
+            if (adjust) StgSetItemValue(ctx, QDV_qdmAdjustMode, 0);
             StgRefreshSettings(ctx, nullptr, kSettlingRefresh);
-            if (adjust) StgSetItemValue(ctx, kAdjustModeItem, 1);
+            if (adjust) StgSetItemValue(ctx, QDV_qdmAdjustMode, 1);
             break;
         }
     }
     StgNotifyCode11(ctx);
-    if (uiMode) StgSetItemValue(ctx, kUiModeItem, 1);
+    if (uiMode) StgSetItemValue(ctx, QDV_qdmUIModeChange, 1);
 }
 
 }  // namespace
@@ -265,7 +258,7 @@ BOOL PrsSaveSettingsIni(HANDLE printer, LPCWSTR path, DWORD flags, SettingsConte
     if (!ctx || !ctx->state || !ctx->buffer) return FALSE;
     MediaSlot* media = nullptr;
     if (PrsIsCustomMediaInForce(ctx) && (flags == 0 || (flags & PRS_SAVE_LANGUAGE)) &&
-        StgGetItemValue(ctx, kCustomMediaSwitch, nullptr) == 0) {
+        StgGetItemValue(ctx, QDV_qdmHidden2Func21, nullptr) == 0) {
         media = SubstituteCustomMedia(ctx);
         if (!media) return FALSE;
     }

@@ -6,26 +6,15 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kLastWalkedItem = 1248;
 constexpr WORD kPublicFieldCount = 34;
-constexpr WORD kLanguageItem = 169;
-constexpr WORD kOsKindItem = 707;
-constexpr WORD kSourceItem = 37;
 constexpr WORD kFirstStampOnly = 1022;
 constexpr WORD kLastStampOnly = 1032;
-constexpr WORD kUserSizeItems = 915;
-constexpr WORD kUserSizeItems2 = 920;
 constexpr int kUserSizeCount = 5;
-constexpr WORD kAuthMode = 10354;
-constexpr WORD kAuthSecureMode = 10355;
-constexpr WORD kLockInfoItem = 10386;
 constexpr WORD kFirstLockBit = 10418;
-constexpr WORD kLastLockItem = 10434;
-constexpr WORD kFontFirst = 10004;
-constexpr WORD kFontLast = 10009;
 constexpr int kHeaderAbsent = 0xffff;
 constexpr UINT kMismatchMessage = 10023;
 constexpr UINT kLockedMessage = 12041;
@@ -188,7 +177,7 @@ struct Walk {
         }
         // The option set comes from a file any user may write: it never sets the
         // administrator locks.
-        if ((flags & PRS_OPTION_SET) && reading && In(id, kLockInfoItem, kLastLockItem)) return true;
+        if ((flags & PRS_OPTION_SET) && reading && In(id, QDV_qdmLockInfoLockInfo, QDV_qdmLockDstResolutionBoth)) return true;
         if (plainLoad && NotLoaded(id)) return true;
         if ((flags & PRS_QSD_SECTION) && !(item.stateBits & kPresetBits)) return true;
         if (NeverTransferred(id)) return true;
@@ -218,8 +207,8 @@ BOOL PrsSameMajorVersion(DWORD a, DWORD b) { return (a & 0xffffu) / 100 == (b & 
 BOOL PrsIsPrinterOptionItem(const ItemDescriptor* item) {
     if (!item) return FALSE;
     uint64_t id = item->id;
-    return In(id, STG_FIRST_OPTION_ID, STG_LAST_OPTION_ID) && !In(id, 10001, 10011) && id != kAuthMode &&
-           id != kAuthSecureMode;
+    return In(id, STG_FIRST_OPTION_ID, STG_LAST_OPTION_ID) && !In(id, 10001, 10011) && id != QDV_qdmPrnFuncAuthenticationMode &&
+           id != QDV_qdmPrnFuncAuthenticationSecureMode;
 }
 
 BOOL PrsIsCustomMediaItem(SettingsContext* ctx, const ItemDescriptor* item) {
@@ -233,9 +222,9 @@ BOOL PrsWriteIniHeader(LPCWSTR path, CmnIniText* text, SettingsContext* ctx, LPC
     bool ok = AddNumber(position, u"QstVersion", int32_t(record ? record->settingsFileVersion : 0), text, path, section);
     if (versionOnly) return ok;
     ok = AddNumber(position, u"QstMachine", int32_t(record ? record->modelCode : 0), text, path, section);
-    ok = AddNumber(position, u"QstLanguage", int32_t(StgGetItemValue(ctx, kLanguageItem, nullptr)), text, path,
+    ok = AddNumber(position, u"QstLanguage", int32_t(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr)), text, path,
                    section);
-    ok = AddNumber(position, u"QstOSKind", int32_t(StgGetItemValue(ctx, kOsKindItem, nullptr)), text, path, section);
+    ok = AddNumber(position, u"QstOSKind", int32_t(StgGetItemValue(ctx, QDV_qdmOSKind, nullptr)), text, path, section);
     return ok;
 }
 
@@ -262,7 +251,7 @@ BOOL PrsCheckIniHeader(LPCWSTR path, LPCWSTR section, DWORD flags, BOOL showMess
     int language = ReadHeaderKey(path, section, u"QstLanguage", image, &at);
     bool accepted = record && version != kHeaderAbsent && machine != kHeaderAbsent && language != kHeaderAbsent &&
                     uint64_t(uint32_t(machine)) == record->modelCode &&
-                    uint16_t(language) == uint16_t(StgGetItemValue(ctx, kLanguageItem, nullptr));
+                    uint16_t(language) == uint16_t(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr));
     if (accepted) {
         DWORD own = DWORD(record->settingsFileVersion);
         accepted = majorOnly ? PrsSameMajorVersion(DWORD(version), own) != FALSE : DWORD(version) == own;
@@ -375,10 +364,10 @@ BOOL PrsTransferItemsIni(HANDLE, LPCWSTR path, DWORD flags, SettingsContext* ctx
     WCHAR digits[16];
     ItemTable* table = ctx->itemTable;
     const WORD userSizeFirst =
-        (flags & PRS_USER_SIZE2) ? kUserSizeItems2 : (flags & PRS_USER_SIZE) ? kUserSizeItems : WORD(0);
+        (flags & PRS_USER_SIZE2) ? WORD(QDV_wdmSrcFreeSizeName) : (flags & PRS_USER_SIZE) ? WORD(QDV_wdmFreeSizeName) : WORD(0);
     for (int i = 0; i < table->count; ++i) {
         ItemDescriptor* item = &table->items[i];
-        if (!(flags & PRS_OPTION_SET) && item->id > kLastWalkedItem) break;
+        if (!(flags & PRS_OPTION_SET) && item->id > QDV_wdmWorkFunc31) break;
         if (In(item->id, 697, 914) || !walk.PassesClasses(*item)) continue;
         if (userSizeFirst) {
             if (i >= kUserSizeCount) break;
@@ -389,7 +378,7 @@ BOOL PrsTransferItemsIni(HANDLE, LPCWSTR path, DWORD flags, SettingsContext* ctx
         StgBroadcastEvent(ctx, EXT_EVENT_TRANSFER_ITEM, &offer);
         if (offer.skip == 1 || walk.Excluded(*item)) continue;
         // Both user-size sets keep one user size under the key names of the first.
-        LPCWSTR key = userSizeFirst ? KeyNameOf(StgFindItem(ctx, WORD(kUserSizeItems + i))) : KeyOf(*item, i, digits);
+        LPCWSTR key = userSizeFirst ? KeyNameOf(StgFindItem(ctx, WORD(QDV_wdmFreeSizeName + i))) : KeyOf(*item, i, digits);
         if (!key) continue;
         Keyed keyed(item, key, section);
         if (walk.reading) {
@@ -401,7 +390,7 @@ BOOL PrsTransferItemsIni(HANDLE, LPCWSTR path, DWORD flags, SettingsContext* ctx
 
     if (walk.reading) {
         if (convertFrom) PrsConvertIniItems(ctx, convertFrom);
-        if (walk.plainLoad) StgSetItemValue(ctx, kSourceItem, 255);
+        if (walk.plainLoad) StgSetItemValue(ctx, QDV_qdmPresetNo, 255);
     } else {
         // The template text is a copy for the printer's set-up: its fate is not the file's.
         if (walk.plainSave) {
@@ -432,7 +421,7 @@ BOOL PrsTransferOptionItems(LPCWSTR path, DWORD flags, SettingsContext* ctx, WOR
         // The authentication modes follow a file only where printer data may be changed.
         if (!BidHasPrinterFlag(ctx)) return TRUE;
         BOOL result = TRUE;
-        for (WORD id : {kAuthMode, kAuthSecureMode}) {
+        for (WORD id : {QDV_qdmPrnFuncAuthenticationMode, QDV_qdmPrnFuncAuthenticationSecureMode}) {
             ItemDescriptor* item = In(id, first, last) ? StgFindItem(ctx, id) : nullptr;
             LPCWSTR key = KeyNameOf(item);
             if (!key) continue;
@@ -448,14 +437,14 @@ BOOL PrsTransferOptionItems(LPCWSTR path, DWORD flags, SettingsContext* ctx, WOR
     BOOL result = TRUE;
     DWORD written = 0;
     for (DWORD id = first; id <= last; ++id) {
-        if (id != kAuthMode && id != kAuthSecureMode && id != kLockInfoItem && !In(id, kFirstLockBit, kLastLockItem)) {
+        if (id != QDV_qdmPrnFuncAuthenticationMode && id != QDV_qdmPrnFuncAuthenticationSecureMode && id != QDV_qdmLockInfoLockInfo && !In(id, kFirstLockBit, QDV_qdmLockDstResolutionBoth)) {
             continue;
         }
         ItemDescriptor* item = StgFindItem(ctx, WORD(id));
         LPCWSTR key = KeyNameOf(item);
         if (!key) continue;
         Keyed keyed(item, key, section);
-        bool ok = id == kLockInfoItem ? CmnIniImageAddKey(&written, key, CndIsAnyLockSet(ctx) ? u"1" : u"0", &out.text)
+        bool ok = id == QDV_qdmLockInfoLockInfo ? CmnIniImageAddKey(&written, key, CndIsAnyLockSet(ctx) ? u"1" : u"0", &out.text)
                                       : PrsWriteIniItem(ctx, item, path, &out.text, &written);
         if (!ok) result = FALSE;
     }
@@ -473,8 +462,8 @@ bool RangeSkips(uint64_t id, DWORD flags) { return (flags & PRS_LANGUAGE_SECTION
 // Writes one item of a range: the font-list items as 0 (their references mean
 // nothing outside this process), item 10386 as whether any lock is set.
 bool WriteRangeItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, CmnIniText* text, DWORD* position) {
-    if (In(item->id, kFontFirst, kFontLast)) return CmnIniImageAddKey(position, item->iniKey, u"0", text);
-    if (item->id == kLockInfoItem) {
+    if (In(item->id, QDV_qdmFontTableNum, QDV_qdmOptionFont)) return CmnIniImageAddKey(position, item->iniKey, u"0", text);
+    if (item->id == QDV_qdmLockInfoLockInfo) {
         return CmnIniImageAddKey(position, item->iniKey, CndIsAnyLockSet(ctx) ? u"1" : u"0", text);
     }
     return PrsWriteIniItem(ctx, item, path, text, position);
@@ -506,7 +495,7 @@ BOOL PrsTransferItemRange(LPCWSTR path, DWORD flags, SettingsContext* ctx, LPCWS
         Keyed keyed(item, key, section);
         if (writing) {
             if (!WriteRangeItem(ctx, item, path, &out.text, &position)) result = FALSE;
-        } else if (!In(id, kFontFirst, kFontLast) && !ReadFileItem(ctx, item, path, base, &position)) {
+        } else if (!In(id, QDV_qdmFontTableNum, QDV_qdmOptionFont) && !ReadFileItem(ctx, item, path, base, &position)) {
             result = FALSE;
         }
     }

@@ -4,18 +4,13 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
 #include "common/persist/prs_user_lists.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr DWORD kKeyCch = 48;
 constexpr DWORD kStampCch = 32;
 constexpr int kNoStampLimit = 256;
-constexpr WORD kWatermarkSwitchItem = 60;
-constexpr WORD kStampKindItem = 117;
-constexpr WORD kStampIdItem = 118;
-constexpr WORD kUseUserMacroItem = 176;
-constexpr WORD kUserPrintMacroItem = 179;
-constexpr WORD kUserSetNameItem = 927;
 constexpr DWORD kPresetLoad = 0x8004;  // quiet, preset class
 constexpr DWORD kCompanionLoad = PRS_USER_LIST | PRS_QUALITY;
 constexpr DWORD kUserQualityLoad = PRS_BLOCK3 | PRS_QUALITY;
@@ -167,19 +162,19 @@ void PrsApplyPreset(SettingsContext* ctx, LPCWSTR key) {
     PrsLoadSettingsIni(ctx->printer, path, kPresetLoad, ctx);
 
     // The preset's stamp while it still exists; else no stamp.
-    bool on = StgGetItemValue(ctx, kWatermarkSwitchItem, nullptr) != 0;
-    uint64_t stamp = StgGetItemValue(ctx, kStampIdItem, nullptr);
+    bool on = StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) != 0;
+    uint64_t stamp = StgGetItemValue(ctx, QDV_qdmWmID, nullptr);
     int count = PrsGetStampCount(ctx);
     bool listed = count > 0 && stamp < uint64_t(count);
-    uint64_t kind = StgGetItemValue(ctx, kStampKindItem, nullptr);
+    uint64_t kind = StgGetItemValue(ctx, QDV_qdmWmKind, nullptr);
     if (on && listed) {
         if (kind >= 1 && kind <= 3) {
             PrsApplyStamp(ctx, int(stamp));
-            StgSetItemValue(ctx, kStampIdItem, stamp);
+            StgSetItemValue(ctx, QDV_qdmWmID, stamp);
         }
     } else {
-        StgSetItemValue(ctx, kWatermarkSwitchItem, 0);
-        StgSetItemValue(ctx, kStampIdItem, 0);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectWaterMark, 0);
+        StgSetItemValue(ctx, QDV_qdmWmID, 0);
     }
     PrsManagePresetImages(ctx, key, 2);
     StgBroadcastEvent(ctx, kEventPresetApplied, nullptr);
@@ -214,7 +209,7 @@ void PrsApplyQualityListName(SettingsContext* ctx, LPCWSTR key) {
     wsprintfW(nameKey, u"%sName", key);
     WCHAR name[CMN_PATH_CCH];
     PrsReadListValue(ctx, nameKey, name);
-    if (ItemDescriptor* item = StgFindItem(ctx, kUserSetNameItem)) StgWriteItemText(ctx, item, name);
+    if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmUserSetName)) StgWriteItemText(ctx, item, name);
 }
 
 void PrsApplyQualityList(SettingsContext* ctx, LPCWSTR key) {
@@ -262,8 +257,8 @@ void PrsApplyQualityCompanionByIndex(SettingsContext* ctx, int n) {
 }
 
 void PrsApplyUserQualityList(SettingsContext* ctx) {
-    if (!ctx || StgGetItemValue(ctx, kUseUserMacroItem, nullptr) != 1) return;
-    uint64_t macro = StgGetItemValue(ctx, kUserPrintMacroItem, nullptr);
+    if (!ctx || StgGetItemValue(ctx, QDV_qdmUseUserMacro, nullptr) != 1) return;
+    uint64_t macro = StgGetItemValue(ctx, QDV_qdmUserPrintMacro, nullptr);
     int flavour = CmnGetFlavour();
     bool wide = flavour == CMN_FLAVOUR_UI || flavour == CMN_FLAVOUR_RENDER;
     if (!(macro >= 32 && macro <= 39) && !(wide && macro == 160)) return;
@@ -303,7 +298,7 @@ void PrsApplyStamp(SettingsContext* ctx, int n) {
     WCHAR section[kStampCch];
     PrsFormatStampSection(section, DWORD(n), ctx);
     PrsLoadStampSection(ctx, section);
-    StgSetItemValue(ctx, kStampIdItem, uint64_t(int64_t(n)));
+    StgSetItemValue(ctx, QDV_qdmWmID, uint64_t(int64_t(n)));
 }
 
 void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section) {
@@ -318,7 +313,7 @@ void PrsSaveStamp(SettingsContext* ctx, int n) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     if (!ctx || !ini || !ini[0]) return;
     CmnGlobalMutexHold hold(ctx);
-    StgSetItemValue(ctx, kStampIdItem, uint64_t(int64_t(n)));
+    StgSetItemValue(ctx, QDV_qdmWmID, uint64_t(int64_t(n)));
     WCHAR section[kStampCch];
     PrsFormatStampSection(section, DWORD(n), ctx);
     PrsSaveStampSection(ctx, section);
@@ -326,9 +321,9 @@ void PrsSaveStamp(SettingsContext* ctx, int n) {
 }
 
 void PrsReapplySelectedStamp(SettingsContext* ctx) {
-    if (!ctx || StgGetItemValue(ctx, kWatermarkSwitchItem, nullptr) == 0) return;
-    if (!StgIsValueAllowed(kStampKindItem, LONG(StgGetItemValue(ctx, kStampKindItem, nullptr)))) return;
-    PrsApplyStamp(ctx, int(StgGetItemValue(ctx, kStampIdItem, nullptr)));
+    if (!ctx || StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) == 0) return;
+    if (!StgIsValueAllowed(QDV_qdmWmKind, LONG(StgGetItemValue(ctx, QDV_qdmWmKind, nullptr)))) return;
+    PrsApplyStamp(ctx, int(StgGetItemValue(ctx, QDV_qdmWmID, nullptr)));
 }
 
 // ---- The default font ----

@@ -3,21 +3,12 @@
 #include <initializer_list>
 
 #include "common/settings/cnd_internal.h"
+#include "data/item_ids.h"
 
 using namespace cnd;
 
 namespace {
 
-enum : WORD {
-    kSelectMark = 64,
-    kSelectCover = 65,
-    kSelectBack = 66,
-    kSelectChapter = 69,
-    kSelectReverseCover = 70,
-    kBackCoverTray = 127,
-    kReverseCoverTray = 408,
-    kChapterTray = 1003,
-};
 constexpr WORD kChapterUseTrays[] = {997, 998, 999, 1005, 1006, 1007, 1008};
 constexpr int32_t kBypass = 4;
 
@@ -95,7 +86,7 @@ bool LandSet(const Facts& f, int family) {
 
 bool Staple(const Facts& f, int family) {
     if (!f.Installed(family) || !f.List(family) || !f.Held()) return false;
-    int32_t code = Item(f.ctx, kStapleType);
+    int32_t code = Item(f.ctx, QDV_qdmStapleType);
     if (family == CND_FIN4) {
         bool notB5 = f.paper != 13;
         if (In(code, {49, 50})) return f.b1 || notB5;
@@ -194,7 +185,7 @@ int32_t Guarded(const Facts& f, bool top, bool g1, bool g0, bool clearB1) {
 bool Punch(const Facts& f, int family) {
     if (NoPunch(f, family)) return false;
     if (!f.Installed(family) || !f.Ext(family) || !f.Held()) return false;
-    int32_t code = Item(f.ctx, kPunchType);
+    int32_t code = Item(f.ctx, QDV_qdmPunchType);
     int32_t kind = code >> 4, position = code & 15;
     if (code < 1 || kind > 3 || position < 1 || position > 3) return false;
     if (!(AllowedKinds(f, family) & (1 << kind))) return false;
@@ -250,7 +241,7 @@ bool FinBF11(const Facts& f, WORD id) {
         case 791: return f.List(CND_FINBF11) || (f.paper == 13 && h1());
         case 792: {
             if (!installed) return false;
-            int32_t code = Item(f.ctx, kStapleType);
+            int32_t code = Item(f.ctx, QDV_qdmStapleType);
             if (In(code, {33, 34})) return FinBF11(f, 787) || FinBF11(f, 788) || FinBF11(f, 789);
             if (code == 65) return (FinBF11(f, 787) && !f.landscape) || (FinBF11(f, 788) && f.landscape);
             if (In(code, {66, 67})) return (FinBF11(f, 787) && f.landscape) || (FinBF11(f, 788) && !f.landscape);
@@ -270,7 +261,7 @@ bool SamePaper(SettingsContext* ctx, int32_t trayValue) {
 }
 
 const int16_t* ModelTrays(SettingsContext* ctx) {
-    switch (StgGetItemValue(ctx, kMachineId, nullptr)) {
+    switch (StgGetItemValue(ctx, QDV_qdmMachineID, nullptr)) {
         case 144: return TblCndPaperList(CND_LIST_TRAYS_144);
         case 158: return TblCndPaperList(CND_LIST_TRAYS_158);
         default: return nullptr;
@@ -360,11 +351,11 @@ int Answer(const Facts& f, WORD id) {
         case 830: return CndTrayHasPaper(ctx, 261, p);
         case 832: return CndTrayHasPaper(ctx, 262, p);
         case 833: return CndTrayHasPaper(ctx, 263, p);
-        case 836: return SamePaper(ctx, Item(ctx, kCoverTray));
-        case 837: return SamePaper(ctx, Item(ctx, kMarkTray));
-        case 838: return SamePaper(ctx, Item(ctx, kBackCoverTray));
-        case 839: return SamePaper(ctx, Item(ctx, kChapterTray));
-        case 840: return SamePaper(ctx, Item(ctx, kReverseCoverTray));
+        case 836: return SamePaper(ctx, Item(ctx, QDV_qdmCoverInputTray));
+        case 837: return SamePaper(ctx, Item(ctx, QDV_qdmMPInputTray));
+        case 838: return SamePaper(ctx, Item(ctx, QDV_qdmBackCoverInputTray));
+        case 839: return SamePaper(ctx, Item(ctx, QDV_wdmChapterTray));
+        case 840: return SamePaper(ctx, Item(ctx, QDV_qdmReverseCoverInputTray));
         case 841: return StgIsA4FitOutput(ctx);
         case 842:
         case 843:
@@ -391,7 +382,7 @@ int CndEvaluateCondition(SettingsContext* ctx, WORD id) {
 
 int CndGetPaperPositionClass(SettingsContext* ctx, SHORT paper) {
     if (!ctx || paper == 0) return 0;
-    DWORD machine = DWORD(StgGetItemValue(ctx, kMachineId, nullptr));
+    DWORD machine = DWORD(StgGetItemValue(ctx, QDV_qdmMachineID, nullptr));
     if (machine != 144 && machine != 158) return 0;
     for (int cls = 1; cls <= 3; ++cls)
         if (Listed(TblCndPaperList(CndPaperListId(CND_LIST_POSITION_CLASS_1 + cls - 1)), paper)) return cls;
@@ -412,13 +403,13 @@ int CndAnyTrayHoldsClass(SettingsContext* ctx, int cls, int orientation) {
 int CndIsBypassFree(SettingsContext* ctx) {
     if (!ctx) return 0;
     auto on = [&](WORD id) { return StgGetItemValue(ctx, id, nullptr) == 1; };
-    if (Item(ctx, kDefaultSource) == kBypass) return 0;
-    if (Item(ctx, kCoverTray) == kBypass && on(kSelectCover)) return 0;
-    if (Item(ctx, kMarkTray) == kBypass && on(kSelectMark)) return 0;
-    if (Item(ctx, kBackCoverTray) == kBypass && on(kSelectBack)) return 0;
-    if (Item(ctx, kReverseCoverTray) == kBypass && on(kSelectReverseCover)) return 0;
-    if (on(kSelectChapter)) {
-        bool chapterBypass = Item(ctx, kChapterTray) == kBypass;
+    if (Item(ctx, QDV_dmDefaultSource) == kBypass) return 0;
+    if (Item(ctx, QDV_qdmCoverInputTray) == kBypass && on(QDV_qdmFuncSelectCover)) return 0;
+    if (Item(ctx, QDV_qdmMPInputTray) == kBypass && on(QDV_qdmFuncSelectMark)) return 0;
+    if (Item(ctx, QDV_qdmBackCoverInputTray) == kBypass && on(QDV_qdmFuncSelectBack)) return 0;
+    if (Item(ctx, QDV_qdmReverseCoverInputTray) == kBypass && on(QDV_qdmFuncSelectReverseCover)) return 0;
+    if (on(QDV_qdmFuncSelectChapter)) {
+        bool chapterBypass = Item(ctx, QDV_wdmChapterTray) == kBypass;
         for (WORD id : kChapterUseTrays) chapterBypass = chapterBypass || Item(ctx, id) == kBypass;
         if (chapterBypass) return 0;
     }

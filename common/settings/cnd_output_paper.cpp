@@ -5,21 +5,12 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/settings/cnd_internal.h"
+#include "data/item_ids.h"
 
 using namespace cnd;
 
 namespace {
 
-enum : WORD {
-    kLocaleId = 172,
-    kPrnMethod = 209,
-    kLoadShare = 227,
-    kDriverType = 242,
-    kFrontFunc = 348,
-    kHiddenFunc16 = 365,
-    kA4Fit = 383,
-    kLockResolution = 10434,
-};
 constexpr int32_t kSameAsPaper = 1024;
 constexpr int32_t kAutoListMarker = 1027;
 constexpr SHORT kFallbackResolution = 600;
@@ -74,9 +65,9 @@ bool Within(int32_t width, int32_t length, int32_t limit) { return width <= limi
 
 SHORT StgGetEffectiveOutPaper(SettingsContext* ctx) {
     if (!ctx) return 0;
-    int32_t out = int32_t(StgGetItemValue(ctx, kOutPaperSize, nullptr));
+    int32_t out = int32_t(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr));
     if (out == kSameAsPaper)
-        return StgIsA4FitOutput(ctx) ? StgGetAutoOutputPaper(ctx) : SHORT(StgGetItemValue(ctx, kPaperSize, nullptr));
+        return StgIsA4FitOutput(ctx) ? StgGetAutoOutputPaper(ctx) : SHORT(StgGetItemValue(ctx, QDV_dmPaperSize, nullptr));
     if (AutoOutput(out)) return StgGetAutoOutputPaper(ctx);
     return SHORT(out);
 }
@@ -92,19 +83,19 @@ SHORT StgGetAutoOutputPaper(SettingsContext* ctx) {
 
 int StgUseLetterSeries(SettingsContext* ctx) {
     if (!ctx) return 0;
-    bool letter = StgGetItemValue(ctx, kDriverType, nullptr) != 0 && StgGetItemValue(ctx, kLocaleId, nullptr) != 0;
-    if (StgGetItemValue(ctx, kHiddenFunc16, nullptr) == 1) letter = !letter;
+    bool letter = StgGetItemValue(ctx, QDV_qdmDriverType, nullptr) != 0 && StgGetItemValue(ctx, QDV_qdmLocaleID, nullptr) != 0;
+    if (StgGetItemValue(ctx, QDV_qdmHiddenFunc16, nullptr) == 1) letter = !letter;
     return letter ? 1 : 0;
 }
 
 int StgIsA4FitOutput(SettingsContext* ctx) {
     if (!ctx) return 0;
-    if (!(StgGetItemValue(ctx, kFrontFunc, nullptr) & 8)) return 0;
-    if (!StgGetItemValue(ctx, kA4Fit, nullptr)) return 0;
-    if (!AutoOutput(int32_t(StgGetItemValue(ctx, kOutPaperSize, nullptr)))) return 0;
-    if (In(int32_t(StgGetItemValue(ctx, kPrnMethod, nullptr)), {5, 7})) return 0;
-    if (StgGetItemValue(ctx, kSelectScale, nullptr) != 0 && StgGetItemValue(ctx, kScaleType, nullptr) != 2) return 0;
-    int32_t paper = int32_t(SHORT(StgGetItemValue(ctx, kPaperSize, nullptr)));
+    if (!(StgGetItemValue(ctx, QDV_qdmFrontFunc, nullptr) & 8)) return 0;
+    if (!StgGetItemValue(ctx, QDV_qdmExtOutput2A4Fit, nullptr)) return 0;
+    if (!AutoOutput(int32_t(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr)))) return 0;
+    if (In(int32_t(StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr)), {5, 7})) return 0;
+    if (StgGetItemValue(ctx, QDV_qdmFuncSelectScale, nullptr) != 0 && StgGetItemValue(ctx, QDV_qdmScaleType, nullptr) != 2) return 0;
+    int32_t paper = int32_t(SHORT(StgGetItemValue(ctx, QDV_dmPaperSize, nullptr)));
     if (StgGetAutoOutputPaper(ctx) == paper) return 0;
     return CndIsAutoPaperListed(ctx, paper);
 }
@@ -133,14 +124,14 @@ SHORT CndGetRequiredFeedEdge(SettingsContext* ctx) {
     bool landscape = CndIsEffectiveLandscape(ctx) != 0;
     bool extended = !In(family, {CND_FIN1000, CND_FINBF11, CND_FIN500, CND_FINVORN});
     if (!CndIsFinisherPaper(ctx, family, paper, extended ? 1 : 0)) return 0;
-    if (extended && !PunchBarred(ctx, family) && Item(ctx, kSelectPunch) != 0) {
-        int32_t punch = Item(ctx, kPunchType);
+    if (extended && !PunchBarred(ctx, family) && Item(ctx, QDV_qdmFuncSelectPunch) != 0) {
+        int32_t punch = Item(ctx, QDV_qdmPunchType);
         bool fin2High = family == CND_FIN2 && In(punch, {49, 50, 51});
         if (!fin2High && In(punch, {1, 17, 33, 49})) return landscape ? 2 : 1;
         if (!fin2High && In(punch, {2, 3, 18, 19, 34, 35, 50, 51})) return landscape ? 1 : 2;
     }
-    if (Item(ctx, kSelectStaple) == 0) return 3;
-    return StapleEdge(family, Item(ctx, kStapleType), landscape);
+    if (Item(ctx, QDV_qdmFuncSelectStaple) == 0) return 3;
+    return StapleEdge(family, Item(ctx, QDV_qdmStapleType), landscape);
 }
 
 int CndNeedsShortEdgeFeed(SettingsContext* ctx) { return CndGetRequiredFeedEdge(ctx) == 1 ? 1 : 0; }
@@ -150,12 +141,12 @@ SHORT CndGetResolutionFallback(SettingsContext* ctx, int mode, int atOrBelow) {
     if (!ctx) return 0;
     auto* dm = reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx));
     if (!dm) return 0;
-    const WORD examined = mode == 0 ? kPrintQuality : kDstResolutionW;
+    const WORD examined = mode == 0 ? QDV_dmPrintQuality : QDV_qdmDstResolutionW;
     const DWORD fields = dm->dmFields;
     const bool locked = StgIsFeatureOn(ctx, 2, 0) && CndIsResolutionLocked(ctx);
     int32_t limit = 0, before = 0;
     if (locked) {
-        const ResolutionEntry* entry = MdlFindResolution(WORD(StgGetItemValue(ctx, kLockResolution, nullptr)));
+        const ResolutionEntry* entry = MdlFindResolution(WORD(StgGetItemValue(ctx, QDV_qdmLockDstResolutionBoth, nullptr)));
         limit = entry ? entry->xDpi : 0;
         before = int32_t(SHORT(StgGetItemValue(ctx, examined, nullptr)));
         StgSetItemValue(ctx, examined, uint64_t(limit));
@@ -172,18 +163,18 @@ SHORT CndGetResolutionFallback(SettingsContext* ctx, int mode, int atOrBelow) {
         if (mode == 0 && (fields & DM_PAPERLENGTH) && (fields & DM_PAPERWIDTH))
             DmSetSourcePaperItems(dm, ctx);
         else
-            DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), kPaperSize, ctx, dm);
-        DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, kOutPaperSize, nullptr)), kOutPaperSize, ctx, dm);
+            DmSetSourcePaperFromId(DWORD(dm->dmPaperSize), QDV_dmPaperSize, ctx, dm);
+        DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr)), QDV_qdmOutPaperSize, ctx, dm);
         bool ok = true;
-        if (int32_t(SHORT(StgGetItemValue(ctx, kPrintQuality, nullptr))) > 600) {
-            if (StgGetItemValue(ctx, kLoadShare, nullptr) >= 3) {
+        if (int32_t(SHORT(StgGetItemValue(ctx, QDV_dmPrintQuality, nullptr))) > 600) {
+            if (StgGetItemValue(ctx, QDV_qdmLoadShare, nullptr) >= 3) {
                 ok = CndIsDstPaperWithinLimit(ctx) && CndIsScaledPaperWithinLimit(ctx);
             } else if (CmnIsWin9x()) {
-                ok = Within(int32_t(StgGetItemValue(ctx, kSrcPaperWidth, nullptr)),
-                            int32_t(StgGetItemValue(ctx, kSrcPaperLength, nullptr)), CND_PAPER_LIMIT) &&
+                ok = Within(int32_t(StgGetItemValue(ctx, QDV_qdmSrcPaperWidthDot, nullptr)),
+                            int32_t(StgGetItemValue(ctx, QDV_qdmSrcPaperLengthDot, nullptr)), CND_PAPER_LIMIT) &&
                      CndIsDstPaperWithinWideLimit(ctx);
             } else {
-                ok = StgGetItemValue(ctx, kOutPaperSize, nullptr) == uint64_t(kSameAsPaper)
+                ok = StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr) == uint64_t(kSameAsPaper)
                          ? CndIsSrcPaperWithinWideLimit(ctx)
                          : CndIsDstPaperWithinWideLimit(ctx);
             }
@@ -203,35 +194,35 @@ int CndGetResolutionFallbackExact(SettingsContext* ctx, int mode) { return CndGe
 int CndGetResolutionFallbackBelow(SettingsContext* ctx, int mode) { return CndGetResolutionFallback(ctx, mode, 1); }
 
 int CndIsDstPaperWithinLimit(SettingsContext* ctx) {
-    return ctx && Within(int32_t(StgGetItemValue(ctx, kDstPaperWidth, nullptr)),
-                         int32_t(StgGetItemValue(ctx, kDstPaperLength, nullptr)), CND_PAPER_LIMIT);
+    return ctx && Within(int32_t(StgGetItemValue(ctx, QDV_qdmDstPaperWidthDot, nullptr)),
+                         int32_t(StgGetItemValue(ctx, QDV_qdmDstPaperLengthDot, nullptr)), CND_PAPER_LIMIT);
 }
 
 int CndIsDstPaperWithinWideLimit(SettingsContext* ctx) {
-    return ctx && Within(int32_t(StgGetItemValue(ctx, kDstPaperWidth, nullptr)),
-                         int32_t(StgGetItemValue(ctx, kDstPaperLength, nullptr)), CND_PAPER_WIDE_LIMIT);
+    return ctx && Within(int32_t(StgGetItemValue(ctx, QDV_qdmDstPaperWidthDot, nullptr)),
+                         int32_t(StgGetItemValue(ctx, QDV_qdmDstPaperLengthDot, nullptr)), CND_PAPER_WIDE_LIMIT);
 }
 
 int CndIsSrcPaperWithinWideLimit(SettingsContext* ctx) {
-    return ctx && Within(int32_t(StgGetItemValue(ctx, kSrcPaperWidth, nullptr)),
-                         int32_t(StgGetItemValue(ctx, kSrcPaperLength, nullptr)), CND_PAPER_WIDE_LIMIT);
+    return ctx && Within(int32_t(StgGetItemValue(ctx, QDV_qdmSrcPaperWidthDot, nullptr)),
+                         int32_t(StgGetItemValue(ctx, QDV_qdmSrcPaperLengthDot, nullptr)), CND_PAPER_WIDE_LIMIT);
 }
 
 int CndIsScaledPaperWithinLimit(SettingsContext* ctx) {
     if (!ctx) return 0;
-    int64_t w = int32_t(StgGetItemValue(ctx, kSrcPaperWidth, nullptr));
-    int64_t l = int32_t(StgGetItemValue(ctx, kSrcPaperLength, nullptr));
-    if (StgGetItemValue(ctx, kSelectScale, nullptr) != 0) {
-        int32_t type = int32_t(StgGetItemValue(ctx, kScaleType, nullptr));
+    int64_t w = int32_t(StgGetItemValue(ctx, QDV_qdmSrcPaperWidthDot, nullptr));
+    int64_t l = int32_t(StgGetItemValue(ctx, QDV_qdmSrcPaperLengthDot, nullptr));
+    if (StgGetItemValue(ctx, QDV_qdmFuncSelectScale, nullptr) != 0) {
+        int32_t type = int32_t(StgGetItemValue(ctx, QDV_qdmScaleType, nullptr));
         if (type != 2) {
-            int64_t h = WORD(StgGetItemValue(ctx, kScaleH, nullptr));
-            int64_t v = type == 1 ? h : int64_t(WORD(StgGetItemValue(ctx, kScaleV, nullptr)));
+            int64_t h = WORD(StgGetItemValue(ctx, QDV_qdmScaleH, nullptr));
+            int64_t v = type == 1 ? h : int64_t(WORD(StgGetItemValue(ctx, QDV_qdmScaleV, nullptr)));
             w = w * h / 100;
             l = l * v / 100;
         }
-    } else if (StgGetItemValue(ctx, kSelectNup, nullptr) != 0 && StgGetItemValue(ctx, kNupPosterKind, nullptr) == 9 &&
-               StgGetItemValue(ctx, kNupType, nullptr) > 32768) {
-        int64_t k = int64_t(StgGetItemValue(ctx, kNupType, nullptr)) - 32768;
+    } else if (StgGetItemValue(ctx, QDV_qdmFuncSelectNup, nullptr) != 0 && StgGetItemValue(ctx, QDV_qdmNUPPOSTKind, nullptr) == 9 &&
+               StgGetItemValue(ctx, QDV_qdmNUPType, nullptr) > 32768) {
+        int64_t k = int64_t(StgGetItemValue(ctx, QDV_qdmNUPType, nullptr)) - 32768;
         if (k == 1) {
             (w < l ? w : l) *= 2;
         } else {

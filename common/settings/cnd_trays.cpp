@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "common/settings/cnd_internal.h"
+#include "data/item_ids.h"
 
 static_assert(sizeof(SettingsState::conditionSlots) / sizeof(ItemDescriptor*) == CND_ITEM_SLOTS);
 
@@ -21,7 +22,6 @@ constexpr TrayItems kTrays[] = {
     {10202, 10170, 10266}, {10203, 10171, 10267}, {10204, 10172, 0},
 };
 constexpr int kTraySlots = 0;  // 32 slots: 3 per tray, 2 for the external tray
-enum : WORD { kOptionLct = 10018, kOptionManual = 10021, kOptionMulti = 10022 };
 constexpr int kOptionSlots = 32;  // 3 slots
 constexpr int kFinisherSlots = 35;  // 39 slots
 constexpr int kSingleSlots = kFinisherSlots + 39;  // 12 slots
@@ -43,8 +43,8 @@ constexpr Member kMembers[] = {
 };
 static_assert(sizeof(kMembers) / sizeof(kMembers[0]) == 39);
 
-constexpr WORD kSingles[] = {kOrientation, kDefaultSource, kSelectNup, kSelectDuplex, kSelectPunch, kSelectStaple,
-                             kNupType,     kDuplexType,    kPunchType, kStapleType,   kMarkTray,    kCoverTray};
+constexpr WORD kSingles[] = {QDV_dmOrientation, QDV_dmDefaultSource, QDV_qdmFuncSelectNup, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectPunch, QDV_qdmFuncSelectStaple,
+                             QDV_qdmNUPType,     QDV_qdmDuplexType,    QDV_qdmPunchType, QDV_qdmStapleType,   QDV_qdmMPInputTray,    QDV_qdmCoverInputTray};
 static_assert(kSingleSlots + sizeof(kSingles) / sizeof(kSingles[0]) == CND_ITEM_SLOTS);
 
 // The Fin2000 kinds of the Fin2250 family: 10058 and 10074-10077.
@@ -62,7 +62,7 @@ int32_t TrayField(SettingsContext* ctx, Tray tray, int field) {
 }
 
 int32_t OptionItem(SettingsContext* ctx, WORD id) {
-    return Read(ctx, id, kOptionSlots + (id == kOptionLct ? 0 : id == kOptionManual ? 1 : 2));
+    return Read(ctx, id, kOptionSlots + (id == QDV_qdmSourceOptionTypeLCT1 ? 0 : id == QDV_qdmSourceOptionTypeManual ? 1 : 2));
 }
 
 // The tray an explicit source names: 1, 3, 2, 256, 261, 262, 263 and 11 their trays,
@@ -79,8 +79,8 @@ Tray ExplicitTray(SettingsContext* ctx, int32_t source, bool external) {
         case 11: return kLct;
         case 286: return external ? kExt1 : kNoTray;
         case 4:
-            if (BypassModel(Model(ctx)) || OptionItem(ctx, kOptionManual)) return kManual;
-            return OptionItem(ctx, kOptionMulti) ? kMulti : kNoTray;
+            if (BypassModel(Model(ctx)) || OptionItem(ctx, QDV_qdmSourceOptionTypeManual)) return kManual;
+            return OptionItem(ctx, QDV_qdmSourceOptionTypeMulti) ? kMulti : kNoTray;
         default: return kNoTray;
     }
 }
@@ -90,9 +90,9 @@ int AutoTrays(SettingsContext* ctx, Tray out[10]) {
     int n = 0;
     for (Tray t : {kTray1, kTray2, kTray3, kTray4, kTray5, kTray6, kTray7})
         if (!TrayField(ctx, t, 2)) out[n++] = t;
-    if (OptionItem(ctx, kOptionLct) && !TrayField(ctx, kLct, 2)) out[n++] = kLct;
-    if (OptionItem(ctx, kOptionMulti) && !TrayField(ctx, kMulti, 2)) out[n++] = kMulti;
-    if (!TrayField(ctx, kManual, 2) && (BypassModel(Model(ctx)) || OptionItem(ctx, kOptionManual)))
+    if (OptionItem(ctx, QDV_qdmSourceOptionTypeLCT1) && !TrayField(ctx, kLct, 2)) out[n++] = kLct;
+    if (OptionItem(ctx, QDV_qdmSourceOptionTypeMulti) && !TrayField(ctx, kMulti, 2)) out[n++] = kMulti;
+    if (!TrayField(ctx, kManual, 2) && (BypassModel(Model(ctx)) || OptionItem(ctx, QDV_qdmSourceOptionTypeManual)))
         out[n++] = kManual;
     return n;
 }
@@ -191,10 +191,10 @@ uint64_t CndReadCachedItem(SettingsContext* ctx, WORD id, int slot) {
 }
 
 int CndIsEffectiveLandscape(SettingsContext* ctx) {
-    bool portrait = Item(ctx, kOrientation) == 1;
-    int32_t nup = Item(ctx, kNupType);
-    if (Item(ctx, kSelectNup) == 1 && nup >= 1 && nup <= 18) return portrait ? 1 : 0;
-    if (Item(ctx, kSelectDuplex) == 1 && Item(ctx, kDuplexType) > 16) return portrait ? 1 : 0;
+    bool portrait = Item(ctx, QDV_dmOrientation) == 1;
+    int32_t nup = Item(ctx, QDV_qdmNUPType);
+    if (Item(ctx, QDV_qdmFuncSelectNup) == 1 && nup >= 1 && nup <= 18) return portrait ? 1 : 0;
+    if (Item(ctx, QDV_qdmFuncSelectDuplex) == 1 && Item(ctx, QDV_qdmDuplexType) > 16) return portrait ? 1 : 0;
     return portrait ? 0 : 1;
 }
 
@@ -252,7 +252,7 @@ int CndTrayHasPaper(SettingsContext* ctx, SHORT source, SHORT paper) {
 }
 
 int CndGetSourceLoadBits(SettingsContext* ctx, SHORT paper) {
-    return ctx ? SourceBits(ctx, SHORT(Item(ctx, kDefaultSource)), paper) : 0;
+    return ctx ? SourceBits(ctx, SHORT(Item(ctx, QDV_dmDefaultSource)), paper) : 0;
 }
 
 void CndGetTrayPaper(SettingsContext* ctx, SHORT source, SHORT* paper, LONG* orientation) {
@@ -264,12 +264,12 @@ void CndGetTrayPaper(SettingsContext* ctx, SHORT source, SHORT* paper, LONG* ori
 }
 
 int CndSourceHoldsPaper(SettingsContext* ctx, SHORT paper, int orientation) {
-    return ctx ? CndTrayHoldsPaper(ctx, SHORT(Item(ctx, kDefaultSource)), paper, orientation) : 0;
+    return ctx ? CndTrayHoldsPaper(ctx, SHORT(Item(ctx, QDV_dmDefaultSource)), paper, orientation) : 0;
 }
 
 int CndSourceHoldsPaperAutoTray1(SettingsContext* ctx, SHORT paper, int orientation) {
     if (!ctx) return 0;
-    SHORT source = SHORT(Item(ctx, kDefaultSource));
+    SHORT source = SHORT(Item(ctx, QDV_dmDefaultSource));
     if (source == 7 && !CndIsAutoSourceAnyTray(ctx)) source = 1;
     return CndTrayHoldsPaper(ctx, source, paper, orientation);
 }

@@ -5,19 +5,13 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kFirstItem = 35;
-constexpr WORD kLastItem = 634;
 constexpr int kPassCount = 600;
-constexpr WORD kHorizontalResolution = 38;
 constexpr DWORD kSameAsSource = 1024;
 constexpr DWORD kMarginTenthMm = 500;  // 50 mm
-constexpr WORD kWatermarkSwitch = 60;
-constexpr WORD kWatermarkId = 118;
-constexpr WORD kUseUserMacro = 176;
-constexpr WORD kUserPrintMacro = 179;
 constexpr LONG kUserMacroBase = 135;
 
 int Write(SettingsContext* ctx, ItemDescriptor* item, uint64_t value) {
@@ -91,7 +85,7 @@ int RangeSigned(WORD itemId, uint64_t value, ItemDescriptor* item, DWORD rowDefa
 
 // Up to 50 mm at the horizontal resolution; a widened negative value is far beyond it.
 int Margin(WORD, uint64_t value, ItemDescriptor* item, DWORD rowDefault, int mode, SettingsContext* ctx) {
-    LONG dpi = LONG(StgGetItemValue(ctx, kHorizontalResolution, nullptr));
+    LONG dpi = LONG(StgGetItemValue(ctx, QDV_qdmDstResolutionW, nullptr));
     DWORD limit = StgUserUnitsToDots(STG_UNIT_TENTH_MM, kMarginTenthMm, dpi);
     return KeepOr(uint32_t(value) <= limit, mode, ctx, item, rowDefault);
 }
@@ -185,7 +179,7 @@ void ValidateItem(SettingsContext* ctx, WORD id, int mode) {
 // left as they are: the context's lists hold the others, in id order.
 int stg::ListValidateEntries(SettingsContext* ctx, ValidateEntry* entries) {
     int n = 0;
-    for (WORD id = kFirstItem; id <= kLastItem; ++id) {
+    for (WORD id = QDV_qdmMachineID; id <= QDV_qdmExtFunc19; ++id) {
         const ItemDescriptor* item = StgFindItem(ctx, id);
         if (item && item->symbolKey) {
             if (MdlItemNodeVaries(id) || MdlGetItemNode(id, ctx)) entries[n++] = ValidateEntry{nullptr, id};
@@ -198,10 +192,10 @@ int stg::ListValidateEntries(SettingsContext* ctx, ValidateEntry* entries) {
 }
 
 int DmValidateItems(const void*, SettingsContext* ctx, int mode) {
-    static_assert(kLastItem - kFirstItem + 1 == stg::kValidateItemCount);
+    static_assert(QDV_qdmExtFunc19 - QDV_qdmMachineID + 1 == stg::kValidateItemCount);
     const StgItemIndex* index = stg::GetItemIndex(ctx);
     if (!index) {
-        for (WORD id = kFirstItem; id <= kLastItem; ++id) ValidateItem(ctx, id, mode);
+        for (WORD id = QDV_qdmMachineID; id <= QDV_qdmExtFunc19; ++id) ValidateItem(ctx, id, mode);
         return kPassCount;
     }
     int count = 0;
@@ -226,11 +220,11 @@ void StgNotifyCode11(SettingsContext* ctx) { StgBroadcastEvent(ctx, 11, nullptr)
 void StgNotifyCode13(SettingsContext* ctx) { StgBroadcastEvent(ctx, 13, nullptr); }
 
 LONG StgGetWatermarkId(SettingsContext* ctx) {
-    if (StgGetItemValue(ctx, kWatermarkSwitch, nullptr) == 0) return -1;
-    return LONG(StgGetItemValue(ctx, kWatermarkId, nullptr));
+    if (StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) == 0) return -1;
+    return LONG(StgGetItemValue(ctx, QDV_qdmWmID, nullptr));
 }
 
 LONG StgGetUserMacroIndex(SettingsContext* ctx) {
-    if (StgGetItemValue(ctx, kUseUserMacro, nullptr) != 1) return -1;
-    return LONG(StgGetValueCode(ctx, kUserPrintMacro, nullptr)) - kUserMacroBase;
+    if (StgGetItemValue(ctx, QDV_qdmUseUserMacro, nullptr) != 1) return -1;
+    return LONG(StgGetValueCode(ctx, QDV_qdmUserPrintMacro, nullptr)) - kUserMacroBase;
 }

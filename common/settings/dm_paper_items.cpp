@@ -6,25 +6,10 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPaperSizeItem = 8;
-constexpr WORD kPrintQualityItem = 14;
-constexpr WORD kYResolutionItem = 17;
-constexpr WORD kResolutionWItem = 38;
-constexpr WORD kResolutionHItem = 39;
-constexpr WORD kSourceItems = 40;  // 40-45
-constexpr WORD kOutItems = 47;     // 47-52
-constexpr WORD kMediaTypeItem = 54;
-constexpr WORD kFuncSelectDuplexItem = 58;
-constexpr WORD kFreeShortOverItem = 85;
-constexpr WORD kDuplexTypeItem = 94;
-constexpr WORD kOutLengthMmItem = 596;
-constexpr WORD kOutWidthMmItem = 597;
-constexpr WORD kFreeSizeWidthItem = 916;
-constexpr WORD kFreeSizeLengthItem = 917;
-constexpr WORD kCustomFunc0Item = 1461;
 constexpr DWORD kCustomPaper = 256;
 constexpr DWORD kDeviceDpi = 1200;
 constexpr WORD kDuplexGroupA = 0;  // indexed allowed-values records
@@ -124,21 +109,21 @@ SourceTurn SourceTurnFor(const DEVMODEW* dm, bool oriented) {
 
 int SourceFromUserSize(DWORD paperId, SettingsContext* ctx, DEVMODEW* dm, const PaperArea& area, bool oriented) {
     LoadFreeSizesOnce(ctx);
-    LONG dpi = LONG(Get(ctx, kResolutionWItem));
+    LONG dpi = LONG(Get(ctx, QDV_qdmDstResolutionW));
     int slotIndex = PrsPaperToFreeSizeSlot(WORD(paperId), ctx);
     PrsCustomSizeToSlot(ctx, WORD(paperId), slotIndex);
     PrsFreeSizeSlotToItems2(ctx, slotIndex);
     const FreeSizeSlot* slot = PrsGetFreeSizeSlot(ctx, slotIndex);
     LONG length = slot ? slot->length : 0;
     LONG width = slot ? slot->width : 0;
-    width = ClampFreeSize(ctx, kFreeSizeWidthItem, width);
-    length = ClampFreeSize(ctx, kFreeSizeLengthItem, length);
+    width = ClampFreeSize(ctx, QDV_wdmFreeSizeWidth, width);
+    length = ClampFreeSize(ctx, QDV_wdmFreeSizeLength, length);
 
     SourceTurn turn = SourceTurnFor(dm, oriented);
     if (turn.turn) std::swap(length, width);
     bool tooLarge = length > DM_FREE_SIZE_DEVMODE_MAX || width > DM_FREE_SIZE_DEVMODE_MAX;
-    Put(ctx, kFreeShortOverItem, tooLarge ? 1 : 0);
-    PutDotItems(ctx, kSourceItems, UnitsToDots(length, dpi), UnitsToDots(width, dpi), area.rect);
+    Put(ctx, QDV_qdmFuncSelectFreeShortOver, tooLarge ? 1 : 0);
+    PutDotItems(ctx, QDV_qdmSrcPaperLengthDot, UnitsToDots(length, dpi), UnitsToDots(width, dpi), area.rect);
     if (turn.turn && turn.turnBack) std::swap(length, width);
     if (!dm) return 1;
 
@@ -162,7 +147,7 @@ int SourceFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devm
     if (!ctx) return 0;
     DEVMODEW* dm = Public(devmode);
     PaperArea area = AreaOf(ctx, PaperCode(ctx, paperItem, paperId));
-    Put(ctx, kFreeShortOverItem, 0);
+    Put(ctx, QDV_qdmFuncSelectFreeShortOver, 0);
     if (CndIsUserSizePaper(paperId, ctx)) return SourceFromUserSize(paperId, ctx, dm, area, oriented);
 
     if (!DmIsValidPaperSize(LONG(paperId), ctx)) return 0;
@@ -170,7 +155,7 @@ int SourceFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devm
     const RECT& r = area.rect;
     const DWORD values[kSizeItemCount] = {DWORD(area.Length()), DWORD(area.Width()), DWORD(r.bottom - r.top),
                                           DWORD(r.right - r.left), DWORD(r.left),   DWORD(r.top)};
-    PutSizeItems(ctx, kSourceItems, values);
+    PutSizeItems(ctx, QDV_qdmSrcPaperLengthDot, values);
     if (!dm) return 1;
     LONG dims[2] = {};
     if (PaperDims(ctx, paperItem, paperId, dims)) {
@@ -184,8 +169,8 @@ int SourceFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devm
 // Items 47-52 := items 40-45.
 void CopySourceToOutItems(SettingsContext* ctx) {
     DWORD values[kSizeItemCount];
-    for (int i = 0; i < kSizeItemCount; ++i) values[i] = DWORD(Get(ctx, WORD(kSourceItems + i)));
-    PutSizeItems(ctx, kOutItems, values);
+    for (int i = 0; i < kSizeItemCount; ++i) values[i] = DWORD(Get(ctx, WORD(QDV_qdmSrcPaperLengthDot + i)));
+    PutSizeItems(ctx, QDV_qdmDstPaperLengthDot, values);
 }
 
 // Tenths of a millimetre to whole millimetres, to the nearest.
@@ -197,8 +182,8 @@ void OutFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmod
     bool render = CmnGetFlavour() == CMN_FLAVOUR_RENDER;
     LONG dims[2] = {};
     if (MdlGetOutputPaperDims(ctx, dims)) {
-        Put(ctx, kOutLengthMmItem, TenthMmToMm(dims[1]));
-        Put(ctx, kOutWidthMmItem, TenthMmToMm(dims[0]));
+        Put(ctx, QDV_qdmDstPaperLengthMM, TenthMmToMm(dims[1]));
+        Put(ctx, QDV_qdmDstPaperWidthMM, TenthMmToMm(dims[0]));
     }
 
     // The output paper that follows the source paper.
@@ -221,15 +206,15 @@ void OutFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmod
     }
 
     ItemDescriptor* item = StgFindItem(ctx, paperItem);
-    WORD codeItem = item && StgIsStoredValueMapped(ctx, item, paperId) ? paperItem : kPaperSizeItem;
+    WORD codeItem = item && StgIsStoredValueMapped(ctx, item, paperId) ? paperItem : WORD(QDV_dmPaperSize);
     PaperArea area = AreaOf(ctx, PaperCode(ctx, codeItem, paperId));
     if (CndIsUserSizePaper(paperId, ctx)) {
         LoadFreeSizesOnce(ctx);
         int slotIndex = PrsPaperToFreeSizeSlot(WORD(paperId), ctx);
         PrsCustomSizeToSlot(ctx, WORD(paperId), slotIndex);
         PrsFreeSizeSlotToItems(ctx, slotIndex);
-        LONG dpiW = LONG(Get(ctx, kResolutionWItem));
-        LONG dpiH = LONG(Get(ctx, kResolutionHItem));
+        LONG dpiW = LONG(Get(ctx, QDV_qdmDstResolutionW));
+        LONG dpiH = LONG(Get(ctx, QDV_qdmDstResolutionH));
         const FreeSizeSlot* slot = PrsGetFreeSizeSlot(ctx, slotIndex);
         LONG length = slot ? slot->length : 0;
         LONG width = slot ? slot->width : 0;
@@ -238,33 +223,33 @@ void OutFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmod
         if (turn) std::swap(length, width);
         DWORD lengthDots = UnitsToDots(length, dpiH);
         DWORD widthDots = UnitsToDots(width, dpiW);
-        Put(ctx, kOutItems, lengthDots);
-        Put(ctx, kOutItems + 1, widthDots);
-        Put(ctx, kOutItems + 2, lengthDots - 2 * DWORD(area.rect.top));
-        Put(ctx, kOutItems + 3, widthDots - 2 * DWORD(area.rect.left));
+        Put(ctx, QDV_qdmDstPaperLengthDot, lengthDots);
+        Put(ctx, QDV_qdmDstPaperLengthDot + 1, widthDots);
+        Put(ctx, QDV_qdmDstPaperLengthDot + 2, lengthDots - 2 * DWORD(area.rect.top));
+        Put(ctx, QDV_qdmDstPaperLengthDot + 3, widthDots - 2 * DWORD(area.rect.left));
     } else {
         if (!DmIsValidPaperSize(LONG(paperId), ctx) || !area.found) return;
         const RECT& r = area.rect;
-        Put(ctx, kOutItems, DWORD(area.Length()));
-        Put(ctx, kOutItems + 1, DWORD(area.Width()));
-        Put(ctx, kOutItems + 2, DWORD(r.bottom - r.top));
-        Put(ctx, kOutItems + 3, DWORD(r.right - r.left));
+        Put(ctx, QDV_qdmDstPaperLengthDot, DWORD(area.Length()));
+        Put(ctx, QDV_qdmDstPaperLengthDot + 1, DWORD(area.Width()));
+        Put(ctx, QDV_qdmDstPaperLengthDot + 2, DWORD(r.bottom - r.top));
+        Put(ctx, QDV_qdmDstPaperLengthDot + 3, DWORD(r.right - r.left));
     }
-    Put(ctx, kOutItems + 4, DWORD(area.rect.left));
-    Put(ctx, kOutItems + 5, DWORD(area.rect.top));
+    Put(ctx, QDV_qdmDstPaperLengthDot + 4, DWORD(area.rect.left));
+    Put(ctx, QDV_qdmDstPaperLengthDot + 5, DWORD(area.rect.top));
 }
 
 }  // namespace
 
 // ---- Resolution items ----
 
-LONG DmGetPrintQualityItem(SettingsContext* ctx) { return LONG(SHORT(Get(ctx, kPrintQualityItem))); }
-LONG DmGetResolutionW(SettingsContext* ctx) { return LONG(Get(ctx, kResolutionWItem)); }
-LONG DmGetResolutionH(SettingsContext* ctx) { return LONG(Get(ctx, kResolutionHItem)); }
-void DmPutPrintQuality(LONG value, SettingsContext* ctx) { Put(ctx, kPrintQualityItem, uint64_t(value)); }
-void DmPutYResolution(LONG value, SettingsContext* ctx) { Put(ctx, kYResolutionItem, uint64_t(value)); }
-void DmPutResolutionW(LONG value, SettingsContext* ctx) { Put(ctx, kResolutionWItem, uint64_t(value)); }
-void DmPutResolutionH(LONG value, SettingsContext* ctx) { Put(ctx, kResolutionHItem, uint64_t(value)); }
+LONG DmGetPrintQualityItem(SettingsContext* ctx) { return LONG(SHORT(Get(ctx, QDV_dmPrintQuality))); }
+LONG DmGetResolutionW(SettingsContext* ctx) { return LONG(Get(ctx, QDV_qdmDstResolutionW)); }
+LONG DmGetResolutionH(SettingsContext* ctx) { return LONG(Get(ctx, QDV_qdmDstResolutionH)); }
+void DmPutPrintQuality(LONG value, SettingsContext* ctx) { Put(ctx, QDV_dmPrintQuality, uint64_t(value)); }
+void DmPutYResolution(LONG value, SettingsContext* ctx) { Put(ctx, QDV_dmYResolution, uint64_t(value)); }
+void DmPutResolutionW(LONG value, SettingsContext* ctx) { Put(ctx, QDV_qdmDstResolutionW, uint64_t(value)); }
+void DmPutResolutionH(LONG value, SettingsContext* ctx) { Put(ctx, QDV_qdmDstResolutionH, uint64_t(value)); }
 
 void DmApplyPrintQuality(void*, SettingsContext* ctx) {
     if (!ctx) return;
@@ -290,9 +275,9 @@ void DmSetSourcePaperItems(void* devmode, SettingsContext* ctx) {
     if (!ctx || !devmode) return;
     const DEVMODEW* dm = Public(devmode);
     LONG dpi = DmGetPrintQualityItem(ctx);
-    PaperArea area = AreaOf(ctx, PaperCode(ctx, kPaperSizeItem, kCustomPaper));
+    PaperArea area = AreaOf(ctx, PaperCode(ctx, QDV_dmPaperSize, kCustomPaper));
     auto dots = [dpi](SHORT tenths) { return tenths > 0 ? StgUserUnitsToDots(STG_UNIT_TENTH_MM, DWORD(tenths), dpi) : 0; };
-    PutDotItems(ctx, kSourceItems, dots(dm->dmPaperLength), dots(dm->dmPaperWidth), area.rect);
+    PutDotItems(ctx, QDV_qdmSrcPaperLengthDot, dots(dm->dmPaperLength), dots(dm->dmPaperWidth), area.rect);
 }
 
 int DmSetSourcePaperFromId(DWORD paperId, WORD paperItem, SettingsContext* ctx, void* devmode) {
@@ -316,13 +301,13 @@ void DmSetOutPaperFromIdOriented(DWORD paperId, WORD paperItem, SettingsContext*
 void DmSetDuplexFromItems(void* devmode, SettingsContext* ctx) {
     if (!ctx || !devmode) return;
     DEVMODEW* dm = Public(devmode);
-    if (!Get(ctx, kFuncSelectDuplexItem)) {
+    if (!Get(ctx, QDV_qdmFuncSelectDuplex)) {
         dm->dmDuplex = DMDUP_SIMPLEX;
         return;
     }
     bool twoSided = dm->dmDuplex == DMDUP_VERTICAL || dm->dmDuplex == DMDUP_HORIZONTAL;
-    if (StgGetCustomFuncValue(ctx, kCustomFunc0Item) && !twoSided) return;
-    LONG type = LONG(Get(ctx, kDuplexTypeItem));
+    if (StgGetCustomFuncValue(ctx, QDV_wdmCustomFunc0) && !twoSided) return;
+    LONG type = LONG(Get(ctx, QDV_qdmDuplexType));
     bool landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
     if (type == 0)
         dm->dmDuplex = DMDUP_SIMPLEX;
@@ -334,7 +319,7 @@ void DmSetDuplexFromItems(void* devmode, SettingsContext* ctx) {
 
 void DmSetMediaTypeFromItem(void* devmode, SettingsContext* ctx) {
     if (!ctx || !devmode) return;
-    Public(devmode)->dmMediaType = DWORD(Get(ctx, kMediaTypeItem));
+    Public(devmode)->dmMediaType = DWORD(Get(ctx, QDV_qdmMediaType));
 }
 
 BOOL CndIsCollateSupported(SettingsContext* ctx) { return StgIsSortSelectable(ctx) ? TRUE : FALSE; }

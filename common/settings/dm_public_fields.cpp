@@ -7,43 +7,9 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kOrientationItem = 7;
-constexpr WORD kPaperSizeItem = 8;
-constexpr WORD kScaleItem = 11;
-constexpr WORD kCopiesItem = 12;
-constexpr WORD kDefaultSourceItem = 13;
-constexpr WORD kPrintQualityItem = 14;
-constexpr WORD kFormNameItem = 20;
-constexpr WORD kUiModeChangeItem = 36;
-constexpr WORD kResolutionWItem = 38;
-constexpr WORD kOutPaperItem = 46;
-constexpr WORD kMediaTypeItem = 54;
-constexpr WORD kFuncSelectScaleItem = 55;
-constexpr WORD kFuncSelectNupItem = 56;
-constexpr WORD kFuncSelectDuplexItem = 58;
-constexpr WORD kFuncSelectSortItem = 61;
-constexpr WORD kFreeShortOverItem = 85;
-constexpr WORD kScaleTypeItem = 87;
-constexpr WORD kScaleHItem = 89;
-constexpr WORD kScaleVItem = 90;
-constexpr WORD kDuplexTypeItem = 94;
-constexpr WORD kResolutionBothItem = 152;
-constexpr WORD kExtPrintAreaItem = 173;
-constexpr WORD kUseUserMacroItem = 176;
-constexpr WORD kUserPrintMacroItem = 179;
-constexpr WORD kExtOutputEmfSpoolItem = 193;
-constexpr WORD kFreeSizeWidthItem = 340;
-constexpr WORD kFreeSizeLengthItem = 341;
-constexpr WORD kAutoOutPaperItem = 462;
-constexpr WORD kHidden2Func24Item = 471;
-constexpr WORD kUserSizeWidthItem = 916;
-constexpr WORD kUserSizeLengthItem = 917;
-constexpr WORD kUiStartItem = 989;
-constexpr WORD kCustomFunc0Item = 1461;
-constexpr WORD kOtherTextItem = 10274;
 
 constexpr DWORD kCustomPaper = 256;
 constexpr DWORD kSameAsSource = 1024;
@@ -160,8 +126,8 @@ bool InNodeRange(const BYTE* node, LONG value) {
 // The limits of dmScale or dmCopies: the ModelRecord's, or the range of a Numeric node.
 void FieldLimits(SettingsContext* ctx, WORD itemId, LONG* min, LONG* max) {
     const ModelRecord* record = RecordOf(ctx);
-    *min = LONG(itemId == kScaleItem ? record->scaleMin : record->copiesMin);
-    *max = LONG(itemId == kScaleItem ? record->scaleMax : record->copiesMax);
+    *min = LONG(itemId == QDV_dmScale ? record->scaleMin : record->copiesMin);
+    *max = LONG(itemId == QDV_dmScale ? record->scaleMax : record->copiesMax);
     const BYTE* node = NodeOf(ctx, itemId);
     const BYTE* values = KindOf(node) == MDL_KIND_NUMERIC ? MdlNodeData(node) : nullptr;
     if (values) {
@@ -201,8 +167,8 @@ bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx);
 
 // dmYResolution the model rejects: dmPrintQuality judged first and taken, else the default.
 void DefaultYResolution(DEVMODEW* dm, SettingsContext* ctx) {
-    if (NodeOf(ctx, kPrintQualityItem)) {
-        const PublicFieldRule& quality = RuleOf(kPrintQualityItem);
+    if (NodeOf(ctx, QDV_dmPrintQuality)) {
+        const PublicFieldRule& quality = RuleOf(QDV_dmPrintQuality);
         if (!FieldKept(dm, quality, ctx)) DefaultField(dm, quality, ctx);
         dm->dmYResolution = dm->dmPrintQuality;
         return;
@@ -217,7 +183,7 @@ void JudgeCollate(DEVMODEW* dm, SettingsContext* ctx) {
         return;
     }
     if (dm->dmFields & DM_COLLATE) return;
-    dm->dmCollate = Get(ctx, kFuncSelectSortItem) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    dm->dmCollate = Get(ctx, QDV_qdmFuncSelectSort) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
     dm->dmFields |= DM_COLLATE;
 }
 
@@ -312,8 +278,8 @@ bool CarriesCustomSize(DWORD fields, const DEVMODEW& dm) {
 
 // Paper dimensions in 0.1 mm of the paper that item 8 holds, when it holds this id.
 bool PaperDims(SettingsContext* ctx, DWORD paperId, LONG out[2]) {
-    if (DWORD(WORD(Get(ctx, kPaperSizeItem))) != paperId) return false;
-    return MdlGetPaperDims(ctx, out, kPaperSizeItem) != FALSE;
+    if (DWORD(WORD(Get(ctx, QDV_dmPaperSize))) != paperId) return false;
+    return MdlGetPaperDims(ctx, out, QDV_dmPaperSize) != FALSE;
 }
 
 void TakePaperDims(DEVMODEW* t, SettingsContext* ctx) {
@@ -333,8 +299,8 @@ void ResetOrDefault(DEVMODEW* t, WORD itemId, SettingsContext* ctx) {
 
 // Items 340 and 341 from the DEVMODE's custom size.
 void PutCustomSizeItems(const DEVMODEW* t, SettingsContext* ctx) {
-    Put(ctx, kFreeSizeLengthItem, StgUserUnitsToDots(STG_UNIT_TENTH_MM, DWORD(WORD(t->dmPaperLength)), kDeviceDpi));
-    Put(ctx, kFreeSizeWidthItem, StgUserUnitsToDots(STG_UNIT_TENTH_MM, DWORD(WORD(t->dmPaperWidth)), kDeviceDpi));
+    Put(ctx, QDV_qdmPaperFreeSizeLength, StgUserUnitsToDots(STG_UNIT_TENTH_MM, DWORD(WORD(t->dmPaperLength)), kDeviceDpi));
+    Put(ctx, QDV_qdmPaperFreeSizeWidth, StgUserUnitsToDots(STG_UNIT_TENTH_MM, DWORD(WORD(t->dmPaperWidth)), kDeviceDpi));
 }
 
 void TurnForLandscape(DEVMODEW* t) {
@@ -352,7 +318,7 @@ void TakeCustomSize(DEVMODEW* t, const DEVMODEW& s, SettingsContext* ctx, bool r
     t->dmPaperWidth = inside(s.dmPaperWidth, min[0], max[0]);
     t->dmPaperLength = inside(s.dmPaperLength, min[1], max[1]);
     t->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
-    ChangeBit(t, DM_PAPERSIZE, Get(ctx, kHidden2Func24Item) ? PFB_SET : PFB_CLEAR);
+    ChangeBit(t, DM_PAPERSIZE, Get(ctx, QDV_qdmHidden2Func24) ? PFB_SET : PFB_CLEAR);
     if (render) TurnForLandscape(t);
     StgBroadcastEvent(ctx, DM_EVENT_CUSTOM_SIZE_TAKEN, t);
     PutCustomSizeItems(t, ctx);
@@ -389,7 +355,7 @@ void TakePaperId(DEVMODEW* t, const DEVMODEW& s, SettingsContext* ctx, bool tooL
         t->dmFields &= ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH);
         if (!tooLarge) TakePaperDims(t, ctx);
     } else {
-        ResetOrDefault(t, kPaperSizeItem, ctx);
+        ResetOrDefault(t, QDV_dmPaperSize, ctx);
         t->dmFields &= ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH);
     }
     t->dmFields |= DM_PAPERSIZE;
@@ -451,23 +417,23 @@ void DuplexToItems(const DEVMODEW* t, SettingsContext* ctx) {
     SHORT d = t->dmDuplex;
     bool twoSided = d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL;
     if (!twoSided) {
-        if (!StgGetCustomFuncValue(ctx, kCustomFunc0Item)) Put(ctx, kFuncSelectDuplexItem, 0);
+        if (!StgGetCustomFuncValue(ctx, QDV_wdmCustomFunc0)) Put(ctx, QDV_qdmFuncSelectDuplex, 0);
         return;
     }
     bool landscape = t->dmOrientation == DMORIENT_LANDSCAPE;
     bool groupA = (d == DMDUP_VERTICAL && landscape) || (d == DMDUP_HORIZONTAL && !landscape);
-    if (!Get(ctx, kFuncSelectDuplexItem)) {
-        Put(ctx, kFuncSelectDuplexItem, 1);
-        Put(ctx, kDuplexTypeItem, groupA ? 1 : 3);
+    if (!Get(ctx, QDV_qdmFuncSelectDuplex)) {
+        Put(ctx, QDV_qdmFuncSelectDuplex, 1);
+        Put(ctx, QDV_qdmDuplexType, groupA ? 1 : 3);
         return;
     }
-    LONG type = LONG(Get(ctx, kDuplexTypeItem));
+    LONG type = LONG(Get(ctx, QDV_qdmDuplexType));
     if (groupA) {
         if (!IsDuplexGroup(kDuplexGroupA, type)) type = (type == 18 || type == 19) ? 17 : (type == 21 || type == 22) ? 20 : 1;
     } else if (!IsDuplexGroup(kDuplexGroupB, type)) {
         type = type == 17 ? 19 : type == 20 ? 22 : 3;
     }
-    Put(ctx, kDuplexTypeItem, uint64_t(type));
+    Put(ctx, QDV_qdmDuplexType, uint64_t(type));
 }
 
 // A custom size of 256 or a user paper size from the caller picks a standard output paper
@@ -475,31 +441,31 @@ void DuplexToItems(const DEVMODEW* t, SettingsContext* ctx) {
 void PickAutoOutputPaper(const DEVMODEW& s, DWORD both, SettingsContext* ctx) {
     DWORD flags = ctx->state ? ctx->state->refreshFlags : 0;
     if (!StgIsGlobalFeatureOn(kAutoOutPaperFeature) || !(flags & kRefreshAutoOutPaper) ||
-        Get(ctx, kAutoOutPaperItem) != 1)
+        Get(ctx, QDV_qdmHidden2Func15) != 1)
         return;
     bool custom = CarriesCustomSize(both, s) && DWORD(WORD(s.dmPaperSize)) == kCustomPaper;
     bool user = (s.dmFields & DM_PAPERSIZE) && PrsIsFreeSizePaper(WORD(s.dmPaperSize));
     if (!custom && !user) return;
-    if (Get(ctx, kOutPaperItem) != kSameAsSource || Get(ctx, kFuncSelectNupItem)) return;
-    uint64_t duplex = Get(ctx, kFuncSelectDuplexItem), type = Get(ctx, kDuplexTypeItem);
+    if (Get(ctx, QDV_qdmOutPaperSize) != kSameAsSource || Get(ctx, QDV_qdmFuncSelectNup)) return;
+    uint64_t duplex = Get(ctx, QDV_qdmFuncSelectDuplex), type = Get(ctx, QDV_qdmDuplexType);
     if (duplex && !(duplex == 1 && type >= 1 && type <= 3)) return;
 
     LONG width = s.dmPaperWidth, length = s.dmPaperLength;
     if (user) {
         PrsLoadFreeSize(ctx, PrsPaperToFreeSizeSlot(WORD(s.dmPaperSize), ctx));
-        width = LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgGetValueCode(ctx, kUserSizeWidthItem, nullptr)),
+        width = LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgGetValueCode(ctx, QDV_wdmFreeSizeWidth, nullptr)),
                                         kDeviceDpi));
-        length = LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgGetValueCode(ctx, kUserSizeLengthItem, nullptr)),
+        length = LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgGetValueCode(ctx, QDV_wdmFreeSizeLength, nullptr)),
                                          kDeviceDpi));
     }
     WORD paper = MdlFindPaperIdBySize(ctx, SHORT(width), SHORT(length), 1);
     if (!paper) return;
-    Put(ctx, kOutPaperItem, paper);
-    Put(ctx, kExtPrintAreaItem, 2);
-    Put(ctx, kFuncSelectScaleItem, 1);
-    Put(ctx, kScaleTypeItem, 1);
-    Put(ctx, kScaleHItem, 100);
-    Put(ctx, kScaleVItem, 100);
+    Put(ctx, QDV_qdmOutPaperSize, paper);
+    Put(ctx, QDV_qdmExtPrintArea, 2);
+    Put(ctx, QDV_qdmFuncSelectScale, 1);
+    Put(ctx, QDV_qdmScaleType, 1);
+    Put(ctx, QDV_qdmScaleH, 100);
+    Put(ctx, QDV_qdmScaleV, 100);
 }
 
 // Source paper items from the custom size when it carries one, else from the paper id.
@@ -509,20 +475,20 @@ bool SourcePaperByFields(DEVMODEW* t, DWORD fields, SettingsContext* ctx) {
         return true;
     }
     if (fields & DM_PAPERSIZE) {
-        DmSetSourcePaperFromId(DWORD(WORD(t->dmPaperSize)), kPaperSizeItem, ctx, t);
+        DmSetSourcePaperFromId(DWORD(WORD(t->dmPaperSize)), QDV_dmPaperSize, ctx, t);
         return true;
     }
     return false;
 }
 
 void PutStateBytesFromItems(SettingsContext* ctx) {
-    DmPutUiModeChange(ctx, LONG(Get(ctx, kUiModeChangeItem)));
+    DmPutUiModeChange(ctx, LONG(Get(ctx, QDV_qdmUIModeChange)));
     DmPutBidiEnabled(ctx, StgIsBidiEnabledPrinter(ctx) ? 1 : 0);
     DmPutServedPrinter(ctx, StgIsServedPrinter(ctx) ? 1 : 0);
 }
 
 bool OtherTextEmpty(SettingsContext* ctx) {
-    ItemDescriptor* item = StgFindItem(ctx, kOtherTextItem);
+    ItemDescriptor* item = StgFindItem(ctx, QDV_qdmOther);
     if (!item) return false;
     DWORD cch = STG_TYPE_LENGTH(item->typeWord) + 1;
     auto* text = static_cast<LPWSTR>(StgAllocZero(cch * sizeof(WCHAR)));
@@ -621,27 +587,27 @@ void DmMergePublicFields(void* target, const void* source, SettingsContext* ctx)
 
     // Every field the caller names, as given; the steps below judge them.
     for (const PublicFieldRule& rule : kRules) {
-        if (rule.bit && rule.itemId != kFormNameItem && (lf & rule.bit))
+        if (rule.bit && rule.itemId != QDV_dmFormName && (lf & rule.bit))
             std::memcpy(Bytes(t) + rule.offset, reinterpret_cast<const BYTE*>(&s) + rule.offset, FieldBytes(rule));
     }
     if (lf & DM_DEFAULTSOURCE) {
         if (DmIsValidDefaultSource(s.dmDefaultSource, ctx))
             t->dmDefaultSource = s.dmDefaultSource;
         else
-            ResetOrDefault(t, kDefaultSourceItem, ctx);
+            ResetOrDefault(t, QDV_dmDefaultSource, ctx);
         t->dmFields |= DM_DEFAULTSOURCE;
     }
     if (lf & DM_ORIENTATION) {
         if (DmIsValidOrientation(s.dmOrientation, ctx))
             t->dmOrientation = s.dmOrientation;
         else
-            ResetOrDefault(t, kOrientationItem, ctx);
+            ResetOrDefault(t, QDV_dmOrientation, ctx);
         t->dmFields |= DM_ORIENTATION;
     }
 
     // The paper: a custom size, a paper id, the orientation alone, or a form name.
     if (WORD(s.dmPaperSize) == kCustomPaper) lf = (lf | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
-    bool tooLarge = Get(ctx, kFreeShortOverItem) == 1;
+    bool tooLarge = Get(ctx, QDV_qdmFuncSelectFreeShortOver) == 1;
     if (tooLarge) lf = (lf & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
     bool customId = render && CndIsCustomPaperId(DWORD(WORD(s.dmPaperSize)), ctx);
     if (CarriesCustomSize(lf, s) && (!(lf & DM_PAPERSIZE) || customId))
@@ -653,10 +619,10 @@ void DmMergePublicFields(void* target, const void* source, SettingsContext* ctx)
     else if (lf & DM_FORMNAME)
         MergeFormName(t, s);
 
-    if (lf & DM_SCALE) MergeLimited(t, s, kScaleItem, ctx);
+    if (lf & DM_SCALE) MergeLimited(t, s, QDV_dmScale, ctx);
     t->dmFields &= ~DWORD(DM_SCALE);
     if (lf & DM_COPIES) {
-        MergeLimited(t, s, kCopiesItem, ctx);
+        MergeLimited(t, s, QDV_dmCopies, ctx);
         t->dmFields |= DM_COPIES;
     }
     if (lf & DM_MEDIATYPE) MergeTested(t, s, 29, DmIsValidMediaType, ctx, PFB_KEEP, PFB_KEEP);
@@ -672,7 +638,7 @@ void DmMergePublicFields(void* target, const void* source, SettingsContext* ctx)
     if (CndIsCollateSupported(ctx)) {
         t->dmFields |= DM_COLLATE;
         bool named = (s.dmFields & DM_COLLATE) != 0;
-        bool on = named ? s.dmCollate == DMCOLLATE_TRUE : Get(ctx, kFuncSelectSortItem) != 0;
+        bool on = named ? s.dmCollate == DMCOLLATE_TRUE : Get(ctx, QDV_qdmFuncSelectSort) != 0;
         t->dmCollate = on ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
     }
     if (lf & DM_ICMMETHOD) MergeTested(t, s, 27, DmIsValidICMMethod, ctx, PFB_SET, PFB_KEEP);
@@ -688,55 +654,55 @@ void DmMergePrintQuality(void* target, const void* source, SettingsContext* ctx)
 
     // The caller's value, or what the model or a feature module makes of it.
     if (DmIsDeviceResolutionCode(q)) {
-        ResetOrDefault(t, kPrintQualityItem, ctx);
+        ResetOrDefault(t, QDV_dmPrintQuality, ctx);
     } else if (DmIsValidPrintQuality(q, ctx)) {
         t->dmPrintQuality = SHORT(q);
-    } else if (StgFindItem(ctx, kResolutionWItem)) {
-        Put(ctx, kPrintQualityItem, uint64_t(AskResolution(t, kResolutionWItem, q, ctx)));
+    } else if (StgFindItem(ctx, QDV_qdmDstResolutionW)) {
+        Put(ctx, QDV_dmPrintQuality, uint64_t(AskResolution(t, QDV_qdmDstResolutionW, q, ctx)));
     } else {
-        DefaultField(t, RuleOf(kPrintQualityItem), ctx);
+        DefaultField(t, RuleOf(QDV_dmPrintQuality), ctx);
     }
 
     // The resolution item that must accept it: qdmDstResolutionBoth (ids of the
     // resolution table) where the horizontal resolution is a range, else item 38.
     LONG dpi = t->dmPrintQuality;
-    WORD itemId = kResolutionWItem;
+    WORD itemId = QDV_qdmDstResolutionW;
     LONG v = dpi;
-    if (KindOf(NodeOf(ctx, kResolutionWItem)) == MDL_KIND_NUMERIC) {
-        itemId = kResolutionBothItem;
-        LONG current = LONG(Get(ctx, kResolutionBothItem));
+    if (KindOf(NodeOf(ctx, QDV_qdmDstResolutionW)) == MDL_KIND_NUMERIC) {
+        itemId = QDV_qdmDstResolutionBoth;
+        LONG current = LONG(Get(ctx, QDV_qdmDstResolutionBoth));
         const ResolutionEntry* row = MdlFindResolution(WORD(current));
-        if (Get(ctx, kUseUserMacroItem) == 1 && row && row->xDpi == dpi) {
+        if (Get(ctx, QDV_qdmUseUserMacro) == 1 && row && row->xDpi == dpi) {
             v = current;
         } else {
             WORD id = MdlResolutionIdFromXDpi(WORD(dpi));
-            while (id && SimpleRejects(kResolutionBothItem, id, ctx)) id = MdlNextResolutionIdWithXDpi(WORD(dpi), id);
+            while (id && SimpleRejects(QDV_qdmDstResolutionBoth, id, ctx)) id = MdlNextResolutionIdWithXDpi(WORD(dpi), id);
             v = id ? LONG(id) : dpi;
         }
     }
     if (StgFindItem(ctx, itemId) && SimpleRejects(itemId, v, ctx)) {
         v = AskResolution(t, itemId, v, ctx);
-        if (itemId == kResolutionBothItem) {
-            if (const ResolutionEntry* row = MdlFindResolution(WORD(v))) Put(ctx, kPrintQualityItem, row->xDpi);
+        if (itemId == QDV_qdmDstResolutionBoth) {
+            if (const ResolutionEntry* row = MdlFindResolution(WORD(v))) Put(ctx, QDV_dmPrintQuality, row->xDpi);
         } else {
-            Put(ctx, kPrintQualityItem, uint64_t(v));
+            Put(ctx, QDV_dmPrintQuality, uint64_t(v));
         }
     }
 
     // A user quality list may set another resolution.
     DWORD flags = ctx->state ? ctx->state->refreshFlags : 0;
-    LONG macro = LONG(Get(ctx, kUserPrintMacroItem));
-    if (Get(ctx, kUseUserMacroItem) == 1 && (flags & kRefreshQualityList) && (flags & kRefreshQualityList2) &&
+    LONG macro = LONG(Get(ctx, QDV_qdmUserPrintMacro));
+    if (Get(ctx, QDV_qdmUseUserMacro) == 1 && (flags & kRefreshQualityList) && (flags & kRefreshQualityList2) &&
         ((macro >= 32 && macro <= 39) || macro == 160)) {
         LONG kept = t->dmPrintQuality;
         StgPushHistory(ctx);
         PrsApplyQualityListByIndex(ctx, macro - 32);
-        LONG listed = LONG(Get(ctx, kResolutionWItem));
+        LONG listed = LONG(Get(ctx, QDV_qdmDstResolutionW));
         StgPopHistory(ctx, 1);
-        if (listed != kept) Put(ctx, kPrintQualityItem, uint64_t(listed));
+        if (listed != kept) Put(ctx, QDV_dmPrintQuality, uint64_t(listed));
     }
     if (!(flags & kRefreshNoQuality)) {
-        if (int fallback = CndGetResolutionFallbackExact(ctx, 0)) Put(ctx, kPrintQualityItem, uint64_t(fallback));
+        if (int fallback = CndGetResolutionFallbackExact(ctx, 0)) Put(ctx, QDV_dmPrintQuality, uint64_t(fallback));
     }
     t->dmFields |= DM_PRINTQUALITY;
 }
@@ -751,7 +717,7 @@ void DmPublicFieldsToItems(void* target, const void* source, SettingsContext* ct
     DWORD both = s.dmFields & t->dmFields;
 
     if (both & DM_DUPLEX) DuplexToItems(t, ctx);
-    if (both & DM_MEDIATYPE) Put(ctx, kMediaTypeItem, t->dmMediaType);
+    if (both & DM_MEDIATYPE) Put(ctx, QDV_qdmMediaType, t->dmMediaType);
     PrsReapplySelectedStamp(ctx);
     PrsApplyUserQualityList(ctx);
     StgBroadcastEvent(ctx, DM_EVENT_FIELDS_TO_ITEMS, nullptr);
@@ -762,23 +728,23 @@ void DmPublicFieldsToItems(void* target, const void* source, SettingsContext* ct
     if (!(flags & kRefreshNoQuality)) DmApplyPrintQuality(t, ctx);
 
     if (!SourcePaperByFields(t, both, ctx) && (both & DM_ORIENTATION)) SourcePaperByFields(t, t->dmFields, ctx);
-    DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperItem)), kOutPaperItem, ctx, t);
+    DmSetOutPaperFromId(DWORD(Get(ctx, QDV_qdmOutPaperSize)), QDV_qdmOutPaperSize, ctx, t);
     PutStateBytesFromItems(ctx);
     if (OtherTextEmpty(ctx)) StgSetDefaultOptionText(ctx);
-    Put(ctx, kUiStartItem, 0);
+    Put(ctx, QDV_wdmUIStart, 0);
     DmValidateItems(t, ctx, DM_MODE_VALIDATE);
 }
 
 void DmRefreshItemsFromDevmode(void* devmode, SettingsContext* ctx, int mode) {
     if (!ctx) return;
     DmApplyResolutionItems(devmode, ctx);
-    if (devmode) DmSetSourcePaperFromId(DWORD(WORD(Public(devmode)->dmPaperSize)), kPaperSizeItem, ctx, devmode);
-    DmSetOutPaperFromId(DWORD(Get(ctx, kOutPaperItem)), kOutPaperItem, ctx, devmode);
+    if (devmode) DmSetSourcePaperFromId(DWORD(WORD(Public(devmode)->dmPaperSize)), QDV_dmPaperSize, ctx, devmode);
+    DmSetOutPaperFromId(DWORD(Get(ctx, QDV_qdmOutPaperSize)), QDV_qdmOutPaperSize, ctx, devmode);
     PutStateBytesFromItems(ctx);
     if (mode == 1 || mode == 3 || mode == 4) StgSetDefaultOptionText(ctx);
-    Put(ctx, kUiStartItem, 0);
+    Put(ctx, QDV_wdmUIStart, 0);
     StgBroadcastEvent(ctx, DM_EVENT_ITEMS_FROM_DEVMODE, nullptr);
-    Put(ctx, kExtOutputEmfSpoolItem, 1);
+    Put(ctx, QDV_qdmExtOutputEMFSpool, 1);
 }
 
 void DmSyncDevmodeAndItems(void* devmode, SettingsContext* ctx, int mode) {

@@ -2,28 +2,9 @@
 // operations that reset a rejected value, and the tests of the public DEVMODE fields.
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kOrientation = 7;
-constexpr WORD kDefaultSource = 13;
-constexpr WORD kPaperSize = 8;
-constexpr WORD kPrintQuality = 14;
-constexpr WORD kColor = 15;
-constexpr WORD kDuplex = 16;
-constexpr WORD kTTOption = 18;
-constexpr WORD kICMMethod = 27;
-constexpr WORD kICMIntent = 28;
-constexpr WORD kMediaType = 29;
-constexpr WORD kDitherType = 30;
-constexpr WORD kPresetNo = 37;
-constexpr WORD kFuncSelectNup = 56;
-constexpr WORD kScaleH = 89;
-constexpr WORD kScaleV = 90;
-constexpr WORD kNupPostKind = 91;
-constexpr WORD kNupType = 92;
-constexpr WORD kColorMode = 134;
-constexpr WORD kUserPrintMacro = 179;
 
 // A node whose whole kind word is this carries no constraint for the simple tests.
 constexpr WORD kNoConstraintKind = 0x2000;
@@ -72,17 +53,17 @@ LONG FallbackNupType(LONG kind, bool portrait) {
 // qdmNUPType: the post kind follows the type chosen; a disabled type of the kind already
 // chosen falls back on the first type of its kind for the orientation.
 void AlignNupItems(SettingsContext* ctx, const BYTE* node, LONG value, WORD optionValue) {
-    if (!IsOpenSetting(ctx, kFuncSelectNup) || StgGetItemValue(ctx, kFuncSelectNup, nullptr) == 0) return;
-    LONG current = LONG(StgGetItemValue(ctx, kNupPostKind, nullptr));
+    if (!IsOpenSetting(ctx, QDV_qdmFuncSelectNup) || StgGetItemValue(ctx, QDV_qdmFuncSelectNup, nullptr) == 0) return;
+    LONG current = LONG(StgGetItemValue(ctx, QDV_qdmNUPPOSTKind, nullptr));
     LONG kind = DmNupTypeToKind(value, nullptr);
-    bool portrait = StgGetItemValue(ctx, kOrientation, nullptr) == 1;
+    bool portrait = StgGetItemValue(ctx, QDV_dmOrientation, nullptr) == 1;
     switch (current) {
         case 1:
         case 10:
         case 11:
             if (kind == current) {
                 if (MdlIsOptionDisabled(node, SHORT(optionValue), ctx))
-                    StgSetItemValue(ctx, kNupType, uint64_t(FallbackNupType(current, portrait)));
+                    StgSetItemValue(ctx, QDV_qdmNUPType, uint64_t(FallbackNupType(current, portrait)));
                 return;
             }
             break;
@@ -96,8 +77,8 @@ void AlignNupItems(SettingsContext* ctx, const BYTE* node, LONG value, WORD opti
             return;
     }
     // Another kind: it becomes the post kind; the first kind also takes its first type.
-    if (kind != 0) StgSetItemValue(ctx, kNupPostKind, uint64_t(kind));
-    if (kind == 1) StgSetItemValue(ctx, kNupType, uint64_t(FallbackNupType(1, portrait)));
+    if (kind != 0) StgSetItemValue(ctx, QDV_qdmNUPPOSTKind, uint64_t(kind));
+    if (kind == 1) StgSetItemValue(ctx, QDV_qdmNUPType, uint64_t(FallbackNupType(1, portrait)));
 }
 
 // The item whose switch must be on for the finishing types to be judged by their conditions.
@@ -123,7 +104,7 @@ bool IsColorMatchingItem(WORD itemId) { return itemId == 133 || (itemId >= 961 &
 // Steps of the full test for the list kinds once the option is known to be listed.
 int ListOptionValidity(const BYTE* node, WORD itemId, LONG value, WORD optionValue, SettingsContext* ctx,
                        bool apply) {
-    if (itemId == kNupType) {
+    if (itemId == QDV_qdmNUPType) {
         if (apply) AlignNupItems(ctx, node, value, optionValue);
         return IV_VALID;
     }
@@ -163,7 +144,7 @@ int Validity(const ItemDescriptor* item, WORD itemId, LONG value, SettingsContex
     }
     // The interface module judges these pairs like any other value.
     if (CmnGetFlavour() != CMN_FLAVOUR_UI &&
-        ((itemId == kUserPrintMacro && value == 160) || (itemId == kColorMode && value == 255)))
+        ((itemId == QDV_qdmUserPrintMacro && value == 160) || (itemId == QDV_qdmColorMode && value == 255)))
         return IV_VALID;
     return validity;
 }
@@ -232,7 +213,7 @@ void DmKeepOrClearPreset(SettingsContext* ctx, LONG value) {
     if (mapped >= 119 && mapped <= 134) mapped -= 119;
     else if (mapped == 118) mapped = 255;
     if (mapped <= 127 || (mapped & 0xff) == 0xff) return;
-    StgSetValueCode(ctx, kPresetNo, 0);
+    StgSetValueCode(ctx, QDV_qdmPresetNo, 0);
 }
 
 int DmValidateItemValue(WORD itemId, LONG value, SettingsContext* ctx) {
@@ -242,7 +223,7 @@ int DmValidateItemValue(WORD itemId, LONG value, SettingsContext* ctx) {
     if (!node) return IV_NO_NODE;
     int validity = DmGetValueValidity(item, itemId, value, ctx, node);
     if (validity == IV_VALID || validity == IV_HIDDEN) return 1;
-    if (itemId == kPresetNo) {
+    if (itemId == QDV_qdmPresetNo) {
         DmKeepOrClearPreset(ctx, value);
         return 1;
     }
@@ -270,7 +251,7 @@ int DmValidateItemValueSimple(WORD itemId, LONG value, SettingsContext* ctx) {
     if (DmGetValueValiditySimple(item, itemId, value, ctx) == IV_VALID) return 1;
     if (HasValueMap(item) && (MdlNodeKindWord(node) & 3))
         return StgIsStoredValueMapped(ctx, item, uint32_t(value)) ? 1 : 0;
-    if (itemId == kPresetNo) {
+    if (itemId == QDV_qdmPresetNo) {
         DmKeepOrClearPreset(ctx, value);
         return 1;
     }
@@ -286,7 +267,7 @@ int DmIsItemValueAllowedSimple(WORD itemId, LONG value, SettingsContext* ctx) {
 }
 
 void DmResetOrClampItem(SettingsContext* ctx, ItemDescriptor* item, WORD itemId, LONG value) {
-    if (itemId == kScaleH || itemId == kScaleV) {
+    if (itemId == QDV_qdmScaleH || itemId == QDV_qdmScaleV) {
         const BYTE* node = MdlGetItemNode(itemId, ctx);
         const BYTE* record = node && MdlKindOf(MdlNodeKindWord(node)) == MDL_KIND_NUMERIC ? OptionsOf(node) : nullptr;
         if (record && value < MdlNumericMinimum(record)) {
@@ -336,43 +317,43 @@ int DmNupTypeToKind(LONG nupType, int* out) {
 
 // ---- Public DEVMODE fields ----
 
-int DmIsDefaultSourceValue(LONG value) { return InRange(value, 1, 15) || StgIsValueAllowed(kDefaultSource, value); }
+int DmIsDefaultSourceValue(LONG value) { return InRange(value, 1, 15) || StgIsValueAllowed(QDV_dmDefaultSource, value); }
 int DmIsOneOrTwo(LONG value) { return InRange(value, 1, 2); }
-int DmIsAllowedPrintQuality(LONG value) { return StgIsValueAllowed(kPrintQuality, value) ? 1 : 0; }
+int DmIsAllowedPrintQuality(LONG value) { return StgIsValueAllowed(QDV_dmPrintQuality, value) ? 1 : 0; }
 int DmIsDuplexValue(LONG value) { return InRange(value, 1, 3); }
 int DmIsTTOptionValue(LONG value) { return InRange(value, 1, 4); }
-int DmIsICMMethodValue(LONG value) { return InRange(value, 1, 4) || StgIsValueAllowed(kICMMethod, value); }
-int DmIsICMIntentValue(LONG value) { return InRange(value, 1, 2) || StgIsValueAllowed(kICMIntent, value); }
-int DmIsMediaTypeValue(LONG value) { return InRange(value, 1, 3) || StgIsValueAllowed(kMediaType, value); }
+int DmIsICMMethodValue(LONG value) { return InRange(value, 1, 4) || StgIsValueAllowed(QDV_dmICMMethod, value); }
+int DmIsICMIntentValue(LONG value) { return InRange(value, 1, 2) || StgIsValueAllowed(QDV_dmICMIntent, value); }
+int DmIsMediaTypeValue(LONG value) { return InRange(value, 1, 3) || StgIsValueAllowed(QDV_dmMediaType, value); }
 int DmIsDitherTypeValue(LONG value) {
-    return InRange(value, 1, 4) || value == 10 || StgIsValueAllowed(kDitherType, value);
+    return InRange(value, 1, 4) || value == 10 || StgIsValueAllowed(QDV_dmDitherType, value);
 }
-int DmIsStandardPaperId(LONG value) { return InRange(value, 1, 118) || StgIsValueAllowed(kPaperSize, value); }
+int DmIsStandardPaperId(LONG value) { return InRange(value, 1, 118) || StgIsValueAllowed(QDV_dmPaperSize, value); }
 int DmIsDeviceResolutionCode(LONG value) { return InRange(value, -4, -1); }
 int DmIsValidFormName(LPCWSTR) { return 1; }
 
 int DmIsValidDefaultSource(LONG value, SettingsContext* ctx) {
-    return FieldTest(kDefaultSource, Short(value), ctx, DmIsDefaultSourceValue);
+    return FieldTest(QDV_dmDefaultSource, Short(value), ctx, DmIsDefaultSourceValue);
 }
 
 int DmIsValidOrientation(LONG value, SettingsContext* ctx) {
     value = Short(value);
-    int answer = ModelAnswer(DmValidateItemValueSimple(kOrientation, value, ctx));
+    int answer = ModelAnswer(DmValidateItemValueSimple(QDV_dmOrientation, value, ctx));
     return answer >= 0 ? answer : DmIsOneOrTwo(value);
 }
 
-int DmIsValidPaperSize(LONG value, SettingsContext* ctx) { return FieldTest(kPaperSize, Short(value), ctx, nullptr); }
+int DmIsValidPaperSize(LONG value, SettingsContext* ctx) { return FieldTest(QDV_dmPaperSize, Short(value), ctx, nullptr); }
 int DmIsValidPrintQuality(LONG value, SettingsContext* ctx) {
-    return FieldTest(kPrintQuality, Short(value), ctx, DmIsAllowedPrintQuality);
+    return FieldTest(QDV_dmPrintQuality, Short(value), ctx, DmIsAllowedPrintQuality);
 }
-int DmIsValidDuplex(LONG value, SettingsContext* ctx) { return FieldTest(kDuplex, Short(value), ctx, DmIsDuplexValue); }
-int DmIsValidColor(LONG value, SettingsContext* ctx) { return FieldTest(kColor, Short(value), ctx, DmIsOneOrTwo); }
+int DmIsValidDuplex(LONG value, SettingsContext* ctx) { return FieldTest(QDV_dmDuplex, Short(value), ctx, DmIsDuplexValue); }
+int DmIsValidColor(LONG value, SettingsContext* ctx) { return FieldTest(QDV_dmColor, Short(value), ctx, DmIsOneOrTwo); }
 int DmIsValidTTOption(LONG value, SettingsContext* ctx) {
-    return FieldTest(kTTOption, Short(value), ctx, DmIsTTOptionValue);
+    return FieldTest(QDV_dmTTOption, Short(value), ctx, DmIsTTOptionValue);
 }
-int DmIsValidICMMethod(LONG value, SettingsContext* ctx) { return FieldTest(kICMMethod, value, ctx, DmIsICMMethodValue); }
-int DmIsValidICMIntent(LONG value, SettingsContext* ctx) { return FieldTest(kICMIntent, value, ctx, DmIsICMIntentValue); }
-int DmIsValidMediaType(LONG value, SettingsContext* ctx) { return FieldTest(kMediaType, value, ctx, DmIsMediaTypeValue); }
+int DmIsValidICMMethod(LONG value, SettingsContext* ctx) { return FieldTest(QDV_dmICMMethod, value, ctx, DmIsICMMethodValue); }
+int DmIsValidICMIntent(LONG value, SettingsContext* ctx) { return FieldTest(QDV_dmICMIntent, value, ctx, DmIsICMIntentValue); }
+int DmIsValidMediaType(LONG value, SettingsContext* ctx) { return FieldTest(QDV_dmMediaType, value, ctx, DmIsMediaTypeValue); }
 int DmIsValidDitherType(LONG value, SettingsContext* ctx) {
-    return FieldTest(kDitherType, value, ctx, DmIsDitherTypeValue);
+    return FieldTest(QDV_dmDitherType, value, ctx, DmIsDitherTypeValue);
 }

@@ -3,11 +3,11 @@
 // instead of building one. Table 1 serves capability queries (mode 0x1000000,
 // released with kind 4), table 2 every other mode (released with kind 0).
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr DWORD kMaxAge = 500;
-constexpr WORD kJobBinder = 704;
 
 struct Slot {
     SettingsContext* ctx;
@@ -95,7 +95,7 @@ void StgReleaseSettingsContext(SettingsContext* ctx, DWORD releaseKind) {
     if (!ctx) return;
     DWORD kind = releaseKind & 0xffffu;
     bool cacheable = (kind == STG_RELEASE_CACHE || kind == STG_RELEASE_CACHE_DEVCAPS) &&
-                     (StgGetItemValue(ctx, kJobBinder, nullptr) & 1) == 0;
+                     (StgGetItemValue(ctx, QDV_qdmJobBinder, nullptr) & 1) == 0;
     if (!cacheable) {
         stg::DestroyContext(ctx, true);
         return;

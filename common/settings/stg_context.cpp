@@ -6,6 +6,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ namespace {
 // common settings folder on a terminal server.
 std::atomic<DWORD> g_conversion{0};
 
-constexpr WORD kItemAltNameRead = 203;
 constexpr DWORD kJobControlInfoMask = 14494;
 
 // The interface module's kind-0 step: a pending install of the printer restores the
@@ -24,7 +24,7 @@ void RunInstallMarkerStep(SettingsContext* ctx) {
     if (!InstGetDrvInstSet(ini, language)) return;
     JcRestoreInfoItems(ctx, kJobControlInfoMask);
     JcWriteItemsOnce(ctx, kJobControlInfoMask);
-    if (InstReadItemByAltName(ctx->printer, ctx, StgFindItem(ctx, kItemAltNameRead))) JcWriteItemsOnce(ctx, 1);
+    if (InstReadItemByAltName(ctx->printer, ctx, StgFindItem(ctx, QDV_qdmUserCode))) JcWriteItemsOnce(ctx, 1);
     InstSetDrvInstSet(ini, language, 0);
 }
 

@@ -2,10 +2,10 @@
 // settings under the items' key names, in the section "<printer>.DefaultSection".
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kMachineIdItem = 35;
 constexpr DWORD kRead = 0x1;
 constexpr DWORD kWrite = 0x2;
 constexpr DWORD kLanguageSection = 0x8;
@@ -44,7 +44,7 @@ int Transfer(SettingsContext* ctx, DWORD direction) {
     if (!path || !path[0] || !EnterSection(ctx, section)) return 0;
     if (direction == kRead) {
         // The section counts as present only when it holds the machine id.
-        LPCWSTR machineKey = StgGetItemKeyName(ctx, kMachineIdItem);
+        LPCWSTR machineKey = StgGetItemKeyName(ctx, QDV_qdmMachineID);
         ctx->state->text[0] = 0;
         if (machineKey) CmnIniGetString(section, machineKey, u"", ctx->state->text, STG_PRINTER_NAME_CCH, path);
         if (!ctx->state->text[0]) {

@@ -5,29 +5,13 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kPresetItem = 37;          // qdmPresetNo
 constexpr LONG kPresetOptionBase = 119;   // the model's preset options 119-134 are presets 0-15
-constexpr WORD kLanguageItem = 169;       // qdmLanguageID
-constexpr WORD kDisplayLanguageItem = 170;
-constexpr WORD kHeaderFontItem = 115;     // qdmHFFontName
-constexpr WORD kCopyProtectFontItem = 525;
-constexpr WORD kAnsiCharsetItem = 686;
 constexpr WORD kFirstExtendedPosition = 723;
-constexpr WORD kDriverVersionItem = 1249; // wdmDriverVersion
-constexpr WORD kDriverTypeItem = 242;     // qdmDriverType
-constexpr WORD kOtherItem = 10274;        // qdmOther
-constexpr WORD kFinisherItem = 10058;     // qdmOutputOptionTypeFin2000
-constexpr WORD kFinisherNoPunchItem = 10077;
-constexpr WORD kOneStepSourceItem = 10023;  // qdmSourceOptionType1Step
-constexpr WORD kOneStepCountItem = 10110;   // qdm1StepOptionNum
 constexpr int kOneStepReply = 101;
-constexpr WORD kLogCodeUseItem = 10002;   // qdmLogCodeUse
-constexpr WORD kLogCodeItem = 10003;      // qdmLogCode
-constexpr WORD kDllLogCodeItem = 10273;   // qdmDllLogCode
-constexpr WORD kServerLogCodeItem = 10001;
 constexpr int kCch = CMN_PATH_CCH;
 
 // The heap-held font lists (item-class list 2) belong to the printer data, not to defaults.
@@ -50,8 +34,8 @@ bool KeepsLockedValue(SettingsContext* ctx, WORD id) {
 
 void SetLanguageItems(SettingsContext* ctx) {
     WORD language = StgGetResourceLanguageId(ctx);
-    StgSetItemValue(ctx, kLanguageItem, language);
-    StgSetItemValue(ctx, kDisplayLanguageItem, language);
+    StgSetItemValue(ctx, QDV_qdmLanguageID, language);
+    StgSetItemValue(ctx, QDV_qdmDspLanguageID, language);
 }
 
 void PutStateByte(BYTE* dm, DWORD offset, bool on) { dm[offset] = on ? 1 : 0; }
@@ -65,7 +49,7 @@ void StgResetItemToDefault(SettingsContext* ctx, ItemDescriptor* item) {
 
 void StgSetDriverNameItem(SettingsContext* ctx) {
     if (!ctx || !ctx->modelRecord) return;
-    ItemDescriptor* item = StgFindItem(ctx, kDriverVersionItem);
+    ItemDescriptor* item = StgFindItem(ctx, QDV_wdmDriverVersion);
     LPCWSTR text = ctx->modelRecord->modelFileVersion;
     if (item) StgWriteItemText(ctx, item, text ? text : u"");
 }
@@ -77,7 +61,7 @@ void StgApplyItemDefaults(SettingsContext* ctx) {
     for (int i = 0; i < table->count; ++i) {
         ItemDescriptor* item = &table->items[i];
         WORD id = WORD(item->id);
-        if (id == kPresetItem) {
+        if (id == QDV_qdmPresetNo) {
             // A model without a preset setting (default 0) would leave preset -119.
             LONG preset = LONG(MdlGetNodeDefault(id, ctx)) - kPresetOptionBase;
             StgWriteValueCode(ctx, item, uint64_t(preset));
@@ -90,12 +74,12 @@ void StgApplyItemDefaults(SettingsContext* ctx) {
     SetLanguageItems(ctx);
     WCHAR face[kCch] = {};
     if (PrsGetDefaultFontName(ctx, face, kCch)) {
-        if (ItemDescriptor* item = StgFindItem(ctx, kHeaderFontItem)) StgWriteItemText(ctx, item, face);
-        if (ItemDescriptor* item = StgFindItem(ctx, kCopyProtectFontItem)) StgWriteItemText(ctx, item, face);
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmHFFontName)) StgWriteItemText(ctx, item, face);
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmCopyProtectFontName)) StgWriteItemText(ctx, item, face);
     }
     StgSetAuthCharsets(ctx, 3);
     StgLoadDriverId(ctx);
-    StgSetItemToAnsiCharset(ctx, kAnsiCharsetItem);
+    StgSetItemToAnsiCharset(ctx, QDV_qdmCharSet);
 }
 
 void StgResetExtendedDefaults(SettingsContext* ctx) {
@@ -121,7 +105,7 @@ void DmInitPrivateState(SettingsContext* ctx) {
     PutStateByte(dm, 1225, StgGetItemValue(ctx, 36, nullptr) != 0);
     PutStateByte(dm, 1226, StgIsBidiEnabledPrinter(ctx));
     PutStateByte(dm, 1227, StgIsServedPrinter(ctx));
-    PutStateByte(dm, 1228, StgGetItemValue(ctx, kLogCodeUseItem, nullptr) != 0);
+    PutStateByte(dm, 1228, StgGetItemValue(ctx, QDV_qdmLogCodeUse, nullptr) != 0);
     dm[1229] = dm[1230] = dm[1218] = dm[1231] = dm[1232] = 0;
     if (CmnGetFlavour() == CMN_FLAVOUR_UI) {
         PutStateByte(dm, 1230, CmnIsZavudoziRozInstalled(2, ctx));
@@ -213,9 +197,9 @@ int StgLoadUserCodeDefaults(SettingsContext* ctx) {
             CmnIniWriteString(u"QUARN UserCode", u"MRUUserCode", u"", path);
         }
         int fixed = CmnIniGetInt(printer, u"UserCodeFIX", 0, path);
-        StgSetItemValue(ctx, kLogCodeUseItem, uint64_t(LONG(mode)));
-        if (ItemDescriptor* item = StgFindItem(ctx, kLogCodeItem)) StgWriteItemText(ctx, item, code);
-        if (ItemDescriptor* item = StgFindItem(ctx, kDllLogCodeItem)) StgWriteItemText(ctx, item, code);
+        StgSetItemValue(ctx, QDV_qdmLogCodeUse, uint64_t(LONG(mode)));
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmLogCode)) StgWriteItemText(ctx, item, code);
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmDllLogCode)) StgWriteItemText(ctx, item, code);
         if (BYTE* dm = DmGetContextDevmode(ctx)) dm[1228] = BYTE(fixed);
         result = 1;
     }
@@ -227,28 +211,28 @@ int StgLoadUserCodeDefaults(SettingsContext* ctx) {
 
 int StgApplyUserCodeDefaults(SettingsContext* ctx) {
     if (!StgConstFalse()) return 1;
-    if (StgIsServedPrinter(ctx) && StgGetItemValue(ctx, kServerLogCodeItem, nullptr) != 0) return 1;
+    if (StgIsServedPrinter(ctx) && StgGetItemValue(ctx, QDV_qdmServerLogCode, nullptr) != 0) return 1;
     return StgLoadUserCodeDefaults(ctx);
 }
 
 // ---- Item fix-ups ----
 
 void StgFixFinisherNoPunch(int finisherCode, SettingsContext* ctx) {
-    if (StgGetItemValue(ctx, kLanguageItem, nullptr) == 0) return;
-    if (finisherCode == 0 && StgGetItemValue(ctx, kFinisherItem, nullptr) != 0)
-        StgSetItemValue(ctx, kFinisherNoPunchItem, 1);
-    StgSetItemValue(ctx, kFinisherItem, 0);
+    if (StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr) == 0) return;
+    if (finisherCode == 0 && StgGetItemValue(ctx, QDV_qdmOutputOptionTypeFin2000, nullptr) != 0)
+        StgSetItemValue(ctx, QDV_qdmOutputOptionTypeFin2000NoPunch, 1);
+    StgSetItemValue(ctx, QDV_qdmOutputOptionTypeFin2000, 0);
 }
 
 void StgMapOneStepSource(WORD itemId, int replyValue, int* outFlag, SettingsContext* ctx) {
-    if (itemId != kOneStepSourceItem || replyValue != kOneStepReply) return;
-    StgSetItemValue(ctx, kOneStepCountItem, 1);
+    if (itemId != QDV_qdmSourceOptionType1Step || replyValue != kOneStepReply) return;
+    StgSetItemValue(ctx, QDV_qdm1StepOptionNum, 1);
     if (outFlag) *outFlag = 1;
 }
 
 void StgSetDefaultOptionText(SettingsContext* ctx) {
-    ItemDescriptor* item = StgFindItem(ctx, kOtherItem);
+    ItemDescriptor* item = StgFindItem(ctx, QDV_qdmOther);
     if (!item) return;
-    bool first = StgGetItemValue(ctx, kDriverTypeItem, nullptr) == 0;
+    bool first = StgGetItemValue(ctx, QDV_qdmDriverType, nullptr) == 0;
     StgWriteItemText(ctx, item, first ? u"8703870207d014" : u"8702870207d014");
 }

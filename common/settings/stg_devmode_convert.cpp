@@ -2,10 +2,10 @@
 // model's own rule, and the validation of item ranges with their stored values.
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kConvertVersionItem = 1020;  // wdmConvertVersion
 constexpr char kConvertSymbol[] = "QDV_ConvertDevmode";
 
 }  // namespace
@@ -19,9 +19,9 @@ int DmRunConvertSteps(DWORD from, DWORD to, SettingsContext* ctx) {
     const ItemSymbol* symbol = stg::FindSymbolIn(ctx->itemSymbols, kConvertSymbol);
     if (!symbol || symbol->key == 0) return 0;
     for (uint64_t v = uint64_t(from) + 1; v <= to; ++v) {
-        StgSetItemValue(ctx, kConvertVersionItem, v);
+        StgSetItemValue(ctx, QDV_wdmConvertVersion, v);
         MdlRunRuleActions(SHORT(symbol->key), 0, ctx);
-        if (StgGetItemValue(ctx, kConvertVersionItem, nullptr) >= to) break;
+        if (StgGetItemValue(ctx, QDV_wdmConvertVersion, nullptr) >= to) break;
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 // snapshots of the item table's descriptors.
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -9,9 +10,7 @@ constexpr int32_t kEventPushed = 26;
 constexpr int32_t kEventRestored = 27;
 
 // Items 10004-10009: the counts and references of the three heap-held font lists.
-constexpr WORD kFirstFontItem = 10004;
-constexpr WORD kLastFontItem = 10009;
-constexpr int kFontItems = kLastFontItem - kFirstFontItem + 1;
+constexpr int kFontItems = QDV_qdmOptionFont - QDV_qdmFontTableNum + 1;
 
 bool HasHistory(SettingsContext* ctx) {
     if (!ctx || !ctx->state || !ctx->buffer) return false;
@@ -29,7 +28,7 @@ void CopyStep(SettingsState* state, int to, int from) {
 }  // namespace
 
 void StgClearFontListRefs(SettingsContext* ctx, SettingsBuffer* image) {
-    for (WORD id = kFirstFontItem; id <= kLastFontItem; ++id) {
+    for (WORD id = QDV_qdmFontTableNum; id <= QDV_qdmOptionFont; ++id) {
         const ItemDescriptor* item = StgFindItem(ctx, id);
         BYTE* at = stg::ItemIn(image, item);
         if (at) std::memset(at, 0, stg::NeededBytes(uint32_t(item->typeWord)));
@@ -53,10 +52,10 @@ void StgPopHistory(SettingsContext* ctx, int restore) {
         // The font lists belong to the settings, not to the step: a list freed since
         // the push must not come back, and the list held now must not be lost.
         uint64_t fonts[kFontItems];
-        for (int i = 0; i < kFontItems; ++i) fonts[i] = StgGetItemValue(ctx, WORD(kFirstFontItem + i), nullptr);
+        for (int i = 0; i < kFontItems; ++i) fonts[i] = StgGetItemValue(ctx, WORD(QDV_qdmFontTableNum + i), nullptr);
         std::memcpy(ctx->buffer, state->history[0], sizeof(SettingsBuffer));
         for (int i = 0; i < kFontItems; ++i) {
-            const ItemDescriptor* item = StgFindItem(ctx, WORD(kFirstFontItem + i));
+            const ItemDescriptor* item = StgFindItem(ctx, WORD(QDV_qdmFontTableNum + i));
             BYTE* at = StgItemAddress(ctx, item);
             if (at) stg::WriteValue(at, uint32_t(item->typeWord), fonts[i]);
         }

@@ -7,6 +7,7 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ constexpr WORD kTrayItems[] = {13,   123,  125,  127,  342,  346,  408,  918,  9
                                1144, 1148, 1152, 1156, 10276, 10277, 10278, 10279, 10280, 10288};
 static_assert(std::is_sorted(std::begin(kTrayItems), std::end(kTrayItems)));
 
-constexpr WORD kFirstCustomFunc = 1461;
-constexpr WORD kLastCustomFunc = 1492;
 constexpr WCHAR kBackspace = 8;
-
-constexpr WORD kSupportJobComplete = 562;
-constexpr WORD kSupportJobError = 563;
-constexpr WORD kJobComplete = 530;
-constexpr WORD kJobError = 531;
 
 using CapabilityFn = DWORD(WINAPI*)(LPCSTR printerName, DWORD* capabilities);
 using ValueFn = DWORD(WINAPI*)(DWORD* values);
@@ -51,7 +45,7 @@ uint64_t StgSetQueriedItem(int, WORD itemId, uint64_t value, SettingsContext* ct
 }
 
 uint64_t StgGetCustomFuncValue(SettingsContext* ctx, WORD itemId) {
-    if (itemId < kFirstCustomFunc || itemId > kLastCustomFunc) return 0;
+    if (itemId < QDV_wdmCustomFunc0 || itemId > QDV_wdmCustomFunc31) return 0;
     return StgGetItemValue(ctx, itemId, nullptr);
 }
 
@@ -105,17 +99,17 @@ void StgReadPrintNotificationCaps(SettingsContext* ctx, DWORD flags) {
         DWORD caps = 0;
         if (capability(name, &caps) == 0) {
             supported = true;
-            StgSetItemValue(ctx, kSupportJobComplete, (caps & 1) ? 1 : 0);
-            StgSetItemValue(ctx, kSupportJobError, (caps & 2) ? 1 : 0);
+            StgSetItemValue(ctx, QDV_qdmSupportFunc2SelectJobComplete, (caps & 1) ? 1 : 0);
+            StgSetItemValue(ctx, QDV_qdmSupportFunc2SelectJobErr, (caps & 2) ? 1 : 0);
             DWORD bits = 0;
             if (!(flags & 1) && value(&bits) == 0) {
-                StgSetItemValue(ctx, kJobComplete, (bits & 1) ? 1 : 0);
-                StgSetItemValue(ctx, kJobError, (bits & 2) ? 1 : 0);
+                StgSetItemValue(ctx, QDV_qdmFunc2SelectJobComplete, (bits & 1) ? 1 : 0);
+                StgSetItemValue(ctx, QDV_qdmFunc2SelectJobErr, (bits & 2) ? 1 : 0);
             }
         }
     }
     if (!supported) {
-        StgSetItemValue(ctx, kSupportJobComplete, 0);
-        StgSetItemValue(ctx, kSupportJobError, 0);
+        StgSetItemValue(ctx, QDV_qdmSupportFunc2SelectJobComplete, 0);
+        StgSetItemValue(ctx, QDV_qdmSupportFunc2SelectJobErr, 0);
     }
 }

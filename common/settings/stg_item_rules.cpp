@@ -2,10 +2,9 @@
 // item, and the questions the settings ask of a setting's node.
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kSortItem = 119;
 
 }  // namespace
 
@@ -53,12 +52,12 @@ const BYTE* StgNextNodeValue(const BYTE* node, const BYTE* option) {
 // A command offers a handful of values; a larger count is no answer.
 int StgIsSortSelectable(SettingsContext* ctx) {
     int32_t count = 0;
-    if (MdlListCommandValues(ctx, kSortItem, 0, nullptr, &count) != 1 || count <= 0 || count > 0xffff) return 0;
+    if (MdlListCommandValues(ctx, QDV_qdmSortType, 0, nullptr, &count) != 1 || count <= 0 || count > 0xffff) return 0;
     auto* values = static_cast<int32_t*>(StgAllocZero(uint32_t(count) * sizeof(int32_t)));
     if (!values) return 0;
     int32_t filled = count;
     int answer = 1;
-    if (MdlListCommandValues(ctx, kSortItem, count, values, &filled) != 0) answer = 0;
+    if (MdlListCommandValues(ctx, QDV_qdmSortType, count, values, &filled) != 0) answer = 0;
     else if (filled == 1 && values[0] == 0) answer = 0;
     StgFree(values);
     return answer;

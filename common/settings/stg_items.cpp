@@ -4,13 +4,10 @@
 
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kScaleType = 87;
-constexpr WORD kScaleH = 89;
-constexpr WORD kScaleV = 90;
-constexpr WORD kDisplayUnit = 171;
 constexpr uint64_t kNotifyMask = 0x11f0000;
 
 // Position of the first gap of the item table (1559 for this table), found once per
@@ -271,8 +268,8 @@ namespace {
 // The side effects beyond the marks: the scale rule and the change classes.
 __attribute__((noinline)) uint64_t AfterWrite(SettingsContext* ctx, ItemDescriptor* item, uint64_t value) {
     // The vertical scale follows the horizontal one while the scale type is 1.
-    if (item->id == kScaleH && StgGetItemValue(ctx, kScaleType, nullptr) == 1) {
-        StgSetItemValue(ctx, kScaleV, value);
+    if (item->id == QDV_qdmScaleH && StgGetItemValue(ctx, QDV_qdmScaleType, nullptr) == 1) {
+        StgSetItemValue(ctx, QDV_qdmScaleV, value);
     }
     uint64_t classes = item->notifyClasses & kNotifyMask;
     if (!classes) return 0;
@@ -287,7 +284,7 @@ uint64_t StgWriteItem(SettingsContext* ctx, ItemDescriptor* item, uint64_t value
     Write(at, uint32_t(item->typeWord), value);
     item->stateBits = (item->stateBits & ~uint64_t(3)) | 1;
     if (ctx->state) ctx->state->dirty = 1;
-    if (item->id == kScaleH || (item->notifyClasses & kNotifyMask)) return AfterWrite(ctx, item, value);
+    if (item->id == QDV_qdmScaleH || (item->notifyClasses & kNotifyMask)) return AfterWrite(ctx, item, value);
     return 0;
 }
 
@@ -309,8 +306,6 @@ void StgSetBaselineItemValue(SettingsContext* ctx, WORD id, uint64_t value) {
 
 namespace {
 
-constexpr WORD kOrientation = 7;
-
 // The section of the item's value map that applies now: items 92 and 94 use their
 // second section in landscape, items 120 and 121 when the effective orientation is.
 const ValueMapEntry* SectionOf(SettingsContext* ctx, const ItemDescriptor* item) {
@@ -320,7 +315,7 @@ const ValueMapEntry* SectionOf(SettingsContext* ctx, const ItemDescriptor* item)
     switch (item->id) {
         case 92:
         case 94:
-            second = StgGetItemValue(ctx, kOrientation, nullptr) == 2;
+            second = StgGetItemValue(ctx, QDV_dmOrientation, nullptr) == 2;
             break;
         case 120:
         case 121:
@@ -433,7 +428,7 @@ BYTE* StgWriteItemText(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR text)
     return at;
 }
 
-BOOL StgIsMetricUnit(SettingsContext* ctx) { return StgGetItemValue(ctx, kDisplayUnit, nullptr) == 0; }
+BOOL StgIsMetricUnit(SettingsContext* ctx) { return StgGetItemValue(ctx, QDV_qdmDspUnit, nullptr) == 0; }
 
 // The product is formed in 64 bits so that a large intermediate does not wrap; the
 // quotient is truncated toward zero.

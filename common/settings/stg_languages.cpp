@@ -1,10 +1,10 @@
 // The language table: language ids, their two-letter codes and Windows language ids,
 // and the languages named by file names and by the display-language item.
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kLanguageItem = 169;
 constexpr WORD kDefaultLanguage = 1;
 constexpr char16_t kDefaultCode[] = u"us";
 constexpr size_t kHelpNameCch = 1025;
@@ -97,10 +97,10 @@ LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx) {
 }
 
 LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx) {
-    return StgLanguageCodeFromId(int(StgGetItemValue(ctx, kLanguageItem, nullptr)));
+    return StgLanguageCodeFromId(int(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr)));
 }
 
 int CndIsDecimalCommaLanguage(SettingsContext* ctx) {
-    uint64_t id = StgGetItemValue(ctx, kLanguageItem, nullptr);
+    uint64_t id = StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr);
     return id >= 2 && id <= 15 ? 1 : 0;
 }

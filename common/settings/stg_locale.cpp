@@ -1,13 +1,10 @@
 // Locale defaults, the model INI's model name and driver id, and the charset of
 // authentication texts.
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kLocaleItem = 172;
-constexpr WORD kDriverIdItem = 684;
-constexpr WORD kAuthUserCharsetItem = 613;
-constexpr WORD kAuthPasswordCharsetItem = 614;
 constexpr WORD kPaperLetter = 1;
 constexpr WORD kPaperA4 = 9;
 
@@ -39,7 +36,7 @@ uint64_t StgApplyLocaleDefaults(SettingsContext* ctx) {
     state->localeCountry = country;
     state->letterLocale = country ? 1 : 0;
     state->localeDefaultPaper = country ? kPaperLetter : kPaperA4;
-    return StgSetItemValue(ctx, kLocaleItem, country);
+    return StgSetItemValue(ctx, QDV_qdmLocaleID, country);
 }
 
 LPCWSTR StgReadModelsKey(SettingsContext* ctx) {
@@ -58,7 +55,7 @@ uint64_t StgLoadDriverId(SettingsContext* ctx) {
     LPCWSTR driver = CmnGetDriverName(ctx);
     UINT id = 0;
     if (ini && driver && IsDriveLetter(ini[0]) && ini[1] == u':') id = CmnIniGetInt(driver, u"DriverID", 0, ini);
-    return StgSetItemValue(ctx, kDriverIdItem, id);
+    return StgSetItemValue(ctx, QDV_qdmDriverID, id);
 }
 
 WORD StgGetAnsiCharsetCode(void) {
@@ -77,6 +74,6 @@ uint64_t StgSetItemToAnsiCharset(SettingsContext* ctx, WORD itemId) {
 }
 
 void StgSetAuthCharsets(SettingsContext* ctx, DWORD flags) {
-    if (flags & 1) StgSetItemToAnsiCharset(ctx, kAuthUserCharsetItem);
-    if (flags & 2) StgSetItemToAnsiCharset(ctx, kAuthPasswordCharsetItem);
+    if (flags & 1) StgSetItemToAnsiCharset(ctx, QDV_qdmAuthUserNameCharSet);
+    if (flags & 2) StgSetItemToAnsiCharset(ctx, QDV_qdmAuthPasswordCharSet);
 }

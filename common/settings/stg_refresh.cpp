@@ -6,32 +6,10 @@
 #include "common/persist/plg_registry.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kWorkPromptItem = 1010;     // wdmCtrlWorkPrompt
-constexpr WORD kPreviewFlagItem = 561;     // qdmFunc2SelectPreviewFlag
-constexpr WORD kTextBitmapItem = 166;      // qdmQualityFuncTextBitmapSupport
-constexpr WORD kCustomFuncItem = 1462;     // wdmCustomFunc1
-constexpr WORD kHidden2Func7Item = 454;    // qdmHidden2Func7
-constexpr WORD kImageFormJobItem = 1159;   // wdmImageFormJob
-constexpr WORD kScaleSwitchItem = 55;      // qdmFuncSelectScale
-constexpr WORD kOutPaperItem = 46;         // qdmOutPaperSize
-constexpr WORD kFitA4Item = 383;           // qdmExtOutput2A4Fit
-constexpr WORD kTintBlockItem = 540;
-constexpr WORD kCopyProtectItem = 79;
-constexpr WORD kWatermarkItem = 60;
-constexpr WORD kTonerSaveItem = 68;
-constexpr WORD kNupPostKindItem = 91;
-constexpr WORD kNupSwitchItem = 56;
-constexpr WORD kNupTypeItem = 92;
-constexpr WORD kOrientationItem = 7;
-constexpr WORD kEmfSpoolItem = 193;        // qdmExtOutputEMFSpool
-constexpr WORD kUiStartItem = 989;         // wdmUIStart
-constexpr WORD kPaperItem = 8;
-constexpr WORD kScaleTypeItem = 87;
-constexpr WORD kScaleHItem = 89;
-constexpr WORD kScaleVItem = 90;
 constexpr DWORD kSameAsSource = 1024;
 constexpr int kEventLocksApplied1 = 60;
 constexpr int kEventLocksApplied2 = 59;
@@ -58,24 +36,24 @@ void CheckBackgroundPlugin(SettingsContext* ctx) {
     state->backgroundPlugin = PlgHasBackgroundPlugin(ctx) ? 1 : 0;
     state->backgroundPluginPath = PlgGetBackgroundPluginPath(ctx, nullptr) ? 1 : 0;
     if (!state->backgroundPlugin || !state->backgroundPluginPath) {
-        StgSetItemValue(ctx, kTintBlockItem, 0);
+        StgSetItemValue(ctx, QDV_qdmFunc2SelectTintBlockUI, 0);
         return;
     }
-    StgSetItemValue(ctx, kTintBlockItem, 1);
-    StgSetItemValue(ctx, kCopyProtectItem, 1);
-    StgSetItemValue(ctx, kWatermarkItem, 0);
-    StgSetItemValue(ctx, kTonerSaveItem, 0);
-    uint64_t kind = StgGetItemValue(ctx, kNupPostKindItem, nullptr);
+    StgSetItemValue(ctx, QDV_qdmFunc2SelectTintBlockUI, 1);
+    StgSetItemValue(ctx, QDV_qdmFuncSelectCopyProtect, 1);
+    StgSetItemValue(ctx, QDV_qdmFuncSelectWaterMark, 0);
+    StgSetItemValue(ctx, QDV_qdmFuncSelectTonerSave, 0);
+    uint64_t kind = StgGetItemValue(ctx, QDV_qdmNUPPOSTKind, nullptr);
     if (kind == 10 || kind == 11) {
-        StgSetItemValue(ctx, kNupSwitchItem, 0);
-        StgSetItemValue(ctx, kNupPostKindItem, 1);
-        StgSetItemValue(ctx, kNupTypeItem, StgGetItemValue(ctx, kOrientationItem, nullptr) == 1 ? 1 : 3);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectNup, 0);
+        StgSetItemValue(ctx, QDV_qdmNUPPOSTKind, 1);
+        StgSetItemValue(ctx, QDV_qdmNUPType, StgGetItemValue(ctx, QDV_dmOrientation, nullptr) == 1 ? 1 : 3);
     }
 }
 
 // A user paper size in item 8 keeps its slot in step with the custom size.
 void StoreUserSize(SettingsContext* ctx) {
-    DWORD paper = DWORD(StgGetItemValue(ctx, kPaperItem, nullptr));
+    DWORD paper = DWORD(StgGetItemValue(ctx, QDV_dmPaperSize, nullptr));
     if (!CndIsUserSizePaper(paper, ctx)) return;
     PrsLoadAllFreeSizes(ctx);
     int slot = PrsPaperToFreeSizeSlot(WORD(paper), ctx);
@@ -107,7 +85,7 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
     auto* scratch = static_cast<BYTE*>(StgAllocZero(whole));
     if (!scratch) return 0;
     state->refreshFlags = flags;
-    if (!(flags & STG_REFRESH_QUIET)) StgSetItemValue(ctx, kWorkPromptItem, (flags & STG_REFRESH_WORK_PROMPT) ? 1 : 0);
+    if (!(flags & STG_REFRESH_QUIET)) StgSetItemValue(ctx, QDV_wdmCtrlWorkPrompt, (flags & STG_REFRESH_WORK_PROMPT) ? 1 : 0);
     std::memcpy(scratch, own, whole);
 
     const DWORD publicSize = DmGetPublicSize();  // the context's own layout
@@ -136,7 +114,7 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
     DmWriteBlockOffsets(own);
 
     for (size_t i = 0; i < sizeof(kept); ++i) own[kKeptStateBytes[i]] = kept[i];
-    if (locks && CndIsPrintTypeLocked(ctx) && StgGetItemValue(ctx, kPreviewFlagItem, nullptr) == 0 &&
+    if (locks && CndIsPrintTypeLocked(ctx) && StgGetItemValue(ctx, QDV_qdmFunc2SelectPreviewFlag, nullptr) == 0 &&
         !(flags & STG_REFRESH_NO_LOCKED_METHOD)) {
         DmWriteLockPrnMethod(own, lockedMethod);
     }
@@ -146,13 +124,13 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
         DmWriteJobErrorNotify(own, (support >> 1) & 1);
     }
 
-    StgSetItemValue(ctx, kTextBitmapItem, MdlGetNodeDefault(kTextBitmapItem, ctx) != 0 ? 1 : 0);
-    if (MdlGetNodeDefault(kCustomFuncItem, ctx) != 0) StgSetItemValue(ctx, kHidden2Func7Item, 1);
+    StgSetItemValue(ctx, QDV_qdmQualityFuncTextBitmapSupport, MdlGetNodeDefault(QDV_qdmQualityFuncTextBitmapSupport, ctx) != 0 ? 1 : 0);
+    if (MdlGetNodeDefault(QDV_wdmCustomFunc1, ctx) != 0) StgSetItemValue(ctx, QDV_qdmHidden2Func7, 1);
 
-    if ((flags & STG_REFRESH_IMAGE_FORM) && StgGetItemValue(ctx, kImageFormJobItem, nullptr) != 0) {
-        StgSetItemValue(ctx, kScaleSwitchItem, 0);
-        StgSetItemValue(ctx, kOutPaperItem, kSameAsSource);
-        StgSetItemValue(ctx, kFitA4Item, 0);
+    if ((flags & STG_REFRESH_IMAGE_FORM) && StgGetItemValue(ctx, QDV_wdmImageFormJob, nullptr) != 0) {
+        StgSetItemValue(ctx, QDV_qdmFuncSelectScale, 0);
+        StgSetItemValue(ctx, QDV_qdmOutPaperSize, kSameAsSource);
+        StgSetItemValue(ctx, QDV_qdmExtOutput2A4Fit, 0);
     }
     if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0) && Meets(flags, STG_REFRESH_BACKGROUND))
         CheckBackgroundPlugin(ctx);
@@ -176,15 +154,15 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
         PlgQueryUiControlPlugins(ctx);
     DmPublicFieldsToItems(own, scratch, ctx);
     StgBroadcastEvent(ctx, kEventRefreshed, reinterpret_cast<void*>(uintptr_t(flags)));
-    StgSetItemValue(ctx, kEmfSpoolItem, 1);
-    StgSetItemValue(ctx, kUiStartItem, 0);
+    StgSetItemValue(ctx, QDV_qdmExtOutputEMFSpool, 1);
+    StgSetItemValue(ctx, QDV_wdmUIStart, 0);
     if (Meets(flags, STG_REFRESH_ITEM_RULES)) StgApplyAllItemRules(ctx);
 
     if (state->refreshFlags & (STG_REFRESH_SYNC | STG_REFRESH_WORK_PROMPT)) {
         DmSyncDevmodeAndItems(own, ctx, 2);
     } else {
         StoreUserSize(ctx);
-        DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, kOutPaperItem, nullptr)), kOutPaperItem, ctx, own);
+        DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr)), QDV_qdmOutPaperSize, ctx, own);
     }
     StgFree(scratch);
     return 1;
@@ -218,26 +196,26 @@ void StgUpdatePaperDependents(SettingsContext* ctx, int kind) {
     if (!ctx) return;
     BYTE* dm = DmGetContextDevmode(ctx);
     if (kind == 1) {
-        DmSetSourcePaperFromIdOriented(DWORD(StgGetItemValue(ctx, kPaperItem, nullptr)), kPaperItem, ctx, dm);
-        DWORD out = DWORD(StgGetItemValue(ctx, kOutPaperItem, nullptr));
+        DmSetSourcePaperFromIdOriented(DWORD(StgGetItemValue(ctx, QDV_dmPaperSize, nullptr)), QDV_dmPaperSize, ctx, dm);
+        DWORD out = DWORD(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr));
         bool automatic = out >= 1025 && out <= 1028;
-        DmSetOutPaperFromIdOriented(automatic ? DWORD(StgGetAutoOutputPaper(ctx)) : out, kOutPaperItem, ctx, dm);
-        uint64_t scale = StgGetItemValue(ctx, kScaleSwitchItem, nullptr);
-        uint64_t scaleType = StgGetItemValue(ctx, kScaleTypeItem, nullptr);
+        DmSetOutPaperFromIdOriented(automatic ? DWORD(StgGetAutoOutputPaper(ctx)) : out, QDV_qdmOutPaperSize, ctx, dm);
+        uint64_t scale = StgGetItemValue(ctx, QDV_qdmFuncSelectScale, nullptr);
+        uint64_t scaleType = StgGetItemValue(ctx, QDV_qdmScaleType, nullptr);
         if (automatic || (scale == 1 && scaleType == 2)) {
             auto code = [ctx](WORD id) { return LONG(StgGetValueCode(ctx, id, nullptr)); };
             LONG across = StgMulDiv(code(48), 100, code(41));
             LONG down = StgMulDiv(code(47), 100, code(40));
             LONG zoom = across < down ? across : down;
-            StgSetValueCode(ctx, kScaleHItem, uint64_t(zoom));
-            StgSetValueCode(ctx, kScaleVItem, uint64_t(zoom));
+            StgSetValueCode(ctx, QDV_qdmScaleH, uint64_t(zoom));
+            StgSetValueCode(ctx, QDV_qdmScaleV, uint64_t(zoom));
         } else if (out == kSameAsSource && (scale == 0 || scaleType == 2)) {
-            StgSetValueCode(ctx, kScaleHItem, 100);
-            StgSetValueCode(ctx, kScaleVItem, 100);
+            StgSetValueCode(ctx, QDV_qdmScaleH, 100);
+            StgSetValueCode(ctx, QDV_qdmScaleV, 100);
         }
         return;
     }
-    WORD item = kind == 3 ? kPaperItem : kind == 4 ? kOutPaperItem : 0;
+    WORD item = kind == 3 ? QDV_dmPaperSize : kind == 4 ? QDV_qdmOutPaperSize : 0;
     if (!item) return;
     const WORD paper = WORD(StgGetItemValue(ctx, item, nullptr));  // paper items are 16-bit
     if (PrsIsFreeSizePaper(paper)) PrsLoadFreeSize(ctx, PrsPaperToFreeSizeSlot(paper, ctx));

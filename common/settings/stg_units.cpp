@@ -6,11 +6,11 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 namespace {
 
 constexpr DWORD kDeviceDpi = 1200;
-constexpr WORD kPaperSizeItem = 8;
 constexpr uint64_t kCustomPaper = 256;
 
 DWORD Saturate(uint64_t v) { return v > 0xffffffffu ? 0xffffffffu : DWORD(v); }
@@ -130,5 +130,5 @@ int StgGetNodeRangeInUnits(SettingsContext* ctx, ControlRecord* control, LONG* m
 }
 
 int StgIsInchCustomPaper(SettingsContext* ctx) {
-    return !StgIsMetricUnit(ctx) && StgGetItemValue(ctx, kPaperSizeItem, nullptr) == kCustomPaper ? 1 : 0;
+    return !StgIsMetricUnit(ctx) && StgGetItemValue(ctx, QDV_dmPaperSize, nullptr) == kCustomPaper ? 1 : 0;
 }

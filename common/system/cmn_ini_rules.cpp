@@ -7,6 +7,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
 #include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr DWORD kRuleCch = CMN_PATH_CCH + 1;
 // A rule converted to ANSI: every character may take two bytes.
 constexpr int kRuleBytes = 2 * int(kRuleCch);
 constexpr DWORD kSectionCch = 30720;
-constexpr WORD kTintBlockItem = 540;
-constexpr WORD kWatermarkItem = 60;
 constexpr int kNoVersion = 0xffff;
 constexpr DWORD kUserListSection = 0x2000;
 constexpr DWORD kFlagQsd = 0x4;
@@ -128,7 +127,7 @@ int CmnIsFileEnabledForDriver(LPCWSTR path, SettingsContext* ctx) {
 }
 
 int CmnIsFileAllowedForModel(LPCWSTR path, SettingsContext* ctx) {
-    if (StgGetItemValue(ctx, kTintBlockItem, nullptr) == 0) return 1;
+    if (StgGetItemValue(ctx, QDV_qdmFunc2SelectTintBlockUI, nullptr) == 0) return 1;
     int length = 0;
     LPCWSTR extension = CmnGetFileExtension(path, &length);
     if (!extension || length == 0) return 0;
@@ -140,7 +139,7 @@ int CmnIsFileAllowedForModel(LPCWSTR path, SettingsContext* ctx) {
     } else {
         return 0;
     }
-    LPCWSTR key = StgGetItemKeyName(ctx, kWatermarkItem);
+    LPCWSTR key = StgGetItemKeyName(ctx, QDV_qdmFuncSelectWaterMark);
     if (!section || !key || !key[0]) return 0;
     return CmnIniGetInt(section, key, 0, path) == 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "common/modeldata/modeldata_internal.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ constexpr LPCWSTR kLockDefaultData = u"LockDefaultData";
 constexpr WORD kCommandLocksApplied = 312;
 
 // ---- Custom media ----
-constexpr WORD kItemMaxNum = 1493;
-constexpr WORD kItemDataNum = 1494;
 constexpr DWORD kRecordSize = CMN_CUSTOM_MEDIA_RECORD_SIZE;
 constexpr DWORD kNameOffset = 8;
 constexpr DWORD kNameBytes = kRecordSize - kNameOffset;
@@ -105,7 +104,7 @@ BOOL CmnApplyLockData(HANDLE printer, SettingsContext* ctx) {
 
 BOOL CmnResetCustomMediaItems(HANDLE, SettingsContext* ctx) {
     if (!ctx) return FALSE;
-    StgSetItemValue(ctx, kItemDataNum, StgGetItemValue(ctx, kItemMaxNum, nullptr));
+    StgSetItemValue(ctx, QDV_wdmCustomMediaDataNum, StgGetItemValue(ctx, QDV_wdmCustomMediaMaxNum, nullptr));
     const CustomMediaSlot* slots = StgGetCustomMediaSlotTable();
     for (int i = 0; i < SlotCount(); ++i) {
         StgSetItemValue(ctx, slots[i].quoteItem, 1);
@@ -119,7 +118,7 @@ BOOL CmnResetCustomMediaItems(HANDLE, SettingsContext* ctx) {
 // the rest zero.
 BOOL CmnSaveCustomMedia(HANDLE printer, SettingsContext* ctx) {
     if (!ctx) return FALSE;
-    uint64_t records = StgGetItemValue(ctx, kItemMaxNum, nullptr);
+    uint64_t records = StgGetItemValue(ctx, QDV_wdmCustomMediaMaxNum, nullptr);
     uint32_t bytes = 0;
     if (records > kMaxRecords || __builtin_mul_overflow(uint32_t(records), kRecordSize, &bytes)) return FALSE;
     Block block;
@@ -140,7 +139,7 @@ BOOL CmnSaveCustomMedia(HANDLE printer, SettingsContext* ctx) {
         }
     }
     BYTE count[2];
-    uint32_t number = uint32_t(StgGetItemValue(ctx, kItemDataNum, nullptr));
+    uint32_t number = uint32_t(StgGetItemValue(ctx, QDV_wdmCustomMediaDataNum, nullptr));
     count[0] = BYTE(number);
     count[1] = BYTE(number >> 8);
     BOOL countWritten = CmnSetPrinterDataBinary(printer, count, sizeof count, u"CustomMediaDataNum");
@@ -155,7 +154,7 @@ BOOL CmnLoadCustomMedia(HANDLE printer, SettingsContext* ctx) {
     if (!CmnGetPrinterData(printer, number, sizeof number, u"CustomMediaDataNum")) return FALSE;
     DWORD stored = DWORD(number[0]) | DWORD(number[1]) << 8;
     if (stored == 0) return FALSE;
-    uint64_t records = StgGetItemValue(ctx, kItemMaxNum, nullptr);
+    uint64_t records = StgGetItemValue(ctx, QDV_wdmCustomMediaMaxNum, nullptr);
     uint32_t bytes = 0;
     if (records == 0 || records > kMaxRecords || __builtin_mul_overflow(uint32_t(records), kRecordSize, &bytes)) {
         return FALSE;
@@ -173,7 +172,7 @@ BOOL CmnLoadCustomMedia(HANDLE printer, SettingsContext* ctx) {
     if (count > needed / kRecordSize) count = needed / kRecordSize;
     if (count > records) count = DWORD(records);
     if (count > DWORD(SlotCount())) count = DWORD(SlotCount());
-    StgSetItemValue(ctx, kItemDataNum, count);
+    StgSetItemValue(ctx, QDV_wdmCustomMediaDataNum, count);
     const CustomMediaSlot* slots = StgGetCustomMediaSlotTable();
     for (DWORD i = 0; i < count; ++i) {
         const BYTE* record = block.bytes + i * kRecordSize;

@@ -4,10 +4,10 @@
 
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kItemSettingsEnabled = 1170;
 constexpr DWORD kGlobalBitSettingsEnabled = 1;
 
 // A 4-byte value of a key read with query access only; false when either is missing.
@@ -53,7 +53,7 @@ void CmnLoadDriverSettingsEnabled(SettingsContext* ctx) {
     if (!StgIsGlobalFeatureOn(kGlobalBitSettingsEnabled)) return;
     DWORD enabled = 0;
     if (!CmnReadDriverSettingsEnabled(&enabled)) enabled = 0;
-    StgSetItemValue(ctx, kItemSettingsEnabled, enabled);
+    StgSetItemValue(ctx, QDV_wdmSpecial2, enabled);
 }
 
 BOOL CmnSetPrinterDataBinary(HANDLE printer, const void* data, DWORD bytes, LPCWSTR valueName) {

@@ -2,10 +2,10 @@
 // driver or per printer, in the section that its "Common" section names.
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kFirstFunctionItem = 1169;
 constexpr int kFunctionCount = 16;
 constexpr DWORD kUserNameCch = 257;
 
@@ -47,7 +47,7 @@ void CmnLoadUserInfoFunctions(SettingsContext* ctx) {
     WCHAR section[STG_PRINTER_NAME_CCH] = {};
     bool opened = false;
     for (int n = 1; n <= kFunctionCount; ++n) {
-        WORD item = WORD(kFirstFunctionItem + n - 1);
+        WORD item = WORD(QDV_wdmSpecial1 + n - 1);
         if (!StgIsGlobalFeatureOn(DWORD(n - 1))) {
             StgSetItemValue(ctx, item, 0);
             continue;
@@ -56,7 +56,7 @@ void CmnLoadUserInfoFunctions(SettingsContext* ctx) {
             if (!FindFile(ctx, file, CMN_PATH_CCH) || !ChooseSection(ctx, file, section, STG_PRINTER_NAME_CCH)) {
                 // Nothing can be read: this and every later function is off.
                 for (int rest = n; rest <= kFunctionCount; ++rest) {
-                    StgSetItemValue(ctx, WORD(kFirstFunctionItem + rest - 1), 0);
+                    StgSetItemValue(ctx, WORD(QDV_wdmSpecial1 + rest - 1), 0);
                 }
                 return;
             }

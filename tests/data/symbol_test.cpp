@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "data/item_ids.h"
 #include "tests/data/table_helpers.h"
 
 namespace {
@@ -44,6 +45,39 @@ TEST(ItemSymbols, AgreeWithTheItemTable) {
         EXPECT_EQ(itemOfKey[it.symbolKey], it.id);
     }
     EXPECT_EQ(withKey, static_cast<int>(itemOfKey.size()));
+}
+
+// The generated item ids carry the item's symbol, else "QDV_" and its key name: a
+// setting with both, symbols of items without a key, and items without a symbol.
+TEST(ItemIds, NameTheItemOfTheirSymbolOrKey) {
+    const struct {
+        ItemId id;
+        const char* name;
+        bool symbol;
+    } kCases[] = {
+        {QDV_dmPaperSize, "QDV_dmPaperSize", true},
+        {QDV_qdmJobBinder, "QDV_qdmJobBinder", true},
+        {QDV_Fin2250PortSet, "QDV_Fin2250PortSet", true},
+        {QDV_dmDeviceName, "QDV_dmDeviceName", false},
+        {QDV_qdmFontTableNum, "QDV_qdmFontTableNum", false},
+        {QDV_qdmLockDstResolutionBoth, "QDV_qdmLockDstResolutionBoth", true},
+        {QDV_qdmMachineID, "QDV_qdmMachineID", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ItemTemplate* item = Item(c.id);
+        ASSERT_NE(item, nullptr);
+        if (c.symbol) {
+            const ItemSymbol* symbol = Symbol(c.name);
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_EQ(symbol->item, item->id);
+            EXPECT_EQ(symbol->key, item->symbolKey);
+        } else {
+            EXPECT_EQ(item->symbolKey, 0);
+            EXPECT_EQ("QDV_" + Utf8(item->keyName), c.name);
+        }
+    }
+    static_assert(sizeof(ItemId) == sizeof(uint16_t));
 }
 
 TEST(ItemSymbols, NamesTheSystemFixes) {

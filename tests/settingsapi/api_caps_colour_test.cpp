@@ -3,6 +3,7 @@
 // colour-matching modes with the user's favourites. None leaves a setting changed.
 #include "tests/settingsapi/caps_fixture.h"
 #include "tests/settingsapi/colour_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -10,19 +11,6 @@ using apitest::kColourSettings;
 using apitest::kQualitySettings;
 using apitest::ShowOn;
 
-enum : WORD {
-    kTonerSaveSwitch = 68,
-    kAdjustMode = 128,
-    kColorMatching = 130,
-    kColorMode = 134,
-    kSaturation = 140,
-    kBalanceRed = 141,
-    kUserPrintMacro = 179,
-    kTonerSave = 200,
-    kUserSetName = 927,
-    kFavouriteName = 1558,
-    kFavouriteProfile = 1559,
-};
 constexpr WORD kPrintQualityPage = 1006, kUserOthersPage = 1029, kSomePage = 1002;
 
 // The toner-save level as a list of two levels instead of the demo's switch.
@@ -58,19 +46,19 @@ protected:
     // A quality entry stored in the settings folder: its file holds the user print
     // macro, its list entry the name.
     void StoreQuality(int n, WORD macro, const char16_t* name) {
-        const uint64_t kept = Get(kUserPrintMacro);
-        Set(kUserPrintMacro, macro);
+        const uint64_t kept = Get(QDV_qdmUserPrintMacro);
+        Set(QDV_qdmUserPrintMacro, macro);
         const std::u16string file = folder_ + u"q" + testkit::Utf16(std::to_string(n)) + u".qsr";
         ASSERT_TRUE(PrsSaveSettingsIni(ctx_->printer ? ctx_->printer : printer_, file.c_str(), PRS_QUALITY, ctx_));
         const std::u16string key = u"QualityList" + testkit::Utf16(std::to_string(n));
         SetIni(CmnGetSettingsIniPath(ctx_), u"P1", key, file);
         SetIni(CmnGetSettingsIniPath(ctx_), u"P1", key + u"Name", name);
         SetIni(CmnGetSettingsIniPath(ctx_), u"P1", u"QualityCount", testkit::Utf16(std::to_string(n + 1)));
-        Set(kUserPrintMacro, kept);
+        Set(QDV_qdmUserPrintMacro, kept);
     }
     // Colour-matching favourites named as given, with the controls of their dialogs.
     void StoreFavourites(std::initializer_list<const char*> names) {
-        ASSERT_TRUE(apitest::BindControls(ctx_, 4011, {{2823, kFavouriteName}, {2825, kFavouriteProfile}}));
+        ASSERT_TRUE(apitest::BindControls(ctx_, 4011, {{2823, QDV_wdmFavoriteName}, {2825, QDV_wdmFavoriteProfile}}));
         const std::string lang = testkit::Utf8(StgGetLanguageCode(ctx_));
         std::string text = "[" + lang + "]\r\nCmmCount=" + std::to_string(names.size()) + "\r\n";
         int n = 0;
@@ -96,14 +84,14 @@ protected:
 // 128 is put back.
 TEST_F(ColourCapsTest, ColourModesAreListedWithAdjustmentOff) {
     Open();
-    ASSERT_TRUE(ShowOn(ctx_, kSomePage, {kColorMode}));
+    ASSERT_TRUE(ShowOn(ctx_, kSomePage, {QDV_qdmColorMode}));
     EXPECT_EQ(Values(61), (std::vector<LONG>{0, 1, 2, 3}));
-    Set(kAdjustMode, 1);
+    Set(QDV_qdmAdjustMode, 1);
     std::vector<DWORD> narrowed(4);
-    ASSERT_EQ(MdlGetOptionValues(ctx_, narrowed.data(), kColorMode), 3) << "the model's condition does not hold";
+    ASSERT_EQ(MdlGetOptionValues(ctx_, narrowed.data(), QDV_qdmColorMode), 3) << "the model's condition does not hold";
     const std::string before = Settings();
     EXPECT_EQ(Values(61), (std::vector<LONG>{0, 1, 2, 3}));
-    EXPECT_EQ(Get(kAdjustMode), 1u);
+    EXPECT_EQ(Get(QDV_qdmAdjustMode), 1u);
     EXPECT_EQ(Settings(), before);
     // Bit 1 of the function flags offers colour mode 255 after the model's.
     UseFuncFlags(u"2");
@@ -120,7 +108,7 @@ TEST_F(ColourCapsTest, ColourModesOfAModelWithoutTheListAreOnly255) {
 
 TEST_F(ColourCapsTest, AdjustmentBoundsAreUnsigned16BitNumbers) {
     Open();
-    ASSERT_TRUE(ShowOn(ctx_, kSomePage, {kSaturation, kBalanceRed}));
+    ASSERT_TRUE(ShowOn(ctx_, kSomePage, {QDV_qdmSaturation, QDV_qdmColorBalanceR}));
     const struct {
         DWORD id;
         LONG bound;
@@ -145,16 +133,16 @@ TEST_F(ColourCapsTest, UserMacrosWithoutTheUserMacroSetting) {
     const std::vector<std::string> names = Names(272);
     ASSERT_EQ(names.size(), 1u);
     PrsApplyQualityListByIndex(ctx_, 128);
-    EXPECT_EQ(names[0], ItemText(kUserSetName));
+    EXPECT_EQ(names[0], ItemText(QDV_wdmUserSetName));
 }
 
 TEST_F(ColourCapsTest, UserMacrosListEveryStoredQualityAndLeaveTheSettings) {
     Open();
-    ASSERT_TRUE(ShowOn(ctx_, kSomePage, {kUserPrintMacro}));
+    ASSERT_TRUE(ShowOn(ctx_, kSomePage, {QDV_qdmUserPrintMacro}));
     // Quality entry n holds the user print macro 32 + n that names it.
     StoreQuality(0, 32, u"Fine");
     StoreQuality(1, 33, u"Draft");
-    Set(kUserPrintMacro, 34);
+    Set(QDV_qdmUserPrintMacro, 34);
     const std::string before = Settings();
     EXPECT_EQ(Values(271), (std::vector<LONG>{160, 32, 33}));
     const std::vector<std::string> names = Names(272);
@@ -166,19 +154,19 @@ TEST_F(ColourCapsTest, UserMacrosListEveryStoredQualityAndLeaveTheSettings) {
 
 TEST_F(ColourCapsTest, TonerSaveFollowsThePageOfItsSwitch) {
     Open(true);
-    Set(kTonerSave, 1);
+    Set(QDV_qdmTonerSave, 1);
     EXPECT_EQ(Caps(274), 0);
     EXPECT_EQ(Caps(275), 0);
-    ASSERT_TRUE(ShowOn(ctx_, kUserOthersPage, {kTonerSaveSwitch}));
+    ASSERT_TRUE(ShowOn(ctx_, kUserOthersPage, {QDV_qdmFuncSelectTonerSave}));
     EXPECT_EQ(Caps(274), 2);
     // The level is not on the page: the current level alone.
     EXPECT_EQ(Values(275), std::vector<LONG>{1});
-    ASSERT_TRUE(ShowOn(ctx_, kPrintQualityPage, {kTonerSaveSwitch, kTonerSave}));
+    ASSERT_TRUE(ShowOn(ctx_, kPrintQualityPage, {QDV_qdmFuncSelectTonerSave, QDV_qdmTonerSave}));
     EXPECT_EQ(Caps(274), 1);
     EXPECT_EQ(Values(275), (std::vector<LONG>{0, 1}));
     // The level on the other page does not count.
-    ASSERT_TRUE(ShowOn(ctx_, kPrintQualityPage, {kTonerSaveSwitch}));
-    ASSERT_TRUE(ShowOn(ctx_, kUserOthersPage, {kTonerSave}));
+    ASSERT_TRUE(ShowOn(ctx_, kPrintQualityPage, {QDV_qdmFuncSelectTonerSave}));
+    ASSERT_TRUE(ShowOn(ctx_, kUserOthersPage, {QDV_qdmTonerSave}));
     EXPECT_EQ(Values(275), std::vector<LONG>{1});
 }
 
@@ -221,19 +209,19 @@ TEST_F(ColourCapsTest, MatchingModesWithoutFavouritesAreTheModelsOnly) {
 TEST_F(ColourCapsTest, MatchingModesAddTheFavouritesAndUndoTheirSelection) {
     Open();
     StoreFavourites({"Vivid", "Soft"});
-    StgWriteItemText(ctx_, StgFindItem(ctx_, kFavouriteName), u"mine");
+    StgWriteItemText(ctx_, StgFindItem(ctx_, QDV_wdmFavoriteName), u"mine");
     const std::string before = Settings();
     EXPECT_EQ(Values(281), (std::vector<LONG>{1, 2, 200, 201}));
     const std::vector<std::string> names = Names(282);
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[2], "Vivid");
     EXPECT_EQ(names[3], "Soft");
-    EXPECT_EQ(ItemText(kFavouriteName), "mine");
+    EXPECT_EQ(ItemText(QDV_wdmFavoriteName), "mine");
     EXPECT_EQ(Settings(), before);
     // The modes are taken with adjustment off too.
-    Set(kAdjustMode, 1);
+    Set(QDV_qdmAdjustMode, 1);
     EXPECT_EQ(Values(281), (std::vector<LONG>{1, 2, 200, 201}));
-    EXPECT_EQ(Get(kAdjustMode), 1u);
+    EXPECT_EQ(Get(QDV_qdmAdjustMode), 1u);
 }
 
 // Without working memory the favourites' names are not made up: the answer is -1.

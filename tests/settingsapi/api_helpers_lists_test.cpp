@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "tests/settingsapi/api_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::ApiTest;
 
-constexpr WORD kMediaType = 54;
-constexpr WORD kCopies = 12;
-constexpr WORD kSelectDuplex = 58;
 constexpr WORD kCopiesMessage = 239;   // text of QDV_CopiesIllegalMessage
 constexpr WORD kDuplexMessage = 10019;  // text of QDV_DuplexOnMessage
 
@@ -72,32 +70,32 @@ protected:
 TEST_F(HelperTest, OptionCodesFollowTheOptionOrderAndTheUsableFilter) {
     SettingsContext* ctx = OpenInProcess();
     ASSERT_NE(ctx, nullptr);
-    EXPECT_EQ(Codes(ctx, kMediaType, 0), (std::vector<WORD>{1, 3, 257, 260, 264, 265, 2}));
-    EXPECT_EQ(Codes(ctx, kMediaType, API_LIST_USABLE), (std::vector<WORD>{1, 3, 260, 264, 265, 2}));
-    StgSetItemValue(ctx, kSelectDuplex, 1);
-    EXPECT_EQ(Codes(ctx, kMediaType, API_LIST_USABLE), (std::vector<WORD>{1, 3, 260, 264, 265}));
+    EXPECT_EQ(Codes(ctx, QDV_qdmMediaType, 0), (std::vector<WORD>{1, 3, 257, 260, 264, 265, 2}));
+    EXPECT_EQ(Codes(ctx, QDV_qdmMediaType, API_LIST_USABLE), (std::vector<WORD>{1, 3, 260, 264, 265, 2}));
+    StgSetItemValue(ctx, QDV_qdmFuncSelectDuplex, 1);
+    EXPECT_EQ(Codes(ctx, QDV_qdmMediaType, API_LIST_USABLE), (std::vector<WORD>{1, 3, 260, 264, 265}));
     // The lister form lists disabled options too.
-    EXPECT_EQ(ApiListEveryOptionCode(ctx, nullptr, kMediaType), 7);
+    EXPECT_EQ(ApiListEveryOptionCode(ctx, nullptr, QDV_qdmMediaType), 7);
     // No list node: a numeric item, an item the model does not describe.
-    EXPECT_EQ(ApiListOptionCodes(ctx, nullptr, kCopies, 0), -1);
+    EXPECT_EQ(ApiListOptionCodes(ctx, nullptr, QDV_dmCopies, 0), -1);
     EXPECT_EQ(ApiListOptionCodes(ctx, nullptr, 1112, 0), -1);
-    EXPECT_EQ(ApiListOptionCodes(nullptr, nullptr, kMediaType, 0), -1);
+    EXPECT_EQ(ApiListOptionCodes(nullptr, nullptr, QDV_qdmMediaType, 0), -1);
 }
 
 TEST_F(HelperTest, OptionNamesFillSlotsOfTheWidth) {
     SettingsContext* ctx = OpenInProcess();
     ASSERT_NE(ctx, nullptr);
     constexpr int kWidth = 24;
-    EXPECT_EQ(ApiListOptionNames(ctx, nullptr, kWidth, kMediaType, API_LIST_USABLE), 6);
+    EXPECT_EQ(ApiListOptionNames(ctx, nullptr, kWidth, QDV_qdmMediaType, API_LIST_USABLE), 6);
     std::vector<WCHAR> names(7 * kWidth, u'#');
-    ASSERT_EQ(ApiListOptionNames(ctx, names.data(), kWidth, kMediaType, API_LIST_USABLE), 6);
+    ASSERT_EQ(ApiListOptionNames(ctx, names.data(), kWidth, QDV_qdmMediaType, API_LIST_USABLE), 6);
     EXPECT_EQ(std::u16string(&names[0]), u"Plain paper");
     EXPECT_EQ(std::u16string(&names[kWidth]), u"Thin paper");
     EXPECT_EQ(std::u16string(&names[5 * kWidth]), u"Transparency");  // thick was passed over
     EXPECT_EQ(names[6 * kWidth], u'#');
-    ASSERT_EQ(ApiListEveryOptionName(ctx, names.data(), kWidth, kMediaType), 7);
+    ASSERT_EQ(ApiListEveryOptionName(ctx, names.data(), kWidth, QDV_qdmMediaType), 7);
     EXPECT_EQ(std::u16string(&names[6 * kWidth]), u"Transparency");
-    EXPECT_EQ(ApiListOptionNames(ctx, nullptr, kWidth, kCopies, 0), -1);
+    EXPECT_EQ(ApiListOptionNames(ctx, nullptr, kWidth, QDV_dmCopies, 0), -1);
 }
 
 // Options whose value symbol is missing or not reportable spoil the codes, not the names.
@@ -120,8 +118,8 @@ TEST_F(HelperTest, CodesNeedAReportableSymbolForEveryOption) {
         UseModelText(model.c_str());
         SettingsContext* ctx = OpenInProcess();
         ASSERT_NE(ctx, nullptr);
-        EXPECT_EQ(ApiListOptionCodes(ctx, nullptr, kMediaType, 0), c.codes);
-        EXPECT_EQ(ApiListOptionNames(ctx, nullptr, 24, kMediaType, 0), c.names);
+        EXPECT_EQ(ApiListOptionCodes(ctx, nullptr, QDV_qdmMediaType, 0), c.codes);
+        EXPECT_EQ(ApiListOptionNames(ctx, nullptr, 24, QDV_qdmMediaType, 0), c.names);
     }
 }
 
@@ -132,11 +130,11 @@ TEST_F(HelperTest, OptionOfAStoredValue) {
         WORD item;
         LONG value, option;
     } cases[] = {
-        {kMediaType, 257, 13623},  // thick, disabled or not
-        {kMediaType, 2, 13621},
-        {kMediaType, 1, 13620},
-        {kMediaType, 258, 0},      // a symbol of the item, but no option of the model
-        {kCopies, 1, 0},           // not a list
+        {QDV_qdmMediaType, 257, 13623},  // thick, disabled or not
+        {QDV_qdmMediaType, 2, 13621},
+        {QDV_qdmMediaType, 1, 13620},
+        {QDV_qdmMediaType, 258, 0},      // a symbol of the item, but no option of the model
+        {QDV_dmCopies, 1, 0},           // not a list
         {1112, 1, 0},              // no node
     };
     for (const auto& c : cases) {
@@ -149,21 +147,21 @@ TEST_F(HelperTest, OptionOfAStoredValue) {
 TEST_F(HelperTest, TrialValuesAskTheAlertMessage) {
     SettingsContext* ctx = OpenInProcess();
     ASSERT_NE(ctx, nullptr);
-    StgSetItemValue(ctx, kSelectDuplex, 1);
-    StgSetItemValue(ctx, kCopies, 5);
-    const uint64_t media = StgGetItemValue(ctx, kMediaType, nullptr);
+    StgSetItemValue(ctx, QDV_qdmFuncSelectDuplex, 1);
+    StgSetItemValue(ctx, QDV_dmCopies, 5);
+    const uint64_t media = StgGetItemValue(ctx, QDV_qdmMediaType, nullptr);
     const struct {
         WORD item, code;
         uint64_t value;
         DWORD mode;
         BOOL answer;
     } cases[] = {
-        {kMediaType, kDuplexMessage, 2, 1, TRUE},
-        {kMediaType, kCopiesMessage, 2, 1, FALSE},  // another message's text
-        {kMediaType, kDuplexMessage, 1, 1, FALSE},  // plain paper raises nothing
-        {kMediaType, kDuplexMessage, 2, 0, FALSE},  // mode 0 asks the current value
-        {kCopies, kCopiesMessage, 1000, 1, TRUE},
-        {kCopies, kCopiesMessage, 999, 1, FALSE},
+        {QDV_qdmMediaType, kDuplexMessage, 2, 1, TRUE},
+        {QDV_qdmMediaType, kCopiesMessage, 2, 1, FALSE},  // another message's text
+        {QDV_qdmMediaType, kDuplexMessage, 1, 1, FALSE},  // plain paper raises nothing
+        {QDV_qdmMediaType, kDuplexMessage, 2, 0, FALSE},  // mode 0 asks the current value
+        {QDV_dmCopies, kCopiesMessage, 1000, 1, TRUE},
+        {QDV_dmCopies, kCopiesMessage, 999, 1, FALSE},
         {209, kCopiesMessage, 1, 1, FALSE},         // no node
         {1112, kCopiesMessage, 1, 1, FALSE},        // a text item takes no number
     };
@@ -173,11 +171,11 @@ TEST_F(HelperTest, TrialValuesAskTheAlertMessage) {
         EXPECT_EQ(ApiTestOptionMessage(ctx, c.item, c.code, c.value, c.mode), c.answer);
         EXPECT_EQ(StgGetItemValue(ctx, c.item, nullptr), before);
     }
-    EXPECT_EQ(StgGetItemValue(ctx, kMediaType, nullptr), media);
-    StgSetItemValue(ctx, kMediaType, 2);
-    EXPECT_TRUE(ApiTestOptionMessage(ctx, kMediaType, kDuplexMessage, 1, 0));
-    StgSetItemValue(ctx, kSelectDuplex, 0);
-    EXPECT_FALSE(ApiTestOptionMessage(ctx, kMediaType, kDuplexMessage, 2, 1));
+    EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmMediaType, nullptr), media);
+    StgSetItemValue(ctx, QDV_qdmMediaType, 2);
+    EXPECT_TRUE(ApiTestOptionMessage(ctx, QDV_qdmMediaType, kDuplexMessage, 1, 0));
+    StgSetItemValue(ctx, QDV_qdmFuncSelectDuplex, 0);
+    EXPECT_FALSE(ApiTestOptionMessage(ctx, QDV_qdmMediaType, kDuplexMessage, 2, 1));
 }
 
 // The staple switch is disabled without the finisher; the N-up type is hidden while

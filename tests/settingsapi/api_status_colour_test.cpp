@@ -3,32 +3,13 @@
 // colour and colour matching.
 #include "tests/settingsapi/colour_fixture.h"
 #include "tests/settingsapi/status_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::Rec32;
 using apitest::ShowOn;
 
-enum : WORD {
-    kAdjustMode = 128,
-    kAdjustObject = 129,
-    kColorMatching = 130,
-    kIcmType = 131,
-    kIcmIntent = 132,
-    kColorMatchingMode = 133,
-    kColorMode = 134,
-    kBrightness = 138,
-    kContrast = 139,
-    kSaturation = 140,
-    kBalanceRed = 141,
-    kBalanceGreen = 142,
-    kBalanceBlue = 143,
-    kPlaneCyan = 144,
-    kEcoColor = 154,
-    kColorRevision = 163,
-    kColorModeImage = 966,
-    kBrightnessImage = 972,
-};
 constexpr WORD kPage = 1002;
 
 // Parts of the colour settings that a test puts other statements in place of.
@@ -75,9 +56,9 @@ protected:
         // The ICM capabilities ask colour matching as the export does.
         ApiBuildSupportedSets();
         EXPECT_TRUE(ShowOn(ctx_, kPage,
-                           {kAdjustMode, kAdjustObject, kColorMatching, kIcmType, kIcmIntent, kColorMatchingMode,
-                            kColorMode, kBrightness, kContrast, kSaturation, kBalanceRed, kBalanceGreen, kBalanceBlue,
-                            kPlaneCyan, kEcoColor, kColorRevision}));
+                           {QDV_qdmAdjustMode, QDV_qdmAdjustObject, QDV_qdmColorMatching, QDV_qdmICMType, QDV_qdmICMIntent, QDV_qdmColorMatchingMode,
+                            QDV_qdmColorMode, QDV_qdmBrightness, QDV_qdmContrast, QDV_qdmSaturation, QDV_qdmColorBalanceR, QDV_qdmColorBalanceG, QDV_qdmColorBalanceB,
+                            QDV_qdmPlaneUseCMYKCyan, QDV_qdmQualityFuncEcoColor, QDV_qdmQualityFuncColorRevision}));
         return ctx_;
     }
     // Colour-matching favourites in the settings INI.
@@ -93,24 +74,24 @@ protected:
 // value is asked of the base item only.
 TEST_F(ColourStatusTest, AdjustmentGoesToTheActiveVariant) {
     ASSERT_NE(OpenShown(), nullptr);
-    PutItem(kAdjustMode, 1);
-    PutItem(kAdjustObject, 2);
-    PutItem(kBrightness, 3);
-    ASSERT_NE(DmIsItemValueAllowed(kBrightnessImage, 5, ctx_), 1) << "the variant takes 5 on its own";
+    PutItem(QDV_qdmAdjustMode, 1);
+    PutItem(QDV_qdmAdjustObject, 2);
+    PutItem(QDV_qdmBrightness, 3);
+    ASSERT_NE(DmIsItemValueAllowed(QDV_wdmBrightnessImage, 5, ctx_), 1) << "the variant takes 5 on its own";
     Rec32 five = Shorts({5});
     ASSERT_EQ(Set(40, five), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Short(kBrightnessImage), 5);
-    EXPECT_EQ(Short(kBrightness), 3);
+    EXPECT_EQ(Short(QDV_wdmBrightnessImage), 5);
+    EXPECT_EQ(Short(QDV_qdmBrightness), 3);
     Rec32 back;
     ASSERT_EQ(Read(40, back), 32);
     EXPECT_EQ(I16(back, 8), 3);
     EXPECT_EQ(I16(back, 14), 5);
     // Without adjustment by object the base item takes it; a value outside the base
     // item's range is refused.
-    PutItem(kAdjustMode, 0);
+    PutItem(QDV_qdmAdjustMode, 0);
     Rec32 minus = Shorts({-20});
     ASSERT_EQ(Set(40, minus), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Short(kBrightness), -20);
+    EXPECT_EQ(Short(QDV_qdmBrightness), -20);
     Rec32 outside = Shorts({21});
     EXPECT_EQ(Refused(40, outside), API_ERROR_REFUSED);
 }
@@ -121,20 +102,20 @@ TEST_F(ColourStatusTest, EveryAdjustmentReadsItsBaseAndVariants) {
         long id;
         WORD base, text, line, image;
         int value;
-    } cases[] = {{40, kBrightness, 970, 971, 972, -7},
-                 {41, kContrast, 973, 974, 975, 33},
-                 {42, kSaturation, 976, 977, 978, -10},
-                 {46, kColorRevision, 1043, 1059, 1075, 1},
-                 {39, kColorMode, 964, 965, 966, 2}};
+    } cases[] = {{40, QDV_qdmBrightness, 970, 971, 972, -7},
+                 {41, QDV_qdmContrast, 973, 974, 975, 33},
+                 {42, QDV_qdmSaturation, 976, 977, 978, -10},
+                 {46, QDV_qdmQualityFuncColorRevision, 1043, 1059, 1075, 1},
+                 {39, QDV_qdmColorMode, 964, 965, 966, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        PutItem(kAdjustMode, 1);
+        PutItem(QDV_qdmAdjustMode, 1);
         for (int object = 0; object < 3; ++object) {
-            PutItem(kAdjustObject, uint64_t(object));
+            PutItem(QDV_qdmAdjustObject, uint64_t(object));
             Rec32 r = Shorts({c.value});
             ASSERT_EQ(Set(c.id, r), 0) << ApiGetLastError(ctx_);
         }
-        PutItem(kAdjustMode, 0);
+        PutItem(QDV_qdmAdjustMode, 0);
         PutItem(c.base, 0);
         Rec32 back;
         ASSERT_EQ(Read(c.id, back), 32);
@@ -149,8 +130,8 @@ TEST_F(ColourStatusTest, EveryAdjustmentReadsItsBaseAndVariants) {
 
 TEST_F(ColourStatusTest, ColourBalanceTakesAllThreeOrNone) {
     ASSERT_NE(OpenShown(), nullptr);
-    PutItem(kAdjustMode, 1);
-    PutItem(kAdjustObject, 1);
+    PutItem(QDV_qdmAdjustMode, 1);
+    PutItem(QDV_qdmAdjustObject, 1);
     Rec32 rgb = Shorts({1, -2, 3});
     ASSERT_EQ(Set(43, rgb), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(Short(980), 1);
@@ -172,7 +153,7 @@ TEST_F(ColourStatusTest, PlanesAreRefusedAllOff) {
     Rec32 black(1);
     black.at(16, 1);
     ASSERT_EQ(Set(35, black), 0) << ApiGetLastError(ctx_);
-    for (WORD i = 0; i < 4; ++i) EXPECT_EQ(Item(WORD(kPlaneCyan + i)), i == 3 ? 1u : 0u);
+    for (WORD i = 0; i < 4; ++i) EXPECT_EQ(Item(WORD(QDV_qdmPlaneUseCMYKCyan + i)), i == 3 ? 1u : 0u);
     Rec32 two(1);
     two.at(4, 2).at(16, 1);
     EXPECT_EQ(Refused(35, two), API_ERROR_REFUSED);
@@ -192,22 +173,22 @@ TEST_F(ColourStatusTest, ExtraColourModeIsForImagesOnly) {
     Rec32 extra = Shorts({255});
     EXPECT_EQ(Refused(39, extra), API_ERROR_REFUSED) << "255 without the function flag";
     SetIni(ModelIni(), u"VDLXAPI", u"VDLXAPIFunc1", u"2");
-    PutItem(kAdjustMode, 1);
-    PutItem(kAdjustObject, 0);
+    PutItem(QDV_qdmAdjustMode, 1);
+    PutItem(QDV_qdmAdjustObject, 0);
     EXPECT_EQ(Refused(39, extra), API_ERROR_REFUSED);
-    PutItem(kAdjustObject, 2);
+    PutItem(QDV_qdmAdjustObject, 2);
     ASSERT_EQ(Set(39, extra), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kColorModeImage), 255u);
-    EXPECT_EQ(Item(kColorMode), 0u);
+    EXPECT_EQ(Item(QDV_wdmColorModeImage), 255u);
+    EXPECT_EQ(Item(QDV_qdmColorMode), 0u);
     // Without adjustment by object the base item takes it.
-    PutItem(kAdjustMode, 0);
+    PutItem(QDV_qdmAdjustMode, 0);
     ASSERT_EQ(Set(39, extra), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kColorMode), 255u);
+    EXPECT_EQ(Item(QDV_qdmColorMode), 255u);
 }
 
 TEST_F(ColourStatusTest, IcmSettingsNeedColourMatchingOnAndTheModeNeedsItOff) {
     ASSERT_NE(OpenShown(), nullptr);
-    PutItem(kColorMatching, 0);
+    PutItem(QDV_qdmColorMatching, 0);
     Rec32 type(1);
     type.at(4, 1);
     Rec32 intent = Shorts({3});
@@ -215,17 +196,17 @@ TEST_F(ColourStatusTest, IcmSettingsNeedColourMatchingOnAndTheModeNeedsItOff) {
     EXPECT_EQ(Refused(267, intent), API_ERROR_REFUSED);
     Rec32 mode = Shorts({2});
     ASSERT_EQ(Set(269, mode), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kColorMatchingMode), 2u);
+    EXPECT_EQ(Item(QDV_qdmColorMatchingMode), 2u);
 
     Rec32 on(1);
     on.at(4, 1);
     ASSERT_EQ(Set(265, on), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kColorMatching), 1u);
+    EXPECT_EQ(Item(QDV_qdmColorMatching), 1u);
     EXPECT_EQ(Refused(269, mode), API_ERROR_REFUSED);
     ASSERT_EQ(Set(266, type), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kIcmType), 1u);
-    PutItem(kAdjustMode, 1);
-    PutItem(kAdjustObject, 0);
+    EXPECT_EQ(Item(QDV_qdmICMType), 1u);
+    PutItem(QDV_qdmAdjustMode, 1);
+    PutItem(QDV_qdmAdjustObject, 0);
     ASSERT_EQ(Set(267, intent), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(Item(958), 3u);
     Rec32 back;
@@ -276,7 +257,7 @@ TEST_F(ColourStatusTest, MatchingModeTakesOnlyExistingFavourites) {
     StoreFavourites(2);
     Rec32 second = Shorts({201});
     ASSERT_EQ(Set(269, second), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kColorMatchingMode), 201u);
+    EXPECT_EQ(Item(QDV_qdmColorMatchingMode), 201u);
     Rec32 third = Shorts({202});
     EXPECT_EQ(Refused(269, third), API_ERROR_REFUSED);
 }

@@ -2,6 +2,7 @@
 // process. The back cover's and the chapters' switches are closed to the model and the
 // printer's own rules keep them off, which the engine's answers show.
 #include "tests/settingsapi/job_status_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -11,7 +12,6 @@ using apitest::RecN;
 
 constexpr WORD kSelectDuplex = 58, kSelectBack = 66, kSelectChapter = 69, kSelectReverse = 70;
 constexpr WORD kBackType = 126, kBackTray = 127, kOutside = 387, kReverseTray = 408, kReverseType = 410;
-constexpr WORD kChapterNum = 996;
 constexpr DWORD kTray1 = 1, kTray2 = 3;  // the stored values of the trays the model offers
 
 // The outside flag's setting hidden by the model.
@@ -188,7 +188,7 @@ TEST_F(ChapterTest, ChaptersAreAddedReadAndDeleted) {
     ASSERT_NE(Open(), nullptr);
     RecN sheet = Add(1, 5, 0);
     ASSERT_EQ(Set(67, sheet.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kChapterNum), 1u);
+    EXPECT_EQ(Item(QDV_wdmChapterNum), 1u);
     EXPECT_EQ(Text(1001), "5");
     EXPECT_EQ(Item(1002), 0u);
     EXPECT_EQ(Item(1003), kTray1);
@@ -197,7 +197,7 @@ TEST_F(ChapterTest, ChaptersAreAddedReadAndDeleted) {
     ASSERT_EQ(Set(67, range.data()), 0) << ApiGetLastError(ctx_);
     RecN brk = Add(2, 20, 1);
     ASSERT_EQ(Set(67, brk.data()), 0) << ApiGetLastError(ctx_);
-    ASSERT_EQ(Item(kChapterNum), 3u);
+    ASSERT_EQ(Item(QDV_wdmChapterNum), 3u);
 
     RecN head = Read(0);
     EXPECT_EQ(head.get(kOn), 0u);
@@ -229,11 +229,11 @@ TEST_F(ChapterTest, ChaptersAreAddedReadAndDeleted) {
 
     RecN second = Op(2, 0, 2);
     ASSERT_EQ(Set(67, second.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kChapterNum), 2u);
+    EXPECT_EQ(Item(QDV_wdmChapterNum), 2u);
     EXPECT_EQ(Read(2).get(kFirst), 20u);
     RecN all = Op(3);
     ASSERT_EQ(Set(67, all.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kChapterNum), 0u);
+    EXPECT_EQ(Item(QDV_wdmChapterNum), 0u);
     EXPECT_EQ(Item(kSelectChapter), 0u);
 }
 
@@ -243,7 +243,7 @@ TEST_F(ChapterTest, DeletingTheOnlyChapterSwitchesChaptersOff) {
     ASSERT_EQ(Set(67, sheet.data()), 0) << ApiGetLastError(ctx_);
     RecN del = Op(2, 1, 1);
     ASSERT_EQ(Set(67, del.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kChapterNum), 0u);
+    EXPECT_EQ(Item(QDV_wdmChapterNum), 0u);
     EXPECT_EQ(Item(kSelectChapter), 0u);
     EXPECT_EQ(Read(0).get(kCount), 0u);
 }

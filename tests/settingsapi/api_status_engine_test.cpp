@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "tests/settingsapi/api_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::ApiTest;
 using apitest::StubbedStatus;
-
-constexpr WORD kOrientation = 7;
-constexpr WORD kPresetNo = 37;
-constexpr WORD kNupType = 92;
 
 struct Record {
     BYTE bytes[32] = {};
@@ -38,29 +35,29 @@ protected:
         return OpenInProcess();
     }
     // The other orientation than the current one.
-    DWORD OtherOrientation(SettingsContext* ctx) { return Get(ctx, kOrientation) == 1 ? 2 : 1; }
+    DWORD OtherOrientation(SettingsContext* ctx) { return Get(ctx, QDV_dmOrientation) == 1 ? 2 : 1; }
 };
 
 TEST_F(StatusEngineTest, NewerRecordWithModeTwoOnlyAnswersTheVersion) {
     SettingsContext* ctx = Open();
     ASSERT_NE(ctx, nullptr);
     ApiSetLastError(ctx, 9);
-    const DWORD before = DWORD(Get(ctx, kOrientation));
+    const DWORD before = DWORD(Get(ctx, QDV_dmOrientation));
     Record r(2, OtherOrientation(ctx));
     std::vector<BYTE> dm = DevmodeBytes(ctx);
     EXPECT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 2), 1);
-    EXPECT_EQ(Get(ctx, kOrientation), before);
+    EXPECT_EQ(Get(ctx, QDV_dmOrientation), before);
     EXPECT_EQ(DevmodeBytes(ctx), dm);
     EXPECT_EQ(ApiGetLastError(ctx), 9);
 
     // Any other mode applies the newer record and answers the status's version.
     EXPECT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 0), 1);
-    EXPECT_EQ(Get(ctx, kOrientation), r.at(4));
+    EXPECT_EQ(Get(ctx, QDV_dmOrientation), r.at(4));
     EXPECT_EQ(ApiGetLastError(ctx), 9);
     // A record of the status's own version answers 0.
     Record back(1, before);
     EXPECT_EQ(ApiSetStatus(ctx, 6, back.bytes, nullptr, 0), 0);
-    EXPECT_EQ(Get(ctx, kOrientation), before);
+    EXPECT_EQ(Get(ctx, QDV_dmOrientation), before);
 }
 
 TEST_F(StatusEngineTest, GetFillsTheVersionAskedFor) {
@@ -124,7 +121,7 @@ TEST_F(StatusEngineTest, RefusedVerifyRollsEverythingBack) {
     StubbedStatus status(6);
     ASSERT_TRUE(status);
     status->verify = RefuseVerify;
-    StgSetItemValue(ctx, kPresetNo, 3);
+    StgSetItemValue(ctx, QDV_qdmPresetNo, 3);
     std::vector<BYTE> dm = DevmodeBytes(ctx);
     std::vector<BYTE> extended(StgGetExtendedBlock(ctx), StgGetExtendedBlock(ctx) + StgGetExtendedBlockSize());
     BYTE changed[API_SET_BYTES];
@@ -135,7 +132,7 @@ TEST_F(StatusEngineTest, RefusedVerifyRollsEverythingBack) {
     EXPECT_EQ(DevmodeBytes(ctx), dm);
     EXPECT_EQ(std::vector<BYTE>(StgGetExtendedBlock(ctx), StgGetExtendedBlock(ctx) + StgGetExtendedBlockSize()),
               extended);
-    EXPECT_EQ(Get(ctx, kPresetNo), 3u);
+    EXPECT_EQ(Get(ctx, QDV_qdmPresetNo), 3u);
     for (BYTE b : changed) EXPECT_EQ(b, 0);
 }
 
@@ -162,16 +159,16 @@ TEST_F(StatusEngineTest, ARolledBackSetLeavesTheOtherWorkItemsOfTheSettingsIniAl
 TEST_F(StatusEngineTest, SuccessfulSetMarksNoPresetExceptForPresetStatuses) {
     SettingsContext* ctx = Open();
     ASSERT_NE(ctx, nullptr);
-    StgSetItemValue(ctx, kPresetNo, 3);
+    StgSetItemValue(ctx, QDV_qdmPresetNo, 3);
     Record r(1, OtherOrientation(ctx));
     ASSERT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 0), 0);
     // Value code 255, which no preset maps: no preset selected.
-    EXPECT_EQ(BYTE(Get(ctx, kPresetNo)), 255);
+    EXPECT_EQ(BYTE(Get(ctx, QDV_qdmPresetNo)), 255);
 }
 
 // A set handler that stands for the model's rules storing N-up type 1.
 LONG StoreNupOne(SettingsContext* ctx, DWORD, void*, BYTE*, DWORD) {
-    StgSetItemValue(ctx, kNupType, 1);
+    StgSetItemValue(ctx, QDV_qdmNUPType, 1);
     return 1;
 }
 
@@ -192,7 +189,7 @@ TEST_F(StatusEngineTest, OwnBitOfNupFollowsTheStoredAndAskedTypes) {
         memset(changed, 0xFF, sizeof changed);
         Record r(1, c.asked);
         ASSERT_EQ(ApiSetStatus(ctx, 14, r.bytes, changed, 0), 0);
-        ASSERT_EQ(Get(ctx, kNupType), 1u);
+        ASSERT_EQ(Get(ctx, QDV_qdmNUPType), 1u);
         EXPECT_EQ(InSet(changed, 14), c.own);
     }
 }
@@ -209,7 +206,7 @@ TEST_F(StatusEngineTest, ChangedSetBelowLevelSixStaysInItsThirtyTwoBytes) {
 
 // A set handler that stores the orientation and, as the model's rules might, the copies.
 LONG OrientationAndCopies(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
-    StgSetItemValue(ctx, kOrientation, ApiRecordU32(record, 4));
+    StgSetItemValue(ctx, QDV_dmOrientation, ApiRecordU32(record, 4));
     StgSetItemValue(ctx, 12, ApiRecordU32(record, 8));
     return 1;
 }
@@ -257,7 +254,7 @@ TEST_F(StatusEngineTest, SetWithoutItsSnapshotsIsNotTried) {
     status->set = CountingSet;
     ApiCallPrinter printer(ctx, true);  // held, so that the set opens nothing itself
     ASSERT_TRUE(printer.ok());
-    const DWORD before = DWORD(Get(ctx, kOrientation));
+    const DWORD before = DWORD(Get(ctx, QDV_dmOrientation));
     for (int n : {1, 2, 3}) {  // the DEVMODE, the extended block, the chapter list
         SCOPED_TRACE(n);
         g_setCalls = 0;
@@ -268,7 +265,7 @@ TEST_F(StatusEngineTest, SetWithoutItsSnapshotsIsNotTried) {
         plattest::FailAllocationAfter(0);
         EXPECT_EQ(ApiGetLastError(ctx), API_ERROR_GENERAL);
         EXPECT_EQ(g_setCalls, 0);
-        EXPECT_EQ(Get(ctx, kOrientation), before);
+        EXPECT_EQ(Get(ctx, QDV_dmOrientation), before);
     }
     Record r(1, OtherOrientation(ctx));
     EXPECT_EQ(ApiSetStatus(ctx, 6, r.bytes, nullptr, 0), 0);

@@ -11,6 +11,8 @@ namespace {
 
 using apitest::DriverApi;
 using apitest::JobStatusTest;
+using apitest::R;
+using apitest::R32;
 using apitest::RecN;
 
 struct Row {
@@ -20,15 +22,6 @@ struct Row {
     RecN refused;
     LONG error;  // of the refused set
 };
-
-RecN R(size_t size, DWORD version, std::initializer_list<std::pair<DWORD, DWORD>> fields, DWORD textAt = 0,
-       const char* text = nullptr) {
-    RecN r(size, version);
-    for (const auto& [offset, value] : fields) r.at(offset, value);
-    if (text) r.text(textAt, text);
-    return r;
-}
-RecN R32(std::initializer_list<std::pair<DWORD, DWORD>> fields) { return R(32, 1, fields); }
 
 class JobStatusTableTest : public JobStatusTest {
 protected:

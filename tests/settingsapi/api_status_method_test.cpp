@@ -3,17 +3,13 @@
 #include <string>
 
 #include "tests/settingsapi/status_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::Rec32;
 using apitest::RecN;
 using apitest::StatusTest;
-
-constexpr WORD kUserId = 202;
-constexpr WORD kJobPassword = 207;
-constexpr WORD kStoredPassword = 208;
-constexpr WORD kPrnMethod = 209;
 
 // PrintMethodValue offsets.
 constexpr DWORD kUser = 12, kJobPw4 = 21, kStoredPw4 = 26, kOwner = 31, kDocument = 48, kMerge = 65, kOverlay = 130,
@@ -74,11 +70,11 @@ TEST_F(MethodStatusTest, JobPasswordOfMethodOne) {
             continue;
         }
         ASSERT_EQ(Set(10, r.data()), 0) << ApiGetLastError(ctx_);
-        EXPECT_EQ(Item(kPrnMethod), 1u);
-        EXPECT_EQ(Text(kJobPassword), c.password);
-        EXPECT_EQ(Text(kUserId), "user1");
-        EXPECT_EQ(JobControl(kJobPassword, 0x4), c.password);
-        EXPECT_EQ(JobControl(kUserId, 0x8), "user1");
+        EXPECT_EQ(Item(QDV_qdmPrnMethod), 1u);
+        EXPECT_EQ(Text(QDV_qdmJOBPassword), c.password);
+        EXPECT_EQ(Text(QDV_qdmUserID), "user1");
+        EXPECT_EQ(JobControl(QDV_qdmJOBPassword, 0x4), c.password);
+        EXPECT_EQ(JobControl(QDV_qdmUserID, 0x8), "user1");
     }
 }
 
@@ -89,11 +85,11 @@ TEST_F(MethodStatusTest, PasswordInBothFieldsStoresTheCheckedOne) {
     RecN r = Method(2, 1, 0x83);
     r.text(kUser, "user1").text(kJobPw4, "1234").text(kJobPw8, "ab");
     ASSERT_EQ(Set(10, r.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Text(kJobPassword), "1234");
+    EXPECT_EQ(Text(QDV_qdmJOBPassword), "1234");
     RecN stored = Method(2, 3, 0x104);
     stored.text(kStoredPw4, "4321").text(kStoredPw8, "x");
     ASSERT_EQ(Set(10, stored.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Text(kStoredPassword), "4321");
+    EXPECT_EQ(Text(QDV_qdmStoredPassword), "4321");
 }
 
 // The 8-character field is not part of a version-1 record: its flag counts as clear,
@@ -101,13 +97,13 @@ TEST_F(MethodStatusTest, PasswordInBothFieldsStoresTheCheckedOne) {
 TEST_F(MethodStatusTest, VersionOneRecordIgnoresTheLongPasswordFlag) {
     PasswordLength(4);
     ASSERT_NE(Open(), nullptr);
-    HandOver(kJobPassword, 0x4, "");
+    HandOver(QDV_qdmJOBPassword, 0x4, "");
     RecN r = Method(1, 1, 0x81);
     r.text(kUser, "user1");
     EXPECT_EQ(Refused(10, r.data()), API_ERROR_REFUSED);
-    HandOver(kJobPassword, 0x4, "5678");
+    HandOver(QDV_qdmJOBPassword, 0x4, "5678");
     ASSERT_EQ(Set(10, r.data()), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Text(kJobPassword), "5678");
+    EXPECT_EQ(Text(QDV_qdmJOBPassword), "5678");
 }
 
 TEST_F(MethodStatusTest, StoredPasswordOfMethodNine) {
@@ -130,7 +126,7 @@ TEST_F(MethodStatusTest, StoredPasswordOfMethodNine) {
             continue;
         }
         ASSERT_EQ(Set(10, r.data()), 0) << ApiGetLastError(ctx_);
-        EXPECT_EQ(Text(kStoredPassword), c.password);
+        EXPECT_EQ(Text(QDV_qdmStoredPassword), c.password);
     }
 }
 
@@ -145,14 +141,14 @@ TEST_F(MethodStatusTest, JobIdentityMethodsAnswerErrorElevenForCharacters) {
     quote.text(kUser, "u1").text(kDocument, "a\"b");
     EXPECT_EQ(Refused(10, quote.data()), API_ERROR_CHARACTERS);
     // Without a user ID in the record, the one job control holds is needed.
-    HandOver(kUserId, 0x8, "");
+    HandOver(QDV_qdmUserID, 0x8, "");
     RecN fromJobControl = Method(3, 8, 0x200);
     fromJobControl.text(kDocument, "report");
     EXPECT_EQ(Refused(10, fromJobControl.data()), API_ERROR_REFUSED);
-    HandOver(kUserId, 0x8, "held");
+    HandOver(QDV_qdmUserID, 0x8, "held");
     ASSERT_EQ(Set(10, fromJobControl.data()), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(Text(206), "report");
-    EXPECT_EQ(Text(kUserId), "held");
+    EXPECT_EQ(Text(QDV_qdmUserID), "held");
 }
 
 TEST_F(MethodStatusTest, MethodsTheHandlersDoNotKnowAreRefused) {
@@ -215,9 +211,9 @@ TEST_F(MethodStatusTest, ReadsFillTheirVersionAndNoMore) {
     EXPECT_EQ(ApiGetStatus(ctx_, 10, nullptr, 0), 484);
     EXPECT_EQ(ApiGetStatus(ctx_, 10, nullptr, 1), 392);
     EXPECT_EQ(ApiGetStatus(ctx_, 10, nullptr, 2), 408);
-    HandOver(kUserId, 0x8, "user1");
-    HandOver(kJobPassword, 0x4, "1234");
-    HandOver(kStoredPassword, 0x80, "87654321");
+    HandOver(QDV_qdmUserID, 0x8, "user1");
+    HandOver(QDV_qdmJOBPassword, 0x4, "1234");
+    HandOver(QDV_qdmStoredPassword, 0x80, "87654321");
     HandOver(204, 0x2, "Owner");
     HandOver(206, 0x10, "Document");
     PutText(205, "merge.dat");
@@ -291,17 +287,17 @@ TEST_F(MethodStatusTest, UserIdAloneIsNeededByMethodsOneAndTwo) {
             continue;
         }
         ASSERT_EQ(Set(26, r.data()), 0) << ApiGetLastError(ctx_);
-        EXPECT_EQ(Text(kUserId), c.user);
-        EXPECT_EQ(JobControl(kUserId, 0x8), c.user);
+        EXPECT_EQ(Text(QDV_qdmUserID), c.user);
+        EXPECT_EQ(JobControl(QDV_qdmUserID, 0x8), c.user);
     }
     RecN back(400, 0, 0xEE);
-    HandOver(kUserId, 0x8, "abc1");
+    HandOver(QDV_qdmUserID, 0x8, "abc1");
     EXPECT_EQ(ApiGetStatus(ctx_, 26, nullptr, 0), 392);
     ASSERT_EQ(ApiGetStatus(ctx_, 26, back.data(), 0), 392);
     EXPECT_EQ(back.get(8), 1u);
     EXPECT_EQ(back.str(kUser), "abc1");
     EXPECT_EQ(back.bytes[392], 0xEE);
-    HandOver(kUserId, 0x8, "");
+    HandOver(QDV_qdmUserID, 0x8, "");
     ASSERT_EQ(ApiGetStatus(ctx_, 26, back.data(), 0), 392);
     EXPECT_EQ(back.get(8), 0u);
     EXPECT_EQ(back.str(kUser), "");

@@ -2,14 +2,13 @@
 // process: fold and the folding unit, index rotation, the margin group, the manual
 // tray's orientation, the on/off outputs and the tray report.
 #include "tests/settingsapi/status_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::Rec32;
 using apitest::RecN;
 using apitest::StatusTest;
-
-constexpr WORD kSelectMargin = 67;
 
 class OutputStatusTest : public StatusTest {};
 
@@ -185,9 +184,9 @@ TEST_F(OutputStatusTest, MarginGroupSwitchesTheMarginOn) {
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.id);
-        PutItem(kSelectMargin, 0);
+        PutItem(QDV_qdmFuncSelectMargin, 0);
         ASSERT_EQ(Set(c.id, c.record), 0) << ApiGetLastError(ctx_);
-        EXPECT_EQ(Item(kSelectMargin), 1u);
+        EXPECT_EQ(Item(QDV_qdmFuncSelectMargin), 1u);
         EXPECT_EQ(Item(c.item), c.value);
         Rec32 back;
         ASSERT_EQ(Read(c.id, back), 32);
@@ -196,7 +195,7 @@ TEST_F(OutputStatusTest, MarginGroupSwitchesTheMarginOn) {
         EXPECT_EQ(back.get(28), c.record.get(28));
     }
     // Without the margin the creep margin reads as none.
-    PutItem(kSelectMargin, 0);
+    PutItem(QDV_qdmFuncSelectMargin, 0);
     Rec32 back;
     ASSERT_EQ(Read(71, back), 32);
     EXPECT_EQ(back.get(4), 0u);
@@ -212,7 +211,7 @@ TEST_F(OutputStatusTest, MarginGroupWithoutTheMarginSwitch) {
     // The margin switch is not part of the model.
     WriteModel({{"*OpenUI *QDV_qdmFuncSelectMargin: Boolean", "*OpenUI *QDV_qdmReserved1234: Boolean"}});
     ASSERT_NE(Open(), nullptr);
-    ASSERT_EQ(MdlGetItemNode(kSelectMargin, ctx_), nullptr);
+    ASSERT_EQ(MdlGetItemNode(QDV_qdmFuncSelectMargin, ctx_), nullptr);
     for (auto r : {Rec32(1).at(4, 1).at(28, 1), Rec32(1).at(4, 1), Rec32(1).at(4, 1).at(8, 1), Rec32(1).at(4, 100)}) {
         for (long id : {68L, 69L, 70L, 71L}) {
             SCOPED_TRACE(id);

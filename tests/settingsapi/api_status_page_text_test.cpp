@@ -4,13 +4,12 @@
 #include <functional>
 
 #include "tests/settingsapi/job_status_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::JobStatusTest;
 using apitest::RecN;
-
-constexpr WORD kSelectMargin = 67;
 
 // HeaderFooterValue offsets.
 constexpr DWORD kFlags = 4, kFont = 8, kPoint = 40, kDatePos = 44, kDateForm = 48, kPagePos = 52, kPageForm = 56,
@@ -33,7 +32,7 @@ TEST_F(HeaderFooterTest, UnknownFlagsAreClearedAndOnlyTheTextPrints) {
     ASSERT_NE(Open(), nullptr);
     PutItem(100, 1);
     PutItem(101, 1);
-    PutItem(kSelectMargin, 0);
+    PutItem(QDV_qdmFuncSelectMargin, 0);
     RecN r = Record(2, 0xFC);
     ASSERT_EQ(Set(47, r.data()), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(r.get(kFlags), 0x04u) << "the caller's record keeps the flags that were applied";
@@ -46,7 +45,7 @@ TEST_F(HeaderFooterTest, UnknownFlagsAreClearedAndOnlyTheTextPrints) {
     EXPECT_EQ(Text(115), "Arial");
     EXPECT_EQ(Item(116), 10u);
     EXPECT_EQ(Item(103), 1u);
-    EXPECT_EQ(Item(kSelectMargin), 1u) << "the header takes its room from the margin";
+    EXPECT_EQ(Item(QDV_qdmFuncSelectMargin), 1u) << "the header takes its room from the margin";
 
     RecN back(108, 0, 0xEE);
     ASSERT_EQ(ApiGetStatus(ctx_, 47, back.data(), 0), 108);
@@ -62,13 +61,13 @@ TEST_F(HeaderFooterTest, UnknownFlagsAreClearedAndOnlyTheTextPrints) {
 
 TEST_F(HeaderFooterTest, AllPartsOffLeavesFontAndMargin) {
     ASSERT_NE(Open(), nullptr);
-    PutItem(kSelectMargin, 0);
+    PutItem(QDV_qdmFuncSelectMargin, 0);
     PutText(115, "Courier New");
     RecN r = Record(2, 0);
     r.text(kFont, "");  // no font is needed when nothing prints
     ASSERT_EQ(Set(47, r.data()), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(Item(100) + Item(101) + Item(102), 0u);
-    EXPECT_EQ(Item(kSelectMargin), 0u);
+    EXPECT_EQ(Item(QDV_qdmFuncSelectMargin), 0u);
     EXPECT_EQ(Text(115), "Courier New");
 }
 

@@ -8,14 +8,12 @@
 // After the fixture, which brings the types this header uses.
 #include "common/settings/dm_validate.h"
 #include "common/settings/stg_rules.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::ApiTest;
 
-constexpr WORD kPaperSize = 8;
-constexpr WORD kFreeShortOver = 85;
-constexpr WORD kDisplayUnit = 171;
 constexpr DWORD kA4 = 9;
 constexpr DWORD kCustom = 256;
 
@@ -109,7 +107,7 @@ TEST_F(PaperStatusTest, DisabledValuesAreRefused) {
         long id;
         WORD item;
         DWORD value;
-    } cases[] = {{3, 54, 257 /* thick paper outside the bypass tray */}, {7, kPaperSize, 4711}};
+    } cases[] = {{3, 54, 257 /* thick paper outside the bypass tray */}, {7, QDV_dmPaperSize, 4711}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         ASSERT_NE(DmIsItemValueAllowed(c.item, LONG(c.value), ctx_), 1);
@@ -128,8 +126,8 @@ TEST_F(PaperStatusTest, CustomSizeKeepsTheShortSideAsWidth) {
     ASSERT_EQ(Set(7, r), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(r.at(8), 1480u);
     EXPECT_EQ(r.at(12), 2100u);
-    EXPECT_EQ(Get(ctx_, kPaperSize), kCustom);
-    EXPECT_EQ(Get(ctx_, kFreeShortOver), 0u);
+    EXPECT_EQ(Get(ctx_, QDV_dmPaperSize), kCustom);
+    EXPECT_EQ(Get(ctx_, QDV_qdmFuncSelectFreeShortOver), 0u);
     EXPECT_EQ(Dm()->dmPaperWidth, 1480);
     EXPECT_EQ(Dm()->dmPaperLength, 2100);
     EXPECT_EQ(Dm()->dmFields & (DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH), DWORD(DM_PAPERWIDTH | DM_PAPERLENGTH));
@@ -189,7 +187,7 @@ TEST_F(PaperStatusTest, CustomSizeBeyondTheDevmodeFields) {
         ASSERT_EQ(Set(7, r), 0) << ApiGetLastError(ctx_);
         const DWORD shortSide = c.width < c.length ? c.width : c.length;
         const DWORD longSide = c.width < c.length ? c.length : c.width;
-        EXPECT_EQ(Get(ctx_, kFreeShortOver), c.over ? 1u : 0u);
+        EXPECT_EQ(Get(ctx_, QDV_qdmFuncSelectFreeShortOver), c.over ? 1u : 0u);
         EXPECT_EQ(Dm()->dmPaperWidth, c.over ? 0 : SHORT(shortSide));
         EXPECT_EQ(Dm()->dmPaperLength, c.over ? 0 : SHORT(longSide));
         EXPECT_EQ(Dm()->dmFields & (DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH),
@@ -206,7 +204,7 @@ TEST_F(PaperStatusTest, CustomSizeBeyondTheDevmodeFields) {
 // DEVMODE and the model's limits stay in tenths of a millimetre.
 TEST_F(PaperStatusTest, InchDisplayUnitsAreConvertedAtTheDevmode) {
     ASSERT_NE(Open(), nullptr);
-    StgSetItemValue(ctx_, kDisplayUnit, 1);
+    StgSetItemValue(ctx_, QDV_qdmDspUnit, 1);
     ASSERT_FALSE(StgIsMetricUnit(ctx_));
     Record letter(1, kCustom, 850, 1100);
     ASSERT_EQ(Set(7, letter), 0) << ApiGetLastError(ctx_);
@@ -231,7 +229,7 @@ TEST_F(PaperStatusTest, InchDisplayUnitsAreConvertedAtTheDevmode) {
 // value, and a get answers what was set.
 TEST_F(PaperStatusTest, InchCustomSizesNeedNotBeExactInTenthsOfAMillimetre) {
     ASSERT_NE(Open(), nullptr);
-    StgSetItemValue(ctx_, kDisplayUnit, 1);
+    StgSetItemValue(ctx_, QDV_qdmDspUnit, 1);
     for (const DWORD width : {851u, 850u, 853u, 999u}) {
         SCOPED_TRACE(width);
         Record r(1, kCustom, width, 1100);
@@ -251,23 +249,23 @@ TEST_F(PaperStatusTest, InchCustomSizesNeedNotBeExactInTenthsOfAMillimetre) {
 // demo model, which does not, refuses it like any paper it lacks.
 TEST_F(PaperStatusTest, CustomPaperIsTakenWhereTheModelOffersIt) {
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(DmIsItemValueAllowed(kPaperSize, LONG(kCustom), ctx_), 1);
+    EXPECT_EQ(DmIsItemValueAllowed(QDV_dmPaperSize, LONG(kCustom), ctx_), 1);
     Record custom(1, kCustom, 2000, 2500);
     EXPECT_EQ(Set(7, custom), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Get(ctx_, kPaperSize), kCustom);
+    EXPECT_EQ(Get(ctx_, QDV_dmPaperSize), kCustom);
 }
 
 TEST_F(ApiTest, CustomPaperIsRefusedWhereTheModelLacksIt) {
     ApiSetActiveLevel(API_LEVEL_MAX);
     SettingsContext* ctx = OpenInProcess();
     ASSERT_NE(ctx, nullptr);
-    EXPECT_NE(DmIsItemValueAllowed(kPaperSize, LONG(kCustom), ctx), 1);
-    const uint64_t before = Get(ctx, kPaperSize);
+    EXPECT_NE(DmIsItemValueAllowed(QDV_dmPaperSize, LONG(kCustom), ctx), 1);
+    const uint64_t before = Get(ctx, QDV_dmPaperSize);
     Record refused(1, kCustom, 2000, 2500);
     ApiSetLastError(ctx, 0);
     EXPECT_EQ(ApiSetStatus(ctx, 7, refused.bytes, nullptr, 0), -1);
     EXPECT_EQ(ApiGetLastError(ctx), API_ERROR_REFUSED);
-    EXPECT_EQ(Get(ctx, kPaperSize), before);
+    EXPECT_EQ(Get(ctx, QDV_dmPaperSize), before);
 }
 
 TEST_F(PaperStatusTest, PaperSizeVersionsAndLevels) {

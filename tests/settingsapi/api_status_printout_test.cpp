@@ -3,23 +3,11 @@
 // resolution.
 #include "tests/settingsapi/colour_fixture.h"
 #include "tests/settingsapi/status_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
 using apitest::Rec32;
-
-enum : WORD {
-    kPrintQuality = 14,
-    kYResolution = 17,
-    kResolutionW = 38,
-    kResolutionH = 39,
-    kResolutionBoth = 152,
-    kPaperRotation = 194,
-    kRotationMode = 602,
-    kNupLayout = 679,
-    kBookLayout = 680,
-    kSelectNup = 56,
-};
 
 // The output options, and a paper rotation whose N-up layout is disabled while the
 // book layout is 3.
@@ -120,7 +108,7 @@ TEST_F(PrintoutStatusTest, RotationOfTheFirstVersionIsTheRotationAlone) {
     ASSERT_NE(Open(), nullptr);
     Rec32 on = Rotation(1, 1, 7, 7, 7);
     ASSERT_EQ(Set(28, on), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kPaperRotation), 1u);
+    EXPECT_EQ(Item(QDV_qdmExtOutputPaperRotation), 1u);
     Rec32 bad = Rotation(1, 2);
     EXPECT_EQ(Refused(28, bad), API_ERROR_REFUSED);
     Rec32 back(0);
@@ -135,7 +123,7 @@ TEST_F(PrintoutStatusTest, RotationOfTheFirstVersionIsTheRotationAlone) {
 // a record of a later version, whose mode is always asked, is refused.
 TEST_F(PrintoutStatusTest, RotationModeThatNoModelDescribesIsRefused) {
     ASSERT_NE(Open(), nullptr);
-    ASSERT_NE(DmIsItemValueAllowed(kRotationMode, 1, ctx_), 1);
+    ASSERT_NE(DmIsItemValueAllowed(QDV_qdmRotationMode, 1, ctx_), 1);
     for (DWORD version : {2u, 3u, 9u}) {
         SCOPED_TRACE(version);
         Rec32 r = Rotation(version, 1, 2, 1, 1);
@@ -149,10 +137,10 @@ TEST_F(PrintoutStatusTest, RotationVerifyFollowsVersionAndMode) {
     ASSERT_NE(Open(), nullptr);
     const StatusVerifyHandler verify = ApiFindStatusRecord(28)->verify;
     ASSERT_NE(verify, nullptr);
-    PutItem(kPaperRotation, 1);
-    PutItem(kRotationMode, 1);
-    PutItem(kNupLayout, 2);
-    PutItem(kBookLayout, 1);
+    PutItem(QDV_qdmExtOutputPaperRotation, 1);
+    PutItem(QDV_qdmRotationMode, 1);
+    PutItem(QDV_qdmNupLayout, 2);
+    PutItem(QDV_qdmBookLayout, 1);
     const struct {
         Rec32 record;
         LONG result;
@@ -168,19 +156,19 @@ TEST_F(PrintoutStatusTest, RotationVerifyFollowsVersionAndMode) {
         EXPECT_EQ(verify(ctx_, 28, c.record.bytes, nullptr, 0), c.result);
     }
     // A layout that is disabled is not compared.
-    PutItem(kBookLayout, 3);
+    PutItem(QDV_qdmBookLayout, 3);
     Rec32 otherNup = Rotation(3, 0, 1, 0, 3);
     EXPECT_EQ(verify(ctx_, 28, otherNup.bytes, nullptr, 0), 1);
-    PutItem(kRotationMode, 2);
+    PutItem(QDV_qdmRotationMode, 2);
     Rec32 modeTwo = Rotation(3, 1, 2, 9, 9);
     EXPECT_EQ(verify(ctx_, 28, modeTwo.bytes, nullptr, 0), 1);
 }
 
 TEST_F(PrintoutStatusTest, RotationReadLeavesTheFieldOfADisabledLayout) {
     ASSERT_NE(Open(), nullptr);
-    PutItem(kRotationMode, 1);
-    PutItem(kBookLayout, 3);
-    PutItem(kNupLayout, 1);
+    PutItem(QDV_qdmRotationMode, 1);
+    PutItem(QDV_qdmBookLayout, 3);
+    PutItem(QDV_qdmNupLayout, 1);
     Rec32 back(0);
     back.at(12, 0xBEEF).at(16, 0xBEEF);
     ASSERT_EQ(Read(28, back), 32);
@@ -188,7 +176,7 @@ TEST_F(PrintoutStatusTest, RotationReadLeavesTheFieldOfADisabledLayout) {
     EXPECT_EQ(back.get(8), 1u);
     EXPECT_EQ(back.get(12), 0xBEEFu);
     EXPECT_EQ(back.get(16), 3u);
-    PutItem(kBookLayout, 0);
+    PutItem(QDV_qdmBookLayout, 0);
     ASSERT_EQ(Read(28, back), 32);
     EXPECT_EQ(back.get(12), 1u);
 }
@@ -226,14 +214,14 @@ TEST_F(PrintoutStatusTest, ResolutionIdsOfAListedResolution) {
     Rec32 r300(1);
     r300.at(4, 1);
     ASSERT_EQ(Set(34, r300), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kResolutionW), 300u);
+    EXPECT_EQ(Item(QDV_qdmDstResolutionW), 300u);
     Rec32 r17(1);
     r17.at(4, 0x50000 | 17);
     ASSERT_EQ(Set(34, r17), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kResolutionW), 600u);
-    EXPECT_EQ(Item(kResolutionH), 600u);
-    EXPECT_EQ(Item(kPrintQuality), 600u);
-    EXPECT_EQ(Item(kYResolution), 600u);
+    EXPECT_EQ(Item(QDV_qdmDstResolutionW), 600u);
+    EXPECT_EQ(Item(QDV_qdmDstResolutionH), 600u);
+    EXPECT_EQ(Item(QDV_dmPrintQuality), 600u);
+    EXPECT_EQ(Item(QDV_dmYResolution), 600u);
     Rec32 back;
     ASSERT_EQ(Read(34, back), 32);
     EXPECT_EQ(back.get(4), 3u);
@@ -243,7 +231,7 @@ TEST_F(PrintoutStatusTest, ResolutionIdsOfAListedResolution) {
         none.at(4, value);
         EXPECT_EQ(Refused(34, none), API_ERROR_GENERAL) << value;
     }
-    PutItem(kSelectNup, 1);
+    PutItem(QDV_qdmFuncSelectNup, 1);
     Rec32 r1200(1);
     r1200.at(4, 4);
     EXPECT_EQ(Refused(34, r1200), API_ERROR_REFUSED);
@@ -266,7 +254,7 @@ TEST_F(PrintoutStatusTest, ResolutionOfANumericModel) {
     Rec32 r(1);
     r.at(4, 1200);
     ASSERT_EQ(Set(34, r), 0) << ApiGetLastError(ctx_);
-    EXPECT_EQ(Item(kResolutionBoth), 1200u);
+    EXPECT_EQ(Item(QDV_qdmDstResolutionBoth), 1200u);
     Rec32 back;
     ASSERT_EQ(Read(34, back), 32);
     EXPECT_EQ(back.get(4), 1200u);

@@ -10,6 +10,8 @@
 namespace {
 
 using apitest::DriverApi;
+using apitest::R;
+using apitest::R32;
 using apitest::RecN;
 using apitest::StatusTest;
 
@@ -22,13 +24,6 @@ struct Row {
     RecN refused;
     LONG error;               // of the refused set
 };
-
-RecN R(size_t size, DWORD version, std::initializer_list<std::pair<DWORD, DWORD>> fields) {
-    RecN r(size, version);
-    for (const auto& [offset, value] : fields) r.at(offset, value);
-    return r;
-}
-RecN R32(std::initializer_list<std::pair<DWORD, DWORD>> fields) { return R(32, 1, fields); }
 
 class StatusTableTest : public StatusTest {
 protected:

@@ -301,6 +301,18 @@ struct RecN {
     BYTE* data() { return bytes.data(); }
 };
 
+// A record of size bytes at the version with the u32 fields given as (offset, value)
+// and, when given, a text at textAt.
+inline RecN R(size_t size, DWORD version, std::initializer_list<std::pair<DWORD, DWORD>> fields, DWORD textAt = 0,
+              const char* text = nullptr) {
+    RecN r(size, version);
+    for (const auto& [offset, value] : fields) r.at(offset, value);
+    if (text) r.text(textAt, text);
+    return r;
+}
+// A 32-byte record of version 1.
+inline RecN R32(std::initializer_list<std::pair<DWORD, DWORD>> fields) { return R(32, 1, fields); }
+
 // Contexts of the demo printer with the added settings, in this process, at level 16.
 class StatusTest : public ApiTest {
 protected:

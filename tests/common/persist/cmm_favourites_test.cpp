@@ -8,12 +8,9 @@
 
 #include "common/persist/persist.h"
 #include "tests/common/persist/persist_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kNameItem = 1558;
-constexpr WORD kProfileItem = 1559;
-constexpr WORD kSelector = 133;
 
 class CmmFavouritesTest : public persisttest::PersistTest {
 protected:
@@ -22,8 +19,8 @@ protected:
         ctx_ = Keep();
         ASSERT_NE(ctx_, nullptr);
         // The controls the dialogs bind to the work items and the selector.
-        Bind(4011, {{2823, kNameItem}, {2825, kProfileItem}});
-        Bind(4010, {{2256, kSelector}});
+        Bind(4011, {{2823, QDV_wdmFavoriteName}, {2825, QDV_wdmFavoriteProfile}});
+        Bind(4010, {{2256, QDV_qdmColorMatchingMode}});
         lang_ = testkit::Utf8(StgGetLanguageCode(ctx_));
     }
 
@@ -78,12 +75,12 @@ protected:
 TEST_F(CmmFavouritesTest, FavouritesAreAddedUpToTheLimitAndTheJudgementFollows) {
     WriteFavourites(0, 2);
     EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1292), 0);
-    SetText(kNameItem, u"Vivid");
-    SetText(kProfileItem, u"C:\\vivid.icc");
+    SetText(QDV_wdmFavoriteName, u"Vivid");
+    SetText(QDV_wdmFavoriteProfile, u"C:\\vivid.icc");
     StgBroadcastCommand(ctx_, 111);
     EXPECT_EQ(ExtGetCmmCount(ctx_), 1);
     EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1292), 0);
-    SetText(kNameItem, u"Soft");
+    SetText(QDV_wdmFavoriteName, u"Soft");
     StgBroadcastCommand(ctx_, 123);  // through command 111
     EXPECT_EQ(ExtGetCmmCount(ctx_), 2);
     EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1292), 1);
@@ -93,7 +90,7 @@ TEST_F(CmmFavouritesTest, FavouritesAreAddedUpToTheLimitAndTheJudgementFollows) 
 
     // At the limit the command is answered and writes nothing.
     std::string before = ReadFile(Ini());
-    SetText(kNameItem, u"Third");
+    SetText(QDV_wdmFavoriteName, u"Third");
     StgBroadcastCommand(ctx_, 111);
     EXPECT_EQ(ReadFile(Ini()), before);
     EXPECT_EQ(ExtGetCmmCount(ctx_), 2);
@@ -108,8 +105,8 @@ TEST_F(CmmFavouritesTest, EightProcessesAddingFavouritesAtOnceLoseNothing) {
         WriteFavourites(0, 16);
         std::vector<int> statuses = persisttest::RunTogether(kProcesses, [&](int p) {
             std::u16string name = testkit::Utf16("F" + std::to_string(p));
-            SetText(kNameItem, name.c_str());
-            SetText(kProfileItem, (u"C:\\" + name + u".icc").c_str());
+            SetText(QDV_wdmFavoriteName, name.c_str());
+            SetText(QDV_wdmFavoriteProfile, (u"C:\\" + name + u".icc").c_str());
             StgBroadcastCommand(ctx_, 111);
             return 0;
         });
@@ -142,7 +139,7 @@ TEST_F(CmmFavouritesTest, DeletingMovesTheLaterFavouritesDown) {
     EXPECT_EQ(Favourite(2), u"F2");  // the former last section stays
 
     // Command 112 deletes the favourite the selector names.
-    StgSetItemValue(ctx_, kSelector, 201);
+    StgSetItemValue(ctx_, QDV_qdmColorMatchingMode, 201);
     StgBroadcastCommand(ctx_, 112);
     EXPECT_EQ(ExtGetCmmCount(ctx_), 1);
     EXPECT_EQ(Favourite(0), u"F0");
@@ -158,14 +155,14 @@ TEST_F(CmmFavouritesTest, ReadingAFavouriteFillsTheWorkItems) {
         const char16_t* path;
     } cases[] = {{1, u"F1", u"C:\\p1.icc"}, {5, u"F0", u"C:\\p0.icc"}, {3, u"F0", u"C:\\p0.icc"}, {-1, u"", u""}};
     for (const auto& c : cases) {
-        SetText(kNameItem, u"old");
-        SetText(kProfileItem, u"old");
+        SetText(QDV_wdmFavoriteName, u"old");
+        SetText(QDV_wdmFavoriteProfile, u"old");
         ExtReadCmmSlot(ctx_, c.n);
-        EXPECT_EQ(Text(kNameItem), c.name) << c.n;
-        EXPECT_EQ(Text(kProfileItem), c.path) << c.n;
+        EXPECT_EQ(Text(QDV_wdmFavoriteName), c.name) << c.n;
+        EXPECT_EQ(Text(QDV_wdmFavoriteProfile), c.path) << c.n;
     }
     // Writing goes to an existing favourite only.
-    SetText(kNameItem, u"New");
+    SetText(QDV_wdmFavoriteName, u"New");
     ExtWriteCmmSlot(ctx_, 3);
     EXPECT_EQ(Favourite(3), u"<absent>");
     ExtWriteCmmSlot(ctx_, 2);
@@ -180,11 +177,11 @@ TEST_F(CmmFavouritesTest, SelectorValuesNameFavouritesFrom200) {
     for (const auto& c : cases) EXPECT_EQ(ExtCmmSlotOfValue(ctx_, c.value), c.slot) << c.value;
 
     // The selector chooses what commands 114 and 118 read and write.
-    StgSetItemValue(ctx_, kSelector, 202);
+    StgSetItemValue(ctx_, QDV_qdmColorMatchingMode, 202);
     EXPECT_EQ(ExtCmmSelectedSlot(ctx_), 2);
     StgBroadcastCommand(ctx_, 114);
-    EXPECT_EQ(Text(kNameItem), u"F2");
-    SetText(kNameItem, u"Renamed");
+    EXPECT_EQ(Text(QDV_wdmFavoriteName), u"F2");
+    SetText(QDV_wdmFavoriteName, u"Renamed");
     StgBroadcastCommand(ctx_, 118);
     EXPECT_EQ(Favourite(2), u"Renamed");
     // Judgement 1291: the selected favourite is one of the built-in ones.
@@ -305,7 +302,7 @@ TEST_F(CmmFavouritesTest, TheProfileJudgementOfTheInterfaceModuleReadsTheProfile
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testkit::Utf8(c.path));
-        SetText(kProfileItem, c.path);
+        SetText(QDV_wdmFavoriteProfile, c.path);
         CmnSetFlavourForTest(CMN_FLAVOUR_UI);
         EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), c.ui);
         CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
@@ -315,7 +312,7 @@ TEST_F(CmmFavouritesTest, TheProfileJudgementOfTheInterfaceModuleReadsTheProfile
     HANDLE locked = CreateFileW(u"C:\\_vdlx\\good.icc", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-    SetText(kProfileItem, u"C:\\_vdlx\\good.icc");
+    SetText(QDV_wdmFavoriteProfile, u"C:\\_vdlx\\good.icc");
     CmnSetFlavourForTest(CMN_FLAVOUR_UI);
     EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), 0);
     CloseHandle(locked);
@@ -323,7 +320,7 @@ TEST_F(CmmFavouritesTest, TheProfileJudgementOfTheInterfaceModuleReadsTheProfile
     CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
 
     // Without the profile control there is nothing to judge.
-    Bind(4011, {{2823, kNameItem}});
+    Bind(4011, {{2823, QDV_wdmFavoriteName}});
     EXPECT_EQ(ExtEvalModuleCondition(ctx_, 1293), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/testing.h"
 #include "tests/common/persist/persist_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -308,17 +309,15 @@ TEST_F(PrinterItemsTest, ItemsKeptByNameNeverIncludeSecrets) {
     EXPECT_EQ(file.find("qdmOverlayPassword"), std::string::npos);
 }
 
-
 // One feature module that keeps item 1217 by name and, while armed, has the lock
 // snapshot of a load keep it too and then change its value.
-constexpr WORD kKeptItem = 1217;
 bool g_snapshotKeeps = false;
 HANDLE g_snapshotPrinter = nullptr;
 
 int KeepOneItem(SettingsContext*, int32_t event, void* param, void*) {
     if (event != EXT_EVENT_SAVE_ITEM_BY_NAME && event != EXT_EVENT_LOAD_ITEM_BY_NAME) return 0;
     auto* offer = static_cast<ExtItemOffer*>(param);
-    if (offer->item->id != kKeptItem) offer->skip = 1;
+    if (offer->item->id != QDV_wdmWorkFuncValidDefaultStamp) offer->skip = 1;
     return 1;
 }
 
@@ -326,7 +325,7 @@ int KeepOnSnapshot(SettingsContext* ctx, WORD command, void*) {
     if (command != 312 || !g_snapshotKeeps) return 0;
     g_snapshotKeeps = false;
     PrsSaveItems(g_snapshotPrinter, ctx, IB_EXTENDED, PRS_MODE_BY_NAME);
-    StgSetItemValue(ctx, kKeptItem, 0);
+    StgSetItemValue(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
     return 1;
 }
 
@@ -340,30 +339,30 @@ TEST_F(PrinterItemsTest, ItemsAdmittedByNameAreLoadedFromTheSettingsIni) {
 
     SettingsContext* ctx = Keep();
     ASSERT_NE(ctx, nullptr);
-    ASSERT_NE(StgGetItemKeyName(ctx, kKeptItem), nullptr);
-    std::u16string key = StgGetItemKeyName(ctx, kKeptItem);
+    ASSERT_NE(StgGetItemKeyName(ctx, QDV_wdmWorkFuncValidDefaultStamp), nullptr);
+    std::u16string key = StgGetItemKeyName(ctx, QDV_wdmWorkFuncValidDefaultStamp);
     ASSERT_TRUE(PrsLoadItems(printer_, ctx, IB_EXTENDED, 0, nullptr));
     ItemTable* before = StgSnapshotItemTable(ctx);
-    StgSetItemValue(ctx, kKeptItem, 1);
+    StgSetItemValue(ctx, QDV_wdmWorkFuncValidDefaultStamp, 1);
     ASSERT_TRUE(PrsSaveItems(printer_, ctx, IB_EXTENDED, PRS_MODE_BY_NAME));
     EXPECT_EQ(Ini(kSettingsIni, u"P1", key), u"1");
-    StgSetItemValue(ctx, kKeptItem, 0);
+    StgSetItemValue(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
     ASSERT_TRUE(PrsLoadItems(printer_, ctx, IB_EXTENDED, 0, nullptr));
-    EXPECT_EQ(Get(ctx, kKeptItem), 1u);
+    EXPECT_EQ(Get(ctx, QDV_wdmWorkFuncValidDefaultStamp), 1u);
     StgRestoreItemTable(ctx, before);
-    StgSetItemValue(ctx, kKeptItem, 0);
+    StgSetItemValue(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
     ASSERT_TRUE(PrsLoadItems(printer_, ctx, -1, 0, nullptr));
-    EXPECT_EQ(Get(ctx, kKeptItem), 0u);
+    EXPECT_EQ(Get(ctx, QDV_wdmWorkFuncValidDefaultStamp), 0u);
 
     // Admitted by the lock snapshot, which comes before the item in the walk.
     SettingsContext* other = Keep();
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(PrsLoadItems(printer_, other, IB_EXTENDED, 0, nullptr));
-    StgSetItemValue(other, kKeptItem, 1);
+    StgSetItemValue(other, QDV_wdmWorkFuncValidDefaultStamp, 1);
     g_snapshotKeeps = true;
     ASSERT_TRUE(PrsLoadItems(printer_, other, IB_EXTENDED, 0, nullptr));
     EXPECT_FALSE(g_snapshotKeeps);
-    EXPECT_EQ(Get(other, kKeptItem), 1u);
+    EXPECT_EQ(Get(other, QDV_wdmWorkFuncValidDefaultStamp), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/persist/persist.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -242,25 +243,24 @@ TEST_F(SettingsTextTest, AHeaderOfAnotherModelLanguageOrVersionReadsNothing) {
 }
 
 TEST_F(SettingsTextTest, AnOlderMinorVersionIsReadAndConverted) {
-    constexpr WORD kConvertVersion = 1020;
     for (int version : {321, 322}) {
         SCOPED_TRACE(version);
         WriteFile(kFile, "[P1]\r\n" + Header(version) + "dmPaperSize=11\r\n");
         Set(8, 9);
-        Set(kConvertVersion, 5);
+        Set(QDV_wdmConvertVersion, 5);
         EXPECT_EQ(PrsLoadSettingsIni(printer_, kFile, PRS_PRESET, ctx_), FALSE);  // the other keys are absent
         EXPECT_EQ(StgGetLastStatus(ctx_), 0);
         EXPECT_EQ(Item(8), 11u);
         // The conversion steps ran up to the layout version only for the older file.
-        EXPECT_EQ(Item(kConvertVersion), version == 321 ? 322u : 5u);
+        EXPECT_EQ(Item(QDV_wdmConvertVersion), version == 321 ? 322u : 5u);
     }
     // A stamp section converts as well, though it carries the version alone.
     WriteFile(kFile, "[P1]\r\nQstVersion=321\r\nqdmWmID=2\r\n");
-    Set(kConvertVersion, 5);
+    Set(QDV_wdmConvertVersion, 5);
     PrsLoadSettingsIni(printer_, kFile, PRS_STAMP, ctx_);
     EXPECT_EQ(StgGetLastStatus(ctx_), 0);
     EXPECT_EQ(Item(118), 2u);
-    EXPECT_EQ(Item(kConvertVersion), 322u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 322u);
 }
 
 TEST_F(SettingsTextTest, TheInterfaceModuleTellsOfARefusedFileUnlessAskedNotTo) {

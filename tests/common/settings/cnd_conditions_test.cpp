@@ -2,48 +2,10 @@
 // tray matching, finisher paper lists, the effective orientation, the output-paper and
 // feed-edge rules, the paper limits and resolution fallback, and the condition items.
 #include "tests/common/settings/settings_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
-enum : WORD {
-    kOrientation = 7,
-    kPaperSize = 8,
-    kSource = 13,
-    kPrintQuality = 14,
-    kMachineId = 35,
-    kSrcLength = 40,
-    kSrcWidth = 41,
-    kOutPaper = 46,
-    kDstLength = 47,
-    kDstWidth = 48,
-    kSelectScale = 55,
-    kSelectNup = 56,
-    kSelectDuplex = 58,
-    kSelectPunch = 62,
-    kSelectStaple = 63,
-    kScaleType = 87,
-    kScaleH = 89,
-    kNupPosterKind = 91,
-    kNupType = 92,
-    kDuplexType = 94,
-    kPunch = 120,
-    kStaple = 121,
-    kCoverTray = 125,
-    kLocale = 172,
-    kLoadShare = 227,
-    kDriverType = 242,
-    kHidden16 = 365,
-    kTray1Paper = 10175,
-    kTray1Orient = 10143,
-    kTray1Lock = 10239,
-    kTray2Paper = 10176,
-    kTray2Orient = 10144,
-    kLctPaper = 10200,
-    kManualOption = 10021,
-    kMultiOption = 10022,
-    kManualPaper = 10202,
-    kMultiPaper = 10203,
-};
 constexpr SHORT kA3 = 8, kA4 = 9, kA5 = 11, kB5 = 13, kLetter = 1;
 
 class CndTest : public settingstest::ContextTest {
@@ -59,11 +21,11 @@ protected:
         for (WORD id = 10049; id <= 10103; ++id) Set(id, 0);
         for (WORD id = 10175; id <= 10204; ++id) Set(id, 0);
         for (WORD id = 10239; id <= 10267; ++id) Set(id, 0);
-        for (WORD id : {kSelectNup, kSelectDuplex, kSelectPunch, kSelectStaple, kSelectScale}) Set(id, 0);
-        Set(kOrientation, 1);
-        Set(kPaperSize, kA4);
-        Set(kOutPaper, kA4);
-        Set(kSource, 1);
+        for (WORD id : {QDV_qdmFuncSelectNup, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectPunch, QDV_qdmFuncSelectStaple, QDV_qdmFuncSelectScale}) Set(id, 0);
+        Set(QDV_dmOrientation, 1);
+        Set(QDV_dmPaperSize, kA4);
+        Set(QDV_qdmOutPaperSize, kA4);
+        Set(QDV_dmDefaultSource, 1);
         Model(0);
     }
     void TearDown() override {
@@ -78,10 +40,10 @@ protected:
     int Cond(WORD id) { return CndEvaluateCondition(ctx_, id); }
     // Paper P held by tray 1 with the load orientation, taken from tray 1.
     void Tray1(SHORT paper, int orientation) {
-        Set(kTray1Paper, WORD(paper));
-        Set(kTray1Orient, orientation);
-        Set(kSource, 1);
-        Set(kOutPaper, WORD(paper));
+        Set(QDV_qdmTray1Paper, WORD(paper));
+        Set(QDV_qdmTrayOrient0, orientation);
+        Set(QDV_dmDefaultSource, 1);
+        Set(QDV_qdmOutPaperSize, WORD(paper));
     }
 
     SettingsContext* ctx_ = nullptr;
@@ -91,38 +53,38 @@ protected:
 
 TEST_F(CndTest, TrayMatchingFollowsSourcesLocksAndOptions) {
     Tray1(kA4, 0);
-    Set(kTray1Lock, 1);
+    Set(QDV_qdmTrayLock0, 1);
     EXPECT_EQ(CndTrayHoldsPaper(ctx_, 7, kA4, 0), 0);  // automatic selection skips a locked tray
     EXPECT_EQ(CndTrayHoldsPaper(ctx_, 1, kA4, 0), 1);  // an explicit source does not
     EXPECT_EQ(CndTrayHoldsPaper(ctx_, 1, kA4, 1), 0);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 1, kA4), 1);
     EXPECT_EQ(CndTrayHoldsPaper(ctx_, 1, -1, 0), 0);
-    Set(kTray1Lock, 0);
+    Set(QDV_qdmTrayLock0, 0);
     // Automatic selection finds A4 fed both ways: load bits 3.
-    Set(kTray2Paper, kA4);
-    Set(kTray2Orient, 1);
-    Set(kSource, 7);
+    Set(QDV_qdmTray2Paper, kA4);
+    Set(QDV_qdmTrayOrient1, 1);
+    Set(QDV_dmDefaultSource, 7);
     EXPECT_EQ(CndGetSourceLoadBits(ctx_, kA4), 3);
-    Set(kSource, 3);
+    Set(QDV_dmDefaultSource, 3);
     EXPECT_EQ(CndGetSourceLoadBits(ctx_, kA4), 2);
     EXPECT_EQ(CndGetSourceLoadBits(ctx_, kA3), 0);
 
     // Source 4: the bypass tray on the bypass models, else by the manual, then the multi option.
-    Set(kManualPaper, kA4);
-    Set(kMultiPaper, kA3);
+    Set(QDV_qdmTray28PaperManual, kA4);
+    Set(QDV_qdmTray29PaperMulti, kA3);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 4, kA4) + CndTrayHasPaper(ctx_, 4, kA3), 0);
-    Set(kMultiOption, 1);
+    Set(QDV_qdmSourceOptionTypeMulti, 1);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 4, kA3), 1);
-    Set(kManualOption, 1);
+    Set(QDV_qdmSourceOptionTypeManual, 1);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 4, kA4), 1);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 4, kA3), 0);
-    Set(kManualOption, 0);
-    Set(kMultiOption, 0);
+    Set(QDV_qdmSourceOptionTypeManual, 0);
+    Set(QDV_qdmSourceOptionTypeMulti, 0);
     Model(143);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 4, kA4), 1);
 
     // Tray 5 reads the large-capacity tray except on models 140, 144 and 150.
-    Set(kLctPaper, kA5);
+    Set(QDV_qdmTray26PaperLCT1, kA5);
     Model(151);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 261, kA5), 1);
     EXPECT_EQ(CndTrayHasPaper(ctx_, 11, kA5), 1);
@@ -141,8 +103,8 @@ TEST_F(CndTest, TrayMatchingFollowsSourcesLocksAndOptions) {
 }
 
 TEST_F(CndTest, AutomaticSelectionCountsAsTray1OutsideTheAnyTrayModels) {
-    Set(kTray2Paper, kA4);
-    Set(kSource, 7);
+    Set(QDV_qdmTray2Paper, kA4);
+    Set(QDV_dmDefaultSource, 7);
     Model(139);
     EXPECT_EQ(CndIsAutoSourceAnyTray(ctx_), 0);
     EXPECT_EQ(CndSourceHoldsPaperAutoTray1(ctx_, kA4, 0), 0);
@@ -186,11 +148,11 @@ TEST_F(CndTest, EffectiveLandscape) {
         {2, 1, 1, 0, 0, 0},  {1, 0, 0, 1, 17, 1},  {1, 0, 0, 1, 16, 0},  {2, 0, 0, 1, 22, 0},
     };
     for (const Case& c : cases) {
-        Set(kOrientation, c.orientation);
-        Set(kSelectNup, c.nup);
-        Set(kNupType, c.nupType);
-        Set(kSelectDuplex, c.duplex);
-        Set(kDuplexType, c.duplexType);
+        Set(QDV_dmOrientation, c.orientation);
+        Set(QDV_qdmFuncSelectNup, c.nup);
+        Set(QDV_qdmNUPType, c.nupType);
+        Set(QDV_qdmFuncSelectDuplex, c.duplex);
+        Set(QDV_qdmDuplexType, c.duplexType);
         EXPECT_EQ(CndIsEffectiveLandscape(ctx_), c.landscape)
             << c.orientation << " " << c.nup << " " << c.nupType << " " << c.duplex << " " << c.duplexType;
         EXPECT_EQ(Cond(819), c.landscape);
@@ -198,17 +160,17 @@ TEST_F(CndTest, EffectiveLandscape) {
 }
 
 TEST_F(CndTest, OutputPaper) {
-    Set(kPaperSize, kA5);
-    Set(kOutPaper, 1024);
+    Set(QDV_dmPaperSize, kA5);
+    Set(QDV_qdmOutPaperSize, 1024);
     EXPECT_EQ(StgGetEffectiveOutPaper(ctx_), kA5);  // the empty automatic paper list: no A4 fit
-    Set(kOutPaper, 1026);
-    Set(kDriverType, 1);
-    Set(kLocale, 1);
-    Set(kHidden16, 0);
+    Set(QDV_qdmOutPaperSize, 1026);
+    Set(QDV_qdmDriverType, 1);
+    Set(QDV_qdmLocaleID, 1);
+    Set(QDV_qdmHiddenFunc16, 0);
     EXPECT_EQ(StgGetEffectiveOutPaper(ctx_), kLetter);
-    Set(kHidden16, 1);
+    Set(QDV_qdmHiddenFunc16, 1);
     EXPECT_EQ(StgGetEffectiveOutPaper(ctx_), kA4);
-    Set(kOutPaper, kA3);
+    Set(QDV_qdmOutPaperSize, kA3);
     EXPECT_EQ(StgGetEffectiveOutPaper(ctx_), kA3);
 }
 
@@ -237,12 +199,12 @@ TEST_F(CndTest, FeedEdge) {
     for (const Case& c : cases) {
         for (WORD id = 10049; id <= 10103; ++id) Set(id, 0);
         for (WORD id : c.options) Set(id, 1);
-        Set(kOutPaper, WORD(c.paper));
-        Set(kOrientation, c.orientation);
-        Set(kSelectPunch, c.punchOn);
-        Set(kPunch, c.punch);
-        Set(kSelectStaple, c.stapleOn);
-        Set(kStaple, c.staple);
+        Set(QDV_qdmOutPaperSize, WORD(c.paper));
+        Set(QDV_dmOrientation, c.orientation);
+        Set(QDV_qdmFuncSelectPunch, c.punchOn);
+        Set(QDV_qdmPunchType, c.punch);
+        Set(QDV_qdmFuncSelectStaple, c.stapleOn);
+        Set(QDV_qdmStapleType, c.staple);
         EXPECT_EQ(CndGetRequiredFeedEdge(ctx_), c.edge) << c.what;
         EXPECT_EQ(Cond(827), c.edge == 1) << c.what;
         EXPECT_EQ(Cond(828), c.edge == 2) << c.what;
@@ -250,38 +212,38 @@ TEST_F(CndTest, FeedEdge) {
 }
 
 TEST_F(CndTest, PaperLimits) {
-    Set(kDstWidth, 30708);
-    Set(kDstLength, 30709);
+    Set(QDV_qdmDstPaperWidthDot, 30708);
+    Set(QDV_qdmDstPaperLengthDot, 30709);
     EXPECT_EQ(CndIsDstPaperWithinLimit(ctx_), 0);
     EXPECT_EQ(CndIsDstPaperWithinWideLimit(ctx_), 1);
-    Set(kSrcWidth, 32124);
-    Set(kSrcLength, 32125);
+    Set(QDV_qdmSrcPaperWidthDot, 32124);
+    Set(QDV_qdmSrcPaperLengthDot, 32125);
     EXPECT_EQ(CndIsSrcPaperWithinWideLimit(ctx_), 0);
     // Zoom type 1 at 200 %: 16000 x 16000 becomes 32000 x 32000.
-    Set(kSrcWidth, 16000);
-    Set(kSrcLength, 16000);
-    Set(kSelectScale, 1);
-    Set(kScaleType, 1);
-    Set(kScaleH, 200);
+    Set(QDV_qdmSrcPaperWidthDot, 16000);
+    Set(QDV_qdmSrcPaperLengthDot, 16000);
+    Set(QDV_qdmFuncSelectScale, 1);
+    Set(QDV_qdmScaleType, 1);
+    Set(QDV_qdmScaleH, 200);
     EXPECT_EQ(CndIsScaledPaperWithinLimit(ctx_), 0);
-    Set(kScaleType, 2);
+    Set(QDV_qdmScaleType, 2);
     EXPECT_EQ(CndIsScaledPaperWithinLimit(ctx_), 1);
     // Poster 32769 doubles the shorter side; 32770 doubles both.
-    Set(kSelectScale, 0);
-    Set(kSelectNup, 1);
-    Set(kNupPosterKind, 9);
-    Set(kNupType, 32769);
-    Set(kSrcWidth, 20000);
-    Set(kSrcLength, 15000);
+    Set(QDV_qdmFuncSelectScale, 0);
+    Set(QDV_qdmFuncSelectNup, 1);
+    Set(QDV_qdmNUPPOSTKind, 9);
+    Set(QDV_qdmNUPType, 32769);
+    Set(QDV_qdmSrcPaperWidthDot, 20000);
+    Set(QDV_qdmSrcPaperLengthDot, 15000);
     EXPECT_EQ(CndIsScaledPaperWithinLimit(ctx_), 1);
-    Set(kNupType, 32770);
+    Set(QDV_qdmNUPType, 32770);
     EXPECT_EQ(CndIsScaledPaperWithinLimit(ctx_), 0);
 }
 
 TEST_F(CndTest, ResolutionFallbackOnlyAbove600Dpi) {
-    Set(kOutPaper, 1024);
-    Set(kLoadShare, 3);
-    Set(kPrintQuality, 600);
+    Set(QDV_qdmOutPaperSize, 1024);
+    Set(QDV_qdmLoadShare, 3);
+    Set(QDV_dmPrintQuality, 600);
     EXPECT_EQ(CndGetResolutionFallbackExact(ctx_, 0), 0);
     EXPECT_EQ(Cond(835), 1);
 }
@@ -289,8 +251,8 @@ TEST_F(CndTest, ResolutionFallbackOnlyAbove600Dpi) {
 TEST_F(CndTest, ConditionsWithoutRuleAnswerZero) {
     Tray1(kA4, 0);
     for (WORD id = 10049; id <= 10103; ++id) Set(id, 1);
-    Set(kSelectStaple, 1);
-    Set(kStaple, 49);
+    Set(QDV_qdmFuncSelectStaple, 1);
+    Set(QDV_qdmStapleType, 49);
     for (int id : {722, 730, 818, 831, 834, 847, 863, 914, 915, 0xffff}) {
         if (id >= 723 && id <= 914) Set(WORD(id), 1);  // the stored bit is never read
         EXPECT_EQ(Cond(WORD(id)), 0) << id;
@@ -301,26 +263,26 @@ TEST_F(CndTest, ConditionsWithoutRuleAnswerZero) {
 TEST_F(CndTest, Fin2250PunchAndStaple) {
     Set(10074, 1);  // only Fin2000NA
     Tray1(kA4, 0);
-    Set(kPunch, 17);
+    Set(QDV_qdmPunchType, 17);
     EXPECT_EQ(Cond(726), 0);  // A4 is in the exclusion list
-    Set(kPunch, 1);
+    Set(QDV_qdmPunchType, 1);
     EXPECT_EQ(Cond(726), 1);
-    Set(kPunch, 33);
+    Set(QDV_qdmPunchType, 33);
     EXPECT_EQ(Cond(726), 0);  // not a hole kind of the NA finisher
     Set(10077, 1);
-    Set(kPunch, 1);
+    Set(QDV_qdmPunchType, 1);
     EXPECT_EQ(Cond(726), 0);  // no-punch
     for (int orientation : {0, 1}) {
         Tray1(kA4, orientation);
-        Set(kStaple, 49);
+        Set(QDV_qdmStapleType, 49);
         EXPECT_EQ(Cond(727), 1) << orientation;
-        Set(kStaple, 68);
+        Set(QDV_qdmStapleType, 68);
         EXPECT_EQ(Cond(727), 0) << orientation;
     }
     Tray1(kA4, 0);
-    Set(kStaple, 33);
+    Set(QDV_qdmStapleType, 33);
     EXPECT_EQ(Cond(727), 1);  // top position, fed short edge first, portrait
-    Set(kStaple, 34);
+    Set(QDV_qdmStapleType, 34);
     EXPECT_EQ(Cond(727), 0);
     EXPECT_EQ(Cond(723), 1);
     EXPECT_EQ(Cond(724), 0);
@@ -360,14 +322,14 @@ TEST_F(CndTest, PaperSetExceptionsAndFinBF11) {
 
 TEST_F(CndTest, SamePaperAndPositionClasses) {
     Tray1(kA4, 0);
-    Set(kCoverTray, 7);
+    Set(QDV_qdmCoverInputTray, 7);
     EXPECT_EQ(Cond(836), 0);
-    Set(kCoverTray, 1);
+    Set(QDV_qdmCoverInputTray, 1);
     EXPECT_EQ(Cond(836), 1);
 
-    Set(kMachineId, 150);
+    Set(QDV_qdmMachineID, 150);
     for (WORD id = 842; id <= 846; ++id) EXPECT_EQ(Cond(id), 0) << id;
-    Set(kMachineId, 144);
+    Set(QDV_qdmMachineID, 144);
     EXPECT_EQ(Cond(843), 1);  // A4 is of class 2
     EXPECT_EQ(CndGetPaperPositionClass(ctx_, kA3), 1);
     EXPECT_EQ(CndGetPaperPositionClass(ctx_, 390), 3);
@@ -375,9 +337,9 @@ TEST_F(CndTest, SamePaperAndPositionClasses) {
     EXPECT_EQ(Cond(846), 1);
     // k = 1 with a portrait page: a tray holding a class-1 paper is needed.
     EXPECT_EQ(Cond(845), 0);
-    Set(kTray2Paper, kA3);
+    Set(QDV_qdmTray2Paper, kA3);
     EXPECT_EQ(Cond(845), 1);
-    Set(kSource, 4);
+    Set(QDV_dmDefaultSource, 4);
     EXPECT_EQ(Cond(845), 0);
     EXPECT_EQ(Cond(846), 0);
 }
@@ -387,7 +349,6 @@ TEST_F(CndTest, SamePaperAndPositionClasses) {
 // bookletter outside Z2, FIN4 except B5; Fin500 never counts B5 as held short edge first.
 TEST_F(CndTest, StapleRulesOfTheShortEdgeFeed) {
     constexpr SHORT kLegal = 5, kExecutive = 7;
-    enum : WORD { kFin1 = 10082, kFin2 = 10090, kFin3 = 10084, kFin4 = 10098, kFin500 = 10060, kFinBF11 = 10059 };
     struct Case {
         const char* what;
         std::vector<WORD> options;
@@ -398,31 +359,31 @@ TEST_F(CndTest, StapleRulesOfTheShortEdgeFeed) {
         WORD condition;
         int answer;
     } cases[] = {
-        {"FIN1 A4 B0", {kFin1}, 0, kA4, 0, 68, 807, 1},
-        {"FIN1 A4 B1", {kFin1}, 0, kA4, 1, 68, 807, 0},
-        {"FIN1 B5 is in Z1", {kFin1}, 0, kB5, 0, 68, 807, 0},
-        {"FIN1 Executive", {kFin1}, 0, kExecutive, 0, 68, 807, 1},
-        {"FIN1 Executive on 144", {kFin1}, 144, kExecutive, 0, 68, 807, 0},
-        {"FIN2 without FinBF11", {kFin2}, 0, kA4, 0, 68, 815, 0},
-        {"FIN2 with FinBF11", {kFin2, kFinBF11}, 0, kA4, 0, 68, 815, 1},
-        {"FIN2 with FinBF11, B1", {kFin2, kFinBF11}, 0, kA4, 1, 68, 815, 0},
-        {"FIN2 Legal is in Z2", {kFin2, kFinBF11}, 0, kLegal, 0, 68, 815, 0},
-        {"FIN3 Legal on 144", {kFin3, kFinBF11}, 144, kLegal, 0, 68, 799, 1},
-        {"FIN3 Executive on 144", {kFin3, kFinBF11}, 144, kExecutive, 0, 68, 799, 0},
-        {"FIN4 A4 B0", {kFin4}, 0, kA4, 0, 68, 779, 1},
-        {"FIN4 B5", {kFin4}, 0, kB5, 0, 68, 779, 0},
-        {"FIN4 A4 B1", {kFin4}, 0, kA4, 1, 68, 779, 0},
-        {"Fin500 A4 B0", {kFin500}, 0, kA4, 0, 49, 742, 1},
-        {"Fin500 B5 B0 counts as clear", {kFin500}, 0, kB5, 0, 49, 742, 0},
-        {"Fin500 B5 B1 on the cross side", {kFin500}, 0, kB5, 1, 50, 742, 1},
+        {"FIN1 A4 B0", {QDV_qdmOutputOption2TypeFinMF}, 0, kA4, 0, 68, 807, 1},
+        {"FIN1 A4 B1", {QDV_qdmOutputOption2TypeFinMF}, 0, kA4, 1, 68, 807, 0},
+        {"FIN1 B5 is in Z1", {QDV_qdmOutputOption2TypeFinMF}, 0, kB5, 0, 68, 807, 0},
+        {"FIN1 Executive", {QDV_qdmOutputOption2TypeFinMF}, 0, kExecutive, 0, 68, 807, 1},
+        {"FIN1 Executive on 144", {QDV_qdmOutputOption2TypeFinMF}, 144, kExecutive, 0, 68, 807, 0},
+        {"FIN2 without FinBF11", {QDV_qdmOutputOption2TypeFIN2NA}, 0, kA4, 0, 68, 815, 0},
+        {"FIN2 with FinBF11", {QDV_qdmOutputOption2TypeFIN2NA, QDV_qdmOutputOptionTypeFinBF}, 0, kA4, 0, 68, 815, 1},
+        {"FIN2 with FinBF11, B1", {QDV_qdmOutputOption2TypeFIN2NA, QDV_qdmOutputOptionTypeFinBF}, 0, kA4, 1, 68, 815, 0},
+        {"FIN2 Legal is in Z2", {QDV_qdmOutputOption2TypeFIN2NA, QDV_qdmOutputOptionTypeFinBF}, 0, kLegal, 0, 68, 815, 0},
+        {"FIN3 Legal on 144", {QDV_qdmOutputOption2TypeFin100, QDV_qdmOutputOptionTypeFinBF}, 144, kLegal, 0, 68, 799, 1},
+        {"FIN3 Executive on 144", {QDV_qdmOutputOption2TypeFin100, QDV_qdmOutputOptionTypeFinBF}, 144, kExecutive, 0, 68, 799, 0},
+        {"FIN4 A4 B0", {QDV_qdmOutputOption2TypeFIN4NA2}, 0, kA4, 0, 68, 779, 1},
+        {"FIN4 B5", {QDV_qdmOutputOption2TypeFIN4NA2}, 0, kB5, 0, 68, 779, 0},
+        {"FIN4 A4 B1", {QDV_qdmOutputOption2TypeFIN4NA2}, 0, kA4, 1, 68, 779, 0},
+        {"Fin500 A4 B0", {QDV_qdmOutputOptionType14}, 0, kA4, 0, 49, 742, 1},
+        {"Fin500 B5 B0 counts as clear", {QDV_qdmOutputOptionType14}, 0, kB5, 0, 49, 742, 0},
+        {"Fin500 B5 B1 on the cross side", {QDV_qdmOutputOptionType14}, 0, kB5, 1, 50, 742, 1},
     };
     for (const Case& c : cases) {
         for (WORD id = 10049; id <= 10103; ++id) Set(id, 0);
         for (WORD id : c.options) Set(id, 1);
         Model(c.model);
         Tray1(c.paper, c.load);
-        Set(kSelectStaple, 1);
-        Set(kStaple, c.staple);
+        Set(QDV_qdmFuncSelectStaple, 1);
+        Set(QDV_qdmStapleType, c.staple);
         EXPECT_EQ(Cond(c.condition), c.answer) << c.what;
     }
 }

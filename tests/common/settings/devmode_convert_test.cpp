@@ -5,12 +5,9 @@
 
 #include "common/settings/settings.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kConvertVersion = 1020;  // wdmConvertVersion
-constexpr WORD kMediaType = 54;         // qdmMediaType
-constexpr WORD kTonerSave = 68;         // qdmFuncSelectTonerSave
 
 // The steps of the fixture's rule: at 301 the rule ends the conversion, at 302 and
 // at 322 it marks the step in an item; at 303 it lowers the step number. One run
@@ -50,9 +47,9 @@ protected:
         Reset();
     }
     void Reset() {
-        StgSetItemValue(ctx_, kConvertVersion, 5);
-        StgSetItemValue(ctx_, kMediaType, 7);
-        StgSetItemValue(ctx_, kTonerSave, 0);
+        StgSetItemValue(ctx_, QDV_wdmConvertVersion, 5);
+        StgSetItemValue(ctx_, QDV_qdmMediaType, 7);
+        StgSetItemValue(ctx_, QDV_qdmFuncSelectTonerSave, 0);
     }
     uint64_t Item(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
 
@@ -62,44 +59,44 @@ protected:
 TEST_F(DevmodeConvertTest, OneStepPerVersionUpToTheTarget) {
     // From 321: the single step 322 runs.
     EXPECT_EQ(DmRunConvertSteps(321, 322, ctx_), 1);
-    EXPECT_EQ(Item(kConvertVersion), 322u);
-    EXPECT_EQ(Item(kTonerSave), 1u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 322u);
+    EXPECT_EQ(Item(QDV_qdmFuncSelectTonerSave), 1u);
 
     // From 300: step 301 raises the item to the target, so step 302 never runs.
     Reset();
     EXPECT_EQ(DmRunConvertSteps(300, 322, ctx_), 1);
-    EXPECT_EQ(Item(kConvertVersion), 322u);
-    EXPECT_EQ(Item(kMediaType), 7u);
-    EXPECT_EQ(Item(kTonerSave), 0u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 322u);
+    EXPECT_EQ(Item(QDV_qdmMediaType), 7u);
+    EXPECT_EQ(Item(QDV_qdmFuncSelectTonerSave), 0u);
 
     // Already current: no step, the item stays.
     Reset();
     EXPECT_EQ(DmRunConvertSteps(322, 322, ctx_), 1);
-    EXPECT_EQ(Item(kConvertVersion), 5u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 5u);
     EXPECT_EQ(DmRunConvertSteps(400, 322, ctx_), 1);
-    EXPECT_EQ(Item(kConvertVersion), 5u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 5u);
 }
 
 // The next step number comes from the loop: a rule that lowers the item does not
 // repeat steps, and the steps after it still run.
 TEST_F(DevmodeConvertTest, RuleCannotMoveTheStepsBack) {
     EXPECT_EQ(DmRunConvertSteps(302, 322, ctx_), 1);
-    EXPECT_EQ(Item(kTonerSave), 1u);  // step 322 was reached
-    EXPECT_EQ(Item(kConvertVersion), 322u);
-    EXPECT_EQ(Item(kMediaType), 7u);  // no step before 303 ran
+    EXPECT_EQ(Item(QDV_qdmFuncSelectTonerSave), 1u);  // step 322 was reached
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 322u);
+    EXPECT_EQ(Item(QDV_qdmMediaType), 7u);  // no step before 303 ran
 
     Reset();
     EXPECT_EQ(DmRunConvertSteps(301, 303, ctx_), 1);
-    EXPECT_EQ(Item(kMediaType), 99u);
-    EXPECT_EQ(Item(kConvertVersion), 250u);  // the last rule's value stays
+    EXPECT_EQ(Item(QDV_qdmMediaType), 99u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 250u);  // the last rule's value stays
 }
 
 // A stored version at the top of the range has no newer step: the version count
 // must not wrap round to the oldest step.
 TEST_F(DevmodeConvertTest, TopmostStoredVersionRunsNoStep) {
     EXPECT_EQ(DmRunConvertSteps(0xffffffffu, 322, ctx_), 1);
-    EXPECT_EQ(Item(kConvertVersion), 5u);
-    EXPECT_EQ(Item(kMediaType), 7u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 5u);
+    EXPECT_EQ(Item(QDV_qdmMediaType), 7u);
 }
 
 TEST_F(DevmodeConvertTest, WithoutTheRuleSymbolNothingRuns) {
@@ -111,14 +108,14 @@ TEST_F(DevmodeConvertTest, WithoutTheRuleSymbolNothingRuns) {
     ItemSymbolTable without{int16_t(entries.size()), entries.data()};
     ctx_->itemSymbols = &without;
     EXPECT_EQ(DmRunConvertSteps(321, 322, ctx_), 0);
-    EXPECT_EQ(Item(kConvertVersion), 5u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 5u);
 
     // A symbol without a key names no rule either.
     ItemSymbol keyless{0, 0, 0, "QDV_ConvertDevmode"};
     ItemSymbolTable onlyKeyless{1, &keyless};
     ctx_->itemSymbols = &onlyKeyless;
     EXPECT_EQ(DmRunConvertSteps(321, 322, ctx_), 0);
-    EXPECT_EQ(Item(kConvertVersion), 5u);
+    EXPECT_EQ(Item(QDV_wdmConvertVersion), 5u);
     ctx_->itemSymbols = own;
     EXPECT_EQ(DmRunConvertSteps(0, 0, nullptr), 0);
 }
@@ -138,7 +135,7 @@ TEST_F(DevmodeConvertTest, UpgradeConvertsAnOlderMinorAndStampsTheContext) {
         Put32(dm.data() + 357, c.layout);
         Put32(own + 357, 111);
         EXPECT_EQ(DmUpgradePrivateDevmode(dm.data(), ctx_), c.result) << c.layout;
-        EXPECT_EQ(Item(kConvertVersion), c.convertVersion) << c.layout;
+        EXPECT_EQ(Item(QDV_wdmConvertVersion), c.convertVersion) << c.layout;
         EXPECT_EQ(Get32(own + 357), c.result ? 322u : 111u) << c.layout;
     }
     EXPECT_EQ(DmUpgradePrivateDevmode(nullptr, ctx_), 0);

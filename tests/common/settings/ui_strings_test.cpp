@@ -8,11 +8,10 @@
 #include "common/persist/persist.h"
 #include "common/settings/stg_ui_internal.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kLanguageItem = 169;
-constexpr WORD kUnitItem = 171;
 constexpr WORD kEnglish = 1, kGerman = 4, kJapanese = 0;
 
 class UiStringTest : public settingstest::ContextTest {
@@ -39,9 +38,9 @@ protected:
     // The display language; the module of the language before is let go.
     void Language(WORD id) {
         StgUnloadUiResourceDll(ctx_);
-        StgSetValueCode(ctx_, kLanguageItem, id);
+        StgSetValueCode(ctx_, QDV_qdmLanguageID, id);
     }
-    void Metric(bool metric) { StgSetItemValue(ctx_, kUnitItem, metric ? 0 : 1); }
+    void Metric(bool metric) { StgSetItemValue(ctx_, QDV_qdmDspUnit, metric ? 0 : 1); }
 
     std::u16string Load(UINT id, int decorate = 1, int cch = 256) {
         std::u16string buffer(size_t(cch), u'#');

@@ -6,6 +6,7 @@
 
 #include "common/settings/stg_standins.h"
 #include "tests/common/modeldata/mdl_query_fixture.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -77,26 +78,12 @@ const char* const kModel = R"(*FileVersion: 7.60
 *Exclusive: { QDV_qdmNUPType NULL NULL NupRules NULL NULL NULL NULL }
 )";
 
-constexpr WORD kOrientation = 7;
-constexpr WORD kPresetNo = 37;
-constexpr WORD kResolutionW = 38;
-constexpr WORD kMediaType = 54;
-constexpr WORD kFuncNup = 56;
-constexpr WORD kDuplexSwitch = 58;
-constexpr WORD kScaleH = 89;
-constexpr WORD kNupKind = 91;
-constexpr WORD kNupType = 92;
-constexpr WORD kDuplexType = 94;
-constexpr WORD kMarginOdd = 98;
-constexpr WORD kColorMode = 134;
-constexpr WORD kUserMacro = 179;
-
 class ValidateTest : public mdltest::QueryTest {
 protected:
     void SetUp() override {
         QueryTest::SetUp();
         UseModel(kModel);
-        Set(kOrientation, 1);
+        Set(QDV_dmOrientation, 1);
         ctx_->state->refreshFlags = 0;
     }
     void TearDown() override {
@@ -114,51 +101,51 @@ protected:
 
 TEST_F(ValidateTest, ValidityCodesFollowTheNodeKindAndConditions) {
     // Range, list, disabled and hidden options; items the model cannot describe.
-    EXPECT_EQ(Validity(kScaleH, 25), IV_VALID);
-    EXPECT_EQ(Validity(kScaleH, 400), IV_VALID);
-    EXPECT_EQ(Validity(kScaleH, 24), IV_INVALID);
-    EXPECT_EQ(Validity(kScaleH, -1), IV_INVALID);
-    EXPECT_EQ(Validity(kDuplexSwitch, 1), IV_VALID);
-    EXPECT_EQ(Validity(kDuplexSwitch, 2), IV_INVALID);
-    EXPECT_EQ(Validity(kMediaType, LONG(Stored(kMediaType, "IDS_MEDIATYPE_PLAIN"))), IV_VALID);
-    EXPECT_EQ(Validity(kMediaType, LONG(Stored(kMediaType, "IDS_MEDIATYPE_THICK"))), IV_DISABLED);
-    EXPECT_EQ(Validity(kMediaType, LONG(Stored(kMediaType, "IDS_MEDIATYPE_THIN"))), IV_HIDDEN);
+    EXPECT_EQ(Validity(QDV_qdmScaleH, 25), IV_VALID);
+    EXPECT_EQ(Validity(QDV_qdmScaleH, 400), IV_VALID);
+    EXPECT_EQ(Validity(QDV_qdmScaleH, 24), IV_INVALID);
+    EXPECT_EQ(Validity(QDV_qdmScaleH, -1), IV_INVALID);
+    EXPECT_EQ(Validity(QDV_qdmFuncSelectDuplex, 1), IV_VALID);
+    EXPECT_EQ(Validity(QDV_qdmFuncSelectDuplex, 2), IV_INVALID);
+    EXPECT_EQ(Validity(QDV_qdmMediaType, LONG(Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_PLAIN"))), IV_VALID);
+    EXPECT_EQ(Validity(QDV_qdmMediaType, LONG(Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THICK"))), IV_DISABLED);
+    EXPECT_EQ(Validity(QDV_qdmMediaType, LONG(Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THIN"))), IV_HIDDEN);
     // Mapped but not an option of the node, and not a stored value of the map at all.
-    EXPECT_EQ(Validity(kMediaType, LONG(Stored(kMediaType, "IDS_MEDIATYPE_TRANSPARENCY"))), IV_INVALID);
-    EXPECT_EQ(Validity(kMediaType, 9999), IV_INVALID);
-    Set(kOrientation, 2);
-    EXPECT_EQ(Validity(kMediaType, LONG(Stored(kMediaType, "IDS_MEDIATYPE_THICK"))), IV_VALID);
+    EXPECT_EQ(Validity(QDV_qdmMediaType, LONG(Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_TRANSPARENCY"))), IV_INVALID);
+    EXPECT_EQ(Validity(QDV_qdmMediaType, 9999), IV_INVALID);
+    Set(QDV_dmOrientation, 2);
+    EXPECT_EQ(Validity(QDV_qdmMediaType, LONG(Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THICK"))), IV_VALID);
 
     EXPECT_EQ(DmIsItemValueAllowed(57, 0, ctx_), IV_NOT_OPEN);  // no symbol key
     EXPECT_EQ(DmIsItemValueAllowed(9999, 0, ctx_), IV_NOT_OPEN);
     EXPECT_EQ(DmIsItemValueAllowed(13, 1, ctx_), IV_NO_NODE);
     EXPECT_EQ(DmValidateItemValue(13, 1, ctx_), IV_NO_NODE);
-    EXPECT_EQ(DmGetValueValidityByNode(StgFindItem(ctx_, kScaleH), kScaleH, 500, ctx_), IV_INVALID);
+    EXPECT_EQ(DmGetValueValidityByNode(StgFindItem(ctx_, QDV_qdmScaleH), QDV_qdmScaleH, 500, ctx_), IV_INVALID);
 }
 
 TEST_F(ValidateTest, RejectedValuesAreResetDisabledOnesKeptOnRequestHiddenOnesNever) {
-    uint64_t plain = Stored(kMediaType, "IDS_MEDIATYPE_PLAIN");
-    uint64_t thick = Stored(kMediaType, "IDS_MEDIATYPE_THICK");
-    uint64_t thin = Stored(kMediaType, "IDS_MEDIATYPE_THIN");
-    Set(kMediaType, thick);
-    EXPECT_EQ(DmValidateItemValue(kMediaType, LONG(thick), ctx_), 1);
-    EXPECT_EQ(Get(kMediaType), plain);
+    uint64_t plain = Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_PLAIN");
+    uint64_t thick = Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THICK");
+    uint64_t thin = Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THIN");
+    Set(QDV_qdmMediaType, thick);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmMediaType, LONG(thick), ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmMediaType), plain);
 
     ctx_->state->refreshFlags = STG_REFRESH_KEEP_DISABLED;
-    Set(kMediaType, thick);
-    EXPECT_EQ(DmValidateItemValue(kMediaType, LONG(thick), ctx_), 1);
-    EXPECT_EQ(Get(kMediaType), thick);
+    Set(QDV_qdmMediaType, thick);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmMediaType, LONG(thick), ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmMediaType), thick);
     // The flag keeps a disabled value only, never one that is not an option.
-    Set(kMediaType, 9999);
-    EXPECT_EQ(DmValidateItemValue(kMediaType, 9999, ctx_), 1);
-    EXPECT_EQ(Get(kMediaType), plain);
+    Set(QDV_qdmMediaType, 9999);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmMediaType, 9999, ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmMediaType), plain);
 
     ctx_->state->refreshFlags = 0;
-    Set(kMediaType, thin);
-    EXPECT_EQ(DmValidateItemValue(kMediaType, LONG(thin), ctx_), 1);
-    EXPECT_EQ(Get(kMediaType), thin);
-    EXPECT_EQ(DmIsItemValueAllowed(kMediaType, LONG(thin), ctx_), 1);
-    EXPECT_EQ(DmIsItemValueAllowed(kMediaType, LONG(thick), ctx_), 0);
+    Set(QDV_qdmMediaType, thin);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmMediaType, LONG(thin), ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmMediaType), thin);
+    EXPECT_EQ(DmIsItemValueAllowed(QDV_qdmMediaType, LONG(thin), ctx_), 1);
+    EXPECT_EQ(DmIsItemValueAllowed(QDV_qdmMediaType, LONG(thick), ctx_), 0);
 }
 
 TEST_F(ValidateTest, ARejectedPresetNumberIsKeptWhenItNamesASlotOrNone) {
@@ -174,15 +161,15 @@ TEST_F(ValidateTest, ARejectedPresetNumberIsKeptWhenItNamesASlotOrNone) {
         {-2, 0},
     };
     for (const Case& c : cases) {
-        Set(kPresetNo, 5);
-        EXPECT_EQ(DmValidateItemValue(kPresetNo, c.value, ctx_), 1) << c.value;
-        EXPECT_EQ(Get(kPresetNo), c.after) << c.value;
+        Set(QDV_qdmPresetNo, 5);
+        EXPECT_EQ(DmValidateItemValue(QDV_qdmPresetNo, c.value, ctx_), 1) << c.value;
+        EXPECT_EQ(Get(QDV_qdmPresetNo), c.after) << c.value;
     }
     // The simple form lets the item's value map decide first: a value it does not map is
     // refused and nothing is written.
-    Set(kPresetNo, 5);
-    EXPECT_EQ(DmValidateItemValueSimple(kPresetNo, 200, ctx_), 0);
-    EXPECT_EQ(Get(kPresetNo), 5u);
+    Set(QDV_qdmPresetNo, 5);
+    EXPECT_EQ(DmValidateItemValueSimple(QDV_qdmPresetNo, 200, ctx_), 0);
+    EXPECT_EQ(Get(QDV_qdmPresetNo), 5u);
 }
 
 TEST_F(ValidateTest, TheZoomClampsUnderItsRefreshFlagAndResetsWithoutIt) {
@@ -197,64 +184,64 @@ TEST_F(ValidateTest, TheZoomClampsUnderItsRefreshFlagAndResetsWithoutIt) {
     };
     for (const Case& c : cases) {
         ctx_->state->refreshFlags = c.flags;
-        Set(kScaleH, 77);
-        EXPECT_EQ(DmValidateItemValue(kScaleH, c.value, ctx_), 1);
-        EXPECT_EQ(Get(kScaleH), c.after) << c.flags << " " << c.value;
+        Set(QDV_qdmScaleH, 77);
+        EXPECT_EQ(DmValidateItemValue(QDV_qdmScaleH, c.value, ctx_), 1);
+        EXPECT_EQ(Get(QDV_qdmScaleH), c.after) << c.flags << " " << c.value;
     }
     // Any other item resets, flag or not; an accepted value stays.
     ctx_->state->refreshFlags = STG_REFRESH_CLAMP_ZOOM;
-    Set(kDuplexSwitch, 1);
-    DmValidateItemValue(kDuplexSwitch, 7, ctx_);
-    EXPECT_EQ(Get(kDuplexSwitch), 0u);
-    Set(kScaleH, 300);
-    DmValidateItemValue(kScaleH, 300, ctx_);
-    EXPECT_EQ(Get(kScaleH), 300u);
+    Set(QDV_qdmFuncSelectDuplex, 1);
+    DmValidateItemValue(QDV_qdmFuncSelectDuplex, 7, ctx_);
+    EXPECT_EQ(Get(QDV_qdmFuncSelectDuplex), 0u);
+    Set(QDV_qdmScaleH, 300);
+    DmValidateItemValue(QDV_qdmScaleH, 300, ctx_);
+    EXPECT_EQ(Get(QDV_qdmScaleH), 300u);
 }
 
 TEST_F(ValidateTest, AFinishingTypeIsDisabledOnlyWhileItsFunctionIsOn) {
-    LONG left = LONG(Stored(kDuplexType, "IDS_DUPLEXTYPE_LEFT_P"));
-    Set(kDuplexSwitch, 0);
-    EXPECT_EQ(Validity(kDuplexType, left), IV_VALID);
-    Set(kDuplexSwitch, 1);
-    EXPECT_EQ(Validity(kDuplexType, left), IV_DISABLED);
-    EXPECT_EQ(Validity(kDuplexType, LONG(Stored(kDuplexType, "IDS_DUPLEXTYPE_TOP_P"))), IV_VALID);
-    Set(kOrientation, 2);  // the second section of the map: the portrait stored value is not an option
-    EXPECT_EQ(Validity(kDuplexType, LONG(Stored(kDuplexType, "IDS_DUPLEXTYPE_LEFT_P"))), IV_INVALID);
+    LONG left = LONG(Stored(QDV_qdmDuplexType, "IDS_DUPLEXTYPE_LEFT_P"));
+    Set(QDV_qdmFuncSelectDuplex, 0);
+    EXPECT_EQ(Validity(QDV_qdmDuplexType, left), IV_VALID);
+    Set(QDV_qdmFuncSelectDuplex, 1);
+    EXPECT_EQ(Validity(QDV_qdmDuplexType, left), IV_DISABLED);
+    EXPECT_EQ(Validity(QDV_qdmDuplexType, LONG(Stored(QDV_qdmDuplexType, "IDS_DUPLEXTYPE_TOP_P"))), IV_VALID);
+    Set(QDV_dmOrientation, 2);  // the second section of the map: the portrait stored value is not an option
+    EXPECT_EQ(Validity(QDV_qdmDuplexType, LONG(Stored(QDV_qdmDuplexType, "IDS_DUPLEXTYPE_LEFT_P"))), IV_INVALID);
 }
 
 TEST_F(ValidateTest, ValidatingTheNupTypeBringsThePostKindInLine) {
-    Set(kFuncNup, 1);
-    Set(kNupKind, 1);
-    Set(kNupType, 33);
+    Set(QDV_qdmFuncSelectNup, 1);
+    Set(QDV_qdmNUPPOSTKind, 1);
+    Set(QDV_qdmNUPType, 33);
     // Asking changes nothing.
-    EXPECT_EQ(DmIsItemValueAllowed(kNupType, 33, ctx_), 1);  // a listed type is always valid
-    EXPECT_EQ(DmGetValueValidityByNode(StgFindItem(ctx_, kNupType), kNupType, 33, ctx_), IV_VALID);
-    EXPECT_EQ(Get(kNupKind), 1u);
-    EXPECT_EQ(Get(kNupType), 33u);
+    EXPECT_EQ(DmIsItemValueAllowed(QDV_qdmNUPType, 33, ctx_), 1);  // a listed type is always valid
+    EXPECT_EQ(DmGetValueValidityByNode(StgFindItem(ctx_, QDV_qdmNUPType), QDV_qdmNUPType, 33, ctx_), IV_VALID);
+    EXPECT_EQ(Get(QDV_qdmNUPPOSTKind), 1u);
+    EXPECT_EQ(Get(QDV_qdmNUPType), 33u);
     // Validating does.
-    EXPECT_EQ(DmValidateItemValue(kNupType, 33, ctx_), 1);
-    EXPECT_EQ(Get(kNupKind), 2u);
-    EXPECT_EQ(Get(kNupType), 33u);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmNUPType, 33, ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmNUPPOSTKind), 2u);
+    EXPECT_EQ(Get(QDV_qdmNUPType), 33u);
 
     // Kind 1 with a disabled type of kind 1: the first type of the orientation.
-    Set(kNupKind, 1);
-    Set(kNupType, 2);
-    DmValidateItemValue(kNupType, 2, ctx_);
-    EXPECT_EQ(Get(kNupType), 1u);
-    EXPECT_EQ(Get(kNupKind), 1u);
+    Set(QDV_qdmNUPPOSTKind, 1);
+    Set(QDV_qdmNUPType, 2);
+    DmValidateItemValue(QDV_qdmNUPType, 2, ctx_);
+    EXPECT_EQ(Get(QDV_qdmNUPType), 1u);
+    EXPECT_EQ(Get(QDV_qdmNUPPOSTKind), 1u);
 
     // Kind 2 and a type of kind 1: both follow.
-    Set(kNupKind, 2);
-    Set(kNupType, 1);
-    DmValidateItemValue(kNupType, 1, ctx_);
-    EXPECT_EQ(Get(kNupKind), 1u);
-    EXPECT_EQ(Get(kNupType), 1u);
+    Set(QDV_qdmNUPPOSTKind, 2);
+    Set(QDV_qdmNUPType, 1);
+    DmValidateItemValue(QDV_qdmNUPType, 1, ctx_);
+    EXPECT_EQ(Get(QDV_qdmNUPPOSTKind), 1u);
+    EXPECT_EQ(Get(QDV_qdmNUPType), 1u);
 
     // With N-up off nothing moves.
-    Set(kFuncNup, 0);
-    Set(kNupKind, 1);
-    DmValidateItemValue(kNupType, 33, ctx_);
-    EXPECT_EQ(Get(kNupKind), 1u);
+    Set(QDV_qdmFuncSelectNup, 0);
+    Set(QDV_qdmNUPPOSTKind, 1);
+    DmValidateItemValue(QDV_qdmNUPType, 33, ctx_);
+    EXPECT_EQ(Get(QDV_qdmNUPPOSTKind), 1u);
 }
 
 TEST_F(ValidateTest, NupTypesMapToTheirPostKinds) {
@@ -274,31 +261,31 @@ TEST_F(ValidateTest, NupTypesMapToTheirPostKinds) {
 TEST_F(ValidateTest, TheMacroAndColourModeExceptionsHoldOutsideTheInterfaceModule) {
     for (CmnFlavour flavour : {CMN_FLAVOUR_SETTINGS, CMN_FLAVOUR_RENDER}) {
         CmnSetFlavourForTest(flavour);
-        EXPECT_EQ(Validity(kUserMacro, 160), IV_VALID);
-        EXPECT_EQ(Validity(kColorMode, 255), IV_VALID);
-        EXPECT_EQ(Validity(kUserMacro, 33), IV_INVALID);
+        EXPECT_EQ(Validity(QDV_qdmUserPrintMacro, 160), IV_VALID);
+        EXPECT_EQ(Validity(QDV_qdmColorMode, 255), IV_VALID);
+        EXPECT_EQ(Validity(QDV_qdmUserPrintMacro, 33), IV_INVALID);
     }
     CmnSetFlavourForTest(CMN_FLAVOUR_UI);
-    EXPECT_EQ(Validity(kUserMacro, 160), IV_INVALID);
-    EXPECT_EQ(Validity(kColorMode, 255), IV_INVALID);
-    EXPECT_EQ(Validity(kUserMacro, 32), IV_VALID);
+    EXPECT_EQ(Validity(QDV_qdmUserPrintMacro, 160), IV_INVALID);
+    EXPECT_EQ(Validity(QDV_qdmColorMode, 255), IV_INVALID);
+    EXPECT_EQ(Validity(QDV_qdmUserPrintMacro, 32), IV_VALID);
 }
 
 TEST_F(ValidateTest, TheSimpleFormsJudgeDisabledAsInvalidAndIgnoreHiding) {
-    uint64_t thick = Stored(kMediaType, "IDS_MEDIATYPE_THICK");
-    uint64_t thin = Stored(kMediaType, "IDS_MEDIATYPE_THIN");
-    EXPECT_EQ(DmIsItemValueAllowedSimple(kMediaType, LONG(thick), ctx_), 0);
-    EXPECT_EQ(DmIsItemValueAllowedSimple(kMediaType, LONG(thin), ctx_), 1);
-    EXPECT_EQ(DmIsItemValueAllowedSimple(kMediaType, 9999, ctx_), 0);
+    uint64_t thick = Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THICK");
+    uint64_t thin = Stored(QDV_qdmMediaType, "IDS_MEDIATYPE_THIN");
+    EXPECT_EQ(DmIsItemValueAllowedSimple(QDV_qdmMediaType, LONG(thick), ctx_), 0);
+    EXPECT_EQ(DmIsItemValueAllowedSimple(QDV_qdmMediaType, LONG(thin), ctx_), 1);
+    EXPECT_EQ(DmIsItemValueAllowedSimple(QDV_qdmMediaType, 9999, ctx_), 0);
     // A mapped list item is never reset by the simple form: the map decides.
-    Set(kMediaType, thick);
-    EXPECT_EQ(DmValidateItemValueSimple(kMediaType, LONG(thick), ctx_), 1);
-    EXPECT_EQ(DmValidateItemValueSimple(kMediaType, 9999, ctx_), 0);
-    EXPECT_EQ(Get(kMediaType), thick);
+    Set(QDV_qdmMediaType, thick);
+    EXPECT_EQ(DmValidateItemValueSimple(QDV_qdmMediaType, LONG(thick), ctx_), 1);
+    EXPECT_EQ(DmValidateItemValueSimple(QDV_qdmMediaType, 9999, ctx_), 0);
+    EXPECT_EQ(Get(QDV_qdmMediaType), thick);
     // An unmapped item is reset.
-    Set(kScaleH, 10);
-    EXPECT_EQ(DmValidateItemValueSimple(kScaleH, 10, ctx_), 1);
-    EXPECT_EQ(Get(kScaleH), 100u);
+    Set(QDV_qdmScaleH, 10);
+    EXPECT_EQ(DmValidateItemValueSimple(QDV_qdmScaleH, 10, ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmScaleH), 100u);
     EXPECT_EQ(DmValidateItemValueSimple(57, 1, ctx_), IV_NOT_OPEN);
     EXPECT_EQ(DmIsItemValueAllowedSimple(13, 1, ctx_), IV_NO_NODE);
 }
@@ -309,10 +296,10 @@ TEST_F(ValidateTest, ANodeWithoutConstraintIsNoNodeForTheSimpleForms) {
         ASSERT_NE(n, nullptr);
         n->kind = 0x2000;
     });
-    EXPECT_EQ(DmIsItemValueAllowedSimple(kScaleH, 10, ctx_), IV_NO_NODE);
-    EXPECT_EQ(DmValidateItemValueSimple(kScaleH, 10, ctx_), IV_NO_NODE);
+    EXPECT_EQ(DmIsItemValueAllowedSimple(QDV_qdmScaleH, 10, ctx_), IV_NO_NODE);
+    EXPECT_EQ(DmValidateItemValueSimple(QDV_qdmScaleH, 10, ctx_), IV_NO_NODE);
     // The full test sees a node of no known kind: every value passes.
-    EXPECT_EQ(DmIsItemValueAllowed(kScaleH, 10, ctx_), 1);
+    EXPECT_EQ(DmIsItemValueAllowed(QDV_qdmScaleH, 10, ctx_), 1);
 }
 
 TEST_F(ValidateTest, PublicFieldsAskTheModelFirstThenTheFixedTests) {
@@ -427,26 +414,26 @@ TEST_F(ValidateTest, EveryCallbackKindKeepsOrWritesAsItsRowSays) {
 }
 
 TEST_F(ValidateTest, TheResolutionFallsBackOnTheDevmodeThenTheModelRecord) {
-    const ItemDefaultRow* row = DmFindItemDefaultRow(kResolutionW);
+    const ItemDefaultRow* row = DmFindItemDefaultRow(QDV_qdmDstResolutionW);
     ASSERT_NE(row, nullptr);
     ItemDefaultCallback callback = DmGetItemDefaultCallback(row);
     BYTE* dm = DmGetContextDevmode(ctx_);
     ASSERT_NE(dm, nullptr);
     auto putQuality = [&](int16_t q) { std::memcpy(dm + offsetof(DEVMODEW, dmPrintQuality), &q, 2); };
     putQuality(1200);
-    Set(kResolutionW, 450);
-    EXPECT_EQ(callback(kResolutionW, 450, StgFindItem(ctx_, kResolutionW), row->defaultValue, 2, ctx_), 0);
-    EXPECT_EQ(Get(kResolutionW), 1200u);
+    Set(QDV_qdmDstResolutionW, 450);
+    EXPECT_EQ(callback(QDV_qdmDstResolutionW, 450, StgFindItem(ctx_, QDV_qdmDstResolutionW), row->defaultValue, 2, ctx_), 0);
+    EXPECT_EQ(Get(QDV_qdmDstResolutionW), 1200u);
     putQuality(-3);  // a DMRES code is not a print quality of this printer
-    EXPECT_EQ(callback(kResolutionW, 450, StgFindItem(ctx_, kResolutionW), row->defaultValue, 2, ctx_), 0);
-    EXPECT_EQ(Get(kResolutionW), 600u);
+    EXPECT_EQ(callback(QDV_qdmDstResolutionW, 450, StgFindItem(ctx_, QDV_qdmDstResolutionW), row->defaultValue, 2, ctx_), 0);
+    EXPECT_EQ(Get(QDV_qdmDstResolutionW), 600u);
 }
 
 TEST_F(ValidateTest, TheMarginsAreComparedUnsignedAgainstFiftyMillimetres) {
-    const ItemDefaultRow* row = DmFindItemDefaultRow(kMarginOdd);
+    const ItemDefaultRow* row = DmFindItemDefaultRow(QDV_qdmMarginOdd);
     ASSERT_NE(row, nullptr);
     ItemDefaultCallback callback = DmGetItemDefaultCallback(row);
-    Set(kResolutionW, 600);
+    Set(QDV_qdmDstResolutionW, 600);
     DWORD limit = StgUserUnitsToDots(STG_UNIT_TENTH_MM, 500, 600);
     ASSERT_GT(limit, 1000u);
     struct Case {
@@ -454,30 +441,30 @@ TEST_F(ValidateTest, TheMarginsAreComparedUnsignedAgainstFiftyMillimetres) {
         uint64_t after;
     } cases[] = {{0xffff, 0}, {limit, limit}, {limit + 1, 0}, {0, 0}};
     for (const Case& c : cases) {
-        Set(kMarginOdd, c.stored);
-        callback(kMarginOdd, Get(kMarginOdd), StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
-        EXPECT_EQ(Get(kMarginOdd), c.after) << c.stored;
+        Set(QDV_qdmMarginOdd, c.stored);
+        callback(QDV_qdmMarginOdd, Get(QDV_qdmMarginOdd), StgFindItem(ctx_, QDV_qdmMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
+        EXPECT_EQ(Get(QDV_qdmMarginOdd), c.after) << c.stored;
     }
     // A value widened from a signed field is far beyond the limit.
-    Set(kMarginOdd, 500);
-    callback(kMarginOdd, 0xffffffffu, StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
-    EXPECT_EQ(Get(kMarginOdd), 0u);
+    Set(QDV_qdmMarginOdd, 500);
+    callback(QDV_qdmMarginOdd, 0xffffffffu, StgFindItem(ctx_, QDV_qdmMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
+    EXPECT_EQ(Get(QDV_qdmMarginOdd), 0u);
     // At 1200 dpi the limit doubles.
-    Set(kResolutionW, 1200);
-    Set(kMarginOdd, limit + 1);
-    callback(kMarginOdd, Get(kMarginOdd), StgFindItem(ctx_, kMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
-    EXPECT_EQ(Get(kMarginOdd), limit + 1);
+    Set(QDV_qdmDstResolutionW, 1200);
+    Set(QDV_qdmMarginOdd, limit + 1);
+    callback(QDV_qdmMarginOdd, Get(QDV_qdmMarginOdd), StgFindItem(ctx_, QDV_qdmMarginOdd), row->defaultValue, DM_MODE_VALIDATE, ctx_);
+    EXPECT_EQ(Get(QDV_qdmMarginOdd), limit + 1);
 }
 
 TEST_F(ValidateTest, ItemsTheModelDescribesAreLeftToTheModel) {
     // Item 91 has a row, but its node decides: a listed value stays in mode 1 too.
-    Set(kNupKind, 2);
+    Set(QDV_qdmNUPPOSTKind, 2);
     DmValidateItems(nullptr, ctx_, DM_MODE_WRITE_DEFAULTS);
-    EXPECT_EQ(Get(kNupKind), 2u);
+    EXPECT_EQ(Get(QDV_qdmNUPPOSTKind), 2u);
     // A rejected one goes to the node default, not the row default.
-    Set(kScaleH, 10);
+    Set(QDV_qdmScaleH, 10);
     DmValidateItems(nullptr, ctx_, DM_MODE_VALIDATE);
-    EXPECT_EQ(Get(kScaleH), 100u);
+    EXPECT_EQ(Get(QDV_qdmScaleH), 100u);
 }
 
 TEST_F(ValidateTest, WatermarkAndUserMacroQueries) {
@@ -487,7 +474,7 @@ TEST_F(ValidateTest, WatermarkAndUserMacroQueries) {
     Set(60, 1);
     EXPECT_EQ(StgGetWatermarkId(ctx_), 3);
     Set(176, 0);
-    Set(kUserMacro, 137);
+    Set(QDV_qdmUserPrintMacro, 137);
     EXPECT_EQ(StgGetUserMacroIndex(ctx_), -1);
     Set(176, 1);
     EXPECT_EQ(StgGetUserMacroIndex(ctx_), 2);
