@@ -12,6 +12,7 @@
 #include "common/settings/settings.h"
 #include "host/host.h"
 #include "host/spool_admin.h"
+#include "platform/vdlxplat.h"
 
 namespace host {
 
@@ -59,16 +60,8 @@ std::string UseDevice(const std::string& printer, const std::string& file) {
     if (!HostPath(kDeviceFolder, &hostFolder) || !HostPath(win, &hostFile)) return "cannot map the device folder";
     std::error_code ec;
     std::filesystem::create_directories(hostFolder, ec);
-    std::string temp = hostFile + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!(out << text.str()) || !out.flush()) return "cannot write " + hostFile;
-    }
-    std::filesystem::rename(temp, hostFile, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return "cannot write " + hostFile;
-    }
+    const std::string bytes = text.str();
+    if (!PlatWriteWholeFile(hostFile.c_str(), bytes.data(), bytes.size())) return "cannot write " + hostFile;
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDeviceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)

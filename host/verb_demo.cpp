@@ -15,6 +15,7 @@
 #include "host/print/print_dc.h"
 #include "host/print_job.h"
 #include "host/spool_admin.h"
+#include "platform/vdlxplat.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ std::string PrintShapes(const std::string& dir) {
     std::string error;
     if (host::PrintFiles(request, &error) < 0) return error;
     const std::string kept = dir + "/shapes.vdlx", pictures = dir + "/shapes";
-    if (rename(stream.c_str(), kept.c_str()) != 0) return "cannot write " + kept;
+    if (!PlatMoveWholeFile(stream.c_str(), kept.c_str())) return "cannot write " + kept;
     mkdir(pictures.c_str(), 0755);
     if (host::WritePagePictures(kept, pictures, &error) < 0) return error;
     printf("\nprinted the shapes page in vector mode on \"%s\":\n  %s\n  %s/page-001.png\n", host::kDemoPrinter,
@@ -188,12 +189,7 @@ std::string PrintSample(const std::string& root) {
     const std::string dir = root + "/demo";
     mkdir(dir.c_str(), 0755);
     const std::string text = dir + "/sample.txt", picture = dir + "/sample.png";
-    if (FILE* f = fopen(text.c_str(), "wb")) {
-        const bool ok = fwrite(kSampleText, 1, sizeof kSampleText - 1, f) == sizeof kSampleText - 1;
-        if (fclose(f) != 0 || !ok) return "cannot write " + text;
-    } else {
-        return "cannot write " + text;
-    }
+    if (!PlatWriteWholeFile(text.c_str(), kSampleText, sizeof kSampleText - 1)) return "cannot write " + text;
     if (!host::WritePng(picture, SamplePicture(480, 320), 480, 320)) return "cannot write " + picture;
     host::WorkFolder folder;
     if (std::string failure = folder.Make("demo"); !failure.empty()) return failure;
@@ -209,7 +205,7 @@ std::string PrintSample(const std::string& root) {
     const int pages = host::PrintFiles(request, &error);
     if (pages < 0) return error;
     const std::string kept = dir + "/sample.vdlx";
-    if (rename(stream.c_str(), kept.c_str()) != 0) return "cannot write " + kept;
+    if (!PlatMoveWholeFile(stream.c_str(), kept.c_str())) return "cannot write " + kept;
     const int drawn = host::WritePagePictures(kept, dir, &error);
     if (drawn < 0) return error;
     printf("\nprinted the sample document (%d pages) on \"%s\":\n  %s\n", pages, host::kDemoPrinter, kept.c_str());

@@ -15,28 +15,16 @@
 #include "host/host.h"
 #include "host/print_job.h"
 #include "host/spool_admin.h"
+#include "platform/vdlxplat.h"
 
 namespace {
 
-// Moves a finished file to its place: a rename, or a copy beside the target
-// renamed over it when the two lie on different file systems.
+// Moves a finished file to its place whole (across file systems as a whole
+// copy), the move on disk when it returns.
 bool MoveWhole(const std::string& from, const std::string& to, std::string* error) {
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        *error = "cannot write " + to + ": " + std::strerror(errno);
-        return false;
-    }
-    std::error_code ec;
-    const std::string part = to + ".part";
-    std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(part, to, ec);
-    if (ec) {
-        std::filesystem::remove(part);
-        *error = "cannot write " + to + ": " + ec.message();
-        return false;
-    }
-    std::filesystem::remove(from, ec);
-    return true;
+    if (PlatMoveWholeFile(from.c_str(), to.c_str())) return true;
+    *error = "cannot write " + to + ": " + host::ErrorText(GetLastError());
+    return false;
 }
 
 // A value of one of the words an option takes; -1 when it is none of them.

@@ -85,6 +85,11 @@ PLATTEST void FailNextProfileWrite();
 // false makes them name it from the start, as on a file system without unnamed
 // files. A new root does not change it.
 PLATTEST void UseUnnamedNewFiles(bool allowed);
+// The host folders whose entries this process put on disk, oldest first (the most
+// recent 64): whole-file writes and MoveFileExW with MOVEFILE_WRITE_THROUGH do.
+// A new root does not clear it; ClearFoldersPutOnDisk does.
+PLATTEST std::vector<std::string> FoldersPutOnDisk();
+PLATTEST void ClearFoldersPutOnDisk();
 
 // ---- Resources ----
 

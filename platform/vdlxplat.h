@@ -24,3 +24,9 @@ PLATAPI BOOL WINAPI PlatSaveMachineProfile(BOOL replace);
 // or the complete new one, and a failed or killed writer leaves no file behind.
 // FALSE with the last error set on failure.
 PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T size);
+
+// Moves a complete host file over another in one step, as PlatWriteWholeFile
+// writes one: afterwards hostTarget is the old file or the moved one, and the move
+// is on disk. Across file systems the file is copied whole and then removed.
+// FALSE with the last error set on failure (the file stays where it was).
+PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget);

@@ -173,23 +173,13 @@ void MdlDeleteCacheFile(LPCWSTR path) {
     if (MdlMakeCacheFileName(name, path)) DeleteFileW(name);
 }
 
-// Writes the unrelocated image to a staged file beside the cache file and renames it
-// into place, so that no reader ever sees part of it. Failures leave the old file.
+// Writes the unrelocated image as the cache file whole, so that no reader ever
+// sees part of it. Failures leave the old file.
 void MdlWriteCacheFile(const BYTE* image, DWORD size, LPCWSTR path) {
     WCHAR name[MDL_CACHE_NAME_CCH];
-    WCHAR temp[MDL_CACHE_NAME_CCH + 32];
     if (!MdlMakeCacheFileName(name, path)) return;
-    HANDLE file = CmnCreateStagedFile(name, temp, DWORD(sizeof temp / sizeof temp[0]));
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    bool ok = WriteFile(file, image, size, &written, nullptr) && written == size;
-    ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExW(temp, name, MOVEFILE_REPLACE_EXISTING);
-    if (!ok) {
-        DeleteFileW(temp);
-        return;
-    }
-    ++g_counters.fileWrites;
+    const CmnByteRun run{image, size};
+    if (CmnWriteWholeFile(name, &run, 1)) ++g_counters.fileWrites;
 }
 
 // Compiles the description into a relocated image; the cache file is written when

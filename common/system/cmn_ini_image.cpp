@@ -366,16 +366,6 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
     return true;
 }
 
-bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
-    return count == 0 || CmnWriteFileBytes(file, bytes, count) == int(count);
-}
-
-// A run of bytes of the new file.
-struct ByteRun {
-    const char* bytes;
-    DWORD count;
-};
-
 // Bytes as they stand, ending with a line end.
 bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t count) {
     Appender out(text, position);
@@ -385,27 +375,10 @@ bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t coun
     return true;
 }
 
-// Writes the runs into a new file beside the target and puts it in the target's
-// place once it is complete: a failure on the way leaves the old file as it was.
-BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const ByteRun* runs, int count) {
-    WCHAR temp[2 * CMN_PATH_CCH];
-    FileHandle file;
-    file.h = CmnCreateStagedFile(path, temp, DWORD(sizeof temp / sizeof temp[0]));
-    if (file.h == INVALID_HANDLE_VALUE) return Fail(ctx, GetLastError());
-    bool written = true;
-    for (int i = 0; written && i < count; ++i) written = WriteAll(file.h, runs[i].bytes, runs[i].count);
-    written = written && FlushFileBuffers(file.h);
-    DWORD error = written ? 0 : GetLastError();
-    file.Close();
-    if (written && !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        written = false;
-        error = GetLastError();
-    }
-    if (!written) {
-        DeleteFileW(temp);
-        return Fail(ctx, error ? error : DWORD(ERROR_WRITE_FAULT));
-    }
-    return TRUE;
+// Replaces the file with the runs whole: a failure on the way leaves the old file
+// as it was.
+BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const CmnByteRun* runs, DWORD count) {
+    return CmnWriteWholeFile(path, runs, count) ? TRUE : Fail(ctx, GetLastError());
 }
 
 // The old content of the file and where the section stands in it.
@@ -450,7 +423,7 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
     if (!ReadSection(ctx, path, section, &old)) return FALSE;
     // A section text without a final line end would join the next line of the file.
     bool addLineEnd = length > 0 && text[length - 1] != '\n';
-    const ByteRun runs[] = {
+    const CmnByteRun runs[] = {
         {text, length},
         {"\r\n", addLineEnd ? 2u : 0u},
         {old.content.bytes, old.begin},
@@ -517,8 +490,8 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
     }
     BOOL result = FALSE;
     if (ok) {
-        ByteRun runs[CMN_INI_MERGE_LIMIT + 2];
-        int runCount = 0;
+        CmnByteRun runs[CMN_INI_MERGE_LIMIT + 2];
+        DWORD runCount = 0;
         runs[runCount++] = {merged.bytes, position};
         DWORD from = 0;
         for (int i = 0; ok && i < foundCount; ++i) {

@@ -1,6 +1,6 @@
 // Staged files: the new content of a file that the common library replaces (a
-// settings file, the model cache file) is written beside it under a staging name and
-// renamed into place once complete. A staging name carries the process id of its
+// settings file, the model cache file) is written beside it under a staging name,
+// put on disk and renamed into place once complete. A staging name carries the process id of its
 // writer, so that the staged files of a writer that was killed on the way are found
 // and removed by the next write into their folder, or by anyone who sweeps it.
 #include <atomic>
@@ -107,4 +107,30 @@ HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity) {
     }
     staged[0] = 0;
     return INVALID_HANDLE_VALUE;
+}
+
+BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count) {
+    if (!target || (!runs && count)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    WCHAR staged[2 * CMN_PATH_CCH];
+    HANDLE file = CmnCreateStagedFile(target, staged, DWORD(sizeof staged / sizeof staged[0]));
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    bool ok = true;
+    for (DWORD i = 0; ok && i < count; ++i)
+        ok = runs[i].count == 0 || CmnWriteFileBytes(file, runs[i].bytes, runs[i].count) == int(runs[i].count);
+    // A write that moved fewer bytes than asked names no error of its own.
+    if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    ok = ok && FlushFileBuffers(file);
+    DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(file);
+    if (ok && !MoveFileExW(staged, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (ok) return TRUE;
+    DeleteFileW(staged);
+    SetLastError(error ? error : DWORD(ERROR_WRITE_FAULT));
+    return FALSE;
 }

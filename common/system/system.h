@@ -134,6 +134,16 @@ BOOL CmnDeleteFile(LPCWSTR path);
 // process that runs, or that cannot be asked, stays.
 HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity);
 DWORD CmnSweepStagedFiles(LPCWSTR folder);
+// A run of bytes of a file's new content.
+struct CmnByteRun {
+    const void* bytes;
+    DWORD count;
+};
+// Replaces target whole with the runs, one after the other: writes them into a
+// staged file, puts it on disk and renames it over target written through, so that
+// the rename is on disk too when the call returns. FALSE with the last error on
+// failure; target is then as it was and the staged file is gone.
+BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count);
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // Mode 0: same last-write time; mode 1: the second is not older. False when either
 // file cannot be opened or for any other mode.

@@ -153,11 +153,19 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (plat::VolumeOf(src.win) != plat::VolumeOf(dst.win)) {
         if (!(flags & MOVEFILE_COPY_ALLOWED) || src.isDir()) return Fail(ERROR_NOT_SAME_DEVICE);
     }
-    if (rename(src.host.c_str(), destination.c_str()) == 0) return TRUE;
-    if (errno != EXDEV || src.isDir()) return Fail(plat::ErrorFromErrno(errno));
-    // Another host file system: copy, then remove the source.
-    if (DWORD err = CopyLocked(existing, target, false)) return Fail(err);
-    if (unlink(src.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
+    if (rename(src.host.c_str(), destination.c_str()) != 0) {
+        if (errno != EXDEV || src.isDir()) return Fail(plat::ErrorFromErrno(errno));
+        // Another host file system: copy (on disk when complete), then remove the source.
+        if (DWORD err = CopyLocked(existing, target, false)) return Fail(err);
+        if (unlink(src.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
+    }
+    // Written through, the move is on disk when the call returns: the new name in
+    // the target's folder and the old one gone from the source's.
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        const std::string from = plat::HostParent(src.host), to = plat::HostParent(destination);
+        plat::SyncFolder(to);
+        if (from != to) plat::SyncFolder(from);
+    }
     return TRUE;
 }
 

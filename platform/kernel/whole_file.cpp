@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 #include "platform/testing.h"
 
@@ -34,10 +37,12 @@ constexpr size_t kStagingPrefixLength = sizeof kStagingPrefix - 1;
 std::atomic<unsigned> g_stagingCounter{0};
 std::atomic<bool> g_unnamedAllowed{true};
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// The folders put on disk, most recent last, for tests; a few are enough.
+constexpr size_t kSyncLogLength = 64;
+std::mutex g_syncLogLock;
+std::deque<std::string>& SyncLog() {
+    static auto* log = new std::deque<std::string>;
+    return *log;
 }
 
 // A fresh staging name in folder: prefix, process id, a number of this process.
@@ -80,14 +85,24 @@ void SweepStaged(const std::string& folder) {
     closedir(d);
 }
 
-void SyncFolder(const std::string& folder) {
-    int d = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    fsync(d);
-    close(d);
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
+
+void SyncFolder(const std::string& folder) {
+    int d = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    const bool synced = fsync(d) == 0;
+    close(d);
+    if (!synced) return;
+    std::lock_guard<std::mutex> lock(g_syncLogLock);
+    if (SyncLog().size() == kSyncLogLength) SyncLog().pop_front();
+    SyncLog().push_back(folder);
+}
 
 WholeFile::~WholeFile() { Discard(); }
 
@@ -208,10 +223,40 @@ int CopyWholeFile(int from, const std::string& target, mode_t mode, const struct
     return f.Commit(mode, writeTime);
 }
 
+int MoveWholeFile(const std::string& from, const std::string& target) {
+    int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : fsync(fd) != 0 ? errno : 0;
+    if (!err && rename(from.c_str(), target.c_str()) == 0) {
+        SyncFolder(FolderOf(target));
+        if (FolderOf(from) != FolderOf(target)) SyncFolder(FolderOf(from));
+    } else if (!err && errno != EXDEV) {
+        err = errno;
+    } else if (!err) {
+        // Another file system: the copy takes the target's place whole.
+        err = CopyWholeFile(fd, target, st.st_mode, &st.st_mtim);
+        if (!err) err = unlink(from.c_str()) == 0 ? 0 : errno;
+        if (!err) SyncFolder(FolderOf(from));
+    }
+    close(fd);
+    return err;
+}
+
 }  // namespace plat
 
 namespace plattest {
 
 PLATTEST void UseUnnamedNewFiles(bool allowed) { plat::g_unnamedAllowed = allowed; }
+
+PLATTEST std::vector<std::string> FoldersPutOnDisk() {
+    std::lock_guard<std::mutex> lock(plat::g_syncLogLock);
+    return {plat::SyncLog().begin(), plat::SyncLog().end()};
+}
+
+PLATTEST void ClearFoldersPutOnDisk() {
+    std::lock_guard<std::mutex> lock(plat::g_syncLogLock);
+    plat::SyncLog().clear();
+}
 
 }  // namespace plattest

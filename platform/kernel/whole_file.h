@@ -46,5 +46,14 @@ private:
 int WriteWholeFile(const std::string& target, const void* data, size_t size, mode_t mode);
 // A copy of everything an open file holds as the whole content of target.
 int CopyWholeFile(int from, const std::string& target, mode_t mode, const struct timespec* writeTime);
+// Moves a complete host file over target: its content on disk, then its new name,
+// then both folders' entries; across file systems a whole copy, then the source
+// removed. 0 or an errno value; a move that fails leaves target as it was
+// (only the removal of a copied source fails after it).
+int MoveWholeFile(const std::string& from, const std::string& target);
+
+// Puts a host folder's entries on disk (the names that were added, renamed or
+// removed in it), so that a rename in it outlasts a crash of the machine.
+void SyncFolder(const std::string& folder);
 
 }  // namespace plat

@@ -58,3 +58,15 @@ PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T siz
     }
     return TRUE;
 }
+
+PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget) {
+    if (!hostPath || !hostTarget) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (int err = plat::MoveWholeFile(hostPath, hostTarget)) {
+        SetLastError(plat::ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}

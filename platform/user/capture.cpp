@@ -2,16 +2,30 @@
 // painted into their top-level window's pixels and written as PNG.
 #include <png.h>
 
-#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/kernel/whole_file.h"
 #include "platform/testing.h"
 #include "platform/user/user_internal.h"
 
 namespace {
 
 using namespace plat::user;
+
+// The PNG library's writer into memory (the vector its io pointer names); a
+// shortage of memory ends the picture through the library's error path.
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        out->insert(out->end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    if (!stored) png_error(png, "out of memory");
+}
 
 // Paints the window and everything below it now; answers the top-level window
 // and the window's rectangle within that window's pixels.
@@ -60,14 +74,12 @@ PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
     const plat::raster::ColourModel model = bm->Model();
     RECT bounds{0, 0, bm->width, bm->height};
     if (!IntersectRect(&area, &area, &bounds)) return false;
-    std::string tmp = pngPath + ".tmp";
-    FILE* volatile f = std::fopen(tmp.c_str(), "wb");  // kept across the PNG library's longjmp
-    if (!f) return false;
+    std::vector<png_byte> encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &encoded, AppendBytes, nullptr);
         png_set_IHDR(png, info, png_uint_32(area.right - area.left), png_uint_32(area.bottom - area.top), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -86,12 +98,8 @@ PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath) {
         ok = true;
     }
     png_destroy_write_struct(&png, &info);
-    bool written = std::fclose(f) == 0 && ok;
-    if (!written || std::rename(tmp.c_str(), pngPath.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    // The picture replaces the file whole, as every file the platform writes does.
+    return ok && plat::WriteWholeFile(pngPath, encoded.data(), encoded.size(), 0644) == 0;
 }
 
 PLATTEST LONG WindowPixel(HWND window, int x, int y) {

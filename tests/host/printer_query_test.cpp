@@ -1,7 +1,10 @@
 // `vdlx printer query`: a device played by the bidirectional provider's stand-in, as
 // a user would run it.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/host/vdlx_run.h"
 
@@ -36,6 +39,24 @@ TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
     r = Vdlx({"printer", "query", "Q"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(Contains(r.out, "qdmTrayField0 (10111)")) << r.out;
+}
+
+// The device description is copied in as a whole file: a copy that a killed query
+// left half-way is swept by the next one, and no other file stays beside it.
+TEST_F(PrinterQueryTest, TheDeviceCopyOfAKilledQueryGoesWithTheNextQuery) {
+    const std::u16string folder = u"C:\\ProgramData\\QUARN\\BidiDevices";
+    MakeDirs(folder);
+    pid_t dead = testkit::Spawn([] { return 0; });
+    ASSERT_EQ(testkit::ExitStatus(dead), 0);
+    const std::string left = ".vdlx-new-" + std::to_string(dead) + "-0";
+    WriteFile(folder + u"\\" + testkit::Utf16(left), "[Device]\nModel=half");
+    const std::string text = "[Device]\nModel=VDLX Demo Printer\n[Answers]\n1=3 70\n";
+    auto r = Vdlx({"printer", "query", "Q", "--device", Device(text)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Host(folder))) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Q.ini"});
+    EXPECT_EQ(ReadFile(folder + u"\\Q.ini"), text);
 }
 
 TEST_F(PrinterQueryTest, FailuresAreOneLineWithTheStatus) {

@@ -190,7 +190,7 @@ TEST_F(SpoolJobTest, KilledPrintsLeaveNoFileBehind) {
         SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
         plattest::UseUnnamedNewFiles(unnamed);
         for (HANDLE h : {port, spooled}) {
-            filetest::KillWriters(print(h), 12);
+            testkit::KillWriters(print(h), 12);
             ASSERT_TRUE(print(h)(0)) << "the next job clears what the killed ones left";
         }
         EXPECT_EQ(Names(Host(u"C:\\jobs")), std::set<std::string>{"job.vdlx"});

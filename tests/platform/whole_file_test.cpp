@@ -57,6 +57,9 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
     WriteFile(ini, iniText);
     for (int i = 0; i < 3; ++i) WriteFile(u"C:\\src\\" + testkit::Utf16(std::to_string(i)) + u".bin", Version(i));
     const std::string wholeHost = Host(whole);
+    const std::u16string moved = kFolder + u"\\moved.bin";
+    MakeDirs(u"C:\\stage");
+    const std::string movedHost = Host(moved), stageHost = Host(u"C:\\stage");
 
     struct Writer {
         const char* name;
@@ -87,6 +90,18 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
              std::string now = ReadFile(whole);
              return now == Version(0) || now == Version(1) || now == Version(2);
          }},
+        {"PlatMoveWholeFile",
+         [&](int i) {
+             // A finished file of a work folder, moved over the target.
+             std::string v = Version(i);
+             std::string from = stageHost + "/" + std::to_string(getpid()) + "-" + std::to_string(i) + ".bin";
+             return PlatWriteWholeFile(from.c_str(), v.data(), v.size()) &&
+                    PlatMoveWholeFile(from.c_str(), movedHost.c_str());
+         },
+         [&] {
+             std::string now = ReadFile(moved);
+             return now == Version(0) || now == Version(1) || now == Version(2);
+         }},
     };
     // New files unnamed until complete, and named from the start where the file
     // system has no unnamed files.
@@ -95,14 +110,14 @@ TEST_F(WholeFileTest, KilledWritersLeaveTheTargetWholeAndNothingElse) {
         plattest::UseUnnamedNewFiles(unnamed);
         for (auto& w : writers) {
             SCOPED_TRACE(w.name);
-            filetest::KillWriters(w.write, 25);
+            testkit::KillWriters(w.write, 25);
             EXPECT_TRUE(w.whole());
             // The next writer in the folder clears what a killed writer's named
             // file left.
             ASSERT_TRUE(w.write(1));
             EXPECT_TRUE(w.whole());
         }
-        EXPECT_EQ(Listed(kFolder), (std::set<std::u16string>{u"a.ini", u"copy.bin", u"whole.bin"}));
+        EXPECT_EQ(Listed(kFolder), (std::set<std::u16string>{u"a.ini", u"copy.bin", u"moved.bin", u"whole.bin"}));
     }
     plattest::UseUnnamedNewFiles(true);
 }
@@ -167,6 +182,91 @@ TEST_F(WholeFileTest, FailuresReportTheReasonAndLeaveNoFile) {
     EXPECT_TRUE(Exists(kFolder + u"\\empty.bin"));
     EXPECT_EQ(ReadFile(kFolder + u"\\empty.bin"), "");
     EXPECT_EQ(Listed(kFolder), std::set<std::u16string>{u"empty.bin"});
+}
+
+// A move written through is on disk when the call returns: the folder that gained
+// the name and the one that lost it. A move that is not written through leaves
+// the folders to the system.
+TEST_F(WholeFileTest, MovesWrittenThroughPutTheirFoldersOnDisk) {
+    MakeDirs(u"C:\\other");
+    MakeDirs(u"D:\\");
+    const std::string folder = Host(kFolder), other = Host(u"C:\\other");
+    struct Case {
+        const char* name;
+        std::function<bool()> move;
+        std::vector<std::string> synced;
+    } cases[] = {
+        {"MoveFileExW in one folder",
+         [] { return MoveFileExW(u"C:\\w\\a", u"C:\\w\\b", MOVEFILE_REPLACE_EXISTING) != FALSE; }, {}},
+        {"MoveFileExW written through in one folder",
+         [] {
+             return MoveFileExW(u"C:\\w\\a", u"C:\\w\\b", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+         },
+         {folder}},
+        {"MoveFileExW written through to another folder",
+         [] { return MoveFileExW(u"C:\\w\\a", u"C:\\other\\b", MOVEFILE_WRITE_THROUGH) != FALSE; }, {other, folder}},
+        {"MoveFileExW written through to another drive",
+         [] {
+             return MoveFileExW(u"C:\\w\\a", u"D:\\b", MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != FALSE;
+         },
+         {root_ + "/drive_d", folder}},
+        {"PlatMoveWholeFile to another folder",
+         [&] { return PlatMoveWholeFile((folder + "/a").c_str(), (other + "/b").c_str()) != FALSE; }, {other, folder}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(kFolder + u"\\a", "moved");
+        plattest::ClearFoldersPutOnDisk();
+        ASSERT_TRUE(c.move());
+        EXPECT_EQ(plattest::FoldersPutOnDisk(), c.synced);
+        EXPECT_FALSE(Exists(kFolder + u"\\a"));
+    }
+}
+
+TEST_F(WholeFileTest, AMoveThatFailsLeavesBothFilesAsTheyWere) {
+    const std::string from = Host(kFolder + u"\\from.bin"), to = Host(kFolder + u"\\to.bin");
+    WriteFile(kFolder + u"\\from.bin", "new");
+    WriteFile(kFolder + u"\\to.bin", "old");
+    MakeDirs(kFolder + u"\\sub");
+    struct Case {
+        const char* name;
+        std::string from, to;
+        DWORD error;
+    } cases[] = {
+        {"missing file", Host(kFolder + u"\\none.bin"), to, ERROR_FILE_NOT_FOUND},
+        {"folder", Host(kFolder), to, ERROR_ACCESS_DENIED},
+        {"target in a missing folder", from, root_ + "/none/to.bin", ERROR_FILE_NOT_FOUND},
+        {"target is a folder", from, Host(kFolder + u"\\sub"), ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_FALSE(PlatMoveWholeFile(c.from.c_str(), c.to.c_str()));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(ReadFile(kFolder + u"\\from.bin"), "new");
+        EXPECT_EQ(ReadFile(kFolder + u"\\to.bin"), "old");
+    }
+    EXPECT_FALSE(PlatMoveWholeFile(nullptr, to.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// A file of another host file system (a work folder in memory) is copied whole
+// and then removed.
+TEST_F(WholeFileTest, AMoveFromAnotherFileSystemCopiesTheFileWhole) {
+    struct stat shm, root;
+    if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &root) != 0 || shm.st_dev == root.st_dev ||
+        access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move from";
+    const std::string from = "/dev/shm/vdlx-move-" + std::to_string(getpid());
+    const std::string text = Version(2);
+    ASSERT_TRUE(PlatWriteWholeFile(from.c_str(), text.data(), text.size()));
+    WriteFile(kFolder + u"\\to.bin", "old");
+    plattest::ClearFoldersPutOnDisk();
+    ASSERT_TRUE(PlatMoveWholeFile(from.c_str(), Host(kFolder + u"\\to.bin").c_str()));
+    EXPECT_EQ(ReadFile(kFolder + u"\\to.bin"), text);
+    EXPECT_NE(access(from.c_str(), F_OK), 0);
+    EXPECT_EQ(plattest::FoldersPutOnDisk(), (std::vector<std::string>{Host(kFolder), "/dev/shm"}));
+    EXPECT_EQ(Listed(kFolder), std::set<std::u16string>{u"to.bin"});
 }
 
 }  // namespace

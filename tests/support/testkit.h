@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -65,6 +69,34 @@ inline int ExitStatus(pid_t pid) {
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts a child that runs write over and over, and kills it at a random point
+// after its first complete write; `rounds` times.
+inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
+    std::mt19937 random(7);
+    for (int round = 0; round < rounds; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            for (int i = 0;; ++i) {
+                if (!write(i)) _exit(1);
+                if (i == 0 && ::write(pipeFds[1], "w", 1) != 1) _exit(1);
+            }
+        }
+        ASSERT_GT(pid, 0);
+        close(pipeFds[1]);
+        char c = 0;
+        bool wrote = read(pipeFds[0], &c, 1) == 1;
+        close(pipeFds[0]);
+        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(wrote) << "the writer failed before it was killed";
+    }
 }
 
 // Reads a whole host file ("" when missing).

@@ -1,12 +1,14 @@
 // Staged files: a rewrite of a settings file or of the model cache writes its new
-// content under a staging name beside the target. The staged file of a writer that
-// was killed on the way is removed by the next write into its folder; that of a
-// writer that still runs stays.
+// content under a staging name beside the target, puts it on disk and renames it
+// over the target written through. The staged file of a writer that was killed on
+// the way is removed by the next write into its folder; that of a writer that
+// still runs stays.
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,114 @@ TEST_F(StagedFilesTest, TheModelCacheIsWrittenThroughAStagedFileToo) {
     EXPECT_TRUE(Exists(cache));
     for (auto& e : std::filesystem::directory_iterator(Host(DriverFolder()))) {
         EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
+    }
+}
+
+// The two writers of the common library, each replacing one file of kFolder.
+class CommonWritersTest : public StagedFilesTest {
+protected:
+    struct Writer {
+        const char* name;
+        std::u16string target;
+        std::function<bool(int)> write;  // writes version i
+        std::function<bool()> whole;     // the target holds one complete version
+        std::string old;                 // a content the writer never writes
+    };
+
+    void SetUp() override {
+        StagedFilesTest::SetUp();
+        WriteFile(kModel, testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM"));
+        MdlFreeModelCache();
+        ASSERT_NE(MdlFetchModelImage(kModel, u"7.60"), nullptr);
+        MdlFreeModelCache();
+        image_ = ReadFile(kCache);
+        ASSERT_GT(image_.size(), 1000u);
+    }
+    void TearDown() override {
+        plattest::ClearFailedCalls();
+        MdlFreeModelCache();
+        StagedFilesTest::TearDown();
+    }
+
+    // A settings section large enough that writing it takes a while.
+    static std::string Section(int i) {
+        std::string text = "[S]\r\nversion=" + std::to_string(i % 3) + "\r\n";
+        for (int n = 0; n < 3000; ++n) text += "filler" + std::to_string(n) + "=" + std::to_string(i % 3) + "\r\n";
+        return text;
+    }
+
+    std::vector<Writer> Writers() {
+        return {
+            {"settings file", kFile,
+             [](int i) {
+                 std::string text = Section(i);
+                 return CmnIniFileReplaceSection(nullptr, kFile, u"S", text.data(), DWORD(text.size())) != FALSE;
+             },
+             [this] {
+                 std::string now = ReadFile(kFile);
+                 return now == Section(0) || now == Section(1) || now == Section(2);
+             },
+             "[S]\r\nold=1\r\n"},
+            // The description made newer than the cache file: the next fetch compiles
+            // it and writes the cache file again, always with the same image.
+            {"model cache file", kCache,
+             [](int i) {
+                 MdlFreeModelCache();
+                 if (!plattest::SetFileWriteTime(kModel, kFuture + ULONGLONG(i))) return false;
+                 ULONGLONG before = Writes();
+                 return MdlFetchModelImage(kModel, u"7.60") != nullptr && Writes() == before + 1;
+             },
+             [this] { return ReadFile(kCache) == image_; }, "old image"},
+        };
+    }
+
+    static ULONGLONG Writes() {
+        MdlCacheCounters counters{};
+        MdlGetCacheCounters(&counters);
+        return counters.fileWrites;
+    }
+
+    static constexpr char16_t kModel[] = u"C:\\_vdlx\\demo.VDM";
+    static constexpr char16_t kCache[] = u"C:\\_vdlx\\demo.BCS";
+    // 1 January 2100 as a file time.
+    static constexpr ULONGLONG kFuture = (4102444800ull + 11644473600ull) * 10000000ull;
+    std::string image_;
+};
+
+TEST_F(CommonWritersTest, AKilledWriterLeavesItsTargetWholeAndItsStagedFileIsSwept) {
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(w.write(0));
+        testkit::KillWriters(w.write, 15);
+        EXPECT_TRUE(w.whole());
+        ASSERT_TRUE(w.write(1));
+        EXPECT_TRUE(w.whole());
+        EXPECT_EQ(Others(kFolder, {"set.ini", "demo.VDM", "demo.BCS"}), std::vector<std::string>{});
+    }
+}
+
+// Each step must succeed before the next: a write, the flush that puts the file on
+// disk or the rename that fails leaves the old file and no staged file; a
+// replacement that succeeds has put its folder on disk.
+TEST_F(CommonWritersTest, AFailedStepLeavesTheOldFileAndASuccessPutsTheFolderOnDisk) {
+    const char* failing[] = {"WriteFile", "FlushFileBuffers", "MoveFileExW", nullptr};
+    for (const Writer& w : Writers()) {
+        for (const char* call : failing) {
+            SCOPED_TRACE(std::string(w.name) + ": " + (call ? call : "no failure"));
+            WriteFile(w.target, w.old);
+            plattest::SetFileWriteTime(w.target, 0);
+            plattest::ClearFoldersPutOnDisk();
+            if (call) plattest::FailCall(call, ERROR_DISK_FULL);
+            EXPECT_EQ(w.write(1), call == nullptr);
+            plattest::ClearFailedCalls();
+            if (call) {
+                EXPECT_EQ(ReadFile(w.target), w.old);
+                EXPECT_EQ(Others(kFolder, {"set.ini", "demo.VDM", "demo.BCS"}), std::vector<std::string>{});
+            } else {
+                EXPECT_TRUE(w.whole());
+                EXPECT_EQ(plattest::FoldersPutOnDisk(), std::vector<std::string>{Host(kFolder)});
+            }
+        }
     }
 }
 

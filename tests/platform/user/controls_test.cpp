@@ -1,4 +1,9 @@
 // The standard and common controls, driven as a person drives them.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
 #include "tests/platform/user/window_fixture.h"
 
 namespace wintest {
@@ -264,6 +269,29 @@ TEST_F(Controls, ADialogPaintsIntoPixelsAndIsWrittenAsPng) {
     std::string png = testkit::ReadHostFile(path);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// A picture takes its file's place whole, through a staging file of its own that a
+// later write sweeps when its writer was killed, never through a fixed name
+// beside it that someone else may hold ("dialog.png.tmp" here is a folder).
+TEST_F(Controls, APictureReplacesItsFileWholeAndLeavesNoStagingFile) {
+    const std::string folder = root_ + "/pictures", path = folder + "/dialog.png";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    ASSERT_TRUE(plattest::CaptureWindow(dlg_, path));
+    const std::string first = testkit::ReadHostFile(path);
+    ASSERT_GT(first.size(), 8u);
+    // A complete PNG ends with its IEND chunk and that chunk's check value.
+    auto complete = [](const std::string& png) {
+        return png.size() > 12 && png.compare(png.size() - 8, 4, "IEND") == 0;
+    };
+    EXPECT_TRUE(complete(first));
+    testkit::KillWriters([&](int) { return plattest::CaptureWindow(dlg_, path); }, 10);
+    EXPECT_EQ(testkit::ReadHostFile(path), first);
+    ASSERT_TRUE(plattest::CaptureWindow(dlg_, path));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"dialog.png", "dialog.png.tmp"}));
 }
 
 }  // namespace
