@@ -65,16 +65,30 @@ function(vdlx_common_flavour flavour file)
   target_link_libraries(vdlxcmn_${flavour} INTERFACE vdlxcmn)
 endfunction()
 
+# The driver's own code, the common library and the driver modules with their
+# parts, is built without C++ exceptions and run-time type information: every
+# allocation on its paths is non-throwing and the platform's exports throw
+# nothing, so no exception can arise in it, let alone leave it.
+function(vdlx_driver_code)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+  endforeach()
+endfunction()
+
 # A deliverable module: a shared library named as on Windows ("vdlxgr.dll"), with
 # hidden symbols except its own exports, linked against the platform and, for the
 # three driver modules, the common library of its flavour (vdlx_common_flavour).
+# DRIVER marks one of the driver's own modules (vdlx_driver_code).
 function(vdlx_module name)
-  cmake_parse_arguments(M "" "FLAVOUR;RESOURCES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "DRIVER" "FLAVOUR;RESOURCES" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${M_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE ${M_LIBS} vdlxplat)
   if(M_FLAVOUR)
     target_link_libraries(${name} PRIVATE vdlxcmn_${M_FLAVOUR})
+  endif()
+  if(M_DRIVER)
+    vdlx_driver_code(${name})
   endif()
   target_link_options(${name} PRIVATE ${VDLX_NO_UNDEFINED} -Wl,--exclude-libs,ALL)
   if(M_RESOURCES)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,22 @@ pid_t ProcessId();
 // ---- Allocation failure injection, shared by every allocator of the platform. ----
 bool AllocationShouldFail();
 
+// ---- Allocation failure at the exports ----
+// Every export ends in this guard, written after its body as a function try block:
+//     BOOL WINAPI CopyFileW(...) try { ... } PLAT_GUARD(FALSE)
+// An allocation that fails on the export's way (std::bad_alloc) ends the call as
+// the export's documented failure: the failure result given, with the last error
+// ERROR_NOT_ENOUGH_MEMORY. PLAT_GUARD() serves an export without a result;
+// PLAT_GUARD_CODE(code) one that answers its error as its result (the registry's,
+// the printer data's, the run-time library's status) and leaves the last
+// error alone.
+template <class T>
+T NoMemory(T failure) noexcept {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failure;
+}
+inline void NoMemory() noexcept { SetLastError(ERROR_NOT_ENOUGH_MEMORY); }
+
 // ---- How the spooler reaches a driver's config module by its Windows path. ----
 // By default LoadLibraryW / GetProcAddress / FreeLibrary; tests may put their
 // own calls in place. Calls with a null member put the loader back.
@@ -135,3 +152,15 @@ void SetModuleCalls(const ModuleCalls& calls);
 
 }  // namespace plat
 #pragma GCC visibility pop
+
+#define PLAT_GUARD(...)                     \
+    catch (const std::bad_alloc&) {         \
+        return plat::NoMemory(__VA_ARGS__); \
+    }
+#define PLAT_GUARD_CODE(code)       \
+    catch (const std::bad_alloc&) { \
+        return code;                \
+    }
+
+// The run-time library's status for memory that could not be had.
+#define STATUS_NO_MEMORY ((NTSTATUS)0xC0000017L)

@@ -23,7 +23,7 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
 
 VDLX_DLL_ENTRY(DllMain)
 
-GRAPI BOOL APIENTRY DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
+GRAPI BOOL APIENTRY DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) noexcept {
     if (engineVersion <= 0x2FFFF) return GrFail(FALSE, ERROR_BAD_DRIVER_LEVEL);
     if (size <= 15 || !data) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     data->iDriverVersion = DDI_DRIVER_VERSION_NT5_01_SP1;
@@ -33,7 +33,7 @@ GRAPI BOOL APIENTRY DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDA
     return TRUE;
 }
 
-GRAPI BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
+GRAPI BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) noexcept {
     if (mode != DRVQUERY_USERMODE) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     if (needed) *needed = sizeof(DWORD);
     if (!buffer || size < sizeof(DWORD)) return GrFail(FALSE, ERROR_INSUFFICIENT_BUFFER);
@@ -41,4 +41,4 @@ GRAPI BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDW
     return TRUE;
 }
 
-GRAPI void APIENTRY DrvDisableDriver(void) {}
+GRAPI void APIENTRY DrvDisableDriver(void) noexcept {}

@@ -9,54 +9,51 @@ ExcHandle* Of(void* handle) { return static_cast<ExcHandle*>(handle); }
 
 }  // namespace
 
-EXCAPI void* WINAPI ExcGetExclusive(LPCSTR printerName) {
-    return Guarded<void*>(nullptr, [&] { return static_cast<void*>(ExcApiGetExclusive(printerName)); });
+EXCAPI void* WINAPI ExcGetExclusive(LPCSTR printerName) noexcept {
+    return static_cast<void*>(ExcApiGetExclusive(printerName));
 }
 
-EXCAPI void WINAPI ExcFreeExclusive(void* handle) {
-    Guarded<int>(0, [&] {
-        ExcApiFreeExclusive(Of(handle));
-        return 0;
-    });
+EXCAPI void WINAPI ExcFreeExclusive(void* handle) noexcept {
+    ExcApiFreeExclusive(Of(handle));
 }
 
-EXCAPI LONG WINAPI ExcSetCommandBase(void* handle, LPCSTR text, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiSetCommandBase(Of(handle), text, length); });
+EXCAPI LONG WINAPI ExcSetCommandBase(void* handle, LPCSTR text, LONG* length) noexcept {
+    return ExcApiSetCommandBase(Of(handle), text, length);
 }
 
-EXCAPI LONG WINAPI ExcGetCommandBase(void* handle, LONG size, LPSTR buffer, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetCommandBase(Of(handle), size, buffer, length); });
+EXCAPI LONG WINAPI ExcGetCommandBase(void* handle, LONG size, LPSTR buffer, LONG* length) noexcept {
+    return ExcApiGetCommandBase(Of(handle), size, buffer, length);
 }
 
-EXCAPI LONG WINAPI ExcUpdateCommand(void* handle, LPCSTR line, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiUpdateCommand(Of(handle), line, length); });
+EXCAPI LONG WINAPI ExcUpdateCommand(void* handle, LPCSTR line, LONG* length) noexcept {
+    return ExcApiUpdateCommand(Of(handle), line, length);
 }
 
-EXCAPI LONG WINAPI ExcGetCommandChange(void* handle, LONG size, LPSTR buffer, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetCommandChange(Of(handle), size, buffer, length); });
+EXCAPI LONG WINAPI ExcGetCommandChange(void* handle, LONG size, LPSTR buffer, LONG* length) noexcept {
+    return ExcApiGetCommandChange(Of(handle), size, buffer, length);
 }
 
 EXCAPI LONG WINAPI ExcGetCommandValue(void* handle, LPCSTR name, LONG possibleNow, LONG size, LPSTR buffer,
-                                      LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetCommandValue(Of(handle), name, possibleNow, size, buffer, length); });
+                                      LONG* length) noexcept {
+    return ExcApiGetCommandValue(Of(handle), name, possibleNow, size, buffer, length);
 }
 
-EXCAPI LONG WINAPI ExcGetPrinterOption(void* handle, LPCSTR name, LONG size, LPSTR buffer, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetPrinterOption(Of(handle), name, size, buffer, length); });
+EXCAPI LONG WINAPI ExcGetPrinterOption(void* handle, LPCSTR name, LONG size, LPSTR buffer, LONG* length) noexcept {
+    return ExcApiGetPrinterOption(Of(handle), name, size, buffer, length);
 }
 
-EXCAPI LONG WINAPI ExcGetPrinterValue(void* handle, LPCSTR name, LONG size, LPSTR buffer, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetPrinterValue(Of(handle), name, size, buffer, length); });
+EXCAPI LONG WINAPI ExcGetPrinterValue(void* handle, LPCSTR name, LONG size, LPSTR buffer, LONG* length) noexcept {
+    return ExcApiGetPrinterValue(Of(handle), name, size, buffer, length);
 }
 
-EXCAPI LONG WINAPI ExcGetWaterMarkList(void* handle, LONG kind, LONG size, LPSTR buffer, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetWaterMarkList(Of(handle), kind, size, buffer, length); });
+EXCAPI LONG WINAPI ExcGetWaterMarkList(void* handle, LONG kind, LONG size, LPSTR buffer, LONG* length) noexcept {
+    return ExcApiGetWaterMarkList(Of(handle), kind, size, buffer, length);
 }
 
-EXCAPI LONG WINAPI ExcGetDriverDevmode(LPCSTR printerName, DWORD flags, LONG size, void* devmode, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetDriverDevmode(printerName, flags, size, devmode, length); });
+EXCAPI LONG WINAPI ExcGetDriverDevmode(LPCSTR printerName, DWORD flags, LONG size, void* devmode, LONG* length) noexcept {
+    return ExcApiGetDriverDevmode(printerName, flags, size, devmode, length);
 }
 
-EXCAPI LONG WINAPI ExcGetIniFileName(LPCSTR printerName, LONG size, LPSTR buffer, LONG* length) {
-    return Guarded<LONG>(-1, [&] { return ExcApiGetIniFileName(printerName, size, buffer, length); });
+EXCAPI LONG WINAPI ExcGetIniFileName(LPCSTR printerName, LONG size, LPSTR buffer, LONG* length) noexcept {
+    return ExcApiGetIniFileName(printerName, size, buffer, length);
 }

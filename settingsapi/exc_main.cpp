@@ -31,100 +31,84 @@ SettingsContext* StatusContext(DWORD handle, DWORD id) {
 
 VDLX_DLL_ENTRY(ExcDllMain)
 
-EXCAPI LONG WINAPI VDLXDrvCheckAPIVer(LPCSTR printerName) {
-    return Guarded<LONG>(0, [&] { return ApiCheckApiVersion(printerName); });
+EXCAPI LONG WINAPI VDLXDrvCheckAPIVer(LPCSTR printerName) noexcept {
+    return ApiCheckApiVersion(printerName);
 }
 
-EXCAPI DWORD WINAPI VDLXDrvEnable(LPCSTR printerName) {
-    return Guarded<DWORD>(0, [&]() -> DWORD {
-        if (!printerName || !printerName[0]) return 0;
-        ApiCheckApiVersion(printerName);
-        // The supported sets follow the requested level, whatever level is active.
-        const LONG active = ApiGetActiveLevel();
-        ApiSetActiveLevel(ApiGetRequestedLevel());
-        ApiBuildSupportedSets();
-        ApiSetActiveLevel(active);
-        return ApiOpenHandle(printerName);
-    });
+EXCAPI DWORD WINAPI VDLXDrvEnable(LPCSTR printerName) noexcept {
+    if (!printerName || !printerName[0]) return 0;
+    ApiCheckApiVersion(printerName);
+    // The supported sets follow the requested level, whatever level is active.
+    const LONG active = ApiGetActiveLevel();
+    ApiSetActiveLevel(ApiGetRequestedLevel());
+    ApiBuildSupportedSets();
+    ApiSetActiveLevel(active);
+    return ApiOpenHandle(printerName);
 }
 
-EXCAPI BOOL WINAPI VDLXDrvInit(DWORD handle, const DWORD* information) {
-    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-        if (!handle || !information || !ApiContextOfHandle(handle)) return FALSE;
-        const LONG caller = LONG(information[1]);
-        const LONG requested = ApiGetRequestedLevel();
-        ApiSetActiveLevel(caller < requested ? caller : requested);
-        return TRUE;
-    });
+EXCAPI BOOL WINAPI VDLXDrvInit(DWORD handle, const DWORD* information) noexcept {
+    if (!handle || !information || !ApiContextOfHandle(handle)) return FALSE;
+    const LONG caller = LONG(information[1]);
+    const LONG requested = ApiGetRequestedLevel();
+    ApiSetActiveLevel(caller < requested ? caller : requested);
+    return TRUE;
 }
 
-EXCAPI BOOL WINAPI VDLXDrvDisable(DWORD handle) {
-    return Guarded<BOOL>(TRUE, [&]() -> BOOL {
-        if (SettingsContext* ctx = ApiContextOfHandle(handle)) ApiCloseContext(ctx);
-        return TRUE;
-    });
+EXCAPI BOOL WINAPI VDLXDrvDisable(DWORD handle) noexcept {
+    if (SettingsContext* ctx = ApiContextOfHandle(handle)) ApiCloseContext(ctx);
+    return TRUE;
 }
 
-EXCAPI LONG WINAPI VDLXDrvGetLastError(DWORD handle) {
-    return Guarded<LONG>(-1, [&] { return ApiGetLastError(ApiContextOfHandle(handle)); });
+EXCAPI LONG WINAPI VDLXDrvGetLastError(DWORD handle) noexcept {
+    return ApiGetLastError(ApiContextOfHandle(handle));
 }
 
-EXCAPI LONG WINAPI VDLXDrvGetDevmode(DWORD handle, DWORD flags, void* output) {
-    return Guarded<LONG>(-1, [&]() -> LONG {
-        SettingsContext* ctx = ApiContextOfHandle(handle);
-        return ctx ? ApiGetDevmode(ctx, flags, output) : -1;
-    });
+EXCAPI LONG WINAPI VDLXDrvGetDevmode(DWORD handle, DWORD flags, void* output) noexcept {
+    SettingsContext* ctx = ApiContextOfHandle(handle);
+    return ctx ? ApiGetDevmode(ctx, flags, output) : -1;
 }
 
-EXCAPI LONG WINAPI VDLXDrvGetDevmodeEx(DWORD handle, DWORD flags, void* output, const void* input) {
-    return Guarded<LONG>(-1, [&]() -> LONG {
-        SettingsContext* ctx = ApiContextOfHandle(handle);
-        if (!ctx) return -1;
-        if (flags & (API_DM_DEFAULTS | API_DM_CURRENT | API_DM_FIXED_RES)) return ApiGetDevmode(ctx, flags, output);
-        if (flags != API_DM_MERGE) {
-            ApiSetLastError(ctx, API_ERROR_FLAGS);
-            return -1;
-        }
-        if (!input) {
-            ApiSetLastError(ctx, API_ERROR_NO_RECORD);
-            return -1;
-        }
-        return ApiMergeDevmode(ctx, output, input);
-    });
+EXCAPI LONG WINAPI VDLXDrvGetDevmodeEx(DWORD handle, DWORD flags, void* output, const void* input) noexcept {
+    SettingsContext* ctx = ApiContextOfHandle(handle);
+    if (!ctx) return -1;
+    if (flags & (API_DM_DEFAULTS | API_DM_CURRENT | API_DM_FIXED_RES)) return ApiGetDevmode(ctx, flags, output);
+    if (flags != API_DM_MERGE) {
+        ApiSetLastError(ctx, API_ERROR_FLAGS);
+        return -1;
+    }
+    if (!input) {
+        ApiSetLastError(ctx, API_ERROR_NO_RECORD);
+        return -1;
+    }
+    return ApiMergeDevmode(ctx, output, input);
 }
 
-EXCAPI BOOL WINAPI VDLXDrvSaveQualityData(DWORD handle) {
-    return Guarded<BOOL>(FALSE, [&] { return ApiSaveQualityData(ApiContextOfHandle(handle)); });
+EXCAPI BOOL WINAPI VDLXDrvSaveQualityData(DWORD handle) noexcept {
+    return ApiSaveQualityData(ApiContextOfHandle(handle));
 }
 
-EXCAPI BOOL WINAPI VDLXDrvRestoreQualityData(DWORD handle) {
-    return Guarded<BOOL>(FALSE, [&] { return ApiRestoreQualityData(ApiContextOfHandle(handle)); });
+EXCAPI BOOL WINAPI VDLXDrvRestoreQualityData(DWORD handle) noexcept {
+    return ApiRestoreQualityData(ApiContextOfHandle(handle));
 }
 
-EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) {
-    return Guarded<LONG>(-1, [&]() -> LONG {
-        // The bulk block's two ids come before any capability lookup; a block outlives
-        // the handle it was built for.
-        if (id == API_CAPS_FREE_BLOCK) return handle ? ApiCapsFreeBlock(ApiContextOfHandle(handle), id, buffer) : -1;
-        SettingsContext* ctx = ApiContextOfHandle(handle);
-        if (!ctx) return -1;
-        if (id == API_CAPS_BUILD_BLOCK) return ApiCapsBuildBlock(ctx, id, buffer);
-        return ApiGetCaps(ctx, id, buffer);
-    });
+EXCAPI LONG WINAPI VDLXDrvGetCaps(DWORD handle, DWORD id, void* buffer) noexcept {
+    // The bulk block's two ids come before any capability lookup; a block outlives
+    // the handle it was built for.
+    if (id == API_CAPS_FREE_BLOCK) return handle ? ApiCapsFreeBlock(ApiContextOfHandle(handle), id, buffer) : -1;
+    SettingsContext* ctx = ApiContextOfHandle(handle);
+    if (!ctx) return -1;
+    if (id == API_CAPS_BUILD_BLOCK) return ApiCapsBuildBlock(ctx, id, buffer);
+    return ApiGetCaps(ctx, id, buffer);
 }
 
-EXCAPI LONG WINAPI VDLXDrvSetStatus(DWORD handle, DWORD id, void* record, BYTE* changed, DWORD mode) {
-    return Guarded<LONG>(-1, [&]() -> LONG {
-        SettingsContext* ctx = StatusContext(handle, id);
-        if (!ctx) return -1;
-        return ApiSetStatus(ctx, long(id), record, changed, mode);
-    });
+EXCAPI LONG WINAPI VDLXDrvSetStatus(DWORD handle, DWORD id, void* record, BYTE* changed, DWORD mode) noexcept {
+    SettingsContext* ctx = StatusContext(handle, id);
+    if (!ctx) return -1;
+    return ApiSetStatus(ctx, long(id), record, changed, mode);
 }
 
-EXCAPI LONG WINAPI VDLXDrvGetStatus(DWORD handle, DWORD id, void* record, DWORD version) {
-    return Guarded<LONG>(-1, [&]() -> LONG {
-        SettingsContext* ctx = StatusContext(handle, id);
-        if (!ctx) return -1;
-        return ApiGetStatus(ctx, long(id), record, version);
-    });
+EXCAPI LONG WINAPI VDLXDrvGetStatus(DWORD handle, DWORD id, void* record, DWORD version) noexcept {
+    SettingsContext* ctx = StatusContext(handle, id);
+    if (!ctx) return -1;
+    return ApiGetStatus(ctx, long(id), record, version);
 }

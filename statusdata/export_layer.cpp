@@ -44,7 +44,7 @@ InfoPacket* CreateQuery(PrnInfoEx* record, DWORD tag, QueryBuilder build, DWORD 
 
 }  // namespace
 
-NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTree, DWORD tag) {
+NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTree, DWORD tag) noexcept {
     if (!statusTree || !TagIs(tag, NOL_TAG_STATUS)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -61,7 +61,7 @@ NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTre
 }
 
 NOLAPI BOOL NolGetStatusString(DWORD functionType, InfoPacket* statusTree, DWORD tag, DWORD textKind, LPSTR buffer,
-                               DWORD* size) {
+                               DWORD* size) noexcept {
     if (!statusTree || !size || !TagIs(tag, NOL_TAG_STATUS)) return Fail(ERROR_INVALID_PARAMETER);
     PrnInfoEx work{};
     DWORD error = nol::MergeStatusTree(functionType, statusTree, &work);
@@ -71,7 +71,7 @@ NOLAPI BOOL NolGetStatusString(DWORD functionType, InfoPacket* statusTree, DWORD
     return nol::FinishText(error, text, buffer, size);
 }
 
-NOLAPI BOOL NolGetDeviceName(DWORD nameKind, const void* key, DWORD check, LPSTR buffer, DWORD* size) {
+NOLAPI BOOL NolGetDeviceName(DWORD nameKind, const void* key, DWORD check, LPSTR buffer, DWORD* size) noexcept {
     if (!size) return Fail(ERROR_INVALID_PARAMETER);
     const BYTE checkByte = BYTE(check);
     const bool kindAndCheck = ((nameKind == 1 || nameKind == 2) && checkByte == 0x97) || (nameKind == 3 && checkByte == 0x96);
@@ -82,25 +82,25 @@ NOLAPI BOOL NolGetDeviceName(DWORD nameKind, const void* key, DWORD check, LPSTR
     return nol::FinishText(error, text, buffer, size);
 }
 
-NOLAPI BOOL NolPMInfoToPrnInfoEx(DWORD functionType, PMInfo* pm, DWORD checkLetter, DWORD flags, PrnInfoEx* record) {
+NOLAPI BOOL NolPMInfoToPrnInfoEx(DWORD functionType, PMInfo* pm, DWORD checkLetter, DWORD flags, PrnInfoEx* record) noexcept {
     if (!pm || !record) return Fail(ERROR_INVALID_PARAMETER);
     return Report(nol::ConvertManagementRecord(functionType, pm, checkLetter, flags, record));
 }
 
-NOLAPI BOOL NolPrnInfoExToPrnInfo(PrnInfoEx* record, PrnInfo* out, DWORD blockFlags) {
+NOLAPI BOOL NolPrnInfoExToPrnInfo(PrnInfoEx* record, PrnInfo* out, DWORD blockFlags) noexcept {
     if (!record || !out) return Fail(ERROR_INVALID_PARAMETER);
     return Report(nol::ConvertToPrnInfo(record, out, blockFlags));
 }
 
-NOLAPI InfoPacket* NolCreateQueryInfo(PrnInfoEx* record, DWORD tag, DWORD flags) {
+NOLAPI InfoPacket* NolCreateQueryInfo(PrnInfoEx* record, DWORD tag, DWORD flags) noexcept {
     return CreateQuery(record, tag, nol::BuildQuery, flags);
 }
 
-NOLAPI InfoPacket* NolCreateEmulUniqQueryInfo(PrnInfoEx* record, DWORD tag, DWORD emulation, DWORD) {
+NOLAPI InfoPacket* NolCreateEmulUniqQueryInfo(PrnInfoEx* record, DWORD tag, DWORD emulation, DWORD) noexcept {
     return CreateQuery(record, tag, nol::BuildEmulUniqQuery, emulation);
 }
 
-NOLAPI BOOL NolSetCentroDataTo(InfoPacket* replyTree, DWORD, PrnInfoEx* record, DWORD tag) {
+NOLAPI BOOL NolSetCentroDataTo(InfoPacket* replyTree, DWORD, PrnInfoEx* record, DWORD tag) noexcept {
     if (!replyTree || !record || !TagIs(tag, NOL_TAG_QUERY) ||
         (replyTree->kind != NOL_PACKET_REPLY && replyTree->kind != NOL_PACKET_EMUL_REPLY))
         return Fail(ERROR_INVALID_PARAMETER);

@@ -35,7 +35,7 @@ DWORD LastErrorOr(DWORD fallback) {
 
 }  // namespace
 
-NOLAPI BOOL NolGetDllVersion(DllVersionRecord* record) {
+NOLAPI BOOL NolGetDllVersion(DllVersionRecord* record) noexcept {
     if (!record || record->size < sizeof(DllVersionRecord)) return Fail(ERROR_INVALID_PARAMETER);
     std::memset(reinterpret_cast<BYTE*>(record) + 4, 0, sizeof(DllVersionRecord) - 4);
 
@@ -66,7 +66,7 @@ NOLAPI BOOL NolGetDllVersion(DllVersionRecord* record) {
     return TRUE;
 }
 
-NOLAPI BOOL NolGetPeripheralProfile(DWORD functionType, PeripheralProfile* profile, DWORD* size) {
+NOLAPI BOOL NolGetPeripheralProfile(DWORD functionType, PeripheralProfile* profile, DWORD* size) noexcept {
     if (!size) return Fail(ERROR_INVALID_PARAMETER);
     if (*size < sizeof(PeripheralProfile)) {
         *size = sizeof(PeripheralProfile);
@@ -83,7 +83,7 @@ NOLAPI BOOL NolGetPeripheralProfile(DWORD functionType, PeripheralProfile* profi
     return TRUE;
 }
 
-NOLAPI BOOL NolSetLocale(LPCSTR code) {
+NOLAPI BOOL NolSetLocale(LPCSTR code) noexcept {
     if (!code) return Fail(ERROR_INVALID_PARAMETER);
     // At most 9 characters take part; the codes are ASCII, so ASCII upper-casing
     // decides a match as the locale's rules would.
@@ -98,7 +98,7 @@ NOLAPI BOOL NolSetLocale(LPCSTR code) {
     return Fail(NOL_ERROR_LANGUAGE);
 }
 
-NOLAPI HBITMAP NolLoadBitmap(LPCSTR name) {
+NOLAPI HBITMAP NolLoadBitmap(LPCSTR name) noexcept {
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -108,7 +108,7 @@ NOLAPI HBITMAP NolLoadBitmap(LPCSTR name) {
     return bitmap;
 }
 
-NOLAPI BOOL NolDisposeBitmapInfo(BitmapInfo* info) {
+NOLAPI BOOL NolDisposeBitmapInfo(BitmapInfo* info) noexcept {
     if (!info || info->marker != 200) return Fail(ERROR_INVALID_PARAMETER);
     if (info->records) GlobalFree(info->records);
     GlobalFree(info);

@@ -450,19 +450,19 @@ static_assert(offsetof(PrnInfo, engineCodes) == 1720 && offsetof(PrnInfo, engine
               offsetof(PrnInfo, reserved5) == 2376);
 
 // The exports, with their ordinals.
-NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTree, DWORD tag);  // 2
-NOLAPI BOOL NolDisposeBitmapInfo(BitmapInfo* info);                                          // 3
-NOLAPI HBITMAP NolLoadBitmap(LPCSTR name);                                                   // 4
-NOLAPI BOOL NolGetStatusString(DWORD functionType, InfoPacket* statusTree, DWORD tag, DWORD textKind,
-                               LPSTR buffer, DWORD* size);                                   // 5
-NOLAPI BOOL NolGetDeviceName(DWORD nameKind, const void* key, DWORD check, LPSTR buffer, DWORD* size);  // 6
+NOLAPI BitmapInfo* NolCreateBitmapInfo(DWORD functionType, InfoPacket* statusTree, DWORD tag) noexcept;  // 2
+NOLAPI BOOL NolDisposeBitmapInfo(BitmapInfo* info) noexcept;                                             // 3
+NOLAPI HBITMAP NolLoadBitmap(LPCSTR name) noexcept;                                                      // 4
+NOLAPI BOOL NolGetStatusString(DWORD functionType, InfoPacket* statusTree, DWORD tag, DWORD textKind, LPSTR buffer,
+                               DWORD* size) noexcept;                                                            // 5
+NOLAPI BOOL NolGetDeviceName(DWORD nameKind, const void* key, DWORD check, LPSTR buffer, DWORD* size) noexcept;  // 6
 NOLAPI BOOL NolPMInfoToPrnInfoEx(DWORD functionType, PMInfo* pm, DWORD checkLetter, DWORD flags,
-                                 PrnInfoEx* record);                                         // 7
-NOLAPI BOOL NolPrnInfoExToPrnInfo(PrnInfoEx* record, PrnInfo* out, DWORD blockFlags);        // 8
-NOLAPI InfoPacket* NolCreateQueryInfo(PrnInfoEx* record, DWORD tag, DWORD flags);            // 9
+                                 PrnInfoEx* record) noexcept;                                   // 7
+NOLAPI BOOL NolPrnInfoExToPrnInfo(PrnInfoEx* record, PrnInfo* out, DWORD blockFlags) noexcept;  // 8
+NOLAPI InfoPacket* NolCreateQueryInfo(PrnInfoEx* record, DWORD tag, DWORD flags) noexcept;      // 9
 NOLAPI InfoPacket* NolCreateEmulUniqQueryInfo(PrnInfoEx* record, DWORD tag, DWORD emulation,
-                                              DWORD reserved);                               // 10
-NOLAPI BOOL NolSetCentroDataTo(InfoPacket* replyTree, DWORD reserved, PrnInfoEx* record, DWORD tag);  // 11
-NOLAPI BOOL NolGetDllVersion(DllVersionRecord* record);                                      // 12
-NOLAPI BOOL NolGetPeripheralProfile(DWORD functionType, PeripheralProfile* profile, DWORD* size);  // 13
-NOLAPI BOOL NolSetLocale(LPCSTR code);                                                       // 14
+                                              DWORD reserved) noexcept;                                        // 10
+NOLAPI BOOL NolSetCentroDataTo(InfoPacket* replyTree, DWORD reserved, PrnInfoEx* record, DWORD tag) noexcept;  // 11
+NOLAPI BOOL NolGetDllVersion(DllVersionRecord* record) noexcept;                                               // 12
+NOLAPI BOOL NolGetPeripheralProfile(DWORD functionType, PeripheralProfile* profile, DWORD* size) noexcept;     // 13
+NOLAPI BOOL NolSetLocale(LPCSTR code) noexcept;                                                                // 14

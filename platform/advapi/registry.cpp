@@ -399,42 +399,42 @@ void PutTime(int64_t t, PFILETIME ft) {
 }  // namespace
 
 // With no subkey the same handle comes back, whatever key it is.
-PLATAPI LSTATUS WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
+PLATAPI LSTATUS WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) try {
     if (result && SplitPath(plat::View(subKey)).empty() && plat::LookupAs<KeyObject>(key, plat::Kind::RegKey)) {
         *result = key;
         return ERROR_SUCCESS;
     }
     return plat::reg::OpenKey(key, plat::View(subKey), kMaximumAllowed, false, true, result, nullptr);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
-PLATAPI LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) {
+PLATAPI LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) try {
     return plat::reg::OpenKey(key, plat::View(subKey), desired, false, true, result, nullptr);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired,
-                                       const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+                                       const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) try {
     if (!subKey) return ERROR_INVALID_PARAMETER;
     return plat::reg::OpenKey(key, plat::View(subKey), desired, true, false, result, disposition);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
-PLATAPI LSTATUS WINAPI RegCloseKey(HKEY key) {
+PLATAPI LSTATUS WINAPI RegCloseKey(HKEY key) try {
     if (IsPredefined(key, LONG(0x80000001)) || IsPredefined(key, LONG(0x80000002))) return ERROR_SUCCESS;
     if (!plat::LookupAs<KeyObject>(key, plat::Kind::RegKey)) return ERROR_INVALID_HANDLE;
     plat::RemoveHandle(key);
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
-                                        LPDWORD dataSize) {
+                                        LPDWORD dataSize) try {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     plat::reg::Value v;
     if (LSTATUS rc = plat::reg::QueryValue(key, plat::View(valueName), &v)) return rc;
     if (type) *type = v.type;
     return PutData(v.bytes, data, dataSize);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
-                                      DWORD dataSize) {
+                                      DWORD dataSize) try {
     if (!data && dataSize) return ERROR_NOACCESS;
     std::u16string name(plat::View(valueName));
     return plat::sysdb::Write([&](sqlite3* db) -> LSTATUS {
@@ -451,9 +451,9 @@ PLATAPI LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD 
         Touch(db, ref.id);
         return ERROR_SUCCESS;
     });
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
-PLATAPI LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+PLATAPI LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) try {
     std::u16string name(plat::View(valueName));
     return plat::sysdb::Write([&](sqlite3* db) -> LSTATUS {
         KeyRef ref;
@@ -466,11 +466,11 @@ PLATAPI LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
         Touch(db, ref.id);
         return ERROR_SUCCESS;
     });
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 // Deletes a key without subkeys, with its values. A key that still has subkeys
 // is refused with ERROR_ACCESS_DENIED, as Windows does.
-PLATAPI LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+PLATAPI LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) try {
     if (!subKey) return ERROR_INVALID_PARAMETER;
     auto parts = SplitPath(subKey);
     return plat::sysdb::Write([&](sqlite3* db) -> LSTATUS {
@@ -496,10 +496,10 @@ PLATAPI LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
         if (parent) Touch(db, parent);
         return ERROR_SUCCESS;
     });
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD,
-                                     LPWSTR keyClass, LPDWORD classChars, PFILETIME lastWrite) {
+                                     LPWSTR keyClass, LPDWORD classChars, PFILETIME lastWrite) try {
     if (!name || !nameChars) return ERROR_INVALID_PARAMETER;
     std::u16string sub;
     int64_t written = 0;
@@ -509,22 +509,22 @@ PLATAPI LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD
     if (classChars) *classChars = 0;
     PutTime(written, lastWrite);
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
-                                     LPBYTE data, LPDWORD dataSize) {
+                                     LPBYTE data, LPDWORD dataSize) try {
     if (!name || !nameChars || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
     plat::reg::Value v;
     if (LSTATUS rc = plat::reg::ValueAt(key, index, &v)) return rc;
     if (LSTATUS rc = PutName(v.name, name, nameChars)) return rc;
     if (type) *type = v.type;
     return PutData(v.bytes, data, dataSize);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys,
                                         LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
                                         LPDWORD maxValueNameChars, LPDWORD maxValueBytes, LPDWORD securityBytes,
-                                        PFILETIME lastWrite) {
+                                        PFILETIME lastWrite) try {
     if (keyClass && !classChars) return ERROR_INVALID_PARAMETER;
     plat::reg::KeyInfo info;
     if (LSTATUS rc = plat::reg::QueryInfo(key, &info)) return rc;
@@ -539,4 +539,4 @@ PLATAPI LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD class
     if (securityBytes) *securityBytes = 0;
     PutTime(info.written, lastWrite);
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)

@@ -34,15 +34,15 @@ LSTATUS PutAnsiName(const std::string& name, LPSTR buf, LPDWORD chars) {
 
 }  // namespace
 
-PLATAPI LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result) {
+PLATAPI LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result) try {
     std::u16string sub = subKey ? plat::reg::FromAnsi(subKey) : std::u16string();
     return plat::reg::OpenKey(key, sub, desired, false, true, result, nullptr);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 // REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ data come back in the ANSI code page,
 // with the size of the converted bytes; other types as they are stored.
 PLATAPI LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
-                                        LPDWORD dataSize) {
+                                        LPDWORD dataSize) try {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     plat::reg::Value v;
     std::u16string name = valueName ? plat::reg::FromAnsi(valueName) : std::u16string();
@@ -58,10 +58,10 @@ PLATAPI LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPD
     if (data && need) std::memcpy(data, bytes.data(), need);
     *dataSize = need;
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
-                                     LPDWORD classChars, PFILETIME lastWrite) {
+                                     LPDWORD classChars, PFILETIME lastWrite) try {
     if (!name || !nameChars) return ERROR_INVALID_PARAMETER;
     std::u16string sub;
     int64_t written = 0;
@@ -74,12 +74,12 @@ PLATAPI LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD 
         lastWrite->dwHighDateTime = DWORD(uint64_t(written) >> 32);
     }
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classChars, LPDWORD reserved,
                                         LPDWORD subKeys, LPDWORD maxSubKeyChars, LPDWORD maxClassChars,
                                         LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
-                                        LPDWORD securityBytes, PFILETIME lastWrite) {
+                                        LPDWORD securityBytes, PFILETIME lastWrite) try {
     if (keyClass && !classChars) return ERROR_INVALID_PARAMETER;
     LSTATUS rc = RegQueryInfoKeyW(key, nullptr, nullptr, reserved, subKeys, maxSubKeyChars, maxClassChars, values,
                                   maxValueNameChars, maxValueBytes, securityBytes, lastWrite);
@@ -87,4 +87,4 @@ PLATAPI LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classC
     if (keyClass && *classChars) keyClass[0] = 0;
     if (classChars) *classChars = 0;
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)

@@ -94,7 +94,7 @@ void SetFlag(SECURITY_DESCRIPTOR* d, WORD flag, bool on) {
 
 PLATAPI BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD s0, DWORD s1,
                                              DWORD s2, DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7,
-                                             PSID* sid) {
+                                             PSID* sid) try {
     if (Injected("AllocateAndInitializeSid")) return FALSE;
     if (!authority || !sid) return Fail(ERROR_INVALID_PARAMETER);
     if (count < 1 || count > 8) return Fail(ERROR_INVALID_SID);
@@ -108,30 +108,30 @@ PLATAPI BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority
     std::memcpy(b + 8, subs, 4 * size_t(count));
     *sid = b;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI PVOID WINAPI FreeSid(PSID sid) { return LocalFree(sid); }
+PLATAPI PVOID WINAPI FreeSid(PSID sid) try { return LocalFree(sid); } PLAT_GUARD(sid)
 
-PLATAPI DWORD WINAPI GetLengthSid(PSID sid) {
+PLATAPI DWORD WINAPI GetLengthSid(PSID sid) try {
     if (!plat::SidIsValid(sid)) {
         SetLastError(ERROR_INVALID_SID);
         return 0;
     }
     return plat::SidLength(sid);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI IsValidSid(PSID sid) {
+PLATAPI BOOL WINAPI IsValidSid(PSID sid) try {
     if (plat::SidIsValid(sid)) return TRUE;
     return Fail(ERROR_INVALID_SID);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EqualSid(PSID a, PSID b) {
+PLATAPI BOOL WINAPI EqualSid(PSID a, PSID b) try {
     if (!plat::SidIsValid(a) || !plat::SidIsValid(b)) return Fail(ERROR_INVALID_SID);
     SetLastError(ERROR_SUCCESS);
     return plat::SidEquals(a, b) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI InitializeAcl(PACL acl, DWORD size, DWORD revision) {
+PLATAPI BOOL WINAPI InitializeAcl(PACL acl, DWORD size, DWORD revision) try {
     if (Injected("InitializeAcl")) return FALSE;
     if (!acl) return Fail(ERROR_INVALID_PARAMETER);
     if (size < sizeof(ACL)) return Fail(ERROR_INSUFFICIENT_BUFFER);
@@ -142,9 +142,9 @@ PLATAPI BOOL WINAPI InitializeAcl(PACL acl, DWORD size, DWORD revision) {
     acl->AceCount = 0;
     acl->Sbz2 = 0;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid) {
+PLATAPI BOOL WINAPI AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid) try {
     if (Injected("AddAccessAllowedAce")) return FALSE;
     size_t used = 0;
     if (!WalkAcl(acl, &used)) return Fail(ERROR_INVALID_ACL);
@@ -161,18 +161,18 @@ PLATAPI BOOL WINAPI AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PS
     ++acl->AceCount;
     if (revision > acl->AclRevision) acl->AclRevision = BYTE(revision);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sd, DWORD revision) {
+PLATAPI BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sd, DWORD revision) try {
     if (Injected("InitializeSecurityDescriptor")) return FALSE;
     if (!sd) return Fail(ERROR_INVALID_PARAMETER);
     if (revision != SECURITY_DESCRIPTOR_REVISION) return Fail(ERROR_UNKNOWN_REVISION);
     std::memset(sd, 0, sizeof(SECURITY_DESCRIPTOR));
     static_cast<SECURITY_DESCRIPTOR*>(sd)->Revision = SECURITY_DESCRIPTOR_REVISION;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd, BOOL present, PACL dacl, BOOL defaulted) {
+PLATAPI BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd, BOOL present, PACL dacl, BOOL defaulted) try {
     if (Injected("SetSecurityDescriptorDacl")) return FALSE;
     SECURITY_DESCRIPTOR* d = Writable(sd);
     if (!d) return FALSE;
@@ -185,25 +185,25 @@ PLATAPI BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd, BOOL pres
     SetFlag(d, SE_DACL_DEFAULTED, defaulted != FALSE);
     d->Dacl = dacl;  // null = a NULL DACL: access for everyone
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd, PSID owner, BOOL defaulted) {
+PLATAPI BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd, PSID owner, BOOL defaulted) try {
     if (Injected("SetSecurityDescriptorOwner")) return FALSE;
     SECURITY_DESCRIPTOR* d = Writable(sd);
     if (!d) return FALSE;
     d->Owner = owner;
     SetFlag(d, SE_OWNER_DEFAULTED, defaulted != FALSE);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID group, BOOL defaulted) {
+PLATAPI BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID group, BOOL defaulted) try {
     if (Injected("SetSecurityDescriptorGroup")) return FALSE;
     SECURITY_DESCRIPTOR* d = Writable(sd);
     if (!d) return FALSE;
     d->Group = group;
     SetFlag(d, SE_GROUP_DEFAULTED, defaulted != FALSE);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plat {
 
@@ -215,13 +215,13 @@ bool SecurityDescriptorIsValid(const void* sd) {
 
 }  // namespace plat
 
-PLATAPI BOOL WINAPI IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR sd) {
+PLATAPI BOOL WINAPI IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR sd) try {
     if (Injected("IsValidSecurityDescriptor")) return FALSE;
     if (!plat::SecurityDescriptorIsValid(sd)) return Fail(ERROR_INVALID_SECURITY_DESCR);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI void WINAPI MapGenericMask(PDWORD mask, const GENERIC_MAPPING* mapping) {
+PLATAPI void WINAPI MapGenericMask(PDWORD mask, const GENERIC_MAPPING* mapping) try {
     if (!mask || !mapping) return;
     DWORD m = *mask;
     if (m & GENERIC_READ) m |= mapping->GenericRead;
@@ -229,11 +229,11 @@ PLATAPI void WINAPI MapGenericMask(PDWORD mask, const GENERIC_MAPPING* mapping) 
     if (m & GENERIC_EXECUTE) m |= mapping->GenericExecute;
     if (m & GENERIC_ALL) m |= mapping->GenericAll;
     *mask = m & ~kGenericBits;
-}
+} PLAT_GUARD()
 
 PLATAPI BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE token, DWORD desired, const GENERIC_MAPPING* mapping,
                                 PPRIVILEGE_SET privileges, LPDWORD privilegesLength, LPDWORD granted,
-                                LPBOOL status) {
+                                LPBOOL status) try {
     if (Injected("AccessCheck")) return FALSE;
     // The descriptor must be whole, with an owner and a group.
     SdView v;
@@ -293,4 +293,4 @@ PLATAPI BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE token, DWORD des
     *status = ok ? TRUE : FALSE;
     if (!ok) SetLastError(ERROR_ACCESS_DENIED);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

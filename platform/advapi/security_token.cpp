@@ -149,7 +149,7 @@ std::shared_ptr<const TokenData> TokenForHandle(HANDLE h, ACCESS_MASK need, DWOR
 
 }  // namespace plat
 
-PLATAPI BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
+PLATAPI BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) try {
     if (!size) return Fail(ERROR_INVALID_PARAMETER);
     std::u16string user = EffectiveUser();
     DWORD need = DWORD(user.size() + 1);
@@ -160,9 +160,9 @@ PLATAPI BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
     std::memcpy(buffer, user.c_str(), need * sizeof(WCHAR));
     *size = need;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size) {
+PLATAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size) try {
     if (!size) return Fail(ERROR_INVALID_PARAMETER);
     std::string user = plat::WideToAnsi(CP_ACP, EffectiveUser());
     DWORD need = DWORD(user.size() + 1);
@@ -173,22 +173,22 @@ PLATAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size) {
     std::memcpy(buffer, user.c_str(), need);
     *size = need;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL level) {
+PLATAPI BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL level) try {
     DWORD err = 0;
     if (plat::CallShouldFail("ImpersonateSelf", &err)) return Fail(err);
     if (level < SecurityAnonymous || level > SecurityDelegation) return Fail(ERROR_INVALID_PARAMETER);
     t_threadToken = ImpersonationCopy(level);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI RevertToSelf(void) {
+PLATAPI BOOL WINAPI RevertToSelf(void) try {
     t_threadToken.reset();
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf, PHANDLE token) {
+PLATAPI BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf, PHANDLE token) try {
     (void)openAsSelf;  // one security context: opening as self changes nothing
     DWORD err = 0;
     if (plat::CallShouldFail("OpenThreadToken", &err)) return Fail(err);
@@ -199,19 +199,19 @@ PLATAPI BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf
     if (t->level == SecurityAnonymous) return Fail(ERROR_CANT_OPEN_ANONYMOUS);
     *token = NewTokenHandle(t, access);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
+PLATAPI BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) try {
     DWORD err = 0;
     if (plat::CallShouldFail("OpenProcessToken", &err)) return Fail(err);
     if (!token) return Fail(ERROR_INVALID_PARAMETER);
     if (process != GetCurrentProcess()) return Fail(ERROR_INVALID_HANDLE);
     *token = NewTokenHandle(plat::ProcessTokenData(), access);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 PLATAPI BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS cls, LPVOID info, DWORD size,
-                                        PDWORD returned) {
+                                        PDWORD returned) try {
     DWORD err = 0;
     if (plat::CallShouldFail("GetTokenInformation", &err)) return Fail(err);
     auto t = plat::TokenForHandle(token, TOKEN_QUERY, &err);
@@ -244,9 +244,9 @@ PLATAPI BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS cl
         return fixed(t->admin ? 1 : 0);
     }
     return Fail(ERROR_INVALID_PARAMETER);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember) {
+PLATAPI BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember) try {
     DWORD err = 0;
     if (plat::CallShouldFail("CheckTokenMembership", &err)) return Fail(err);
     if (!isMember) return Fail(ERROR_INVALID_PARAMETER);
@@ -262,9 +262,9 @@ PLATAPI BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember)
     }
     *isMember = t->Holds(sid) ? TRUE : FALSE;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HANDLE WINAPI RevertToPrinterSelf(void) {
+PLATAPI HANDLE WINAPI RevertToPrinterSelf(void) try {
     auto t = t_threadToken;
     if (!t) {
         Record("RevertToPrinterSelf: not impersonating");
@@ -274,9 +274,9 @@ PLATAPI HANDLE WINAPI RevertToPrinterSelf(void) {
     t_threadToken.reset();
     Record("RevertToPrinterSelf: client token");
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE token) {
+PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE token) try {
     auto obj = plat::LookupAs<plat::TokenObject>(token, plat::Kind::Token);
     if (!obj) {
         Record("ImpersonatePrinterClient: invalid handle");
@@ -286,7 +286,7 @@ PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE token) {
     plat::RemoveHandle(token);
     Record("ImpersonatePrinterClient: resumed");
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

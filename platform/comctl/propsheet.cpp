@@ -383,7 +383,7 @@ std::vector<BYTE> FrameTemplate(const PROPSHEETHEADERW* hdr, const std::u16strin
 
 using namespace plat::user;
 
-PLATAPI HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
+PLATAPI HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) try {
     if (!page || page->dwSize < PROPSHEETPAGEW_V1_SIZE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -397,16 +397,16 @@ PLATAPI HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
     std::memcpy(h->copy.data(), page, page->dwSize);
     CallPageCallback(h, PSPCB_ADDREF);
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) {
+PLATAPI BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) try {
     if (!page) return FALSE;
     CallPageCallback(page, PSPCB_RELEASE);
     delete page;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW hdr) {
+PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW hdr) try {
     if (!hdr || hdr->dwSize < PROPSHEETHEADERW_V1_SIZE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
@@ -495,7 +495,7 @@ PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW hdr) {
     Sheets().erase(frame);
     cleanup();
     return result;
-}
+} PLAT_GUARD(-1)
 
 namespace plattest {
 

@@ -153,9 +153,9 @@ BOOL Run(LPOPENFILENAMEW ofn, bool save) {
 
 }  // namespace
 
-PLATAPI BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, false); }
-PLATAPI BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return Run(ofn, true); }
-PLATAPI DWORD WINAPI CommDlgExtendedError(void) { return TheState().error; }
+PLATAPI BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) try { return Run(ofn, false); } PLAT_GUARD(FALSE)
+PLATAPI BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) try { return Run(ofn, true); } PLAT_GUARD(FALSE)
+PLATAPI DWORD WINAPI CommDlgExtendedError(void) try { return TheState().error; } PLAT_GUARD(0)
 
 namespace plattest {
 

@@ -31,20 +31,18 @@ bool RemovePrinterDc(HDC dc) {
 
 }  // namespace plat::eng
 
-PLATAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output) {
-    return plat::eng::Guard<int>(-1, [&]() -> int {
-        auto obj = plat::gdi::LookupObject(dc);
-        if (!obj || obj->type() != OBJ_DC) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return -1;
-        }
-        if ((inputSize < 0) || (outputSize < 0) || (inputSize && !input)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return -1;
-        }
-        auto* printer = dynamic_cast<PrinterDc*>(obj.get());
-        // A context without a driver behind it implements no escape.
-        if (!printer || !printer->escape) return 0;
-        return printer->escape(printer->context, escape, inputSize, input, outputSize, output);
-    });
-}
+PLATAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output) try {
+    auto obj = plat::gdi::LookupObject(dc);
+    if (!obj || obj->type() != OBJ_DC) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    if ((inputSize < 0) || (outputSize < 0) || (inputSize && !input)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    auto* printer = dynamic_cast<PrinterDc*>(obj.get());
+    // A context without a driver behind it implements no escape.
+    if (!printer || !printer->escape) return 0;
+    return printer->escape(printer->context, escape, inputSize, input, outputSize, output);
+} PLAT_GUARD(-1)

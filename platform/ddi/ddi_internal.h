@@ -156,26 +156,6 @@ std::vector<raster::Rect> RasterClip(CLIPOBJ* clip, const SURFOBJ* dst);
 uint8_t Rop3OfRop2(ULONG rop2);
 
 // ---- Failure injection and the log ----
-// Runs an export's body; an allocation that fails inside it ends the call with
-// the export's failure value and ERROR_NOT_ENOUGH_MEMORY instead of an exception.
-template <class R, class F>
-R Guard(R failure, F&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return failure;
-    }
-}
-template <class F>
-void GuardVoid(F&& body) noexcept {
-    try {
-        body();
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
-}
-
 // True when a test made the named engine allocation fail now.
 bool ShouldFail(const char* name);
 

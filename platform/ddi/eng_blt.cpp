@@ -253,60 +253,52 @@ namespace raster = plat::raster;
 
 ENGAPI BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                              RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
-                             POINTL* brushOrigin, ROP4 rop4) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls()) {
-            Args args;
-            args.Hex("rop4", rop4).Rect("rect", targetRect).Point("src", sourcePoint);
-            args.Add("mask", mask ? "yes" : "none");
-            args.Point("maskat", maskPoint).Add("xlate", XlateWord(xlate)).Add("brush", BrushWord(brush));
-            LogCall("EngBitBlt", args.str());
-        }
-        return Transfer(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin,
-                        rop4);
-    });
-}
+                             POINTL* brushOrigin, ROP4 rop4) try {
+    if (RecordingCalls()) {
+        Args args;
+        args.Hex("rop4", rop4).Rect("rect", targetRect).Point("src", sourcePoint);
+        args.Add("mask", mask ? "yes" : "none");
+        args.Point("maskat", maskPoint).Add("xlate", XlateWord(xlate)).Add("brush", BrushWord(brush));
+        LogCall("EngBitBlt", args.str());
+    }
+    return Transfer(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin,
+                    rop4);
+} PLAT_GUARD(FALSE)
 
 ENGAPI BOOL WINAPI EngCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* destRect,
-                               POINTL* sourcePoint) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls()) {
-            Args args;
-            args.Rect("rect", destRect).Point("src", sourcePoint).Add("xlate", XlateWord(xlate));
-            LogCall("EngCopyBits", args.str());
-        }
-        return Transfer(dest, source, nullptr, clip, xlate, destRect, sourcePoint, nullptr, nullptr, nullptr, 0xCCCC);
-    });
-}
+                               POINTL* sourcePoint) try {
+    if (RecordingCalls()) {
+        Args args;
+        args.Rect("rect", destRect).Point("src", sourcePoint).Add("xlate", XlateWord(xlate));
+        LogCall("EngCopyBits", args.str());
+    }
+    return Transfer(dest, source, nullptr, clip, xlate, destRect, sourcePoint, nullptr, nullptr, nullptr, 0xCCCC);
+} PLAT_GUARD(FALSE)
 
 ENGAPI BOOL WINAPI EngStretchBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                                  COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* destRect, RECTL* sourceRect,
-                                 POINTL* maskPoint, ULONG mode) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls()) {
-            Args args;
-            args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
-            args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
-            LogCall("EngStretchBlt", args.str());
-        }
-        // A mask copies the source where it is 1 and keeps the destination where it is 0.
-        return StretchTransfer(dest, source, mask, clip, xlate, htOrigin, destRect, sourceRect, maskPoint, mode,
-                               nullptr, nullptr, mask ? 0xAACC : 0xCCCC);
-    });
-}
+                                 POINTL* maskPoint, ULONG mode) try {
+    if (RecordingCalls()) {
+        Args args;
+        args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
+        args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
+        LogCall("EngStretchBlt", args.str());
+    }
+    // A mask copies the source where it is 1 and keeps the destination where it is 0.
+    return StretchTransfer(dest, source, mask, clip, xlate, htOrigin, destRect, sourceRect, maskPoint, mode,
+                           nullptr, nullptr, mask ? 0xAACC : 0xCCCC);
+} PLAT_GUARD(FALSE)
 
 ENGAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                                     COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* destRect, RECTL* sourceRect,
-                                    POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, DWORD rop4) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls()) {
-            Args args;
-            args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
-            args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
-            args.Add("brush", BrushWord(brush)).Hex("rop4", rop4);
-            LogCall("EngStretchBltROP", args.str());
-        }
-        return StretchTransfer(dest, source, mask, clip, xlate, htOrigin, destRect, sourceRect, maskPoint, mode, brush,
-                               nullptr, rop4);
-    });
-}
+                                    POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, DWORD rop4) try {
+    if (RecordingCalls()) {
+        Args args;
+        args.Add("mode", mode).Rect("dst", destRect).Rect("src", sourceRect).Add("mask", mask ? "yes" : "none");
+        args.Add("xlate", XlateWord(xlate)).Add("ca", CaWord(ca)).Point("htorg", htOrigin);
+        args.Add("brush", BrushWord(brush)).Hex("rop4", rop4);
+        LogCall("EngStretchBltROP", args.str());
+    }
+    return StretchTransfer(dest, source, mask, clip, xlate, htOrigin, destRect, sourceRect, maskPoint, mode, brush,
+                           nullptr, rop4);
+} PLAT_GUARD(FALSE)

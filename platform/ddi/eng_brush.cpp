@@ -78,70 +78,66 @@ void DeleteXform(XFORMOBJ* xform) { Xforms().Remove(xform); }
 using namespace plat::eng;
 namespace raster = plat::raster;
 
-ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
-    return Guard<PVOID>(nullptr, [&]() -> PVOID {
-        Brush* b = Brushes().Find(brush);
-        if (!b) {
-            LogCall("BRUSHOBJ_pvGetRbrush", "unknown");
-            return brush ? brush->pvRbrush : nullptr;
-        }
-        if (brush->pvRbrush || brush->iSolidColor != 0xFFFFFFFF) {
-            LogCall("BRUSHOBJ_pvGetRbrush", "realize=no");
-            return brush->pvRbrush;
-        }
-        // The module realises the brush for the surface it draws on, once.
-        PFN_DrvRealizeBrush realize = b->req.realize;
-        Device dev;
-        if (!realize && b->req.target && b->req.target->hdev && DeviceOf(b->req.target->hdev, &dev))
-            realize = dev.realizeBrush;
-        LogCall("BRUSHOBJ_pvGetRbrush", realize ? "realize=yes" : "realize=none");
-        if (!realize) return nullptr;
-        SURFOBJ* pattern = b->req.patternSurface;
-        XLATEOBJ* xlate = b->req.xlate;
-        ULONG hatch = b->req.hatch;
-        if (hatch < HS_DDI_MAX) {
-            if (!PrepareHatch(b)) return nullptr;
-            pattern = b->hatchSurface;
-            xlate = b->hatchXlate;
-        } else {
-            hatch = HS_DDI_MAX;  // not a hatch: the pattern surface describes the brush
-        }
-        ++b->realizeCount;
-        if (!realize(brush, b->req.target, pattern, nullptr, xlate, hatch)) {
-            free(b->realized);
-            b->realized = nullptr;
-            brush->pvRbrush = nullptr;
-            return nullptr;
-        }
+ENGAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) try {
+    Brush* b = Brushes().Find(brush);
+    if (!b) {
+        LogCall("BRUSHOBJ_pvGetRbrush", "unknown");
+        return brush ? brush->pvRbrush : nullptr;
+    }
+    if (brush->pvRbrush || brush->iSolidColor != 0xFFFFFFFF) {
+        LogCall("BRUSHOBJ_pvGetRbrush", "realize=no");
         return brush->pvRbrush;
-    });
-}
-
-ENGAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size) {
-    return Guard<PVOID>(nullptr, [&]() -> PVOID {
-        LogCall("BRUSHOBJ_pvAllocRbrush", [&] { return Args().Add("size", size).str(); });
-        Brush* b = Brushes().Find(brush);
-        if (!b || size == 0) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-        if (ShouldFail("BRUSHOBJ_pvAllocRbrush")) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
-        void* mem = calloc(size, 1);
-        if (!mem) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+    }
+    // The module realises the brush for the surface it draws on, once.
+    PFN_DrvRealizeBrush realize = b->req.realize;
+    Device dev;
+    if (!realize && b->req.target && b->req.target->hdev && DeviceOf(b->req.target->hdev, &dev))
+        realize = dev.realizeBrush;
+    LogCall("BRUSHOBJ_pvGetRbrush", realize ? "realize=yes" : "realize=none");
+    if (!realize) return nullptr;
+    SURFOBJ* pattern = b->req.patternSurface;
+    XLATEOBJ* xlate = b->req.xlate;
+    ULONG hatch = b->req.hatch;
+    if (hatch < HS_DDI_MAX) {
+        if (!PrepareHatch(b)) return nullptr;
+        pattern = b->hatchSurface;
+        xlate = b->hatchXlate;
+    } else {
+        hatch = HS_DDI_MAX;  // not a hatch: the pattern surface describes the brush
+    }
+    ++b->realizeCount;
+    if (!realize(brush, b->req.target, pattern, nullptr, xlate, hatch)) {
         free(b->realized);
-        b->realized = mem;
-        brush->pvRbrush = mem;
-        return mem;
-    });
-}
+        b->realized = nullptr;
+        brush->pvRbrush = nullptr;
+        return nullptr;
+    }
+    return brush->pvRbrush;
+} PLAT_GUARD(nullptr)
 
-ENGAPI ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out) {
+ENGAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size) try {
+    LogCall("BRUSHOBJ_pvAllocRbrush", [&] { return Args().Add("size", size).str(); });
+    Brush* b = Brushes().Find(brush);
+    if (!b || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (ShouldFail("BRUSHOBJ_pvAllocRbrush")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* mem = calloc(size, 1);
+    if (!mem) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    free(b->realized);
+    b->realized = mem;
+    brush->pvRbrush = mem;
+    return mem;
+} PLAT_GUARD(nullptr)
+
+ENGAPI ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out) try {
     Xform* x = Xforms().Find(xform);
     if (!x) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -152,9 +148,9 @@ ENGAPI ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out) {
     if (m.eM12 != 0 || m.eM21 != 0) return GX_GENERAL;
     if (m.eM11 != 1 || m.eM22 != 1) return GX_SCALE;
     return (m.eDx != 0 || m.eDy != 0) ? GX_OFFSET : GX_IDENTITY;
-}
+} PLAT_GUARD(0)
 
-ENGAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG index) {
+ENGAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG index) try {
     if (!xlate || (xlate->flXlate & XO_TRIVIAL)) return index;
     if (xlate->pulXlate && xlate->cEntries) return index < xlate->cEntries ? xlate->pulXlate[index] : 0xFFFFFFFF;
     Xlate* x = Xlates().Find(xlate);
@@ -163,29 +159,27 @@ ENGAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG index) {
     const uint32_t colour = plat::raster::DecodeColour(plat::raster::kBpp32, ModelOf(x->req.src), index);
     const uint32_t dstFormat = x->req.dst.mode == PAL_INDEXED ? plat::raster::kBpp8 : plat::raster::kBpp32;
     return plat::raster::EncodeColour(dstFormat, ModelOf(x->req.dst), colour);
-}
+} PLAT_GUARD(0)
 
-ENGAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG count, ULONG* palette) {
-    return Guard<ULONG>(0, [&]() -> ULONG {
-        Xlate* x = Xlates().Find(xlate);
-        if (!x) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
-        const PaletteInfo& p = (which == XO_SRCPALETTE || which == XO_SRCBITFIELDS) ? x->req.src : x->req.dst;
-        std::vector<ULONG> entries;
-        if (which == XO_SRCBITFIELDS || which == XO_DESTBITFIELDS) {
-            if (p.mode != PAL_BITFIELDS) return 0;
-            entries = {p.red, p.green, p.blue};
-        } else if (which == XO_SRCPALETTE || which == XO_DESTPALETTE) {
-            for (uint32_t c : p.colours) entries.push_back(ToRgbOrder(c));
-        } else {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
-        if (!palette) return ULONG(entries.size());
-        const ULONG n = count < entries.size() ? count : ULONG(entries.size());
-        for (ULONG i = 0; i < n; ++i) palette[i] = entries[i];
-        return n;
-    });
-}
+ENGAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG count, ULONG* palette) try {
+    Xlate* x = Xlates().Find(xlate);
+    if (!x) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const PaletteInfo& p = (which == XO_SRCPALETTE || which == XO_SRCBITFIELDS) ? x->req.src : x->req.dst;
+    std::vector<ULONG> entries;
+    if (which == XO_SRCBITFIELDS || which == XO_DESTBITFIELDS) {
+        if (p.mode != PAL_BITFIELDS) return 0;
+        entries = {p.red, p.green, p.blue};
+    } else if (which == XO_SRCPALETTE || which == XO_DESTPALETTE) {
+        for (uint32_t c : p.colours) entries.push_back(ToRgbOrder(c));
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!palette) return ULONG(entries.size());
+    const ULONG n = count < entries.size() ? count : ULONG(entries.size());
+    for (ULONG i = 0; i < n; ++i) palette[i] = entries[i];
+    return n;
+} PLAT_GUARD(0)

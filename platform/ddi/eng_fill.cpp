@@ -314,31 +314,25 @@ using namespace plat::eng;
 namespace raster = plat::raster;
 
 ENGAPI BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
-                                 POINTL* brushOrigin, LINEATTRS* attrs, MIX mix) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        LogCall("EngStrokePath", [&] {
-            return Args().Hex("mix", mix).Add("geometric", attrs && (attrs->fl & LA_GEOMETRIC) ? 1 : 0).str();
-        });
-        return StrokePath(surface, path, clip, xform, brush, brushOrigin, attrs, mix) ? TRUE : FALSE;
+                                 POINTL* brushOrigin, LINEATTRS* attrs, MIX mix) try {
+    LogCall("EngStrokePath", [&] {
+        return Args().Hex("mix", mix).Add("geometric", attrs && (attrs->fl & LA_GEOMETRIC) ? 1 : 0).str();
     });
-}
+    return StrokePath(surface, path, clip, xform, brush, brushOrigin, attrs, mix) ? TRUE : FALSE;
+} PLAT_GUARD(FALSE)
 
 ENGAPI BOOL WINAPI EngFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin,
-                               MIX mix, FLONG options) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        LogCall("EngFillPath", [&] { return Args().Hex("mix", mix).Add("options", options).str(); });
-        return FillPath(surface, path, clip, brush, brushOrigin, mix, options) ? TRUE : FALSE;
-    });
-}
+                               MIX mix, FLONG options) try {
+    LogCall("EngFillPath", [&] { return Args().Hex("mix", mix).Add("options", options).str(); });
+    return FillPath(surface, path, clip, brush, brushOrigin, mix, options) ? TRUE : FALSE;
+} PLAT_GUARD(FALSE)
 
 ENGAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
                                         BRUSHOBJ* pen, LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* brushOrigin,
-                                        MIX fillMix, FLONG options) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        LogCall("EngStrokeAndFillPath", [&] { return Args().Hex("mix", fillMix).Add("options", options).str(); });
-        return FillPath(surface, path, clip, fill, brushOrigin, fillMix, options) &&
-                       StrokePath(surface, path, clip, xform, pen, brushOrigin, attrs, fillMix)
-                   ? TRUE
-                   : FALSE;
-    });
-}
+                                        MIX fillMix, FLONG options) try {
+    LogCall("EngStrokeAndFillPath", [&] { return Args().Hex("mix", fillMix).Add("options", options).str(); });
+    return FillPath(surface, path, clip, fill, brushOrigin, fillMix, options) &&
+                   StrokePath(surface, path, clip, xform, pen, brushOrigin, attrs, fillMix)
+               ? TRUE
+               : FALSE;
+} PLAT_GUARD(FALSE)

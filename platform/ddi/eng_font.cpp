@@ -423,33 +423,31 @@ std::string FontFile(FONTOBJ* font) {
 using namespace plat::eng;
 namespace raster = plat::raster;
 
-ENGAPI IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* font) {
+ENGAPI IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* font) try {
     Font* f = FontOf(font);
     return f ? reinterpret_cast<IFIMETRICS*>(f->ifi.data()) : nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-ENGAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
+ENGAPI XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) try {
     Font* f = FontOf(font);
     return f ? f->xform : nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-ENGAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, PVOID* data) {
-    return Guard<ULONG>(0, [&]() -> ULONG {
-        LogCall("FONTOBJ_cGetGlyphs", [&] {
-            return Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str();
-        });
-        Font* f = FontOf(font);
-        if (!f || !glyphs || !data || count == 0 || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
-        if (ShouldFail("FONTOBJ_cGetGlyphs")) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        GlyphEntry* g = Glyph(f, *glyphs, mode);
-        if (!g) return 0;
-        *data = mode == FO_GLYPHBITS ? &g->bits : &g->path;
-        return 1;
+ENGAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, PVOID* data) try {
+    LogCall("FONTOBJ_cGetGlyphs", [&] {
+        return Args().Add("mode", mode).Add("glyph", glyphs ? *glyphs : 0).str();
     });
-}
+    Font* f = FontOf(font);
+    if (!f || !glyphs || !data || count == 0 || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (ShouldFail("FONTOBJ_cGetGlyphs")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    GlyphEntry* g = Glyph(f, *glyphs, mode);
+    if (!g) return 0;
+    *data = mode == FO_GLYPHBITS ? &g->bits : &g->path;
+    return 1;
+} PLAT_GUARD(0)

@@ -167,12 +167,12 @@ std::vector<RECTL> ClipRects(CLIPOBJ* clip, const RECTL& surfaceBounds) {
 using namespace plat::eng;
 namespace raster = plat::raster;
 
-ENGAPI void WINAPI PATHOBJ_vEnumStart(PATHOBJ* path) {
+ENGAPI void WINAPI PATHOBJ_vEnumStart(PATHOBJ* path) try {
     Path* p = Paths().Find(path);
     if (p) p->next = 0;
-}
+} PLAT_GUARD()
 
-ENGAPI BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data) {
+ENGAPI BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data) try {
     Path* p = Paths().Find(path);
     if (!p || !data) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -187,67 +187,63 @@ ENGAPI BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data) {
     data->count = ULONG(b.points.size());
     data->pptfx = b.points.data();
     return p->next < p->batches.size() ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-ENGAPI void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, PRECTFX bounds) {
+ENGAPI void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, PRECTFX bounds) try {
     if (!bounds) return;
     Path* p = Paths().Find(path);
     *bounds = p ? BoundsOf(p->figures) : RECTFX{0, 0, 0, 0};
-}
+} PLAT_GUARD()
 
-ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) {
+ENGAPI void WINAPI EngDeletePath(PATHOBJ* path) try {
     if (RecordingCalls()) LogCall("EngDeletePath", Paths().Find(path) ? "" : "unknown");
     Paths().Remove(path);
-}
+} PLAT_GUARD()
 
-ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
-    return Guard<PATHOBJ*>(nullptr, [&]() -> PATHOBJ* {
-        LogCall("CLIPOBJ_ppoGetPath", [&] {
-            return Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str();
+ENGAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) try {
+    LogCall("CLIPOBJ_ppoGetPath", [&] {
+        return Args().Add("complexity", clip ? int(clip->iDComplexity) : -1).str();
+    });
+    if (!clip) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (ShouldFail("CLIPOBJ_ppoGetPath")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Clip* c = Clips().Find(clip);
+    std::vector<Figure> figures;
+    if (c && clip->iDComplexity == DC_COMPLEX && !c->req.outline.empty()) {
+        figures = c->req.outline;
+    } else if (c && clip->iDComplexity == DC_COMPLEX) {
+        for (const RECTL& r : c->req.rects) figures.push_back(RectFigure(r));
+    } else {
+        figures.push_back(RectFigure(clip->rclBounds));
+    }
+    return CreatePath(figures);
+} PLAT_GUARD(nullptr)
+
+ENGAPI ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction, ULONG limit) try {
+    (void)all;
+    Clip* c = Clips().Find(clip);
+    if (!c || type != CT_RECTANGLES) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0xFFFFFFFF;
+    }
+    c->order = clip->iDComplexity == DC_COMPLEX ? c->req.rects : std::vector<RECTL>{clip->rclBounds};
+    const bool down = direction == CD_RIGHTDOWN || direction == CD_LEFTDOWN;
+    const bool right = direction == CD_RIGHTDOWN || direction == CD_RIGHTUP;
+    if (direction != CD_ANY)
+        std::stable_sort(c->order.begin(), c->order.end(), [&](const RECTL& a, const RECTL& b) {
+            if (a.top != b.top) return down ? a.top < b.top : a.top > b.top;
+            return right ? a.left < b.left : a.left > b.left;
         });
-        if (!clip) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-        if (ShouldFail("CLIPOBJ_ppoGetPath")) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
-        Clip* c = Clips().Find(clip);
-        std::vector<Figure> figures;
-        if (c && clip->iDComplexity == DC_COMPLEX && !c->req.outline.empty()) {
-            figures = c->req.outline;
-        } else if (c && clip->iDComplexity == DC_COMPLEX) {
-            for (const RECTL& r : c->req.rects) figures.push_back(RectFigure(r));
-        } else {
-            figures.push_back(RectFigure(clip->rclBounds));
-        }
-        return CreatePath(figures);
-    });
-}
+    c->nextRect = 0;
+    return c->order.size() <= limit || limit == 0 ? ULONG(c->order.size()) : 0xFFFFFFFF;
+} PLAT_GUARD(0xFFFFFFFF)
 
-ENGAPI ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction, ULONG limit) {
-    return Guard<ULONG>(0xFFFFFFFF, [&]() -> ULONG {
-        (void)all;
-        Clip* c = Clips().Find(clip);
-        if (!c || type != CT_RECTANGLES) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0xFFFFFFFF;
-        }
-        c->order = clip->iDComplexity == DC_COMPLEX ? c->req.rects : std::vector<RECTL>{clip->rclBounds};
-        const bool down = direction == CD_RIGHTDOWN || direction == CD_LEFTDOWN;
-        const bool right = direction == CD_RIGHTDOWN || direction == CD_RIGHTUP;
-        if (direction != CD_ANY)
-            std::stable_sort(c->order.begin(), c->order.end(), [&](const RECTL& a, const RECTL& b) {
-                if (a.top != b.top) return down ? a.top < b.top : a.top > b.top;
-                return right ? a.left < b.left : a.left > b.left;
-            });
-        c->nextRect = 0;
-        return c->order.size() <= limit || limit == 0 ? ULONG(c->order.size()) : 0xFFFFFFFF;
-    });
-}
-
-ENGAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG bytes, ULONG* rects) {
+ENGAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG bytes, ULONG* rects) try {
     Clip* c = Clips().Find(clip);
     if (!c || !rects || bytes < sizeof(ENUMRECTS)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -261,4 +257,4 @@ ENGAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG bytes, ULONG* rects) {
     while (n < room && c->nextRect < c->order.size()) out[n++] = c->order[c->nextRect++];
     reinterpret_cast<ENUMRECTS*>(base)->c = n;
     return c->nextRect < c->order.size() ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)

@@ -92,12 +92,12 @@ void DeleteString(STROBJ* string) { Strings().Remove(string); }
 using namespace plat::eng;
 namespace raster = plat::raster;
 
-ENGAPI void WINAPI STROBJ_vEnumStart(STROBJ* string) {
+ENGAPI void WINAPI STROBJ_vEnumStart(STROBJ* string) try {
     String* s = Strings().Find(string);
     if (s) s->next = 0;
-}
+} PLAT_GUARD()
 
-ENGAPI BOOL WINAPI STROBJ_bEnum(STROBJ* string, ULONG* count, PGLYPHPOS* positions) {
+ENGAPI BOOL WINAPI STROBJ_bEnum(STROBJ* string, ULONG* count, PGLYPHPOS* positions) try {
     String* s = Strings().Find(string);
     if (!s || !count || !positions) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -109,74 +109,72 @@ ENGAPI BOOL WINAPI STROBJ_bEnum(STROBJ* string, ULONG* count, PGLYPHPOS* positio
     *positions = n ? s->glyphs.data() + s->next : nullptr;
     s->next += n;
     return s->next < total ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
 ENGAPI BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
-                              RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix) {
-    return Guard<BOOL>(FALSE, [&]() -> BOOL {
-        if (RecordingCalls()) {
-            Args args;
-            args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
-            args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
-            LogCall("EngTextOut", args.str());
-        }
-        const raster::Pixels dst = PixelsOf(SurfaceOf(surface) ? surface : nullptr);
-        String* s = Strings().Find(string);
-        Font* f = FontOf(font);
-        if (!dst.scan0 || !s || !f || !fore) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        const std::vector<raster::Rect> clipRects = RasterClip(clip, surface);
-        auto brushOf = [&](BRUSHOBJ* b, raster::Brush* out, std::vector<uint8_t>* store, raster::Pixels* pat) {
-            if (!BrushPixels(b, surface, out, store, pat)) return false;
-            if (brushOrigin) out->originX = brushOrigin->x, out->originY = brushOrigin->y;
-            return true;
-        };
-        auto fillRect = [&](const RECTL& r, const raster::Brush& brush, uint8_t rop3) {
-            raster::Blt b;
-            b.dst = raster::Rect{r.left, r.top, r.right, r.bottom};
-            b.brush = &brush;
-            b.rop4 = uint32_t(rop3) | (uint32_t(rop3) << 8);
-            for (const raster::Rect& c : clipRects) raster::BitBlt(dst, b, c);
-        };
+                              RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix) try {
+    if (RecordingCalls()) {
+        Args args;
+        args.Add("glyphs", string ? string->cGlyphs : 0).Rect("opaque", opaque).Hex("mix", mix);
+        args.Point("brushorg", brushOrigin).Add("extra", extra ? "yes" : "none");
+        LogCall("EngTextOut", args.str());
+    }
+    const raster::Pixels dst = PixelsOf(SurfaceOf(surface) ? surface : nullptr);
+    String* s = Strings().Find(string);
+    Font* f = FontOf(font);
+    if (!dst.scan0 || !s || !f || !fore) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::vector<raster::Rect> clipRects = RasterClip(clip, surface);
+    auto brushOf = [&](BRUSHOBJ* b, raster::Brush* out, std::vector<uint8_t>* store, raster::Pixels* pat) {
+        if (!BrushPixels(b, surface, out, store, pat)) return false;
+        if (brushOrigin) out->originX = brushOrigin->x, out->originY = brushOrigin->y;
+        return true;
+    };
+    auto fillRect = [&](const RECTL& r, const raster::Brush& brush, uint8_t rop3) {
+        raster::Blt b;
+        b.dst = raster::Rect{r.left, r.top, r.right, r.bottom};
+        b.brush = &brush;
+        b.rop4 = uint32_t(rop3) | (uint32_t(rop3) << 8);
+        for (const raster::Rect& c : clipRects) raster::BitBlt(dst, b, c);
+    };
 
-        // The opaque rectangle first, in the opaque brush.
-        if (opaque && opaqueBrush && !Empty(*opaque)) {
-            raster::Brush ob;
-            std::vector<uint8_t> store;
-            raster::Pixels pat;
-            if (!brushOf(opaqueBrush, &ob, &store, &pat)) return FALSE;
-            fillRect(*opaque, ob, 0xF0);
-        }
-        raster::Brush fb;
+    // The opaque rectangle first, in the opaque brush.
+    if (opaque && opaqueBrush && !Empty(*opaque)) {
+        raster::Brush ob;
         std::vector<uint8_t> store;
         raster::Pixels pat;
-        if (!brushOf(fore, &fb, &store, &pat)) return FALSE;
-        const uint8_t rop3 = Rop3OfRop2(mix & 0xFF);
+        if (!brushOf(opaqueBrush, &ob, &store, &pat)) return FALSE;
+        fillRect(*opaque, ob, 0xF0);
+    }
+    raster::Brush fb;
+    std::vector<uint8_t> store;
+    raster::Pixels pat;
+    if (!brushOf(fore, &fb, &store, &pat)) return FALSE;
+    const uint8_t rop3 = Rop3OfRop2(mix & 0xFF);
 
-        // Each glyph's bits as a mask: the brush where a bit is set, the page elsewhere.
-        for (const GLYPHPOS& gp : s->glyphs) {
-            GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
-            if (!g || !g->bits.gdf.pgb) continue;
-            const GLYPHBITS* gb = g->bits.gdf.pgb;
-            if (gb->sizlBitmap.cx <= 0 || gb->sizlBitmap.cy <= 0) continue;
-            raster::Pixels mask;
-            mask.scan0 = const_cast<uint8_t*>(gb->aj);
-            mask.delta = (gb->sizlBitmap.cx + 7) / 8;
-            mask.width = gb->sizlBitmap.cx;
-            mask.height = gb->sizlBitmap.cy;
-            mask.format = raster::kBpp1;
-            raster::Blt b;
-            const LONG left = gp.ptl.x + gb->ptlOrigin.x, top = gp.ptl.y + gb->ptlOrigin.y;
-            b.dst = raster::Rect{left, top, left + mask.width, top + mask.height};
-            b.mask = &mask;
-            b.brush = &fb;
-            b.rop4 = rop3 | (0xAA << 8);
-            for (const raster::Rect& c : clipRects) raster::BitBlt(dst, b, c);
-        }
-        // Underline and strike-out rectangles, up to the first empty one.
-        for (RECTL* r = extra; r && !Empty(*r); ++r) fillRect(*r, fb, rop3);
-        return TRUE;
-    });
-}
+    // Each glyph's bits as a mask: the brush where a bit is set, the page elsewhere.
+    for (const GLYPHPOS& gp : s->glyphs) {
+        GlyphEntry* g = GlyphOfFont(f, gp.hg, FO_GLYPHBITS);
+        if (!g || !g->bits.gdf.pgb) continue;
+        const GLYPHBITS* gb = g->bits.gdf.pgb;
+        if (gb->sizlBitmap.cx <= 0 || gb->sizlBitmap.cy <= 0) continue;
+        raster::Pixels mask;
+        mask.scan0 = const_cast<uint8_t*>(gb->aj);
+        mask.delta = (gb->sizlBitmap.cx + 7) / 8;
+        mask.width = gb->sizlBitmap.cx;
+        mask.height = gb->sizlBitmap.cy;
+        mask.format = raster::kBpp1;
+        raster::Blt b;
+        const LONG left = gp.ptl.x + gb->ptlOrigin.x, top = gp.ptl.y + gb->ptlOrigin.y;
+        b.dst = raster::Rect{left, top, left + mask.width, top + mask.height};
+        b.mask = &mask;
+        b.brush = &fb;
+        b.rop4 = rop3 | (0xAA << 8);
+        for (const raster::Rect& c : clipRects) raster::BitBlt(dst, b, c);
+    }
+    // Underline and strike-out rectangles, up to the first empty one.
+    for (RECTL* r = extra; r && !Empty(*r); ++r) fillRect(*r, fb, rop3);
+    return TRUE;
+} PLAT_GUARD(FALSE)

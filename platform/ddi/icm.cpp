@@ -37,46 +37,43 @@ bool IccHeaderHolds(const BYTE* data, DWORD size) {
 }  // namespace
 
 using plat::eng::Args;
-using plat::eng::Guard;
 using plat::eng::LogCall;
 
-PLATAPI HPROFILE WINAPI OpenColorProfileW(PPROFILE profile, DWORD access, DWORD shareMode, DWORD creation) {
-    return Guard<HPROFILE>(nullptr, [&]() -> HPROFILE {
-        LogCall("OpenColorProfileW", [&] {
-            return Args()
-                .Add("type", profile ? profile->dwType : 0)
-                .Add("size", profile ? profile->cbDataSize : 0)
-                .Add("access", access)
-                .Add("share", shareMode)
-                .Add("creation", creation)
-                .str();
-        });
-        if (!profile || (access != PROFILE_READ && access != PROFILE_READWRITE)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-        if (profile->dwType != PROFILE_MEMBUFFER) {
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return nullptr;
-        }
-        const BYTE* data = static_cast<const BYTE*>(profile->pProfileData);
-        if (!IccHeaderHolds(data, profile->cbDataSize)) {
-            SetLastError(ERROR_INVALID_PROFILE);
-            return nullptr;
-        }
-        if (plat::eng::ShouldFail("OpenColorProfileW")) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
-        std::lock_guard<std::mutex> lock(g_icmMutex);
-        const uintptr_t h = g_nextIcm;
-        g_nextIcm += 4;
-        Profiles()[h].bytes.assign(data, data + profile->cbDataSize);
-        return reinterpret_cast<HPROFILE>(h);
+PLATAPI HPROFILE WINAPI OpenColorProfileW(PPROFILE profile, DWORD access, DWORD shareMode, DWORD creation) try {
+    LogCall("OpenColorProfileW", [&] {
+        return Args()
+            .Add("type", profile ? profile->dwType : 0)
+            .Add("size", profile ? profile->cbDataSize : 0)
+            .Add("access", access)
+            .Add("share", shareMode)
+            .Add("creation", creation)
+            .str();
     });
-}
+    if (!profile || (access != PROFILE_READ && access != PROFILE_READWRITE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (profile->dwType != PROFILE_MEMBUFFER) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    const BYTE* data = static_cast<const BYTE*>(profile->pProfileData);
+    if (!IccHeaderHolds(data, profile->cbDataSize)) {
+        SetLastError(ERROR_INVALID_PROFILE);
+        return nullptr;
+    }
+    if (plat::eng::ShouldFail("OpenColorProfileW")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(g_icmMutex);
+    const uintptr_t h = g_nextIcm;
+    g_nextIcm += 4;
+    Profiles()[h].bytes.assign(data, data + profile->cbDataSize);
+    return reinterpret_cast<HPROFILE>(h);
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI CloseColorProfile(HPROFILE profile) {
+PLATAPI BOOL WINAPI CloseColorProfile(HPROFILE profile) try {
     LogCall("CloseColorProfile", "");
     std::lock_guard<std::mutex> lock(g_icmMutex);
     if (!Profiles().erase(reinterpret_cast<uintptr_t>(profile))) {
@@ -84,36 +81,34 @@ PLATAPI BOOL WINAPI CloseColorProfile(HPROFILE profile) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 PLATAPI HTRANSFORM WINAPI CreateColorTransformW(LPLOGCOLORSPACEW colourSpace, HPROFILE destination,
-                                                HPROFILE target, DWORD flags) {
-    return Guard<HTRANSFORM>(nullptr, [&]() -> HTRANSFORM {
-        LogCall("CreateColorTransformW", [&] {
-            return Args().Add("target", target ? "yes" : "none").Hex("flags", flags).str();
-        });
-        if (!colourSpace || colourSpace->lcsSignature != LCS_SIGNATURE) {
-            SetLastError(ERROR_INVALID_COLORSPACE);
-            return nullptr;
-        }
-        std::lock_guard<std::mutex> lock(g_icmMutex);
-        if (!Profiles().count(reinterpret_cast<uintptr_t>(destination)) ||
-            (target && !Profiles().count(reinterpret_cast<uintptr_t>(target)))) {
-            SetLastError(ERROR_INVALID_PROFILE);
-            return nullptr;
-        }
-        if (plat::eng::ShouldFail("CreateColorTransformW")) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
-        const uintptr_t h = g_nextIcm;
-        g_nextIcm += 4;
-        Transforms()[h] = reinterpret_cast<uintptr_t>(destination);
-        return reinterpret_cast<HTRANSFORM>(h);
+                                                HPROFILE target, DWORD flags) try {
+    LogCall("CreateColorTransformW", [&] {
+        return Args().Add("target", target ? "yes" : "none").Hex("flags", flags).str();
     });
-}
+    if (!colourSpace || colourSpace->lcsSignature != LCS_SIGNATURE) {
+        SetLastError(ERROR_INVALID_COLORSPACE);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(g_icmMutex);
+    if (!Profiles().count(reinterpret_cast<uintptr_t>(destination)) ||
+        (target && !Profiles().count(reinterpret_cast<uintptr_t>(target)))) {
+        SetLastError(ERROR_INVALID_PROFILE);
+        return nullptr;
+    }
+    if (plat::eng::ShouldFail("CreateColorTransformW")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const uintptr_t h = g_nextIcm;
+    g_nextIcm += 4;
+    Transforms()[h] = reinterpret_cast<uintptr_t>(destination);
+    return reinterpret_cast<HTRANSFORM>(h);
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI DeleteColorTransform(HTRANSFORM transform) {
+PLATAPI BOOL WINAPI DeleteColorTransform(HTRANSFORM transform) try {
     LogCall("DeleteColorTransform", "");
     std::lock_guard<std::mutex> lock(g_icmMutex);
     if (!Transforms().erase(reinterpret_cast<uintptr_t>(transform))) {
@@ -121,4 +116,4 @@ PLATAPI BOOL WINAPI DeleteColorTransform(HTRANSFORM transform) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

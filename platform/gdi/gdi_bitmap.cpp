@@ -209,7 +209,7 @@ using plat::gdi::Dc;
 using plat::gdi::Dib;
 using plat::gdi::DibRows;
 
-PLATAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+PLATAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) try {
     const int depth = planes == 0 || planes > 32 ? 0 : plat::gdi::RoundDepth(planes * bitsPerPixel);
     if (width < 0 || height < 0 || depth == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -221,9 +221,9 @@ PLATAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bit
     bm->mono = depth == 1;
     if (bits) std::memcpy(bm->bits, bits, bm->Bytes());
     return plat::gdi::AddObject(std::move(bm));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC h, int width, int height) {
+PLATAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC h, int width, int height) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return nullptr;
     if (width < 0 || height < 0) {
@@ -233,10 +233,10 @@ PLATAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC h, int width, int height) {
     if (width == 0 || height == 0) return plat::gdi::DefaultBitmap();
     auto bm = plat::gdi::LikeDc(*dc, width, height);
     return bm ? plat::gdi::AddObject(std::move(bm)) : nullptr;
-}
+} PLAT_GUARD(nullptr)
 
 PLATAPI HBITMAP WINAPI CreateDIBSection(HDC h, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                        DWORD offset) {
+                                        DWORD offset) try {
     if (bits) *bits = nullptr;
     std::shared_ptr<Dc> dc = h ? plat::gdi::DcOf(h) : nullptr;
     if (h && !dc) return nullptr;
@@ -289,12 +289,12 @@ PLATAPI HBITMAP WINAPI CreateDIBSection(HDC h, const BITMAPINFO* info, UINT usag
     HBITMAP handle = plat::gdi::AddObject(std::move(bm));
     if (handle && bits) *bits = where;
     return handle;
-}
+} PLAT_GUARD(nullptr)
 
 // The bitmap is compatible with the DC (monochrome for a memory DC that holds
 // its first bitmap), of the header's size, and set from the bits with CBM_INIT.
 PLATAPI HBITMAP WINAPI CreateDIBitmap(HDC h, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                                      const BITMAPINFO* info, UINT usage) {
+                                      const BITMAPINFO* info, UINT usage) try {
     std::shared_ptr<Dc> dc = h ? plat::gdi::DcOf(h) : nullptr;
     if (h && !dc) return nullptr;
     Dib size;
@@ -313,10 +313,10 @@ PLATAPI HBITMAP WINAPI CreateDIBitmap(HDC h, const BITMAPINFOHEADER* header, DWO
         plat::gdi::SetRows(*bm, dib, bits, SIZE_MAX, 0, UINT(dib.height));
     }
     return plat::gdi::AddObject(std::move(bm));
-}
+} PLAT_GUARD(nullptr)
 
 // Device-dependent bits: rows top-down, padded to 2 bytes.
-PLATAPI LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
+PLATAPI LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) try {
     auto bm = plat::gdi::BitmapOf(bitmap);
     if (!bm) return 0;
     const size_t ddbStride = (size_t(bm->width) * size_t(bm->bpp) + 15) / 16 * 2;
@@ -332,9 +332,9 @@ PLATAPI LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
         n += take;
     }
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
+PLATAPI LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) try {
     auto bm = plat::gdi::BitmapOf(bitmap);
     if (!bm || !bits) return 0;
     const size_t ddbStride = (size_t(bm->width) * size_t(bm->bpp) + 15) / 16 * 2;
@@ -344,23 +344,23 @@ PLATAPI LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) 
         std::memcpy(px.scan0 + ptrdiff_t(y) * px.delta, static_cast<const BYTE*>(bits) + n,
                     std::min(ddbStride, bm->stride));
     return LONG(n);
-}
+} PLAT_GUARD(0)
 
 PLATAPI int WINAPI SetDIBits(HDC h, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-                             UINT usage) {
+                             UINT usage) try {
     std::shared_ptr<Dc> dc = h ? plat::gdi::DcOf(h) : nullptr;
     auto bm = plat::gdi::BitmapOf(bitmap);
     if ((h && !dc) || !bm) return 0;
     Dib dib;
     if (!plat::gdi::ReadDibHeader(info, SIZE_MAX, usage, dc.get(), &dib)) return 0;
     return plat::gdi::SetRows(*bm, dib, bits, SIZE_MAX, start, lines);
-}
+} PLAT_GUARD(0)
 
 // Without bits: with biBitCount 0 the header is filled in with the bitmap's own
 // format; otherwise the colour table and image size of the format asked for.
 // With bits: the rows from `start` (in the DIB's stored order) in that format.
 PLATAPI int WINAPI GetDIBits(HDC h, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
-                             UINT usage) {
+                             UINT usage) try {
     std::shared_ptr<Dc> dc = h ? plat::gdi::DcOf(h) : nullptr;
     auto bm = plat::gdi::BitmapOf(bitmap);
     if ((h && !dc) || !bm || !info || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
@@ -442,9 +442,9 @@ PLATAPI int WINAPI GetDIBits(HDC h, HBITMAP bitmap, UINT start, UINT lines, LPVO
     op.map = &map;
     plat::raster::BitBlt(out, op, op.dst);
     return int(n);
-}
+} PLAT_GUARD(0)
 
-PLATAPI UINT WINAPI GetDIBColorTable(HDC h, UINT start, UINT count, RGBQUAD* colours) {
+PLATAPI UINT WINAPI GetDIBColorTable(HDC h, UINT start, UINT count, RGBQUAD* colours) try {
     auto dc = plat::gdi::DcOf(h);
     auto bm = dc ? plat::gdi::TargetOf(*dc) : nullptr;
     if (!bm || !bm->section || bm->bpp > 8 || !colours || start >= bm->colours.size()) return 0;
@@ -454,9 +454,9 @@ PLATAPI UINT WINAPI GetDIBColorTable(HDC h, UINT start, UINT count, RGBQUAD* col
         colours[i] = RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
     }
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI UINT WINAPI SetDIBColorTable(HDC h, UINT start, UINT count, const RGBQUAD* colours) {
+PLATAPI UINT WINAPI SetDIBColorTable(HDC h, UINT start, UINT count, const RGBQUAD* colours) try {
     auto dc = plat::gdi::DcOf(h);
     auto bm = dc ? plat::gdi::TargetOf(*dc) : nullptr;
     if (!bm || !bm->section || bm->bpp > 8 || !colours || start >= bm->colours.size()) return 0;
@@ -465,21 +465,21 @@ PLATAPI UINT WINAPI SetDIBColorTable(HDC h, UINT start, UINT count, const RGBQUA
         bm->colours[start + i] =
             (uint32_t(colours[i].rgbRed) << 16) | (uint32_t(colours[i].rgbGreen) << 8) | colours[i].rgbBlue;
     return n;
-}
+} PLAT_GUARD(0)
 
 // Predefined system bitmaps (a NULL instance) do not exist here.
-PLATAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+PLATAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) try {
     if (!instance || !name) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     return plat::gdi::LoadFromResource(instance, FindResourceW(instance, name, RT_BITMAP));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+PLATAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) try {
     if (!instance || !name) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     return plat::gdi::LoadFromResource(instance, FindResourceA(instance, name, RT_BITMAP));
-}
+} PLAT_GUARD(nullptr)

@@ -236,28 +236,28 @@ using plat::gdi::Dc;
 using plat::gdi::Dib;
 using plat::gdi::DibRows;
 
-PLATAPI BOOL WINAPI BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int sx, int sy, DWORD rop) {
+PLATAPI BOOL WINAPI BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int sx, int sy, DWORD rop) try {
     return plat::gdi::Blit(hdst, x, y, cx, cy, hsrc, sx, sy, cx, cy, rop);
-}
+} PLAT_GUARD(FALSE)
 
 PLATAPI BOOL WINAPI StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int sx, int sy, int scx, int scy,
-                               DWORD rop) {
+                               DWORD rop) try {
     return plat::gdi::Blit(hdst, x, y, cx, cy, hsrc, sx, sy, scx, scy, rop);
-}
+} PLAT_GUARD(FALSE)
 
 // Raster operations that read a source have no place here.
-PLATAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop) {
+PLATAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop) try {
     if (plat::raster::RopUsesSource(uint8_t(rop >> 16))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return plat::gdi::Blit(dc, x, y, cx, cy, nullptr, 0, 0, cx, cy, rop);
-}
+} PLAT_GUARD(FALSE)
 
 // The source pixels of the transparent colour (compared as colours, the
 // source's own) leave the destination as it was; sizes must be positive.
 PLATAPI BOOL WINAPI TransparentBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int sx, int sy, int scx, int scy,
-                                   UINT transparent) {
+                                   UINT transparent) try {
     auto dst = plat::gdi::DcOf(hdst);
     auto src = dst ? plat::gdi::DcOf(hsrc) : nullptr;
     if (!dst || !src) return FALSE;
@@ -282,10 +282,10 @@ PLATAPI BOOL WINAPI TransparentBlt(HDC hdst, int x, int y, int cx, int cy, HDC h
                 plat::raster::SetPixel(mask.pixels, i, j, 1);
         }
     return plat::gdi::Blit(hdst, x, y, cx, cy, hsrc, sx, sy, scx, scy, SRCCOPY, &mask);
-}
+} PLAT_GUARD(FALSE)
 
 PLATAPI int WINAPI SetDIBitsToDevice(HDC h, int x, int y, DWORD cx, DWORD cy, int sx, int sy, UINT start, UINT lines,
-                                     const void* bits, const BITMAPINFO* info, UINT usage) {
+                                     const void* bits, const BITMAPINFO* info, UINT usage) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return 0;
     Dib dib;
@@ -300,10 +300,10 @@ PLATAPI int WINAPI SetDIBitsToDevice(HDC h, int x, int y, DWORD cx, DWORD cy, in
                            plat::gdi::PictureRect(dib, sx, sy, w, hgt), 0xCC, dc.get());
     }
     return rows.pixels.height;
-}
+} PLAT_GUARD(0)
 
 PLATAPI int WINAPI StretchDIBits(HDC h, int x, int y, int cx, int cy, int sx, int sy, int scx, int scy,
-                                 const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+                                 const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return 0;
     Dib dib;
@@ -317,4 +317,4 @@ PLATAPI int WINAPI StretchDIBits(HDC h, int x, int y, int cx, int cy, int sx, in
                            plat::gdi::PictureRect(dib, sx, sy, scx, scy), uint8_t(rop >> 16), dc.get());
     }
     return scy < 0 ? -scy : scy;
-}
+} PLAT_GUARD(0)

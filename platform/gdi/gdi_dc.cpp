@@ -223,29 +223,29 @@ void ReleaseWindowDc(HDC h) {
 
 }  // namespace plat::user
 
-PLATAPI HDC WINAPI CreateCompatibleDC(HDC h) {
+PLATAPI HDC WINAPI CreateCompatibleDC(HDC h) try {
     if (h && !plat::gdi::DcOf(h)) return nullptr;
     auto dc = plat::gdi::NewDc(Dc::Kind::Memory);
     return dc ? plat::gdi::AddObject(std::move(dc)) : nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
+PLATAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) try {
     const LPCWSTR name = driver ? driver : device;
     if (!name || !plat::EqualNoCase(name, u"DISPLAY")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return plat::user::WindowDc(nullptr, false, nullptr);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI DeleteDC(HDC h) {
+PLATAPI BOOL WINAPI DeleteDC(HDC h) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     plat::gdi::DropDc(h, *dc);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI GetDeviceCaps(HDC h, int index) {
+PLATAPI int WINAPI GetDeviceCaps(HDC h, int index) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return 0;
     const bool palette = plat::gdi::PaletteDisplay();
@@ -276,9 +276,9 @@ PLATAPI int WINAPI GetDeviceCaps(HDC h, int index) {
     case COLORRES: return palette ? 18 : 24;
     default: return 0;
     }
-}
+} PLAT_GUARD(0)
 
-PLATAPI HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ object) {
+PLATAPI HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ object) try {
     auto dc = plat::gdi::DcOf(h);
     auto obj = plat::gdi::LookupObject(object);
     if (!dc || !obj) {
@@ -319,9 +319,9 @@ PLATAPI HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ object) {
     plat::gdi::Hold(object);
     *slot = object;
     return old;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HGDIOBJ WINAPI GetCurrentObject(HDC h, UINT type) {
+PLATAPI HGDIOBJ WINAPI GetCurrentObject(HDC h, UINT type) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return nullptr;
     switch (type) {
@@ -332,7 +332,7 @@ PLATAPI HGDIOBJ WINAPI GetCurrentObject(HDC h, UINT type) {
     case OBJ_BITMAP: return dc->kind == Dc::Kind::Memory ? dc->bitmap : nullptr;
     default: return nullptr;
     }
-}
+} PLAT_GUARD(nullptr)
 
 namespace {
 
@@ -354,10 +354,10 @@ T Read(HDC h, T Dc::*field, T fail) {
 
 }  // namespace
 
-PLATAPI COLORREF WINAPI SetTextColor(HDC h, COLORREF color) { return Swap(h, &Dc::textColor, color, CLR_INVALID); }
-PLATAPI COLORREF WINAPI GetTextColor(HDC h) { return Read(h, &Dc::textColor, CLR_INVALID); }
-PLATAPI COLORREF WINAPI SetBkColor(HDC h, COLORREF color) { return Swap(h, &Dc::bkColor, color, CLR_INVALID); }
-PLATAPI COLORREF WINAPI GetBkColor(HDC h) { return Read(h, &Dc::bkColor, CLR_INVALID); }
+PLATAPI COLORREF WINAPI SetTextColor(HDC h, COLORREF color) try { return Swap(h, &Dc::textColor, color, CLR_INVALID); } PLAT_GUARD(CLR_INVALID)
+PLATAPI COLORREF WINAPI GetTextColor(HDC h) try { return Read(h, &Dc::textColor, CLR_INVALID); } PLAT_GUARD(CLR_INVALID)
+PLATAPI COLORREF WINAPI SetBkColor(HDC h, COLORREF color) try { return Swap(h, &Dc::bkColor, color, CLR_INVALID); } PLAT_GUARD(CLR_INVALID)
+PLATAPI COLORREF WINAPI GetBkColor(HDC h) try { return Read(h, &Dc::bkColor, CLR_INVALID); } PLAT_GUARD(CLR_INVALID)
 
 namespace {
 
@@ -373,18 +373,18 @@ int SwapMode(HDC h, int Dc::*field, int value, bool valid) {
 
 }  // namespace
 
-PLATAPI int WINAPI SetBkMode(HDC h, int mode) {
+PLATAPI int WINAPI SetBkMode(HDC h, int mode) try {
     return SwapMode(h, &Dc::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
-}
-PLATAPI int WINAPI GetBkMode(HDC h) { return Read(h, &Dc::bkMode, 0); }
-PLATAPI int WINAPI SetROP2(HDC h, int mode) { return SwapMode(h, &Dc::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE); }
-PLATAPI int WINAPI GetROP2(HDC h) { return Read(h, &Dc::rop2, 0); }
-PLATAPI int WINAPI SetPolyFillMode(HDC h, int mode) {
+} PLAT_GUARD(0)
+PLATAPI int WINAPI GetBkMode(HDC h) try { return Read(h, &Dc::bkMode, 0); } PLAT_GUARD(0)
+PLATAPI int WINAPI SetROP2(HDC h, int mode) try { return SwapMode(h, &Dc::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE); } PLAT_GUARD(0)
+PLATAPI int WINAPI GetROP2(HDC h) try { return Read(h, &Dc::rop2, 0); } PLAT_GUARD(0)
+PLATAPI int WINAPI SetPolyFillMode(HDC h, int mode) try {
     return SwapMode(h, &Dc::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
-}
-PLATAPI int WINAPI GetPolyFillMode(HDC h) { return Read(h, &Dc::polyFillMode, 0); }
+} PLAT_GUARD(0)
+PLATAPI int WINAPI GetPolyFillMode(HDC h) try { return Read(h, &Dc::polyFillMode, 0); } PLAT_GUARD(0)
 
-PLATAPI HWND WINAPI WindowFromDC(HDC h) {
+PLATAPI HWND WINAPI WindowFromDC(HDC h) try {
     auto dc = plat::gdi::ObjectAs<Dc>(h);
     return dc ? dc->window : nullptr;
-}
+} PLAT_GUARD(nullptr)

@@ -518,11 +518,11 @@ HBITMAP Copy(const Bitmap& src, bool mono) {
 using plat::gdi::Bitmap;
 using plat::gdi::Icon;
 
-PLATAPI HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+PLATAPI HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) try {
     return plat::gdi::LoadImageKey(instance, name, type, cx, cy, flags);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
+PLATAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) try {
     if (IS_INTRESOURCE(name)) return LoadImageW(instance, reinterpret_cast<LPCWSTR>(name), type, cx, cy, flags);
     std::u16string wide;
     const int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
@@ -530,20 +530,20 @@ PLATAPI HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int
     wide.resize(size_t(n));
     MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n);
     return LoadImageW(instance, wide.c_str(), type, cx, cy, flags);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) try {
     return LoadImageW(instance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
+PLATAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) try {
     return LoadImageW(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) { return plat::gdi::DestroyImage(cursor); }
-PLATAPI BOOL WINAPI DestroyIcon(HICON icon) { return plat::gdi::DestroyImage(icon); }
+PLATAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) try { return plat::gdi::DestroyImage(cursor); } PLAT_GUARD(FALSE)
+PLATAPI BOOL WINAPI DestroyIcon(HICON icon) try { return plat::gdi::DestroyImage(icon); } PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI LookupIconIdFromDirectoryEx(const BYTE* dir, BOOL icon, int cx, int cy, UINT flags) {
+PLATAPI int WINAPI LookupIconIdFromDirectoryEx(const BYTE* dir, BOOL icon, int cx, int cy, UINT flags) try {
     if (!dir || plat::gdi::U16(dir + 2) != (icon ? 1 : 2) || plat::gdi::U16(dir + 4) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -561,10 +561,10 @@ PLATAPI int WINAPI LookupIconIdFromDirectoryEx(const BYTE* dir, BOOL icon, int c
     if (!cy && (flags & LR_DEFAULTSIZE)) cy = plat::gdi::DefaultSize(icon, false);
     const size_t pick = plat::gdi::Choose(all, cx ? cx : all[0].width, cy ? cy : all[0].height, flags);
     return plat::gdi::U16(dir + 6 + pick * 14 + 12);
-}
+} PLAT_GUARD(0)
 
 PLATAPI HICON WINAPI CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL icon, DWORD, int cx, int cy,
-                                              UINT) {
+                                              UINT) try {
     if (!bits || (!icon && size < 4)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -575,11 +575,11 @@ PLATAPI HICON WINAPI CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL
     if (!img) return nullptr;
     if (icon) img->hot = POINT{img->width / 2, img->height / 2};
     return plat::gdi::AddIcon(std::move(img));
-}
+} PLAT_GUARD(nullptr)
 
 // Without a colour bitmap the mask is twice the image's height: the AND rows,
 // then the XOR rows.
-PLATAPI HICON WINAPI CreateIconIndirect(const ICONINFO* info) {
+PLATAPI HICON WINAPI CreateIconIndirect(const ICONINFO* info) try {
     auto mask = info ? plat::gdi::ObjectAs<Bitmap>(info->hbmMask) : nullptr;
     auto colour = info && info->hbmColor ? plat::gdi::ObjectAs<Bitmap>(info->hbmColor) : nullptr;
     if (!mask || (info->hbmColor && !colour)) {
@@ -635,9 +635,9 @@ PLATAPI HICON WINAPI CreateIconIndirect(const ICONINFO* info) {
                 }
     }
     return plat::gdi::AddIcon(std::move(img));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
+PLATAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) try {
     auto img = plat::gdi::IconOf(icon);
     if (!img || !info) return FALSE;
     info->fIcon = img->icon ? TRUE : FALSE;
@@ -646,9 +646,9 @@ PLATAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
     info->hbmMask = plat::gdi::Copy(*img->mask, true);
     info->hbmColor = plat::gdi::Copy(*img->colour, false);
     return info->hbmMask && info->hbmColor ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI DrawIconEx(HDC h, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH background, UINT flags) {
+PLATAPI BOOL WINAPI DrawIconEx(HDC h, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH background, UINT flags) try {
     auto dc = plat::gdi::DcOf(h);
     auto img = dc ? plat::gdi::IconOf(icon) : nullptr;
     if (!dc || !img) return FALSE;
@@ -663,9 +663,9 @@ PLATAPI BOOL WINAPI DrawIconEx(HDC h, int x, int y, HICON icon, int cx, int cy, 
     OffsetRect(&r, dc->origin.x, dc->origin.y);
     if (auto target = plat::gdi::TargetOf(*dc)) plat::gdi::Paint(*dc, *target, *img, r, flags);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Draws at the default icon size.
-PLATAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
+PLATAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) try {
     return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
-}
+} PLAT_GUARD(FALSE)

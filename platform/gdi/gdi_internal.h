@@ -38,15 +38,16 @@ std::shared_ptr<T> ObjectAs(HGDIOBJ h) {
     return std::dynamic_pointer_cast<T>(LookupObject(h));
 }
 
-// A shared object of class T without throwing; null when there is no memory.
+// A shared object of class T without throwing; null with the last error
+// ERROR_NOT_ENOUGH_MEMORY when there is no memory.
 template <class T>
 std::shared_ptr<T> Make() {
     T* p = new (std::nothrow) T;
-    if (!p) return nullptr;
+    if (!p) return NoMemory(nullptr);
     try {
         return std::shared_ptr<T>(p);
-    } catch (...) {
-        return nullptr;  // the control block could not be allocated; shared_ptr deleted p
+    } catch (const std::bad_alloc&) {
+        return NoMemory(nullptr);  // the control block could not be allocated; shared_ptr deleted p
     }
 }
 

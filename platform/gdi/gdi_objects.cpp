@@ -135,22 +135,22 @@ HGDIOBJ DefaultBitmap() { return Stocks().defaultBitmap; }
 
 // Stock objects and objects a window owns stay; DeleteObject answers TRUE for
 // them. An object still selected into a device context is not deleted.
-PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ object) {
+PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ object) try {
     auto obj = plat::gdi::LookupObject(object);
     if (!obj || std::dynamic_pointer_cast<plat::gdi::Dc>(obj)) return FALSE;
     if (obj->stock) return TRUE;
     if (obj->selected > 0) return FALSE;
     return plat::gdi::RemoveObject(object) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI GetObjectType(HGDIOBJ object) {
+PLATAPI DWORD WINAPI GetObjectType(HGDIOBJ object) try {
     auto obj = plat::gdi::LookupObject(object);
     if (!obj) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return obj->type();
-}
+} PLAT_GUARD(0)
 
 namespace {
 
@@ -200,7 +200,7 @@ int BitmapRecord(const Bitmap& bm, int size, LPVOID out) {
 
 }  // namespace
 
-PLATAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out) {
+PLATAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out) try {
     auto obj = plat::gdi::LookupObject(object);
     if (!obj) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -226,10 +226,10 @@ PLATAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
-}
+} PLAT_GUARD(0)
 
 // The records are the same in both character sets except the font's face name.
-PLATAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out) {
+PLATAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out) try {
     auto f = plat::gdi::ObjectAs<Font>(object);
     if (!f) return GetObjectW(object, size, out);
     // LOGFONTA: the face name in the ANSI code page, 32 bytes.
@@ -239,31 +239,31 @@ PLATAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out) {
                         nullptr);
     record[59] = 0;
     return Give(record, int(sizeof record), size, out);
-}
+} PLAT_GUARD(0)
 
-PLATAPI HGDIOBJ WINAPI GetStockObject(int index) {
+PLATAPI HGDIOBJ WINAPI GetStockObject(int index) try {
     if (index < 0 || index >= 20) return nullptr;
     return Stocks().objects[index];
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HBRUSH WINAPI GetSysColorBrush(int index) {
+PLATAPI HBRUSH WINAPI GetSysColorBrush(int index) try {
     if (index < 0 || index > 30) return nullptr;
     Stock& s = Stocks();
     static std::mutex m;
     std::lock_guard<std::mutex> lock(m);
     if (!s.sysBrushes[index]) s.sysBrushes[index] = MakeStockBrush(BS_SOLID, GetSysColor(index));
     return s.sysBrushes[index];
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+PLATAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) try {
     auto b = plat::gdi::Make<Brush>();
     if (!b) return nullptr;
     b->style = BS_SOLID;
     b->color = color;
     return plat::gdi::AddObject(std::move(b));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
+PLATAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) try {
     if (style < PS_SOLID || style > PS_INSIDEFRAME) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -274,9 +274,9 @@ PLATAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     p->width = width < 0 ? -width : width;
     p->color = color;
     return plat::gdi::AddObject(std::move(p));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) {
+PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) try {
     if (!lf) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -286,4 +286,4 @@ PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) {
     f->log = *lf;
     f->log.lfFaceName[LF_FACESIZE - 1] = 0;
     return plat::gdi::AddObject(std::move(f));
-}
+} PLAT_GUARD(nullptr)

@@ -113,7 +113,7 @@ PLATTEST void SetPaletteDisplay(bool palette) {
 
 }  // namespace plattest
 
-PLATAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* lp) {
+PLATAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* lp) try {
     if (!lp || lp->palVersion != 0x300 || lp->palNumEntries == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -127,9 +127,9 @@ PLATAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* lp) {
         return nullptr;
     }
     return plat::gdi::AddObject(std::move(pal));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {
+PLATAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) try {
     auto pal = PaletteOf(palette);
     if (!pal) return 0;
     const UINT size = UINT(pal->entries.size());
@@ -138,9 +138,9 @@ PLATAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, 
     const UINT n = std::min(count, size - start);
     std::copy_n(pal->entries.begin() + start, n, entries);
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI UINT WINAPI SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries) {
+PLATAPI UINT WINAPI SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries) try {
     auto pal = PaletteOf(palette);
     if (!pal || !entries || pal->stock) return 0;
     const UINT size = UINT(pal->entries.size());
@@ -148,9 +148,9 @@ PLATAPI UINT WINAPI SetPaletteEntries(HPALETTE palette, UINT start, UINT count, 
     const UINT n = std::min(count, size - start);
     std::copy_n(entries, n, pal->entries.begin() + start);
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
+PLATAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) try {
     auto pal = PaletteOf(palette);
     if (!pal || pal->entries.empty()) return CLR_INVALID;
     // The first of the entries nearest to the colour (palettes may hold more
@@ -169,11 +169,11 @@ PLATAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
         }
     }
     return best;
-}
+} PLAT_GUARD(CLR_INVALID)
 
 // A foreground palette (background FALSE) takes the free system entries when
 // realised; a background one only what is left.
-PLATAPI HPALETTE WINAPI SelectPalette(HDC h, HPALETTE palette, BOOL background) {
+PLATAPI HPALETTE WINAPI SelectPalette(HDC h, HPALETTE palette, BOOL background) try {
     auto dc = plat::gdi::DcOf(h);
     auto pal = dc ? PaletteOf(palette) : nullptr;
     if (!dc || !pal) return nullptr;
@@ -185,11 +185,11 @@ PLATAPI HPALETTE WINAPI SelectPalette(HDC h, HPALETTE palette, BOOL background) 
     }
     dc->paletteBackground = background != 0;
     return old;
-}
+} PLAT_GUARD(nullptr)
 
 // Answers the number of the palette's entries whose place in the system
 // palette changed; 0 on a device without a palette.
-PLATAPI UINT WINAPI RealizePalette(HDC h) {
+PLATAPI UINT WINAPI RealizePalette(HDC h) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return GDI_ERROR;
     auto pal = plat::gdi::ObjectAs<Palette>(dc->palette);
@@ -204,9 +204,9 @@ PLATAPI UINT WINAPI RealizePalette(HDC h) {
         if (i >= pal->realised.size() || pal->realised[i] != mapping[i]) ++changed;
     pal->realised = std::move(mapping);
     return changed;
-}
+} PLAT_GUARD(GDI_ERROR)
 
-PLATAPI UINT WINAPI GetSystemPaletteEntries(HDC h, UINT start, UINT count, LPPALETTEENTRY entries) {
+PLATAPI UINT WINAPI GetSystemPaletteEntries(HDC h, UINT start, UINT count, LPPALETTEENTRY entries) try {
     if (!plat::gdi::DcOf(h)) return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     DisplayState& d = Display();
@@ -219,11 +219,11 @@ PLATAPI UINT WINAPI GetSystemPaletteEntries(HDC h, UINT start, UINT count, LPPAL
         entries[i] = PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0};
     }
     return n;
-}
+} PLAT_GUARD(0)
 
 // The colour the DC shows for a colour: itself on a true-colour target, the
 // nearest entry of the system palette or of an indexed bitmap's table otherwise.
-PLATAPI COLORREF WINAPI GetNearestColor(HDC h, COLORREF color) {
+PLATAPI COLORREF WINAPI GetNearestColor(HDC h, COLORREF color) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return CLR_INVALID;
     const uint32_t c = plat::gdi::ResolveColour(*dc, color);
@@ -237,4 +237,4 @@ PLATAPI COLORREF WINAPI GetNearestColor(HDC h, COLORREF color) {
     const plat::raster::ColourModel model{Display().system, 256};
     const uint32_t v = plat::raster::EncodeColour(plat::raster::kBpp8, model, c);
     return plat::gdi::FromRaster(Display().system[v]);
-}
+} PLAT_GUARD(CLR_INVALID)

@@ -215,29 +215,29 @@ int ChangeClip(Dc& dc, const Region& with, int mode) {
 
 }  // namespace
 
-PLATAPI HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
+PLATAPI HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) try {
     auto r = plat::gdi::Make<Rgn>();
     if (!r) return nullptr;
     r->region = Region(Ordered(left, top, right, bottom));
     return plat::gdi::AddObject(std::move(r));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
+PLATAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) try {
     if (!rect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+PLATAPI BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom) try {
     auto r = RgnOf(region);
     if (!r) return FALSE;
     r->region = Region(Ordered(left, top, right, bottom));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
+PLATAPI int WINAPI CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) try {
     auto d = RgnOf(dst), a = RgnOf(src1);
     if (!d || !a || mode < RGN_AND || mode > RGN_COPY) return ERROR;
     Region b;
@@ -248,42 +248,42 @@ PLATAPI int WINAPI CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
     }
     d->region = Region::Combine(a->region, b, mode);
     return d->region.Complexity();
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetRgnBox(HRGN region, LPRECT rect) {
+PLATAPI int WINAPI GetRgnBox(HRGN region, LPRECT rect) try {
     auto r = RgnOf(region);
     if (!r || !rect) return ERROR;
     *rect = r->region.Box();
     return r->region.Complexity();
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI OffsetRgn(HRGN region, int dx, int dy) {
+PLATAPI int WINAPI OffsetRgn(HRGN region, int dx, int dy) try {
     auto r = RgnOf(region);
     if (!r) return ERROR;
     r->region.Offset(dx, dy);
     return r->region.Complexity();
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI PtInRegion(HRGN region, int x, int y) {
+PLATAPI BOOL WINAPI PtInRegion(HRGN region, int x, int y) try {
     auto r = RgnOf(region);
     return r && r->region.Contains(x, y) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI RectInRegion(HRGN region, const RECT* rect) {
+PLATAPI BOOL WINAPI RectInRegion(HRGN region, const RECT* rect) try {
     auto r = RgnOf(region);
     if (!r || !rect) return FALSE;
     return r->region.Overlaps(Ordered(rect->left, rect->top, rect->right, rect->bottom)) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EqualRgn(HRGN a, HRGN b) {
+PLATAPI BOOL WINAPI EqualRgn(HRGN a, HRGN b) try {
     auto ra = RgnOf(a), rb = RgnOf(b);
     if (!ra || !rb) return ERROR;
     return ra->region == rb->region ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
 // The region is copied (the program keeps and may delete its own); a null
 // region with RGN_COPY removes the clipping region.
-PLATAPI int WINAPI ExtSelectClipRgn(HDC h, HRGN region, int mode) {
+PLATAPI int WINAPI ExtSelectClipRgn(HDC h, HRGN region, int mode) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return ERROR;
     if (mode < RGN_AND || mode > RGN_COPY) {
@@ -307,53 +307,53 @@ PLATAPI int WINAPI ExtSelectClipRgn(HDC h, HRGN region, int mode) {
         return LogicalArea(*dc).Complexity();
     }
     return ChangeClip(*dc, r->region, mode);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
+PLATAPI int WINAPI SelectClipRgn(HDC dc, HRGN region) try { return ExtSelectClipRgn(dc, region, RGN_COPY); } PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetClipRgn(HDC h, HRGN region) {
+PLATAPI int WINAPI GetClipRgn(HDC h, HRGN region) try {
     auto dc = plat::gdi::DcOf(h);
     auto r = dc ? RgnOf(region) : nullptr;
     if (!dc || !r) return -1;
     if (!dc->hasClip) return 0;
     r->region = dc->clip;
     return 1;
-}
+} PLAT_GUARD(-1)
 
-PLATAPI int WINAPI GetClipBox(HDC h, LPRECT rect) {
+PLATAPI int WINAPI GetClipBox(HDC h, LPRECT rect) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !rect) return ERROR;
     Region area = LogicalArea(*dc);
     *rect = area.Box();
     return area.Complexity();
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI IntersectClipRect(HDC h, int left, int top, int right, int bottom) {
+PLATAPI int WINAPI IntersectClipRect(HDC h, int left, int top, int right, int bottom) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return ERROR;
     return ChangeClip(*dc, Region(Ordered(left, top, right, bottom)), RGN_AND);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI ExcludeClipRect(HDC h, int left, int top, int right, int bottom) {
+PLATAPI int WINAPI ExcludeClipRect(HDC h, int left, int top, int right, int bottom) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return ERROR;
     return ChangeClip(*dc, Region(Ordered(left, top, right, bottom)), RGN_DIFF);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI OffsetClipRgn(HDC h, int dx, int dy) {
+PLATAPI int WINAPI OffsetClipRgn(HDC h, int dx, int dy) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return ERROR;
     if (dc->hasClip) dc->clip.Offset(dx, dy);
     return LogicalArea(*dc).Complexity();
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI PtVisible(HDC h, int x, int y) {
+PLATAPI BOOL WINAPI PtVisible(HDC h, int x, int y) try {
     auto dc = plat::gdi::DcOf(h);
     return dc && LogicalArea(*dc).Contains(x, y) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI RectVisible(HDC h, const RECT* rect) {
+PLATAPI BOOL WINAPI RectVisible(HDC h, const RECT* rect) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !rect) return FALSE;
     return LogicalArea(*dc).Overlaps(Ordered(rect->left, rect->top, rect->right, rect->bottom)) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)

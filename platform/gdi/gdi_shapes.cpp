@@ -224,7 +224,7 @@ bool PathReady(const Dc& dc) {
 }  // namespace
 
 // A brush handle of 1 to 31 is a system colour index plus one.
-PLATAPI int WINAPI FillRect(HDC h, const RECT* rect, HBRUSH brush) {
+PLATAPI int WINAPI FillRect(HDC h, const RECT* rect, HBRUSH brush) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !rect) return 0;
     const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
@@ -244,9 +244,9 @@ PLATAPI int WINAPI FillRect(HDC h, const RECT* rect, HBRUSH brush) {
     OffsetRect(&r, dc->origin.x, dc->origin.y);
     plat::gdi::FillDevice(*dc, r, color);
     return 1;
-}
+} PLAT_GUARD(0)
 
-PLATAPI COLORREF WINAPI GetPixel(HDC h, int x, int y) {
+PLATAPI COLORREF WINAPI GetPixel(HDC h, int x, int y) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return CLR_INVALID;
     auto bm = plat::gdi::TargetOf(*dc);
@@ -254,11 +254,11 @@ PLATAPI COLORREF WINAPI GetPixel(HDC h, int x, int y) {
     if (!bm || !plat::gdi::DrawArea(*dc, bm.get()).Contains(p.x, p.y)) return CLR_INVALID;
     const uint32_t v = plat::raster::GetPixel(bm->View(), p.x, p.y);
     return plat::gdi::FromRaster(plat::raster::DecodeColour(bm->Format(), bm->Model(), v));
-}
+} PLAT_GUARD(CLR_INVALID)
 
 // Answers the colour actually set (the nearest the bitmap holds), or -1 when the
 // pixel lies outside what the DC may draw.
-PLATAPI COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
+PLATAPI COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return CLR_INVALID;
     auto bm = plat::gdi::TargetOf(*dc);
@@ -266,18 +266,18 @@ PLATAPI COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
     if (!bm || !plat::gdi::DrawArea(*dc, bm.get()).Contains(p.x, p.y)) return CLR_INVALID;
     plat::gdi::PlotPixels(*dc, {p}, color, R2_COPYPEN);
     return GetPixel(h, x, y);
-}
+} PLAT_GUARD(CLR_INVALID)
 
-PLATAPI BOOL WINAPI MoveToEx(HDC h, int x, int y, LPPOINT old) {
+PLATAPI BOOL WINAPI MoveToEx(HDC h, int x, int y, LPPOINT old) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     if (old) *old = dc->pos;
     dc->pos = POINT{x, y};
     if (dc->pathOpen) plat::gdi::AddPathFigure(*dc, {Device(*dc, x, y)}, false);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI LineTo(HDC h, int x, int y) {
+PLATAPI BOOL WINAPI LineTo(HDC h, int x, int y) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     const POINT from = Device(*dc, dc->pos.x, dc->pos.y), to = Device(*dc, x, y);
@@ -291,7 +291,7 @@ PLATAPI BOOL WINAPI LineTo(HDC h, int x, int y) {
     LinePixels(from, to, &pixels);
     DrawWithPen(*dc, pixels);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace {
 
@@ -315,12 +315,12 @@ BOOL DrawFigure(HDC h, const POINT* points, int count, bool closed) {
 
 }  // namespace
 
-PLATAPI BOOL WINAPI Polyline(HDC h, const POINT* points, int count) { return DrawFigure(h, points, count, false); }
-PLATAPI BOOL WINAPI Polygon(HDC h, const POINT* points, int count) { return DrawFigure(h, points, count, true); }
+PLATAPI BOOL WINAPI Polyline(HDC h, const POINT* points, int count) try { return DrawFigure(h, points, count, false); } PLAT_GUARD(FALSE)
+PLATAPI BOOL WINAPI Polygon(HDC h, const POINT* points, int count) try { return DrawFigure(h, points, count, true); } PLAT_GUARD(FALSE)
 
 // The rectangle covers left to right - 1 and top to bottom - 1; without a pen
 // the filled area is one pixel smaller each way.
-PLATAPI BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
+PLATAPI BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     const RECT r = OrderedBox(*dc, left, top, right, bottom);
@@ -339,9 +339,9 @@ PLATAPI BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
                               fill);
     if (framed) DrawWithPen(*dc, OutlinePixels(corners, true));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI Ellipse(HDC h, int left, int top, int right, int bottom) {
+PLATAPI BOOL WINAPI Ellipse(HDC h, int left, int top, int right, int bottom) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     const RECT box = OrderedBox(*dc, left, top, right, bottom);
@@ -356,11 +356,11 @@ PLATAPI BOOL WINAPI Ellipse(HDC h, int left, int top, int right, int bottom) {
     if (BrushColour(*dc, &fill)) plat::gdi::FillRegion(*dc, area, fill);
     DrawWithPen(*dc, outline);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // The part of the ellipse's outline counter-clockwise from the ray through the
 // start point to the ray through the end point; equal points draw it whole.
-PLATAPI BOOL WINAPI Arc(HDC h, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+PLATAPI BOOL WINAPI Arc(HDC h, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     const RECT box = OrderedBox(*dc, left, top, right, bottom);
@@ -389,11 +389,11 @@ PLATAPI BOOL WINAPI Arc(HDC h, int left, int top, int right, int bottom, int xSt
     }
     DrawWithPen(*dc, pixels);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // A dotted frame drawn by inverting every other pixel, so that drawing it twice
 // removes it.
-PLATAPI BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) {
+PLATAPI BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !rect) return FALSE;
     RECT r = *rect;
@@ -413,20 +413,20 @@ PLATAPI BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) {
     }
     plat::gdi::PlotPixels(*dc, dots, 0, R2_NOT);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // ---- Paths ----
 
-PLATAPI BOOL WINAPI BeginPath(HDC h) {
+PLATAPI BOOL WINAPI BeginPath(HDC h) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     dc->figures.clear();
     dc->pathOpen = true;
     dc->pathDone = false;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EndPath(HDC h) {
+PLATAPI BOOL WINAPI EndPath(HDC h) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     if (!dc->pathOpen) {
@@ -436,15 +436,15 @@ PLATAPI BOOL WINAPI EndPath(HDC h) {
     dc->pathOpen = false;
     dc->pathDone = true;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI AbortPath(HDC h) {
+PLATAPI BOOL WINAPI AbortPath(HDC h) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc) return FALSE;
     dc->figures.clear();
     dc->pathOpen = dc->pathDone = false;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace {
 
@@ -469,6 +469,6 @@ BOOL FinishPath(HDC h, bool fill, bool stroke) {
 
 }  // namespace
 
-PLATAPI BOOL WINAPI StrokePath(HDC h) { return FinishPath(h, false, true); }
-PLATAPI BOOL WINAPI FillPath(HDC h) { return FinishPath(h, true, false); }
-PLATAPI BOOL WINAPI StrokeAndFillPath(HDC h) { return FinishPath(h, true, true); }
+PLATAPI BOOL WINAPI StrokePath(HDC h) try { return FinishPath(h, false, true); } PLAT_GUARD(FALSE)
+PLATAPI BOOL WINAPI FillPath(HDC h) try { return FinishPath(h, true, false); } PLAT_GUARD(FALSE)
+PLATAPI BOOL WINAPI StrokeAndFillPath(HDC h) try { return FinishPath(h, true, true); } PLAT_GUARD(FALSE)

@@ -326,7 +326,7 @@ PLATTEST void SetFontFamilies(const std::vector<FontFamily>& families) {
 
 }  // namespace plattest
 
-PLATAPI BOOL WINAPI GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE size) {
+PLATAPI BOOL WINAPI GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE size) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !size || count < 0 || (count > 0 && !text)) {
         if (dc) SetLastError(ERROR_INVALID_PARAMETER);
@@ -336,7 +336,7 @@ PLATAPI BOOL WINAPI GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE
     size->cx = Width(m, std::u16string_view(text ? text : u"", size_t(count)));
     size->cy = m.height;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace {
 
@@ -362,15 +362,15 @@ void FillMetrics(const Metrics& m, TEXTMETRICW* tm) {
 
 }  // namespace
 
-PLATAPI BOOL WINAPI GetTextMetricsW(HDC h, LPTEXTMETRICW tm) {
+PLATAPI BOOL WINAPI GetTextMetricsW(HDC h, LPTEXTMETRICW tm) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !tm) return FALSE;
     FillMetrics(MetricsOf(*dc), tm);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Each character's glyph fills its advance: no space before or after.
-PLATAPI BOOL WINAPI GetCharABCWidthsW(HDC h, UINT first, UINT last, LPABC widths) {
+PLATAPI BOOL WINAPI GetCharABCWidthsW(HDC h, UINT first, UINT last, LPABC widths) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !widths || last < first) {
         if (dc) SetLastError(ERROR_INVALID_PARAMETER);
@@ -379,10 +379,10 @@ PLATAPI BOOL WINAPI GetCharABCWidthsW(HDC h, UINT first, UINT last, LPABC widths
     const Metrics m = MetricsOf(*dc);
     for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, UINT(Advance(m, char16_t(c))), 0};
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 PLATAPI BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                                const INT*) {
+                                const INT*) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || (count > 0 && !text)) return FALSE;
     RECT dev{};
@@ -399,14 +399,14 @@ PLATAPI BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* r
     DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, s, clipped ? &dev : nullptr,
              dc->bkMode == OPAQUE && !(options & ETO_OPAQUE));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI TextOutW(HDC h, int x, int y, LPCWSTR text, int count) {
+PLATAPI BOOL WINAPI TextOutW(HDC h, int x, int y, LPCWSTR text, int count) try {
     if (count < 0) return FALSE;
     return ExtTextOutW(h, x, y, 0, nullptr, text, UINT(count), nullptr);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
+PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) try {
     auto dc = plat::gdi::DcOf(h);
     if (!dc || !rect || !text) return 0;
     std::u16string s = count < 0 ? std::u16string(text) : std::u16string(text, size_t(count));
@@ -463,11 +463,11 @@ PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT f
         y += m.height;
     }
     return int(textHeight);
-}
+} PLAT_GUARD(0)
 
 // Without a family, one call for each family; with one, one call for each of
 // its styles. The answer is the callback's last answer (1 when it was not called).
-PLATAPI int WINAPI EnumFontFamiliesW(HDC h, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) {
+PLATAPI int WINAPI EnumFontFamiliesW(HDC h, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) try {
     if (!plat::gdi::DcOf(h) || !proc) return 0;
     std::vector<plattest::FontFamily> families;
     {
@@ -512,4 +512,4 @@ PLATAPI int WINAPI EnumFontFamiliesW(HDC h, LPCWSTR family, FONTENUMPROCW proc, 
         }
     }
     return answer;
-}
+} PLAT_GUARD(0)

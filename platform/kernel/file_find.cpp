@@ -183,7 +183,7 @@ DWORD Search(LPCWSTR pattern, std::vector<WIN32_FIND_DATAW>* out) {
 
 }  // namespace
 
-PLATAPI HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+PLATAPI HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) try {
     if (!pattern || !data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -201,9 +201,9 @@ PLATAPI HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     find->next = 1;
     SetLastError(NO_ERROR);
     return plat::AddHandle(std::move(find));
-}
+} PLAT_GUARD(INVALID_HANDLE_VALUE)
 
-PLATAPI BOOL WINAPI FindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
+PLATAPI BOOL WINAPI FindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) try {
     auto find = plat::LookupAs<FindObject>(h, plat::Kind::Find);
     if (!find) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -220,12 +220,12 @@ PLATAPI BOOL WINAPI FindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
     }
     *data = find->entries[find->next++];
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI FindClose(HANDLE h) {
+PLATAPI BOOL WINAPI FindClose(HANDLE h) try {
     if (!plat::LookupAs<FindObject>(h, plat::Kind::Find) || !plat::RemoveHandle(h)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

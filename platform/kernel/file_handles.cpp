@@ -158,7 +158,7 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
 }  // namespace plat
 
 PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                                  DWORD flagsAndAttributes, HANDLE) {
+                                  DWORD flagsAndAttributes, HANDLE) try {
     std::shared_ptr<plat::FileObject> f;
     bool existed = false;
     DWORD err = plat::OpenFileObject(name, access, share, disposition, flagsAndAttributes, &f, &existed);
@@ -170,9 +170,9 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSEC
     bool reported = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
     SetLastError(reported ? ERROR_ALREADY_EXISTS : NO_ERROR);
     return h;
-}
+} PLAT_GUARD(INVALID_HANDLE_VALUE)
 
-PLATAPI BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED ov) {
+PLATAPI BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED ov) try {
     if (read) *read = 0;
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
@@ -207,9 +207,9 @@ PLATAPI BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read
         }
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED ov) {
+PLATAPI BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED ov) try {
     if (written) *written = 0;
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
@@ -259,9 +259,9 @@ PLATAPI BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD w
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
+PLATAPI BOOL WINAPI SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) try {
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
     std::lock_guard<std::mutex> lock(f->posMutex);
@@ -273,9 +273,9 @@ PLATAPI BOOL WINAPI SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_IN
     f->pos = target;
     if (newPosition) newPosition->QuadPart = target;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
+PLATAPI DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) try {
     auto f = FileFromHandle(h);
     if (!f) return INVALID_SET_FILE_POINTER;
     int64_t move = distanceHigh ? int64_t((ULONGLONG(DWORD(*distanceHigh)) << 32) | DWORD(distance)) : int64_t(distance);
@@ -295,9 +295,9 @@ PLATAPI DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh,
     DWORD low = DWORD(ULONGLONG(target));
     if (low == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
     return low;
-}
+} PLAT_GUARD(INVALID_SET_FILE_POINTER)
 
-PLATAPI BOOL WINAPI SetEndOfFile(HANDLE h) {
+PLATAPI BOOL WINAPI SetEndOfFile(HANDLE h) try {
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
     if (!(f->access & FILE_WRITE_DATA) || f->pathOnly) {
@@ -323,9 +323,9 @@ PLATAPI BOOL WINAPI SetEndOfFile(HANDLE h) {
     }
     MarkArchive(*f);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI GetFileSize(HANDLE h, LPDWORD sizeHigh) {
+PLATAPI DWORD WINAPI GetFileSize(HANDLE h, LPDWORD sizeHigh) try {
     auto f = FileFromHandle(h);
     if (!f) return INVALID_FILE_SIZE;
     struct stat st;
@@ -338,9 +338,9 @@ PLATAPI DWORD WINAPI GetFileSize(HANDLE h, LPDWORD sizeHigh) {
     DWORD low = DWORD(size);
     if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
     return low;
-}
+} PLAT_GUARD(INVALID_FILE_SIZE)
 
-PLATAPI BOOL WINAPI GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) {
+PLATAPI BOOL WINAPI GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) try {
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
     if (!size) {
@@ -354,9 +354,9 @@ PLATAPI BOOL WINAPI GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) {
     }
     size->QuadPart = st.st_size;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE h) {
+PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE h) try {
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
     if (!(f->access & plat::kWriteAccess) || f->pathOnly) {
@@ -372,9 +372,9 @@ PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE h) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+PLATAPI BOOL WINAPI GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) try {
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
     struct stat st;
@@ -386,7 +386,7 @@ PLATAPI BOOL WINAPI GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME lastAc
     if (lastAccess) *lastAccess = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_atim));
     if (lastWrite) *lastWrite = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_mtim));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace {
 
@@ -403,7 +403,7 @@ struct timespec TimeToSet(const FILETIME* ft) {
 }  // namespace
 
 PLATAPI BOOL WINAPI SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
-                                const FILETIME* lastWrite) {
+                                const FILETIME* lastWrite) try {
     (void)creation;  // the host keeps no settable creation time
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
@@ -424,9 +424,9 @@ PLATAPI BOOL WINAPI SetFileTime(HANDLE h, const FILETIME* creation, const FILETI
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+PLATAPI BOOL WINAPI GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) try {
     auto f = FileFromHandle(h);
     if (!f) return FALSE;
     if (!info) {
@@ -453,4 +453,4 @@ PLATAPI BOOL WINAPI GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORM
     info->nFileIndexHigh = DWORD(ino >> 32);
     info->nFileIndexLow = DWORD(ino);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

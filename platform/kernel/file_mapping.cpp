@@ -56,7 +56,7 @@ HANDLE FailMapping(DWORD err) {
 }  // namespace
 
 PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maxSizeHigh,
-                                         DWORD maxSizeLow, LPCWSTR) {
+                                         DWORD maxSizeLow, LPCWSTR) try {
     DWORD page = protect & ~DWORD(SEC_COMMIT);
     switch (page) {
         case PAGE_READONLY:
@@ -94,9 +94,9 @@ PLATAPI HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWO
     HANDLE h = plat::AddHandle(std::move(m));
     SetLastError(NO_ERROR);
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
+PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) try {
     auto m = plat::LookupAs<MappingObject>(mapping, plat::Kind::Mapping);
     if (!m) return FailMapping(ERROR_INVALID_HANDLE);
     // FILE_MAP_ALL_ACCESS carries the copy bit but means a writable view.
@@ -120,9 +120,9 @@ PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHi
     std::lock_guard<std::mutex> lock(g_viewMutex);
     Views()[reinterpret_cast<uintptr_t>(p)] = View{std::move(m), size_t(length)};
     return p;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
+PLATAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base) try {
     View v;
     {
         std::lock_guard<std::mutex> lock(g_viewMutex);
@@ -136,4 +136,4 @@ PLATAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
     }
     munmap(const_cast<void*>(base), v.length);
     return TRUE;  // the mapping (and its file) goes with v when nothing else holds it
-}
+} PLAT_GUARD(FALSE)

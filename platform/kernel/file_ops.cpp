@@ -71,14 +71,14 @@ DWORD CopyLocked(LPCWSTR existing, LPCWSTR target, bool failIfExists) {
 
 }  // namespace
 
-PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR name) {
+PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR name) try {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return INVALID_FILE_ATTRIBUTES;
     return plat::AttributesOf(t.st);
-}
+} PLAT_GUARD(INVALID_FILE_ATTRIBUTES)
 
 // Attributes, times and size of a file or folder without opening it (folders report size 0).
-PLATAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+PLATAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) try {
     if (level != GetFileExInfoStandard || !info) return Fail(ERROR_INVALID_PARAMETER);
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return FALSE;
@@ -92,9 +92,9 @@ PLATAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS le
     data.nFileSizeLow = DWORD(size);
     std::memcpy(info, &data, sizeof data);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) {
+PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) try {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return FALSE;
     // Folders keep their mode: a read-only folder means nothing to Windows either.
@@ -102,9 +102,9 @@ PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) {
     if (chmod(t.host.c_str(), plat::ModeWithAttributes(t.st.st_mode, attributes)) != 0)
         return Fail(plat::ErrorFromErrno(errno));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR name) {
+PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR name) try {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return FALSE;
     if (t.isDir()) return Fail(ERROR_ACCESS_DENIED);
@@ -115,16 +115,16 @@ PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR name) {
     if (plat::IsReadOnly(t.st) || plat::SectionCount(t.st.st_dev, t.st.st_ino) > 0) return Fail(ERROR_ACCESS_DENIED);
     if (unlink(t.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
+PLATAPI BOOL WINAPI CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) try {
     if (!existing || !target) return Fail(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::recursive_mutex> lock(plat::FileTableMutex());
     if (DWORD err = CopyLocked(existing, target, failIfExists != FALSE)) return Fail(err);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) try {
     if (!existing || !target || (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return Fail(ERROR_INVALID_PARAMETER);
     if (DWORD injected = 0; plat::CallShouldFail("MoveFileExW", &injected)) return Fail(injected);
     plat::FileTarget src, dst;
@@ -167,22 +167,22 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
         if (from != to) plat::SyncFolder(from);
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) {
+PLATAPI BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) try {
     return MoveFileExW(existing, target, MOVEFILE_COPY_ALLOWED);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
+PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) try {
     plat::FileTarget t;
     if (!plat::ResolveTarget(name, &t)) return FALSE;
     if (t.exists) return Fail(ERROR_ALREADY_EXISTS);
     if (t.missingError != ERROR_FILE_NOT_FOUND) return Fail(t.missingError);
     if (mkdir(t.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : plat::ErrorFromErrno(errno));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR name) {
+PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR name) try {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return FALSE;
     if (!t.isDir()) return Fail(ERROR_DIRECTORY);
@@ -193,7 +193,7 @@ PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR name) {
     if (plat::EqualNoCase(win, plat::CurrentDirectory())) return Fail(ERROR_SHARING_VIOLATION);
     if (rmdir(t.host.c_str()) != 0) return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : plat::ErrorFromErrno(errno));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

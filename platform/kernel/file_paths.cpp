@@ -15,15 +15,18 @@ namespace {
 
 // The two-call rule of the folder queries: the length without the terminator when
 // the text fits, else the size needed with the terminator (nothing is copied).
-DWORD CopyOut(const std::u16string& s, LPWSTR buffer, DWORD size) {
+DWORD CopyOut(std::u16string_view s, LPWSTR buffer, DWORD size) {
     if (!buffer || size <= s.size()) return DWORD(s.size() + 1);
-    std::memcpy(buffer, s.c_str(), (s.size() + 1) * sizeof(WCHAR));
+    std::memcpy(buffer, s.data(), s.size() * sizeof(WCHAR));
+    buffer[s.size()] = 0;
     return DWORD(s.size());
 }
 
-std::u16string WithoutTrailingSeparator(std::u16string s) {
+// The folder without its trailing separators (a drive's root keeps its own); a view
+// of the text given, so that the folder queries need no memory.
+std::u16string_view WithoutTrailingSeparator(std::u16string_view s) {
     bool driveRoot = s.size() == 3 && s[1] == u':';
-    while (!driveRoot && s.size() > 1 && s.back() == u'\\') s.pop_back();
+    while (!driveRoot && s.size() > 1 && s.back() == u'\\') s.remove_suffix(1);
     return s;
 }
 
@@ -38,25 +41,25 @@ void MakeHostDirs(const std::string& host) {
 }  // namespace
 
 
-PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) try {
     return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->windowsDir), buffer, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) try {
     return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->systemDir), buffer, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
-    std::u16string windows = WithoutTrailingSeparator(plat::SharedProfile()->windowsDir);
+PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) try {
+    std::u16string windows(WithoutTrailingSeparator(plat::SharedProfile()->windowsDir));
     if (windows.back() != u'\\') windows += u'\\';
     std::u16string temp = windows + u"Temp\\";
     std::string host;
     DWORD err = 0;
     if (plat::MapPath(temp, &host, &err)) MakeHostDirs(host);
     return CopyOut(temp, buffer, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart) try {
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -75,9 +78,9 @@ PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, L
         *filePart = sep + 1 < full.size() ? buffer + sep + 1 : nullptr;
     }
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) {
+PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) try {
     if (!longPath) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -90,13 +93,13 @@ PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD
     }
     // The text is taken first: the output may be the input's own buffer.
     return CopyOut(std::u16string(longPath), shortPath, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) try {
     return CopyOut(plat::CurrentDirectory(), buffer, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) {
+PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) try {
     plat::FileTarget t;
     if (!plat::ResolveTarget(name, &t)) return FALSE;
     if (!t.exists) {
@@ -109,5 +112,5 @@ PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name) {
     }
     plat::SetCurrentDirectoryPath(WithoutTrailingSeparator(t.win));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 

@@ -198,9 +198,9 @@ void RegisterCloseable(Kind k) {
 PLATAPI DWORD WINAPI GetLastError(void) { return t_lastError; }
 PLATAPI void WINAPI SetLastError(DWORD code) { t_lastError = code; }
 
-PLATAPI HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return HeapAlloc(flags, bytes); }
+PLATAPI HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) try { return HeapAlloc(flags, bytes); } PLAT_GUARD(nullptr)
 
-PLATAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+PLATAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) try {
     BlockHeader* h = HeaderOf(mem);
     if (!h) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -212,40 +212,40 @@ PLATAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     if ((flags & GMEM_ZEROINIT) && bytes > h->size) std::memset(static_cast<BYTE*>(fresh) + h->size, 0, bytes - h->size);
     HeapFree(mem);
     return fresh;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HGLOBAL WINAPI GlobalFree(HGLOBAL mem) { return HeapFree(mem); }
+PLATAPI HGLOBAL WINAPI GlobalFree(HGLOBAL mem) try { return HeapFree(mem); } PLAT_GUARD(mem)
 
-PLATAPI SIZE_T WINAPI GlobalSize(HGLOBAL mem) {
+PLATAPI SIZE_T WINAPI GlobalSize(HGLOBAL mem) try {
     BlockHeader* h = HeaderOf(mem);
     if (!h) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return h->size;
-}
+} PLAT_GUARD(0)
 
-PLATAPI LPVOID WINAPI GlobalLock(HGLOBAL mem) {
+PLATAPI LPVOID WINAPI GlobalLock(HGLOBAL mem) try {
     if (!HeaderOf(mem)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     return mem;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
+PLATAPI BOOL WINAPI GlobalUnlock(HGLOBAL mem) try {
     // A fixed block has no lock count: Windows answers FALSE with no error.
     SetLastError(HeaderOf(mem) ? NO_ERROR : ERROR_INVALID_HANDLE);
     return FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) { return HeapAlloc(flags, bytes); }
-PLATAPI HLOCAL WINAPI LocalFree(HLOCAL mem) { return HeapFree(mem); }
-PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem) { return GlobalSize(mem); }
-PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes) { return HeapAlloc(0, bytes); }
-PLATAPI void WINAPI CoTaskMemFree(LPVOID mem) { HeapFree(mem); }
+PLATAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) try { return HeapAlloc(flags, bytes); } PLAT_GUARD(nullptr)
+PLATAPI HLOCAL WINAPI LocalFree(HLOCAL mem) try { return HeapFree(mem); } PLAT_GUARD(mem)
+PLATAPI SIZE_T WINAPI LocalSize(HLOCAL mem) try { return GlobalSize(mem); } PLAT_GUARD(0)
+PLATAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes) try { return HeapAlloc(0, bytes); } PLAT_GUARD(nullptr)
+PLATAPI void WINAPI CoTaskMemFree(LPVOID mem) try { HeapFree(mem); } PLAT_GUARD()
 
-PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator) {
+PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator) try {
     if (denominator == 0) return -1;
     const int64_t product = int64_t(number) * numerator;
     const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
@@ -254,25 +254,25 @@ PLATAPI int WINAPI MulDiv(int number, int numerator, int denominator) {
     const bool negative = (product < 0) != (denominator < 0);
     if (q > (negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX))) return -1;
     return negative ? int(-int64_t(q)) : int(q);
-}
+} PLAT_GUARD(-1)
 
-PLATAPI DWORD WINAPI GetTickCount(void) {
+PLATAPI DWORD WINAPI GetTickCount(void) try {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     if (g_testClock) return g_testTicks;
     return DWORD(MonotonicMs());
-}
+} PLAT_GUARD(0)
 
-PLATAPI ULONGLONG WINAPI GetTickCount64(void) {
+PLATAPI ULONGLONG WINAPI GetTickCount64(void) try {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     if (g_testClock) return g_testTicks;
     return MonotonicMs();
-}
+} PLAT_GUARD(0)
 
-PLATAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft) {
+PLATAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft) try {
     ULONGLONG t = NowFileTime();
     ft->dwLowDateTime = DWORD(t);
     ft->dwHighDateTime = DWORD(t >> 32);
-}
+} PLAT_GUARD()
 
 namespace {
 
@@ -302,7 +302,7 @@ constexpr int64_t kDays1601To1970 = 134774;
 
 }  // namespace
 
-PLATAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
+PLATAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) try {
     if (!ft || !st) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -327,9 +327,9 @@ PLATAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
     st->wSecond = WORD(rest / 1000 % 60);
     st->wMilliseconds = WORD(rest % 1000);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
+PLATAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) try {
     if (!st || !ft || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wDay > 31 || st->wHour > 23 ||
         st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999 || st->wYear < 1601 || st->wYear > 30827) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -342,15 +342,15 @@ PLATAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
     ft->dwLowDateTime = DWORD(t);
     ft->dwHighDateTime = DWORD(t >> 32);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI void WINAPI GetSystemTime(LPSYSTEMTIME st) {
+PLATAPI void WINAPI GetSystemTime(LPSYSTEMTIME st) try {
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
     FileTimeToSystemTime(&ft, st);
-}
+} PLAT_GUARD()
 
-PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME st) {
+PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME st) try {
     {
         std::lock_guard<std::mutex> lock(g_clockMutex);
         if (g_fixedLocal) {
@@ -366,20 +366,20 @@ PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME st) {
     ft.dwLowDateTime = DWORD(t);
     ft.dwHighDateTime = DWORD(t >> 32);
     FileTimeToSystemTime(&ft, st);
-}
+} PLAT_GUARD()
 
-PLATAPI LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b) {
+PLATAPI LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b) try {
     ULONGLONG x = (ULONGLONG(a->dwHighDateTime) << 32) | a->dwLowDateTime;
     ULONGLONG y = (ULONGLONG(b->dwHighDateTime) << 32) | b->dwLowDateTime;
     return x < y ? -1 : (x > y ? 1 : 0);
-}
+} PLAT_GUARD(0)
 
-PLATAPI void WINAPI Sleep(DWORD ms) {
+PLATAPI void WINAPI Sleep(DWORD ms) try {
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
-}
+} PLAT_GUARD()
 
-PLATAPI BOOL WINAPI CloseHandle(HANDLE h) {
+PLATAPI BOOL WINAPI CloseHandle(HANDLE h) try {
     auto obj = plat::LookupHandle(h);
     bool ok = false;
     if (obj) {
@@ -391,14 +391,14 @@ PLATAPI BOOL WINAPI CloseHandle(HANDLE h) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI GetCurrentProcessId(void) { return DWORD(getpid()); }
-PLATAPI DWORD WINAPI GetCurrentThreadId(void) { return DWORD(plat::ThreadId()); }
-PLATAPI HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-1)); }
-PLATAPI HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(LONG_PTR(-2)); }
+PLATAPI DWORD WINAPI GetCurrentProcessId(void) try { return DWORD(getpid()); } PLAT_GUARD(0)
+PLATAPI DWORD WINAPI GetCurrentThreadId(void) try { return DWORD(plat::ThreadId()); } PLAT_GUARD(0)
+PLATAPI HANDLE WINAPI GetCurrentProcess(void) try { return reinterpret_cast<HANDLE>(LONG_PTR(-1)); } PLAT_GUARD(nullptr)
+PLATAPI HANDLE WINAPI GetCurrentThread(void) try { return reinterpret_cast<HANDLE>(LONG_PTR(-2)); } PLAT_GUARD(nullptr)
 
-PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) try {
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -412,9 +412,9 @@ PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD 
     if (!buffer || size <= w.size()) return DWORD(w.size() + 1);  // size needed, terminator included
     std::memcpy(buffer, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
     return DWORD(w.size());
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
+PLATAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) try {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -430,7 +430,7 @@ PLATAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // ---- Test controls ----
 namespace plattest {

@@ -63,7 +63,7 @@ HFILE Register(int fd, bool canRead, bool canWrite) {
 
 }  // namespace
 
-PLATAPI HFILE WINAPI _lopen(LPCSTR path, int readWrite) {
+PLATAPI HFILE WINAPI _lopen(LPCSTR path, int readWrite) try {
     int access = readWrite & 0x3;
     if (access == 3 || (readWrite & ~0x73)) return Fail(ERROR_INVALID_PARAMETER);
     std::string host;
@@ -80,9 +80,9 @@ PLATAPI HFILE WINAPI _lopen(LPCSTR path, int readWrite) {
     int fd = open(host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return Fail(plat::ErrorFromErrno(errno));
     return Register(fd, access != OF_WRITE, wantWrite);
-}
+} PLAT_GUARD(HFILE_ERROR)
 
-PLATAPI HFILE WINAPI _lcreat(LPCSTR path, int attribute) {
+PLATAPI HFILE WINAPI _lcreat(LPCSTR path, int attribute) try {
     std::string host;
     DWORD err = 0;
     if (!HostOf(path, &host, &err)) return Fail(err);
@@ -101,9 +101,9 @@ PLATAPI HFILE WINAPI _lcreat(LPCSTR path, int attribute) {
         return Fail(e);
     }
     return Register(fd, true, true);
-}
+} PLAT_GUARD(HFILE_ERROR)
 
-PLATAPI UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT bytes) {
+PLATAPI UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT bytes) try {
     auto f = Lookup(file);
     if (!f) return UINT(Fail(ERROR_INVALID_HANDLE));
     if (!f->canRead) return UINT(Fail(ERROR_ACCESS_DENIED));
@@ -122,9 +122,9 @@ PLATAPI UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT bytes) {
         done += size_t(n);
     }
     return UINT(done);
-}
+} PLAT_GUARD(UINT(HFILE_ERROR))
 
-PLATAPI UINT WINAPI _lwrite(HFILE file, LPCSTR buffer, UINT bytes) {
+PLATAPI UINT WINAPI _lwrite(HFILE file, LPCSTR buffer, UINT bytes) try {
     auto f = Lookup(file);
     if (!f) return UINT(Fail(ERROR_INVALID_HANDLE));
     if (!f->canWrite) return UINT(Fail(ERROR_ACCESS_DENIED));
@@ -145,9 +145,9 @@ PLATAPI UINT WINAPI _lwrite(HFILE file, LPCSTR buffer, UINT bytes) {
         done += size_t(n);
     }
     return UINT(done);
-}
+} PLAT_GUARD(UINT(HFILE_ERROR))
 
-PLATAPI LONG WINAPI _llseek(HFILE file, LONG offset, int origin) {
+PLATAPI LONG WINAPI _llseek(HFILE file, LONG offset, int origin) try {
     auto f = Lookup(file);
     if (!f) return Fail(ERROR_INVALID_HANDLE);
     off_t base;
@@ -169,10 +169,10 @@ PLATAPI LONG WINAPI _llseek(HFILE file, LONG offset, int origin) {
     if (target < 0) return Fail(ERROR_NEGATIVE_SEEK);
     if (lseek(f->fd, target, SEEK_SET) < 0) return Fail(plat::ErrorFromErrno(errno));
     return LONG(uint32_t(target));  // the low 32 bits, as SetFilePointer answers
-}
+} PLAT_GUARD(HFILE_ERROR)
 
-PLATAPI HFILE WINAPI _lclose(HFILE file) {
+PLATAPI HFILE WINAPI _lclose(HFILE file) try {
     if (!Lookup(file) || !plat::RemoveHandle(reinterpret_cast<HANDLE>(intptr_t(file))))
         return Fail(ERROR_INVALID_HANDLE);
     return 0;
-}
+} PLAT_GUARD(HFILE_ERROR)

@@ -191,7 +191,7 @@ bool Expand(const char16_t* text, DWORD flags, Arguments& args, std::u16string* 
 }  // namespace
 
 PLATAPI DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPWSTR buffer, DWORD size,
-                                    va_list* args) {
+                                    va_list* args) try {
     if (!buffer) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -254,4 +254,4 @@ PLATAPI DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD
     std::memcpy(buffer, out.data(), length * sizeof(WCHAR));
     buffer[length] = 0;
     return length;
-}
+} PLAT_GUARD(0)

@@ -31,9 +31,9 @@ void ForgetDllEntry(const void* base) {
 
 }  // namespace plat
 
-PLATAPI void PlatRegisterDllEntry(PDLL_ENTRY entry, const void* addressInModule) {
+PLATAPI void PlatRegisterDllEntry(PDLL_ENTRY entry, const void* addressInModule) try {
     Dl_info info{};
     if (!entry || !dladdr(addressInModule, &info) || !info.dli_fbase) return;
     std::lock_guard<std::mutex> lock(g_entryMutex);
     Entries()[info.dli_fbase] = entry;
-}
+} PLAT_GUARD()

@@ -525,7 +525,7 @@ std::u16string ModuleFileNameForBase(const void* base) {
 
 }  // namespace plat
 
-PLATAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+PLATAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) try {
     if (!name || !*name || file || (flags & ~DWORD(LOAD_WITH_ALTERED_SEARCH_PATH))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -543,20 +543,20 @@ PLATAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
     HMODULE h = LoadCanonical(canon);
     if (altered) t_alteredFolders.pop_back();
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
+PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR name) try { return LoadLibraryExW(name, nullptr, 0); } PLAT_GUARD(nullptr)
 
-PLATAPI HMODULE WINAPI LoadLibraryA(LPCSTR name) {
+PLATAPI HMODULE WINAPI LoadLibraryA(LPCSTR name) try {
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     std::u16string w = plat::AnsiToWide(CP_ACP, name);
     return LoadLibraryExW(w.c_str(), nullptr, 0);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI FreeLibrary(HMODULE module) {
+PLATAPI BOOL WINAPI FreeLibrary(HMODULE module) try {
     std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
     Module* m = FindByBase(module);
     if (!m) {
@@ -567,9 +567,9 @@ PLATAPI BOOL WINAPI FreeLibrary(HMODULE module) {
     if (m->entry) m->entry(m->base, DLL_PROCESS_DETACH, nullptr);
     Remove(m);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) try {
     if (!name) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -612,17 +612,17 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
         return nullptr;
     }
     return reinterpret_cast<FARPROC>(p);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+PLATAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR name) try {
     if (!name) return const_cast<void*>(ProgramBase());
     std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
     if (Module* m = FindByName(name)) return m->base;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+PLATAPI BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) try {
     constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
                              GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
     if (!module) {
@@ -655,18 +655,18 @@ PLATAPI BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* modul
     else if (m && !(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) ++m->refs;
     *module = const_cast<void*>(base);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) try {
     std::u16string path = plat::ModuleFileNameForBase(module);
     if (path.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
     return CopyOut(path, buffer, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+PLATAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) try {
     std::u16string path = plat::ModuleFileNameForBase(module);
     if (path.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -685,16 +685,16 @@ PLATAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size
     buffer[size - 1] = 0;
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
+PLATAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) try {
     // Threads are never announced to entry points here, so there is nothing to turn off.
     std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
     Dl_info info{};
     if (FindByBase(module) || module == ProgramBase() || IsImageBase(module, &info)) return TRUE;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

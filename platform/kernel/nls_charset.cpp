@@ -30,7 +30,7 @@ const CharsetRow kCharsets[] = {
 
 }  // namespace
 
-PLATAPI BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD flags) {
+PLATAPI BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD flags) try {
     if (!lpCs) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -64,4 +64,4 @@ PLATAPI BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD
     lpCs->ciACP = found->codePage;
     lpCs->fs.fsCsb[0] = found->csb;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

@@ -466,22 +466,22 @@ bool IsLeadByte(UINT cp, BYTE b) {
 
 // ---------------------------------------------------------------------------
 
-PLATAPI UINT WINAPI GetACP(void) { return plat::SharedProfile()->acp; }
-PLATAPI UINT WINAPI GetOEMCP(void) { return plat::SharedProfile()->oemcp; }
+PLATAPI UINT WINAPI GetACP(void) try { return plat::SharedProfile()->acp; } PLAT_GUARD(0)
+PLATAPI UINT WINAPI GetOEMCP(void) try { return plat::SharedProfile()->oemcp; } PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE testChar) {
+PLATAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE testChar) try {
     UINT real = plat::ResolveCodePage(codePage);
     if (real == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return plat::IsLeadByte(real, testChar) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI IsDBCSLeadByte(BYTE testChar) { return IsDBCSLeadByteEx(CP_ACP, testChar); }
+PLATAPI BOOL WINAPI IsDBCSLeadByte(BYTE testChar) try { return IsDBCSLeadByteEx(CP_ACP, testChar); } PLAT_GUARD(FALSE)
 
 PLATAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMultiByte, LPWSTR wide,
-                                       int cchWideChar) {
+                                       int cchWideChar) try {
     if (!multiByte || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !wide) ||
         (wide && static_cast<const void*>(wide) == static_cast<const void*>(multiByte))) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -516,10 +516,10 @@ PLATAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiB
     }
     memcpy(wide, out.data(), out.size() * sizeof(WCHAR));
     return int(out.size());
-}
+} PLAT_GUARD(0)
 
 PLATAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWideChar, LPSTR multiByte,
-                                       int cbMultiByte, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+                                       int cbMultiByte, LPCSTR defaultChar, LPBOOL usedDefaultChar) try {
     if (!wide || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !multiByte) ||
         (multiByte && static_cast<const void*>(wide) == static_cast<const void*>(multiByte))) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -562,10 +562,10 @@ PLATAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide,
     }
     memcpy(multiByte, out.data(), out.size());
     return int(out.size());
-}
+} PLAT_GUARD(0)
 
 PLATAPI NTSTATUS WINAPI RtlMultiByteToUnicodeN(PWSTR unicode, ULONG maxBytesInUnicode, PULONG bytesInUnicode,
-                                               const CHAR* multiByte, ULONG bytesInMultiByte) {
+                                               const CHAR* multiByte, ULONG bytesInMultiByte) try {
     Codec c;
     size_t room = unicode ? maxBytesInUnicode / sizeof(WCHAR) : 0;
     size_t written = 0;
@@ -586,10 +586,10 @@ PLATAPI NTSTATUS WINAPI RtlMultiByteToUnicodeN(PWSTR unicode, ULONG maxBytesInUn
     }
     if (bytesInUnicode) *bytesInUnicode = ULONG(written * sizeof(WCHAR));
     return STATUS_SUCCESS;
-}
+} PLAT_GUARD_CODE(STATUS_NO_MEMORY)
 
 PLATAPI NTSTATUS WINAPI RtlUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytesInMultiByte, PULONG bytesInMultiByte,
-                                               const WCHAR* unicode, ULONG bytesInUnicode) {
+                                               const WCHAR* unicode, ULONG bytesInUnicode) try {
     Codec c;
     size_t room = multiByte ? maxBytesInMultiByte : 0;
     size_t written = 0;
@@ -614,4 +614,4 @@ PLATAPI NTSTATUS WINAPI RtlUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytesIn
     }
     if (bytesInMultiByte) *bytesInMultiByte = ULONG(written);
     return STATUS_SUCCESS;
-}
+} PLAT_GUARD_CODE(STATUS_NO_MEMORY)

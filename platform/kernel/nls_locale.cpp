@@ -183,13 +183,13 @@ const bool g_hooked = [] {
 
 }  // namespace
 
-PLATAPI LCID WINAPI GetUserDefaultLCID(void) { return plat::SharedProfile()->lcid; }
-PLATAPI LANGID WINAPI GetUserDefaultLangID(void) { return LANGIDFROMLCID(GetUserDefaultLCID()); }
-PLATAPI LCID WINAPI GetSystemDefaultLCID(void) { return plat::SharedProfile()->lcid; }
-PLATAPI LANGID WINAPI GetSystemDefaultLangID(void) { return LANGIDFROMLCID(GetSystemDefaultLCID()); }
-PLATAPI LCID WINAPI GetThreadLocale(void) { return plat::SharedProfile()->lcid; }
+PLATAPI LCID WINAPI GetUserDefaultLCID(void) try { return plat::SharedProfile()->lcid; } PLAT_GUARD(0)
+PLATAPI LANGID WINAPI GetUserDefaultLangID(void) try { return LANGIDFROMLCID(GetUserDefaultLCID()); } PLAT_GUARD(0)
+PLATAPI LCID WINAPI GetSystemDefaultLCID(void) try { return plat::SharedProfile()->lcid; } PLAT_GUARD(0)
+PLATAPI LANGID WINAPI GetSystemDefaultLangID(void) try { return LANGIDFROMLCID(GetSystemDefaultLCID()); } PLAT_GUARD(0)
+PLATAPI LCID WINAPI GetThreadLocale(void) try { return plat::SharedProfile()->lcid; } PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) {
+PLATAPI int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) try {
     const LocaleRow* row = nullptr;
     std::u16string text;
     DWORD number = 0;
@@ -213,9 +213,9 @@ PLATAPI int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cch
     }
     memcpy(data, text.c_str(), size_t(needed) * sizeof(WCHAR));
     return needed;
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int cchData) {
+PLATAPI int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int cchData) try {
     const LocaleRow* row = nullptr;
     std::u16string text;
     DWORD number = 0;
@@ -242,7 +242,7 @@ PLATAPI int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int cchD
     }
     memcpy(data, bytes.c_str(), size_t(needed));
     return needed;
-}
+} PLAT_GUARD(0)
 
 namespace plattest {
 

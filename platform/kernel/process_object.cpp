@@ -98,7 +98,7 @@ DWORD WaitProcessObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
 
 }  // namespace plat
 
-PLATAPI HANDLE WINAPI OpenProcess(DWORD access, BOOL, DWORD processId) {
+PLATAPI HANDLE WINAPI OpenProcess(DWORD access, BOOL, DWORD processId) try {
     // Process 0 is the idle process, which no one opens.
     if (processId == 0 || processId > DWORD(0x7fffffff)) return Fail(ERROR_INVALID_PARAMETER);
     auto process = std::make_shared<ProcessRef>();
@@ -107,4 +107,4 @@ PLATAPI HANDLE WINAPI OpenProcess(DWORD access, BOOL, DWORD processId) {
     bool ended = false;
     if (!ReadProcess(process->pid, &process->started, &ended)) return Fail(ERROR_INVALID_PARAMETER);
     return plat::AddHandle(process);
-}
+} PLAT_GUARD(nullptr)

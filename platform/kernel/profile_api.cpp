@@ -237,65 +237,65 @@ BOOL WriteSection(LPCWSTR section, const std::vector<std::u16string>* entries, L
 }  // namespace
 
 PLATAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out,
-                                              DWORD size, LPCWSTR file) {
+                                              DWORD size, LPCWSTR file) try {
     return FinishW(ReadString(section, key, defaultValue, file), out, size);
-}
+} PLAT_GUARD(0)
 
 PLATAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size,
-                                              LPCSTR file) {
+                                              LPCSTR file) try {
     WideArg s(section), k(key), d(defaultValue), f(file);
     return FinishA(ReadString(s.get(), k.get(), d.get(), f.get()), out, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) {
+PLATAPI UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) try {
     if (!section || !key) return UINT(defaultValue);
     ReadResult r = ReadString(section, key, nullptr, file);
     SetLastError(r.error);
     return r.error ? UINT(defaultValue) : ParseInt(r.value);
-}
+} PLAT_GUARD(UINT(defaultValue))
 
-PLATAPI UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
+PLATAPI UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) try {
     WideArg s(section), k(key), f(file);
     return GetPrivateProfileIntW(s.get(), k.get(), defaultValue, f.get());
-}
+} PLAT_GUARD(UINT(defaultValue))
 
-PLATAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD size, LPCWSTR file) {
+PLATAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD size, LPCWSTR file) try {
     return FinishW(ReadSection(section, file), out, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file) {
+PLATAPI DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file) try {
     WideArg s(section), f(file);
     return FinishA(ReadSection(s.get(), f.get()), out, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file) {
+PLATAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file) try {
     return FinishW(ReadSectionNames(file), out, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR out, DWORD size, LPCSTR file) {
+PLATAPI DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR out, DWORD size, LPCSTR file) try {
     WideArg f(file);
     return FinishA(ReadSectionNames(f.get()), out, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+PLATAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) try {
     return WriteString(section, key, value, file);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+PLATAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) try {
     WideArg s(section), k(key), v(value), f(file);
     return WriteString(s.get(), k.get(), v.get(), f.get());
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR entries, LPCWSTR file) {
+PLATAPI BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR entries, LPCWSTR file) try {
     if (!entries) return WriteSection(section, nullptr, file);
     std::vector<std::u16string> items = SplitBlock(entries);
     return WriteSection(section, &items, file);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file) {
+PLATAPI BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file) try {
     WideArg s(section), f(file);
     if (!entries) return WriteSection(s.get(), nullptr, f.get());
     std::vector<std::u16string> items;
     for (auto& e : SplitBlock(entries)) items.push_back(plat::AnsiToWide(CP_ACP, e));
     return WriteSection(s.get(), &items, f.get());
-}
+} PLAT_GUARD(FALSE)

@@ -69,46 +69,46 @@ bool FindString(HINSTANCE instance, UINT id, const char16_t** text, size_t* leng
 
 }  // namespace
 
-PLATAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+PLATAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) try {
     if (!type || !name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return FindIn(module, plat::rsrc::KeyFromW(type), plat::rsrc::KeyFromW(name), language);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
+PLATAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) try {
     if (!type || !name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return FindIn(module, plat::rsrc::KeyFromA(type), plat::rsrc::KeyFromA(name), language);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+PLATAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) try {
     return FindResourceExW(module, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+PLATAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) try {
     return FindResourceExA(module, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
+PLATAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) try {
     std::shared_ptr<const Directory> keep;
     const Entry* e = EntryOf(module, resource, &keep);
     return e ? const_cast<BYTE*>(e->data) : nullptr;
-}
+} PLAT_GUARD(nullptr)
 
 // Resource data is never moved: the handle is the address.
-PLATAPI LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
+PLATAPI LPVOID WINAPI LockResource(HGLOBAL data) try { return data; } PLAT_GUARD(nullptr)
 
-PLATAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
+PLATAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) try {
     std::shared_ptr<const Directory> keep;
     const Entry* e = EntryOf(module, resource, &keep);
     return e ? e->size : 0;
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+PLATAPI int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) try {
     if (!buffer || bufferMax < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -125,9 +125,9 @@ PLATAPI int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int b
     if (n) std::memcpy(buffer, text, n * sizeof(char16_t));
     buffer[n] = 0;
     return int(n);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
+PLATAPI int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) try {
     if (!buffer || bufferMax <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -137,4 +137,4 @@ PLATAPI int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bu
     buffer[0] = 0;
     if (!FindString(instance, id, &text, &length)) return 0;
     return int(plat::rsrc::WideToAnsiCut(std::u16string_view(text, length), buffer, size_t(bufferMax)));
-}
+} PLAT_GUARD(0)

@@ -241,16 +241,16 @@ std::string ExportNameForOrdinal(const void* base, WORD ordinal) {
 
 }  // namespace plat
 
-PLATAPI void PlatRegisterResources(const void* image, SIZE_T size) {
+PLATAPI void PlatRegisterResources(const void* image, SIZE_T size) try {
     const void* base = plat::rsrc::BaseOf(image);
     if (!image || !base) return;
     std::lock_guard<std::mutex> lock(plat::rsrc::g_mutex);
     auto& m = plat::rsrc::Modules()[base];
     m.images.emplace_back(image, size);
     plat::rsrc::Rebuild(m);
-}
+} PLAT_GUARD()
 
-PLATAPI void PlatUnregisterResources(const void* image) {
+PLATAPI void PlatUnregisterResources(const void* image) try {
     const void* base = plat::rsrc::BaseOf(image);
     std::lock_guard<std::mutex> lock(plat::rsrc::g_mutex);
     auto it = plat::rsrc::Modules().find(base);
@@ -265,4 +265,4 @@ PLATAPI void PlatUnregisterResources(const void* image) {
         plat::rsrc::Modules().erase(it);
     else
         plat::rsrc::Rebuild(it->second);
-}
+} PLAT_GUARD()

@@ -153,24 +153,24 @@ bool Query(LPCVOID block, std::u16string_view path, bool ansi, LPVOID* buffer, U
 
 }  // namespace
 
-PLATAPI DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
+PLATAPI DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) try {
     if (handle) *handle = 0;
     plat::rsrc::Directory dir;
     const plat::rsrc::Entry* res = nullptr;
     if (!ReadVersionResource(fileName, &dir, &res)) return 0;
     return res->size * 2 + 4;
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
+PLATAPI DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) try {
     if (!fileName) {
         if (handle) *handle = 0;
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return GetFileVersionInfoSizeW(plat::rsrc::AnsiToWide(fileName).c_str(), handle);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD size, LPVOID data) {
+PLATAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD size, LPVOID data) try {
     if (!data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -217,28 +217,28 @@ PLATAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD size, LPV
     setLength(copy);
     std::memset(out + copy, 0, 4);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data) {
+PLATAPI BOOL WINAPI GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data) try {
     if (!fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return GetFileVersionInfoW(plat::rsrc::AnsiToWide(fileName).c_str(), handle, size, data);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
+PLATAPI BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) try {
     if (!subBlock) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return Query(block, subBlock, false, buffer, length);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
+PLATAPI BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) try {
     if (!subBlock) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return Query(block, plat::rsrc::AnsiToWide(subBlock), true, buffer, length);
-}
+} PLAT_GUARD(FALSE)

@@ -35,11 +35,11 @@ void Entered(LPCRITICAL_SECTION cs) {
 
 }  // namespace
 
-PLATAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+PLATAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) try {
     if (cs) Init(cs, 0, new CsLock);
-}
+} PLAT_GUARD()
 
-PLATAPI BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
+PLATAPI BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) try {
     // Since Vista this never fails on Windows; the failure exists for tests of
     // callers written for systems where it could.
     DWORD err = 0;
@@ -53,23 +53,23 @@ PLATAPI BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs,
     }
     Init(cs, spinCount, new CsLock);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+PLATAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) try {
     CsLock* l = LockOf(cs);
     if (!l) return;  // never initialised or already deleted
     l->m.lock();
     Entered(cs);
-}
+} PLAT_GUARD()
 
-PLATAPI BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+PLATAPI BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) try {
     CsLock* l = LockOf(cs);
     if (!l || !l->m.try_lock()) return FALSE;
     Entered(cs);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+PLATAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) try {
     CsLock* l = LockOf(cs);
     // Leaving a section another thread owns would corrupt it on Windows; here it is refused.
     if (!l || cs->RecursionCount <= 0 || cs->OwningThread != Me()) return;
@@ -78,9 +78,9 @@ PLATAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
         cs->LockCount = -1;
     }
     l->m.unlock();
-}
+} PLAT_GUARD()
 
-PLATAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+PLATAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) try {
     CsLock* l = LockOf(cs);
     if (!l) return;
     if (cs->RecursionCount > 0 && cs->OwningThread == Me()) {
@@ -95,4 +95,4 @@ PLATAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     }
     delete l;
     std::memset(cs, 0, sizeof *cs);
-}
+} PLAT_GUARD()

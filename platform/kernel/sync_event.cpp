@@ -67,7 +67,7 @@ DWORD WaitEventObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
 
 }  // namespace plat
 
-PLATAPI HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+PLATAPI HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name) try {
     DWORD err = 0;
     if (plat::CallShouldFail("CreateEventW", &err)) return Fail(err);
     if (sa && sa->lpSecurityDescriptor && !plat::SecurityDescriptorIsValid(sa->lpSecurityDescriptor))
@@ -98,9 +98,9 @@ PLATAPI HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, B
     HANDLE h = NewRef(core);
     SetLastError(ERROR_SUCCESS);
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI SetEvent(HANDLE event) {
+PLATAPI BOOL WINAPI SetEvent(HANDLE event) try {
     auto c = CoreOf(event);
     if (!c) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -110,9 +110,9 @@ PLATAPI BOOL WINAPI SetEvent(HANDLE event) {
     c->signaled = true;
     c->cv.notify_all();
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI ResetEvent(HANDLE event) {
+PLATAPI BOOL WINAPI ResetEvent(HANDLE event) try {
     auto c = CoreOf(event);
     if (!c) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -121,4 +121,4 @@ PLATAPI BOOL WINAPI ResetEvent(HANDLE event) {
     std::lock_guard<std::mutex> lk(c->m);
     c->signaled = false;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

@@ -255,7 +255,7 @@ DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
 
 }  // namespace plat
 
-PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name) {
+PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name) try {
     DWORD err = 0;
     if (plat::CallShouldFail("CreateMutexW", &err)) return Fail(err);
     if (sa && sa->lpSecurityDescriptor && !plat::SecurityDescriptorIsValid(sa->lpSecurityDescriptor))
@@ -290,15 +290,15 @@ PLATAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, 
     HANDLE h = NewRef(core, MUTEX_ALL_ACCESS);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name) {
+PLATAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name) try {
     if (!name) return CreateMutexW(sa, initialOwner, nullptr);
     std::u16string w = plat::AnsiToWide(CP_ACP, name);
     return CreateMutexW(sa, initialOwner, w.c_str());
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
+PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) try {
     (void)inherit;  // no child processes inherit handles here
     DWORD err = 0;
     if (plat::CallShouldFail("OpenMutexW", &err)) return Fail(err);
@@ -317,9 +317,9 @@ PLATAPI HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
     if (!core) return Fail(err);
     plat::AddNamedObject(key, core);
     return NewRef(core, MapMutexAccess(access));
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
+PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) try {
     auto ref = plat::LookupAs<MutexRef>(mutex, plat::Kind::Mutex);
     if (!ref || ref->core->pid != plat::ProcessId()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -347,4 +347,4 @@ PLATAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
         }
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

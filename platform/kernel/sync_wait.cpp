@@ -1,7 +1,7 @@
 // WaitForSingleObject over the waitable kinds of the handle table.
 #include "platform/kernel/sync_internal.h"
 
-PLATAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+PLATAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) try {
     auto obj = plat::LookupHandle(handle);
     if (obj) {
         switch (obj->kind()) {
@@ -17,4 +17,4 @@ PLATAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
-}
+} PLAT_GUARD(WAIT_FAILED)

@@ -63,7 +63,7 @@ constexpr DWORD kAllTypes = VER_MINORVERSION | VER_MAJORVERSION | VER_BUILDNUMBE
 
 }  // namespace
 
-PLATAPI BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
+PLATAPI BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) try {
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -86,9 +86,9 @@ PLATAPI BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
         ex->wReserved = 0;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+PLATAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) try {
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -112,16 +112,16 @@ PLATAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
         ex->wReserved = 0;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition) {
+PLATAPI ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition) try {
     if (condition == 0) return conditionMask;
     for (DWORD bit = 1; bit <= VER_PRODUCT_TYPE; bit <<= 1)
         if (typeMask & bit) conditionMask |= ULONGLONG(condition & 7) << (BitIndex(bit) * 3);
     return conditionMask;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask) {
+PLATAPI BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask) try {
     if (!info || typeMask == 0 || (typeMask & ~kAllTypes) || conditionMask == 0) {
         SetLastError(ERROR_BAD_ARGUMENTS);
         return FALSE;
@@ -185,9 +185,9 @@ PLATAPI BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, 
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size) {
+PLATAPI BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size) try {
     if (!size || (!buffer && *size != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -201,9 +201,9 @@ PLATAPI BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size) {
     memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     *size = DWORD(name.size());
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
+PLATAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) try {
     if (!size || (!buffer && *size != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -217,7 +217,7 @@ PLATAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
     memcpy(buffer, name.c_str(), name.size() + 1);
     *size = DWORD(name.size());
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

@@ -113,7 +113,7 @@ void Decommit(uintptr_t begin, uintptr_t end) {
 
 }  // namespace
 
-PLATAPI LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
+PLATAPI LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) try {
     int prot = 0;
     if (size == 0 || type == 0 || (type & ~DWORD(MEM_COMMIT | MEM_RESERVE)) || !ProtectionOf(protect, &prot))
         return FailAlloc(ERROR_INVALID_PARAMETER);
@@ -151,9 +151,9 @@ PLATAPI LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWOR
     }
     Regions()[base] = length;
     return reinterpret_cast<LPVOID>(base);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
+PLATAPI BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type) try {
     const uintptr_t at = reinterpret_cast<uintptr_t>(address);
     std::lock_guard<std::mutex> hold(g_regionMutex);
     auto& regions = Regions();
@@ -178,7 +178,7 @@ PLATAPI BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
     if (RegionHolding(begin, end) == regions.end()) return FailFree(ERROR_INVALID_ADDRESS);
     Decommit(begin, end);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

@@ -278,81 +278,81 @@ long long ParseSaturated(LPCWSTR s, long long lo, long long hi) {
 
 }  // namespace
 
-PLATAPI int WINAPI lstrlenW(LPCWSTR s) { return s ? int(Len16(s)) : 0; }
-PLATAPI int WINAPI lstrlenA(LPCSTR s) { return s ? int(strlen(s)) : 0; }
+PLATAPI int WINAPI lstrlenW(LPCWSTR s) try { return s ? int(Len16(s)) : 0; } PLAT_GUARD(0)
+PLATAPI int WINAPI lstrlenA(LPCSTR s) try { return s ? int(strlen(s)) : 0; } PLAT_GUARD(0)
 
-PLATAPI LPWSTR WINAPI lstrcpyW(LPWSTR dst, LPCWSTR src) {
+PLATAPI LPWSTR WINAPI lstrcpyW(LPWSTR dst, LPCWSTR src) try {
     if (!dst || !src) return nullptr;
     size_t n = Len16(src);
     std::memmove(dst, src, (n + 1) * sizeof(WCHAR));
     return dst;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI LPWSTR WINAPI lstrcpynW(LPWSTR dst, LPCWSTR src, int max) {
+PLATAPI LPWSTR WINAPI lstrcpynW(LPWSTR dst, LPCWSTR src, int max) try {
     if (!dst || !src || max <= 0) return dst;
     int i = 0;
     for (; i < max - 1 && src[i]; ++i) dst[i] = src[i];
     dst[i] = 0;
     return dst;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI LPWSTR WINAPI lstrcatW(LPWSTR dst, LPCWSTR src) {
+PLATAPI LPWSTR WINAPI lstrcatW(LPWSTR dst, LPCWSTR src) try {
     if (!dst || !src) return nullptr;
     lstrcpyW(dst + Len16(dst), src);
     return dst;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) {
+PLATAPI int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) try {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     return CompareFolded(a, b, SIZE_MAX, false);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) {
+PLATAPI int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) try {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     return CompareFolded(a, b, SIZE_MAX, true);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
+PLATAPI int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) try {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     return strcasecmp(a, b) < 0 ? -1 : (strcasecmp(a, b) > 0 ? 1 : 0);
-}
+} PLAT_GUARD(0)
 
 // wsprintfW writes at most 1024 characters, terminator included, as Windows does.
-PLATAPI int wvsprintfW(LPWSTR out, LPCWSTR fmt, va_list args) {
+PLATAPI int wvsprintfW(LPWSTR out, LPCWSTR fmt, va_list args) try {
     if (!out || !fmt) return 0;
     Out o{out, 1024};
     Format(o, fmt, args);
     out[o.len] = 0;
     return int(o.len);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int wsprintfW(LPWSTR out, LPCWSTR fmt, ...) {
+PLATAPI int wsprintfW(LPWSTR out, LPCWSTR fmt, ...) try {
     va_list ap;
     va_start(ap, fmt);
     int n = wvsprintfW(out, fmt, ap);
     va_end(ap);
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI int wvnsprintfW(LPWSTR out, int cch, LPCWSTR fmt, va_list args) {
+PLATAPI int wvnsprintfW(LPWSTR out, int cch, LPCWSTR fmt, va_list args) try {
     if (!out || cch <= 0 || !fmt) return -1;
     Out o{out, size_t(cch)};
     Format(o, fmt, args);
     out[o.len] = 0;
     return o.cut ? -1 : int(o.len);
-}
+} PLAT_GUARD(0)
 
-PLATAPI int wnsprintfW(LPWSTR out, int cch, LPCWSTR fmt, ...) {
+PLATAPI int wnsprintfW(LPWSTR out, int cch, LPCWSTR fmt, ...) try {
     va_list ap;
     va_start(ap, fmt);
     int n = wvnsprintfW(out, cch, fmt, ap);
     va_end(ap);
     return n;
-}
+} PLAT_GUARD(0)
 
-PLATAPI int _wcsicmp(LPCWSTR a, LPCWSTR b) { return CompareFolded(a, b, SIZE_MAX, true); }
-PLATAPI int _wcsnicmp(LPCWSTR a, LPCWSTR b, size_t n) { return CompareFolded(a, b, n, true); }
-PLATAPI int _wtoi(LPCWSTR s) { return int(ParseSaturated(s, INT_MIN, INT_MAX)); }
-PLATAPI LONG _wtol(LPCWSTR s) { return LONG(ParseSaturated(s, INT32_MIN, INT32_MAX)); }
-PLATAPI int _stricmp(LPCSTR a, LPCSTR b) { return strcasecmp(a, b); }
-PLATAPI int _strnicmp(LPCSTR a, LPCSTR b, size_t n) { return strncasecmp(a, b, n); }
+PLATAPI int _wcsicmp(LPCWSTR a, LPCWSTR b) try { return CompareFolded(a, b, SIZE_MAX, true); } PLAT_GUARD(0)
+PLATAPI int _wcsnicmp(LPCWSTR a, LPCWSTR b, size_t n) try { return CompareFolded(a, b, n, true); } PLAT_GUARD(0)
+PLATAPI int _wtoi(LPCWSTR s) try { return int(ParseSaturated(s, INT_MIN, INT_MAX)); } PLAT_GUARD(0)
+PLATAPI LONG _wtol(LPCWSTR s) try { return LONG(ParseSaturated(s, INT32_MIN, INT32_MAX)); } PLAT_GUARD(0)
+PLATAPI int _stricmp(LPCSTR a, LPCSTR b) try { return strcasecmp(a, b); } PLAT_GUARD(0)
+PLATAPI int _strnicmp(LPCSTR a, LPCSTR b, size_t n) try { return strncasecmp(a, b, n); } PLAT_GUARD(0)

@@ -18,7 +18,7 @@ DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
 
 }  // namespace
 
-PLATAPI DWORD WINAPI PlatMapPath(LPCWSTR winPath, LPSTR hostPath, DWORD size) {
+PLATAPI DWORD WINAPI PlatMapPath(LPCWSTR winPath, LPSTR hostPath, DWORD size) try {
     std::string host;
     DWORD err = ERROR_INVALID_PARAMETER;
     if (!winPath || !plat::MapPath(winPath, &host, &err)) {
@@ -26,13 +26,13 @@ PLATAPI DWORD WINAPI PlatMapPath(LPCWSTR winPath, LPSTR hostPath, DWORD size) {
         return 0;
     }
     return CopyOut(host, hostPath, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI PlatGetMachineProfileText(LPSTR buffer, DWORD size) {
+PLATAPI DWORD WINAPI PlatGetMachineProfileText(LPSTR buffer, DWORD size) try {
     return CopyOut(plat::ProfileText(plat::Profile()), buffer, size);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI PlatSaveMachineProfile(BOOL replace) {
+PLATAPI BOOL WINAPI PlatSaveMachineProfile(BOOL replace) try {
     std::string root = plat::RootDir();
     if (root.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -45,9 +45,9 @@ PLATAPI BOOL WINAPI PlatSaveMachineProfile(BOOL replace) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T size) {
+PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T size) try {
     if (!hostPath || (!data && size)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -57,9 +57,9 @@ PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T siz
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget) {
+PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget) try {
     if (!hostPath || !hostTarget) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -69,4 +69,4 @@ PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget) {
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

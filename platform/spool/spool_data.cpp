@@ -112,38 +112,38 @@ PLATTEST long PrinterDataWrites() { return g_writes.load(); }
 }  // namespace plattest
 
 PLATAPI DWORD WINAPI GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
-                                     LPDWORD needed) {
+                                     LPDWORD needed) try {
     return GetData(printer, plat::spool::kPrinterDriverData, valueName, type, data, size, needed);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type, LPBYTE data,
-                                       DWORD size, LPDWORD needed) {
+                                       DWORD size, LPDWORD needed) try {
     return GetData(printer, keyName, valueName, type, data, size, needed);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
-PLATAPI DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size) {
+PLATAPI DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size) try {
     return SetData("SetPrinterDataW", printer, plat::spool::kPrinterDriverData, valueName, type, data, size);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 PLATAPI DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
-                                       DWORD size) {
+                                       DWORD size) try {
     return SetData("SetPrinterDataExW", printer, keyName, valueName, type, data, size);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
-PLATAPI DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPWSTR valueName) {
+PLATAPI DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPWSTR valueName) try {
     return DeleteData(printer, plat::spool::kPrinterDriverData, valueName);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
-PLATAPI DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName) {
+PLATAPI DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName) try {
     return DeleteData(printer, keyName, valueName);
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)
 
 // The value at an index of "PrinterDriverData" (in the order the values were
 // first written). With both buffer sizes 0 it answers the largest name (in
 // bytes, terminator included) and the largest data of all values instead.
 PLATAPI DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR valueName, DWORD nameBytes,
                                       LPDWORD nameNeeded, LPDWORD type, LPBYTE data, DWORD dataBytes,
-                                      LPDWORD dataNeeded) {
+                                      LPDWORD dataNeeded) try {
     Target t;
     if (DWORD rc = Check(printer, plat::spool::kPrinterDriverData, &t)) return rc;
     if (!nameNeeded || !dataNeeded) return ERROR_INVALID_PARAMETER;
@@ -181,4 +181,4 @@ PLATAPI DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR valueN
     if (maxData) std::memcpy(data, bytes.data(), maxData);
     if (type) *type = found;
     return ERROR_SUCCESS;
-}
+} PLAT_GUARD_CODE(ERROR_NOT_ENOUGH_MEMORY)

@@ -116,7 +116,7 @@ size_t PackDriver(BYTE* buf, DWORD level, const DriverRow& d) {
 // Installs a driver (levels 2 and 3). Its files must exist; those outside the
 // driver's version folder are copied into it, and the stored paths name the
 // copies. Installing a driver again replaces its information.
-PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
+PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) try {
     if (name && *name) {
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
@@ -194,11 +194,11 @@ PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverI
         return FALSE;
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // The driver of an open printer for an environment (null = this machine's).
 PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE driverInfo, DWORD size,
-                                      LPDWORD needed) {
+                                      LPDWORD needed) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
     if (level != 2 && level != 3) {
@@ -246,11 +246,11 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
     if (!plat::spool::FitsOrFail(driverInfo, size, PackDriver(nullptr, level, d), needed)) return FALSE;
     PackDriver(driverInfo, level, d);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // The folder below which the drivers of an environment live (level 1 only).
 PLATAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level, LPBYTE directory,
-                                               DWORD size, LPDWORD needed) {
+                                               DWORD size, LPDWORD needed) try {
     if (name && *name) {
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
@@ -273,4 +273,4 @@ PLATAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, 
     if (!plat::spool::FitsOrFail(directory, size, need, needed)) return FALSE;
     std::memcpy(directory, dir.c_str(), need);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

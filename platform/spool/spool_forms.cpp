@@ -50,7 +50,7 @@ bool Fail(DWORD err) {
 }  // namespace
 
 PLATAPI BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LPDWORD needed,
-                               LPDWORD returned) {
+                               LPDWORD returned) try {
     if (!plat::spool::PrinterOf(printer)) return FALSE;
     if (level != 1) return Fail(ERROR_INVALID_LEVEL);
     if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
@@ -66,9 +66,9 @@ PLATAPI BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD 
     PackForms(forms, all);
     *returned = DWORD(all.size());
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetFormW(HANDLE printer, LPWSTR formName, DWORD level, LPBYTE form, DWORD size, LPDWORD needed) {
+PLATAPI BOOL WINAPI GetFormW(HANDLE printer, LPWSTR formName, DWORD level, LPBYTE form, DWORD size, LPDWORD needed) try {
     if (!plat::spool::PrinterOf(printer)) return FALSE;
     if (level != 1) return Fail(ERROR_INVALID_LEVEL);
     if (!needed) return Fail(ERROR_INVALID_PARAMETER);
@@ -85,11 +85,11 @@ PLATAPI BOOL WINAPI GetFormW(HANDLE printer, LPWSTR formName, DWORD level, LPBYT
     if (!plat::spool::FitsOrFail(form, size, PackForms(nullptr, one), needed)) return FALSE;
     PackForms(form, one);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Adds a user form (an administrator's change): a new name, a positive size
 // and a printable area inside the form.
-PLATAPI BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
+PLATAPI BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) try {
     if (!plat::spool::PrinterOf(printer)) return FALSE;
     if (level != 1) return Fail(ERROR_INVALID_LEVEL);
     auto* fi = reinterpret_cast<FORM_INFO_1W*>(form);
@@ -111,4 +111,4 @@ PLATAPI BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
     });
     if (rc != ERROR_SUCCESS) return Fail(rc);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

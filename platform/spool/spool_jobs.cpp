@@ -175,7 +175,7 @@ size_t PackJob(BYTE* buf, DWORD level, const JobState& job, const PrinterRow& p)
 }  // namespace
 
 // Starts a document (level 1) and answers its job id, or 0.
-PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
+PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return 0;
     if (level != 1) return Fail(ERROR_INVALID_LEVEL);
@@ -209,18 +209,18 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInf
     h->job = job;
     SetLastError(0);
     return job->id;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI StartPagePrinter(HANDLE printer) {
+PLATAPI BOOL WINAPI StartPagePrinter(HANDLE printer) try {
     auto h = WithJob(printer);
     if (!h) return FALSE;
     h->job->pages += 1;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EndPagePrinter(HANDLE printer) { return WithJob(printer) ? TRUE : FALSE; }
+PLATAPI BOOL WINAPI EndPagePrinter(HANDLE printer) try { return WithJob(printer) ? TRUE : FALSE; } PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
+PLATAPI BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) try {
     if (written) *written = 0;
     auto h = WithJob(printer);
     if (!h) return FALSE;
@@ -229,27 +229,27 @@ PLATAPI BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDW
     *written = size;
     h->job->size += size;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Ends the document: the output file appears whole, replacing what was there;
 // a spool file takes only a name nobody has.
-PLATAPI BOOL WINAPI EndDocPrinter(HANDLE printer) {
+PLATAPI BOOL WINAPI EndDocPrinter(HANDLE printer) try {
     auto h = WithJob(printer);
     if (!h) return FALSE;
     std::shared_ptr<JobState> job = std::move(h->job);
     const int err = job->spooled ? job->file.CommitNew(0644) : job->file.Commit(0644);
     if (err) return Fail(err == EEXIST ? ERROR_FILE_EXISTS : err == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI AbortPrinter(HANDLE printer) {
+PLATAPI BOOL WINAPI AbortPrinter(HANDLE printer) try {
     auto h = WithJob(printer);
     if (!h) return FALSE;
     h->job.reset();
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed) {
+PLATAPI BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
     if (level != 1 && level != 2) return Fail(ERROR_INVALID_LEVEL);
@@ -269,7 +269,7 @@ PLATAPI BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job
     if (!plat::spool::FitsOrFail(job, size, PackJob(nullptr, level, *found, p), needed)) return FALSE;
     PackJob(job, level, *found, p);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

@@ -118,7 +118,7 @@ std::string DriverDefaultDevmode(int64_t printerId, const std::u16string& printe
 // prompting one - or one to a module without that entry - to its
 // DrvDocumentProperties. Without either entry the call fails with -1.
 PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
-                                        DWORD mode) {
+                                        DWORD mode) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return -1;
     std::u16string device = deviceName ? std::u16string(deviceName) : PrinterName(h->id);
@@ -143,11 +143,11 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
         return -1;
     }
     return props(window, printer, device.data(), out, in, mode);
-}
+} PLAT_GUARD(-1)
 
 // Opens the named printer for use and asks its config module.
 PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
-                                       const DEVMODEW* devmode) {
+                                       const DEVMODEW* devmode) try {
     HANDLE printer = nullptr;
     if (!device || !OpenPrinterW(const_cast<LPWSTR>(device), &printer, nullptr)) {
         if (!device) SetLastError(ERROR_INVALID_PARAMETER);
@@ -167,4 +167,4 @@ PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability,
     KeepLastError keep;
     ClosePrinter(printer);
     return result;
-}
+} PLAT_GUARD(-1)

@@ -148,7 +148,7 @@ HANDLE NewHandle(int64_t id, DWORD access) {
 // in the information makes the printer a connection. The driver's config
 // module supplies the default DEVMODE when none is given and is told of the new
 // printer; a module that refuses the printer makes the call fail.
-PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) {
+PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) try {
     if (name && *name) return Fail(ERROR_INVALID_NAME), nullptr;
     if (level != 2) return Fail(ERROR_INVALID_LEVEL), nullptr;
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(printer);
@@ -249,11 +249,11 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) {
     });
     SetLastError(0);
     return NewHandle(p.id, PRINTER_ALL_ACCESS);
-}
+} PLAT_GUARD(nullptr)
 
 // Opens a printer by name. Administering rights (PRINTER_ALL_ACCESS and the
 // like) need an administrator; no rights asked gives use rights.
-PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) try {
     if (!printer) return Fail(ERROR_INVALID_PARAMETER);
     *printer = nullptr;
     if (!printerName || !*printerName) return Fail(ERROR_INVALID_PARAMETER);
@@ -277,15 +277,15 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER
     if (found.rc != ERROR_SUCCESS) return Fail(found.rc);
     *printer = NewHandle(found.id, access);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI ClosePrinter(HANDLE printer) {
+PLATAPI BOOL WINAPI ClosePrinter(HANDLE printer) try {
     if (!plat::spool::PrinterOf(printer)) return FALSE;
     plat::RemoveHandle(printer);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed) {
+PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
     if (!RecordSize(level)) return Fail(ERROR_INVALID_LEVEL);
@@ -296,11 +296,11 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD 
     if (!plat::spool::FitsOrFail(info, size, PackAll(nullptr, level, rows), needed)) return FALSE;
     PackAll(info, level, rows);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Level 2 changes the printer's DEVMODE (when one is given), its attributes and
 // the texts given; the name, server and driver stay as they are.
-PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD) {
+PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
     if (level != 2) return Fail(ERROR_INVALID_LEVEL);
@@ -343,13 +343,13 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD)
     });
     if (rc != ERROR_SUCCESS) return Fail(rc);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Local printers (PRINTER_ENUM_LOCAL, PRINTER_ENUM_NAME without a name),
 // connections (PRINTER_ENUM_CONNECTIONS) or the default printer
 // (PRINTER_ENUM_DEFAULT), in name order.
 PLATAPI BOOL WINAPI EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
-                                  LPDWORD returned) {
+                                  LPDWORD returned) try {
     if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
     *returned = 0;
     if (!RecordSize(level)) return Fail(ERROR_INVALID_LEVEL);
@@ -376,11 +376,11 @@ PLATAPI BOOL WINAPI EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE 
     PackAll(info, level, chosen);
     *returned = DWORD(chosen.size());
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Deletes the printer and its printer data; the handle must carry DELETE
 // (PRINTER_ALL_ACCESS does). The config module is told first.
-PLATAPI BOOL WINAPI DeletePrinter(HANDLE printer) {
+PLATAPI BOOL WINAPI DeletePrinter(HANDLE printer) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
     if (!(h->access & kDelete)) return Fail(ERROR_ACCESS_DENIED);
@@ -392,10 +392,10 @@ PLATAPI BOOL WINAPI DeletePrinter(HANDLE printer) {
     if (rc != ERROR_SUCCESS) return Fail(rc);
     SetLastError(0);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // The user's default printer; *chars is in characters with the terminator.
-PLATAPI BOOL WINAPI GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) {
+PLATAPI BOOL WINAPI GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) try {
     if (!chars) return Fail(ERROR_INVALID_PARAMETER);
     PrinterRow p;
     DWORD rc = plat::sysdb::Read([&](sqlite3* db) { return DefaultPrinter(db, &p); });
@@ -408,11 +408,11 @@ PLATAPI BOOL WINAPI GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) {
     std::memcpy(buffer, p.name.c_str(), need * sizeof(WCHAR));
     *chars = need;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // Makes a printer the user's default. Without a name, the first printer
 // becomes the default when the user has none.
-PLATAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR printerName) {
+PLATAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR printerName) try {
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         PrinterRow p;
         if (printerName && *printerName) {
@@ -427,4 +427,4 @@ PLATAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR printerName) {
     });
     if (rc != ERROR_SUCCESS) return Fail(rc);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

@@ -49,7 +49,7 @@ bool PaintNow(HWND window, WindowPtr* top, RECT* area) {
 
 }  // namespace
 
-PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags) {
+PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags) try {
     WindowPtr top;
     RECT area;
     if (!PaintNow(window, &top, &area) || !plat::gdi::DcOf(dc)) return FALSE;
@@ -60,7 +60,7 @@ PLATAPI BOOL WINAPI PrintWindow(HWND window, HDC dc, UINT flags) {
     const BOOL ok = BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, from, 0, 0, SRCCOPY);
     ReleaseDC(window, from);
     return ok;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

@@ -47,12 +47,12 @@ void PaintFrame(HWND h) {
 
 using namespace plat::user;
 
-PLATAPI LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) try {
     if (!proc) return 0;
     return proc(window, msg, wParam, lParam);
-}
+} PLAT_GUARD(0)
 
-PLATAPI LRESULT WINAPI DefWindowProcW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI LRESULT WINAPI DefWindowProcW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) try {
     WindowPtr w = Peek(window);
     if (!w) return 0;
     switch (msg) {
@@ -186,4 +186,4 @@ PLATAPI LRESULT WINAPI DefWindowProcW(HWND window, UINT msg, WPARAM wParam, LPAR
     default:
         return 0;
     }
-}
+} PLAT_GUARD(0)

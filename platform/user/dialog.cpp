@@ -439,41 +439,41 @@ INT_PTR RunModalLoop(HWND dialog, HWND owner) {
 using namespace plat::user;
 
 PLATAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
-                                               LPARAM param) {
+                                               LPARAM param) try {
     if (!tmpl) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     // A template in the caller's memory has no known size; its fields are read as laid out.
     return CreateFromTemplate(instance, reinterpret_cast<const BYTE*>(tmpl), SIZE_MAX / 2, owner, proc, param, false);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+PLATAPI HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) try {
     size_t size = 0;
     const BYTE* data = FindTemplate(instance, name, &size);
     if (!data) return nullptr;
     return CreateFromTemplate(instance, data, size, owner, proc, param, false);
-}
+} PLAT_GUARD(nullptr)
 
 PLATAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
-                                               LPARAM param) {
+                                               LPARAM param) try {
     if (!tmpl) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
     return RunModal(instance, reinterpret_cast<const BYTE*>(tmpl), SIZE_MAX / 2, owner, proc, param);
-}
+} PLAT_GUARD(-1)
 
-PLATAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+PLATAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) try {
     size_t size = 0;
     const BYTE* data = FindTemplate(instance, name, &size);
     if (!data) return -1;
     return RunModal(instance, data, size, owner, proc, param);
-}
+} PLAT_GUARD(-1)
 
 // Ends a dialog: the modal loop returns the result once the current message is
 // handled. The owner is enabled again and the dialog hidden at once.
-PLATAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
+PLATAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) try {
     WindowPtr w = Get(dialog);
     if (!w) return FALSE;
     DialogData* d = DialogOf(dialog);
@@ -488,9 +488,9 @@ PLATAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
         PostMessageW(dialog, WM_NULL, 0, 0);
     }
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI LRESULT WINAPI DefDlgProcW(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI LRESULT WINAPI DefDlgProcW(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) try {
     WindowPtr w = Peek(h);
     if (!w) return 0;
     SetWindowLongPtrW(h, DWLP_MSGRESULT, 0);
@@ -562,40 +562,40 @@ PLATAPI LRESULT WINAPI DefDlgProcW(HWND h, UINT msg, WPARAM wParam, LPARAM lPara
     default:
         return DefWindowProcW(h, msg, wParam, lParam);
     }
-}
+} PLAT_GUARD(0)
 
-PLATAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {
+PLATAPI HWND WINAPI GetDlgItem(HWND dialog, int id) try {
     WindowPtr w = Get(dialog);
     if (!w) return nullptr;
     for (HWND c : w->children)
         if (WindowPtr cw = Peek(c); cw && LOWORD(cw->id) == LOWORD(id)) return c;
     SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
     return nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) try {
     HWND c = GetDlgItem(dialog, id);
     return c ? SendMessageW(c, msg, wParam, lParam) : 0;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+PLATAPI BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) try {
     HWND c = GetDlgItem(dialog, id);
     return c ? SetWindowTextW(c, text) : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int max) {
+PLATAPI UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int max) try {
     if (text && max > 0) text[0] = 0;
     HWND c = GetDlgItem(dialog, id);
     return c ? UINT(GetWindowTextW(c, text, max)) : 0;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+PLATAPI BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) try {
     std::string s = isSigned ? std::to_string(int(value)) : std::to_string(value);
     std::u16string w(s.begin(), s.end());
     return SetDlgItemTextW(dialog, id, w.c_str());
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+PLATAPI UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) try {
     WCHAR buf[64];
     if (translated) *translated = FALSE;
     if (!GetDlgItem(dialog, id)) return 0;
@@ -618,21 +618,21 @@ PLATAPI UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is
     if (isSigned && !neg && v > 0x7FFFFFFF) return 0;
     if (translated) *translated = TRUE;
     return neg ? UINT(-int64_t(v)) : UINT(v);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
+PLATAPI BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) try {
     HWND c = GetDlgItem(dialog, id);
     if (!c) return FALSE;
     SendMessageW(c, BM_SETCHECK, check, 0);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
+PLATAPI UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) try {
     HWND c = GetDlgItem(dialog, id);
     return c ? UINT(SendMessageW(c, BM_GETCHECK, 0, 0)) : 0;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check) {
+PLATAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check) try {
     bool any = false;
     for (int id = first; id <= last; ++id)
         if (HWND c = GetDlgItem(dialog, id)) {
@@ -640,9 +640,9 @@ PLATAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check
             any = true;
         }
     return any ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
+PLATAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) try {
     DialogData* d = DialogOf(dialog);
     if (!d || !rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -650,12 +650,12 @@ PLATAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
     }
     DialogUnitsToPixels(*d, rect);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // The base units of the system font.
-PLATAPI LONG WINAPI GetDialogBaseUnits(void) { return MAKELONG(8, 16); }
+PLATAPI LONG WINAPI GetDialogBaseUnits(void) try { return MAKELONG(8, 16); } PLAT_GUARD(0)
 
-PLATAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+PLATAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) try {
     WindowPtr w = Get(dialog);
     if (!w) return nullptr;
     std::vector<HWND> kids = w->children;
@@ -671,9 +671,9 @@ PLATAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) 
         if (IsTabStop(c)) return c;
     }
     return control;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+PLATAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) try {
     WindowPtr w = Get(dialog);
     if (!w || !control) return nullptr;
     std::vector<HWND> kids = w->children;
@@ -692,9 +692,9 @@ PLATAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous
         if (cw && (cw->style & WS_VISIBLE) && !(cw->style & WS_DISABLED)) return kids[k];
     }
     return control;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) {
+PLATAPI BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) try {
     if (!msg || !dialog) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
     if (msg->message == WM_KEYDOWN) {
@@ -742,4 +742,4 @@ PLATAPI BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) {
     TranslateMessage(msg);
     DispatchMessageW(msg);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

@@ -96,7 +96,7 @@ void ResetInputState() {
 
 using namespace plat::user;
 
-PLATAPI HWND WINAPI SetFocus(HWND window) {
+PLATAPI HWND WINAPI SetFocus(HWND window) try {
     Queue& q = ThisQueue();
     HWND old = q.focus;
     if (!window) {
@@ -120,13 +120,13 @@ PLATAPI HWND WINAPI SetFocus(HWND window) {
     // The old window's answer may have moved the focus on already.
     if (q.focus == window && Peek(window)) Call(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetFocus(void) { return ThisQueue().focus; }
+PLATAPI HWND WINAPI GetFocus(void) try { return ThisQueue().focus; } PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetActiveWindow(void) { return ThisQueue().active; }
+PLATAPI HWND WINAPI GetActiveWindow(void) try { return ThisQueue().active; } PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI SetActiveWindow(HWND window) {
+PLATAPI HWND WINAPI SetActiveWindow(HWND window) try {
     Queue& q = ThisQueue();
     HWND old = q.active;
     if (window) {
@@ -136,62 +136,62 @@ PLATAPI HWND WINAPI SetActiveWindow(HWND window) {
     }
     Activate(window);
     return old;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetForegroundWindow(void) { return ThisQueue().active; }
+PLATAPI HWND WINAPI GetForegroundWindow(void) try { return ThisQueue().active; } PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI SetForegroundWindow(HWND window) { return SetActiveWindow(window) || GetActiveWindow() == window; }
+PLATAPI BOOL WINAPI SetForegroundWindow(HWND window) try { return SetActiveWindow(window) || GetActiveWindow() == window; } PLAT_GUARD(FALSE)
 
-PLATAPI HWND WINAPI SetCapture(HWND window) {
+PLATAPI HWND WINAPI SetCapture(HWND window) try {
     Queue& q = ThisQueue();
     HWND old = q.capture;
     if (window && !Get(window)) return nullptr;
     q.capture = window;
     if (old && old != window && Peek(old)) Call(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
     return old;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI ReleaseCapture(void) {
+PLATAPI BOOL WINAPI ReleaseCapture(void) try {
     Queue& q = ThisQueue();
     HWND old = q.capture;
     q.capture = nullptr;
     if (old && Peek(old)) Call(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HWND WINAPI GetCapture(void) { return ThisQueue().capture; }
+PLATAPI HWND WINAPI GetCapture(void) try { return ThisQueue().capture; } PLAT_GUARD(nullptr)
 
-PLATAPI HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+PLATAPI HCURSOR WINAPI SetCursor(HCURSOR cursor) try {
     HCURSOR old = g_cursor;
     g_cursor = cursor;
     return old;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HCURSOR WINAPI GetCursor(void) { return g_cursor; }
+PLATAPI HCURSOR WINAPI GetCursor(void) try { return g_cursor; } PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI GetCursorPos(LPPOINT pt) {
+PLATAPI BOOL WINAPI GetCursorPos(LPPOINT pt) try {
     if (!pt) {
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
     *pt = g_cursorPos;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetCursorPos(int x, int y) {
+PLATAPI BOOL WINAPI SetCursorPos(int x, int y) try {
     g_cursorPos = POINT{x, y};
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI SHORT WINAPI GetKeyState(int key) {
+PLATAPI SHORT WINAPI GetKeyState(int key) try {
     if (key < 0 || key > 255) return 0;
     BYTE s = g_keys[key];
     return SHORT(((s & 0x80) ? 0xFF80 : 0) | (s & 0x01));
-}
+} PLAT_GUARD(0)
 
-PLATAPI SHORT WINAPI GetAsyncKeyState(int key) {
+PLATAPI SHORT WINAPI GetAsyncKeyState(int key) try {
     if (key < 0 || key > 255) return 0;
     return (g_keys[key] & 0x80) ? SHORT(0x8000) : 0;
-}
+} PLAT_GUARD(0)
 
 

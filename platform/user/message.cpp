@@ -314,12 +314,12 @@ void RemoveMessagesOf(HWND h) {
 
 using namespace plat::user;
 
-PLATAPI LRESULT WINAPI SendMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI LRESULT WINAPI SendMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) try {
     if (!Get(window)) return 0;
     return Call(window, msg, wParam, lParam);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI PostMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI BOOL WINAPI PostMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) try {
     Queue* q = &ThisQueue();
     if (window) {
         WindowPtr w = Get(window);
@@ -338,9 +338,9 @@ PLATAPI BOOL WINAPI PostMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lP
     std::lock_guard<std::mutex> lock(g_queues);
     q->posted.push_back(MSG{window, msg, wParam, lParam, GetTickCount(), q->lastPos, 0});
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wParam, LPARAM lParam) {
+PLATAPI BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wParam, LPARAM lParam) try {
     std::lock_guard<std::mutex> lock(g_queues);
     auto it = Registry().find(thread);
     if (it == Registry().end()) {
@@ -349,15 +349,15 @@ PLATAPI BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wParam, LP
     }
     it->second->posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), it->second->lastPos, 0});
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI void WINAPI PostQuitMessage(int code) {
+PLATAPI void WINAPI PostQuitMessage(int code) try {
     Queue& q = ThisQueue();
     q.quit = true;
     q.quitCode = code;
-}
+} PLAT_GUARD()
 
-PLATAPI BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+PLATAPI BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) try {
     if (!msg) {
         SetLastError(ERROR_NOACCESS);
         return FALSE;
@@ -369,9 +369,9 @@ PLATAPI BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT first, UINT last, 
     bool ran = RunIdle(IdleInfo{IdleKind::Peek, nullptr});
     --q.loopDepth;
     return ran && NextMessage(msg, window, first, last, remove) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT first, UINT last) {
+PLATAPI BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT first, UINT last) try {
     if (!msg) {
         SetLastError(ERROR_NOACCESS);
         return -1;
@@ -382,18 +382,18 @@ PLATAPI BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT first, UINT last) {
     while (!NextMessage(msg, window, first, last, PM_REMOVE)) WaitForWork(IdleInfo{IdleKind::Get, nullptr});
     --q.loopDepth;
     return msg->message == WM_QUIT ? FALSE : TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WaitMessage(void) {
+PLATAPI BOOL WINAPI WaitMessage(void) try {
     MSG m;
     Queue& q = ThisQueue();
     ++q.loopDepth;
     while (!NextMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitForWork(IdleInfo{IdleKind::Get, nullptr});
     --q.loopDepth;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) {
+PLATAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) try {
     if (!msg) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -406,9 +406,9 @@ PLATAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     if (!msg->hwnd) return 0;
     if (!Get(msg->hwnd)) return 0;
     return Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
+PLATAPI BOOL WINAPI TranslateMessage(const MSG* msg) try {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     WCHAR ch = 0;
     UINT vk = UINT(msg->wParam);
@@ -431,18 +431,18 @@ PLATAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
     q.posted.pop_back();
     q.posted.push_front(c);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI GetMessageTime(void) { return ThisQueue().lastTime; }
+PLATAPI DWORD WINAPI GetMessageTime(void) try { return ThisQueue().lastTime; } PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetMessagePos(void) {
+PLATAPI DWORD WINAPI GetMessagePos(void) try {
     POINT p = ThisQueue().lastPos;
     return DWORD(PackPoint(p.x, p.y));
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI InSendMessage(void) { return FALSE; }
+PLATAPI BOOL WINAPI InSendMessage(void) try { return FALSE; } PLAT_GUARD(FALSE)
 
-PLATAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+PLATAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) try {
     if (window && !Get(window)) return 0;
     if (elapse < USER_TIMER_MINIMUM) elapse = USER_TIMER_MINIMUM;
     if (elapse > USER_TIMER_MAXIMUM) elapse = USER_TIMER_MAXIMUM;
@@ -461,9 +461,9 @@ PLATAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPRO
         }
     q.timers.push_back(Timer{window, id, elapse, proc, due});
     return window ? (id ? id : 1) : id;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+PLATAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) try {
     Queue& q = ThisQueue();
     for (auto it = q.timers.begin(); it != q.timers.end(); ++it)
         if (it->window == window && it->id == id) {
@@ -473,7 +473,7 @@ PLATAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
         }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plattest {
 

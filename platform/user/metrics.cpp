@@ -66,7 +66,7 @@ COLORREF SysColor(int index) {
 
 }  // namespace plat::user
 
-PLATAPI int WINAPI GetSystemMetrics(int index) {
+PLATAPI int WINAPI GetSystemMetrics(int index) try {
     using plat::user::g_screenHeight;
     using plat::user::g_screenWidth;
     switch (index) {
@@ -113,9 +113,9 @@ PLATAPI int WINAPI GetSystemMetrics(int index) {
     default:
         return 0;
     }
-}
+} PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetSysColor(int index) { return plat::user::SysColor(index); }
+PLATAPI DWORD WINAPI GetSysColor(int index) try { return plat::user::SysColor(index); } PLAT_GUARD(0)
 
 namespace plattest {
 

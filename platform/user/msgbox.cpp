@@ -67,7 +67,7 @@ using namespace plat::user;
 
 // A message box is modal: its owner is disabled while it shows, and the test's
 // answer (or the first button) ends it at once.
-PLATAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+PLATAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) try {
     if (owner && !Get(owner)) return 0;
     Logs& l = TheLogs();
     int answer = FirstButton(type);
@@ -77,14 +77,14 @@ PLATAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT t
     }
     l.boxes.push_back(plattest::MessageBoxRecord{owner, text ? text : u"", caption ? caption : u"Error", type, answer});
     return answer;
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI MessageBeep(UINT type) {
+PLATAPI BOOL WINAPI MessageBeep(UINT type) try {
     TheLogs().beeps.push_back(type);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR data) {
+PLATAPI BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR data) try {
     plattest::WinHelpRecord r{window, file ? file : u"", command, data, {}};
     if ((command == HELP_WM_HELP || command == HELP_CONTEXTMENU) && data) {
         // The pair array ends with a pair of zeros; read at most a sane length.
@@ -97,9 +97,9 @@ PLATAPI BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR 
     }
     TheLogs().help.push_back(std::move(r));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI OpenClipboard(HWND) {
+PLATAPI BOOL WINAPI OpenClipboard(HWND) try {
     Logs& l = TheLogs();
     if (l.clipboardOpen) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -107,9 +107,9 @@ PLATAPI BOOL WINAPI OpenClipboard(HWND) {
     }
     l.clipboardOpen = true;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI CloseClipboard(void) {
+PLATAPI BOOL WINAPI CloseClipboard(void) try {
     Logs& l = TheLogs();
     if (!l.clipboardOpen) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -117,9 +117,9 @@ PLATAPI BOOL WINAPI CloseClipboard(void) {
     }
     l.clipboardOpen = false;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EmptyClipboard(void) {
+PLATAPI BOOL WINAPI EmptyClipboard(void) try {
     Logs& l = TheLogs();
     if (!l.clipboardOpen) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -128,11 +128,11 @@ PLATAPI BOOL WINAPI EmptyClipboard(void) {
     l.clipboard.clear();
     l.clipboardHasText = false;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // The clipboard owns the block handed to it; GetClipboardData answers a block
 // the clipboard keeps until it changes.
-PLATAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
+PLATAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) try {
     Logs& l = TheLogs();
     if (!l.clipboardOpen || format != CF_UNICODETEXT || !data) {
         SetLastError(l.clipboardOpen ? ERROR_INVALID_PARAMETER : ERROR_CLIPBOARD_NOT_OPEN);
@@ -146,9 +146,9 @@ PLATAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     l.clipboardHasText = true;
     GlobalFree(data);
     return data;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HANDLE WINAPI GetClipboardData(UINT format) {
+PLATAPI HANDLE WINAPI GetClipboardData(UINT format) try {
     Logs& l = TheLogs();
     if (!l.clipboardOpen) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -161,11 +161,11 @@ PLATAPI HANDLE WINAPI GetClipboardData(UINT format) {
     auto* p = static_cast<WCHAR*>(GlobalLock(l.clipboardData));
     std::memcpy(p, l.clipboard.c_str(), (l.clipboard.size() + 1) * sizeof(WCHAR));
     return l.clipboardData;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+PLATAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) try {
     return format == CF_UNICODETEXT && TheLogs().clipboardHasText ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
 namespace plat::user {
 

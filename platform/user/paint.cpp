@@ -92,7 +92,7 @@ HWND FindPaintWindow(HWND filter) {
 
 using namespace plat::user;
 
-PLATAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+PLATAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) try {
     if (!window) {
         for (HWND top : TopLevelWindows())
             if (WindowPtr w = Peek(top)) Invalidate(*w, nullptr, erase, true);
@@ -102,16 +102,16 @@ PLATAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     if (!w) return FALSE;
     Invalidate(*w, rect, erase, false);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI ValidateRect(HWND window, const RECT* rect) {
+PLATAPI BOOL WINAPI ValidateRect(HWND window, const RECT* rect) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     Validate(*w, rect);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
+PLATAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     bool any = w->hasUpdate && !IsRectEmpty(&w->update);
@@ -122,9 +122,9 @@ PLATAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
         ReleaseDC(window, dc);
     }
     return any ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN, UINT flags) {
+PLATAPI BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN, UINT flags) try {
     WindowPtr w = window ? Get(window) : nullptr;
     if (window && !w) return FALSE;
     if (!w) return InvalidateRect(nullptr, nullptr, (flags & RDW_ERASE) != 0);
@@ -146,9 +146,9 @@ PLATAPI BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN, UINT flags
     if (flags & RDW_VALIDATE) Validate(*w, rect);
     if (flags & RDW_UPDATENOW) UpdateWindow(window);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI UpdateWindow(HWND window) {
+PLATAPI BOOL WINAPI UpdateWindow(HWND window) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     // Sends WM_PAINT to the window and then its children while they need it;
@@ -164,9 +164,9 @@ PLATAPI BOOL WINAPI UpdateWindow(HWND window) {
     };
     update(window);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT ps) {
+PLATAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT ps) try {
     WindowPtr w = Get(window);
     if (!w || !ps) return nullptr;
     *ps = PAINTSTRUCT{};
@@ -189,72 +189,72 @@ PLATAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT ps) {
         ps->fErase = FALSE;
     }
     return dc;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* ps) {
+PLATAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* ps) try {
     if (!ps) return FALSE;
     (void)window;
     if (ps->hdc) ReleaseWindowDc(ps->hdc);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HDC WINAPI GetDC(HWND window) {
+PLATAPI HDC WINAPI GetDC(HWND window) try {
     if (window && !Get(window)) return nullptr;
     return WindowDc(window, true, nullptr);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HDC WINAPI GetWindowDC(HWND window) {
+PLATAPI HDC WINAPI GetWindowDC(HWND window) try {
     if (window && !Get(window)) return nullptr;
     return WindowDc(window, false, nullptr);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI int WINAPI ReleaseDC(HWND, HDC dc) {
+PLATAPI int WINAPI ReleaseDC(HWND, HDC dc) try {
     if (!dc) return 0;
     ReleaseWindowDc(dc);
     return 1;
-}
+} PLAT_GUARD(0)
 
 // ---- Rectangles ----
 
-PLATAPI BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+PLATAPI BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) try {
     if (!rect) return FALSE;
     *rect = RECT{left, top, right, bottom};
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+PLATAPI BOOL WINAPI SetRectEmpty(LPRECT rect) try { return SetRect(rect, 0, 0, 0, 0); } PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI CopyRect(LPRECT dst, const RECT* src) {
+PLATAPI BOOL WINAPI CopyRect(LPRECT dst, const RECT* src) try {
     if (!dst || !src) return FALSE;
     *dst = *src;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+PLATAPI BOOL WINAPI IsRectEmpty(const RECT* r) try { return !r || r->right <= r->left || r->bottom <= r->top; } PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI PtInRect(const RECT* r, POINT pt) {
+PLATAPI BOOL WINAPI PtInRect(const RECT* r, POINT pt) try {
     return r && pt.x >= r->left && pt.x < r->right && pt.y >= r->top && pt.y < r->bottom;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
+PLATAPI BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) try {
     if (!r) return FALSE;
     r->left += dx;
     r->right += dx;
     r->top += dy;
     r->bottom += dy;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
+PLATAPI BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) try {
     if (!r) return FALSE;
     r->left -= dx;
     r->right += dx;
     r->top -= dy;
     r->bottom += dy;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
+PLATAPI BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) try {
     if (!dst || !a || !b) return FALSE;
     RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
            std::min(a->bottom, b->bottom)};
@@ -264,9 +264,9 @@ PLATAPI BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
     }
     *dst = r;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
+PLATAPI BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) try {
     if (!dst || !a || !b) return FALSE;
     if (IsRectEmpty(a)) {
         *dst = IsRectEmpty(b) ? RECT{} : *b;
@@ -279,8 +279,8 @@ PLATAPI BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
     *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
+PLATAPI BOOL WINAPI EqualRect(const RECT* a, const RECT* b) try {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
+} PLAT_GUARD(FALSE)

@@ -247,40 +247,40 @@ bool ArrowsEnabled(HWND h) {
 
 using namespace plat::user;
 
-PLATAPI BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows) {
+PLATAPI BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows) try {
     if (!Get(window)) return FALSE;
     if (bar != SB_CTL) return TRUE;  // window scroll bars have no arrows of their own here
     return SendMessageW(window, SBM_ENABLE_ARROWS, arrows, 0) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) {
+PLATAPI int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) try {
     if (bar != SB_CTL || !Get(window)) return 0;
     return int(SendMessageW(window, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI GetScrollInfo(HWND window, int bar, LPSCROLLINFO info) {
+PLATAPI BOOL WINAPI GetScrollInfo(HWND window, int bar, LPSCROLLINFO info) try {
     if (bar != SB_CTL || !Get(window)) return FALSE;
     return SendMessageW(window, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {
+PLATAPI int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw) try {
     if (bar != SB_CTL || !Get(window)) return 0;
     return int(SendMessageW(window, SBM_SETPOS, WPARAM(pos), redraw));
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetScrollPos(HWND window, int bar) {
+PLATAPI int WINAPI GetScrollPos(HWND window, int bar) try {
     if (bar != SB_CTL || !Get(window)) return 0;
     return int(SendMessageW(window, SBM_GETPOS, 0, 0));
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI SetScrollRange(HWND window, int bar, int min, int max, BOOL redraw) {
+PLATAPI BOOL WINAPI SetScrollRange(HWND window, int bar, int min, int max, BOOL redraw) try {
     if (bar != SB_CTL || !Get(window)) return FALSE;
     SendMessageW(window, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, WPARAM(min), LPARAM(max));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetScrollRange(HWND window, int bar, LPINT min, LPINT max) {
+PLATAPI BOOL WINAPI GetScrollRange(HWND window, int bar, LPINT min, LPINT max) try {
     if (bar != SB_CTL || !Get(window)) return FALSE;
     SendMessageW(window, SBM_GETRANGE, reinterpret_cast<WPARAM>(min), reinterpret_cast<LPARAM>(max));
     return TRUE;
-}
+} PLAT_GUARD(FALSE)

@@ -383,7 +383,7 @@ LONG_PTR Slot(Window& w, int index, bool* ok) {
 
 // ---- Classes ----
 
-PLATAPI ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
+PLATAPI ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) try {
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXW) || !wc->lpszClassName || wc->cbClsExtra < 0 ||
         wc->cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -409,9 +409,9 @@ PLATAPI ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
     ATOM atom = c->atom;
     Classes().push_back(std::move(c));
     return atom;
-}
+} PLAT_GUARD(0)
 
-PLATAPI ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
+PLATAPI ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) try {
     if (!wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -420,9 +420,9 @@ PLATAPI ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
                    wc->cbWndExtra,  wc->hInstance,    wc->hIcon,         wc->hCursor,
                    wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
     return RegisterClassExW(&ex);
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE instance) {
+PLATAPI BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE instance) try {
     auto c = FindClass(name, instance);
     if (!c || c->system || c->instance != instance) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -437,9 +437,9 @@ PLATAPI BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE instance) {
     auto& v = Classes();
     v.erase(std::remove(v.begin(), v.end(), c), v.end());
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetClassInfoExW(HINSTANCE instance, LPCWSTR name, LPWNDCLASSEXW out) {
+PLATAPI BOOL WINAPI GetClassInfoExW(HINSTANCE instance, LPCWSTR name, LPWNDCLASSEXW out) try {
     auto c = FindClass(name, instance);
     if (!c || !out) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -457,9 +457,9 @@ PLATAPI BOOL WINAPI GetClassInfoExW(HINSTANCE instance, LPCWSTR name, LPWNDCLASS
     out->lpszClassName = name;
     out->hIconSm = nullptr;
     return c->atom;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI GetClassNameW(HWND window, LPWSTR name, int max) {
+PLATAPI int WINAPI GetClassNameW(HWND window, LPWSTR name, int max) try {
     WindowPtr w = Get(window);
     if (!w || !name || max <= 0) {
         if (w) SetLastError(ERROR_INVALID_PARAMETER);
@@ -469,13 +469,13 @@ PLATAPI int WINAPI GetClassNameW(HWND window, LPWSTR name, int max) {
     std::memcpy(name, w->cls->name.data(), n * sizeof(WCHAR));
     name[n] = 0;
     return int(n);
-}
+} PLAT_GUARD(0)
 
 // ---- Creation and destruction ----
 
 PLATAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x, int y,
                                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                                    LPVOID param) {
+                                    LPVOID param) try {
     if (!className) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -555,34 +555,34 @@ PLATAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR na
     if (!Peek(h)) return nullptr;
     if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
     return h;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI DestroyWindow(HWND window) {
+PLATAPI BOOL WINAPI DestroyWindow(HWND window) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     Destroy(w);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI IsWindow(HWND window) { return Peek(window) ? TRUE : FALSE; }
+PLATAPI BOOL WINAPI IsWindow(HWND window) try { return Peek(window) ? TRUE : FALSE; } PLAT_GUARD(FALSE)
 
-PLATAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD process) {
+PLATAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD process) try {
     WindowPtr w = Get(window);
     if (!w) return 0;
     if (process) *process = GetCurrentProcessId();
     return w->thread;
-}
+} PLAT_GUARD(0)
 
 // ---- Window data ----
 
-PLATAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
+PLATAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) try {
     WindowPtr w = Get(window);
     if (!w) return 0;
     bool ok = false;
     return Slot(*w, index, &ok);
-}
+} PLAT_GUARD(0)
 
-PLATAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
+PLATAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) try {
     WindowPtr w = Get(window);
     if (!w) return 0;
     bool ok = false;
@@ -626,49 +626,49 @@ PLATAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value
     }
     }
     return old;
-}
+} PLAT_GUARD(0)
 
-PLATAPI LONG WINAPI GetWindowLongW(HWND window, int index) { return LONG(GetWindowLongPtrW(window, index)); }
+PLATAPI LONG WINAPI GetWindowLongW(HWND window, int index) try { return LONG(GetWindowLongPtrW(window, index)); } PLAT_GUARD(0)
 
-PLATAPI LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
+PLATAPI LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) try {
     return LONG(SetWindowLongPtrW(window, index, value));
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI SetPropW(HWND window, LPCWSTR name, HANDLE data) {
+PLATAPI BOOL WINAPI SetPropW(HWND window, LPCWSTR name, HANDLE data) try {
     WindowPtr w = Get(window);
     if (!w || !name) return FALSE;
     std::u16string key = PropKey(name);
     w->props[key] = data;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HANDLE WINAPI GetPropW(HWND window, LPCWSTR name) {
+PLATAPI HANDLE WINAPI GetPropW(HWND window, LPCWSTR name) try {
     WindowPtr w = Get(window);
     if (!w || !name) return nullptr;
     std::u16string key = PropKey(name);
     auto it = w->props.find(key);
     return it == w->props.end() ? nullptr : it->second;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HANDLE WINAPI RemovePropW(HWND window, LPCWSTR name) {
+PLATAPI HANDLE WINAPI RemovePropW(HWND window, LPCWSTR name) try {
     HANDLE h = GetPropW(window, name);
     if (WindowPtr w = Peek(window)) {
         w->props.erase(PropKey(name));
     }
     return h;
-}
+} PLAT_GUARD(nullptr)
 
 // ---- The tree ----
 
-PLATAPI HWND WINAPI GetParent(HWND window) {
+PLATAPI HWND WINAPI GetParent(HWND window) try {
     WindowPtr w = Get(window);
     if (!w) return nullptr;
     if (w->style & WS_CHILD) return w->parent;
     if (w->style & WS_POPUP) return w->owner;
     return nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI SetParent(HWND window, HWND parent) {
+PLATAPI HWND WINAPI SetParent(HWND window, HWND parent) try {
     WindowPtr w = Get(window);
     if (!w) return nullptr;
     if (parent && !Get(parent)) return nullptr;
@@ -682,9 +682,9 @@ PLATAPI HWND WINAPI SetParent(HWND window, HWND parent) {
     Link(*w);
     if (visible) ShowWindow(window, SW_SHOW);
     return old ? old : GetDesktopWindow();
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetAncestor(HWND window, UINT flags) {
+PLATAPI HWND WINAPI GetAncestor(HWND window, UINT flags) try {
     WindowPtr w = Get(window);
     if (!w) return nullptr;
     switch (flags) {
@@ -707,9 +707,9 @@ PLATAPI HWND WINAPI GetAncestor(HWND window, UINT flags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetWindow(HWND window, UINT relation) {
+PLATAPI HWND WINAPI GetWindow(HWND window, UINT relation) try {
     WindowPtr w = Get(window);
     if (!w) return nullptr;
     if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
@@ -739,29 +739,29 @@ PLATAPI HWND WINAPI GetWindow(HWND window, UINT relation) {
         return it == sib.begin() ? nullptr : *(it - 1);
     }
     return nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI GetTopWindow(HWND window) {
+PLATAPI HWND WINAPI GetTopWindow(HWND window) try {
     if (!window) {
         auto top = TopLevelWindows();
         return top.empty() ? nullptr : top.front();
     }
     return GetWindow(window, GW_CHILD);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI IsChild(HWND parent, HWND window) {
+PLATAPI BOOL WINAPI IsChild(HWND parent, HWND window) try {
     WindowPtr w = Peek(window);
     while (w && (w->style & WS_CHILD) && w->parent) {
         if (w->parent == parent) return TRUE;
         w = Peek(w->parent);
     }
     return FALSE;
-}
+} PLAT_GUARD(FALSE)
 
 // The desktop is the root of the screen; it has no window object here.
-PLATAPI HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(uintptr_t{0x20000000}); }
+PLATAPI HWND WINAPI GetDesktopWindow(void) try { return reinterpret_cast<HWND>(uintptr_t{0x20000000}); } PLAT_GUARD(nullptr)
 
-PLATAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
+PLATAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) try {
     if (!proc) return FALSE;
     std::vector<HWND> list;
     std::function<void(HWND)> collect = [&](HWND h) {
@@ -779,9 +779,9 @@ PLATAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param
     for (HWND c : list)
         if (Peek(c) && !proc(c, param)) break;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI HWND WINAPI FindWindowExW(HWND parent, HWND after, LPCWSTR className, LPCWSTR name) {
+PLATAPI HWND WINAPI FindWindowExW(HWND parent, HWND after, LPCWSTR className, LPCWSTR name) try {
     std::vector<HWND> list;
     if (parent) {
         WindowPtr p = Get(parent);
@@ -807,13 +807,13 @@ PLATAPI HWND WINAPI FindWindowExW(HWND parent, HWND after, LPCWSTR className, LP
     }
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR name) {
+PLATAPI HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR name) try {
     return FindWindowExW(nullptr, nullptr, className, name);
-}
+} PLAT_GUARD(nullptr)
 
-PLATAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
+PLATAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) try {
     WindowPtr p = Get(parent);
     if (!p) return nullptr;
     RECT cr{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
@@ -822,25 +822,25 @@ PLATAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
         if (WindowPtr w = Peek(c))
             if (PtInRect(&w->rect, pt)) return c;
     return parent;
-}
+} PLAT_GUARD(nullptr)
 
 // ---- Geometry ----
 
-PLATAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+PLATAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) try {
     WindowPtr w = Get(window);
     if (!w || !rect) return FALSE;
     *rect = ScreenRect(*w);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+PLATAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect) try {
     WindowPtr w = Get(window);
     if (!w || !rect) return FALSE;
     *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+PLATAPI BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     if (!(flags & SWP_NOZORDER)) {
@@ -854,17 +854,17 @@ PLATAPI BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, 
     if (flags & SWP_SHOWWINDOW) ShowState(*w, true);
     if (flags & SWP_HIDEWINDOW) ShowState(*w, false);
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+PLATAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) try {
     return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI BringWindowToTop(HWND window) {
+PLATAPI BOOL WINAPI BringWindowToTop(HWND window) try {
     return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+PLATAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) try {
     POINT a{0, 0}, b{0, 0};
     if (from && from != GetDesktopWindow()) {
         WindowPtr w = Get(from);
@@ -883,27 +883,27 @@ PLATAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT coun
     }
     SetLastError(0);
     return int(PackPoint(dx, dy));
-}
+} PLAT_GUARD(0)
 
-PLATAPI BOOL WINAPI ScreenToClient(HWND window, LPPOINT pt) {
+PLATAPI BOOL WINAPI ScreenToClient(HWND window, LPPOINT pt) try {
     WindowPtr w = Get(window);
     if (!w || !pt) return FALSE;
     POINT o = ClientOrigin(*w);
     pt->x -= o.x;
     pt->y -= o.y;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI ClientToScreen(HWND window, LPPOINT pt) {
+PLATAPI BOOL WINAPI ClientToScreen(HWND window, LPPOINT pt) try {
     WindowPtr w = Get(window);
     if (!w || !pt) return FALSE;
     POINT o = ClientOrigin(*w);
     pt->x += o.x;
     pt->y += o.y;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+PLATAPI BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) try {
     if (!rect) return FALSE;
     RECT f = FrameOf(style & ~(WS_VSCROLL | WS_HSCROLL), exStyle);
     rect->left -= f.left;
@@ -911,11 +911,11 @@ PLATAPI BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWOR
     rect->right += f.right;
     rect->bottom += f.bottom;
     return TRUE;
-}
+} PLAT_GUARD(FALSE)
 
 // ---- Visibility, enabling and text ----
 
-PLATAPI BOOL WINAPI ShowWindow(HWND window, int command) {
+PLATAPI BOOL WINAPI ShowWindow(HWND window, int command) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
@@ -925,14 +925,14 @@ PLATAPI BOOL WINAPI ShowWindow(HWND window, int command) {
         command != SW_SHOWMINNOACTIVE && !(w->exStyle & WS_EX_NOACTIVATE) && (w->style & WS_VISIBLE))
         SetActiveWindow(window);
     return was;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI IsWindowVisible(HWND window) {
+PLATAPI BOOL WINAPI IsWindowVisible(HWND window) try {
     WindowPtr w = Peek(window);
     return w && ReallyVisible(*w) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
+PLATAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) try {
     WindowPtr w = Get(window);
     if (!w) return FALSE;
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
@@ -948,35 +948,35 @@ PLATAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
     }
     if (Peek(window)) Call(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI IsWindowEnabled(HWND window) {
+PLATAPI BOOL WINAPI IsWindowEnabled(HWND window) try {
     WindowPtr w = Peek(window);
     return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text) {
+PLATAPI BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text) try {
     if (!Get(window)) return FALSE;
     return Call(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
-}
+} PLAT_GUARD(FALSE)
 
-PLATAPI int WINAPI GetWindowTextW(HWND window, LPWSTR text, int max) {
+PLATAPI int WINAPI GetWindowTextW(HWND window, LPWSTR text, int max) try {
     if (!text || max <= 0) return 0;
     text[0] = 0;
     if (!Get(window)) return 0;
     return int(Call(window, WM_GETTEXT, WPARAM(max), reinterpret_cast<LPARAM>(text)));
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetWindowTextLengthW(HWND window) {
+PLATAPI int WINAPI GetWindowTextLengthW(HWND window) try {
     if (!Get(window)) return 0;
     return int(Call(window, WM_GETTEXTLENGTH, 0, 0));
-}
+} PLAT_GUARD(0)
 
-PLATAPI int WINAPI GetDlgCtrlID(HWND window) {
+PLATAPI int WINAPI GetDlgCtrlID(HWND window) try {
     WindowPtr w = Get(window);
     if (!w || !(w->style & WS_CHILD)) return 0;
     return int(w->id);
-}
+} PLAT_GUARD(0)
 
 namespace plattest {
 

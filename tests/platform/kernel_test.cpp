@@ -48,9 +48,6 @@ TEST_F(KernelTest, InjectedAllocationFailureHitsTheNthCall) {
 // once: an array's too, though the C++ runtime's array new calls the plain new
 // (which counted it a second time, so that the wrong allocation failed).
 TEST_F(KernelTest, InjectedFailureCountsEachCppAllocationOnce) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's runtime owns the C++ allocation functions";
-#endif
     void* array = nullptr;
     bool secondFailed = false;
     plattest::FailAllocationAfter(2);

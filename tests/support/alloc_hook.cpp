@@ -3,11 +3,13 @@
 // into it, and the driver modules, files ending in ".dll") counts towards the
 // platform's allocation-failure injection, exactly as a heap call does. So the
 // out-of-memory tests also fail the C++ allocations of the paths they drive: a
-// throwing allocation ends in std::bad_alloc, a nothrow one answers null.
+// throwing allocation ends in std::bad_alloc, a nothrow one answers null. The
+// platform's own allocations ("libvdlxplat.so") count while a test asks for it
+// (testkit::CountPlatformAllocations), so that a failure reaches inside the
+// Windows calls too.
 //
-// Allocations of the platform and of the system libraries are not counted: the
-// platform stands in for Windows and is not under test here, and the C++ runtime
-// allocates for its own reasons. Each allocation goes on to the next definition
+// Allocations of the system libraries are not counted: the C++ runtime allocates
+// for its own reasons. Each allocation goes on to the next definition
 // in the process (the C++ runtime's, or the address sanitizer's), so the matching
 // delete stays the one that frees it. That definition may call back in here (the
 // C++ runtime's array new ends in the plain new, with a return address that is
@@ -16,40 +18,56 @@
 #include <link.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "platform/internal.h"
+#include "tests/support/alloc_hook.h"
 
 namespace {
 
+// Whose allocations count.
+enum class Owner { System, UnderTest, Platform };
+
 // The address ranges of the objects loaded at start-up, which stay loaded for the
-// life of the process, with whether allocations from them count.
+// life of the process, with their owner.
 struct Range {
     uintptr_t begin;
     uintptr_t end;
-    bool counts;
+    Owner owner;
 };
 constexpr int kMaxRanges = 256;
 Range g_ranges[kMaxRanges];
 int g_rangeCount = 0;
 bool g_rangesKnown = false;
 pthread_mutex_t g_rangeMutex = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<bool> g_platformCounts{false};
 
-bool EndsWithDll(const char* name) {
+bool EndsWith(const char* name, const char* end) {
     size_t n = name ? std::strlen(name) : 0;
-    return n >= 4 && strcasecmp(name + n - 4, ".dll") == 0;
+    size_t e = std::strlen(end);
+    return n >= e && strcasecmp(name + n - e, end) == 0;
+}
+
+Owner OwnerOf(const char* name) {
+    if (EndsWith(name, ".dll")) return Owner::UnderTest;
+    return EndsWith(name, "/libvdlxplat.so") ? Owner::Platform : Owner::System;
+}
+
+bool OwnerCounts(Owner owner) {
+    return owner == Owner::UnderTest || (owner == Owner::Platform && g_platformCounts.load());
 }
 
 int AddObject(dl_phdr_info* info, size_t, void*) {
     // The first object is the program itself.
-    bool counts = g_rangeCount == 0 || EndsWithDll(info->dlpi_name);
+    Owner owner = g_rangeCount == 0 ? Owner::UnderTest : OwnerOf(info->dlpi_name);
     for (int i = 0; i < info->dlpi_phnum && g_rangeCount < kMaxRanges; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
         if (segment.p_type != PT_LOAD) continue;
         uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-        g_ranges[g_rangeCount++] = Range{begin, begin + segment.p_memsz, counts};
+        g_ranges[g_rangeCount++] = Range{begin, begin + segment.p_memsz, owner};
     }
     return 0;
 }
@@ -66,11 +84,11 @@ bool Counts(const void* caller) {
     int found = -1;
     for (int i = 0; i < g_rangeCount && found < 0; ++i)
         if (address >= g_ranges[i].begin && address < g_ranges[i].end) found = i;
-    bool counts = found >= 0 && g_ranges[found].counts;
+    bool counts = found >= 0 && OwnerCounts(g_ranges[found].owner);
     pthread_mutex_unlock(&g_rangeMutex);
     if (found >= 0) return counts;
     Dl_info info{};
-    return dladdr(caller, &info) != 0 && EndsWithDll(info.dli_fname);
+    return dladdr(caller, &info) != 0 && OwnerCounts(OwnerOf(info.dli_fname));
 }
 
 // Set while this thread is inside one of the hooks below.
@@ -103,6 +121,8 @@ using Aligned = void* (*)(std::size_t, std::align_val_t);
 using AlignedNothrow = void* (*)(std::size_t, std::align_val_t, const std::nothrow_t&);
 
 }  // namespace
+
+void testkit::CountPlatformAllocations(bool on) { g_platformCounts = on; }
 
 void* operator new(std::size_t size) {
     static const Plain next = Next<Plain>("_Znwm");

@@ -12,6 +12,7 @@
 
 #include "platform/engine.h"
 #include "platform/internal.h"
+#include "tests/support/alloc_hook.h"
 
 namespace testkit {
 
@@ -35,6 +36,7 @@ void RootTest::SetUp() {
 void RootTest::TearDown() {
     plat::eng::RecordCalls(0);
     plattest::FailAllocationAfter(0);
+    CountPlatformAllocations(false);
     plattest::UseRealClock();
     plattest::ResetProfile();
     plattest::SetRoot("");

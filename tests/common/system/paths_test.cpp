@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/modeldata/modeldata.h"
+#include "tests/support/alloc_hook.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -129,8 +130,9 @@ TEST_F(PathsTest, SystemMarkers) {
 }
 
 // Building a path needs no memory: with every allocation failing, C++ allocations
-// included, the builders still answer in full.
+// and the platform's own included, the builders still answer in full.
 TEST_F(PathsTest, BuildersNeedNoMemory) {
+    testkit::CountPlatformAllocations(true);
     WCHAR out[6][CMN_PATH_CCH] = {};
     WCHAR expanded[CMN_PATH_CCH] = u"%SysDir%x.qsr";
     WCHAR system[CMN_PATH_CCH] = u"%SYSTEMROOT%\\x";
