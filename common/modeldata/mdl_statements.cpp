@@ -663,7 +663,7 @@ struct KeywordEntry {
     const char* keyword;
     Handler handler;
 };
-const KeywordEntry kKeywords[] = {
+constexpr KeywordEntry kKeywords[] = {
     {"FileVersion", HandleFileVersion},       {"OpenUI", HandleOpenUI},
     {"CloseUI", HandleCloseUI},               {"NumericValue", HandleNumericValue},
     {"StringValue", HandleStringValue},       {"PageValue", HandlePageValue},
