@@ -168,7 +168,7 @@ protected:
         r.text(8, name.c_str()).text(265, password.c_str());
         return r;
     }
-    RecN Setup(DWORD mode, const std::string& key) {
+    RecN AuthSetup(DWORD mode, const std::string& key) {
         RecN r(44, 1);
         r.at(4, mode).text(8, key.c_str());
         return r;
@@ -256,7 +256,7 @@ TEST_F(AuthenticationTest, EmptyPasswordUnderSecureAuthentication) {
 TEST_F(AuthenticationTest, SecureModeWritesPrinterDataAndHandsTheKeyOver) {
     ASSERT_NE(Open(), nullptr);
     ASSERT_EQ(ApiQueryCapability(ctx_, 82, nullptr), 2);
-    RecN secure = Setup(2, "Net Key~42");
+    RecN secure = AuthSetup(2, "Net Key~42");
     ASSERT_EQ(Set(60, secure.data()), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(Item(kAuthMode), 1u);
     EXPECT_EQ(Item(kAuthSecureMode), 1u);
@@ -272,7 +272,7 @@ TEST_F(AuthenticationTest, SecureModeWritesPrinterDataAndHandsTheKeyOver) {
     EXPECT_EQ(mode.get(4), 2u);
     // Mode 1 leaves the secure mode off, mode 0 both.
     for (DWORD m : {1u, 0u}) {
-        RecN r = Setup(m, "");
+        RecN r = AuthSetup(m, "");
         ASSERT_EQ(Set(60, r.data()), 0) << ApiGetLastError(ctx_);
         EXPECT_EQ(Item(kAuthMode), m == 1 ? 1u : 0u);
         EXPECT_EQ(Item(kAuthSecureMode), 0u);
@@ -294,10 +294,10 @@ TEST_F(AuthenticationTest, SetupRefusals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        RecN r = Setup(c.mode, c.key);
+        RecN r = AuthSetup(c.mode, c.key);
         EXPECT_EQ(Refused(60, r.data()), c.error);
     }
-    RecN fits = Setup(2, std::string(32, 'k'));
+    RecN fits = AuthSetup(2, std::string(32, 'k'));
     EXPECT_EQ(Set(60, fits.data()), 0) << ApiGetLastError(ctx_);
     // Without the advanced dialog only modes 0 and 1 are offered.
     DialogRecord* advanced = StgFindDialog(ctx_, 4019);
@@ -311,7 +311,7 @@ TEST_F(AuthenticationTest, SetupRefusals) {
 TEST_F(AuthenticationTest, SetupIsForAdministrators) {
     ASSERT_NE(Open(), nullptr);
     Profile().admin = false;
-    RecN r = Setup(1, "");
+    RecN r = AuthSetup(1, "");
     EXPECT_EQ(Refused(60, r.data()), API_ERROR_ADMINISTRATOR);
     EXPECT_EQ(Item(kAuthMode), 0u);
 }
@@ -320,11 +320,11 @@ TEST_F(AuthenticationTest, SetupIsForAdministrators) {
 // second write failed the first one's value is written back too.
 TEST_F(AuthenticationTest, FailedPrinterDataWriteRollsBack) {
     ASSERT_NE(Open(), nullptr);
-    RecN one = Setup(1, "");
+    RecN one = AuthSetup(1, "");
     ASSERT_EQ(Set(60, one.data()), 0) << ApiGetLastError(ctx_);
     for (int failing : {1, 2}) {
         SCOPED_TRACE(failing);
-        RecN secure = Setup(2, "key");
+        RecN secure = AuthSetup(2, "key");
         plattest::FailCall("SetPrinterDataW", ERROR_DISK_FULL, failing, false);
         ApiSetLastError(ctx_, 0);
         EXPECT_EQ(Set(60, secure.data()), -1);
@@ -363,7 +363,7 @@ TEST_F(AuthenticationTest, SecretsAreNeverStored) {
     ASSERT_NE(Open(), nullptr);
     CapsAnswer password(91, PasswordLength12);
     const std::string kPassword = "Pw7QxZ", kKey = "Kx9WvJq";
-    RecN secure = Setup(2, kKey);
+    RecN secure = AuthSetup(2, kKey);
     ASSERT_EQ(Set(60, secure.data()), 0) << ApiGetLastError(ctx_);
     RecN user = User("alice", kPassword);
     ASSERT_EQ(Set(59, user.data()), 0) << ApiGetLastError(ctx_);
