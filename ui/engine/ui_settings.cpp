@@ -111,15 +111,17 @@ void FormatNumeric(SettingsContext* ctx, const ItemDescriptor* item, const BYTE*
     Append(buffer, cch, unit);
 }
 
-void FormatStamp(SettingsContext* ctx, WORD itemId, uint64_t value, LPWSTR buffer, int cch) {
+// The stamp kind is compared as stored (1 to 3): the item's value map gives its value
+// codes other numbers.
+void FormatStamp(SettingsContext* ctx, WORD itemId, LPWSTR buffer, int cch) {
+    uint64_t kind = StgGetItemValue(ctx, QDV_qdmWmKind, nullptr);
     if (itemId == QDV_qdmWmKind) {
-        if (value >= 1 && value <= 3)
-            Copy(buffer, cch, kStampKindTexts[value - 1]);
+        if (kind >= 1 && kind <= 3)
+            Copy(buffer, cch, kStampKindTexts[kind - 1]);
         else
             StgLoadUiString(ctx, kNoStampTextString, buffer, cch, 1);
         return;
     }
-    uint64_t kind = StgGetValueCode(ctx, QDV_qdmWmKind, nullptr);
     if (kind < 1 || kind > 3) {
         StgLoadUiString(ctx, kNoStampTextString, buffer, cch, 1);
         return;
@@ -179,7 +181,7 @@ void UiFormatItemValueText(SettingsContext* ctx, WORD itemId, LPWSTR buffer, int
             break;
     }
     if (item && (itemId == QDV_qdmWmKind || itemId == QDV_qdmWmID))
-        FormatStamp(ctx, itemId, value, buffer, cch);
+        FormatStamp(ctx, itemId, buffer, cch);
     else
         FormatNumber(buffer, cch, "%ld", long(int32_t(value)));
 }
