@@ -113,7 +113,22 @@ TEST_F(DialogTableTest, PaintDcOfTheSheetIsUsedAndNeverReleased) {
     SIZE two{};
     EXPECT_TRUE(UiMeasureText(memory, u"WW", &two));
     EXPECT_GT(text.cx, two.cx);
+    // A window's DC is released unless the sheet paints into its own.
+    HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    TEXTMETRICW metrics{};
+    UiReleasePaintDc(ctx_, window, dc);
+    EXPECT_TRUE(GetTextMetricsW(dc, &metrics));
     ctx_->state->paintDc = nullptr;
+    UiReleasePaintDc(ctx_, window, dc);
+    EXPECT_FALSE(GetTextMetricsW(dc, &metrics));
+    HDC own = UiGetPaintDc(ctx_, window);
+    EXPECT_NE(own, nullptr);
+    EXPECT_NE(own, memory);
+    UiReleasePaintDc(ctx_, window, own);
+    DestroyWindow(window);
     DeleteDC(memory);
 }
 

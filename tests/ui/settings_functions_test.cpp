@@ -132,13 +132,21 @@ TEST_F(SettingsFunctionsTest, ChoiceValuesComeFromTheOptionByTheNodesKind) {
     const BYTE* rule = MdlNodeRule(list);
     EXPECT_EQ(conditions, rule ? MdlRuleOptions(rule) : nullptr);
 
-    // A string node's record: its first field.
-    const BYTE* text = MdlGetItemNode(QDV_qdmUserCode, ctx_);
-    ASSERT_NE(text, nullptr);
-    ASSERT_EQ(MdlNodeKindWord(text) & 0xff, 16);
-    const BYTE* record = MdlNodeData(text);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(UiGetChoiceValue(text, record, nullptr), MdlGet<WORD>(record, 0));
+    // Records of a node image of the test's own: a string node's record gives its
+    // first field, a list's option its value field.
+    BYTE node[MDL_NODE_SIZE] = {}, record[MDL_OPTION_SIZE] = {};
+    record[0] = 0x34;
+    record[1] = 0x12;
+    record[MDL_OPTION_VALUE] = 0x78;
+    record[MDL_OPTION_VALUE + 1] = 0x56;
+    node[MDL_NODE_KIND] = 16;
+    conditions = reinterpret_cast<const BYTE*>(1);
+    EXPECT_EQ(UiGetChoiceValue(node, record, &conditions), 0x1234);
+    EXPECT_EQ(conditions, nullptr);  // no rule
+    node[MDL_NODE_KIND] = 2;
+    EXPECT_EQ(UiGetChoiceValue(node, record, nullptr), 0x5678);
+    node[MDL_NODE_KIND] = 8;
+    EXPECT_EQ(UiGetChoiceValue(node, record, nullptr), 0);
 
     // Any other kind: 0, and no condition list.
     const BYTE* boolean = MdlGetItemNode(QDV_qdmFuncSelectDuplex, ctx_);

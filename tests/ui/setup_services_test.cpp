@@ -49,8 +49,18 @@ TEST_F(SetupServicesTest, InitialisingAPrinterFillsTheOutputWithDefaults) {
     // Defaults of a fresh context, for comparison.
     StgInitDefaultSettings(ctx_);
     std::vector<BYTE> defaults = Input();
-    // A changed setting of this context does not reach the printer's initialisation.
-    StgSetValueCode(ctx_, QDV_dmCopies, 77);
+    // The printer's stored DEVMODE with other copies does not reach the initialisation.
+    std::vector<BYTE> stored = defaults;
+    Dm(stored)->dmCopies = 77;
+    PRINTER_INFO_2W* info = static_cast<PRINTER_INFO_2W*>(CmnAllocPrinterInfo(printer_, 2));
+    ASSERT_NE(info, nullptr);
+    info->pDevMode = Dm(stored);
+    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(info), 0));
+    GlobalFree(info);
+    SettingsContext* check = Open(0, STG_MODE_UI);
+    ASSERT_NE(check, nullptr);
+    ASSERT_EQ(reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(check))->dmCopies, 77);
+    StgReleaseSettingsContext(check, STG_RELEASE_DESTROY);
     for (DWORD type : {0u, 5u}) {
         std::vector<BYTE> out = Buffer();
         EXPECT_TRUE(InstInitializePrinter(printer_, out.data(), type)) << type;
@@ -157,6 +167,8 @@ TEST_F(SetupServicesTest, ModelWithoutCollateClearsItEvenWhenTheCallerAsked) {
     // Without the hard disk the demo printer offers no sorting.
     Collate(false);
     StgSetItemValue(ctx_, QDV_qdmFuncSelectSort, 1);
+    Own()->dmFields |= DM_COLLATE;
+    Own()->dmCollate = 1;
     std::vector<BYTE> in = Input(), out = Buffer();
     Dm(in)->dmFields |= DM_COLLATE;
     Dm(in)->dmCollate = 1;
