@@ -780,3 +780,15 @@ void DmSetJobBinderInstalled(SettingsContext* ctx) { DmPutJobBinderInstalled(ctx
 void DmClearJobBinderInstalled(SettingsContext* ctx) { DmPutJobBinderInstalled(ctx, 0); }
 void DmClearFlag1231(SettingsContext* ctx) { DmPutFlag1231(ctx, 0); }
 void DmClearDllUserCode2(SettingsContext* ctx) { DmPutDllUserCode2(ctx, 0); }
+void DmSetInitialFlagOff(SettingsContext* ctx) { DmPutUserDefaultMode(ctx, 0); }
+void DmClearFlag1221(SettingsContext* ctx) { DmPutFlag1221(ctx, 0); }
+void DmSetFlag1222On(SettingsContext* ctx) { DmPutFlag1222(ctx, 1); }
+void DmSetFlag1224(SettingsContext* ctx) { DmPutNoPermission(ctx, 1); }
+void DmSetDllUserCode(SettingsContext* ctx) { DmPutDllUserCode(ctx, 1); }
+void DmSetFlag1231(SettingsContext* ctx) { DmPutFlag1231(ctx, 1); }
+void DmSetDllUserCode2(SettingsContext* ctx) { DmPutDllUserCode2(ctx, 1); }
+LONG DmGetFlag1222(SettingsContext* ctx) { return DmReadFlag1222(DmGetContextDevmode(ctx)); }
+LONG DmGetBidiActive(SettingsContext* ctx) { return DmReadBidiActive(DmGetContextDevmode(ctx)); }
+LONG DmGetFlag1224(SettingsContext* ctx) { return DmReadNoPermission(DmGetContextDevmode(ctx)); }
+LONG DmGetUiModeChange(SettingsContext* ctx) { return DmReadUiModeChange(DmGetContextDevmode(ctx)); }
+LONG DmGetDllUserCode(SettingsContext* ctx) { return DmReadDllUserCode(DmGetContextDevmode(ctx)); }

@@ -122,3 +122,16 @@ void DmSetJobBinderInstalled(SettingsContext* ctx);
 void DmClearJobBinderInstalled(SettingsContext* ctx);
 void DmClearFlag1231(SettingsContext* ctx);
 void DmClearDllUserCode2(SettingsContext* ctx);
+// The interface build's members of the family.
+void DmSetInitialFlagOff(SettingsContext* ctx);
+void DmClearFlag1221(SettingsContext* ctx);
+void DmSetFlag1222On(SettingsContext* ctx);
+void DmSetFlag1224(SettingsContext* ctx);
+void DmSetDllUserCode(SettingsContext* ctx);
+void DmSetFlag1231(SettingsContext* ctx);
+void DmSetDllUserCode2(SettingsContext* ctx);
+LONG DmGetFlag1222(SettingsContext* ctx);
+LONG DmGetBidiActive(SettingsContext* ctx);
+LONG DmGetFlag1224(SettingsContext* ctx);
+LONG DmGetUiModeChange(SettingsContext* ctx);
+LONG DmGetDllUserCode(SettingsContext* ctx);

@@ -215,6 +215,7 @@ struct SettingsState {
     WCHAR languageCode[3];
     WCHAR driverDir[CMN_PATH_CCH];
     WCHAR modelIniPath[CMN_PATH_CCH];
+    WCHAR installerIniPath[CMN_PATH_CCH];  // the interface module's installer INI
     // Locale defaults (StgApplyLocaleDefaults) and the model name of the model INI.
     WORD localeCountry;
     WORD letterLocale;
@@ -227,6 +228,31 @@ struct SettingsState {
     BYTE backgroundPluginPath;
     // The item passes' lists of the context (stg_item_index.cpp); freed with the context.
     StgItemIndex* itemIndex;
+    // The interface module's open sheet or dialog of the context (its other fields are
+    // uiSheetChanged, dirty, text, changeWord, chapters and featureModules above).
+    HWND tipWindow;
+    WORD tipControl;
+    UINT_PTR tipTimer;  // 0: none
+    int32_t tipKey;     // list index or coordinate of the shown tip
+    HWND tipTarget;
+    WORD ownerDialog;   // the first dialog that initialised; only it does the apply work
+    HDC paintDc;        // when set, painting draws into it and never releases it
+    int32_t refreshGuard;
+    int32_t fileDialogResult;  // 0 before a file dialog, then 5001, 5002 or 5003
+    HCURSOR savedCursor;
+    HCURSOR lockHoverCursor;    // resource cursor 8000
+    HCURSOR lockPressedCursor;  // resource cursor 8001
+    int32_t buttonFaceColour;
+    HBRUSH buttonFaceBrush;
+    HBRUSH whiteBrush;
+    int32_t layoutPending;
+    int32_t applyInProgress;
+    WORD currentControlCode;  // the string id of the control's text, -1 or 0
+    int32_t followUpGuard;
+    const BYTE* guardedNode;
+    int32_t lockDataPending;
+    WORD lastCommandId;
+    BYTE optionPageAtStart;
 };
 
 // ---- The settings context ----
@@ -440,6 +466,7 @@ void DmPutNoPermission(SettingsContext* ctx, LONG v);
 void DmWriteNoPermission(void* dm, LONG v);
 LONG DmReadNoPermission(const void* dm);
 void DmPutUiModeChange(SettingsContext* ctx, LONG v);
+LONG DmReadUiModeChange(const void* dm);
 void DmPutBidiEnabled(SettingsContext* ctx, LONG v);
 void DmPutServedPrinter(SettingsContext* ctx, LONG v);
 LONG DmGetServedPrinter(SettingsContext* ctx);
@@ -447,6 +474,7 @@ void DmWriteServedPrinter(void* dm, LONG v);
 LONG DmReadServedPrinter(const void* dm);
 void DmPutLogCodeUse(SettingsContext* ctx, LONG v);
 void DmPutDllUserCode(SettingsContext* ctx, LONG v);
+LONG DmReadDllUserCode(const void* dm);
 void DmPutJobBinderInstalled(SettingsContext* ctx, LONG v);
 void DmPutPreviewInstalled(SettingsContext* ctx, LONG v);
 void DmPutFlag1231(SettingsContext* ctx, LONG v);

@@ -55,6 +55,7 @@ void DmWriteNoPermission(void* dm, LONG v) { PutByte(dm, 1224, v); }
 LONG DmReadNoPermission(const void* dm) { return GetByte(dm, 1224); }
 
 void DmPutUiModeChange(SettingsContext* ctx, LONG v) { PutByte(DmGetContextDevmode(ctx), 1225, v); }
+LONG DmReadUiModeChange(const void* dm) { return GetByte(dm, 1225); }
 
 void DmPutBidiEnabled(SettingsContext* ctx, LONG v) { PutByte(DmGetContextDevmode(ctx), 1226, v); }
 
@@ -66,6 +67,7 @@ LONG DmReadServedPrinter(const void* dm) { return GetByte(dm, 1227); }
 void DmPutLogCodeUse(SettingsContext* ctx, LONG v) { PutByte(DmGetContextDevmode(ctx), 1228, v); }
 
 void DmPutDllUserCode(SettingsContext* ctx, LONG v) { PutByte(DmGetContextDevmode(ctx), 1229, v); }
+LONG DmReadDllUserCode(const void* dm) { return GetByte(dm, 1229); }
 
 void DmPutJobBinderInstalled(SettingsContext* ctx, LONG v) { PutByte(DmGetContextDevmode(ctx), 1230, v); }
 

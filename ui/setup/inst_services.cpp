@@ -1,0 +1,97 @@
+// The set-up services of the interface module.
+#include "ui/setup/inst_services.h"
+
+#include "common/persist/jc_module.h"
+#include "data/item_ids.h"
+#include "ui/engine/ui_build.h"
+#include "ui/engine/ui_choice_block.h"
+#include "ui/engine/ui_devmode.h"
+
+namespace {
+
+// The open flags and mode of the set-up code's own contexts.
+constexpr DWORD kSetupOpenFlags = STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN | STG_OPEN_REUSE_CACHED | STG_OPEN_ANY_HANDLE;
+
+// The job-control information types, in the order they are handled.
+constexpr DWORD kInfoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 256, 257, 258, 9, 10, 11};
+constexpr DWORD kTelLineType = 7;
+
+// Collate of a DEVMODE by the model and item 61: on with the item's value, or off.
+void SetCollate(SettingsContext* ctx, DEVMODEW* dm) {
+    if (CndIsCollateSupported(ctx)) {
+        dm->dmFields |= DM_COLLATE;
+        dm->dmCollate = StgGetItemValue(ctx, QDV_qdmFuncSelectSort, nullptr) ? 1 : 0;
+    } else {
+        dm->dmFields &= ~DWORD(DM_COLLATE);
+        dm->dmCollate = 0;
+    }
+}
+
+// The context's DEVMODE merged into the caller's output, whose collate fields the
+// model and item 61 decide unless the caller's input asked for collate on a system
+// that keeps it, or for settings other than the user's defaults.
+void MergeIntoOutput(SettingsContext* ctx, const DEVMODEW* in, DEVMODEW* out) {
+    UiMergeDevmodeBySize(DmGetContextDevmode(ctx), in, out);
+    if (CndIsCollateSupported(ctx) && in && (in->dmFields & DM_COLLATE) &&
+        (UiIsWin2000BeforeSp4() || DmGetUserDefaultMode(ctx) != 1))
+        return;
+    SetCollate(ctx, out);
+}
+
+}  // namespace
+
+int InstCheckInstallState(HANDLE) { return 1; }
+
+BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
+    if (!devmode || (eventType != 0 && eventType != 5)) return TRUE;
+    SettingsContext* ctx = UiCreateSettingsContext(printer, printer, nullptr, kSetupOpenFlags, STG_MODE_UI);
+    if (!ctx) return FALSE;
+    StgInitDefaultSettings(ctx);
+    const BYTE* own = DmGetContextDevmode(ctx);
+    BOOL done = own != nullptr;
+    if (own) {
+        BYTE* out = static_cast<BYTE*>(devmode);
+        for (DWORD i = 0; i < STG_DEVMODE_SIZE; ++i) out[i] = own[i];
+    }
+    UiReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    return done;
+}
+
+int InstWriteOutputDevmode(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return 1;
+    SettingsState* state = ctx->state;
+    DWORD word = state->requestWord;
+    if (!(word & (DM_UPDATE | DM_COPY))) return 1;
+    if (word & DM_COPY) UiBuildCompactChoiceBlock(ctx);
+    JcClearInfoItems(ctx, INST_JOB_INFO_MASK);
+    const auto* in = static_cast<const DEVMODEW*>(state->uiDevmodeIn);
+    auto* out = static_cast<DEVMODEW*>(state->uiDevmodeOut);
+    if ((word & DM_COPY) || (state->mode & STG_MODE_DOCPROP_SILENT)) {
+        if (out) MergeIntoOutput(ctx, in, out);
+        return 1;
+    }
+    if (out) MergeIntoOutput(ctx, in, out);
+    if (auto* own = reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx))) SetCollate(ctx, own);
+    return 1;
+}
+
+int InstCommitPrinterSettings(SettingsContext* ctx) { return InstWriteOutputDevmode(ctx); }
+
+int InstHandlePrinterRename(SettingsContext*) { return 0; }
+
+int RcfSyncServerFiles(SettingsContext*) { return 0; }
+
+void JcClearInfoItems(SettingsContext* ctx, DWORD mask) {
+    if (!ctx || !StgConstTrue()) return;
+    if (!StgIsFeatureOn(ctx, 0, 0)) mask &= ~DWORD(JC_MASK_AUTHENTICATION);
+    for (DWORD type : kInfoTypes) {
+        const jc::TypeRow* row = jc::FindRow(type);
+        if (!row || !(row->bit & mask) || row->item == 0 || type >= 256) continue;
+        ItemDescriptor* item = StgFindItem(ctx, row->item);
+        if (!item) continue;
+        if (type == kTelLineType)
+            StgWriteItem(ctx, item, 0);
+        else
+            StgWriteItemText(ctx, item, u"");
+    }
+}
