@@ -3,7 +3,7 @@
 and of the language-neutral resource module, with the strings, pictures, icons and
 cursors they name, for tools/rc/vdlx_rc.py to compile.
 
-    gen_ui_resources.py --data DIR --uires DIR --model FILE --out DIR [--depfile FILE]
+    gen_ui_resources.py --data DIR --uires DIR --model FILE --out DIR [--controls FILE]
 
 Inputs: the dialog table (DIR/dialogs.tsv) and its control records
 (DIR/controls.tsv: dialog, id, kind, style, label, tip, help and lock-note ids);
@@ -50,7 +50,9 @@ UI_RANGES = [(6001, 6228), (6239, 6400), (7955, 7972), (7983, 7999), (8101, 8169
 PAGE_CX, PAGE_CY = 252, 218
 MARGIN, GAP, ROW = 7, 4, 14
 BUTTON_CX, BUTTON_CY = 50, 14
-FILE_DIALOG_FLAGS = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000 | 0x2000
+MIN_COLUMN, MAX_CY = 110, 330
+# The file dialogs (the create-files dialog among them) open as common file dialogs.
+FILE_DIALOG_FLAGS = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x8000
 PAGE_FLAGS = 0x0001 | 0x0002 | 0x0010 | 0x0020
 
 
@@ -88,8 +90,10 @@ def number(text, where):
         raise GenError(f"{where}: not a number: {text!r}")
 
 
-def read_controls(data):
-    rows = tsv_table.read_table(data, "controls.tsv", CONTROL_COLUMNS)
+def read_controls(data, path=None):
+    """The control records: data/controls.tsv, or the file path (a fixture) in its place."""
+    folder, name = (os.path.dirname(path), os.path.basename(path)) if path else (data, "controls.tsv")
+    rows = tsv_table.read_table(folder, name, CONTROL_COLUMNS)
     for r in rows:
         for col in ("dialog", "id", "kind", "help", "tip", "locknote"):
             r[col] = number(r[col], r["_where"])
@@ -293,6 +297,10 @@ def blocks_of(rows, width):
     carries its label above it; a spin sits right of the number field before it."""
     blocks = []
     previous_radio = None
+    # One label width for the dialog: about four dialog units a character of its longest
+    # label, at most half the column.
+    longest = max((len(r["label"]) for r in rows if r["label"]), default=0)
+    label_cx = min(max(4 * longest + 4, width * 3 // 10), width // 2)
     for r in rows:
         cls, text, style, cx, cy, own_text = control_shape(r, width)
         if r["kind"] == 41:
@@ -302,19 +310,27 @@ def blocks_of(rows, width):
         else:
             previous_radio = None
         if r["kind"] in (23, 81) and blocks and blocks[-1]["spinnable"]:
+            # The spin takes the right end of its field's room.
             b = blocks[-1]
-            _, x, y, fcx, fcy, *_ = b["items"][-1]
+            fid, x, y, fcx, fcy, *rest = b["items"][-1]
+            fcx = min(fcx, width - x - cx)
+            b["items"][-1] = (fid, x, y, fcx, fcy, *rest)
             b["items"].append((r["id"], x + fcx, y, cx, fcy, cls, text, style))
             b["cx"] = max(b["cx"], x + fcx + cx)
             b["spinnable"] = False
             continue
-        items, y = [], 0
+        items, x, y = [], 0, 0
         if r["label"] and not own_text:
-            items.append((-1, 0, 0, width, 9, "STATIC", r["label"], "SS_LEFT"))
-            y = 10
-        items.append((r["id"], 0, y, cx, cy, cls, text, style))
-        blocks.append({"items": items, "cx": max(cx, width if r["label"] and not own_text else 0), "cy": y + cy,
-                       "spinnable": r["kind"] in (61, 62, 63)})
+            if width >= 100 and cy <= ROW and 4 * len(r["label"]) + 4 <= label_cx:
+                # A label left of a one-line control, the control in the rest of the column.
+                x = label_cx
+                items.append((-1, 0, 2, x - 2, 9, "STATIC", r["label"], "SS_LEFTNOWORDWRAP"))
+                cls, text, style, cx, cy, _ = control_shape(r, width - x)
+            else:
+                items.append((-1, 0, 0, width, 9, "STATIC", r["label"], "SS_LEFT"))
+                y = 10
+        items.append((r["id"], x, y, cx, cy, cls, text, style))
+        blocks.append({"items": items, "cx": x + cx, "cy": y + cy, "spinnable": r["kind"] in (61, 62, 63)})
     return blocks
 
 
@@ -336,7 +352,7 @@ def flow(blocks, columns, col_cx, top, bottom):
 def layout(d, rows):
     """The template of one dialog: (style, exstyle, rect, caption, controls)."""
     flags = d["flags"]
-    file_dialog = flags & (FILE_DIALOG_FLAGS | 0x8000) and d["id"] in range(4001, 4010)
+    file_dialog = bool(flags & FILE_DIALOG_FLAGS)
     page = bool(flags & PAGE_FLAGS) and not file_dialog
     sub = bool(flags & (0x0004 | 0x0020)) or d["id"] == 1011
     ids = {r["id"] for r in rows}
@@ -344,7 +360,7 @@ def layout(d, rows):
     if d["id"] == 1007:
         if 8 not in ids:
             buttons.append((8, "Close", "BS_DEFPUSHBUTTON|WS_TABSTOP"))
-    elif (sub and not file_dialog) or d["id"] == 1011:
+    elif (sub and not file_dialog and d["id"] != 4006) or d["id"] == 1011:
         if 1 not in ids:
             buttons.append((1, "OK", "BS_DEFPUSHBUTTON|WS_TABSTOP"))
         if 2 not in ids:
@@ -360,20 +376,22 @@ def layout(d, rows):
         cx, cy = 200, 40
     else:
         cx, cy = 260, 120
+    # As few columns as hold the controls, none narrower than MIN_COLUMN; a dialog whose
+    # controls do not fit grows, first down to MAX_CY, then across.
     placed = None
     while placed is None:
-        for columns in (1, 2, 3, 4):
+        columns = 1
+        while placed is None:
             col_cx = (cx - 2 * MARGIN - (columns - 1) * GAP) // columns
-            if columns > 1 and col_cx < 56:
+            if columns > 1 and col_cx < MIN_COLUMN:
                 break
             placed = flow(blocks_of(rows, col_cx), columns, col_cx, MARGIN, cy - MARGIN - reserve)
-            if placed is not None:
-                break
+            columns += 1
         if placed is None:
-            if page and cy >= 380:
-                cx += 60
-            else:
+            if cy < MAX_CY:
                 cy += 20
+            else:
+                cx += 60
     x = cx - MARGIN - BUTTON_CX
     for bid, text, style in reversed(buttons):
         placed.append((bid, x, cy - MARGIN - BUTTON_CY, BUTTON_CX, BUTTON_CY, "BUTTON", text, style))
@@ -446,15 +464,14 @@ def pictures_wanted(offered, symbols, fixed):
 
 # ---------------------------------------------------------------- main
 
-def generate(data, uires, model, out):
-    deps = []
+def generate(data, uires, model, out, controls_file=None):
     dialogs = tsv_table.read_table(data, "dialogs.tsv", DIALOG_COLUMNS)
     for d in dialogs:
         d["id"] = number(d["id"], d["_where"])
         d["flags"] = number(d["flags"], d["_where"])
         d["help"] = 0 if d["help"] == "-" else number(d["help"], d["_where"])
     known = {d["id"] for d in dialogs}
-    controls = read_controls(data)
+    controls = read_controls(data, controls_file)
     for r in controls:
         if r["dialog"] not in known:
             raise GenError(f"{r['_where']}: dialog {r['dialog']} is not in the dialog table")
@@ -508,11 +525,6 @@ def generate(data, uires, model, out):
     for pid in sorted(p for p in pictures if is_neutral(p)):
         neutral.append(f"bitmap {NEUTRAL_LANGUAGE:#06x} {pid} pictures/{pid}.png")
     write_text(os.path.join(out, "VDLXCIXX.rc.txt"), "\n".join(neutral) + "\n")
-    deps += [os.path.join(data, n) for n in ("dialogs.tsv", "controls.tsv", "item_symbols.tsv",
-                                               "string_symbols.tsv", "value_symbols.tsv", "api_name_strings.tsv")]
-    deps += [model, os.path.join(uires, "strings_us.txt"), os.path.join(uires, "strings_gm.txt"),
-             os.path.join(uires, "captions_us.txt"), os.path.join(uires, "preview_sizes.tsv")]
-    return deps
 
 
 def main():
@@ -521,15 +533,13 @@ def main():
     ap.add_argument("--uires", required=True)
     ap.add_argument("--model", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--stamp", help="a file touched when all is written (the build's output)")
+    ap.add_argument("--controls", help="control records to use in place of DIR/controls.tsv")
     a = ap.parse_args()
     try:
-        generate(a.data, a.uires, a.model, a.out)
+        generate(a.data, a.uires, a.model, a.out, a.controls)
     except (GenError, tsv_table.TableError, OSError) as e:
         print(f"gen_ui_resources: {e}", file=sys.stderr)
         return 1
-    if a.stamp:
-        write_text(a.stamp, "")
     return 0
 
 

@@ -209,6 +209,13 @@ def draw(pid, meaning, w, h):
             marks = [("v", x0 + 3, y0 + (y1 - y0) // 4), ("v", x0 + 3, y0 + 3 * (y1 - y0) // 4 - s)]
         elif "2T" in m:
             marks = [("h", x0 + (x1 - x0) // 4, y0 + 3), ("h", x0 + 3 * (x1 - x0) // 4 - s, y0 + 3)]
+        elif "2M" in m:
+            mx = (x0 + x1) // 2 - 1
+            marks = [("v", mx, y0 + (y1 - y0) // 4), ("v", mx, y0 + 3 * (y1 - y0) // 4 - s)]
+        elif "1L" in m:
+            marks = [("v", x0 + 3, (y0 + y1 - s) // 2)]
+        elif "1R" in m:
+            marks = [("v", x1 - 5, (y0 + y1 - s) // 2)]
         elif "2R" in m:
             marks = [("v", x1 - 5, y0 + (y1 - y0) // 4), ("v", x1 - 5, y0 + 3 * (y1 - y0) // 4 - s)]
         for kind, x, y in marks:
