@@ -87,10 +87,12 @@ protected:
                 EXPECT_NE(GetDlgItem(dialog, d.controls[c].controlId), nullptr) << "control " << d.controls[c].controlId;
             // The file dialogs' templates are child templates of the common file dialogs.
             const bool fileDialog = (d.flags & 0xBF00) != 0;
+            // Close on the maintenance dialog; OK and Cancel on every sub-dialog but the
+            // waiting dialog (which has no procedure to answer them) and on page 1011.
             std::vector<int> buttons;
             if (d.id == 1007)
                 buttons = {8};
-            else if (((d.flags & 0x0024) && !fileDialog) || d.id == 1011)
+            else if (((d.flags & 0x0024) && !fileDialog && d.id != 4006) || d.id == 1011)
                 buttons = {IDOK, IDCANCEL};
             for (int id : buttons) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "button " << id;
             if (fileDialog) {
