@@ -178,6 +178,24 @@ TEST_F(UiResourceModuleTest, PicturesHaveThePreviewSizesAndLieInTheModuleOfTheir
     DeleteObject(info);
 }
 
+TEST_F(UiResourceModuleTest, MessagesAndNamedStringsLoadInEveryLanguage) {
+    std::vector<UINT> ids = {92, 370, 371, 372, 373, 563, 854, 5001, 7001, 7002, 7004, 10011, 10012, 10017, 10024,
+                             10031, 10032, 10043, 12061, 13187, 13196, 13273, 13724, 13725, 60401, 60407};
+    for (int i = 0; i < TblMessageSymbols()->count; ++i) ids.push_back(TblMessageSymbols()->entries[i].message);
+    for (HMODULE module : {us_, gm_}) {
+        for (UINT id : ids) {
+            char16_t text[512] = {};
+            EXPECT_GT(LoadStringW(module, id, text, 512), 0) << "string " << id;
+        }
+    }
+    // The sizes a user enters are asked for between two limits.
+    char16_t text[64] = {};
+    ASSERT_GT(LoadStringW(us_, 13273, text, 64), 0);
+    const std::u16string limits(text);
+    EXPECT_NE(limits.find(u"%s"), std::u16string::npos);
+    EXPECT_NE(limits.find(u"%s", limits.find(u"%s") + 2), std::u16string::npos);
+}
+
 TEST_F(UiResourceModuleTest, IconsOfPictureOptionsAndTheLockCursorsLoad) {
     for (HMODULE module : {us_, gm_}) {
         for (int id : {8000, 8001}) EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(id)), nullptr) << "cursor " << id;
