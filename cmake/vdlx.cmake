@@ -134,6 +134,12 @@ function(vdlx_resources target script)
     VERBATIM)
   target_sources(${target} PRIVATE ${out}.cpp)
   set_source_files_properties(${out}.cpp PROPERTIES OBJECT_DEPENDS ${out}.bin)
+  # A script that the build writes (under the build folder) lists no exports and is
+  # compiled whenever it changes; a script of the sources is read again on configure.
+  cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${script} NORMALIZE generated)
+  if(generated)
+    return()
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
   file(STRINGS ${script} exports REGEX "^[ \t]*export[ \t]")
   if(exports)

@@ -21,12 +21,13 @@ namespace {
 
 // The modules of the driver, as the build names them: graphics (the driver
 // itself), interface (the config module), then its dependent modules: the settings
-// module, the device-status library, the UI resource modules of the display languages,
+// module, the device-status library, the UI resource modules of the display languages
+// and the language-neutral resource module,
 // the job-control module and the stream-consumer module.
 constexpr const char* kDriverModule = "vdlxgr.dll";
 constexpr const char* kConfigModule = "vdlxui.dll";
-constexpr const char* kDependentModules[] = {"vdlxexc.dll", "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
-                                             "Jarlo64.dll", "Kepla.dll", "Solva64.dll"};
+constexpr const char* kDependentModules[] = {"vdlxexc.dll",  "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
+                                             "VDLXCIXX.dll", "Jarlo64.dll",  "Kepla.dll",    "Solva64.dll"};
 // Stands in for the model description when the build ships none.
 constexpr const char* kPlaceholderModel = "vdlxdemo.vdm";
 

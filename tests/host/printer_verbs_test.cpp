@@ -140,7 +140,7 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::u16string dir = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
     for (auto* file : {u"vdlxgr.dll", u"vdlxui.dll", u"vdlxexc.dll", u"NOLWAd64.dll", u"VDLXUIUS.dll",
-                       u"VDLXUIGM.dll", u"Jarlo64.dll"}) {
+                       u"VDLXUIGM.dll", u"VDLXCIXX.dll", u"Jarlo64.dll"}) {
         EXPECT_EQ(ReadFile(dir + file), testkit::ReadHostFile(testkit::BuildDir() + "/lib/" + testkit::Utf8(file)))
             << testkit::Utf8(file);
     }

@@ -1,5 +1,6 @@
 // The sheet verb: dialog templates of a resource module shown as a property
 // sheet and written as a picture.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +49,30 @@ TEST_F(SheetVerbTest, PagesOfAModuleBecomeAPictureOfTheSheet) {
     EXPECT_EQ(a.height, b.height);
     EXPECT_NE(a.rgb, b.rgb);
     EXPECT_EQ(TempLeft(), std::vector<std::string>{}) << "the module's copies go";
+}
+
+// The document pages and the device pages of the driver's UI resource module
+// ("us"), each shown in its sheet, make pictures of the sheet, one for each page.
+TEST_F(SheetVerbTest, TheDriversPagesBecomePicturesOfTheirSheets) {
+    const std::string module = testkit::BuildDir() + "/lib/VDLXUIUS.dll";
+    for (const std::string pages : {"1001,1002,1003,1004,1005,1006,1010", "1011,1009,1008,1015"}) {
+        SCOPED_TRACE(pages);
+        const size_t count = size_t(std::count(pages.begin(), pages.end(), ',')) + 1;
+        std::vector<hosttest::Picture> pictures(count);
+        for (size_t page = 0; page < count; ++page) {
+            const std::string png = root_ + "/page" + std::to_string(page) + ".png";
+            auto r = Vdlx({"sheet", module, pages, "--png", png, "--page", std::to_string(page)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_TRUE(hosttest::ReadPng(png, &pictures[page]));
+            // At least a property page (252 x 218 dialog units) with the sheet's frame.
+            EXPECT_GT(pictures[page].width, 378u);
+            EXPECT_GT(pictures[page].height, 400u);
+            EXPECT_EQ(At(pictures[page], pictures[page].width / 2, 8), GetSysColor(COLOR_ACTIVECAPTION));
+            for (size_t before = 0; before < page; ++before)
+                EXPECT_NE(pictures[before].rgb, pictures[page].rgb) << "pages " << before << " and " << page;
+        }
+    }
+    EXPECT_EQ(TempLeft(), std::vector<std::string>{});
 }
 
 TEST_F(SheetVerbTest, MistakesEndInOneLineAndNoPicture) {

@@ -45,9 +45,10 @@ with two trays or the large-capacity tray; the finisher picture stands on the
 
 import argparse
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pictures"))
+import pngdraw  # noqa: E402
 
 WIDTH, HEIGHT = 320, 200
 MARK_W, MARK_H = 32, 29
@@ -82,102 +83,17 @@ PALETTE = [
 assert all(c != (0, 0, 0) for c in PALETTE[1:]), "only the outside may be pure black"
 
 
-class Picture:
-    """A palette picture; index 0 marks pixels outside the silhouette."""
+class Picture(pngdraw.Picture):
+    """A palette picture of the status size; index 0 marks pixels outside the silhouette."""
 
     def __init__(self, width=WIDTH, height=HEIGHT):
-        self.width, self.height = width, height
-        self.px = bytearray(width * height)
-
-    def set(self, x, y, c):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            self.px[y * self.width + x] = c
-
-    def get(self, x, y):
-        return self.px[y * self.width + x]
-
-    def shape(self, inside, box, fill, outline=LINE):
-        """Fills the pixels for which inside(x, y) holds; those on its edge get the outline."""
-        x0, y0, x1, y1 = box
-        x0, y0 = max(x0, 0), max(y0, 0)
-        x1, y1 = min(x1, self.width), min(y1, self.height)
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                if not inside(x, y):
-                    continue
-                edge = not (inside(x - 1, y) and inside(x + 1, y) and inside(x, y - 1) and inside(x, y + 1))
-                self.set(x, y, outline if edge and outline is not None else fill)
-
-    def rect(self, x0, y0, x1, y1, fill, outline=LINE):
-        """A rectangle covering x0..x1-1, y0..y1-1."""
-        self.shape(lambda x, y: x0 <= x < x1 and y0 <= y < y1, (x0, y0, x1, y1), fill, outline)
-
-    def poly(self, pts, fill, outline=LINE):
-        """A polygon; a pixel belongs to it when its centre does."""
-        def inside(x, y):
-            px, py, odd = x + 0.5, y + 0.5, False
-            for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
-                if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
-                    odd = not odd
-            return odd
-        xs, ys = [p[0] for p in pts], [p[1] for p in pts]
-        self.shape(inside, (int(min(xs)) - 1, int(min(ys)) - 1, int(max(xs)) + 2, int(max(ys)) + 2), fill, outline)
-
-    def disc(self, cx, cy, r, fill, outline=LINE, hole=0.0):
-        """A disc (a ring when hole > 0) around the pixel centre (cx, cy)."""
-        def inside(x, y):
-            d = (x - cx) ** 2 + (y - cy) ** 2
-            return hole * hole <= d <= r * r
-        self.shape(inside, (int(cx - r) - 1, int(cy - r) - 1, int(cx + r) + 2, int(cy + r) + 2), fill, outline)
-
-    def hline(self, x0, x1, y, c):
-        for x in range(x0, x1):
-            self.set(x, y, c)
-
-    def vline(self, x, y0, y1, c):
-        for y in range(y0, y1):
-            self.set(x, y, c)
-
-    def mask(self):
-        """The AND mask: black inside the silhouette, white outside."""
-        m = Picture(self.width, self.height)
-        m.px = bytearray(0 if p else 1 for p in self.px)
-        return m
-
-
-# ---------------------------------------------------------------- PNG
-
-def png_bytes(pic, palette):
-    """A non-interlaced PNG with an 8-bit palette (the form the resource compiler reads)."""
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    raw = bytearray()
-    for y in range(pic.height):
-        raw.append(0)
-        raw += pic.px[y * pic.width:(y + 1) * pic.width]
-    ihdr = struct.pack(">IIBBBBB", pic.width, pic.height, 8, 3, 0, 0, 0)
-    plte = b"".join(bytes(c) for c in palette)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"PLTE", plte)
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
-
-
-def used_palette(pic):
-    """Shrinks the palette to the colours a picture uses (index 0 stays the outside)."""
-    used = sorted(set(pic.px) | {0})
-    remap = {old: new for new, old in enumerate(used)}
-    out = Picture(pic.width, pic.height)
-    out.px = bytearray(remap[p] for p in pic.px)
-    return out, [PALETTE[i] for i in used]
+        super().__init__(width, height, OUT, LINE)
 
 
 def write_png(path, pic, palette=None):
     if palette is None:
-        pic, palette = used_palette(pic)
-    data = png_bytes(pic, palette)
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
+        pic, palette = pngdraw.used_palette(pic, PALETTE)
+    pngdraw.write_png(path, pic, palette)
 
 
 # ---------------------------------------------------------------- the machine

@@ -1,0 +1,217 @@
+// The UI resource modules and the language-neutral resource module as the interface
+// module uses them: every dialog of the dialog table opens from its template with the
+// controls of its records, the pictures have the sizes of the preview table and lie in
+// the module of their id range, the icons and the lock icon's cursors load.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/tables.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+// Picture ids kept by the language-neutral module; the others belong to the UI module.
+bool IsNeutralPicture(int id) {
+    const int ranges[][2] = {{8213, 10000}, {6229, 6238}, {6401, 7954}, {7973, 7982}, {8000, 8100}, {8170, 8183}};
+    for (const auto& r : ranges)
+        if (id >= r[0] && id <= r[1]) return true;
+    return false;
+}
+
+struct PictureSize {
+    int id, width, height;
+};
+
+// The preview table's sizes as the resource sources record them.
+std::vector<PictureSize> PreviewSizes() {
+    std::ifstream in(testkit::SourceDir() + "/models/uires/preview_sizes.tsv");
+    std::vector<PictureSize> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("first", 0) == 0) continue;
+        std::istringstream fields(line);
+        int first = 0, last = 0, width = 0, height = 0;
+        fields >> first >> last >> width >> height;
+        for (int id = first; id <= last; ++id) out.push_back({id, width, height});
+    }
+    return out;
+}
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+class UiResourceModuleTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        MakeDirs(u"C:\\Modules");
+        for (const char* module : {"VDLXUIUS.dll", "VDLXUIGM.dll", "VDLXCIXX.dll"}) {
+            std::error_code ec;
+            std::filesystem::copy_file(testkit::BuildDir() + "/lib/" + module,
+                                       Host(u"C:\\Modules\\" + std::u16string(module, module + strlen(module))), ec);
+            ASSERT_FALSE(ec) << module << ": " << ec.message();
+        }
+        us_ = LoadLibraryW(u"C:\\Modules\\VDLXUIUS.dll");
+        gm_ = LoadLibraryW(u"C:\\Modules\\VDLXUIGM.dll");
+        neutral_ = LoadLibraryW(u"C:\\Modules\\VDLXCIXX.dll");
+        ASSERT_NE(us_, nullptr);
+        ASSERT_NE(gm_, nullptr);
+        ASSERT_NE(neutral_, nullptr);
+        owner_ = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+    }
+    void TearDown() override {
+        if (owner_) DestroyWindow(owner_);
+        for (HMODULE m : {us_, gm_, neutral_})
+            if (m) FreeLibrary(m);
+        RootTest::TearDown();
+    }
+
+    // Opens every dialog of the table from the module's templates, as the engine would,
+    // and checks what a dialog needs: its records' controls, its buttons, a layout in
+    // which every control lies inside the dialog and none covers another.
+    void CheckDialogs(HMODULE module) {
+        const DialogRecord* dialogs = TblDialogs();
+        ASSERT_EQ(TblDialogCount(), 79);
+        for (int i = 0; i < TblDialogCount(); ++i) {
+            const DialogRecord& d = dialogs[i];
+            SCOPED_TRACE("dialog " + std::to_string(d.id));
+            HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(d.id), owner_, &PlainDialog, 0);
+            ASSERT_NE(dialog, nullptr);
+            for (int c = 0; c < d.controlCount; ++c)
+                EXPECT_NE(GetDlgItem(dialog, d.controls[c].controlId), nullptr) << "control " << d.controls[c].controlId;
+            // The file dialogs' templates are child templates of the common file dialogs.
+            const bool fileDialog = (d.flags & 0xBF00) != 0;
+            // Close on the maintenance dialog; OK and Cancel on every sub-dialog but the
+            // waiting dialog (which has no procedure to answer them) and on page 1011.
+            std::vector<int> buttons;
+            if (d.id == 1007)
+                buttons = {8};
+            else if (((d.flags & 0x0024) && !fileDialog && d.id != 4006) || d.id == 1011)
+                buttons = {IDOK, IDCANCEL};
+            for (int id : buttons) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "button " << id;
+            if (fileDialog) {
+                const LONG style = GetWindowLongW(dialog, GWL_STYLE);
+                EXPECT_EQ(style & (WS_CHILD | DS_CONTROL), WS_CHILD | DS_CONTROL);
+                EXPECT_EQ(style & WS_CAPTION, 0);
+            }
+            RECT client;
+            GetClientRect(dialog, &client);
+            std::vector<std::pair<int, RECT>> placed;
+            for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r;
+                GetWindowRect(child, &r);
+                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+                const int id = GetDlgCtrlID(child);
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                    << "control " << id << " lies outside the dialog";
+                for (const auto& [other, o] : placed)
+                    EXPECT_FALSE(r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom)
+                        << "controls " << other << " and " << id << " overlap";
+                placed.emplace_back(id, r);
+            }
+            DestroyWindow(dialog);
+        }
+    }
+
+    HMODULE us_ = nullptr, gm_ = nullptr, neutral_ = nullptr;
+    HWND owner_ = nullptr;
+};
+
+TEST_F(UiResourceModuleTest, EveryDialogOfTheTableOpensWithItsControlsAndButtons) {
+    CheckDialogs(us_);
+    // The waiting dialog writes its message into its static control 5005.
+    HWND wait = CreateDialogParamW(us_, MAKEINTRESOURCEW(4006), owner_, nullptr, 0);
+    ASSERT_NE(wait, nullptr);
+    HWND text = GetDlgItem(wait, 5005);
+    ASSERT_NE(text, nullptr);
+    char16_t cls[16] = {};
+    GetClassNameW(text, cls, 16);
+    EXPECT_EQ(std::u16string(cls), u"Static");
+    DestroyWindow(wait);
+}
+
+TEST_F(UiResourceModuleTest, TheGermanModuleHasTheSameTemplates) { CheckDialogs(gm_); }
+
+TEST_F(UiResourceModuleTest, PicturesHaveThePreviewSizesAndLieInTheModuleOfTheirRange) {
+    const std::vector<PictureSize> sizes = PreviewSizes();
+    ASSERT_EQ(sizes.size(), 1107u);
+    std::set<int> found;
+    for (const PictureSize& s : sizes) {
+        HMODULE home = IsNeutralPicture(s.id) ? neutral_ : us_;
+        HMODULE other = home == us_ ? neutral_ : us_;
+        EXPECT_EQ(FindResourceW(other, MAKEINTRESOURCEW(s.id), RT_BITMAP), nullptr)
+            << "picture " << s.id << " in the wrong module";
+        HBITMAP bitmap = LoadBitmapW(home, MAKEINTRESOURCEW(s.id));
+        if (!bitmap) continue;
+        found.insert(s.id);
+        BITMAP info{};
+        ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), int(sizeof info));
+        EXPECT_EQ(info.bmWidth, s.width) << "picture " << s.id;
+        EXPECT_EQ(info.bmHeight, s.height) << "picture " << s.id;
+        DeleteObject(bitmap);
+        // The transparent colour: the bottom-left pixel of a 4-bit picture, 0x3300CC of
+        // an 8-bit one; both are the pictures' background.
+        HRSRC res = FindResourceW(home, MAKEINTRESOURCEW(s.id), RT_BITMAP);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(home, res)));
+        ASSERT_NE(header, nullptr);
+        if (header->biBitCount > 8) continue;
+        const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
+        const BYTE* bits = reinterpret_cast<const BYTE*>(table + (header->biClrUsed ? header->biClrUsed
+                                                                                     : 1u << header->biBitCount));
+        const int index = bits[0] >> (8 - header->biBitCount);
+        EXPECT_EQ(table[index].rgbRed, 0xCC) << "picture " << s.id;
+        EXPECT_EQ(table[index].rgbGreen, 0x00) << "picture " << s.id;
+        EXPECT_EQ(table[index].rgbBlue, 0x33) << "picture " << s.id;
+    }
+    // The pictures the interface module names by id: option installed and not, the feed
+    // directions, the user settings; and pictures of the demo model's options.
+    for (int id : {7001, 7002, 7003, 7004, 6193, 6194, 6137, 6152, 6001, 6002, 6201, 6204, 6208, 6328, 6342})
+        EXPECT_TRUE(found.count(id)) << "picture " << id << " is missing";
+    HBITMAP info = LoadBitmapW(neutral_, MAKEINTRESOURCEW(7006));
+    EXPECT_NE(info, nullptr) << "the lock icon's information picture";
+    DeleteObject(info);
+}
+
+TEST_F(UiResourceModuleTest, MessagesAndNamedStringsLoadInEveryLanguage) {
+    std::vector<UINT> ids = {92, 370, 371, 372, 373, 563, 854, 5001, 7001, 7002, 7004, 10011, 10012, 10017, 10024,
+                             10031, 10032, 10043, 12061, 13187, 13196, 13273, 13724, 13725, 60401, 60407};
+    for (int i = 0; i < TblMessageSymbols()->count; ++i) ids.push_back(TblMessageSymbols()->entries[i].message);
+    for (HMODULE module : {us_, gm_}) {
+        for (UINT id : ids) {
+            char16_t text[512] = {};
+            EXPECT_GT(LoadStringW(module, id, text, 512), 0) << "string " << id;
+        }
+    }
+    // The sizes a user enters are asked for between two limits.
+    char16_t text[64] = {};
+    ASSERT_GT(LoadStringW(us_, 13273, text, 64), 0);
+    const std::u16string limits(text);
+    EXPECT_NE(limits.find(u"%s"), std::u16string::npos);
+    EXPECT_NE(limits.find(u"%s", limits.find(u"%s") + 2), std::u16string::npos);
+}
+
+TEST_F(UiResourceModuleTest, IconsOfPictureOptionsAndTheLockCursorsLoad) {
+    for (HMODULE module : {us_, gm_}) {
+        for (int id : {8000, 8001}) EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(id)), nullptr) << "cursor " << id;
+    }
+    // An icon for every option of the settings that picture-option controls (kind 3) show.
+    std::set<uint16_t> keys;
+    for (int i = 0; i < TblDialogCount(); ++i)
+        for (int c = 0; c < TblDialogs()[i].controlCount; ++c)
+            if (TblDialogs()[i].controls[c].kind == 3) keys.insert(uint16_t(TblDialogs()[i].controls[c].symbolKey));
+    for (const ValueSymbolTable* table : {TblValueSymbols(), TblStringSymbols()}) {
+        for (int i = 0; i < table->count; ++i) {
+            const ValueSymbol& v = table->entries[i];
+            if (!keys.count(v.key) || !v.code) continue;
+            EXPECT_NE(LoadIconW(us_, MAKEINTRESOURCEW(v.code)), nullptr) << "icon " << v.code;
+        }
+    }
+}
+
+}  // namespace

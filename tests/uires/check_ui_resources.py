@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Checks of the resource scripts that tools/rc/gen_ui_resources.py writes for the UI
+resource modules and the language-neutral module, on the control records of a
+fixture (fixture_controls.tsv: every kind, labels, tips, help and lock notes, dialogs
+as full as the dialog table has them).
+
+    check_ui_resources.py SOURCE_DIR
+"""
+
+import os
+import re
+import struct
+import sys
+import tempfile
+import unittest
+import zlib
+
+SOURCE = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path[:0] = [os.path.join(SOURCE, "tools"), os.path.join(SOURCE, "tools", "pictures"),
+                os.path.join(SOURCE, "tools", "rc")]
+import gen_ui_resources as gen  # noqa: E402
+import tsv_table  # noqa: E402
+import vdlx_rc  # noqa: E402
+
+DATA = os.path.join(SOURCE, "data")
+UIRES = os.path.join(SOURCE, "models", "uires")
+MODEL = os.path.join(SOURCE, "models", "VDLXDEMO.VDM")
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture_controls.tsv")
+
+# The strings the interface module names by id.
+NAMED_STRINGS = ("29-37 92 96 109-118 153 154 235 239 261-263 370-373 491 563 565-580 752 753 813-821 854 1012-1014 "
+                 "1018 1019 1130-1132 1143 1144 5001 7001 7002 7004 10011 10012 10017 10024 10031 10032 10043 "
+                 "12061 13014 13187-13196 13273-13276 13376 13379 13383 13463-13480 13493-13495 13537 "
+                 "13644-13652 13708-13725 50017-50025 60401-60407")
+
+
+def ids_of(spec):
+    out = []
+    for part in spec.split():
+        a, _, b = part.partition("-")
+        out += range(int(a), int(b or a) + 1)
+    return out
+
+
+def parse_dialogs(script):
+    """{dialog id: {"size": (x, y, cx, cy), "style": str, "controls": [(id, class, text, x, y, cx, cy, style)]}}."""
+    dialogs, cur = {}, None
+    with open(script, encoding="utf-8") as f:
+        for line in f:
+            toks = line.split()
+            if not toks:
+                continue
+            if toks[0] == "dialog":
+                cur = dialogs.setdefault(int(toks[2]), {"controls": []})
+            elif cur is not None and toks[0] == "end":
+                cur = None
+            elif cur is not None and toks[0] == "size":
+                cur["size"] = tuple(map(int, toks[1:5]))
+            elif cur is not None and toks[0] == "style":
+                cur["style"] = toks[1]
+            elif cur is not None and toks[0] == "control":
+                m = re.match(r'\s*control (\d+) (\S+) "((?:[^"\\]|\\.)*)" (-?\d+) (-?\d+) (\d+) (\d+) style (\S+)', line)
+                cid, cls, text, x, y, cx, cy, style = m.groups()
+                cur["controls"].append((int(cid), cls, text, int(x), int(y), int(cx), int(cy), style))
+    return dialogs
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def png_info(path):
+    """Width, height and the colour of the bottom-left pixel of a PNG the generator wrote."""
+    width, height, alpha, rows = vdlx_rc.read_png(path, path, [])
+    return width, height, rows[height - 1][0][:3]
+
+
+class Generated(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.out = cls.tmp.name
+        gen.generate(DATA, UIRES, MODEL, cls.out, FIXTURE)
+        cls.rows = gen.read_controls(DATA, FIXTURE)
+        cls.table = [d for d in tsv_table.read_table(DATA, "dialogs.tsv", gen.DIALOG_COLUMNS)]
+        cls.us = parse_dialogs(os.path.join(cls.out, "VDLXUIUS.rc.txt"))
+        cls.gm = parse_dialogs(os.path.join(cls.out, "VDLXUIGM.rc.txt"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def strings(self, code):
+        return gen.read_strings(os.path.join(self.out, f"strings_{code}.txt"))
+
+    def test_every_dialog_has_a_template_with_the_controls_of_its_records(self):
+        self.assertEqual(sorted(self.us), sorted(int(d["id"]) for d in self.table))
+        self.assertEqual(len(self.us), 79)
+        for r in self.rows:
+            ids = [c[0] for c in self.us[r["dialog"]]["controls"]]
+            self.assertIn(r["id"], ids, f"dialog {r['dialog']} lacks control {r['id']}")
+        self.assertEqual(self.us, self.gm, "the German module has the same templates")
+
+    def test_controls_get_the_class_and_styles_of_their_kind(self):
+        # kind: class and the styles it must carry
+        want = {1: ("STATIC", []), 2: ("STATIC", []), 3: ("STATIC", []), 4: ("STATIC", []),
+                21: ("BUTTON", ["BS_OWNERDRAW"]), 24: ("BUTTON", ["BS_OWNERDRAW"]),
+                22: ("BUTTON", ["BS_AUTOCHECKBOX"]), 41: ("BUTTON", ["BS_AUTORADIOBUTTON"]),
+                42: ("LISTBOX", ["LBS_NOTIFY"]), 43: ("COMBOBOX", ["CBS_DROPDOWNLIST"]),
+                47: ("LISTBOX", ["LBS_OWNERDRAWFIXED"]), 48: ("COMBOBOX", ["CBS_OWNERDRAWFIXED"]),
+                49: ("LISTBOX", ["LBS_OWNERDRAWFIXED"]), 50: ("LISTBOX", ["LBS_OWNERDRAWFIXED"]),
+                61: ("EDIT", []), 62: ("EDIT", []), 63: ("EDIT", []),
+                23: ("SCROLLBAR", ["SBS_VERT"]), 81: ("SCROLLBAR", ["SBS_VERT"]),
+                82: ("SCROLLBAR", ["SBS_HORZ"]), 84: ("SCROLLBAR", ["SBS_HORZ"]),
+                85: ("msctls_trackbar32", []), 104: ("SysTabControl32", []), 105: ("SysTreeView32", [])}
+        seen = set()
+        for r in self.rows:
+            control = next(c for c in self.us[r["dialog"]]["controls"] if c[0] == r["id"])
+            cls, styles = want[r["kind"]]
+            style = control[7].split("|")
+            self.assertEqual(control[1], cls, f"control {r['id']} of kind {r['kind']}")
+            for s in styles:
+                self.assertIn(s, style, f"control {r['id']} of kind {r['kind']}")
+            self.assertEqual("ES_MULTILINE" in style, "multiline" in r["style"], f"control {r['id']}")
+            self.assertEqual("ES_PASSWORD" in style, "password" in r["style"], f"control {r['id']}")
+            self.assertEqual("LBS_MULTICOLUMN" in style, "multicolumn" in r["style"], f"control {r['id']}")
+            seen.add(r["kind"])
+        self.assertEqual(seen, set(want), "the fixture has a control of every kind")
+
+    def test_labels_stand_beside_their_controls_and_radio_groups_start_a_group(self):
+        basic = self.us[1002]["controls"]
+        labels = [c[2] for c in basic if c[0] == 0xFFFF]
+        self.assertIn("Orientation:", labels)
+        self.assertIn("Scale (%):", labels)
+        self.assertNotIn("Portrait", labels, "a radio button carries its own text")
+        radios = [c for c in basic if "BS_AUTORADIOBUTTON" in c[7]]
+        self.assertIn("WS_GROUP", radios[0][7].split("|"))
+        self.assertNotIn("WS_GROUP", radios[1][7].split("|"))
+
+    def test_buttons_of_sub_dialogs_and_the_special_templates(self):
+        for d in self.table:
+            did, flags = int(d["id"]), int(d["flags"], 0)
+            ids = [c[0] for c in self.us[did]["controls"]]
+            style = self.us[did]["style"].split("|")
+            if flags & 0xBF00:
+                self.assertTrue({"WS_CHILD", "DS_CONTROL"} <= set(style), did)
+                self.assertNotIn("WS_CAPTION", style, did)
+            elif did == 1007:
+                self.assertIn(8, ids)
+            elif did == 4006:
+                self.assertIn(5005, ids)
+            elif flags & 0x0024 or did == 1011:
+                self.assertIn(1, ids, did)
+                self.assertIn(2, ids, did)
+            self.assertEqual(len(ids), len(set(ids) - {0xFFFF}) + ids.count(0xFFFF), f"ids repeat in {did}")
+
+    def test_layout_keeps_controls_inside_and_apart_and_pages_at_least_page_size(self):
+        for did, d in self.us.items():
+            _, _, cx, cy = d["size"]
+            boxes = []
+            for (cid, _, _, x, y, w, h, _) in d["controls"]:
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= cx and y + h <= cy, f"{did}: {cid} outside")
+                for (oid, ox, oy, ow, oh) in boxes:
+                    self.assertFalse(x < ox + ow and ox < x + w and y < oy + oh and oy < y + h,
+                                     f"{did}: {oid} and {cid} overlap")
+                boxes.append((cid, x, y, w, h))
+        for did in (1001, 1002, 1003, 1004, 1005, 1006, 1011, 1009, 1008, 1015):
+            self.assertGreaterEqual(self.us[did]["size"][2:], (gen.PAGE_CX, gen.PAGE_CY))
+        self.assertEqual(self.us[1008]["size"][2:], (gen.PAGE_CX, gen.PAGE_CY), "a small page keeps the page size")
+
+    def test_scripts_compile(self):
+        for name in ("VDLXUIUS", "VDLXUIGM", "VDLXCIXX"):
+            resources, exports = vdlx_rc.parse_script(os.path.join(self.out, name + ".rc.txt"), [])
+            self.assertEqual(exports, {})
+            self.assertEqual(vdlx_rc.build_image(resources, exports)[:4], b"VRS1")
+
+    def test_strings_named_by_id_options_messages_and_the_records_texts(self):
+        us, gm = self.strings("us"), self.strings("gm")
+        messages = [int(r["message"]) for r in tsv_table.read_table(DATA, "message_symbols.tsv",
+                                                                    ["key", "message", "caption", "name", "origin"])]
+        offered, _ = gen.demo_option_codes(DATA, MODEL)
+        for sid in ids_of(NAMED_STRINGS) + messages + sorted(c for c in offered if 0 < c <= 0xFFFF):
+            self.assertIn(sid, us, f"string {sid}")
+            self.assertTrue(us[sid], f"string {sid} is empty")
+        self.assertEqual(sorted(gm), sorted(us), "the German module has every string")
+        self.assertEqual(us[2026], "Portrait")
+        self.assertEqual(gm[2026], "Hochformat", "the German texts stay")
+        for sid in (13273, 13274, 13275, 13276):
+            self.assertEqual(us[sid].count("%s"), 2, sid)
+        # The fixture's tips, help and lock note, from the labels of their controls.
+        self.assertEqual(us[60001], "Paper source")
+        self.assertIn("Paper source", us[20103])
+        self.assertIn("locked", us[60002])
+        self.assertEqual(us[60100], "Document settings")
+        self.assertIn("staple", us[6463].lower())
+
+    def test_pictures_have_the_table_sizes_and_the_transparent_key_at_the_bottom_left(self):
+        sizes = gen.picture_sizes(UIRES)
+        scripts = {name: read(os.path.join(self.out, name + ".rc.txt")) for name in ("VDLXUIUS", "VDLXCIXX")}
+        checked = 0
+        for name, text in scripts.items():
+            for pid, file in re.findall(r"^bitmap \S+ (\d+) (\S+)$", text, re.M):
+                pid = int(pid)
+                self.assertEqual(gen.is_neutral(pid), name == "VDLXCIXX", f"picture {pid} in {name}")
+                width, height, corner = png_info(os.path.join(self.out, file))
+                if pid in sizes:
+                    self.assertEqual((width, height), sizes[pid], f"picture {pid}")
+                self.assertEqual(corner, (0xCC, 0x00, 0x33), f"picture {pid}")
+                checked += 1
+        self.assertGreater(checked, 100)
+        for pid in (6193, 6194, 6137, 6152, 6201, 6204, 6328, 6463):
+            self.assertRegex(scripts["VDLXUIUS"] + scripts["VDLXCIXX"], rf"(?m)^bitmap \S+ {pid} ")
+        for pid in (7001, 7002, 7003, 7004, 7006):
+            self.assertRegex(scripts["VDLXCIXX"], rf"(?m)^bitmap \S+ {pid} ")
+
+    def test_icons_of_picture_options_and_the_lock_cursors(self):
+        script = read(os.path.join(self.out, "VDLXUIUS.rc.txt"))
+        # The fixture's kind-3 control shows the orientation: its two options get icons.
+        self.assertEqual(re.findall(r"(?m)^icon \S+ (\d+) ", script), ["2026", "2027"])
+        self.assertEqual(re.findall(r"(?m)^cursor \S+ (\d+) ", script), ["8000", "8001"])
+        self.assertEqual(re.findall(r"(?m)^cursor \S+ (\d+) ", read(os.path.join(self.out, "VDLXUIGM.rc.txt"))),
+                         ["8000", "8001"])
+
+    def test_a_record_of_an_unknown_dialog_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "controls.tsv")
+            with open(FIXTURE, encoding="ascii") as f:
+                text = f.read()
+            with open(bad, "w", encoding="ascii") as f:
+                f.write(text + "9999\t2001\t1\t-\t0\t0\t0\t0\t0\t0\t-\t-\t-\tchosen\n")
+            with self.assertRaisesRegex(gen.GenError, "dialog 9999"):
+                gen.generate(DATA, UIRES, MODEL, os.path.join(tmp, "out"), bad)
+
+
+if __name__ == "__main__":
+    unittest.main()
