@@ -18,8 +18,6 @@ namespace {
 // Deflate turns one byte into at most 1032 (a 258-byte match costs at least two
 // bits); a picture whose rows need more than that many times the file is refused.
 constexpr uint64_t kMostExpansion = 1032;
-// Photographs and drawings come to at most a few tens of times their file.
-constexpr uint64_t kPlausibleExpansion = 64;
 // Pictures of more than 256 mega-pixels are refused.
 constexpr uint64_t kMostPixels = uint64_t(1) << 28;
 
@@ -143,11 +141,11 @@ bool Decode(png_structp png, png_infop info, Source* src, Image* img, Failure* f
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, img->bits.data() + y * stride, nullptr);
     } else {
-        // Rows are held as they are decoded, so that a file that declares more than
-        // it holds fails before its rows are all there. A picture of a size its file
-        // plausibly holds gets its room at once: grown row by row, the room of a
-        // large picture would come to twice its size on the way.
-        if (stride * uint64_t(height) <= kPlausibleExpansion * src->size) img->bits.reserve(stride * height);
+        // Rows are kept as they are decoded, so that a file cut short costs what it
+        // holds: the room for all of them is only reserved (address space, no pages
+        // of memory until rows are written), so that it is not grown row by row to
+        // twice the picture's size on the way.
+        img->bits.reserve(stride * height);
         for (png_uint_32 y = 0; y < height; ++y) {
             img->bits.resize(img->bits.size() + stride, 0);
             png_read_row(png, img->bits.data() + y * stride, nullptr);
