@@ -257,8 +257,18 @@ std::u16string CanonicalPath(std::u16string_view in) {
 }
 
 bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
-    std::u16string c = CanonicalPath(win);
     std::string root = RootDir();
+    // A full path leads to the same place whatever the current folder: it is kept
+    // as written too, and answered without being made canonical again.
+    const bool full = (win.size() >= 3 && IsDriveLetter(win[0]) && win[1] == u':' && IsSep(win[2])) ||
+                      (win.size() >= 2 && IsSep(win[0]) && IsSep(win[1]));
+    std::u16string given;
+    uint64_t era = 0;
+    if (full && !root.empty()) {
+        given.assign(win);
+        if (g_resolved.Find(given, root, host, &era)) return true;
+    }
+    std::u16string c = CanonicalPath(win);
     if (c.empty() || root.empty()) {
         if (err) *err = root.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
         return false;
@@ -269,8 +279,10 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
             return false;
         }
     }
-    uint64_t era = 0;
-    if (g_resolved.Find(c, root, host, &era)) return true;
+    if (g_resolved.Find(c, root, host, &era)) {
+        if (full) g_resolved.Keep(given, *host, era);
+        return true;
+    }
     bool watched = g_resolved.Watch(root);
     std::string dir;
     std::vector<std::u16string> parts;
@@ -308,7 +320,10 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
         }
         *host = std::move(dir);
     }
-    if (watched) g_resolved.Keep(c, *host, era);
+    if (watched) {
+        g_resolved.Keep(c, *host, era);
+        if (full) g_resolved.Keep(given, *host, era);
+    }
     return true;
 }
 
