@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,14 @@ inline std::string DemoModel() {
     return s.str();
 }
 #endif
+
+// The build's module folder, beside the folder of the running program.
+inline std::string BuildLibDir() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? size_t(n) : 0);
+    return exe.substr(0, exe.rfind('/')) + "/../lib";
+}
 
 // A root of its own with the driver installed for the model text given, one printer
 // "Bench" and a settings context of the driver API for it. Aborts when the printer or

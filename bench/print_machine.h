@@ -20,14 +20,6 @@
 
 namespace benchkit {
 
-// The build's module folder, beside the folder of the running program.
-inline std::string BuildLibDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? size_t(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../lib";
-}
-
 // The fixed-pitch face the benchmarks set text in, `em` pixels high.
 inline LOGFONTW TextFont(int em) {
     LOGFONTW font{};

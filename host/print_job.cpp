@@ -2,11 +2,11 @@
 // pages as pictures.
 #include "host/print_job.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -47,13 +47,32 @@ bool IsPng(const std::string& path) {
     return in.gcount() == 8 && std::memcmp(sig, kPngSignature, 8) == 0;
 }
 
-// Everything a file holds, or standard input for "-", up to the limit.
-bool ReadBytes(const std::string& path, std::string* bytes, std::string* error) {
-    const bool input = path == "-";
-    const std::string name = input ? kStandardInput : path;
+constexpr size_t kChunk = 65536;
+
+// One file of the job: the name it is told by and the file its bytes are read
+// from (standard input's in a temporary file of the job's own).
+struct Source {
+    std::string path;
+    std::string file;
+    bool picture = false;
+};
+
+// The temporary files of standard input: closed, and so gone, with the job.
+struct SpoolFiles {
+    std::vector<int> fds;
+    ~SpoolFiles() {
+        for (int fd : fds) close(fd);
+    }
+};
+
+// Reads a file (standard input when in is given) through in chunks, each handed
+// to take, up to the limit of what a file of the job may hold. False with *error
+// set as reading the file whole tells it.
+bool ReadChunks(const std::string& path, std::istream* in, const std::function<bool(const char*, size_t)>& take,
+                std::string* error) {
+    const std::string name = in ? kStandardInput : path;
     std::ifstream file;
-    std::istream* in = &std::cin;
-    if (!input) {
+    if (!in) {
         file.open(path, std::ios::binary);
         if (!file) {
             *error = "cannot read " + path + ": " + std::strerror(errno);
@@ -61,13 +80,16 @@ bool ReadBytes(const std::string& path, std::string* bytes, std::string* error) 
         }
         in = &file;
     }
-    char buf[65536];
-    while (in->read(buf, sizeof buf) || in->gcount() > 0) {
-        bytes->append(buf, size_t(in->gcount()));
-        if (bytes->size() > kMostFileBytes) {
+    std::vector<char> buf(kChunk);
+    size_t total = 0;
+    while (in->read(buf.data(), std::streamsize(buf.size())) || in->gcount() > 0) {
+        const size_t n = size_t(in->gcount());
+        total += n;
+        if (total > kMostFileBytes) {
             *error = name + " is larger than 64 MB";
             return false;
         }
+        if (!take(buf.data(), n)) return false;
     }
     if (in->bad()) {
         *error = "cannot read " + name;
@@ -76,47 +98,60 @@ bool ReadBytes(const std::string& path, std::string* bytes, std::string* error) 
     return true;
 }
 
-bool TextOf(const std::string& name, const std::string& bytes, std::u16string* out, std::string* error) {
-    if (bytes.find('\0') != std::string::npos) {
-        *error = name + " is neither text nor a PNG picture";
+// Checks a file of the job before anything is printed, as reading it whole
+// would: readable, within the limit, a PNG picture that decodes or text without
+// a NUL. Standard input is kept in a temporary file for the printing.
+bool CheckSource(const std::string& path, Source* s, SpoolFiles* spool, std::string* error) {
+    const bool input = path == "-";
+    s->path = input ? kStandardInput : path;
+    s->file = path;
+    bool nul = false;
+    if (input) {
+        FILE* temp = tmpfile();
+        const int fd = temp ? dup(fileno(temp)) : -1;
+        if (temp) fclose(temp);
+        if (fd < 0) {
+            *error = std::string("cannot hold ") + kStandardInput + ": " + std::strerror(errno);
+            return false;
+        }
+        spool->fds.push_back(fd);
+        s->file = "/proc/self/fd/" + std::to_string(fd);
+        std::string head;
+        const bool read = ReadChunks(path, &std::cin, [&](const char* data, size_t n) {
+            if (head.size() < 8) head.append(data, std::min(n, 8 - head.size()));
+            nul = nul || std::memchr(data, 0, n) != nullptr;
+            for (size_t at = 0; at < n;) {
+                const ssize_t w = write(fd, data + at, n - at);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    *error = std::string("cannot hold ") + kStandardInput + ": " + std::strerror(errno);
+                    return false;
+                }
+                at += size_t(w);
+            }
+            return true;
+        }, error);
+        if (!read) return false;
+        s->picture = head.compare(0, 8, kPngSignature, 8) == 0;
+    } else {
+        s->picture = IsPng(path);
+        if (!s->picture && !ReadChunks(path, nullptr, [&](const char* data, size_t n) {
+                nul = nul || std::memchr(data, 0, n) != nullptr;
+                return true;
+            }, error))
+            return false;
+    }
+    if (s->picture) {
+        // Decoded once to know that it can be; the page decodes it again.
+        hp::Image image;
+        return hp::ReadPng(s->file, &image, error);
+    }
+    if (nul) {
+        *error = s->path + " is neither text nor a PNG picture";
         return false;
     }
-    *out = Wide(bytes);
     return true;
 }
-
-bool ReadText(const std::string& path, std::u16string* out, std::string* error) {
-    std::string bytes;
-    return ReadBytes(path, &bytes, error) && TextOf(path, bytes, out, error);
-}
-
-// A PNG picture held in memory, read through a file of memory that the picture
-// reader opens by name.
-bool ReadPngBytes(const std::string& bytes, hp::Image* image, std::string* error) {
-    const int fd = memfd_create("vdlx-picture", MFD_CLOEXEC);
-    bool ok = fd >= 0;
-    for (size_t at = 0; ok && at < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        at += ok ? size_t(n) : 0;
-    }
-    if (!ok) {
-        *error = std::string("cannot hold the picture of ") + kStandardInput + ": " + std::strerror(errno);
-    } else {
-        ok = hp::ReadPng("/proc/self/fd/" + std::to_string(fd), image, error);
-    }
-    if (fd >= 0) close(fd);
-    return ok;
-}
-
-// One file of the job, read before anything is printed.
-struct Source {
-    std::string path;
-    bool picture = false;
-    std::u16string text;
-    hp::Image image;
-};
 
 // A context's page: its printable size and resolution, and the margin kept free.
 struct PageFrame {
@@ -134,6 +169,8 @@ public:
 
     int pages() const { return pages_; }
 
+    // A text file in pages, each printed as soon as it is laid out: the file is
+    // read in chunks that end after a line's end, so that no character is split.
     bool Text(const Source& s, std::string* error) {
         const int em = frame_.dpi * kPoints / 72;
         const int advance = std::max(1, em * kAdvancePerMille / 1000);
@@ -146,7 +183,7 @@ public:
         font.lfWeight = FW_NORMAL;
         font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
         std::copy(std::begin(kTextFace), std::end(kTextFace), font.lfFaceName);
-        for (const auto& page : LayOutText(s.text, columns, rows)) {
+        TextPages pages(columns, rows, [&](const TextPages::Page& page) {
             if (!StartPage(error)) return false;
             hp::SelectFont(dc_, font);
             hp::SetTextColor(dc_, RGB(0, 0, 0));
@@ -157,24 +194,39 @@ public:
                 if (!text.empty()) hp::TextOutW(dc_, frame_.margin, y, text.c_str(), int(text.size()));
                 y += line;
             }
-            if (!EndPage(s.path, error)) return false;
-        }
-        return true;
+            return EndPage(s.path, error);
+        });
+        std::string held;  // bytes read after the last line's end so far
+        const bool read = ReadChunks(s.file, nullptr, [&](const char* data, size_t n) {
+            held.append(data, n);
+            const size_t end = held.rfind('\n');
+            if (end == std::string::npos) return true;
+            const bool ok = pages.Add(Wide(std::string_view(held).substr(0, end + 1)));
+            held.erase(0, end + 1);
+            return ok;
+        }, error);
+        // A page that failed has said why, as has a read that failed.
+        if (!read) return false;
+        return pages.Add(Wide(held)) && pages.Finish();
     }
 
-    // A picture on a page of its own, as large as fits the page and centred.
+    // A picture on a page of its own, as large as fits the page and centred. The
+    // picture is decoded for its page and let go before the page is finished.
     bool Picture(const Source& s, std::string* error) {
-        const LONG w = s.image.header.biWidth, h = std::abs(s.image.header.biHeight);
+        hp::Image image;
+        if (!hp::ReadPng(s.file, &image, error)) return false;
+        const LONG w = image.header.biWidth, h = std::abs(image.header.biHeight);
         const double boxW = frame_.width - 2.0 * frame_.margin, boxH = frame_.height - 2.0 * frame_.margin;
         double scale = std::min(boxW / double(w), boxH / double(h));
         scale = std::min(scale, double(frame_.dpi) / kPictureDpi);
         const int dw = std::max(1, int(w * scale)), dh = std::max(1, int(h * scale));
         const int x = (frame_.width - dw) / 2, y = (frame_.height - dh) / 2;
         if (!StartPage(error)) return false;
-        const std::vector<BYTE> info = hp::InfoOf(s.image);
+        const std::vector<BYTE> info = hp::InfoOf(image);
         hp::SetStretchBltMode(dc_, HALFTONE);
-        hp::StretchDIBits(dc_, x, y, dw, dh, 0, 0, int(w), int(h), s.image.bits.data(),
+        hp::StretchDIBits(dc_, x, y, dw, dh, 0, 0, int(w), int(h), image.bits.data(),
                           reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+        image = hp::Image();
         return EndPage(s.path, error);
     }
 
@@ -376,79 +428,82 @@ std::string JobDevmode(const PrintRequest& request, std::vector<BYTE>* devmode) 
 
 }  // namespace
 
-std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, size_t columns, size_t rows) {
-    std::vector<std::vector<std::u16string>> pages(1);
-    if (columns == 0) columns = 1;
-    if (rows == 0) rows = 1;
-    auto push = [&](std::u16string line) {
-        if (pages.back().size() >= rows) pages.emplace_back();
-        pages.back().push_back(std::move(line));
-    };
-    std::u16string line;
-    bool pending = false;  // a line was begun (even an empty one)
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') continue;
-            push(std::move(line));
-            line.clear();
-            pending = false;
-        } else if (c == u'\n') {
-            push(std::move(line));
-            line.clear();
-            pending = false;
+TextPages::TextPages(size_t columns, size_t rows, std::function<bool(const Page&)> onPage)
+    : columns_(std::max<size_t>(columns, 1)), rows_(std::max<size_t>(rows, 1)), onPage_(std::move(onPage)) {}
+
+bool TextPages::NewPage() {
+    const bool ok = onPage_(page_);
+    page_.clear();
+    ++given_;
+    return ok;
+}
+
+bool TextPages::Push(std::u16string line) {
+    if (page_.size() >= rows_ && !NewPage()) return false;
+    page_.push_back(std::move(line));
+    return true;
+}
+
+bool TextPages::Add(std::u16string_view text) {
+    for (const char16_t c : text) {
+        if (afterCr_) {
+            // A carriage return ends its line; with a line feed after it, the pair does.
+            afterCr_ = false;
+            if (c == u'\n') continue;
+        }
+        if (c == u'\r' || c == u'\n') {
+            if (!Push(std::move(line_))) return false;
+            line_.clear();
+            pending_ = false;
+            afterCr_ = c == u'\r';
         } else if (c == u'\f') {
-            if (pending || !line.empty()) push(std::move(line));
-            line.clear();
-            pending = false;
-            pages.emplace_back();
+            if ((pending_ || !line_.empty()) && !Push(std::move(line_))) return false;
+            line_.clear();
+            pending_ = false;
+            if (!NewPage()) return false;
         } else {
             if (c == u'\t') {
-                const size_t spaces = 8 - line.size() % 8;
-                line.append(spaces, u' ');
+                const size_t spaces = 8 - line_.size() % 8;
+                line_.append(spaces, u' ');
             } else if (c >= 0x20 || c == 0) {
-                line.push_back(c < 0x20 ? u' ' : c);
+                line_.push_back(c < 0x20 ? u' ' : c);
             }
-            pending = true;
+            pending_ = true;
             // A line too long for the page breaks after its last space that fits,
             // or at the margin when a word is longer than a line.
-            while (line.size() > columns) {
-                const size_t space = line.rfind(u' ', columns);
+            while (line_.size() > columns_) {
+                const size_t space = line_.rfind(u' ', columns_);
                 if (space != std::u16string::npos && space > 0) {
-                    push(line.substr(0, space));
-                    line.erase(0, space + 1);
+                    if (!Push(line_.substr(0, space))) return false;
+                    line_.erase(0, space + 1);
                 } else {
-                    push(line.substr(0, columns));
-                    line.erase(0, columns);
+                    if (!Push(line_.substr(0, columns_))) return false;
+                    line_.erase(0, columns_);
                 }
             }
         }
     }
-    if (pending || !line.empty()) push(std::move(line));
+    return true;
+}
+
+bool TextPages::Finish() {
+    if ((pending_ || !line_.empty()) && !Push(std::move(line_))) return false;
+    line_.clear();
+    pending_ = false;
     // A form feed at the very end starts no empty page.
-    if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
-    return pages;
+    if (given_ > 0 && page_.empty()) return true;
+    return NewPage();
 }
 
 int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
+    // Every file is checked before anything is printed; each is read again, page
+    // by page, as it is printed.
     std::vector<Source> sources;
+    SpoolFiles spool;
     for (const std::string& path : request.files) {
         Source s;
         std::string why;
-        bool read;
-        if (path == "-") {
-            // Standard input is read once, whatever it holds.
-            s.path = kStandardInput;
-            std::string bytes;
-            read = ReadBytes(path, &bytes, &why);
-            s.picture = read && bytes.compare(0, 8, kPngSignature, 8) == 0;
-            if (read) read = s.picture ? ReadPngBytes(bytes, &s.image, &why) : TextOf(s.path, bytes, &s.text, &why);
-        } else {
-            s.path = path;
-            s.picture = IsPng(path);
-            read = s.picture ? hp::ReadPng(path, &s.image, &why) : ReadText(path, &s.text, &why);
-        }
-        if (!read) {
+        if (!CheckSource(path, &s, &spool, &why)) {
             *error = why.empty() ? "cannot read " + s.path : why;
             return -1;
         }

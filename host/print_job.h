@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32.h"
@@ -50,9 +51,29 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId = n
 // the number of pages, or -1 with *error set.
 int WritePagePictures(const std::string& stream, const std::string& folder, std::string* error);
 
-// A text split into the lines of pages: tabs to the next multiple of 8, lines
+// Text laid out in pages as it comes: tabs to the next multiple of 8, lines
 // longer than `columns` wrapped after a space (or at the margin when a word is
-// longer), a form feed starting a new page. Each page has at most `rows` lines.
-std::vector<std::vector<std::u16string>> LayOutText(const std::u16string& text, size_t columns, size_t rows);
+// longer), a form feed starting a new page, at most `rows` lines a page. Each
+// page goes to onPage once it is complete (the last at Finish); false from
+// onPage stops the layout, and Add or Finish answer false.
+class TextPages {
+public:
+    using Page = std::vector<std::u16string>;
+    TextPages(size_t columns, size_t rows, std::function<bool(const Page&)> onPage);
+    bool Add(std::u16string_view text);
+    bool Finish();
+
+private:
+    bool Push(std::u16string line);
+    bool NewPage();
+
+    size_t columns_, rows_;
+    std::function<bool(const Page&)> onPage_;
+    Page page_;
+    std::u16string line_;
+    bool pending_ = false;  // a line was begun (even an empty one)
+    bool afterCr_ = false;  // the last character was a carriage return
+    size_t given_ = 0;      // pages handed on
+};
 
 }  // namespace host

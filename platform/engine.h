@@ -110,7 +110,9 @@ bool RemovePrinterDc(HDC dc);
 // ---- Bitmaps of the engine's own ----
 // An engine bitmap for the engine's and the host's own use (an application's
 // picture, a temporary copy): zero-filled, not logged, never failed by tests.
-SURFOBJ* CreateBitmap(SIZEL size, ULONG format, bool topDown);
+// With bits, the bitmap is the caller's rows in place (each padded to 4 bytes),
+// which the caller keeps while the bitmap lives.
+SURFOBJ* CreateBitmap(SIZEL size, ULONG format, bool topDown, void* bits = nullptr);
 void DeleteBitmap(SURFOBJ* so);
 
 // ---- Palettes ----

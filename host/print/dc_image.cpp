@@ -31,8 +31,9 @@ size_t TableEntries(const BITMAPINFOHEADER& h) {
     return h.biClrUsed && h.biClrUsed < most ? h.biClrUsed : most;
 }
 
-// A picture from a caller's BITMAPINFO and bits; false when they do not describe one.
-bool ImageOf(const BITMAPINFO* info, const void* bits, Image* out) {
+// A picture's header and colours from a caller's BITMAPINFO, and the size of its
+// rows; false when the header does not describe a picture the bits can hold.
+bool ImageOf(const BITMAPINFO* info, const void* bits, Image* out, size_t* total) {
     if (!info || !bits) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
@@ -41,15 +42,12 @@ bool ImageOf(const BITMAPINFO* info, const void* bits, Image* out) {
     if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)))
         return false;
     const size_t rows = size_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
-    size_t total;
-    if (__builtin_mul_overflow(StrideOf(h.biWidth, h.biBitCount), rows, &total) || total > (size_t(1) << 31))
+    if (__builtin_mul_overflow(StrideOf(h.biWidth, h.biBitCount), rows, total) || *total > (size_t(1) << 31))
         return false;
     out->header = h;
     out->header.biSize = sizeof(BITMAPINFOHEADER);
     const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
     out->colours.assign(table, table + TableEntries(h));
-    const BYTE* b = static_cast<const BYTE*>(bits);
-    out->bits.assign(b, b + total);
     return true;
 }
 
@@ -157,7 +155,11 @@ int Submit(HDC handle, ImageCommand::Kind kind, const BITMAPINFO* info, const vo
     Dc* dc = DcOf(handle);
     if (!dc) return 0;
     auto pic = std::make_shared<Picture>();
-    if (!ImageOf(info, bits, &pic->image) || !MakePicture(pic->image, pic.get())) {
+    // A call drawn now draws from the caller's bits in place; one kept for the
+    // bands keeps a copy, as the caller may let its bits go once the call returns.
+    size_t total = 0;
+    if (!ImageOf(info, bits, &pic->image, &total) ||
+        !MakePicture(pic->image, static_cast<const BYTE*>(bits), total, !dc->banded, pic.get())) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -178,17 +180,25 @@ int Submit(HDC handle, ImageCommand::Kind kind, const BITMAPINFO* info, const vo
 }  // namespace
 
 bool MakePicture(const Image& image, Picture* out) {
+    return MakePicture(image, image.bits.data(), image.bits.size(), false, out);
+}
+
+bool MakePicture(const Image& image, const BYTE* bits, size_t size, bool inPlace, Picture* out) {
     const BITMAPINFOHEADER& h = image.header;
     const ULONG format = FormatOf(h.biBitCount);
     if (!format || h.biWidth <= 0 || h.biHeight == 0) return false;
     const LONG rows = std::abs(h.biHeight);
     const size_t stride = StrideOf(h.biWidth, h.biBitCount);
-    if (image.bits.size() < stride * size_t(rows)) return false;
-    out->so = plat::eng::CreateBitmap(SIZEL{h.biWidth, rows}, format, h.biHeight < 0);
+    if (size < stride * size_t(rows)) return false;
+    // Engine rows are padded like a picture's, in the same memory order. The
+    // engine only reads a picture it draws from.
+    out->so = plat::eng::CreateBitmap(SIZEL{h.biWidth, rows}, format, h.biHeight < 0,
+                                      inPlace ? const_cast<BYTE*>(bits) : nullptr);
     if (!out->so) return false;
-    // Engine rows are padded like a picture's, in the same memory order.
-    std::memcpy(out->so->pvBits, image.bits.data(), stride * size_t(rows));
-    out->image = image;
+    if (!inPlace) std::memcpy(out->so->pvBits, bits, stride * size_t(rows));
+    // Only the header and colours are kept: the rows are the bitmap's.
+    out->image.header = h;
+    out->image.colours = image.colours;
     return true;
 }
 

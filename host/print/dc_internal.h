@@ -38,7 +38,7 @@ struct FontObject {
 
 struct Picture {
     SURFOBJ* so = nullptr;  // the picture as an engine bitmap
-    Image image;            // for its colours
+    Image image;            // its header and colours (no rows)
     ~Picture();
 };
 
@@ -128,6 +128,9 @@ Dc* DcOf(HDC handle);
 // Engine objects of the drawing state.
 BRUSHOBJ* BrushOf(Dc& dc, BrushObject& b);
 bool MakePicture(const Image& image, Picture* out);
+// The same from rows held apart (size bytes): copied into the bitmap, or drawn
+// from in place when inPlace (the rows then outlive the picture).
+bool MakePicture(const Image& image, const BYTE* bits, size_t size, bool inPlace, Picture* out);
 XLATEOBJ* PictureXlate(Dc& dc, const Picture& pic);
 
 // Logs a module entry the front end calls.

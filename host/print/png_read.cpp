@@ -141,6 +141,11 @@ bool Decode(png_structp png, png_infop info, Source* src, Image* img, Failure* f
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, img->bits.data() + y * stride, nullptr);
     } else {
+        // Rows are kept as they are decoded, so that a file cut short costs what it
+        // holds: the room for all of them is only reserved (address space, no pages
+        // of memory until rows are written), so that it is not grown row by row to
+        // twice the picture's size on the way.
+        img->bits.reserve(stride * height);
         for (png_uint_32 y = 0; y < height; ++y) {
             img->bits.resize(img->bits.size() + stride, 0);
             png_read_row(png, img->bits.data() + y * stride, nullptr);

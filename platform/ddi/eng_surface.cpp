@@ -55,17 +55,21 @@ bool SurfacePalette(const SURFOBJ* so, PaletteInfo* out) {
     return PaletteOf(dev.palette, out);
 }
 
-SURFOBJ* CreateBitmap(SIZEL size, ULONG format, bool topDown) {
+SURFOBJ* CreateBitmap(SIZEL size, ULONG format, bool topDown, void* bits) {
     if (size.cx <= 0 || size.cy <= 0 || !KnownFormat(format)) return nullptr;
     auto s = std::make_unique<Surface>();
     const size_t stride = raster::RowBytes(format, size.cx, 4);
-    s->storage = static_cast<uint8_t*>(calloc(stride * size_t(size.cy), 1));
-    if (!s->storage) return nullptr;
+    uint8_t* base = static_cast<uint8_t*>(bits);
+    if (!base) {
+        s->storage = static_cast<uint8_t*>(calloc(stride * size_t(size.cy), 1));
+        if (!s->storage) return nullptr;
+        base = s->storage;
+    }
     SURFOBJ& so = s->pub;
     so.sizlBitmap = size;
     so.cjBits = ULONG(stride * size_t(size.cy));
-    so.pvBits = s->storage;
-    so.pvScan0 = topDown ? s->storage : s->storage + stride * size_t(size.cy - 1);
+    so.pvBits = base;
+    so.pvScan0 = topDown ? base : base + stride * size_t(size.cy - 1);
     so.lDelta = topDown ? LONG(stride) : -LONG(stride);
     so.iBitmapFormat = format;
     so.iType = STYPE_BITMAP;

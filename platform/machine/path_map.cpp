@@ -2,9 +2,14 @@
 // "\\server\share\..." under <root>/unc/server/share. Names are found without
 // regard to case; results use "\".
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/internal.h"
@@ -77,6 +82,118 @@ std::string Resolve(const std::string& dir, const std::string& name) {
     return found;
 }
 
+// ---- Paths resolved once, kept for the process ----
+//
+// A Windows path mapped once is kept with its host path. Every folder whose
+// entries the answer rests on is watched before it is read: the root (for its
+// drive and share folders), each folder from the drive's (or share's) folder down
+// to the folder of the last name. The kernel queues an event for each entry made,
+// removed or renamed in a watched folder, and for the folder itself removed or
+// moved, by any process and through any call, before the call that made the
+// change returns; each lookup first takes the queued events, and any event
+// forgets every kept path. A path whose folders changed while it was resolved is
+// not kept. Without inotify (no instance or no watch left) nothing is kept.
+constexpr uint32_t kNameChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr size_t kMostKeptPaths = 4096;
+
+class ResolvedPaths {
+public:
+    // The kept host path of a canonical Windows path; false when there is none,
+    // with *era the state the caller resolves it in (see Keep).
+    bool Find(const std::u16string& canon, const std::string& root, std::string* host, uint64_t* era) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!Ready(root)) {
+            *era = 0;
+            return false;
+        }
+        Drain();
+        *era = era_;
+        auto it = kept_.find(canon);
+        if (it == kept_.end()) return false;
+        *host = it->second;
+        return true;
+    }
+    // Watches a folder before it is read; false when it cannot be watched for any
+    // other reason than its absence (whose end the folder above tells).
+    bool Watch(const std::string& dir) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fd_ < 0) return false;
+        const int wd = inotify_add_watch(fd_, dir.c_str(), kNameChanges);
+        if (wd >= 0 && dir == root_) rootWatch_ = wd;
+        return wd >= 0 || errno == ENOENT || errno == ENOTDIR;
+    }
+    // Keeps an answer resolved from era on, unless a folder changed since.
+    void Keep(const std::u16string& canon, const std::string& host, uint64_t era) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fd_ < 0 || era == 0) return;
+        Drain();
+        if (era != era_) return;
+        if (kept_.size() >= kMostKeptPaths) kept_.clear();
+        kept_[canon] = host;
+    }
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Close();
+    }
+
+private:
+    bool Ready(const std::string& root) {
+        if (fd_ >= 0 && pid_ == plat::ProcessId() && root == root_) return true;
+        Close();
+        // A forked child makes its own instance: the queue is the parent's.
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        pid_ = plat::ProcessId();
+        root_ = root;
+        return fd_ >= 0;
+    }
+    void Close() {
+        if (fd_ >= 0) close(fd_);  // a forked child closes its own copy only
+        fd_ = -1;
+        rootWatch_ = -1;
+        kept_.clear();
+        ++era_;
+    }
+    // Takes the queued events; any that tells of a name made, removed or renamed
+    // forgets the kept paths. In the root only its drive and share folders count:
+    // the root's own files come and go with every write of its database.
+    void Drain() {
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                return;
+            }
+            for (ssize_t at = 0; at < n;) {
+                auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->wd == rootWatch_ && e->len && !(e->mask & IN_ISDIR)) continue;
+                if (e->wd == rootWatch_ && e->len && std::strncmp(e->name, "drive_", 6) != 0 &&
+                    std::strcmp(e->name, "unc") != 0)
+                    continue;
+                if (!kept_.empty()) kept_.clear();
+                ++era_;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    int rootWatch_ = -1;
+    pid_t pid_ = 0;
+    std::string root_;
+    uint64_t era_ = 1;
+    std::unordered_map<std::u16string, std::string> kept_;
+};
+
+ResolvedPaths g_resolved;
+
+const bool g_hooked = [] {
+    plat::OnRootChange([] { g_resolved.Forget(); });
+    return true;
+}();
+
 }  // namespace
 
 namespace plat {
@@ -140,8 +257,18 @@ std::u16string CanonicalPath(std::u16string_view in) {
 }
 
 bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
-    std::u16string c = CanonicalPath(win);
     std::string root = RootDir();
+    // A full path leads to the same place whatever the current folder: it is kept
+    // as written too, and answered without being made canonical again.
+    const bool full = (win.size() >= 3 && IsDriveLetter(win[0]) && win[1] == u':' && IsSep(win[2])) ||
+                      (win.size() >= 2 && IsSep(win[0]) && IsSep(win[1]));
+    std::u16string given;
+    uint64_t era = 0;
+    if (full && !root.empty()) {
+        given.assign(win);
+        if (g_resolved.Find(given, root, host, &era)) return true;
+    }
+    std::u16string c = CanonicalPath(win);
     if (c.empty() || root.empty()) {
         if (err) *err = root.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
         return false;
@@ -152,6 +279,11 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
             return false;
         }
     }
+    if (g_resolved.Find(c, root, host, &era)) {
+        if (full) g_resolved.Keep(given, *host, era);
+        return true;
+    }
+    bool watched = g_resolved.Watch(root);
     std::string dir;
     std::vector<std::u16string> parts;
     if (c.rfind(u"\\\\", 0) == 0) {
@@ -159,8 +291,10 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
         dir = root + "/unc";
         mkdir(dir.c_str(), 0755);
         // A share of any server is reachable: its folder appears on first use.
+        watched = g_resolved.Watch(dir) && watched;
         dir += "/" + Resolve(dir, ToUtf8(all[0]));
         mkdir(dir.c_str(), 0755);
+        watched = g_resolved.Watch(dir) && watched;
         dir += "/" + Resolve(dir, ToUtf8(all[1]));
         mkdir(dir.c_str(), 0755);
         parts.assign(all.begin() + 2, all.end());
@@ -170,16 +304,26 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
         parts = Split(c.substr(2));
     }
     // The exact name wins at every level, so a path that exists as written is the
-    // answer: one lookup instead of one per level.
+    // answer: one lookup instead of one per level. Its folders are watched first.
     std::string exact = dir;
-    for (auto& p : parts) exact += "/" + ToUtf8(p);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        watched = g_resolved.Watch(exact) && watched;
+        exact += "/" + ToUtf8(parts[i]);
+    }
     struct stat st;
     if (!parts.empty() && lstat(exact.c_str(), &st) == 0) {
         *host = std::move(exact);
-        return true;
+    } else {
+        for (auto& p : parts) {
+            watched = g_resolved.Watch(dir) && watched;
+            dir += "/" + Resolve(dir, ToUtf8(p));
+        }
+        *host = std::move(dir);
     }
-    for (auto& p : parts) dir += "/" + Resolve(dir, ToUtf8(p));
-    *host = dir;
+    if (watched) {
+        g_resolved.Keep(c, *host, era);
+        if (full) g_resolved.Keep(given, *host, era);
+    }
     return true;
 }
 

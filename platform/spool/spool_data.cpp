@@ -43,18 +43,40 @@ DWORD GetData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE d
     Target t;
     if (DWORD rc = Check(printer, key, &t)) return rc;
     if (!needed) return ERROR_INVALID_PARAMETER;
-    std::u16string name(plat::View(value));
-    DWORD found = 0;
-    std::string bytes;
-    DWORD rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
-        if (DWORD e = PrinterGone(db, t.handle->id)) return e;
-        Stmt q(db, "SELECT type, data FROM spl_data WHERE printer = ?1 AND keyfold = ?2 AND fold = ?3");
-        q.Bind(1, t.handle->id).Bind(2, plat::sysdb::Fold(t.key)).Bind(3, plat::sysdb::Fold(name));
-        if (!q.Row()) return q.failed() ? ERROR_CANTREAD : ERROR_FILE_NOT_FOUND;
-        found = DWORD(q.Int(0));
-        bytes = q.Blob(1);
-        return ERROR_SUCCESS;
-    });
+    // A value as read, kept while the database stays as it was.
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        DWORD type = 0;
+        std::string bytes;
+    };
+    static plat::sysdb::StampedCache<std::string, std::shared_ptr<const Found>> kept;
+    const std::u16string_view name = plat::View(value);
+    std::string where(reinterpret_cast<const char*>(&t.handle->id), sizeof t.handle->id);
+    where += plat::sysdb::Fold(t.key);
+    where += '\0';
+    where += plat::sysdb::Fold(name);
+    const std::shared_ptr<const Found> got = kept.Get(
+        where,
+        [&](std::shared_ptr<const Found>* out) {
+            auto f = std::make_shared<Found>();
+            f->rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+                if (DWORD e = PrinterGone(db, t.handle->id)) return e;
+                Stmt q(db, "SELECT type, data FROM spl_data WHERE printer = ?1 AND keyfold = ?2 AND fold = ?3");
+                q.Bind(1, t.handle->id).Bind(2, plat::sysdb::Fold(t.key)).Bind(3, plat::sysdb::Fold(name));
+                if (!q.Row()) return q.failed() ? ERROR_CANTREAD : ERROR_FILE_NOT_FOUND;
+                f->type = DWORD(q.Int(0));
+                f->bytes = q.Blob(1);
+                return ERROR_SUCCESS;
+            });
+            *out = std::move(f);
+        },
+        // A database that cannot be read now may be readable at the next call.
+        [](const std::shared_ptr<const Found>& f) {
+            return f->rc == ERROR_SUCCESS || f->rc == ERROR_FILE_NOT_FOUND || f->rc == ERROR_INVALID_HANDLE;
+        });
+    const DWORD rc = got->rc;
+    const DWORD found = got->type;
+    const std::string& bytes = got->bytes;
     if (rc != ERROR_SUCCESS) return rc;
     if (type) *type = found;
     *needed = DWORD(bytes.size());

@@ -201,6 +201,79 @@ TEST_F(PrintVerbTest, BothModesGiveAStreamOfTheSamePages) {
     }
 }
 
+// A text is printed as it is read, in pieces that end after a line: a long
+// document gives the stream of its pages printed one file each, whatever falls
+// on the edges of its pieces (a character of three bytes, a carriage return and
+// its line feed, a character of two UTF-16 units).
+TEST_F(PrintVerbTest, ALongTextPrintsAsItsPagesPrintedOneByOne) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    using Page = std::vector<std::string>;  // lines with their ends
+    std::vector<Page> pages;
+    for (int p = 0; p < 180; ++p) {
+        Page page;
+        for (int l = 0; l < 28; ++l) {
+            std::string line = "p" + std::to_string(p) + " l" + std::to_string(l) + (l % 3 ? " d\xc3\xa9j\xc3\xa0" : "\tx") +
+                               " quarterly figures 1234.56 7890.12";
+            if (p < 10 && l == 5) line += " " + std::string(150, 'w') + " wrapped";
+            if (l == 7) line.clear();
+            line += l % 4 == 0 ? "\r\n" : l % 4 == 1 ? "\r" : "\n";
+            page.push_back(line);
+        }
+        pages.push_back(page);
+    }
+    const auto join = [&] {
+        std::string all;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            if (p) all += "\f";
+            for (const std::string& line : pages[p]) all += line;
+        }
+        return all + "\f";  // a form feed at the very end starts no page
+    };
+    // Puts a line (after a line of padding) so that its byte k lands at offset `at`.
+    const auto place = [&](size_t at, const std::string& line, size_t k) {
+        size_t offset = 0;
+        for (Page& page : pages) {
+            for (size_t l = 0; l < page.size(); ++l) {
+                if (offset + 50 >= at - k) {
+                    const size_t pad = at - k - offset - 1;
+                    ASSERT_LT(pad, 60u);
+                    page.insert(page.begin() + long(l), {std::string(pad, 'x') + "\n", line});
+                    return;
+                }
+                offset += page[l].size();
+            }
+            offset += 1;  // the form feed
+        }
+        FAIL() << "the document ends before " << at;
+    };
+    place(65535, "ab\xe6\x97\xa5\xe6\x9c\xac\n", 2);   // a CJK character over the first edge
+    place(131071, "crlf\r\n", 4);                      // a carriage return before the second edge
+    place(196606, "ok \xf0\x9f\x98\x80 smile\n", 3);   // a character beyond the BMP over the third
+    const std::string whole = join();
+    ASSERT_EQ(whole.substr(65535, 3), "\xe6\x97\xa5");
+    ASSERT_EQ(whole.substr(131071, 2), "\r\n");
+    ASSERT_EQ(whole.substr(196606, 4), "\xf0\x9f\x98\x80");
+
+    fs::create_directories(work_ + "/whole");
+    fs::create_directories(work_ + "/pages");
+    std::vector<std::string> one = {"print", "VDLX Demo Printer", Write("whole/doc.txt", whole)};
+    std::vector<std::string> each = {"print", "VDLX Demo Printer"};
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::string text;
+        for (const std::string& line : pages[p]) text += line;
+        each.push_back(Write(p ? "pages/" + std::to_string(p) + ".txt" : "pages/doc.txt", text));
+    }
+    for (auto* args : {&one, &each}) {
+        const std::string out = work_ + (args == &one ? "/whole.vdlx" : "/pages.vdlx");
+        args->insert(args->end(), {"-o", out, "--mode", "vector"});
+        auto r = Vdlx(*args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "180 pages printed")) << r.out;
+    }
+    EXPECT_TRUE(testkit::ReadHostFile(work_ + "/whole.vdlx") == testkit::ReadHostFile(work_ + "/pages.vdlx"))
+        << "the pages of the document differ from the pages printed one by one";
+}
+
 TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
     const std::string out = work_ + "/never.vdlx";

@@ -1,6 +1,7 @@
 // The spooler shared by processes: printer data written by two processes at
 // once is all there, and printers added by two processes at once both exist.
 #include <sys/wait.h>
+#include <functional>
 #include <unistd.h>
 
 #include "tests/platform/spool_fixture.h"
@@ -64,6 +65,54 @@ TEST_F(SpoolProcessTest, TwoProcessesWritingPrinterDataLoseNothing) {
         EXPECT_NE(o, nullptr);
         if (o) ClosePrinter(o);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A value read once is answered again from memory only while no process wrote
+// the spooler's data since: what another process sets, deletes or removes shows
+// in the next read, in any case of the value's name.
+TEST_F(SpoolProcessTest, PrinterDataChangedByAnotherProcessIsReadAnew) {
+    HANDLE h = Add(u"Watched");
+    ASSERT_NE(h, nullptr);
+    const auto read = [&](const char16_t* name, DWORD* value) {
+        DWORD type = 0, needed = 0;
+        *value = 0;
+        return GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(value), sizeof *value,
+                               &needed);
+    };
+    const auto inChild = [&](const std::function<DWORD(HANDLE)>& change) {
+        EXPECT_EQ(ExitStatus(Spawn([&] {
+                      HANDLE mine = Open(u"Watched", PRINTER_ALL_ACCESS);
+                      return mine && change(mine) == ERROR_SUCCESS ? 0 : 1;
+                  })),
+                  0);
+    };
+    const auto set = [](DWORD v) {
+        return [v](HANDLE mine) {
+            DWORD copy = v;
+            return SetPrinterDataW(mine, const_cast<LPWSTR>(u"Level"), REG_DWORD, reinterpret_cast<BYTE*>(&copy), 4);
+        };
+    };
+    DWORD value = 0;
+    EXPECT_EQ(read(u"LEVEL", &value), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(read(u"LEVEL", &value), DWORD(ERROR_FILE_NOT_FOUND));
+    inChild(set(7));
+    EXPECT_EQ(read(u"LEVEL", &value), 0u);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(read(u"level", &value), 0u);
+    inChild(set(9));
+    EXPECT_EQ(read(u"LEVEL", &value), 0u);
+    EXPECT_EQ(value, 9u);
+    inChild([](HANDLE mine) { return DeletePrinterDataW(mine, const_cast<LPWSTR>(u"level")); });
+    EXPECT_EQ(read(u"Level", &value), DWORD(ERROR_FILE_NOT_FOUND));
+    inChild(set(11));
+    EXPECT_EQ(read(u"Level", &value), 0u);
+    inChild([](HANDLE mine) { return DeletePrinter(mine) ? DWORD(ERROR_SUCCESS) : GetLastError(); });
+    EXPECT_EQ(read(u"Level", &value), DWORD(ERROR_INVALID_HANDLE));
+    ClosePrinter(h);
 }
 
 }  // namespace
