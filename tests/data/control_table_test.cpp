@@ -72,11 +72,12 @@ TEST(ControlTable, RecordsAreWellFormed) {
 }
 
 // A control's symbol key names a symbol; a symbol of a setting brings that setting's template
-// as the bound item, one of a dialog or control none. Spins are linked to a number field of
-// their own dialog, whose setting they share.
+// as the bound item, one of a dialog or control none, and names one control of its dialog.
+// Spins are linked to a number field of their own dialog.
 TEST(ControlTable, SymbolsAndBoundItemsAgree) {
     const DialogRecord* d = TblDialogs();
     for (int i = 0; i < TblDialogCount(); ++i) {
+        std::set<int> controlSymbols;
         for (int k = 0; k < d[i].controlCount; ++k) {
             const ControlRecord& c = d[i].controls[k];
             SCOPED_TRACE(testing::Message() << d[i].id << "/" << c.controlId);
@@ -91,6 +92,10 @@ TEST(ControlTable, SymbolsAndBoundItemsAgree) {
                 EXPECT_EQ(c.item, Item(s->item));
             } else {
                 EXPECT_EQ(c.item, nullptr);
+            }
+            // a control symbol names one control of its dialog
+            if (!s->item) {
+                EXPECT_TRUE(controlSymbols.insert(c.symbolKey).second) << s->name;
             }
             if (c.kind == 23 && c.linkedId) {
                 const ControlRecord* field = Control(&d[i], c.linkedId);
