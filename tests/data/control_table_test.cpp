@@ -148,24 +148,24 @@ TEST(ControlTable, NamedControlsArePresent) {
     }
 }
 
-// Every tray label of the painter's table that a dialog shows is a static text; the labels
-// of page 1010 are all there.
+// Every tray label of the painter's table is a static text of some dialog; the labels of
+// page 1010 are all there.
 TEST(ControlTable, TrayLabelsAreStatics) {
     const int kLabels[] = {2410, 2412, 2413, 2411, 2458, 2459, 2460, 2461, 2462, 2463, 2464, 2465, 2518, 2519, 2520,
                            2521, 2538, 2539, 2540, 2541, 2542, 2543, 2544, 2545, 2546, 2547, 2548, 2549, 2566, 2567,
                            2568, 2569, 2770, 2768, 2717, 2809, 2718, 2810, 2772, 2782, 2783, 2786, 2787, 2784, 2788,
                            2785, 2720, 2812, 2754, 2760, 2761, 2764, 2765, 2762, 2766, 2763, 2719, 2811};
     static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == 58);
-    int present = 0;
     for (int id : kLabels) {
+        int dialogs = 0;
         for (int i = 0; i < TblDialogCount(); ++i) {
             const ControlRecord* c = Control(&TblDialogs()[i], id);
             if (!c) continue;
-            ++present;
+            ++dialogs;
             EXPECT_EQ(c->kind, 1) << id;
         }
+        EXPECT_GT(dialogs, 0) << id;
     }
-    EXPECT_GT(present, 0);
     for (int id : {2410, 2411, 2412, 2413, 2538, 2539, 2540, 2566, 2770}) EXPECT_NE(Control(1010, id), nullptr) << id;
 }
 
