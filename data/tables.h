@@ -168,7 +168,7 @@ struct DialogRecord {
     uint64_t helpId;
     ControlRecord* controls;
     int16_t reserved2;
-    int16_t controlCount;     // 0 in the static table: the controls come with the dialog
+    int16_t controlCount;     // the records of controls
     int32_t reserved3;
     void* page;               // run time: window of the open dialog or page
     int32_t modal;
@@ -176,6 +176,106 @@ struct DialogRecord {
 static_assert(sizeof(DialogRecord) == 56 && offsetof(DialogRecord, name) == 8 &&
               offsetof(DialogRecord, controls) == 24 && offsetof(DialogRecord, controlCount) == 34 &&
               offsetof(DialogRecord, page) == 40);
+
+// Kind data: the parameter block behind a control's kind-data pointer. The first u16 is the
+// sub-kind code, except for kind 49, whose pointer is a plain array of item ids.
+struct KindDataColourSample {     // sub-kind 1
+    uint16_t code;
+    uint16_t zero;
+    uint16_t zero2;
+    uint16_t ids[6];              // control ids; binding replaces them by the bound items' ids
+};
+static_assert(sizeof(KindDataColourSample) == 18 && offsetof(KindDataColourSample, ids) == 6);
+
+struct KindDataStep {             // sub-kind 3: sliders and spins
+    uint16_t code;
+    int16_t smallStep;
+    int16_t largeStep;
+    uint16_t trackPicture;        // 0 none
+};
+static_assert(sizeof(KindDataStep) == 8);
+
+struct KindDataList {             // sub-kind 4: lists, combos, text edits
+    uint16_t code;
+    uint16_t zero;
+    uint32_t refuse;              // non-zero: a hidden option is drawn greyed and refused
+    uint32_t picture;             // drawn beside such an option; 0 none
+};
+static_assert(sizeof(KindDataList) == 12 && offsetof(KindDataList, refuse) == 4);
+
+struct StepEntry {
+    uint16_t controlId;           // a number control on the same page
+    int16_t step;                 // added per tick
+};
+static_assert(sizeof(StepEntry) == 4);
+
+struct KindDataSteps {            // sub-kind 5: step buttons (kind 21)
+    uint16_t code;
+    uint16_t count;
+    const StepEntry* entries;
+};
+static_assert(sizeof(KindDataSteps) == 16 && offsetof(KindDataSteps, entries) == 8);
+
+struct TabGroup {
+    uint16_t caption;             // string id of the tab caption
+    uint16_t count;
+    const uint16_t* controls;     // shown while the tab is selected
+};
+static_assert(sizeof(TabGroup) == 16 && offsetof(TabGroup, controls) == 8);
+
+struct KindDataTabs {             // sub-kind 6: tab controls (kind 104)
+    uint16_t code;
+    uint16_t count;
+    const TabGroup* tabs;
+};
+static_assert(sizeof(KindDataTabs) == 16 && offsetof(KindDataTabs, tabs) == 8);
+
+struct KindDataStampPreview {     // sub-kind 8: 14 symbol keys; binding replaces them by item ids
+    uint16_t code;
+    uint16_t keys[14];
+};
+static_assert(sizeof(KindDataStampPreview) == 30);
+
+struct KindDataCaptions {         // sub-kind 9: buttons of kinds 21 and 24
+    uint16_t code;
+    uint16_t first;               // caption string ids
+    uint16_t second;
+    uint32_t separator;           // non-zero: a line between the two captions
+};
+static_assert(sizeof(KindDataCaptions) == 12 && offsetof(KindDataCaptions, separator) == 8);
+
+enum KindDataCode : uint16_t {
+    KDC_COLOUR_SAMPLE = 1,
+    KDC_STEP = 3,
+    KDC_LIST = 4,
+    KDC_STEPS = 5,
+    KDC_TABS = 6,
+    KDC_STAMP_PREVIEW = 8,
+    KDC_CAPTIONS = 9,
+};
+
+// Picture areas of the paper-path pictures (a row with tray value 0 ends a table).
+struct PictureShift {
+    int16_t item;                 // 0 ends the list
+    int32_t dx;
+    int32_t dy;
+};
+static_assert(sizeof(PictureShift) == 12 && offsetof(PictureShift, dx) == 4);
+
+struct PictureAreaRow {
+    int32_t picture;
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    int16_t conditionItem;        // 0 always
+    uint16_t tray;                // the value code a hit selects
+    int16_t valueItem;            // 0 none
+    int32_t value;
+    const PictureShift* shifts;   // null or ends with item 0
+};
+static_assert(sizeof(PictureAreaRow) == 40 && offsetof(PictureAreaRow, conditionItem) == 20 &&
+              offsetof(PictureAreaRow, value) == 28 && offsetof(PictureAreaRow, shifts) == 32);
 
 // ---------------------------------------------------------------- small tables
 
@@ -477,11 +577,17 @@ const ValueSymbolTable* TblValueSymbols();
 const ValueSymbolTable* TblStringSymbols();
 const MessageSymbolTable* TblMessageSymbols();
 
-// Dialogs: 79 records followed by one with id 0. The static records carry no control lists (a
-// dialog's controls are built with the dialog); the number of controls of each is kept apart.
+// Dialogs: 79 records followed by one with id 0. Each record's controls are its authored control
+// records (controlCount of them); TblDialogPlannedControls keeps the number the system defines,
+// which a dialog with fewer authored records falls short of.
 const DialogRecord* TblDialogs();
 int TblDialogCount();
 int TblDialogPlannedControls(int index);
+
+// The paper-path pictures' areas of paper sources (combo box 2007) and of output trays (combo box
+// 2066), each ended by a row with tray 0.
+const PictureAreaRow* TblPictureAreasSource();
+const PictureAreaRow* TblPictureAreasOutput();
 
 // Allowed values: 259 records and an end record with item 0. Item-class lists: 13 lists.
 const AllowedValuesRecord* TblAllowedValues();

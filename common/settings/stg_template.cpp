@@ -115,18 +115,20 @@ DialogTable* CopyDialogTable(const DialogTable* source) {
         table->count = int16_t(count);
         std::memcpy(table->dialogs, source->dialogs, size_t(count) * sizeof(DialogRecord));
     }
+    // No record of the copy points at a source list, not even while a later copy fails:
+    // freeing the copy frees only what it allocated.
+    for (int i = 0; i < count; ++i) table->dialogs[i].controls = nullptr;
     for (int i = 0; i < count; ++i) {
+        const DialogRecord& from = source->dialogs[i];
+        if (!from.controls || from.controlCount <= 0) continue;
+        uint32_t bytes = uint32_t(from.controlCount) * sizeof(ControlRecord);
         DialogRecord& dialog = table->dialogs[i];
-        const ControlRecord* controls = dialog.controls;
-        dialog.controls = nullptr;  // never left pointing at the static list
-        if (!controls || dialog.controlCount <= 0) continue;
-        uint32_t bytes = uint32_t(dialog.controlCount) * sizeof(ControlRecord);
         dialog.controls = static_cast<ControlRecord*>(StgAllocZero(bytes));
         if (!dialog.controls) {
             FreeDialogTable(table);
             return nullptr;
         }
-        std::memcpy(dialog.controls, controls, bytes);
+        std::memcpy(dialog.controls, from.controls, bytes);
     }
     return table;
 }

@@ -60,15 +60,14 @@ TEST(DialogTable, SymbolsAndIds) {
     }
 }
 
-// The static records carry no control lists: a dialog's controls are built with the
-// dialog itself, and TblDialogPlannedControls keeps their number.
-TEST(DialogTable, ControlListsAreEmpty) {
+// The run-time fields of the static records start empty; the controls are the authored
+// records, at most as many as the system defines for the dialog.
+TEST(DialogTable, RunTimeFieldsStartEmpty) {
     const DialogRecord* d = TblDialogs();
     for (int i = 0; i <= TblDialogCount(); ++i) {
-        EXPECT_EQ(d[i].controls, nullptr) << d[i].id;
-        EXPECT_EQ(d[i].controlCount, 0) << d[i].id;
         EXPECT_EQ(d[i].page, nullptr) << d[i].id;
         EXPECT_EQ(d[i].modal, 0) << d[i].id;
+        EXPECT_EQ(d[i].controls == nullptr, d[i].controlCount == 0) << d[i].id;
     }
 }
 

@@ -14,9 +14,9 @@ using namespace tbltest;
 
 TEST(ItemSymbols, CountsAndUniqueKeysAndNames) {
     const ItemSymbolTable* t = TblItemSymbols();
-    // 1,766 and "QDV_ConditionOption", the setting without storage that settings files'
-    // [condition] rules name options of.
-    ASSERT_EQ(t->count, 1767);
+    // 1,766, "QDV_ConditionOption", the setting without storage that settings files'
+    // [condition] rules name options of, and 10 settings that dialog controls edit.
+    ASSERT_EQ(t->count, 1777);
     std::set<int> keys;
     std::set<std::string> names;
     for (int i = 0; i < t->count; ++i) {

@@ -9,6 +9,7 @@ namespace {
 
 using apitest::kColourSettings;
 using apitest::kQualitySettings;
+using apitest::ClearControls;
 using apitest::ShowOn;
 
 constexpr WORD kPrintQualityPage = 1006, kUserOthersPage = 1029, kSomePage = 1002;
@@ -128,6 +129,7 @@ TEST_F(ColourCapsTest, AdjustmentWithoutNumericRangeAnswers65535) {
 // quality entry 128.
 TEST_F(ColourCapsTest, UserMacrosWithoutTheUserMacroSetting) {
     Open();
+    ClearControls(ctx_);
     StoreQuality(0, 33, u"Fine");
     EXPECT_EQ(Values(271), std::vector<LONG>{160});
     const std::vector<std::string> names = Names(272);

@@ -6,6 +6,7 @@
 
 namespace {
 
+using apitest::ClearControls;
 using apitest::Rec32;
 using apitest::RecN;
 using apitest::StatusTest;
@@ -55,6 +56,7 @@ TEST_F(OutputStatusTest, PageSeparationNeedsItsFunctionFlag) {
 // Outputs whose setting no control shows cannot be set at all.
 TEST_F(OutputStatusTest, UnavailableMainItemsAnswerErrorTwo) {
     ASSERT_NE(Open(), nullptr);
+    ClearControls(ctx_);
     for (long id : {48L, 51L, 79L}) {
         SCOPED_TRACE(id);
         Rec32 r(1);

@@ -6,6 +6,7 @@
 
 namespace {
 
+using apitest::ClearControls;
 using apitest::Rec32;
 using apitest::ShowOn;
 
@@ -43,6 +44,7 @@ protected:
 // The current settings become entry 128, whether or not the user macro is offered.
 TEST_F(QualityStatusTest, CurrentSettingsAsUserMacroAreSavedAsEntry128) {
     ASSERT_NE(Open(), nullptr);
+    ClearControls(ctx_);
     ASSERT_FALSE(ApiIsItemAvailable(ctx_, QDV_qdmUserPrintMacro));
     const std::u16string entry128 = folder_ + u"qy.qsr";
     ASSERT_EQ(Ini(CmnGetSettingsIniPath(ctx_), u"P1", u"QualityList128"), entry128);

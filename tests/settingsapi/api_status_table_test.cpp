@@ -94,7 +94,8 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
         {45, R32({{4, 1}}), {4}, R32({{4, 2}}), API_ERROR_REFUSED},
         {48, R32({{4, 1}}), {}, R32({{4, 2}}), unavailable},
         {49, R32({{4, 1}}), {4}, R32({{4, 2}}), API_ERROR_REFUSED},
-        {51, R32({{4, 1}, {28, 1}}), {}, R32({{4, 9}, {28, 1}}), unavailable},
+        // the folding dialog shows the fold switch, so fold is offered
+        {51, R32({{4, 1}, {28, 1}}), {4}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
         {58, R32({{4, 1}, {8, 1}}), {4, 8}, R32({{4, 1}, {8, 7}}), API_ERROR_REFUSED},
         {62, R32({{4, 2}}), {4}, R32({{4, 3}}), API_ERROR_REFUSED},
         {63, R(56, 1, {{4, 1}}), {}, R(56, 1, {{4, 1}}), API_ERROR_GENERAL},

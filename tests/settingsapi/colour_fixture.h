@@ -137,9 +137,19 @@ constexpr char kQualitySettings[] = R"(
 *CloseUI
 )";
 
-// Controls bound to settings on one dialog of a context, in place of the dialog's own:
-// the settings module's dialogs carry none, and a setting no control shows is not
-// available. Pairs of control id and item.
+// Takes every control off the dialogs of a context: a setting that no control shows is
+// not available, so a test that starts from here says which settings its pages show.
+inline void ClearControls(SettingsContext* ctx) {
+    DialogTable* table = ctx ? ctx->dialogTable : nullptr;
+    for (int i = 0; table && table->dialogs && i < table->count; ++i) {
+        StgFree(table->dialogs[i].controls);
+        table->dialogs[i].controls = nullptr;
+        table->dialogs[i].controlCount = 0;
+    }
+}
+
+// Controls bound to settings on one dialog of a context, in place of the dialog's own
+// controls. Pairs of control id and item.
 inline bool BindControls(SettingsContext* ctx, WORD dialogId, const std::vector<std::pair<WORD, WORD>>& controls) {
     DialogRecord* dialog = StgFindDialog(ctx, dialogId);
     if (!dialog || controls.empty()) return false;

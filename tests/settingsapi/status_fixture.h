@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/settingsapi/api_fixture.h"
+#include "tests/settingsapi/colour_fixture.h"
 
 namespace apitest {
 
@@ -366,14 +367,13 @@ protected:
         ApiTest::TearDown();
         if (jobControl_) FreeLibrary(jobControl_);
     }
-    // The controls of the interface module's dialogs for some settings, given to the
-    // context: the settings module's own dialogs carry none, and a setting that no
-    // control shows is not available.
+    // Controls for some settings, in place of every control of the context's dialogs: a
+    // setting that no control shows is not available.
     void ShowControls(std::initializer_list<WORD> items) {
         DialogTable* table = ctx_->dialogTable;
         ASSERT_TRUE(table && table->count > 0);
+        ClearControls(ctx_);
         DialogRecord& dialog = table->dialogs[0];
-        ASSERT_EQ(dialog.controls, nullptr);
         auto* controls = static_cast<ControlRecord*>(StgAllocZero(DWORD(items.size() * sizeof(ControlRecord))));
         ASSERT_NE(controls, nullptr);
         int n = 0;

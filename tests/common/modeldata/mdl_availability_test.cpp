@@ -180,8 +180,9 @@ TEST_F(AvailabilityTest, CustomMediaFollowTheMediaTypeTheyQuote) {
     ASSERT_NE(MdlFindCustomMediaSlot(custom5), nullptr);
     EXPECT_EQ(MdlFindCustomMediaSlot(custom5)->slot, 5);
     EXPECT_EQ(MdlFindCustomMediaSlot(Code("IDS_MEDIATYPE_THICK")), nullptr);
-    // The media control of a dialog, bound to the node.
+    // The media control of a dialog, bound to the node, in place of the dialog's own.
     DialogRecord* dialog = &ctx->dialogTable->dialogs[0];
+    StgFree(dialog->controls);
     dialog->controls = static_cast<ControlRecord*>(StgAllocZero(sizeof(ControlRecord)));
     dialog->controlCount = 1;
     dialog->controls[0].symbolKey = Key("QDV_qdmMediaType");

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "data/tables.h"
 #include "tests/common/modeldata/mdl_test_util.h"
 
 namespace {
@@ -228,6 +229,30 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
     EXPECT_EQ(reinterpret_cast<ModelSlotOption*>(trays[4])->count, 9);  // the bypass tray takes every size
     EXPECT_EQ(NodeOf(unit_, "QDV_dmCopies")->kind, MDL_KIND_NUMERIC);
     EXPECT_EQ(static_cast<StringValue*>(NodeOf(unit_, "QDV_qdmJOBPassword")->data)->textDisplay, 256);
+}
+
+// Every property page of the dialog table has its page node, and every setting of the model
+// but the rule-only one has a control of a page or a sub-dialog that shows it.
+TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
+    std::set<int> pageKeys, shownKeys;
+    const DialogRecord* d = TblDialogs();
+    for (int i = 0; i < TblDialogCount(); ++i) {
+        for (int k = 0; k < d[i].controlCount; ++k) shownKeys.insert(d[i].controls[k].symbolKey);
+        if (d[i].flags & 0x0023) {
+            SCOPED_TRACE(d[i].name);
+            ASSERT_NE(d[i].symbolKey, 0);
+            pageKeys.insert(d[i].symbolKey);
+        }
+    }
+    EXPECT_EQ(pageKeys.size(), 15u);
+    std::set<int> nodeKeys;
+    for (ModelNode* n = unit_->header->firstNode; n; n = n->next) nodeKeys.insert(n->key);
+    for (int key : pageKeys) EXPECT_TRUE(nodeKeys.count(key)) << "page symbol " << key;
+    const SHORT rule = SHORT(Setting("QDV_ConditionOption").key);
+    for (ModelNode* n = unit_->header->firstNode; n; n = n->next) {
+        if (!n->itemId || n->key == rule) continue;
+        EXPECT_TRUE(shownKeys.count(n->key)) << "item " << n->itemId;
+    }
 }
 
 TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {

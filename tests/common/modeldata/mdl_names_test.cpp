@@ -46,4 +46,21 @@ TEST(NameBindingTest, DialogsAndMessagesByName) {
     EXPECT_FALSE(MdlFindMessageKey("QDV_NoSuchMessage", &key));
 }
 
+// A focus target names a control by its symbol in one dialog of the static table: the
+// control of a setting's symbol, or one of the dialog's own control symbols.
+TEST(NameBindingTest, ControlsBySymbolInTheirDialog) {
+    WORD id = 0;
+    ASSERT_TRUE(MdlFindControlId("QDV_dmDefaultSource", 1002, &id));
+    EXPECT_EQ(id, 2007);
+    ASSERT_TRUE(MdlFindControlId("QDV_qdmFuncSelectPunch", 1004, &id));
+    EXPECT_EQ(id, 2101);
+    ASSERT_TRUE(MdlFindControlId("QDV_IDC_FINISH_01", 1004, &id));
+    EXPECT_EQ(id, 2107);
+    id = 7;
+    EXPECT_FALSE(MdlFindControlId("QDV_qdmFuncSelectPunch", 1002, &id));  // not on that page
+    EXPECT_FALSE(MdlFindControlId("QDV_dmDefaultSource", 0, &id));
+    EXPECT_FALSE(MdlFindControlId("QDV_NoSuchSetting", 1002, &id));
+    EXPECT_EQ(id, 7);
+}
+
 }  // namespace

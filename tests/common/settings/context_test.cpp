@@ -2,6 +2,7 @@
 // cache and the flavour differences.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/common/settings/settings_fixture.h"
 
@@ -99,6 +100,36 @@ TEST_F(ContextOpenTest, OutOfMemoryAnywhereFailsTheOpenAndLeaksNothing) {
         EXPECT_EQ(plattest::LiveHeapBlocks(), before) << "after failing allocation " << n;
     }
     EXPECT_GT(failures, 10);
+}
+
+// Each of the first 400 allocations of an open fails in turn: among them every control list
+// of the dialog table copy, whose failure fails the open. A failed copy frees its own lists
+// only, never one of the template's, and the template's records keep their lists.
+TEST_F(ContextOpenTest, AFailedControlListCopyFreesNoListOfTheTemplate) {
+    StgReleaseSettingsContext(Open(), STG_RELEASE_DESTROY);
+    const DialogTable* tmpl = StgGetTemplateContext()->dialogTable;
+    ASSERT_NE(tmpl, nullptr);
+    std::vector<const ControlRecord*> lists;
+    for (int i = 0; i < tmpl->count; ++i) lists.push_back(tmpl->dialogs[i].controls);
+    ASSERT_NE(lists[0], nullptr);
+    const ControlRecord first = lists[0][0];
+    long before = plattest::LiveHeapBlocks();
+    int failures = 0;
+    for (int n = 1; n <= 400; ++n) {
+        plattest::FailAllocationAfter(n);
+        SettingsContext* ctx = Open();
+        plattest::FailAllocationAfter(0);
+        if (ctx) {
+            for (int i = 0; i < tmpl->count; ++i) EXPECT_NE(ctx->dialogTable->dialogs[i].controls, lists[size_t(i)]);
+            StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+        } else {
+            ++failures;
+        }
+        EXPECT_EQ(plattest::LiveHeapBlocks(), before) << "after failing allocation " << n;
+    }
+    EXPECT_GT(failures, tmpl->count);
+    for (int i = 0; i < tmpl->count; ++i) EXPECT_EQ(tmpl->dialogs[i].controls, lists[size_t(i)]) << tmpl->dialogs[i].id;
+    EXPECT_EQ(std::memcmp(&lists[0][0], &first, sizeof first), 0);
 }
 
 // ---- The cache ----
