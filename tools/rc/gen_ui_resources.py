@@ -35,7 +35,7 @@ import ui_pictures  # noqa: E402
 
 CONTROL_COLUMNS = ["dialog", "id", "kind", "symbol", "link", "help", "tip", "locknote", "command", "flags",
                    "kinddata", "style", "label", "origin"]
-DIALOG_COLUMNS = ["id", "name", "flags", "help", "controls", "origin"]
+DIALOG_COLUMNS = ["id", "name", "flags", "help", "controls", "symbol", "origin"]
 
 # The languages of the UI resource modules built here: module name, resource language.
 LANGUAGES = [("US", 0x0409), ("GM", 0x0407)]
