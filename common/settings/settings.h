@@ -273,6 +273,9 @@ struct SettingsContext {
     SettingsState* state;
     HMODULE uiResource;
     HMODULE uiResource2;
+    // The display language (its id + 1) whose UI resource module could not be loaded;
+    // 0 when no load has failed since the module was last let go.
+    WORD uiResourceMissing;
 };
 
 // ---- Memory ----

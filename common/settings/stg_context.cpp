@@ -90,6 +90,7 @@ SettingsContext* BuildContext(HANDLE printer, HANDLE printer2, DWORD openFlags, 
     ctx->model = nullptr;
     ctx->state = nullptr;
     ctx->uiResource = ctx->uiResource2 = nullptr;
+    ctx->uiResourceMissing = 0;
 
     ctx->itemTable = CopyItemTable();
     // The rendering module binds no pages: it keeps the template's dialog table.

@@ -1,11 +1,17 @@
 // The context's UI resource module, strings loaded from it, and the bitmap-file check.
 #include "common/settings/settings_internal.h"
+#include "data/item_ids.h"
 
 HMODULE StgLoadUiResourceDll(SettingsContext* ctx) {
     if (!ctx) return nullptr;
     if (!ctx->uiResource) {
+        // A module that could not be loaded for this display language is not tried
+        // again until the context lets its modules go: every string would try it.
+        WORD language = WORD(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr) + 1);
+        if (ctx->uiResourceMissing == language) return nullptr;
         LPCWSTR path = CmnGetUiResourcePath(ctx);
         if (path && path[0]) ctx->uiResource = LoadLibraryW(path);
+        ctx->uiResourceMissing = ctx->uiResource ? 0 : language;
     }
     return ctx->uiResource;
 }
@@ -16,6 +22,7 @@ void StgUnloadUiResourceDll(SettingsContext* ctx) {
         if (*module) FreeLibrary(*module);
         *module = nullptr;
     }
+    ctx->uiResourceMissing = 0;
 }
 
 void StgLoadUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int cch, int decorate) {

@@ -104,6 +104,33 @@ TEST_F(UiStringTest, TheModuleIsKeptUntilItIsLetGo) {
     EXPECT_EQ(plattest::LoadedModuleReferences(first), 0);
 }
 
+TEST_F(UiStringTest, AModuleThatFailedToLoadIsNotTriedAgainWithinTheContext) {
+    // The Japanese module is missing when the context first asks for it, and
+    // appears afterwards (a copy of the English one under the Japanese name).
+    Language(kJapanese);
+    EXPECT_EQ(Load(2026, 0), u"");
+    std::error_code ec;
+    std::filesystem::copy_file(testkit::BuildDir() + "/lib/VDLXUIUS.dll", Host(DriverFolder() + u"VDLXUIJP.dll"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    // The context does not try again, for the module or for a string.
+    EXPECT_EQ(StgLoadUiResourceDll(ctx_), nullptr);
+    EXPECT_EQ(Load(2026, 0), u"");
+    // Another language is another module: tried at once.
+    StgSetValueCode(ctx_, QDV_qdmLanguageID, kGerman);
+    EXPECT_EQ(Load(2026, 0), u"Hochformat");
+    StgUnloadUiResourceDll(ctx_);
+    // A new context tries again and finds it.
+    SettingsContext* other = Keep();
+    ASSERT_NE(other, nullptr);
+    StgSetValueCode(other, QDV_qdmLanguageID, kJapanese);
+    HMODULE found = StgLoadUiResourceDll(other);
+    EXPECT_NE(found, nullptr);
+    // So does this context once its modules were let go.
+    Language(kJapanese);
+    EXPECT_EQ(StgLoadUiResourceDll(ctx_), found);
+    EXPECT_EQ(Load(2026, 0), u"Portrait");
+}
+
 TEST_F(UiStringTest, UserSizesShowTheirNameSizeAndUnit) {
     // 210 x 297 mm, stored as 1200-dpi units.
     for (int slot = 0; slot < 10; ++slot) UserSize(slot, ("Size" + std::to_string(slot)).c_str(), 9920, 14030);
