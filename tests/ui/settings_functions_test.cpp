@@ -114,9 +114,9 @@ TEST_F(SettingsFunctionsTest, ControlsReadAndWriteTheirSettings) {
     // A control id that no dialog holds: nothing read, nothing written.
     std::u16string before = u"untouched";
     std::copy(before.begin(), before.end() + 1, buffer);
-    EXPECT_EQ(UiGetControlText(ctx_, 2999, buffer), nullptr);
+    EXPECT_EQ(UiGetControlText(ctx_, 60000, buffer), nullptr);
     EXPECT_EQ(std::u16string(buffer), before);
-    EXPECT_EQ(UiSetControlText(ctx_, 2999, u"ZZ"), nullptr);
+    EXPECT_EQ(UiSetControlText(ctx_, 60000, u"ZZ"), nullptr);
     EXPECT_EQ(Text(QDV_qdmUserCode), u"XY");
     EXPECT_EQ(UiGetControlValue(ctx_, nullptr), 0u);
 }
