@@ -170,7 +170,7 @@ TEST_F(SetupValuesTest, DriverRegistryValueIsATextOfTheCallersSize) {
 TEST_F(SetupValuesTest, SaveDeviceSetupIsOnlyTheNumberOne) {
     const std::u16string key = u"Software\\QUARN\\VdlxDrvCustomSetup";
     EXPECT_EQ(InstIsSaveDeviceSetup(ctx_), 0);  // no key
-    const DWORD one = 1, zero = 0, high = 0x10001, two = 2;
+    const DWORD one = 1, zero = 0, high = 0x10001, two = 2, both = 0x101;
     const BYTE pair[2] = {1, 0};
     struct {
         DWORD type;
@@ -179,7 +179,8 @@ TEST_F(SetupValuesTest, SaveDeviceSetupIsOnlyTheNumberOne) {
         int set;
     } cases[] = {
         {REG_DWORD, &one, 4, 1},   {REG_DWORD, &zero, 4, 0}, {REG_DWORD, &high, 4, 1},
-        {REG_DWORD, &two, 4, 0},   {REG_BINARY, pair, 2, 1}, {REG_SZ, u"1", 4, 0},
+        {REG_DWORD, &two, 4, 0},   {REG_DWORD, &both, 4, 0}, {REG_BINARY, pair, 2, 1},
+        {REG_SZ, u"1", 4, 0},
     };
     for (const auto& c : cases) {
         SetHklm(key, u"SaveDeviceSetup", c.type, c.data, c.size);
