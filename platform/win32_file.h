@@ -197,6 +197,9 @@ PLATAPI BOOL WINAPI UnmapViewOfFile(LPCVOID base);
 // ---- Folders of the system and of the process. ----
 PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
+// The shared Windows folder; this system keeps no per-user Windows folder for terminal
+// server users, so it is the folder of GetWindowsDirectoryW.
+PLATAPI UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
 PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart);
 // The simulated volumes keep no 8.3 names (as with their creation switched off), so an

@@ -45,6 +45,10 @@ PLATAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) try {
     return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->windowsDir), buffer, size);
 } PLAT_GUARD(0)
 
+PLATAPI UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) try {
+    return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->windowsDir), buffer, size);
+} PLAT_GUARD(0)
+
 PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) try {
     return CopyOut(WithoutTrailingSeparator(plat::SharedProfile()->systemDir), buffer, size);
 } PLAT_GUARD(0)

@@ -16,6 +16,7 @@ TEST_F(FilePathsTest, SystemFoldersFollowTheTwoCallRule) {
         const char16_t* expect;
     } cases[] = {
         {GetWindowsDirectoryW, u"C:\\WINDOWS"},
+        {GetSystemWindowsDirectoryW, u"C:\\WINDOWS"},
         {GetSystemDirectoryW, u"D:\\Win\\system32"},
     };
     for (auto& c : cases) {

@@ -95,3 +95,39 @@ void JcClearInfoItems(SettingsContext* ctx, DWORD mask) {
             StgWriteItemText(ctx, item, u"");
     }
 }
+
+int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
+
+int InstWriteInstallStamp(HANDLE, DWORD, DWORD) { return 1; }
+
+int InstApplyPrinterInformation(HANDLE, SettingsContext*, DWORD, SettingsContext*) { return 1; }
+
+int InstImportDefaultSettings(HANDLE, SettingsContext*) { return 1; }
+
+int InstInstallDefaultFiles(SettingsContext*, DWORD) { return 1; }
+
+int InstInstallDefaultPresets(SettingsContext*, DWORD) { return 0; }
+
+int InstRefreshPresets(SettingsContext*, DWORD) { return 1; }
+
+int InstReloadPrinterDefaultsMode3(SettingsContext*) { return 1; }
+
+int InstRefreshAfterApplyMode3(SettingsContext*) { return 1; }
+
+int InstSaveOptionItemsToDefaultFile(SettingsContext*) { return 1; }
+
+int InstSaveSettingsTemplate(HANDLE, LPCWSTR, DWORD, SettingsContext*) { return 0; }
+
+void InstSecureSettingsFiles(SettingsContext*) {}
+
+int InstUpdateStatusDbEntry(SettingsContext*) { return 1; }
+
+int InstWriteDriverFileNames(HANDLE, SettingsContext*) { return 1; }
+
+int InstLoadDefaultFontTable(HANDLE, SettingsContext*) { return 1; }
+
+void InstLoadDisplayDefaults(LPCWSTR, SettingsContext*) {}
+
+int InstWriteLockDefaultData(HANDLE, SettingsContext*) { return 0; }
+
+int InstWriteLockValues(HANDLE, SettingsContext*) { return 1; }
