@@ -43,6 +43,29 @@ std::vector<PictureSize> PreviewSizes() {
     return out;
 }
 
+// Whether the colour of a pixel of a 4- or 8-bit picture resource is the transparent key
+// 0x3300CC.
+bool PixelIsKey(HMODULE module, int id, int x, int y) {
+    HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, res)));
+    if (!header || header->biBitCount > 8) return false;
+    const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
+    const BYTE* bits =
+        reinterpret_cast<const BYTE*>(table + (header->biClrUsed ? header->biClrUsed : 1u << header->biBitCount));
+    const int stride = (header->biWidth * header->biBitCount + 31) / 32 * 4;
+    const int row = header->biHeight > 0 ? header->biHeight - 1 - y : y;
+    const int bit = x * header->biBitCount;
+    const int mask = (1 << header->biBitCount) - 1;
+    const int index = (bits[row * stride + bit / 8] >> (8 - header->biBitCount - bit % 8)) & mask;
+    return table[index].rgbRed == 0xCC && table[index].rgbGreen == 0x00 && table[index].rgbBlue == 0x33;
+}
+
+bool IsStaticKind(int kind) {
+    for (int k : {1, 4, 5, 6, 44, 45, 46, 64, 65, 83, 101, 102})
+        if (kind == k) return true;
+    return false;
+}
+
 INT_PTR CALLBACK PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
 class UiResourceModuleTest : public testkit::RootTest {
@@ -117,6 +140,19 @@ protected:
             }
             DestroyWindow(dialog);
         }
+    }
+
+    // A picture loads from the module of its id range and from no other; its size.
+    bool LoadPicture(int id, BITMAP* info) {
+        HMODULE home = IsNeutralPicture(id) ? neutral_ : us_;
+        HMODULE other = home == us_ ? neutral_ : us_;
+        EXPECT_EQ(FindResourceW(other, MAKEINTRESOURCEW(id), RT_BITMAP), nullptr)
+            << "picture " << id << " in the wrong module";
+        HBITMAP bitmap = LoadBitmapW(home, MAKEINTRESOURCEW(id));
+        if (!bitmap) return false;
+        const bool ok = GetObjectW(bitmap, sizeof *info, info) == int(sizeof *info);
+        DeleteObject(bitmap);
+        return ok;
     }
 
     HMODULE us_ = nullptr, gm_ = nullptr, neutral_ = nullptr;
@@ -194,6 +230,102 @@ TEST_F(UiResourceModuleTest, MessagesAndNamedStringsLoadInEveryLanguage) {
     const std::u16string limits(text);
     EXPECT_NE(limits.find(u"%s"), std::u16string::npos);
     EXPECT_NE(limits.find(u"%s", limits.find(u"%s") + 2), std::u16string::npos);
+}
+
+// Every string the control records and their kind data name loads in every language: tips,
+// help and lock notes, the captions of two-caption buttons and of tabs, and the options of
+// the settings that labels show, which are formats with one %d for the setting's value.
+// Every picture the kind data names loads from the module of its range.
+TEST_F(UiResourceModuleTest, EveryStringAndPictureTheControlRecordsNameLoads) {
+    std::set<UINT> strings, labels;
+    std::set<int> pictures;
+    std::set<uint16_t> labelKeys;
+    for (int i = 0; i < TblDialogCount(); ++i) {
+        for (int c = 0; c < TblDialogs()[i].controlCount; ++c) {
+            const ControlRecord& r = TblDialogs()[i].controls[c];
+            for (UINT id : {UINT(r.tipId), UINT(r.helpId), UINT(r.lockNoteId)})
+                if (id) strings.insert(id);
+            if (IsStaticKind(r.kind) && r.symbolKey > 0) labelKeys.insert(uint16_t(r.symbolKey));
+            if (!r.kindData || r.kind == 49) continue;
+            switch (*static_cast<const uint16_t*>(r.kindData)) {
+            case KDC_CAPTIONS: {
+                const auto* k = static_cast<const KindDataCaptions*>(r.kindData);
+                strings.insert(k->first);
+                strings.insert(k->second);
+                break;
+            }
+            case KDC_TABS: {
+                const auto* k = static_cast<const KindDataTabs*>(r.kindData);
+                for (int t = 0; t < k->count; ++t) strings.insert(k->tabs[t].caption);
+                break;
+            }
+            case KDC_STEP:
+                if (static_cast<const KindDataStep*>(r.kindData)->trackPicture)
+                    pictures.insert(static_cast<const KindDataStep*>(r.kindData)->trackPicture);
+                break;
+            case KDC_LIST:
+                if (static_cast<const KindDataList*>(r.kindData)->picture)
+                    pictures.insert(int(static_cast<const KindDataList*>(r.kindData)->picture));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    for (const ValueSymbolTable* table : {TblValueSymbols(), TblStringSymbols()})
+        for (int i = 0; i < table->count; ++i)
+            if (labelKeys.count(table->entries[i].key) && table->entries[i].code) labels.insert(table->entries[i].code);
+    // The data names the buttons' captions, the lock notes, the density track and the lock picture.
+    for (UINT id : {13800u, 13803u, 13810u, 13819u}) EXPECT_TRUE(strings.count(id)) << "string " << id;
+    EXPECT_TRUE(pictures.count(7010) && pictures.count(7006));
+    for (HMODULE module : {us_, gm_}) {
+        for (UINT id : strings) {
+            char16_t text[1025] = {};
+            EXPECT_GT(LoadStringW(module, id, text, 1025), 0) << "string " << id;
+        }
+        for (UINT id : labels) {
+            char16_t text[1025] = {};
+            ASSERT_GT(LoadStringW(module, id, text, 1025), 0) << "label format " << id;
+            const std::u16string format(text);
+            const size_t at = format.find(u'%');
+            EXPECT_TRUE(at != std::u16string::npos && format.compare(at, 2, u"%d") == 0 &&
+                        format.find(u'%', at + 2) == std::u16string::npos)
+                << "label format " << id << " has not one %d";
+        }
+    }
+    for (int id : pictures) {
+        BITMAP info{};
+        EXPECT_TRUE(LoadPicture(id, &info)) << "picture " << id;
+    }
+}
+
+// The paper-path pictures have the size their areas are given in; every area, at its place
+// and shifted, lies inside the picture, and its middle is drawn (not the transparent key):
+// a click on the drawn tray selects it.
+TEST_F(UiResourceModuleTest, PictureAreasLieOnTheDrawnTraysOfTheirPicture) {
+    int rows = 0;
+    for (const PictureAreaRow* table : {TblPictureAreasSource(), TblPictureAreasOutput()}) {
+        for (const PictureAreaRow* row = table; row->tray; ++row, ++rows) {
+            SCOPED_TRACE("area of tray " + std::to_string(row->tray));
+            BITMAP info{};
+            ASSERT_TRUE(LoadPicture(row->picture, &info)) << "picture " << row->picture;
+            EXPECT_EQ(info.bmWidth, 240);
+            EXPECT_EQ(info.bmHeight, 180);
+            std::vector<std::pair<int, int>> moves = {{0, 0}};
+            for (const PictureShift* s = row->shifts; s && s->item; ++s) moves.emplace_back(s->dx, s->dy);
+            for (const auto& [dx, dy] : moves) {
+                const int left = row->left + dx, top = row->top + dy;
+                const int right = row->right + dx, bottom = row->bottom + dy;
+                EXPECT_TRUE(left >= 0 && top >= 0 && left < right && top < bottom && right <= info.bmWidth &&
+                            bottom <= info.bmHeight)
+                    << "area moved by " << dx << " lies outside its picture";
+            }
+            HMODULE home = IsNeutralPicture(row->picture) ? neutral_ : us_;
+            EXPECT_FALSE(PixelIsKey(home, row->picture, (row->left + row->right) / 2, (row->top + row->bottom) / 2))
+                << "nothing is drawn where the area lies";
+        }
+    }
+    EXPECT_EQ(rows, 8);
 }
 
 TEST_F(UiResourceModuleTest, IconsOfPictureOptionsAndTheLockCursorsLoad) {

@@ -70,6 +70,18 @@ def read(path):
         return f.read()
 
 
+def data_with(tmp, table, rows):
+    """A copy of the data tables in tmp/data with rows added to one of them."""
+    data = os.path.join(tmp, "data")
+    os.mkdir(data)
+    for name in os.listdir(DATA):
+        if name.endswith(".tsv"):
+            text = read(os.path.join(DATA, name))
+            with open(os.path.join(data, name), "w", encoding="ascii") as f:
+                f.write(text + (rows if name == table else ""))
+    return data
+
+
 def png_info(path):
     """Width, height and the colour of the bottom-left pixel of a PNG the generator wrote."""
     width, height, alpha, rows = vdlx_rc.read_png(path, path, [])
@@ -195,6 +207,37 @@ class Generated(unittest.TestCase):
         self.assertEqual(us[60100], "Document settings")
         self.assertIn("staple", us[6463].lower())
 
+    def test_kind_data_captions_and_the_options_of_labels_are_strings(self):
+        us, gm = self.strings("us"), self.strings("gm")
+        # The two-caption buttons' captions are the hand-written texts.
+        self.assertEqual((us[13800], us[13801]), ("Utility", "Tools and maintenance"))
+        self.assertEqual(gm[13802], "Optionen abrufen")
+        for sid in range(13800, 13804):
+            self.assertTrue(us[sid] and gm[sid], sid)
+        # A label of the sort setting loads each of its options as a format with one %d.
+        for code in (2331, 2332, 2333, 2334):
+            self.assertEqual(re.findall(r"%.", us[code]), ["%d"], code)
+            self.assertEqual(re.findall(r"%.", gm[code]), ["%d"], code)
+
+    def test_kind_data_of_new_records_names_strings_and_pictures_the_modules_get(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            data = data_with(tmp, "kind_data.tsv", "KD_NEW_CAPTIONS\t9\t13804,13805,0\tchosen\n"
+                             "KD_NEW_TABS\t6\t13806:2001 2002;13807:2003\tchosen\n"
+                             "KD_NEW_TRACK\t3\t1,10,7011\tchosen\n")
+            out = os.path.join(tmp, "out")
+            gen.generate(data, UIRES, MODEL, out, FIXTURE)
+            us = gen.read_strings(os.path.join(out, "strings_us.txt"))
+            for sid in (13804, 13805, 13806, 13807):
+                self.assertTrue(us.get(sid), sid)
+            self.assertRegex(read(os.path.join(out, "VDLXCIXX.rc.txt")), r"(?m)^bitmap \S+ 7011 ")
+
+    def test_an_area_that_leaves_its_picture_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            data = data_with(tmp, "picture_areas.tsv",
+                             "source\t6225\t240\t180\t200\t150\t241\t170\t0\t2102\t0\t0\t-\tchosen\n")
+            with self.assertRaisesRegex(gen.GenError, "leaves picture 6225"):
+                gen.generate(data, UIRES, MODEL, os.path.join(tmp, "out"), FIXTURE)
+
     def test_pictures_have_the_table_sizes_and_the_transparent_key_at_the_bottom_left(self):
         sizes = gen.picture_sizes(UIRES)
         scripts = {name: read(os.path.join(self.out, name + ".rc.txt")) for name in ("VDLXUIUS", "VDLXCIXX")}
@@ -211,8 +254,11 @@ class Generated(unittest.TestCase):
         self.assertGreater(checked, 100)
         for pid in (6193, 6194, 6137, 6152, 6201, 6204, 6328, 6463):
             self.assertRegex(scripts["VDLXUIUS"] + scripts["VDLXCIXX"], rf"(?m)^bitmap \S+ {pid} ")
-        for pid in (7001, 7002, 7003, 7004, 7006):
+        for pid in (7001, 7002, 7003, 7004, 7006, 7010):
             self.assertRegex(scripts["VDLXCIXX"], rf"(?m)^bitmap \S+ {pid} ")
+        # The paper-path picture of the picture areas, at the areas' size.
+        self.assertRegex(scripts["VDLXUIUS"], r"(?m)^bitmap \S+ 6225 pictures/6225.png$")
+        self.assertEqual(png_info(os.path.join(self.out, "pictures", "6225.png"))[:2], (240, 180))
 
     def test_icons_of_picture_options_and_the_lock_cursors(self):
         script = read(os.path.join(self.out, "VDLXUIUS.rc.txt"))

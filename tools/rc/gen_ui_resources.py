@@ -36,6 +36,9 @@ import ui_pictures  # noqa: E402
 CONTROL_COLUMNS = ["dialog", "id", "kind", "symbol", "link", "help", "tip", "locknote", "command", "flags",
                    "kinddata", "style", "label", "origin"]
 DIALOG_COLUMNS = ["id", "name", "flags", "help", "controls", "symbol", "origin"]
+KIND_DATA_COLUMNS = ["name", "code", "values", "origin"]
+AREA_COLUMNS = ["table", "picture", "width", "height", "left", "top", "right", "bottom", "condition", "tray",
+                "valueitem", "value", "shifts", "origin"]
 
 # The languages of the UI resource modules built here: module name, resource language.
 LANGUAGES = [("US", 0x0409), ("GM", 0x0407)]
@@ -100,6 +103,63 @@ def read_controls(data, path=None):
         r["style"] = set() if r["style"] == "-" else {s.strip() for s in r["style"].split(",")}
         r["label"] = "" if r["label"] == "-" else r["label"]
     return rows
+
+
+def read_kind_data(data):
+    """The kind-data records: {name: (code, [values])}."""
+    out = {}
+    for r in tsv_table.read_table(data, "kind_data.tsv", KIND_DATA_COLUMNS):
+        out[r["name"]] = (number(r["code"], r["_where"]), r["values"], r["_where"])
+    return out
+
+
+def kind_data_ids(kind_data):
+    """The string and picture ids that the kind-data records name: (caption string ids
+    {id: (record, place)}, tab caption string ids {id: place}, pictures {id: meaning})."""
+    captions, tabs, pictures = {}, {}, {}
+    for name, (code, values, where) in kind_data.items():
+        if code == 9:
+            first, second, _ = (number(v, where) for v in values.split(","))
+            captions[first] = (name, 0)
+            captions[second] = (name, 1)
+        elif code == 6:
+            for n, group in enumerate(values.split(";")):
+                tabs[number(group.split(":")[0], where)] = n + 1
+        elif code == 3:
+            track = number(values.split(",")[2], where)
+            if track:
+                pictures[track] = "SLIDER_TRACK"
+        elif code == 4:
+            picture = number(values.split(",")[1], where)
+            if picture:
+                pictures[picture] = "INFORMATION"
+    return captions, tabs, pictures
+
+
+def read_picture_areas(data):
+    """The areas of the paper-path pictures: {picture: (width, height, [(table, left, top,
+    right, bottom)])}; an area that leaves its picture is refused."""
+    out = {}
+    for r in tsv_table.read_table(data, "picture_areas.tsv", AREA_COLUMNS):
+        where = r["_where"]
+        pid, w, h = (number(r[c], where) for c in ("picture", "width", "height"))
+        box = tuple(number(r[c], where) for c in ("left", "top", "right", "bottom"))
+        size = out.setdefault(pid, (w, h, []))
+        if size[:2] != (w, h):
+            raise GenError(f"{where}: picture {pid} has two sizes")
+        if not (0 <= box[0] < box[2] <= w and 0 <= box[1] < box[3] <= h):
+            raise GenError(f"{where}: the area leaves picture {pid}")
+        size[2].append((r["table"],) + box)
+    return out
+
+
+def label_option_codes(controls, data, symbols):
+    """The value codes of the options of the settings that labels (the static kinds)
+    show: the label loads the option's string as a format for the setting's value."""
+    items = {r["name"]: int(r["item"]) for r in tsv_table.read_table(
+        data, "item_symbols.tsv", ["key", "item", "name", "origin"])}
+    wanted = {items[r["symbol"]] for r in controls if r["kind"] in STATIC_KINDS and items.get(r["symbol"])}
+    return {code: name for (item, name), code in symbols.items() if item in wanted and 0 < code <= 0xFFFF}
 
 
 def demo_option_codes(data, model):
@@ -184,9 +244,12 @@ def label_text(label):
     return label.replace("&", "").rstrip(":").strip()
 
 
-def build_strings(hand, offered, symbols, api_pairs, controls, dialogs, captions):
+def build_strings(hand, offered, symbols, api_pairs, controls, dialogs, captions, named=None):
     """The string table of a module: the hand-written texts, then a text for every id the
-    module must hold and that has none yet."""
+    module must hold and that has none yet. named: the ids the kind data and the labels
+    name: (caption ids {id: (record, place)}, tab caption ids {id: place}, label option
+    codes {code: symbol name})."""
+    button_captions, tab_captions, label_codes = named or ({}, {}, {})
     out = dict(hand)
     by_code = {}
     for (item, name), code in symbols.items():
@@ -209,10 +272,28 @@ def build_strings(hand, offered, symbols, api_pairs, controls, dialogs, captions
             out.setdefault(r["help"], escape(f"Help on {label}."))
         if r["locknote"]:
             out.setdefault(r["locknote"], escape(f"{label} is locked by the administrator and cannot be changed."))
+    # Two-caption buttons: the first caption is the button's label, the second says what it does.
+    labels = {r["kinddata"]: label_text(r["label"]) for r in controls if r["label"]}
+    for sid, (record, place) in sorted(button_captions.items()):
+        label = labels.get(record, "Settings")
+        out.setdefault(sid, escape(label if place == 0 else f"Open {label.lower()}"))
+    for sid, n in sorted(tab_captions.items()):
+        out.setdefault(sid, f"Page {n}")
+    label_formats(out, label_codes)
     for sid in list(out):
         if not 0 < sid <= 0xFFFF:
             del out[sid]
     return out
+
+
+def label_formats(table, label_codes):
+    """A label shows its option's string as a format with one %d for the setting's value:
+    the options of the settings that labels show get one where their text has none."""
+    for code, name in sorted(label_codes.items()):
+        text = table.get(code) or escape(symbol_text(name))
+        if re.findall(r"%.", text) != ["%d"]:
+            text = text.replace("%", "%%") + ": %d"
+        table[code] = text
 
 
 def write_strings(path, table, title):
@@ -451,11 +532,13 @@ def is_picture_id(pid):
     return any(a <= pid <= b for a, b in NEUTRAL_RANGES + UI_RANGES)
 
 
-def pictures_wanted(offered, symbols, fixed):
-    """{picture id: meaning name}: the fixed pictures and every picture-range option of the
-    settings the model offers."""
+def pictures_wanted(offered, symbols, fixed, named=None):
+    """{picture id: meaning name}: the fixed pictures, those the dialog data names and every
+    picture-range option of the settings the model offers."""
     items = {item for item, _ in offered.values()}
     wanted = dict(fixed)
+    for pid, meaning in (named or {}).items():
+        wanted.setdefault(pid, meaning)
     for (item, name), code in symbols.items():
         if item in items and is_picture_id(code):
             wanted.setdefault(code, name)
@@ -480,11 +563,20 @@ def generate(data, uires, model, out, controls_file=None):
         data, "api_name_strings.tsv", ["option", "api", "origin"])]
     captions = {k: v for k, v in read_strings(os.path.join(uires, "captions_us.txt")).items()}
     sizes = picture_sizes(uires)
-    pictures = pictures_wanted(offered, symbols, ui_pictures.FIXED)
+    button_captions, tab_captions, kind_pictures = kind_data_ids(read_kind_data(data))
+    areas = read_picture_areas(data)
+    named = dict(kind_pictures)
+    named.update({pid: "PAPER_PATH" for pid in areas})
+    pictures = pictures_wanted(offered, symbols, ui_pictures.FIXED, named)
     icons = kind3_icon_codes(controls, data)
 
     os.makedirs(os.path.join(out, "pictures"), exist_ok=True)
     for pid, meaning in sorted(pictures.items()):
+        if pid in areas:
+            w, h, boxes = areas[pid]
+            pic, palette = ui_pictures.draw_paper_path(w, h, boxes)
+            pngdraw.write_png(os.path.join(out, "pictures", f"{pid}.png"), pic, palette)
+            continue
         w, h = sizes.get(pid, ui_pictures.DEFAULT_SIZES.get(pid, (49, 42)))
         pic, palette = ui_pictures.draw(pid, meaning, w, h)
         pngdraw.write_png(os.path.join(out, "pictures", f"{pid}.png"), pic, palette)
@@ -499,11 +591,14 @@ def generate(data, uires, model, out, controls_file=None):
     for r in controls:
         by_dialog.setdefault(r["dialog"], []).append(r)
     us_hand = read_strings(os.path.join(uires, "strings_us.txt"))
-    us = build_strings(us_hand, offered, symbols, api_pairs, controls, dialogs, captions)
+    label_codes = label_option_codes(controls, data, symbols)
+    us = build_strings(us_hand, offered, symbols, api_pairs, controls, dialogs, captions,
+                       (button_captions, tab_captions, label_codes))
     for code, lang in LANGUAGES:
         table = dict(us)
         if code != "US":
             table.update(read_strings(os.path.join(uires, f"strings_{code.lower()}.txt")))
+            label_formats(table, label_codes)
         strings_file = f"strings_{code.lower()}.txt"
         write_strings(os.path.join(out, strings_file), table, f"texts of VDLXUI{code}.DLL")
         script = [f"# The UI resource module VDLXUI{code}.DLL: written by tools/rc/gen_ui_resources.py.",

@@ -47,7 +47,10 @@ FIXED.update({7445 + i: f"KEY_ENTRY_{i}" for i in range(4)})
 FIXED.update({7449 + i: f"KEY_ENTRY_{i}_GREY" for i in range(4)})
 
 # Sizes of pictures that the preview table does not list.
-DEFAULT_SIZES = {6007: (108, 91), 6008: (108, 91), 7006: (16, 16)}
+DEFAULT_SIZES = {6007: (108, 91), 6008: (108, 91), 7006: (16, 16), 7010: (128, 12)}
+
+# The track of the density sliders runs from light to dark in these greys.
+TRACK_GREYS = [(250 - 16 * i,) * 3 for i in range(15)]
 
 # Cursors of the lock icon: {id: hot spot}; 8000 while hovering, 8001 while pressed.
 CURSORS = {8000: (6, 1), 8001: (6, 1)}
@@ -117,6 +120,8 @@ def draw(pid, meaning, w, h):
     """The picture of one id at its size, for its meaning: (picture, palette)."""
     p = pngdraw.Picture(w, h, KEY, LINE)
     m = meaning.upper()
+    if m == "SLIDER_TRACK":
+        return _slider_track(w, h)
     grey = m.endswith("_GREY")
     landscape = m.endswith("_L") or "LANDSCAPE" in m
     small = min(w, h) < 20
@@ -258,6 +263,50 @@ def draw(pid, meaning, w, h):
         _sheet(p, x0, y0, x1, y1, GREY if grey else PAPER)
         _text_lines(p, x0, y0, x1, y1)
     # The corners stay the key colour: the bottom-left pixel names the transparent colour.
+    p.set(0, h - 1, KEY)
+    return p, PALETTE
+
+
+def _slider_track(w, h):
+    """A density slider's track: a framed band from light (left) to dark (right)."""
+    palette = PALETTE[:2] + TRACK_GREYS
+    p = pngdraw.Picture(w, h, KEY, LINE)
+    p.rect(0, 1, w, h - 1, 2, LINE)
+    for x in range(1, w - 1):
+        p.vline(x, 2, h - 2, 2 + (x - 1) * len(TRACK_GREYS) // (w - 2))
+    p.set(0, h - 1, KEY)
+    return p, palette
+
+
+def draw_paper_path(w, h, areas):
+    """A paper-path picture: the printer's body, each paper source of the areas drawn as
+    a tray and each output tray as a bin filling its area (so a hit on the area is a hit
+    on the drawn tray), and the path the paper takes from the sources to the bins.
+    areas: (table, left, top, right, bottom), table "source" or "output"."""
+    p = pngdraw.Picture(w, h, KEY, LINE)
+    x0, y0, x1, y1 = w * 11 // 60, h * 7 // 45, w * 19 // 24, h - 1
+    p.rect(x0, y0, x1, y1, GREY)                          # the printer's body
+    p.rect(x0 + 4, y0 + 3, x1 - 4, y0 + 8, METAL)         # scanner glass and lid line
+    outside = [a for a in areas if a[0] == "output" and a[3] <= x0]
+    if outside:                                           # an attached finisher holds the bins left of the body
+        p.rect(max(0, min(a[1] for a in outside) + 2), min(a[2] for a in outside) - 4, x0 + 1,
+               min(y1, max(a[4] for a in outside) + 6), LIGHT)
+    path = x1 - 8
+    p.vline(path, y0 + 10, y1 - 4, BLUE)                 # the paper path up the body
+    for table, left, top, right, bottom in areas:
+        cy = (top + bottom) // 2
+        if table == "source":
+            p.rect(left, top, right, bottom, METAL)
+            p.rect(left + 3, top + 2, right - 3, top + max(3, (bottom - top) // 3), PAPER, None)
+            p.rect((left + right) // 2 - 6, bottom - 5, (left + right) // 2 + 6, bottom - 2, LINE, None)
+            if right <= path:
+                p.hline(right, path, cy, BLUE)
+            else:
+                p.hline(path, left, cy, BLUE)
+        else:
+            p.rect(left, top, right, bottom, METAL)
+            p.rect(left + 2, top + 2, right - 2, bottom - max(3, (bottom - top) // 3), PAPER, LINE)
+            p.hline(right if right <= path else path, path if right <= path else left, cy, BLUE)
     p.set(0, h - 1, KEY)
     return p, PALETTE
 
