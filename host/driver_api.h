@@ -5,20 +5,12 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "settingsapi/vdlxexc_api.h"
 
 namespace host {
 
-struct DriverApiExports {
-    LONG(WINAPI* CheckAPIVer)(LPCSTR);
-    DWORD(WINAPI* Enable)(LPCSTR);
-    BOOL(WINAPI* Init)(DWORD, const DWORD*);
-    BOOL(WINAPI* Disable)(DWORD);
-    LONG(WINAPI* GetLastError)(DWORD);
-    LONG(WINAPI* GetDevmode)(DWORD, DWORD, void*);
-    LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
-    LONG(WINAPI* SetStatus)(DWORD, DWORD, void*, BYTE*, DWORD);
-    LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
-};
+// The exports an outside program takes from the settings module.
+using DriverApiExports = VdlxDriverApi;
 
 // The module and the handle, released on every path.
 class DriverApi {

@@ -8,25 +8,13 @@
 
 #include "common/modeldata/model_image.h"
 #include "settingsapi/api.h"
+#include "settingsapi/vdlxexc_api.h"
 #include "tests/common/persist/persist_fixture.h"
 
 namespace apitest {
 
 // The exports of vdlxexc.dll, taken with GetProcAddress.
-struct DriverApi {
-    LONG(WINAPI* CheckAPIVer)(LPCSTR);
-    DWORD(WINAPI* Enable)(LPCSTR);
-    BOOL(WINAPI* Init)(DWORD, const DWORD*);
-    BOOL(WINAPI* Disable)(DWORD);
-    LONG(WINAPI* GetLastError)(DWORD);
-    LONG(WINAPI* GetDevmode)(DWORD, DWORD, void*);
-    LONG(WINAPI* GetDevmodeEx)(DWORD, DWORD, void*, const void*);
-    LONG(WINAPI* GetCaps)(DWORD, DWORD, void*);
-    BOOL(WINAPI* SaveQualityData)(DWORD);
-    BOOL(WINAPI* RestoreQualityData)(DWORD);
-    LONG(WINAPI* SetStatus)(DWORD, DWORD, void*, BYTE*, DWORD);
-    LONG(WINAPI* GetStatus)(DWORD, DWORD, void*, DWORD);
-};
+using DriverApi = VdlxDriverApi;
 
 // A status record of this process's table with handlers of the test, put back when
 // the test ends.
