@@ -187,6 +187,8 @@ static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
 #define DM_IN_PROMPT 4
 #define DM_IN_BUFFER 8
 #define DM_ADVANCED 0x10
+#define DM_NOPERMISSION 0x20
+#define DM_USER_DEFAULT 0x40
 #define DM_UPDATE DM_OUT_DEFAULT
 #define DM_COPY DM_OUT_BUFFER
 #define DM_PROMPT DM_IN_PROMPT
@@ -325,6 +327,27 @@ typedef struct _PRINTER_INFO_4W {
 } PRINTER_INFO_4W, *PPRINTER_INFO_4W, *LPPRINTER_INFO_4W;
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
 
+// Level 7: the printer's directory publication.
+typedef struct _PRINTER_INFO_7W {
+    LPWSTR pszObjectGUID;
+    DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W;
+static_assert(sizeof(PRINTER_INFO_7W) == 16);
+#define DSPRINT_PUBLISH 0x00000001
+#define DSPRINT_UPDATE 0x00000002
+#define DSPRINT_UNPUBLISH 0x00000004
+#define DSPRINT_REPUBLISH 0x00000008
+#define DSPRINT_PENDING 0x80000000
+
+// Levels 8 and 9: the printer's global and the user's own default DEVMODE.
+typedef struct _PRINTER_INFO_8W {
+    PDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W;
+typedef struct _PRINTER_INFO_9W {
+    PDEVMODEW pDevMode;
+} PRINTER_INFO_9W, *PPRINTER_INFO_9W;
+static_assert(sizeof(PRINTER_INFO_9W) == 8);
+
 // ---- Drivers ----
 // AddPrinterDriverExW file-copy flags.
 #define APD_STRICT_UPGRADE 0x00000001
@@ -383,6 +406,16 @@ typedef struct _DOCUMENTPROPERTYHEADER {
     DWORD fMode;
 } DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48);
+
+// What a printer-properties call hands the config module's device sheet.
+typedef struct _DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24);
+#define DPS_NOPERMISSION 0x0001
 
 // ---- Jobs ----
 typedef struct _DOC_INFO_1W {
@@ -497,5 +530,8 @@ PLATAPI BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form);
 // Calls answered by the printer driver's config module.
 PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                                         DWORD mode);
+PLATAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                                                PDEVMODEW in);
+PLATAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer);
 PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
                                        const DEVMODEW* devmode);
