@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ struct DriverRow {
 // ERROR_UNKNOWN_PRINTER_DRIVER when missing.
 DWORD LoadPrinter(sqlite3* db, int64_t id, PrinterRow* out);
 DWORD FindPrinter(sqlite3* db, std::u16string_view name, PrinterRow* out);
+// The row of a printer as the database holds it, read in a transaction of its own and
+// kept for the process while no process writes the database (see sysdb::StampedCache);
+// ERROR_PRINTER_DELETED when it is gone. A kept row is shared, not copied.
+DWORD KeptPrinter(int64_t id, std::shared_ptr<const PrinterRow>* out);
+// The config file of a printer's driver, kept as the printer's row is ("" when the
+// printer or its driver is gone).
+std::u16string KeptConfigFile(int64_t printerId);
 DWORD LoadDriver(sqlite3* db, std::u16string_view name, std::u16string_view environment, DriverRow* out);
 // Every printer in name order.
 DWORD AllPrinters(sqlite3* db, std::vector<PrinterRow>* out);

@@ -27,28 +27,9 @@ plat::ModuleCalls Calls() {
     return g_calls;
 }
 
-// The config file of a printer's driver ("" when the printer or driver is gone).
-std::u16string ConfigFileOf(int64_t printerId) {
-    std::u16string path;
-    plat::sysdb::Read([&](sqlite3* db) -> DWORD {
-        plat::spool::PrinterRow p;
-        plat::spool::DriverRow d;
-        if (plat::spool::LoadPrinter(db, printerId, &p) == ERROR_SUCCESS &&
-            plat::spool::LoadDriver(db, p.driver.value_or(u""), plat::spool::kNativeEnvironment, &d) == ERROR_SUCCESS)
-            path = d.configFile;
-        return ERROR_SUCCESS;
-    });
-    return path;
-}
-
 std::u16string PrinterName(int64_t printerId) {
-    std::u16string name;
-    plat::sysdb::Read([&](sqlite3* db) -> DWORD {
-        plat::spool::PrinterRow p;
-        if (plat::spool::LoadPrinter(db, printerId, &p) == ERROR_SUCCESS) name = p.name;
-        return ERROR_SUCCESS;
-    });
-    return name;
+    std::shared_ptr<const plat::spool::PrinterRow> p;
+    return plat::spool::KeptPrinter(printerId, &p) == ERROR_SUCCESS ? p->name : std::u16string();
 }
 
 // Keeps the caller's last error across clean-up calls.
@@ -72,7 +53,7 @@ void SetModuleCalls(const ModuleCalls& calls) {
 namespace plat::spool {
 
 ConfigModule::ConfigModule(int64_t printerId) {
-    std::u16string path = ConfigFileOf(printerId);
+    std::u16string path = KeptConfigFile(printerId);
     if (!path.empty()) module_ = Calls().load(path);
 }
 

@@ -108,6 +108,13 @@ size_t PackAll(BYTE* buf, DWORD level, const std::vector<PrinterRow>& rows) {
     return pk.size();
 }
 
+// Lays out the record of one printer; answers the size of the block.
+size_t PackOne(BYTE* buf, DWORD level, const PrinterRow& row) {
+    Packer pk(buf, RecordSize(level));
+    PackPrinter(pk, 0, level, row);
+    return pk.size();
+}
+
 std::string UserKey() { return plat::sysdb::Fold(plat::SharedProfile()->user); }
 
 // The user's default printer when it still exists.
@@ -290,11 +297,11 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD 
     if (!h) return FALSE;
     if (!RecordSize(level)) return Fail(ERROR_INVALID_LEVEL);
     if (!needed) return Fail(ERROR_INVALID_PARAMETER);
-    std::vector<PrinterRow> rows(1);
-    DWORD rc = plat::sysdb::Read([&](sqlite3* db) { return plat::spool::LoadPrinter(db, h->id, &rows[0]); });
+    std::shared_ptr<const PrinterRow> row;
+    DWORD rc = plat::spool::KeptPrinter(h->id, &row);
     if (rc != ERROR_SUCCESS) return Fail(rc);
-    if (!plat::spool::FitsOrFail(info, size, PackAll(nullptr, level, rows), needed)) return FALSE;
-    PackAll(info, level, rows);
+    if (!plat::spool::FitsOrFail(info, size, PackOne(nullptr, level, *row), needed)) return FALSE;
+    PackOne(info, level, *row);
     return TRUE;
 } PLAT_GUARD(FALSE)
 

@@ -57,6 +57,49 @@ DWORD LoadPrinter(sqlite3* db, int64_t id, PrinterRow* out) {
     return ERROR_SUCCESS;
 }
 
+DWORD KeptPrinter(int64_t id, std::shared_ptr<const PrinterRow>* out) {
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        PrinterRow row;
+    };
+    static sysdb::StampedCache<int64_t, std::shared_ptr<const Found>> kept;
+    const std::shared_ptr<const Found> found = kept.Get(
+        id,
+        [&](std::shared_ptr<const Found>* f) {
+            auto made = std::make_shared<Found>();
+            made->rc = sysdb::Read([&](sqlite3* db) { return LoadPrinter(db, id, &made->row); });
+            *f = std::move(made);
+        },
+        // A database that cannot be read now may be readable at the next call.
+        [](const std::shared_ptr<const Found>& f) { return f->rc == ERROR_SUCCESS || f->rc == ERROR_PRINTER_DELETED; });
+    if (found->rc != ERROR_SUCCESS) return found->rc;
+    *out = std::shared_ptr<const PrinterRow>(found, &found->row);
+    return ERROR_SUCCESS;
+}
+
+std::u16string KeptConfigFile(int64_t printerId) {
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        std::u16string path;
+    };
+    static sysdb::StampedCache<int64_t, Found> kept;
+    return kept
+        .Get(
+            printerId,
+            [&](Found* f) {
+                f->rc = sysdb::Read([&](sqlite3* db) -> DWORD {
+                    PrinterRow p;
+                    DriverRow d;
+                    DWORD e = LoadPrinter(db, printerId, &p);
+                    if (e == ERROR_SUCCESS) e = LoadDriver(db, p.driver.value_or(u""), kNativeEnvironment, &d);
+                    if (e == ERROR_SUCCESS) f->path = d.configFile;
+                    return e == ERROR_CANTREAD ? e : ERROR_SUCCESS;
+                });
+            },
+            [](const Found& f) { return f.rc == ERROR_SUCCESS; })
+        .path;
+}
+
 DWORD FindPrinter(sqlite3* db, std::u16string_view name, PrinterRow* out) {
     Stmt q(db, (std::string(kPrinterColumns) + "WHERE fold = ?1").c_str());
     q.Bind(1, sysdb::Fold(name));

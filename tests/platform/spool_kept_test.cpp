@@ -143,6 +143,64 @@ TEST_F(SpoolKeptTest, ADriverOfAPrinterDeletedByAnotherProcessIsNotAnswered) {
     ClosePrinter(h);
 }
 
+// The printer's own row is kept too: a handle that stays open reads, at its next
+// GetPrinterW, what another process changed or that the printer is gone.
+TEST_F(SpoolKeptTest, APrinterChangedByAnotherProcessIsReadAnewThroughAnOpenHandle) {
+    struct Case {
+        const char* what;
+        std::function<int(SpoolKeptTest*)> change;  // in the other process
+        bool reads;
+        const char16_t* comment;  // read afterwards
+    };
+    const Case cases[] = {
+        {"comment changed",
+         [](SpoolKeptTest* t) {
+             HANDLE h = t->Open(u"Read", PRINTER_ALL_ACCESS);
+             PRINTER_INFO_2W pi{};
+             std::u16string comment = u"changed";
+             pi.pComment = comment.data();
+             return h && SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(&pi), 0) && ClosePrinter(h) ? 0 : 1;
+         },
+         true, u"changed"},
+        {"deleted",
+         [](SpoolKeptTest* t) {
+             HANDLE h = t->Open(u"Read", PRINTER_ALL_ACCESS);
+             return h && DeletePrinter(h) && ClosePrinter(h) ? 0 : 1;
+         },
+         false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE h = Add(u"Read");
+        ASSERT_NE(h, nullptr);
+        auto read = [h](std::u16string* comment, DWORD* error) {
+            BYTE buf[8192];
+            DWORD needed = 0;
+            SetLastError(0);
+            const BOOL ok = GetPrinterW(h, 2, buf, sizeof buf, &needed);
+            *error = GetLastError();
+            const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf);
+            *comment = ok && info->pComment ? info->pComment : u"";
+            return ok != FALSE;
+        };
+        std::u16string comment;
+        DWORD error = 0;
+        ASSERT_TRUE(read(&comment, &error));
+        ASSERT_TRUE(read(&comment, &error));  // answered again as kept
+        ASSERT_EQ(InOtherProcess([&] { return c.change(this); }), 0);
+        EXPECT_EQ(read(&comment, &error), c.reads);
+        EXPECT_EQ(comment, c.comment);
+        if (!c.reads) {
+            EXPECT_EQ(error, DWORD(ERROR_PRINTER_DELETED));
+        }
+        ClosePrinter(h);
+        if (HANDLE left = Open(u"Read", PRINTER_ALL_ACCESS)) {
+            DeletePrinter(left);
+            ClosePrinter(left);
+        }
+    }
+}
+
 // While another process is writing (from the moment it has marked the root's write
 // generation odd until it ends its mark), nothing read may be kept: its commit can
 // land between any two calls. A writer killed half-way leaves the mark on, and the
