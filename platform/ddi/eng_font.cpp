@@ -1,11 +1,5 @@
 // Fonts: real TrueType faces found through fontconfig and drawn by FreeType, or
 // synthetic faces made by tests; their IFIMETRICS, transform and glyphs.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +8,7 @@
 #include "platform/ddi/ddi_internal.h"
 #include "platform/ddi/font_internal.h"
 #include "platform/faces/faces_internal.h"
+#include "platform/faces/font_libraries.h"
 
 namespace plat::eng {
 

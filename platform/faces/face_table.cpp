@@ -1,10 +1,5 @@
 // The faces of the process: fontconfig's matches of families and of characters
 // a face lacks, each file opened once with FreeType and kept open.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -14,6 +9,7 @@
 
 #include "platform/faces/face_table.h"
 #include "platform/faces/faces_internal.h"
+#include "platform/faces/font_libraries.h"
 #include "platform/internal.h"
 
 namespace plat::faces {

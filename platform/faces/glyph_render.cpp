@@ -1,8 +1,5 @@
 // Glyphs of the faces drawn 1 bit a pixel at a size and angle, kept for the
 // next time the same glyph is asked for.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -10,6 +7,7 @@
 
 #include "platform/faces/face_table.h"
 #include "platform/faces/faces_internal.h"
+#include "platform/faces/font_libraries.h"
 
 namespace plat::faces {
 
