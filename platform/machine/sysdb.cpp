@@ -16,6 +16,7 @@
 
 namespace plat::sysdb {
 DWORD InitSchema(sqlite3* db);
+bool SchemaInPlace(sqlite3* db);
 }
 
 namespace {
@@ -161,7 +162,9 @@ sqlite3* OpenDatabase(const std::string& root) {
     }
     sqlite3_busy_timeout(db, kBusyWaitMs);
     bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL");
-    if (ok) {
+    // A database made before needs no write: every process would otherwise queue
+    // for the write lock when it first reads.
+    if (ok && !plat::sysdb::SchemaInPlace(db)) {
         ok = Exec(db, "BEGIN IMMEDIATE");
         if (ok) {
             ok = plat::sysdb::InitSchema(db) == ERROR_SUCCESS;

@@ -5,6 +5,10 @@
 // that lookups compare.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "platform/machine/sysdb_internal.h"
 
 namespace {
@@ -71,6 +75,33 @@ const BuiltinForm kBuiltinForms[] = {
 }  // namespace
 
 namespace plat::sysdb {
+
+// Whether the database holds every table InitSchema makes, at its version, so that
+// InitSchema would write nothing; read in a transaction of its own.
+bool SchemaInPlace(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool inPlace = false;
+    {
+        Stmt version(db, "PRAGMA user_version");
+        inPlace = version.Row() && version.Int(0) >= kSchemaVersion;
+    }
+    if (inPlace) {
+        std::vector<std::string> have;
+        Stmt tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (tables.Row()) have.push_back(tables.Text(0));
+        inPlace = !tables.failed();
+        // Every table that InitSchema makes, by the name its statement gives.
+        constexpr std::string_view kMake = "CREATE TABLE IF NOT EXISTS ";
+        const std::string_view all = kTables;
+        for (size_t at = all.find(kMake); inPlace && at != std::string_view::npos; at = all.find(kMake, at)) {
+            at += kMake.size();
+            const std::string_view name = all.substr(at, all.find('(', at) - at);
+            inPlace = std::find(have.begin(), have.end(), name) != have.end();
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return inPlace;
+}
 
 // Creates what is missing; runs inside the connection's first write transaction.
 DWORD InitSchema(sqlite3* db) {

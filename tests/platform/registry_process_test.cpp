@@ -1,6 +1,8 @@
-// The registry shared by processes: concurrent writers lose nothing, and a value
-// committed by a process that is killed afterwards is still there.
+// The registry shared by processes: concurrent writers lose nothing, a value
+// committed by a process that is killed afterwards is still there, and a process
+// that opens a database lacking a table makes it.
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +97,44 @@ TEST_F(RegistryProcessTest, CommittedValueSurvivesItsWriterBeingKilled) {
     EXPECT_EQ(RegQueryValueExW(k, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), 0);
     EXPECT_EQ(v, 42u);
     RegCloseKey(k);
+}
+
+// A database of this version that lacks a table (made by a program that knew fewer
+// tables) gets it from the next process that opens the database.
+TEST_F(RegistryProcessTest, ADatabaseLackingATableGetsItFromTheNextProcess) {
+    DWORD v = 1;
+    ASSERT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Made", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), 0);
+    const std::string path = root_ + "/system.db";
+    auto tableThere = [&path](const char* table) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt* q = nullptr;
+        bool there = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
+                                        &q, nullptr) == SQLITE_OK &&
+                     sqlite3_bind_text(q, 1, table, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW;
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        return there;
+    };
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE spl_default", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(tableThere("spl_default"));
+    EXPECT_EQ(ExitStatus(Spawn([] {
+                  DWORD got = 0, size = 4;
+                  return int(RegQueryValueExW(HKEY_CURRENT_USER, u"Made", nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(&got), &size));
+              })),
+              0);
+    EXPECT_TRUE(tableThere("spl_default"));
 }
 
 }  // namespace
