@@ -89,6 +89,11 @@ std::u16string CanonicalPath(std::u16string_view win);
 // found without regard to case; missing ones are kept as written. Answers false
 // (with *err set to a Windows error) for a malformed path or one outside any drive.
 bool MapPath(std::u16string_view win, std::string* host, DWORD* err);
+// As MapPath; *absent is, for a path that the process knows (from what it keeps, see
+// path_map.cpp) to lead to no entry, the error of its absence: ERROR_FILE_NOT_FOUND
+// when only the last name is missing, ERROR_PATH_NOT_FOUND when a folder is. It is 0
+// when the path may lead to an entry: the caller looks on the disk.
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent);
 // The Windows form of a host path under the root; empty when outside the root.
 std::u16string UnmapPath(const std::string& host);
 // Current folder of the process (Windows form, ends without "\" except a drive root).

@@ -131,13 +131,19 @@ bool ResolveTarget(LPCWSTR name, FileTarget* t) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    DWORD err = 0;
-    if (!MapPath(name, &t->host, &err)) {
+    DWORD err = 0, absent = 0;
+    if (!MapPath(name, &t->host, &err, &absent)) {
         SetLastError(err);
         return false;
     }
     t->win = CanonicalPath(name);
     t->trailingSep = !t->win.empty() && t->win.back() == u'\\' && !t->isRoot();
+    if (absent) {
+        // Known missing from what the process keeps of its folders.
+        t->exists = false;
+        t->missingError = absent;
+        return true;
+    }
     if (stat(t->host.c_str(), &t->st) == 0) {
         t->exists = true;
         // A name with a trailing separator names a folder; on a file it is invalid.

@@ -82,6 +82,17 @@ std::string Resolve(const std::string& dir, const std::string& name) {
     return found;
 }
 
+// The error of a host path's absence when it surely leads to no entry: no entry of
+// its name (no link either) in a folder that exists, or a missing folder; else 0.
+DWORD AbsenceOf(const std::string& host) {
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 || errno != ENOENT) return 0;
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash == 0) return 0;
+    if (lstat(host.substr(0, slash).c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : 0;
+    return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : 0;
+}
+
 // ---- Paths resolved once, kept for the process ----
 //
 // A Windows path mapped once is kept with its host path. Every folder whose
@@ -93,15 +104,22 @@ std::string Resolve(const std::string& dir, const std::string& name) {
 // change returns; each lookup first takes the queued events, and any event
 // forgets every kept path. A path whose folders changed while it was resolved is
 // not kept. Without inotify (no instance or no watch left) nothing is kept.
-constexpr uint32_t kNameChanges =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+//
+// A path that leads to no entry is kept with the error of its absence: its last
+// name, or a folder of it, is missing from a watched folder, so that only an event
+// of that folder can bring it. Attribute changes are told too: a folder that can no
+// longer be searched answers another error.
+constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                  IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 constexpr size_t kMostKeptPaths = 4096;
 
 class ResolvedPaths {
 public:
-    // The kept host path of a canonical Windows path; false when there is none,
-    // with *era the state the caller resolves it in (see Keep).
-    bool Find(const std::u16string& canon, const std::string& root, std::string* host, uint64_t* era) {
+    // The kept host path of a canonical Windows path and the error of its absence
+    // (0 when it may exist); false when there is none, with *era the state the
+    // caller resolves it in (see Keep).
+    bool Find(const std::u16string& canon, const std::string& root, std::string* host, DWORD* absent,
+              uint64_t* era) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!Ready(root)) {
             *era = 0;
@@ -111,7 +129,8 @@ public:
         *era = era_;
         auto it = kept_.find(canon);
         if (it == kept_.end()) return false;
-        *host = it->second;
+        *host = it->second.host;
+        *absent = it->second.absent;
         return true;
     }
     // Watches a folder before it is read; false when it cannot be watched for any
@@ -124,13 +143,13 @@ public:
         return wd >= 0 || errno == ENOENT || errno == ENOTDIR;
     }
     // Keeps an answer resolved from era on, unless a folder changed since.
-    void Keep(const std::u16string& canon, const std::string& host, uint64_t era) {
+    void Keep(const std::u16string& canon, const std::string& host, DWORD absent, uint64_t era) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fd_ < 0 || era == 0) return;
         Drain();
         if (era != era_) return;
         if (kept_.size() >= kMostKeptPaths) kept_.clear();
-        kept_[canon] = host;
+        kept_[canon] = Kept{host, absent};
     }
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -184,7 +203,11 @@ private:
     pid_t pid_ = 0;
     std::string root_;
     uint64_t era_ = 1;
-    std::unordered_map<std::u16string, std::string> kept_;
+    struct Kept {
+        std::string host;
+        DWORD absent = 0;
+    };
+    std::unordered_map<std::u16string, Kept> kept_;
 };
 
 ResolvedPaths g_resolved;
@@ -257,6 +280,12 @@ std::u16string CanonicalPath(std::u16string_view in) {
 }
 
 bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
+    DWORD absent = 0;
+    return MapPath(win, host, err, &absent);
+}
+
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent) {
+    *absent = 0;
     std::string root = RootDir();
     // A full path leads to the same place whatever the current folder: it is kept
     // as written too, and answered without being made canonical again.
@@ -266,7 +295,7 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
     uint64_t era = 0;
     if (full && !root.empty()) {
         given.assign(win);
-        if (g_resolved.Find(given, root, host, &era)) return true;
+        if (g_resolved.Find(given, root, host, absent, &era)) return true;
     }
     std::u16string c = CanonicalPath(win);
     if (c.empty() || root.empty()) {
@@ -279,8 +308,8 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
             return false;
         }
     }
-    if (g_resolved.Find(c, root, host, &era)) {
-        if (full) g_resolved.Keep(given, *host, era);
+    if (g_resolved.Find(c, root, host, absent, &era)) {
+        if (full) g_resolved.Keep(given, *host, *absent, era);
         return true;
     }
     bool watched = g_resolved.Watch(root);
@@ -311,6 +340,7 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
         exact += "/" + ToUtf8(parts[i]);
     }
     struct stat st;
+    DWORD missing = 0;
     if (!parts.empty() && lstat(exact.c_str(), &st) == 0) {
         *host = std::move(exact);
     } else {
@@ -319,11 +349,13 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
             dir += "/" + Resolve(dir, ToUtf8(p));
         }
         *host = std::move(dir);
+        if (watched && !parts.empty()) missing = AbsenceOf(*host);
     }
     if (watched) {
-        g_resolved.Keep(c, *host, era);
-        if (full) g_resolved.Keep(given, *host, era);
+        g_resolved.Keep(c, *host, missing, era);
+        if (full) g_resolved.Keep(given, *host, missing, era);
     }
+    // A path resolved just now leaves *absent 0: its caller looks on the disk.
     return true;
 }
 

@@ -1,4 +1,6 @@
 // Windows paths on the simulated machine.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -64,6 +66,18 @@ public:
         ASSERT_NE(f, nullptr) << rel;
         fclose(f);
     }
+    // Makes a change of the host's files, in this process or in another one.
+    void Change(const std::function<void(const ResolvedPathTest&)>& change, bool otherProcess) const {
+        if (!otherProcess) {
+            change(*this);
+            return;
+        }
+        EXPECT_EQ(testkit::ExitStatus(testkit::Spawn([&] {
+                      change(*this);
+                      return 0;
+                  })),
+                  0);
+    }
 };
 
 TEST_F(ResolvedPathTest, ChangesOfTheHostsFilesShowInTheNextAnswer) {
@@ -111,14 +125,7 @@ TEST_F(ResolvedPathTest, ChangesOfTheHostsFilesShowInTheNextAnswer) {
         c.before(*this);
         const std::string first = Host(c.path);
         EXPECT_EQ(Host(c.path), first);  // answered again as kept
-        if (c.otherProcess)
-            EXPECT_EQ(testkit::ExitStatus(testkit::Spawn([&] {
-                          c.change(*this);
-                          return 0;
-                      })),
-                      0);
-        else
-            c.change(*this);
+        Change(c.change, c.otherProcess);
         EXPECT_EQ(Host(c.path), Under(c.after));
     }
 }
@@ -145,6 +152,66 @@ TEST_F(ResolvedPathTest, FilesMadeMovedAndRemovedThroughThePlatformAreSeenInAnyC
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
     ASSERT_TRUE(CreateDirectoryW(u"C:\\DATA", nullptr));
     EXPECT_EQ(Host(u"C:\\data\\x"), Under("DATA/x"));
+}
+
+// A path that leads to nothing is kept as missing, with the error of its absence;
+// whatever brings its file or folder, or takes a folder away, shows in the next
+// answer, whoever made the change.
+TEST_F(ResolvedPathTest, AMissingPathKeptAsMissingShowsEveryChange) {
+    namespace fs = std::filesystem;
+    constexpr DWORD kAbsent = INVALID_FILE_ATTRIBUTES;
+    struct Case {
+        const char* name;
+        std::function<void(const ResolvedPathTest&)> before;
+        const char16_t* path;
+        DWORD firstError;  // of the path as first asked for
+        std::function<void(const ResolvedPathTest&)> change;
+        DWORD after;  // its attributes afterwards, or kAbsent with afterError
+        DWORD afterError;
+        bool otherProcess;
+    } cases[] = {
+        {"the file made by another process", [](auto& t) { fs::create_directories(t.Under("box")); },
+         u"C:\\BOX\\Durno.ini", ERROR_FILE_NOT_FOUND, [](auto& t) { t.MakeFile("box/durno.INI"); },
+         FILE_ATTRIBUTE_ARCHIVE, 0, true},
+        {"the folder and file made", [](auto&) {}, u"C:\\Box\\Durno.ini", ERROR_PATH_NOT_FOUND,
+         [](auto& t) { t.MakeFile("BOX/Durno.ini"); }, FILE_ATTRIBUTE_ARCHIVE, 0, false},
+        {"the folder made, the file still missing", [](auto&) {}, u"C:\\box\\Durno.ini", ERROR_PATH_NOT_FOUND,
+         [](auto& t) { fs::create_directories(t.Under("Box")); }, kAbsent, ERROR_FILE_NOT_FOUND, true},
+        {"the folder taken away", [](auto& t) { fs::create_directories(t.Under("box")); }, u"C:\\box\\Durno.ini",
+         ERROR_FILE_NOT_FOUND, [](auto& t) { fs::remove(t.Under("box")); }, kAbsent, ERROR_PATH_NOT_FOUND, true},
+        {"a file in place of the folder", [](auto& t) { fs::create_directories(t.Under("box")); },
+         u"C:\\box\\Durno.ini", ERROR_FILE_NOT_FOUND,
+         [](auto& t) {
+             fs::remove(t.Under("box"));
+             t.MakeFile("box");
+         },
+         kAbsent, ERROR_PATH_NOT_FOUND, false},
+        {"a folder of that name made", [](auto& t) { fs::create_directories(t.Under("box")); },
+         u"C:\\box\\Durno.ini", ERROR_FILE_NOT_FOUND, [](auto& t) { fs::create_directories(t.Under("box/DURNO.ini")); },
+         FILE_ATTRIBUTE_DIRECTORY, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(root_ + "/drive_c", ec);
+        fs::create_directories(root_ + "/drive_c");
+        c.before(*this);
+        for (int again = 0; again < 2; ++again) {  // the second answer is the kept one
+            SetLastError(0);
+            EXPECT_EQ(GetFileAttributesW(c.path), kAbsent);
+            EXPECT_EQ(GetLastError(), c.firstError);
+        }
+        Change(c.change, c.otherProcess);
+        SetLastError(0);
+        const DWORD now = GetFileAttributesW(c.path);
+        if (c.after == kAbsent) {
+            EXPECT_EQ(now, kAbsent);
+            EXPECT_EQ(GetLastError(), c.afterError);
+        } else {
+            ASSERT_NE(now, kAbsent);
+            EXPECT_EQ(now & c.after, c.after);
+        }
+    }
 }
 
 TEST_F(ResolvedPathTest, AnotherRootAnswersForItsOwnFiles) {
