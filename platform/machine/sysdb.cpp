@@ -211,20 +211,33 @@ DWORD Transaction(bool write, const std::function<DWORD(sqlite3*)>& fn) {
     if (write) BeginWriting();
     if (t_depth > 0) return fn(db);  // joins the transaction in progress
     DWORD rc = ERROR_SUCCESS;
-    if (!Run(db, write ? "BEGIN IMMEDIATE" : "BEGIN")) {
-        rc = write ? ERROR_CANTWRITE : ERROR_CANTREAD;
-    } else {
-        ++t_depth;
-        rc = fn(db);
-        --t_depth;
-        if (rc == ERROR_SUCCESS) {
-            if (!Run(db, "COMMIT")) {
-                Run(db, "ROLLBACK");
-                rc = write ? ERROR_CANTWRITE : ERROR_CANTREAD;
-            }
+    try {
+        if (!Run(db, write ? "BEGIN IMMEDIATE" : "BEGIN")) {
+            rc = write ? ERROR_CANTWRITE : ERROR_CANTREAD;
         } else {
-            Run(db, "ROLLBACK");
+            ++t_depth;
+            try {
+                rc = fn(db);
+            } catch (...) {
+                --t_depth;
+                throw;
+            }
+            --t_depth;
+            if (rc == ERROR_SUCCESS) {
+                if (!Run(db, "COMMIT")) {
+                    Run(db, "ROLLBACK");
+                    rc = write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+                }
+            } else {
+                Run(db, "ROLLBACK");
+            }
         }
+    } catch (...) {
+        // A failed allocation on the way (the export answers it as its failure)
+        // ends the transaction as a failed call does, and the write mark with it.
+        Exec(db, "ROLLBACK");
+        EndWriting();
+        throw;
     }
     // A write joined inside a read made the generation odd too: it ends here.
     EndWriting();

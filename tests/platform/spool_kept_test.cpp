@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tests/platform/spool_fixture.h"
+#include "tests/support/alloc_hook.h"
 
 namespace {
 
@@ -199,6 +200,42 @@ TEST_F(SpoolKeptTest, APrinterChangedByAnotherProcessIsReadAnewThroughAnOpenHand
             ClosePrinter(left);
         }
     }
+}
+
+// An allocation that fails inside a read of the database ends the read's
+// transaction with the call: afterwards this process reads what another process
+// wrote, as if the failed calls had never been made.
+TEST_F(SpoolKeptTest, AnAllocationFailingInsideAReadLeavesNoTransactionOpen) {
+    HANDLE h = Add(u"Short");
+    ASSERT_NE(h, nullptr);
+    WCHAR name[] = u"Value";
+    auto set = [&name](HANDLE printer, DWORD value) {
+        return SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
+    };
+    auto get = [&name, h] {
+        DWORD value = 0, type = 0, needed = 0;
+        return GetPrinterDataW(h, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed) ==
+                       ERROR_SUCCESS
+                   ? value
+                   : 0xFFFFFFFFu;
+    };
+    ASSERT_EQ(set(h, 1), DWORD(ERROR_SUCCESS));
+    testkit::CountPlatformAllocations(true);
+    for (int n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(set(h, 1), DWORD(ERROR_SUCCESS));  // the next read goes to the database
+        plattest::FailAllocationAfter(n, true);
+        get();
+        plattest::FailAllocationAfter(0);
+    }
+    testkit::CountPlatformAllocations(false);
+    ASSERT_EQ(InOtherProcess([&] {
+                  HANDLE mine = Open(u"Short", PRINTER_ALL_ACCESS);
+                  return mine && set(mine, 2) == ERROR_SUCCESS && ClosePrinter(mine) ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(get(), 2u);
+    ClosePrinter(h);
 }
 
 // While another process is writing (from the moment it has marked the root's write
