@@ -344,7 +344,25 @@ DWORD Write(const std::function<DWORD(sqlite3*)>& fn) { return Transaction(true,
 
 int64_t LastId(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
 
-std::string Fold(std::u16string_view name) { return ToUtf8(UpperCase(name)); }
+void FoldInto(std::string* out, std::u16string_view name) {
+    const size_t start = out->size();
+    for (char16_t c : name) {
+        if (c >= 0x80) {
+            // Beyond ASCII the name's UTF-8 form is made of its folded form.
+            out->resize(start);
+            *out += ToUtf8(UpperCase(name));
+            return;
+        }
+        *out += char(FoldChar(c));
+    }
+}
+
+std::string Fold(std::u16string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    FoldInto(&out, name);
+    return out;
+}
 
 int64_t NowFileTime() {
     FILETIME ft;

@@ -125,6 +125,8 @@ int64_t LastId(sqlite3* db);
 
 // Name folding shared by every table: names match without regard to case.
 std::string Fold(std::u16string_view name);
+// The folded name added at the end of *out.
+void FoldInto(std::string* out, std::u16string_view name);
 
 // Current time as a FILETIME count.
 int64_t NowFileTime();

@@ -51,10 +51,12 @@ DWORD GetData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE d
     };
     static plat::sysdb::StampedCache<std::string, std::shared_ptr<const Found>> kept;
     const std::u16string_view name = plat::View(value);
-    std::string where(reinterpret_cast<const char*>(&t.handle->id), sizeof t.handle->id);
-    where += plat::sysdb::Fold(t.key);
+    // The key keeps its room from call to call.
+    thread_local std::string where;
+    where.assign(reinterpret_cast<const char*>(&t.handle->id), sizeof t.handle->id);
+    plat::sysdb::FoldInto(&where, t.key);
     where += '\0';
-    where += plat::sysdb::Fold(name);
+    plat::sysdb::FoldInto(&where, name);
     const std::shared_ptr<const Found> got = kept.Get(
         where,
         [&](std::shared_ptr<const Found>* out) {
