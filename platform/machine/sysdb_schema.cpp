@@ -5,9 +5,7 @@
 // that lookups compare.
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "platform/machine/sysdb_internal.h"
 
@@ -77,28 +75,30 @@ const BuiltinForm kBuiltinForms[] = {
 namespace plat::sysdb {
 
 // Whether the database holds every table InitSchema makes, at its version, so that
-// InitSchema would write nothing; read in a transaction of its own.
+// InitSchema would write nothing; read in a transaction of its own. It allocates
+// nothing of its own, so that no failed allocation leaves the transaction open.
 bool SchemaInPlace(sqlite3* db) {
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    bool inPlace = false;
-    {
-        Stmt version(db, "PRAGMA user_version");
-        inPlace = version.Row() && version.Int(0) >= kSchemaVersion;
-    }
+    sqlite3_stmt* version = nullptr;
+    bool inPlace = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+                   sqlite3_step(version) == SQLITE_ROW && sqlite3_column_int64(version, 0) >= kSchemaVersion;
+    sqlite3_finalize(version);
+    sqlite3_stmt* table = nullptr;
     if (inPlace) {
-        std::vector<std::string> have;
-        Stmt tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        while (tables.Row()) have.push_back(tables.Text(0));
-        inPlace = !tables.failed();
-        // Every table that InitSchema makes, by the name its statement gives.
-        constexpr std::string_view kMake = "CREATE TABLE IF NOT EXISTS ";
-        const std::string_view all = kTables;
-        for (size_t at = all.find(kMake); inPlace && at != std::string_view::npos; at = all.find(kMake, at)) {
-            at += kMake.size();
-            const std::string_view name = all.substr(at, all.find('(', at) - at);
-            inPlace = std::find(have.begin(), have.end(), name) != have.end();
-        }
+        inPlace = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
+                                     &table, nullptr) == SQLITE_OK;
     }
+    // Every table that InitSchema makes, by the name its statement gives.
+    constexpr std::string_view kMake = "CREATE TABLE IF NOT EXISTS ";
+    const std::string_view all = kTables;
+    for (size_t at = all.find(kMake); inPlace && at != std::string_view::npos; at = all.find(kMake, at)) {
+        at += kMake.size();
+        const std::string_view name = all.substr(at, all.find('(', at) - at);
+        inPlace = sqlite3_bind_text(table, 1, name.data(), int(name.size()), SQLITE_STATIC) == SQLITE_OK &&
+                  sqlite3_step(table) == SQLITE_ROW;
+        sqlite3_reset(table);
+    }
+    sqlite3_finalize(table);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return inPlace;
 }
