@@ -359,8 +359,8 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
         }
     }
     std::string host;
-    DWORD mapErr = 0;
-    if (!plat::MapPath(canon, &host, &mapErr)) return Found::Missing;
+    DWORD mapErr = 0, absent = 0;
+    if (!plat::MapPath(canon, &host, &mapErr, &absent) || absent) return Found::Missing;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::Missing;
     if (DWORD e = CheckImage(host)) {

@@ -367,4 +367,25 @@ TEST_F(SampleModuleTest, RefusedAttachUnloadsTheImage) {
     EXPECT_FALSE(Mapped());
 }
 
+// A module asked for while it is missing is known missing only until its file
+// comes: copied in by another process, it loads at the next call.
+TEST_F(SampleModuleTest, AModuleMissingWhenAskedForLoadsOnceAnotherProcessPutItThere) {
+    const std::string later = Host(u"C:\\Drivers\\Later.dll");
+    for (int again = 0; again < 2; ++again) {  // the second answer is the kept one
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(u"C:\\Drivers\\later.DLL"), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    }
+    const std::string from = hostPath_;
+    EXPECT_EQ(testkit::ExitStatus(testkit::Spawn([&] {
+                  std::error_code ec;
+                  std::filesystem::copy_file(from, later, ec);
+                  return ec ? 1 : 0;
+              })),
+              0);
+    HMODULE h = LoadLibraryW(u"C:\\Drivers\\later.DLL");
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
 }  // namespace
