@@ -256,7 +256,13 @@ Stmt::Stmt(sqlite3* db, const char* sql) {
         if (it == g_conn.stmts.end()) {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return;
-            it = g_conn.stmts.emplace(sql, CachedStmt{s, false}).first;
+            try {
+                it = g_conn.stmts.emplace(sql, CachedStmt{s, false}).first;
+            } catch (...) {
+                // A statement left unfinalised would keep the connection from closing.
+                sqlite3_finalize(s);
+                throw;
+            }
         }
         if (!it->second.busy) {
             it->second.busy = true;
