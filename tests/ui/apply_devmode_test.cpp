@@ -1,0 +1,225 @@
+// Merging a caller's DEVMODE into a context of the interface module: who may merge,
+// what a DEVMODE of another model or of other sizes gives, the state bytes that stay
+// the context's, the work-prompt item, and the context untouched without memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/testing.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/engine/ui_apply.h"
+
+namespace {
+
+using uitest::UiContextTest;
+
+constexpr DWORD kDocument = UI_APPLY_DOCUMENT | DM_IN_BUFFER;
+constexpr uint32_t kModelTag = 349;
+
+class ApplyDevmodeTest : public UiContextTest {
+protected:
+    BYTE* Own() { return DmGetContextDevmode(ctx_); }
+    DEVMODEW* OwnDm() { return reinterpret_cast<DEVMODEW*>(Own()); }
+    // The context's DEVMODE as a caller's.
+    std::vector<BYTE> Input() { return std::vector<BYTE>(Own(), Own() + STG_DEVMODE_SIZE); }
+    static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+    // The whole settings buffer of the context.
+    std::vector<BYTE> Settings() {
+        const BYTE* b = ctx_->buffer->bytes;
+        return std::vector<BYTE>(b, b + STG_SETTINGS_BUFFER_SIZE);
+    }
+    void PutSettings(const std::vector<BYTE>& image) {
+        std::memcpy(ctx_->buffer->bytes, image.data(), STG_SETTINGS_BUFFER_SIZE);
+    }
+    uint64_t Item(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
+    // A caller's DEVMODE asking for A3 in landscape, its private part the context's.
+    std::vector<BYTE> A3Landscape() {
+        std::vector<BYTE> dm = Input();
+        Dm(dm)->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+        Dm(dm)->dmPaperSize = DMPAPER_A3;
+        Dm(dm)->dmOrientation = DMORIENT_LANDSCAPE;
+        return dm;
+    }
+    // The item in a DEVMODE image, read through the context's item table.
+    uint64_t ItemIn(const std::vector<BYTE>& dm, WORD id) {
+        std::vector<BYTE> saved = Input();
+        std::memcpy(Own(), dm.data(), STG_DEVMODE_SIZE);
+        uint64_t value = Item(id);
+        std::memcpy(Own(), saved.data(), STG_DEVMODE_SIZE);
+        return value;
+    }
+    void SetIn(std::vector<BYTE>* dm, WORD id, uint64_t value) {
+        std::vector<BYTE> saved = Input();
+        std::memcpy(Own(), dm->data(), STG_DEVMODE_SIZE);
+        StgSetItemValue(ctx_, id, value);
+        std::memcpy(dm->data(), Own(), STG_DEVMODE_SIZE);
+        std::memcpy(Own(), saved.data(), STG_DEVMODE_SIZE);
+    }
+};
+
+TEST_F(ApplyDevmodeTest, FlagsWithoutDocumentOrBufferChangeNothing) {
+    StgSetItemValue(ctx_, QDV_wdmCtrlWorkPrompt, 0);
+    std::vector<BYTE> dm = A3Landscape();
+    const std::vector<BYTE> before = Settings();
+    for (DWORD flags : {UI_APPLY_SETUP, UI_APPLY_SETUP | DM_IN_PROMPT, DWORD(DM_IN_PROMPT), 0u,
+                        UI_APPLY_SETTINGS_FILE | UI_APPLY_SILENT}) {
+        EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), flags), 1) << std::hex << flags;
+        EXPECT_EQ(Settings(), before) << std::hex << flags;
+    }
+    // Either bit lets the merge run.
+    for (DWORD flags : {UI_APPLY_DOCUMENT, DWORD(DM_IN_BUFFER)}) {
+        PutSettings(before);
+        EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), flags), 1) << std::hex << flags;
+        EXPECT_EQ(OwnDm()->dmPaperSize, DMPAPER_A3) << std::hex << flags;
+    }
+}
+
+TEST_F(ApplyDevmodeTest, WorkPromptItemFollowsThePromptUnlessASettingsFileIsReloaded) {
+    struct Case {
+        DWORD flags;
+        uint64_t before, after;
+    };
+    const Case cases[] = {
+        {kDocument | DM_IN_PROMPT, 0, 1},
+        {kDocument, 1, 0},
+        {kDocument | DM_IN_PROMPT | UI_APPLY_SETTINGS_FILE, 0, 0},
+        {kDocument | UI_APPLY_SETTINGS_FILE, 1, 1},
+        {UI_APPLY_SETUP | DM_IN_BUFFER | DM_IN_PROMPT, 0, 1},
+    };
+    for (const Case& c : cases) {
+        StgSetItemValue(ctx_, QDV_wdmCtrlWorkPrompt, c.before);
+        std::vector<BYTE> dm = Input();
+        EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), c.flags), 1);
+        EXPECT_EQ(Item(QDV_wdmCtrlWorkPrompt), c.after) << std::hex << c.flags;
+    }
+}
+
+TEST_F(ApplyDevmodeTest, DevmodeOfAnotherModelGivesOnlyItsPublicFields) {
+    // The caller's private part asks for another print area and a zoom type.
+    std::vector<BYTE> ours = A3Landscape();
+    SetIn(&ours, 173, 1);
+    SetIn(&ours, QDV_qdmScaleType, 2);
+    std::vector<BYTE> foreign = ours;
+    foreign[kModelTag] ^= 0x5a;
+    const std::vector<BYTE> before = Settings();
+    const uint64_t scaleType = Item(QDV_qdmScaleType);
+    ASSERT_NE(scaleType, 2u);
+    ASSERT_EQ(Item(173), 0u);
+
+    // A DEVMODE of this model gives its private settings.
+    ASSERT_EQ(UiApplyDevmode(ctx_, ours.data(), kDocument), 1);
+    EXPECT_EQ(Item(QDV_qdmScaleType), 2u);
+    EXPECT_EQ(Item(173), 1u);
+
+    // Another model's: paper and orientation, and the private part as merging a
+    // DEVMODE with the context's own private part leaves it.
+    PutSettings(before);
+    ASSERT_EQ(UiApplyDevmode(ctx_, foreign.data(), kDocument), 1);
+    EXPECT_EQ(OwnDm()->dmPaperSize, DMPAPER_A3);
+    EXPECT_EQ(OwnDm()->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Item(QDV_dmPaperSize), uint64_t(DMPAPER_A3));
+    EXPECT_EQ(Item(QDV_qdmScaleType), scaleType);
+    EXPECT_EQ(Item(173), 0u);
+    const std::vector<BYTE> fromForeign = Input();
+    PutSettings(before);
+    std::vector<BYTE> plain = A3Landscape();
+    ASSERT_EQ(UiApplyDevmode(ctx_, plain.data(), kDocument), 1);
+    EXPECT_EQ(Input(), fromForeign);
+}
+
+TEST_F(ApplyDevmodeTest, ContextsStateBytesSurviveWhateverTheCallerHolds) {
+    // No permission, served printer, terminal server, administrator and the others
+    // that stay: the caller's DEVMODE holds the opposite of the context's.
+    const uint32_t kept[] = {1219, 1220, 1221, 1222, 1223, 1224, 1227, 1231, 1233, 1234, 1235};
+    for (uint32_t at : kept) Own()[at] = 0;
+    std::vector<BYTE> dm = Input();
+    for (uint32_t at : kept) dm[at] = 1;
+    SetIn(&dm, 173, 1);  // a private setting that is taken
+    ASSERT_EQ(UiApplyDevmode(ctx_, dm.data(), kDocument), 1);
+    ASSERT_EQ(Item(173), 1u);
+    for (uint32_t at : kept) EXPECT_EQ(Own()[at], 0) << at;
+
+    // The other way round; the served-printer byte is then told by the printer itself
+    // (this one is local), as the public fields reach the items.
+    for (uint32_t at : kept) Own()[at] = 1;
+    for (uint32_t at : kept) dm[at] = 0;
+    ASSERT_EQ(UiApplyDevmode(ctx_, dm.data(), kDocument), 1);
+    for (uint32_t at : kept) EXPECT_EQ(Own()[at], at == 1227 ? 0 : 1) << at;
+}
+
+// Caller DEVMODEs shorter than the driver's are read only within their own sizes: each
+// lives in a heap block of exactly its size, so that a read beyond is caught.
+TEST_F(ApplyDevmodeTest, ShortDevmodesAreReadWithinTheirOwnSizes) {
+    struct Case {
+        WORD size, extra;
+        bool paperTaken;
+    };
+    const Case cases[] = {
+        {220, 0, true},    // public part only
+        {188, 0, true},    // the 0x320 layout
+        {220, 100, true},  // a private part of another size
+        {212, 16, true},
+        {120, 0, false},   // smaller than any public part: nothing is taken
+        {72, 1016, false},
+    };
+    const std::vector<BYTE> before = Settings();
+    const std::vector<BYTE> whole = A3Landscape();
+    for (const Case& c : cases) {
+        PutSettings(before);
+        const size_t bytes = std::max<size_t>(size_t(c.size) + c.extra, 72);
+        std::unique_ptr<BYTE[]> dm(new BYTE[bytes]);
+        std::memcpy(dm.get(), whole.data(), std::min<size_t>(bytes, whole.size()));
+        auto* pub = reinterpret_cast<DEVMODEW*>(dm.get());
+        pub->dmSize = c.size;
+        pub->dmDriverExtra = c.extra;
+        if (c.size == 188) pub->dmSpecVersion = 0x320;
+        EXPECT_EQ(UiApplyDevmode(ctx_, dm.get(), kDocument), 1) << c.size;
+        EXPECT_EQ(OwnDm()->dmPaperSize == DMPAPER_A3, c.paperTaken) << c.size << " " << c.extra;
+        if (!c.paperTaken) {
+            // As a merge without a DEVMODE.
+            const std::vector<BYTE> result = Settings();
+            PutSettings(before);
+            ASSERT_EQ(UiApplyDevmode(ctx_, nullptr, kDocument), 1);
+            EXPECT_EQ(Settings(), result) << c.size;
+        }
+    }
+}
+
+TEST_F(ApplyDevmodeTest, WithoutMemoryTheContextStaysAsItWas) {
+    std::vector<BYTE> dm = A3Landscape();
+    StgSetItemValue(ctx_, QDV_wdmCtrlWorkPrompt, 0);
+    const std::vector<BYTE> before = Settings();
+    const long blocks = plattest::LiveHeapBlocks();
+    plattest::FailAllocationAfter(1);
+    EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), kDocument | DM_IN_PROMPT), 0);
+    plattest::FailAllocationAfter(0);
+    EXPECT_EQ(Settings(), before);
+    EXPECT_EQ(plattest::LiveHeapBlocks(), blocks);
+    // With memory the same call merges.
+    EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), kDocument | DM_IN_PROMPT), 1);
+    EXPECT_EQ(OwnDm()->dmPaperSize, DMPAPER_A3);
+}
+
+TEST_F(ApplyDevmodeTest, InterfaceBuildsStateBytesAndDefaults) {
+    // The job-binder and preview bytes come from the installed programs; the common
+    // library's own variant writes 0 for them.
+    Own()[1230] = Own()[1218] = 7;
+    UiInitStateFlags(ctx_);
+    const BYTE binder = Own()[1230], preview = Own()[1218];
+    EXPECT_EQ(binder, CmnIsZavudoziRozInstalled(2, ctx_) ? 1 : 0);
+    EXPECT_EQ(preview, CmnIsZavudoziRozInstalled(8, ctx_) ? 1 : 0);
+    EXPECT_EQ(Own()[1219], 1);
+    EXPECT_EQ(Own()[1221], 1);
+    EXPECT_EQ(Own()[1224], 0);
+
+    // Every item back to its model default.
+    StgSetItemValue(ctx_, 38, 1200);
+    StgSetItemValue(ctx_, 173, 1);
+    UiResetToModelDefaults(ctx_);
+    EXPECT_EQ(Item(38), 600u);
+    EXPECT_EQ(Item(173), 0u);
+}
+
+}  // namespace
