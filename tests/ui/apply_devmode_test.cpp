@@ -202,24 +202,81 @@ TEST_F(ApplyDevmodeTest, WithoutMemoryTheContextStaysAsItWas) {
     EXPECT_EQ(OwnDm()->dmPaperSize, DMPAPER_A3);
 }
 
-TEST_F(ApplyDevmodeTest, InterfaceBuildsStateBytesAndDefaults) {
-    // The job-binder and preview bytes come from the installed programs; the common
-    // library's own variant writes 0 for them.
+TEST_F(ApplyDevmodeTest, InterfaceBuildTakesTheInstalledProgramsIntoTheStateBytes) {
+    // The job binder is installed, the preview is not.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\ZavudoziRoz\\RuvAvorud", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              LONG(ERROR_SUCCESS));
+    const DWORD count = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4),
+              LONG(ERROR_SUCCESS));
+    RegCloseKey(key);
+
     Own()[1230] = Own()[1218] = 7;
+    Own()[1224] = 1;
     UiInitStateFlags(ctx_);
-    const BYTE binder = Own()[1230], preview = Own()[1218];
-    EXPECT_EQ(binder, CmnIsZavudoziRozInstalled(2, ctx_) ? 1 : 0);
-    EXPECT_EQ(preview, CmnIsZavudoziRozInstalled(8, ctx_) ? 1 : 0);
+    EXPECT_EQ(Own()[1230], 1);
+    EXPECT_EQ(Own()[1218], 0);
     EXPECT_EQ(Own()[1219], 1);
     EXPECT_EQ(Own()[1221], 1);
     EXPECT_EQ(Own()[1224], 0);
+    // The default construction takes that variant in the interface flavour only.
+    for (CmnFlavour flavour : {CMN_FLAVOUR_UI, CMN_FLAVOUR_SETTINGS, CMN_FLAVOUR_RENDER}) {
+        CmnSetFlavourForTest(flavour);
+        Own()[1230] = 7;
+        StgInitDefaultSettings(ctx_);
+        EXPECT_EQ(Own()[1230], flavour == CMN_FLAVOUR_UI ? 1 : 0) << flavour;
+    }
+}
 
-    // Every item back to its model default.
-    StgSetItemValue(ctx_, 38, 1200);
+TEST_F(ApplyDevmodeTest, InterfaceBuildsResetKeepsNoLockedSetting) {
+    UiResetToModelDefaults(ctx_);
+    const uint64_t source = Item(QDV_dmDefaultSource);
+    ASSERT_EQ(Item(173), 0u);
+    // The settings module keeps the locked paper source; the interface build does not.
+    CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+    StgSetItemValue(ctx_, 10419, 1);
+    ASSERT_TRUE(CndIsTrayLocked(ctx_));
+    StgSetItemValue(ctx_, QDV_dmDefaultSource, source + 1);
+    StgSetItemValue(ctx_, 173, 1);
+    StgApplyItemDefaults(ctx_);
+    EXPECT_EQ(Item(QDV_dmDefaultSource), source + 1);
+    EXPECT_EQ(Item(173), 0u);
     StgSetItemValue(ctx_, 173, 1);
     UiResetToModelDefaults(ctx_);
-    EXPECT_EQ(Item(38), 600u);
+    EXPECT_EQ(Item(QDV_dmDefaultSource), source);
     EXPECT_EQ(Item(173), 0u);
+}
+
+TEST_F(ApplyDevmodeTest, InterfaceBuildsResetTakesTheLanguageOfTheDriversHelpFile) {
+    // A driver whose information names a German help file; the printer data names none.
+    WriteFile(DriverFolder() + u"VDLXHLPgm.HLP", "help");
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(u"VDLX Help Driver");
+    di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+    di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+    di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
+    di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+    di.pHelpFile = const_cast<LPWSTR>(u"VDLXHLPgm.HLP");
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES));
+    HANDLE printer = AddPrinterOf(u"P2", u"VDLX Help Driver");
+    ASSERT_NE(printer, nullptr);
+    SettingsContext* ctx = Open(0, STG_MODE_UI, printer);
+    ASSERT_NE(ctx, nullptr);
+    open_.push_back(ctx);
+
+    UiResetToModelDefaults(ctx);
+    EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr), uint64_t(kGerman));
+    EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmDspLanguageID, nullptr), uint64_t(kGerman));
+    // The other modules take the printer data's help file, which is not there.
+    CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+    StgApplyItemDefaults(ctx);
+    EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr), uint64_t(kEnglish));
+    CmnSetFlavourForTest(CMN_FLAVOUR_UI);
+    StgApplyItemDefaults(ctx);
+    EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr), uint64_t(kGerman));
 }
 
 }  // namespace
