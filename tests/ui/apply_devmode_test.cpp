@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "tests/ui/devmode_image.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_apply.h"
 
@@ -22,8 +23,7 @@ class ApplyDevmodeTest : public UiContextTest {
 protected:
     BYTE* Own() { return DmGetContextDevmode(ctx_); }
     DEVMODEW* OwnDm() { return reinterpret_cast<DEVMODEW*>(Own()); }
-    // The context's DEVMODE as a caller's.
-    std::vector<BYTE> Input() { return std::vector<BYTE>(Own(), Own() + STG_DEVMODE_SIZE); }
+    std::vector<BYTE> Input() { return uitest::ContextDevmode(ctx_); }
     static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
     // The whole settings buffer of the context.
     std::vector<BYTE> Settings() {
@@ -42,21 +42,7 @@ protected:
         Dm(dm)->dmOrientation = DMORIENT_LANDSCAPE;
         return dm;
     }
-    // The item in a DEVMODE image, read through the context's item table.
-    uint64_t ItemIn(const std::vector<BYTE>& dm, WORD id) {
-        std::vector<BYTE> saved = Input();
-        std::memcpy(Own(), dm.data(), STG_DEVMODE_SIZE);
-        uint64_t value = Item(id);
-        std::memcpy(Own(), saved.data(), STG_DEVMODE_SIZE);
-        return value;
-    }
-    void SetIn(std::vector<BYTE>* dm, WORD id, uint64_t value) {
-        std::vector<BYTE> saved = Input();
-        std::memcpy(Own(), dm->data(), STG_DEVMODE_SIZE);
-        StgSetItemValue(ctx_, id, value);
-        std::memcpy(dm->data(), Own(), STG_DEVMODE_SIZE);
-        std::memcpy(Own(), saved.data(), STG_DEVMODE_SIZE);
-    }
+    void SetIn(std::vector<BYTE>* dm, WORD id, uint64_t value) { uitest::SetItemIn(ctx_, dm, id, value); }
 };
 
 TEST_F(ApplyDevmodeTest, FlagsWithoutDocumentOrBufferChangeNothing) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "tests/ui/devmode_image.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_choice_block.h"
@@ -31,7 +32,7 @@ protected:
             StgSetItemValue(ctx_, row->item, 0);
     }
     BYTE* Own() { return DmGetContextDevmode(ctx_); }
-    std::vector<BYTE> Input() { return std::vector<BYTE>(Own(), Own() + STG_DEVMODE_SIZE); }
+    std::vector<BYTE> Input() { return uitest::ContextDevmode(ctx_); }
     static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
     uint64_t Item(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
     // A copy of the context's DEVMODE carrying a request (byte, value pairs), marked.
@@ -50,14 +51,7 @@ protected:
         EXPECT_EQ(Input(), own);
         return result;
     }
-    // An item of a DEVMODE image, read through the context's item table.
-    uint64_t ItemIn(const std::vector<BYTE>& dm, WORD id) {
-        std::vector<BYTE> saved = Input();
-        std::memcpy(Own(), dm.data(), STG_DEVMODE_SIZE);
-        uint64_t value = Item(id);
-        std::memcpy(Own(), saved.data(), STG_DEVMODE_SIZE);
-        return value;
-    }
+    uint64_t ItemIn(const std::vector<BYTE>& dm, WORD id) { return uitest::ItemIn(ctx_, dm, id); }
     // What the item holds after -1 was written into it.
     uint64_t Unknown(WORD id) {
         const uint64_t kept = Item(id);
