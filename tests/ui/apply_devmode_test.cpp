@@ -176,12 +176,14 @@ TEST_F(ApplyDevmodeTest, ShortDevmodesAreReadWithinTheirOwnSizes) {
 TEST_F(ApplyDevmodeTest, WithoutMemoryTheContextStaysAsItWas) {
     std::vector<BYTE> dm = A3Landscape();
     StgSetItemValue(ctx_, QDV_wdmCtrlWorkPrompt, 0);
+    ctx_->state->refreshFlags = 0;
     const std::vector<BYTE> before = Settings();
     const long blocks = plattest::LiveHeapBlocks();
     plattest::FailAllocationAfter(1);
     EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), kDocument | DM_IN_PROMPT), 0);
     plattest::FailAllocationAfter(0);
     EXPECT_EQ(Settings(), before);
+    EXPECT_EQ(ctx_->state->refreshFlags, 0u);
     EXPECT_EQ(plattest::LiveHeapBlocks(), blocks);
     // With memory the same call merges.
     EXPECT_EQ(UiApplyDevmode(ctx_, dm.data(), kDocument | DM_IN_PROMPT), 1);
@@ -229,6 +231,9 @@ TEST_F(ApplyDevmodeTest, InterfaceBuildsResetKeepsNoLockedSetting) {
     StgApplyItemDefaults(ctx_);
     EXPECT_EQ(Item(QDV_dmDefaultSource), source + 1);
     EXPECT_EQ(Item(173), 0u);
+    // The reset cleared the lock with the other settings: set it again.
+    StgSetItemValue(ctx_, 10419, 1);
+    ASSERT_TRUE(CndIsTrayLocked(ctx_));
     StgSetItemValue(ctx_, 173, 1);
     UiResetToModelDefaults(ctx_);
     EXPECT_EQ(Item(QDV_dmDefaultSource), source);

@@ -37,8 +37,9 @@ WORD PublicSizeOf(const void* devmode) {
 }  // namespace
 
 int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
-    if (!(flags & (UI_APPLY_DOCUMENT | DM_IN_BUFFER))) return 1;
-    if (!ctx) return 0;
+    // The common merge does nothing for flags with neither UI_APPLY_DOCUMENT nor
+    // DM_IN_BUFFER (its STG_REFRESH_RUN).
+    static_assert(STG_REFRESH_RUN == (UI_APPLY_DOCUMENT | DM_IN_BUFFER));
     if (devmode && PublicSizeOf(devmode) < kSmallestPublicSize) devmode = nullptr;
     return StgRefreshSettingsWith(ctx, devmode, flags, &kInterfaceSteps);
 }
