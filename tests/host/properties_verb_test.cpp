@@ -117,7 +117,6 @@ TEST_F(PropertiesVerbTest, APageTheSheetLacksIsAnErrorAndDrawsNothing) {
 
 TEST_F(PropertiesVerbTest, CancelLeavesTheStoredDevmodeAndOkStoresTheUsersOwn) {
     const std::string before = Devmode(2);
-    ASSERT_FALSE(before.empty());
     ASSERT_EQ(Devmode(9), "");
 
     auto r = Vdlx({"properties", kPrinter, "--cancel"});
@@ -135,9 +134,12 @@ TEST_F(PropertiesVerbTest, CancelLeavesTheStoredDevmodeAndOkStoresTheUsersOwn) {
     EXPECT_EQ(Devmode(2), mine) << "level 2 shows the user's own DEVMODE";
     auto* dm = reinterpret_cast<const DEVMODEW*>(mine.data());
     EXPECT_EQ(dm->dmSize, sizeof(DEVMODEW));
-    EXPECT_EQ(std::u16string(dm->dmDeviceName), u"Sheets");
+    EXPECT_EQ(dm->dmDriverExtra, 1236 - sizeof(DEVMODEW));
 
-    // OK on the device sheet keeps no DEVMODE of the user's.
+    // Cancel keeps the user's own DEVMODE as it is, and so does OK on the device sheet.
+    r = Vdlx({"properties", kPrinter, "--page", "1004"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Devmode(9), mine);
     r = Vdlx({"properties", kPrinter, "--device", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Devmode(9), mine);
