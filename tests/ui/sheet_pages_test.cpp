@@ -145,16 +145,24 @@ TEST_F(SheetPagesTest, OnlyPagesTheSheetAcceptsAreCountedAndTheChangedFlagIsClea
     EXPECT_EQ(UiAddSheetPages(nullptr, UI_SHEET_DEVICE), 0);
 }
 
-// OK records an accepted sheet (and the owner page writes the output DEVMODE);
-// Cancel records none.
-TEST_F(SheetPagesTest, OkMarksTheSheetChangedAndCancelDoesNot) {
+// OK records an accepted sheet, and only the owner page (the first page made)
+// commits it, writing the output DEVMODE; Cancel records none.
+TEST_F(SheetPagesTest, OkMarksTheSheetChangedAndOnlyTheOwnerPageCommits) {
     for (int button : {PSBTN_OK, PSBTN_CANCEL}) {
         SCOPED_TRACE(button);
         std::vector<BYTE> out(STG_DEVMODE_SIZE, 0);
         SettingsContext* ctx = nullptr;
+        HWND owner = nullptr;
+        int step = 0;
+        const size_t logged = plattest::SheetChangeLog().size();
         plattest::SetIdleHook([&](const plattest::IdleEvent& e) {
-            ctx = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(plattest::CurrentSheetPage(e.dialog), DWLP_USER));
-            if (ctx) ctx->state->uiSheetChanged = 77;
+            if (step++ == 0) {
+                owner = plattest::CurrentSheetPage(e.dialog);
+                ctx = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(owner, DWLP_USER));
+                if (ctx) ctx->state->uiSheetChanged = 77;
+                SendMessageW(e.dialog, PSM_SETCURSEL, 2, 0);  // a second page
+                return;
+            }
             plattest::PressSheetButton(e.dialog, button);
         });
         DOCUMENTPROPERTYHEADER doc = DocumentHeader(Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
@@ -167,6 +175,11 @@ TEST_F(SheetPagesTest, OkMarksTheSheetChangedAndCancelDoesNot) {
         EXPECT_EQ(ctx->state->uiSheetChanged, ok ? 1u : 0u);
         EXPECT_EQ(result, ok ? DWORD(CPSUI_OK) : DWORD(CPSUI_CANCEL));
         EXPECT_EQ(Dm(out)->dmSize + Dm(out)->dmDriverExtra, ok ? STG_DEVMODE_SIZE : 0u);
+        std::vector<HWND> committed;
+        std::vector<plattest::SheetChangeRecord> log = plattest::SheetChangeLog();
+        for (size_t i = logged; i < log.size(); ++i)
+            if (!log[i].changed) committed.push_back(log[i].page);
+        EXPECT_EQ(committed, ok ? std::vector<HWND>{owner} : std::vector<HWND>{});
     }
 }
 
