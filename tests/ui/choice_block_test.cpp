@@ -22,6 +22,7 @@ using uitest::UiContextTest;
 constexpr uint32_t kRequestBlock = 285;
 constexpr DWORD kDocument = UI_APPLY_DOCUMENT | DM_IN_BUFFER;
 constexpr WORD kFinisher50 = 10083;  // a finisher whose trays are codes 42 and 43
+constexpr WORD kFinisher1000 = 10049;
 
 class ChoiceBlockTest : public UiContextTest {
 protected:
@@ -249,6 +250,29 @@ TEST_F(ChoiceBlockTest, ChoiceItemsAnswerTheirBits) {
             EXPECT_EQ(Item(id), 0u) << id;
         }
     }
+}
+
+TEST_F(ChoiceBlockTest, ActionsRunForTheItemsOfTheMaskOnly) {
+    // The demo model sends stapled jobs to the shift bin of its finisher, sorted.
+    Put(kFinisher1000, 1);
+    const DWORD stapleBit = UiSetChoiceItem(ctx_, 63, 1);
+    ASSERT_EQ(stapleBit, 0x200u);
+    Put(QDV_qdmOutputTrayID, 2);
+    Put(QDV_qdmSortType, 0);
+    UiRunChoiceItemActions(ctx_, 0x2 | 0x8);  // resolution and output tray
+    EXPECT_EQ(Item(QDV_qdmOutputTrayID), 2u);
+    EXPECT_EQ(Item(QDV_qdmSortType), 0u);
+    UiRunChoiceItemActions(ctx_, stapleBit);
+    const uint64_t shiftBin = Item(QDV_qdmOutputTrayID);
+    EXPECT_NE(shiftBin, 2u);
+    EXPECT_NE(Item(QDV_qdmSortType), 0u);
+
+    // A request that staples runs them after its codes, over the tray it asked for.
+    Put(63, 0);
+    Put(QDV_qdmOutputTrayID, 2);
+    std::vector<BYTE> dm = Request({{5, 2}, {6, 4}});
+    ASSERT_EQ(Decode(&dm), 1);
+    EXPECT_EQ(ItemIn(dm, QDV_qdmOutputTrayID), shiftBin);
 }
 
 TEST_F(ChoiceBlockTest, ResetOperationBringsBackTheDefaults) {
