@@ -22,6 +22,10 @@ protected:
     }
     void TearDown() override {
         if (compstui_) FreeLibrary(compstui_);
+        // The module entry keeps the module's cached contexts (and the UI resource
+        // modules they hold); the exported DllMain lets them go.
+        if (auto dllMain = module_ ? Proc<BOOL (*)(HINSTANCE, DWORD, LPVOID)>(module_, "DllMain") : nullptr)
+            dllMain(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_DETACH, nullptr);
         if (module_) FreeLibrary(module_);
         SheetTest::TearDown();
     }
@@ -133,6 +137,9 @@ TEST_F(SheetModuleTest, TheExportedDllMainGivesTheSheetHeaderItsModule) {
         return h.hInst;
     };
     EXPECT_EQ(headerInstance(), nullptr);
+    // Attach empties the context cache as a fresh process has it: detach first lets
+    // the cached contexts go.
+    EXPECT_EQ(dllMain(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_DETACH, nullptr), 1);
     EXPECT_EQ(dllMain(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_ATTACH, nullptr), 1);
     EXPECT_EQ(headerInstance(), reinterpret_cast<HINSTANCE>(module_));
     EXPECT_EQ(dllMain(reinterpret_cast<HINSTANCE>(module_), DLL_THREAD_ATTACH, nullptr), 1);
