@@ -11,6 +11,7 @@
 #include "tests/ui/devmode_image.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_language.h"
 
 namespace {
 
@@ -258,6 +259,8 @@ TEST_F(ApplyDevmodeTest, InterfaceBuildsResetTakesTheLanguageOfTheDriversHelpFil
     ASSERT_NE(ctx, nullptr);
     open_.push_back(ctx);
 
+    EXPECT_EQ(UiGetResourceLanguageIndex(ctx), kGerman);
+    EXPECT_EQ(UiGetResourceLanguageIndex(ctx_), kEnglish);  // a driver without a help file
     UiResetToModelDefaults(ctx);
     EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr), uint64_t(kGerman));
     EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmDspLanguageID, nullptr), uint64_t(kGerman));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ using uitest::UiContextTest;
 constexpr uint32_t kRequestBlock = 285;
 constexpr DWORD kDocument = UI_APPLY_DOCUMENT | DM_IN_BUFFER;
 constexpr WORD kFinisher50 = 10083;  // a finisher whose trays are codes 42 and 43
+constexpr WORD kFinisher1000 = 10049;
 
 class ChoiceBlockTest : public UiContextTest {
 protected:
@@ -251,6 +253,29 @@ TEST_F(ChoiceBlockTest, ChoiceItemsAnswerTheirBits) {
     }
 }
 
+TEST_F(ChoiceBlockTest, ActionsRunForTheItemsOfTheMaskOnly) {
+    // The demo model sends stapled jobs to the shift bin of its finisher, sorted.
+    Put(kFinisher1000, 1);
+    const DWORD stapleBit = UiSetChoiceItem(ctx_, 63, 1);
+    ASSERT_EQ(stapleBit, 0x200u);
+    Put(QDV_qdmOutputTrayID, 2);
+    Put(QDV_qdmSortType, 0);
+    UiRunChoiceItemActions(ctx_, 0x2 | 0x8);  // resolution and output tray
+    EXPECT_EQ(Item(QDV_qdmOutputTrayID), 2u);
+    EXPECT_EQ(Item(QDV_qdmSortType), 0u);
+    UiRunChoiceItemActions(ctx_, stapleBit);
+    const uint64_t shiftBin = Item(QDV_qdmOutputTrayID);
+    EXPECT_NE(shiftBin, 2u);
+    EXPECT_NE(Item(QDV_qdmSortType), 0u);
+
+    // A request that staples runs them after its codes, over the tray it asked for.
+    Put(63, 0);
+    Put(QDV_qdmOutputTrayID, 2);
+    std::vector<BYTE> dm = Request({{5, 2}, {6, 4}});
+    ASSERT_EQ(Decode(&dm), 1);
+    EXPECT_EQ(ItemIn(dm, QDV_qdmOutputTrayID), shiftBin);
+}
+
 TEST_F(ChoiceBlockTest, ResetOperationBringsBackTheDefaults) {
     Put(38, 300);
     Put(173, 1);
@@ -262,6 +287,49 @@ TEST_F(ChoiceBlockTest, ResetOperationBringsBackTheDefaults) {
     EXPECT_EQ(Item(38), 600u);
     EXPECT_EQ(Item(173), 0u);
     EXPECT_EQ(dm, Input());
+}
+
+TEST_F(ChoiceBlockTest, DeviceOperationsAnswer0WhenTheDeviceCannotBeAsked) {
+    // The demo printer has no bidirectional channel.
+    Put(38, 300);
+    std::vector<BYTE> dm = Request({{0, 3}, {7, 3}});
+    const std::vector<BYTE> sent = dm;
+    EXPECT_EQ(Decode(&dm), 0);
+    EXPECT_EQ(dm, sent);
+    // Operation 4 has rebuilt the defaults and handed them over before it asks.
+    dm = Request({{0, 4}, {7, 3}});
+    EXPECT_EQ(UiApplyCompactChoiceBlock(ctx_, dm.data()), 0);
+    EXPECT_EQ(Item(38), 600u);
+    EXPECT_EQ(dm, Input());
+}
+
+TEST_F(ChoiceBlockTest, QueryOperationHandsOverWhatTheDeviceSaid) {
+    // A printer with a bidirectional channel to a device of two trays.
+    std::error_code ec;
+    std::filesystem::copy_file(testkit::BuildDir() + "/lib/Solva64.dll", Host(DriverFolder() + u"Solva64.dll"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    HANDLE printer = AddPrinter(u"B1", u"", PRINTER_ATTRIBUTE_ENABLE_BIDI);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\BidiDevices", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              LONG(ERROR_SUCCESS));
+    const std::u16string file = u"C:\\_vdlx\\device.ini";
+    RegSetValueExW(key, u"B1", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD((file.size() + 1) * 2));
+    RegCloseKey(key);
+    WriteFile(file, "[Device]\nModel=VDLX 5000\n[Answers]\n1=3 70\n20=23 58\n21=1 3\n23=4 4\n");
+    SettingsContext* ctx = Open(0, STG_MODE_UI, printer);
+    ASSERT_NE(ctx, nullptr);
+    open_.push_back(ctx);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Models", CmnGetDriverName(ctx), u"VDLX 5000", CmnGetModelIniPath(ctx)));
+
+    std::vector<BYTE> dm = uitest::ContextDevmode(ctx);
+    dm[kRequestBlock] = 3;
+    dm[kRequestBlock + 1] = 1;
+    DmWriteBidiActive(DmGetContextDevmode(ctx), 0);
+    EXPECT_EQ(UiApplyCompactChoiceBlock(ctx, dm.data()), 1);
+    EXPECT_EQ(StgGetItemValue(ctx, 10111, nullptr), 1u);
+    EXPECT_EQ(DmReadBidiActive(dm.data()), 1);
+    EXPECT_EQ(dm, uitest::ContextDevmode(ctx));
 }
 
 TEST_F(ChoiceBlockTest, WithoutMemoryTheRequestIsNotDecoded) {

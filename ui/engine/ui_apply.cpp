@@ -40,6 +40,9 @@ int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
     // The common merge does nothing for flags with neither UI_APPLY_DOCUMENT nor
     // DM_IN_BUFFER (its STG_REFRESH_RUN).
     static_assert(STG_REFRESH_RUN == (UI_APPLY_DOCUMENT | DM_IN_BUFFER));
+    // The flags the common merge tests are the callers' own.
+    static_assert(STG_REFRESH_WORK_PROMPT == DM_IN_PROMPT && STG_REFRESH_QUIET == UI_APPLY_SETTINGS_FILE &&
+                  STG_REFRESH_KEEP_NOTICES == UI_APPLY_KEEP_NOTIFICATIONS && STG_REFRESH_SYNC == UI_APPLY_CHOICE_BLOCK);
     if (devmode && PublicSizeOf(devmode) < kSmallestPublicSize) devmode = nullptr;
     return StgRefreshSettingsWith(ctx, devmode, flags, &kInterfaceSteps);
 }

@@ -8,6 +8,7 @@
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_apply.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ int UiApplyCompactChoiceBlock(SettingsContext* ctx, void* devmode) {
     if (block[kMarker] != kMarked) return 1;
     BYTE* own = DmGetContextDevmode(ctx);
     if (!own || !ctx->state) return 0;
-    ctx->state->refreshFlags |= STG_REFRESH_SYNC;
+    ctx->state->refreshFlags |= UI_APPLY_CHOICE_BLOCK;
     const DWORD whole = DmGetDevmodeSize();
     switch (block[kOperation]) {
         case kResetOperation:
