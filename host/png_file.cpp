@@ -51,4 +51,25 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
     return PlatWriteWholeFile(path.c_str(), encoded.data(), encoded.size());
 }
 
+bool WindowPixels(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return false;
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, *width, *height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bm);
+    bool ok = PrintWindow(window, mem, 0) != 0;
+    SelectObject(mem, old);
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{40, *width, -*height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    pixels->assign(size_t(*width) * size_t(*height), 0);
+    ok = ok && GetDIBits(mem, bm, 0, UINT(*height), pixels->data(), &info, DIB_RGB_COLORS) == *height;
+    DeleteObject(bm);
+    DeleteDC(mem);
+    return ok;
+}
+
 }  // namespace host

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32.h"
+
 namespace host {
 
 // Encodes 0x00RRGGBB pixels (rows top-down) as an RGB PNG and writes it as a
 // whole file, so that a failure leaves no half-written picture. False with the
 // last error set.
 bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
+
+// The pixels of a window as 0x00RRGGBB, as the window paints itself into a
+// memory device context (PrintWindow, then GetDIBits); false when it cannot.
+bool WindowPixels(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // vdlx demo: the main job on the default system root: installs the driver,
 // adds the demo printer, shows what is installed, and prints a sample document
-// on the demo printer with its pages drawn as pictures.
+// on the demo printer with its pages drawn as pictures, then draws the first
+// pages of the printer's document and device sheets.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "host/png_file.h"
 #include "host/print/print_dc.h"
 #include "host/print_job.h"
+#include "host/property_sheets.h"
 #include "host/spool_admin.h"
 #include "platform/vdlxplat.h"
 
@@ -213,6 +215,26 @@ std::string PrintSample(const std::string& root) {
     return PrintShapes(dir);
 }
 
+// Pictures of the demo printer's two sheets beside the printed pages: the first
+// page of the document sheet as <root>/demo/preferences.png and the first page
+// of the device sheet as <root>/demo/properties.png (both closed with Cancel).
+std::string DrawSheets(const std::string& root) {
+    const std::string dir = root + "/demo";
+    printf("\nthe demo printer's sheets:\n");
+    for (bool device : {false, true}) {
+        host::SheetVisit visit;
+        visit.printer = host::kDemoPrinter;
+        visit.device = device;
+        visit.png = dir + (device ? "/properties.png" : "/preferences.png");
+        host::SheetSeen seen;
+        if (std::string failure = host::VisitPropertySheet(visit, &seen); !failure.empty())
+            return (device ? "printer properties: " : "printing preferences: ") + failure;
+        printf("  %s (%s, %d x %d)\n", visit.png.c_str(), device ? "printer properties" : "printing preferences",
+               seen.width, seen.height);
+    }
+    return "";
+}
+
 int RunDemo(const host::Args& args) {
     if (!args.empty()) return host::RefuseArgument("demo", args[0]);
     // The whole run holds the root's lock: a demo started at the same time waits,
@@ -238,6 +260,7 @@ int RunDemo(const host::Args& args) {
     printf("\ninstalled:\n");
     ListTree(root + "/drive_c", "C:", 1);
     if (std::string failure = PrintSample(root); !failure.empty()) return host::Fail("printing the sample: " + failure);
+    if (std::string failure = DrawSheets(root); !failure.empty()) return host::Fail(failure);
     return 0;
 }
 
@@ -253,6 +276,9 @@ HOST_VERB(demo, "demo", "install the driver and a demo printer on the system roo
           "the demo printer into <root>/demo/sample.vdlx and draws its pages as\n"
           "<root>/demo/page-001.png ..., and a page of lines, rectangles and filled\n"
           "curves in vector mode into <root>/demo/shapes.vdlx, drawn as\n"
-          "<root>/demo/shapes/page-001.png. Running it again changes nothing but the\n"
-          "driver files and the samples'.\n",
+          "<root>/demo/shapes/page-001.png. Last it opens the demo printer's\n"
+          "\"Printing preferences\" and \"Printer properties\" sheets and draws their first\n"
+          "pages as <root>/demo/preferences.png and <root>/demo/properties.png (closing\n"
+          "them with Cancel). Running it again changes nothing but the driver files and\n"
+          "the samples'.\n",
           RunDemo);

@@ -84,28 +84,6 @@ int ParseArgs(const host::Args& args, Options* o) {
 
 INT_PTR CALLBACK PlainPage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
-// The pixels of a window as 0x00RRGGBB, through PrintWindow and GetDIBits.
-bool Picture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
-    RECT r;
-    if (!GetWindowRect(window, &r)) return false;
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bm = CreateCompatibleBitmap(screen, *width, *height);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(mem, bm);
-    bool ok = PrintWindow(window, mem, 0) != 0;
-    SelectObject(mem, old);
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{40, *width, -*height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    pixels->assign(size_t(*width) * size_t(*height), 0);
-    ok = ok && GetDIBits(mem, bm, 0, UINT(*height), pixels->data(), &info, DIB_RGB_COLORS) == *height;
-    DeleteObject(bm);
-    DeleteDC(mem);
-    return ok;
-}
-
 int Run(const host::Args& args) {
     Options o;
     if (int mistake = ParseArgs(args, &o)) return mistake;
@@ -152,7 +130,7 @@ int Run(const host::Args& args) {
     }
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    const bool painted = Picture(sheet, &pixels, &width, &height);
+    const bool painted = host::WindowPixels(sheet, &pixels, &width, &height);
     DestroyWindow(sheet);
     FreeLibrary(module);
     if (!painted) return host::Fail("cannot paint the sheet");

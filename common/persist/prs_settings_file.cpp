@@ -190,7 +190,7 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
             JcSendJobCommandsIfEnabled(ctx, 1);
             JcSendExtendedCommandsIfEnabled(ctx, kJobControlMask);
             JcCloseSession(ctx);
-            UiApplyDevmode(ctx, nullptr, kSettlingRefresh);
+            CmnApplyUiDevmode(ctx, nullptr, kSettlingRefresh);
             break;
         case CMN_FLAVOUR_RENDER:
             GrMergeDevmodeIntoContext(ctx, nullptr, kSettlingRefresh);

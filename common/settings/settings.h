@@ -253,6 +253,17 @@ struct SettingsState {
     int32_t lockDataPending;
     WORD lastCommandId;
     BYTE optionPageAtStart;
+    // The open property sheet of the context, as its entry recorded it: the common
+    // property-sheet UI's callback and sheet handle, the kind (1 document sheet, 2
+    // device sheet), the applied and editable flags and the document sheet's saved
+    // settings image (the caller's DEVMODEs and fMode are uiDevmodeIn, uiDevmodeOut
+    // and requestWord).
+    PFNCOMPROPSHEET comPropSheet;
+    HANDLE comPropSheetHandle;
+    WORD sheetKind;
+    int32_t sheetApplied;
+    int32_t sheetEditable;
+    BYTE* savedImage;
 };
 
 // ---- The settings context ----

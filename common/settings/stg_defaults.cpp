@@ -17,6 +17,8 @@ constexpr int kCch = CMN_PATH_CCH;
 // The heap-held font lists (item-class list 2) belong to the printer data, not to defaults.
 bool IsFontListItem(WORD id) { return id >= 10004 && id <= 10009; }
 
+bool InterfaceFlavour() { return CmnGetFlavour() == CMN_FLAVOUR_UI; }
+
 // With the administrator's locks of the settings module, a locked item keeps its value.
 bool KeepsLockedValue(SettingsContext* ctx, WORD id) {
     if (CmnGetFlavour() != CMN_FLAVOUR_SETTINGS || !StgIsFeatureOn(ctx, 2, 0)) return false;
@@ -32,8 +34,7 @@ bool KeepsLockedValue(SettingsContext* ctx, WORD id) {
     }
 }
 
-void SetLanguageItems(SettingsContext* ctx) {
-    WORD language = StgGetResourceLanguageId(ctx);
+void SetLanguageItems(SettingsContext* ctx, WORD language) {
     StgSetItemValue(ctx, QDV_qdmLanguageID, language);
     StgSetItemValue(ctx, QDV_qdmDspLanguageID, language);
 }
@@ -54,7 +55,9 @@ void StgSetDriverNameItem(SettingsContext* ctx) {
     if (item) StgWriteItemText(ctx, item, text ? text : u"");
 }
 
-void StgApplyItemDefaults(SettingsContext* ctx) {
+void StgApplyItemDefaults(SettingsContext* ctx) { StgApplyItemDefaultsAs(ctx, InterfaceFlavour()); }
+
+void StgApplyItemDefaultsAs(SettingsContext* ctx, BOOL interfaceBuild) {
     if (!ctx || !ctx->buffer || !ctx->itemTable) return;
     DmWritePrivateHeader(ctx->buffer->bytes, ctx);
     ItemTable* table = ctx->itemTable;
@@ -68,10 +71,10 @@ void StgApplyItemDefaults(SettingsContext* ctx) {
             DmKeepOrClearPreset(ctx, preset);
             continue;
         }
-        if (IsFontListItem(id) || KeepsLockedValue(ctx, id)) continue;
+        if (IsFontListItem(id) || (!interfaceBuild && KeepsLockedValue(ctx, id))) continue;
         StgSetItemFromStringId(ctx, id, MdlGetNodeDefault(id, ctx));
     }
-    SetLanguageItems(ctx);
+    SetLanguageItems(ctx, interfaceBuild ? StgGetDriverHelpLanguageId(ctx) : StgGetResourceLanguageId(ctx));
     WCHAR face[kCch] = {};
     if (PrsGetDefaultFontName(ctx, face, kCch)) {
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_qdmHFFontName)) StgWriteItemText(ctx, item, face);
@@ -93,7 +96,9 @@ void StgResetExtendedDefaults(SettingsContext* ctx) {
     StgSetDriverNameItem(ctx);
 }
 
-void DmInitPrivateState(SettingsContext* ctx) {
+void DmInitPrivateState(SettingsContext* ctx) { DmInitPrivateStateAs(ctx, InterfaceFlavour()); }
+
+void DmInitPrivateStateAs(SettingsContext* ctx, BOOL interfaceBuild) {
     BYTE* dm = DmGetContextDevmode(ctx);
     if (!dm) return;
     dm[1219] = 1;
@@ -107,7 +112,7 @@ void DmInitPrivateState(SettingsContext* ctx) {
     PutStateByte(dm, 1227, StgIsServedPrinter(ctx));
     PutStateByte(dm, 1228, StgGetItemValue(ctx, QDV_qdmLogCodeUse, nullptr) != 0);
     dm[1229] = dm[1230] = dm[1218] = dm[1231] = dm[1232] = 0;
-    if (CmnGetFlavour() == CMN_FLAVOUR_UI) {
+    if (interfaceBuild) {
         PutStateByte(dm, 1230, CmnIsZavudoziRozInstalled(2, ctx));
         PutStateByte(dm, 1218, CmnIsZavudoziRozInstalled(8, ctx));
     }
@@ -121,7 +126,7 @@ void StgInitDefaultSettings(SettingsContext* ctx) {
     DmValidatePublicFields(0, ctx);
     DmFinishDefaultSettings(dm, ctx);
     DmInitPrivateState(ctx);
-    SetLanguageItems(ctx);
+    SetLanguageItems(ctx, StgGetResourceLanguageId(ctx));
 }
 
 void DmLoadPrinterDevmode(SettingsContext* ctx) {

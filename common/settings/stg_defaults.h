@@ -24,10 +24,18 @@
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind);
 // The full defaults of the context's current buffer.
 void StgInitDefaultSettings(SettingsContext* ctx);
-// The private state bytes to their defaults.
+// The private state bytes to their defaults, the interface build's way in its flavour.
 void DmInitPrivateState(SettingsContext* ctx);
-// The private header and every item to the model's default.
+// The same by the build: the interface build takes the job-binder and preview bytes
+// from the installed programs, the others write 0 for them.
+void DmInitPrivateStateAs(SettingsContext* ctx, BOOL interfaceBuild);
+// The private header and every item to the model's default, the interface build's way
+// in its flavour.
 void StgApplyItemDefaults(SettingsContext* ctx);
+// The same by the build: the interface build keeps no item for an administrator lock
+// and takes the language items from the help file of the driver information, the
+// others from the printer's "HelpFileName".
+void StgApplyItemDefaultsAs(SettingsContext* ctx, BOOL interfaceBuild);
 // Every extended-block item from 723 on to its model default, then the driver version.
 void StgResetExtendedDefaults(SettingsContext* ctx);
 // wdmDriverVersion (1249) := the driver's version text.
@@ -39,6 +47,18 @@ void DmLoadPrinterDevmode(SettingsContext* ctx);
 // Merges a caller's DEVMODE (or none) into the context by the flags; 1, or 0 when the
 // scratch copy cannot be allocated (nothing changed).
 int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags);
+// The interface module's own steps of the merge.
+struct StgRefreshSteps {
+    // The scratch copy once the caller's DEVMODE is in it (the compact choice block); a
+    // STG_REFRESH_SYNC it adds to the stored flags joins the flags of the merge.
+    void (*decodeScratch)(SettingsContext* ctx, void* scratch);
+    // After the installed-program state bytes: the user-code provider and the
+    // job-control items.
+    void (*afterInstalledBytes)(SettingsContext* ctx, DWORD flags);
+};
+// StgRefreshSettings with those steps (none for null); the refreshed-settings event then
+// carries the address of the flags instead of their value.
+int StgRefreshSettingsWith(SettingsContext* ctx, const void* devmode, DWORD flags, const StgRefreshSteps* steps);
 // The user-code defaults of the settings INI "Vinsk.ini"; 0 without memory.
 int StgLoadUserCodeDefaults(SettingsContext* ctx);
 // Switched off in this build: answers 1 and does nothing.

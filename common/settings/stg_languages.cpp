@@ -104,3 +104,18 @@ int CndIsDecimalCommaLanguage(SettingsContext* ctx) {
     uint64_t id = StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr);
     return id >= 2 && id <= 15 ? 1 : 0;
 }
+
+WORD StgGetDriverHelpLanguageId(SettingsContext* ctx) {
+    if (!ctx) return kDefaultLanguage;
+    auto* info = static_cast<DRIVER_INFO_3W*>(StgGetPrinterDriverInfo(ctx->printer, 3));
+    if (!info) return kDefaultLanguage;
+    WORD language = kDefaultLanguage;
+    if (LPCWSTR path = info->pHelpFile) {
+        LPCWSTR name = path;
+        for (LPCWSTR at = path; *at; ++at)
+            if (*at == u'\\') name = at + 1;
+        language = StgLanguageIdFromFileName(name, ctx);
+    }
+    StgFree(info);
+    return language;
+}

@@ -77,6 +77,10 @@ void StgClearSecretItems(SettingsContext* ctx, SettingsBuffer* image) {
 }
 
 int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    return StgRefreshSettingsWith(ctx, devmode, flags, nullptr);
+}
+
+int StgRefreshSettingsWith(SettingsContext* ctx, const void* devmode, DWORD flags, const StgRefreshSteps* steps) {
     if (!(flags & STG_REFRESH_RUN)) return 1;
     BYTE* own = DmGetContextDevmode(ctx);
     if (!own || !ctx->state) return 0;
@@ -100,6 +104,10 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
         } else if (kind >= 2) {
             std::memcpy(scratch + publicSize, own + publicSize, privateSize);
         }
+    }
+    if (steps && steps->decodeScratch) {
+        steps->decodeScratch(ctx, scratch);
+        flags |= state->refreshFlags & STG_REFRESH_SYNC;
     }
 
     // The state bytes, the locked print method and the front functions stay the context's.
@@ -148,12 +156,13 @@ int StgRefreshSettings(SettingsContext* ctx, const void* devmode, DWORD flags) {
         own[1230] = CmnIsZavudoziRozInstalled(2, ctx) ? 1 : 0;
         own[1218] = CmnIsZavudoziRozInstalled(8, ctx) ? 1 : 0;
     }
+    if (steps && steps->afterInstalledBytes) steps->afterInstalledBytes(ctx, flags);
     if (!(flags & STG_REFRESH_QUIET) && Meets(flags, STG_REFRESH_LOCKS)) PrsLoadItemClass(ctx->printer, ctx, 1, 0);
     StgApplyUserCodeDefaults(ctx);
     if (StgIsGlobalFeatureOn(10) && StgIsFeatureOn(ctx, 4, 0) && Meets(flags, STG_REFRESH_UI_PLUGINS))
         PlgQueryUiControlPlugins(ctx);
     DmPublicFieldsToItems(own, scratch, ctx);
-    StgBroadcastEvent(ctx, kEventRefreshed, reinterpret_cast<void*>(uintptr_t(flags)));
+    StgBroadcastEvent(ctx, kEventRefreshed, steps ? static_cast<void*>(&flags) : reinterpret_cast<void*>(uintptr_t(flags)));
     StgSetItemValue(ctx, QDV_qdmExtOutputEMFSpool, 1);
     StgSetItemValue(ctx, QDV_wdmUIStart, 0);
     if (Meets(flags, STG_REFRESH_ITEM_RULES)) StgApplyAllItemRules(ctx);

@@ -85,6 +85,9 @@ WORD StgLanguageIdFromFileName(LPCWSTR fileName, SettingsContext* ctx);
 LPCWSTR StgLanguageCodeFromFileName(LPCWSTR fileName, SettingsContext* ctx);
 // The language of the printer's help file ("HelpFileName").
 WORD StgGetResourceLanguageId(SettingsContext* ctx);
+// StgLanguageIdFromFileName of the help file named in the printer's driver information
+// (DRIVER_INFO_3, the name after the last backslash); 1 when there is none.
+WORD StgGetDriverHelpLanguageId(SettingsContext* ctx);
 LPCWSTR StgGetResourceLanguageCode(SettingsContext* ctx);
 // The code of the display language (item 169).
 LPCWSTR StgGetItemLanguageCode(SettingsContext* ctx);

@@ -11,8 +11,8 @@ constexpr LPCWSTR kLastTableCount = u"LastFontTableNum";
 void NoItemCommand(SettingsContext*, WORD) {}
 
 // Outside the interface module a DEVMODE is applied as every module refreshes.
-void RefreshWithDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
-    StgRefreshSettings(ctx, devmode, flags);
+int RefreshWithDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    return StgRefreshSettings(ctx, devmode, flags);
 }
 
 void NoWarning(SettingsContext*, HWND, UINT, LPCWSTR) {}
@@ -62,7 +62,9 @@ void CmnSetUiServices(const CmnUiServices* services) {
 
 void UiRunItemCommand(SettingsContext* ctx, WORD command) { g_ui.runItemCommand(ctx, command); }
 
-void UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) { g_ui.applyDevmode(ctx, devmode, flags); }
+int CmnApplyUiDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
+    return g_ui.applyDevmode(ctx, devmode, flags);
+}
 
 void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text) {
     g_ui.showWarningWithText(ctx, owner, messageId, text);

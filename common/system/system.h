@@ -389,7 +389,7 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
 // shown, and the pairs of the last font table are deleted from the printer data.
 struct CmnUiServices {
     void (*runItemCommand)(SettingsContext* ctx, WORD command);
-    void (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
+    int (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
     void (*showWarningWithText)(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
     BOOL (*deleteLastFontTables)(HANDLE printer);
 };
@@ -398,8 +398,9 @@ void CmnSetUiServices(const CmnUiServices* services);
 // Codes 1, 3 and 4 a settings command, 2 a reset, others go to the feature modules.
 void UiRunItemCommand(SettingsContext* ctx, WORD command);
 // The interface module's application of a DEVMODE (or none: the current settings
-// revalidated in place) to its context; flags hold 0x2000008, 0x10000000 keeps item 1010.
-void UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
+// revalidated in place) to its context (its UiApplyDevmode where the module set its
+// services); flags hold 0x2000008, 0x10000000 keeps item 1010. 1, or 0 without memory.
+int CmnApplyUiDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
 // A warning box with the interface module's message and the text inserted (owner:
 // the active window when null).
 void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);

@@ -277,6 +277,17 @@ INT_PTR CALLBACK FrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!LeaveCurrent(*s)) return answer(FALSE);
         return answer(Activate(*s, index) ? TRUE : FALSE);
     }
+    case PSM_SETCURSELID: {
+        // The page made from the dialog template with that resource id.
+        for (size_t i = 0; i < s->pages.size(); ++i) {
+            const PROPSHEETPAGEW* p = s->pages[i].handle->page();
+            if ((p->dwFlags & PSP_DLGINDIRECT) || !IS_INTRESOURCE(p->pszTemplate)) continue;
+            if (LOWORD(reinterpret_cast<ULONG_PTR>(p->pszTemplate)) != LOWORD(lParam)) continue;
+            if (!LeaveCurrent(*s)) return answer(FALSE);
+            return answer(Activate(*s, int(i)) ? TRUE : FALSE);
+        }
+        return answer(FALSE);
+    }
     case PSM_APPLY:
         return answer(Apply(*s, false) ? TRUE : FALSE);
     case PSM_CANCELTOCLOSE:

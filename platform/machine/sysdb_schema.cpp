@@ -1,6 +1,6 @@
 // What the system database holds: the registry (keys and values) and the
-// spooler (drivers, printers, printer data, forms, default printers, the next
-// job id).
+// spooler (drivers, printers, printer data, forms, default printers, each
+// user's own default DEVMODE of a printer, the next job id).
 // Names are kept as first written; the "fold" columns hold the upper-case form
 // that lookups compare.
 #include <sqlite3.h>
@@ -40,6 +40,8 @@ CREATE TABLE IF NOT EXISTS spl_form(
   cx INTEGER NOT NULL, cy INTEGER NOT NULL, area_left INTEGER NOT NULL, area_top INTEGER NOT NULL,
   area_right INTEGER NOT NULL, area_bottom INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS spl_default(user TEXT PRIMARY KEY, printer TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_user_devmode(
+  printer INTEGER NOT NULL, user TEXT NOT NULL, devmode BLOB NOT NULL, PRIMARY KEY(printer, user));
 CREATE TABLE IF NOT EXISTS spl_job_counter(one INTEGER PRIMARY KEY CHECK(one = 1), next INTEGER NOT NULL);
 )sql";
 

@@ -1,5 +1,6 @@
 // The spooler's calls into a printer driver's config module: printer events,
-// the driver's default DEVMODE, document properties and device capabilities.
+// the driver's default DEVMODE, document properties (silent, or with the
+// document sheet), the device sheet and device capabilities.
 // The module is loaded with the loader's LoadLibraryW / GetProcAddress /
 // FreeLibrary (tests may put their own calls in place with plat::SetModuleCalls).
 #include <vector>
@@ -94,18 +95,42 @@ std::string DriverDefaultDevmode(int64_t printerId, const std::u16string& printe
 
 }  // namespace plat::spool
 
-// Answered by the config module: a silent call goes to its document-property-
-// sheets entry without sheet information (with a DOCUMENTPROPERTYHEADER), a
-// prompting one - or one to a module without that entry - to its
-// DrvDocumentProperties. Without either entry the call fails with -1.
+namespace {
+
+// Shows a sheet of the config module through the common property-sheet UI
+// (compstui.dll, loaded for the call): the module's sheets entry is the sheet's
+// callback and the header its parameter. Answers the UI's result (negative: the
+// sheet could not be shown) and the result word (CPSUI_OK, CPSUI_CANCEL ...).
+LONG ShowModuleSheet(HWND window, void* entry, void* header, DWORD* resultWord) {
+    *resultWord = CPSUI_CANCEL;
+    HMODULE ui = LoadLibraryW(u"compstui.dll");
+    if (!ui) return ERR_CPSUI_GETLASTERROR;
+    auto run = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
+        reinterpret_cast<void*>(GetProcAddress(ui, "CommonPropertySheetUIW")));
+    LONG r = run ? run(window, reinterpret_cast<PFNPROPSHEETUI>(entry), reinterpret_cast<LPARAM>(header), resultWord)
+                 : LONG(ERR_CPSUI_GETLASTERROR);
+    KeepLastError keep;
+    FreeLibrary(ui);
+    return r;
+}
+
+}  // namespace
+
+// Answered by the config module. A size query (no mode or no output DEVMODE)
+// and a silent call go to its document-property-sheets entry without sheet
+// information (with a DOCUMENTPROPERTYHEADER); a prompting call shows its
+// document sheet through the common property-sheet UI and answers IDOK or
+// IDCANCEL, or -1 when the sheet could not be shown. A module without that
+// entry is asked through its DrvDocumentProperties; without either the call
+// fails with -1.
 PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                                         DWORD mode) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return -1;
     std::u16string device = deviceName ? std::u16string(deviceName) : PrinterName(h->id);
     plat::spool::ConfigModule m(h->id);
-    auto sheets = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(m.Find("DrvDocumentPropertySheets"));
-    if (sheets && !(mode & DM_IN_PROMPT)) {
+    void* sheets = m.Find("DrvDocumentPropertySheets");
+    if (sheets) {
         DOCUMENTPROPERTYHEADER dph{};
         dph.cbSize = sizeof dph;
         dph.hPrinter = printer;
@@ -113,7 +138,13 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
         dph.pdmIn = in;
         dph.pdmOut = out;
         dph.fMode = mode;
-        LONG r = sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+        if ((mode & DM_IN_PROMPT) && out) {
+            DWORD word = CPSUI_CANCEL;
+            if (ShowModuleSheet(window, sheets, &dph, &word) < 0) return -1;
+            return word == CPSUI_OK ? IDOK : IDCANCEL;
+        }
+        LONG r = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(sheets)(nullptr,
+                                                                                   reinterpret_cast<LPARAM>(&dph));
         if (r <= 0) return -1;
         if (mode == 0 || !out) return dph.cbOut ? LONG(dph.cbOut) : r;
         return kIdOk;
@@ -125,6 +156,44 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
     }
     return props(window, printer, device.data(), out, in, mode);
 } PLAT_GUARD(-1)
+
+// Without an output DEVMODE: its size. Otherwise the document sheet with its
+// advanced settings, prompted with the input DEVMODE; 1 when the person closed
+// it with OK, else 0.
+PLATAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                                                PDEVMODEW in) try {
+    if (!out) return DocumentPropertiesW(window, printer, deviceName, nullptr, nullptr, 0);
+    LONG r = DocumentPropertiesW(window, printer, deviceName, out, in,
+                                 DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER | DM_ADVANCED);
+    return r == IDOK ? 1 : 0;
+} PLAT_GUARD(0)
+
+// The printer's device sheet: the config module's device-property-sheets entry
+// through the common property-sheet UI, with a DEVICEPROPERTYHEADER that says
+// DPS_NOPERMISSION when the handle may not administer the printer. TRUE when the
+// sheet was shown (whichever button closed it).
+PLATAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) try {
+    auto h = plat::spool::PrinterOf(printer);
+    if (!h) return FALSE;
+    std::u16string name = PrinterName(h->id);
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    plat::spool::ConfigModule m(h->id);
+    void* sheets = m.Find("DrvDevicePropertySheets");
+    if (!sheets) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    DEVICEPROPERTYHEADER dph{};
+    dph.cbSize = sizeof dph;
+    dph.Flags = (h->access & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
+    dph.hPrinter = printer;
+    dph.pszPrinterName = name.data();
+    DWORD word = CPSUI_CANCEL;
+    return ShowModuleSheet(window, sheets, &dph, &word) < 0 ? FALSE : TRUE;
+} PLAT_GUARD(FALSE)
 
 // Opens the named printer for use and asks its config module.
 PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,

@@ -1,6 +1,8 @@
 // Printers: adding, opening with access rights, information blocks (levels 1,
-// 2 and 4), changing the DEVMODE and attributes, enumeration, deletion and the
-// default printer of each user. A printer with a server name is a connection
+// 2, 4, 7, 8 and 9), changing the DEVMODE and attributes, the global and each
+// user's own default DEVMODE, directory publication (which this machine, having
+// no directory service, never completes), enumeration, deletion and the default
+// printer of each user. A printer with a server name is a connection
 // to another machine's printer, named "\\server\printer".
 #include <sqlite3.h>
 
@@ -82,6 +84,16 @@ void PackPrinter(Packer& pk, size_t at, DWORD level, const PrinterRow& p) {
         i.UntilTime = p.untilTime;
         i.Status = p.status;
         pk.Put(at, i);
+    } else if (level == 7) {
+        // Not published: no object in a directory.
+        PRINTER_INFO_7W i{};
+        i.dwAction = DSPRINT_UNPUBLISH;
+        pk.Put(at, i);
+    } else if (level == 8 || level == 9) {
+        // The row carries the DEVMODE of the level (global or the user's own).
+        PRINTER_INFO_9W i{};
+        i.pDevMode = static_cast<LPDEVMODEW>(pk.Bytes(p.devmode));
+        pk.Put(at, i);
     } else {
         PRINTER_INFO_4W i{};
         i.pPrinterName = pk.Str(p.name);
@@ -96,6 +108,9 @@ size_t RecordSize(DWORD level) {
     case 1: return sizeof(PRINTER_INFO_1W);
     case 2: return sizeof(PRINTER_INFO_2W);
     case 4: return sizeof(PRINTER_INFO_4W);
+    case 7: return sizeof(PRINTER_INFO_7W);
+    case 8: return sizeof(PRINTER_INFO_8W);
+    case 9: return sizeof(PRINTER_INFO_9W);
     default: return 0;
     }
 }
@@ -117,6 +132,58 @@ size_t PackOne(BYTE* buf, DWORD level, const PrinterRow& row) {
 
 std::string UserKey() { return plat::sysdb::Fold(plat::SharedProfile()->user); }
 
+// The user's own default DEVMODE of a printer; empty when the user has none.
+DWORD LoadUserDevmode(sqlite3* db, int64_t printer, std::string* out) {
+    Stmt q(db, "SELECT devmode FROM spl_user_devmode WHERE printer = ?1 AND user = ?2");
+    q.Bind(1, printer).Bind(2, UserKey());
+    out->clear();
+    if (q.Row()) *out = q.Blob(0);
+    return q.failed() ? ERROR_CANTREAD : ERROR_SUCCESS;
+}
+
+// Stores the user's own default DEVMODE of a printer; an empty one removes it,
+// so the user sees the global default again.
+DWORD StoreUserDevmode(sqlite3* db, int64_t printer, const std::string& dm) {
+    if (dm.empty()) {
+        Stmt drop(db, "DELETE FROM spl_user_devmode WHERE printer = ?1 AND user = ?2");
+        drop.Bind(1, printer).Bind(2, UserKey());
+        return drop.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    }
+    Stmt put(db, "INSERT OR REPLACE INTO spl_user_devmode(printer, user, devmode) VALUES(?1, ?2, ?3)");
+    put.Bind(1, printer).Bind(2, UserKey()).BindBlob(3, dm.data(), dm.size());
+    return put.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+// The user's own default DEVMODE of a printer, kept per process while the
+// database stays as it was (empty when the user has none).
+DWORD KeptUserDevmode(int64_t printer, std::string* out) {
+    struct Found {
+        DWORD rc = ERROR_SUCCESS;
+        std::string devmode;
+    };
+    static plat::sysdb::StampedCache<std::string, std::shared_ptr<const Found>> kept;
+    std::string key(reinterpret_cast<const char*>(&printer), sizeof printer);
+    key += UserKey();
+    const std::shared_ptr<const Found> found = kept.Get(
+        key,
+        [&](std::shared_ptr<const Found>* f) {
+            auto made = std::make_shared<Found>();
+            made->rc = plat::sysdb::Read([&](sqlite3* db) { return LoadUserDevmode(db, printer, &made->devmode); });
+            *f = std::move(made);
+        },
+        [](const std::shared_ptr<const Found>& f) { return f->rc == ERROR_SUCCESS; });
+    if (found->rc == ERROR_SUCCESS) *out = found->devmode;
+    return found->rc;
+}
+
+// A caller's DEVMODE as stored bytes; false when it is not a valid DEVMODE.
+bool DevmodeBytes(const DEVMODEW* dm, std::string* out) {
+    size_t n = plat::spool::DevmodeSize(dm);
+    if (!n) return false;
+    out->assign(reinterpret_cast<const char*>(dm), n);
+    return true;
+}
+
 // The user's default printer when it still exists.
 DWORD DefaultPrinter(sqlite3* db, PrinterRow* out) {
     Stmt q(db, "SELECT printer FROM spl_default WHERE user = ?1");
@@ -136,9 +203,11 @@ DWORD RemovePrinterRows(int64_t id) {
     return plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         Stmt data(db, "DELETE FROM spl_data WHERE printer = ?1");
         data.Bind(1, id);
+        Stmt users(db, "DELETE FROM spl_user_devmode WHERE printer = ?1");
+        users.Bind(1, id);
         Stmt self(db, "DELETE FROM spl_printer WHERE id = ?1");
         self.Bind(1, id);
-        return data.Run() && self.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+        return data.Run() && users.Run() && self.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
     });
 }
 
@@ -299,27 +368,80 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD 
     if (!needed) return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<const PrinterRow> row;
     DWORD rc = plat::spool::KeptPrinter(h->id, &row);
+    // Level 2 shows the user's own DEVMODE where the user has one, else the global
+    // one; level 9 shows only the user's own (none: null).
+    std::shared_ptr<PrinterRow> shown;
+    if (rc == ERROR_SUCCESS && (level == 2 || level == 9)) {
+        std::string mine;
+        rc = KeptUserDevmode(h->id, &mine);
+        if (rc == ERROR_SUCCESS && (level == 9 || !mine.empty())) {
+            shown = std::make_shared<PrinterRow>(*row);
+            shown->devmode = std::move(mine);
+            row = shown;
+        }
+    }
     if (rc != ERROR_SUCCESS) return Fail(rc);
     if (!plat::spool::FitsOrFail(info, size, PackOne(nullptr, level, *row), needed)) return FALSE;
     PackOne(info, level, *row);
     return TRUE;
 } PLAT_GUARD(FALSE)
 
-// Level 2 changes the printer's DEVMODE (when one is given), its attributes and
-// the texts given; the name, server and driver stay as they are.
+namespace {
+
+// Level 7: the printer is never published here, so an update or an unpublish
+// has nothing to do and succeeds; a publish cannot complete (no directory
+// service) and answers ERROR_IO_PENDING, as a publish that failed does.
+BOOL SetPublication(const plat::spool::PrinterObject& h, const PRINTER_INFO_7W* pi) {
+    if (!pi) return Fail(ERROR_INVALID_PARAMETER);
+    constexpr DWORD kActions = DSPRINT_PUBLISH | DSPRINT_UPDATE | DSPRINT_UNPUBLISH | DSPRINT_REPUBLISH;
+    if (!pi->dwAction || (pi->dwAction & ~kActions)) return Fail(ERROR_INVALID_PARAMETER);
+    if (!(h.access & PRINTER_ACCESS_ADMINISTER)) return Fail(ERROR_ACCESS_DENIED);
+    DWORD rc = plat::sysdb::Read([&](sqlite3* db) {
+        PrinterRow p;
+        return plat::spool::LoadPrinter(db, h.id, &p);
+    });
+    if (rc != ERROR_SUCCESS) return Fail(rc);
+    if (pi->dwAction & (DSPRINT_PUBLISH | DSPRINT_REPUBLISH)) return Fail(ERROR_IO_PENDING);
+    return TRUE;
+}
+
+// Level 8 sets the global default DEVMODE (an administrator's right) and takes
+// the caller's own back to it; level 9 sets the caller's own default DEVMODE, or
+// without one removes it. Level 9 needs no right beyond an open handle.
+BOOL SetDefaultDevmode(const plat::spool::PrinterObject& h, DWORD level, const PRINTER_INFO_9W* pi) {
+    if (!pi) return Fail(ERROR_INVALID_PARAMETER);
+    std::string dm;
+    if (pi->pDevMode ? !DevmodeBytes(pi->pDevMode, &dm) : level == 8) return Fail(ERROR_INVALID_PARAMETER);
+    if (level == 8 && !(h.access & PRINTER_ACCESS_ADMINISTER)) return Fail(ERROR_ACCESS_DENIED);
+    DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
+        PrinterRow p;
+        if (DWORD e = plat::spool::LoadPrinter(db, h.id, &p)) return e;
+        if (level == 9) return StoreUserDevmode(db, h.id, dm);
+        Stmt put(db, "UPDATE spl_printer SET devmode = ?2 WHERE id = ?1");
+        put.Bind(1, h.id).BindBlob(2, dm.data(), dm.size());
+        if (!put.Run()) return ERROR_CANTWRITE;
+        return StoreUserDevmode(db, h.id, std::string());
+    });
+    if (rc != ERROR_SUCCESS) return Fail(rc);
+    return TRUE;
+}
+
+}  // namespace
+
+// Level 2 changes the printer's DEVMODE (when one is given: the global one and
+// the caller's own), its attributes and the texts given; the name, server and
+// driver stay as they are. Levels 7, 8 and 9 as above.
 PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
+    if (level == 7) return SetPublication(*h, reinterpret_cast<PRINTER_INFO_7W*>(info));
+    if (level == 8 || level == 9) return SetDefaultDevmode(*h, level, reinterpret_cast<PRINTER_INFO_9W*>(info));
     if (level != 2) return Fail(ERROR_INVALID_LEVEL);
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info);
     if (!pi) return Fail(ERROR_INVALID_PARAMETER);
     if (!(h->access & PRINTER_ACCESS_ADMINISTER)) return Fail(ERROR_ACCESS_DENIED);
     std::string dm;
-    if (pi->pDevMode) {
-        size_t n = plat::spool::DevmodeSize(pi->pDevMode);
-        if (!n) return Fail(ERROR_INVALID_PARAMETER);
-        dm.assign(reinterpret_cast<const char*>(pi->pDevMode), n);
-    }
+    if (pi->pDevMode && !DevmodeBytes(pi->pDevMode, &dm)) return Fail(ERROR_INVALID_PARAMETER);
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         PrinterRow p;
         if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
@@ -346,7 +468,8 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD)
         BindText(put, 10, Optional(pi->pDatatype));
         BindText(put, 11, Optional(pi->pParameters));
         put.Bind(12, pi->Priority).Bind(13, pi->DefaultPriority).Bind(14, pi->StartTime).Bind(15, pi->UntilTime);
-        return put.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+        if (!put.Run()) return ERROR_CANTWRITE;
+        return dm.empty() ? ERROR_SUCCESS : StoreUserDevmode(db, h->id, dm);
     });
     if (rc != ERROR_SUCCESS) return Fail(rc);
     return TRUE;
@@ -359,7 +482,7 @@ PLATAPI BOOL WINAPI EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE 
                                   LPDWORD returned) try {
     if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
     *returned = 0;
-    if (!RecordSize(level)) return Fail(ERROR_INVALID_LEVEL);
+    if (level != 1 && level != 2 && level != 4) return Fail(ERROR_INVALID_LEVEL);
     if (name && *name) return Fail(ERROR_INVALID_NAME);
     std::vector<PrinterRow> all, chosen;
     PrinterRow byDefault;

@@ -1,6 +1,8 @@
 // The spooler's calls into the driver's config module: printer events, the
-// default DEVMODE, document properties and device capabilities. The module is
-// an in-process fake reached through the loader's calls.
+// default DEVMODE, document properties, the document and device sheets and
+// device capabilities. The module is an in-process fake reached through the
+// loader's calls.
+#include <algorithm>
 #include <map>
 
 #include "platform/internal.h"
@@ -67,10 +69,63 @@ BOOL FakeConvertDevMode(LPWSTR printer, PDEVMODEW, PDEVMODEW out, PLONG size, DW
     return TRUE;
 }
 
+// What the fake's sheets saw of the common property-sheet UI.
+struct SheetLog {
+    std::vector<WORD> reasons;
+    DOCUMENTPROPERTYHEADER doc{};
+    DEVICEPROPERTYHEADER device{};
+    std::u16string name;
+    LPARAM destroyParam = -1;
+    bool failInit = false;
+    PROPSHEETPAGEW page{};
+};
+SheetLog* g_sheet = nullptr;
+
+INT_PTR CALLBACK PlainPage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// A sheet of one page; on OK the document sheet writes the input DEVMODE with a
+// mark into the output and reports CPSUI_OK, as a driver applies its settings.
+LONG FakeSheet(PPROPSHEETUI_INFO info, LPARAM param, bool document) {
+    g_sheet->reasons.push_back(info->Reason);
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+        if (g_sheet->failInit) return -1;
+        if (document) {
+            g_sheet->doc = *reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+            g_sheet->name = g_sheet->doc.pszPrinterName;
+        } else {
+            g_sheet->device = *reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
+            g_sheet->name = g_sheet->device.pszPrinterName;
+        }
+        info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                              reinterpret_cast<LPARAM>(&g_sheet->page), 0);
+        return 1;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+        auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
+        h->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+        h->pTitle = g_sheet->name.data();
+        return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY: {
+        g_sheet->destroyParam = param;
+        auto* dph = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+        if (param && document && dph->pdmOut && dph->pdmIn) {
+            std::memcpy(dph->pdmOut, dph->pdmIn, kDevmodeSize);
+            reinterpret_cast<BYTE*>(dph->pdmOut)[kDevmodeSize - 1] = 0x5A;
+        }
+        if (param) info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+        return 1;
+    }
+    }
+    return 1;
+}
+
+LONG FakeDeviceSheets(PPROPSHEETUI_INFO info, LPARAM param) { return FakeSheet(info, param, false); }
+
 DOCUMENTPROPERTYHEADER g_header{};
 std::u16string g_headerName;
 LONG FakePropertySheets(void* sheetInfo, LPARAM param) {
-    if (sheetInfo) return -1;
+    if (sheetInfo) return FakeSheet(static_cast<PPROPSHEETUI_INFO>(sheetInfo), param, true);
     g_header = *reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
     g_headerName = g_header.pszPrinterName;
     auto* dph = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
@@ -109,13 +164,31 @@ protected:
             {"DrvPrinterEvent", reinterpret_cast<void*>(&FakePrinterEvent)},
             {"DrvConvertDevMode", reinterpret_cast<void*>(&FakeConvertDevMode)},
             {"DrvDocumentPropertySheets", reinterpret_cast<void*>(&FakePropertySheets)},
+            {"DrvDevicePropertySheets", reinterpret_cast<void*>(&FakeDeviceSheets)},
             {"DrvDocumentProperties", reinterpret_cast<void*>(&FakeDocumentProperties)},
             {"DrvDeviceCapabilities", reinterpret_cast<void*>(&FakeDeviceCapabilities)},
         };
         g_module = &module_;
         plat::SetModuleCalls({FakeLoad, FakeFind, FakeRelease});
+        g_sheet = &sheet_;
+        sheet_.page.dwSize = sizeof(PROPSHEETPAGEW);
+        sheet_.page.hInstance = testkit::BuiltModule("testdlg.dll", "TestDialogModule");
+        sheet_.page.pszTemplate = MAKEINTRESOURCEW(200);
+        sheet_.page.pfnDlgProc = &PlainPage;
+    }
+    // The person closes the sheet with the button (PSBTN_OK or PSBTN_CANCEL);
+    // the sheet's window is kept in shown_.
+    void PressWhenShown(int button) {
+        plattest::SetIdleHook([this, button](const plattest::IdleEvent& e) {
+            if (!e.dialog) return;
+            shown_ = e.dialog;
+            title_ = plattest::WindowText(e.dialog);
+            plattest::PressSheetButton(e.dialog, button);
+        });
     }
     void TearDown() override {
+        plattest::SetIdleHook({});
+        g_sheet = nullptr;
         plat::SetModuleCalls({});
         g_module = nullptr;
         SpoolTest::TearDown();
@@ -126,6 +199,9 @@ protected:
         return rc == 0 ? v : 0xFFFFFFFF;
     }
     FakeModule module_;
+    SheetLog sheet_;
+    HWND shown_ = nullptr;
+    std::u16string title_;
 };
 
 TEST_F(SpoolModuleTest, AddPrinterStoresTheDriverDefaultAndInitialisesThePrinter) {
@@ -180,7 +256,7 @@ TEST_F(SpoolModuleTest, DeleteTellsTheModuleWhileThePrinterStillExists) {
     ClosePrinter(h);
 }
 
-TEST_F(SpoolModuleTest, DocumentPropertiesGoesToTheSheetsEntrySilentlyAndToDocumentPropertiesWhenPrompting) {
+TEST_F(SpoolModuleTest, DocumentPropertiesGoesToTheSheetsEntrySilentlyAndToDocumentPropertiesWithoutIt) {
     HANDLE h = Add(u"Docs");
     HANDLE use = Open(u"Docs", 0);
     EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, nullptr, nullptr, 0), kDevmodeSize);
@@ -196,10 +272,13 @@ TEST_F(SpoolModuleTest, DocumentPropertiesGoesToTheSheetsEntrySilentlyAndToDocum
     EXPECT_EQ(g_header.fMode, DWORD(DM_IN_BUFFER | DM_OUT_BUFFER));
     EXPECT_TRUE(testkit::BytesEqual(out.data(), in.data(), out.size()));
 
+    // A module without the sheets entry is asked through DrvDocumentProperties.
+    module_.exports.erase("DrvDocumentPropertySheets");
     EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
                                   DM_IN_PROMPT | DM_OUT_BUFFER),
               2);
     EXPECT_EQ(g_propsMode, DWORD(DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_TRUE(sheet_.reasons.empty());
     EXPECT_EQ(DocumentPropertiesW(nullptr, reinterpret_cast<HANDLE>(0x99), nullptr, nullptr, nullptr, 0), -1);
     ClosePrinter(use);
     ClosePrinter(h);
@@ -228,6 +307,109 @@ TEST_F(SpoolModuleTest, AModuleWithoutTheEntriesIsSimplyNotCalled) {
     EXPECT_TRUE(DeletePrinter(h));
     ClosePrinter(h);
     EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(SpoolModuleTest, APromptedDocumentPropertiesCallShowsTheDocumentSheetAndAnswersTheButton) {
+    HANDLE admin = Add(u"Prompted");
+    HANDLE use = Open(u"Prompted", 0);
+    auto in = spooltest::MakeDevmode(u"Prompted");
+    std::vector<BYTE> out(kDevmodeSize, 0xEE);
+    auto* pout = reinterpret_cast<PDEVMODEW>(out.data());
+    auto* pin = reinterpret_cast<PDEVMODEW>(in.data());
+    const DWORD mode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
+
+    PressWhenShown(PSBTN_OK);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, pout, pin, mode), IDOK);
+    EXPECT_NE(shown_, nullptr);
+    EXPECT_EQ(sheet_.reasons, (std::vector<WORD>{PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_GET_INFO_HEADER,
+                                                  PROPSHEETUI_REASON_DESTROY}));
+    EXPECT_EQ(sheet_.doc.cbSize, sizeof(DOCUMENTPROPERTYHEADER));
+    EXPECT_EQ(sheet_.doc.hPrinter, use);
+    EXPECT_EQ(sheet_.name, u"Prompted");
+    EXPECT_EQ(sheet_.doc.pdmIn, pin);
+    EXPECT_EQ(sheet_.doc.pdmOut, pout);
+    EXPECT_EQ(sheet_.doc.fMode, mode);
+    EXPECT_EQ(sheet_.destroyParam, TRUE);
+    EXPECT_TRUE(testkit::BytesEqual(out.data(), in.data(), kDevmodeSize - 1));
+    EXPECT_EQ(out[kDevmodeSize - 1], 0x5A);
+
+    // Cancel: IDCANCEL and the output as it was.
+    std::fill(out.begin(), out.end(), BYTE(0xEE));
+    sheet_.reasons.clear();
+    PressWhenShown(PSBTN_CANCEL);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, pout, pin, mode), IDCANCEL);
+    EXPECT_EQ(sheet_.destroyParam, FALSE);
+    EXPECT_EQ(std::count(out.begin(), out.end(), BYTE(0xEE)), LONG(kDevmodeSize));
+
+    // A prompt without an output DEVMODE is a size query and shows nothing.
+    sheet_.reasons.clear();
+    EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, nullptr, pin, mode), kDevmodeSize);
+    EXPECT_TRUE(sheet_.reasons.empty());
+
+    // A sheet that cannot be made: -1.
+    sheet_.failInit = true;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, pout, pin, mode), -1);
+    EXPECT_EQ(module_.loads, module_.releases);
+    ClosePrinter(use);
+    ClosePrinter(admin);
+}
+
+TEST_F(SpoolModuleTest, AdvancedDocumentPropertiesAnswersTheSizeOrOneForOkAndZeroOtherwise) {
+    HANDLE h = Add(u"Advanced");
+    auto in = spooltest::MakeDevmode(u"Advanced");
+    std::vector<BYTE> out(kDevmodeSize);
+    auto* pout = reinterpret_cast<PDEVMODEW>(out.data());
+    auto* pin = reinterpret_cast<PDEVMODEW>(in.data());
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, h, nullptr, nullptr, pin), kDevmodeSize);
+    EXPECT_TRUE(sheet_.reasons.empty());
+
+    PressWhenShown(PSBTN_OK);
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, h, const_cast<LPWSTR>(u"Advanced"), pout, pin), 1);
+    EXPECT_EQ(sheet_.doc.fMode, DWORD(DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER | DM_ADVANCED));
+    EXPECT_EQ(out[kDevmodeSize - 1], 0x5A);
+    PressWhenShown(PSBTN_CANCEL);
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, h, nullptr, pout, pin), 0);
+    sheet_.failInit = true;
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, h, nullptr, pout, pin), 0);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolModuleTest, PrinterPropertiesShowsTheDeviceSheetWithoutPermissionForAUseHandle) {
+    HANDLE admin = Add(u"Device");
+    HANDLE use = Open(u"device", PRINTER_ACCESS_USE);
+    struct Case {
+        HANDLE h;
+        int button;
+        WORD flags;
+    } cases[] = {
+        {admin, PSBTN_OK, 0},
+        {admin, PSBTN_CANCEL, 0},
+        {use, PSBTN_OK, DPS_NOPERMISSION},
+    };
+    for (const Case& c : cases) {
+        sheet_ = SheetLog{{}, {}, {}, {}, -1, false, sheet_.page};
+        shown_ = nullptr;
+        PressWhenShown(c.button);
+        EXPECT_TRUE(PrinterProperties(nullptr, c.h));  // shown, whichever button closed it
+        EXPECT_NE(shown_, nullptr);
+        EXPECT_EQ(sheet_.device.cbSize, 24);
+        EXPECT_EQ(sheet_.device.Flags, c.flags);
+        EXPECT_EQ(sheet_.device.hPrinter, c.h);
+        EXPECT_EQ(sheet_.name, u"Device");
+        EXPECT_EQ(sheet_.destroyParam, c.button == PSBTN_OK ? TRUE : FALSE);
+        EXPECT_EQ(title_, u"Device Properties");
+    }
+    sheet_.failInit = true;
+    EXPECT_FALSE(PrinterProperties(nullptr, admin));
+    SetLastError(0);
+    EXPECT_FALSE(PrinterProperties(nullptr, reinterpret_cast<HANDLE>(0x99)));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    module_.exports.erase("DrvDevicePropertySheets");
+    EXPECT_FALSE(PrinterProperties(nullptr, admin));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(module_.loads, module_.releases);
+    ClosePrinter(use);
+    ClosePrinter(admin);
 }
 
 }  // namespace

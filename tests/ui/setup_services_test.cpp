@@ -246,3 +246,36 @@ TEST_F(SetupServicesTest, NothingToDoForRenamesAndServerFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// After an apply the DEVMODE follows the items before it leaves, and the items are
+// saved (the settings INI is written anew).
+TEST_F(SetupServicesTest, TheRefreshAfterAnApplySyncsTheDevmodeWritesTheOutputAndSavesTheItems) {
+    const std::u16string ini = ctx_->state->settingsIniPath;
+    ASSERT_FALSE(ini.empty());
+    MakeDirs(ini.substr(0, ini.rfind(u'\\')));
+    StgSetItemValue(ctx_, QDV_qdmFuncSelectDuplex, 0);
+    StgSetValueCode(ctx_, QDV_dmCopies, 3);
+    for (bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh);
+        Own()->dmDuplex = DMDUP_VERTICAL;  // two-sided, which the items do not say
+        std::vector<BYTE> in = Input(), out = Buffer();
+        Request(DM_COPY, &in, &out);
+        DeleteFileW(ini.c_str());
+        EXPECT_EQ(refresh ? InstRefreshAfterApplyMode3(ctx_) : InstWriteOutputAndSave(ctx_), 1);
+        EXPECT_EQ(Dm(out)->dmCopies, 3);
+        EXPECT_EQ(Dm(out)->dmDuplex, refresh ? DMDUP_SIMPLEX : DMDUP_VERTICAL);
+        EXPECT_TRUE(Exists(ini));
+    }
+    // Without an output DEVMODE asked for, the items are still saved.
+    std::vector<BYTE> out = Buffer();
+    Request(0, nullptr, &out);
+    DeleteFileW(ini.c_str());
+    EXPECT_EQ(InstRefreshAfterApply(ctx_, 3), 1);
+    EXPECT_EQ(out, Buffer());
+    EXPECT_TRUE(Exists(ini));
+    EXPECT_EQ(InstRefreshAfterApply(nullptr, 3), 1);
+}
+
+}  // namespace

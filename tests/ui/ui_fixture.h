@@ -10,6 +10,7 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "tests/ui/demo_model.h"
 #include "tests/common/settings/settings_fixture.h"
 #include "ui/engine/ui_settings.h"
 
@@ -38,16 +39,9 @@ protected:
 
     static constexpr WORD kEnglish = 1, kGerman = 4;
 
-    static std::string DemoModel() {
-        return testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
-    }
-    // The demo model with one text replaced (the test fails when it is not there).
+    static std::string DemoModel() { return DemoModelText(); }
     static std::string DemoModelWith(const std::string& from, const std::string& to) {
-        std::string text = DemoModel();
-        size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
+        return DemoModelTextWith(from, to);
     }
     void WriteModel(const std::string& text) { WriteFile(DriverFolder() + u"VDLXDEMO.VDM", text); }
     // A new context on a model written anew.

@@ -1,10 +1,14 @@
-// The capability block of the compact choice exchange.
+// The compact choice exchange: the request block decoded into settings and the
+// capability block.
 #include "ui/engine/ui_choice_block.h"
 
 #include <cstring>
 #include <new>
 
+#include "common/persist/bid_query.h"
+#include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_apply.h"
 
 namespace {
 
@@ -140,6 +144,168 @@ void PutBlock(SettingsContext* ctx, WORD itemId, const BYTE* bytes) {
     std::memcpy(at, bytes, UI_CHOICE_BLOCK_SIZE);
 }
 
+// ---- The request block ----
+
+enum : BYTE {
+    kOperation = 0,
+    kMarker = 1,
+    kDuplexByte = 2,
+    kSortByte = 3,
+    kPunchByte = 4,
+    kStapleByte = 5,
+    kTrayByte = 6,
+    kResolutionByte = 7,
+    kPrintAreaByte = 8,
+    kZoomLow = 10,
+    kZoomHigh = 11,
+    kNupByte = 12,
+    kOutPaperByte = 13,
+};
+constexpr BYTE kMarked = 1;
+constexpr BYTE kResetOperation = 2;
+constexpr BYTE kQueryOperation = 3;
+constexpr BYTE kReloadOperation = 4;
+constexpr BYTE kOffCode = 1;
+constexpr LONG kUnknownCode = -1;
+
+// The items a request may set, in the order of their bits in the change mask.
+constexpr WORD kChoiceItems[] = {QDV_qdmJobBinder, 38, 46, 53, 55, 56, 58, 61, 62, 63, 87, 89, 91, 92, 94,
+                                 119, 120, 121, 173};
+static_assert(sizeof kChoiceItems / sizeof kChoiceItems[0] == 19);
+
+// The type values of one code of a feature that is switched on (kind 0: no kind item).
+constexpr LONG kTypeByOrientation = -2;  // 1 for portrait (item 7 = 1), else 3
+struct SwitchCode {
+    BYTE code;
+    LONG kind;
+    LONG type;
+};
+// A feature with an on/off item: code 0 leaves it, 1 switches it off, a listed code on
+// with its values, any other code on with -1 in its kind and type items.
+struct SwitchFeature {
+    BYTE byte;
+    WORD onItem;
+    WORD kindItem;  // 0: none
+    WORD typeItem;
+    const SwitchCode* codes;
+    size_t count;
+};
+constexpr SwitchCode kDuplexCodes[] = {{2, 0, 1}, {3, 0, 2}, {4, 0, 3}};
+constexpr SwitchCode kSortCodes[] = {{2, 0, 1}, {3, 0, 4}, {4, 0, 6}};
+constexpr SwitchCode kPunchCodes[] = {{2, 0, 1}, {3, 0, 2}, {4, 0, 3}};
+constexpr SwitchCode kStapleCodes[] = {{2, 0, 34}, {3, 0, 33}, {4, 0, 50},  {6, 0, 50},  {11, 0, 50}, {5, 0, 49},
+                                       {7, 0, 49}, {12, 0, 49}, {8, 0, 65}, {9, 0, 67}, {10, 0, 66}};
+constexpr SwitchCode kNupCodes[] = {{2, 1, kTypeByOrientation}, {3, 1, 2},  {4, 2, 33},
+                                    {5, 2, 34},                 {6, 2, 37}, {7, 2, 38}};
+#define SWITCH_CODES(table) table, sizeof table / sizeof table[0]
+constexpr SwitchFeature kDuplex = {kDuplexByte, 58, 0, 94, SWITCH_CODES(kDuplexCodes)};
+constexpr SwitchFeature kSort = {kSortByte, 61, 0, 119, SWITCH_CODES(kSortCodes)};
+constexpr SwitchFeature kPunch = {kPunchByte, 62, 0, 120, SWITCH_CODES(kPunchCodes)};
+constexpr SwitchFeature kStaple = {kStapleByte, 63, 0, 121, SWITCH_CODES(kStapleCodes)};
+constexpr SwitchFeature kNup = {kNupByte, 56, 91, 92, SWITCH_CODES(kNupCodes)};
+#undef SWITCH_CODES
+
+// The value of one code of a single-item byte; any code not listed sets -1.
+constexpr LONG kFinisherThird = -2;   // the third column of the set finisher row
+constexpr LONG kFinisherSecond = -3;  // its second column
+struct ValueCode {
+    BYTE code;
+    LONG value;
+};
+struct SingleFeature {
+    BYTE byte;
+    WORD item;
+    const ValueCode* codes;
+    size_t count;
+};
+constexpr ValueCode kTrayCodes[] = {{1, 0},   {2, 2},   {3, 13},  {4, 4},   {5, 15},  {6, 16},
+                                    {7, 17},  {8, 18},  {9, 19},  {10, 20}, {11, 21}, {12, 22},
+                                    {13, 23}, {14, kFinisherThird}, {15, kFinisherSecond}, {16, 14}, {17, 1}};
+constexpr ValueCode kResolutionCodes[] = {{1, 400}, {2, 600}, {3, 1200}};
+constexpr ValueCode kPrintAreaCodes[] = {{1, 0}, {2, 1}};
+constexpr ValueCode kOutPaperCodes[] = {{1, 8},   {2, 9},   {3, 11},   {4, 70},   {5, 12},  {6, 13},
+                                        {7, 88},  {8, 1},   {9, 5},    {10, 43},  {11, 6},  {12, 3},
+                                        {13, 267}, {14, 268}, {15, 66}, {18, 269}};
+#define VALUE_CODES(table) table, sizeof table / sizeof table[0]
+constexpr SingleFeature kTray = {kTrayByte, QDV_qdmOutputTrayID, VALUE_CODES(kTrayCodes)};
+constexpr SingleFeature kResolution = {kResolutionByte, 38, VALUE_CODES(kResolutionCodes)};
+constexpr SingleFeature kPrintArea = {kPrintAreaByte, 173, VALUE_CODES(kPrintAreaCodes)};
+constexpr SingleFeature kOutPaper = {kOutPaperByte, QDV_qdmOutPaperSize, VALUE_CODES(kOutPaperCodes)};
+#undef VALUE_CODES
+
+// Zoom codes 16385-16391 stand for these percentages; any other code is the percentage.
+constexpr WORD kFirstZoomCode = 16385;
+constexpr LONG kZoomSteps[] = {67, 70, 75, 80, 88, 100, 115};
+
+LONG Item(SettingsContext* ctx, WORD id) { return LONG(StgGetItemValue(ctx, id, nullptr)); }
+
+DWORD ApplySwitch(SettingsContext* ctx, const BYTE* block, const SwitchFeature& feature) {
+    const BYTE code = block[feature.byte];
+    if (code == 0) return 0;
+    if (code == kOffCode) return UiSetChoiceItem(ctx, feature.onItem, 0);
+    LONG kind = kUnknownCode, type = kUnknownCode;
+    for (size_t i = 0; i < feature.count; ++i) {
+        if (feature.codes[i].code != code) continue;
+        kind = feature.codes[i].kind;
+        type = feature.codes[i].type;
+        if (type == kTypeByOrientation) type = Item(ctx, QDV_dmOrientation) == DMORIENT_PORTRAIT ? 1 : 3;
+        break;
+    }
+    DWORD mask = UiSetChoiceItem(ctx, feature.onItem, 1);
+    if (feature.kindItem) mask |= UiSetChoiceItem(ctx, feature.kindItem, kind);
+    return mask | UiSetChoiceItem(ctx, feature.typeItem, type);
+}
+
+DWORD ApplySingle(SettingsContext* ctx, const BYTE* block, const SingleFeature& feature) {
+    const BYTE code = block[feature.byte];
+    if (code == 0) return 0;
+    LONG value = kUnknownCode;
+    for (size_t i = 0; i < feature.count; ++i) {
+        if (feature.codes[i].code == code) {
+            value = feature.codes[i].value;
+            break;
+        }
+    }
+    if (value == kFinisherThird) value = UiFindSetFinisherRow(ctx)->third;
+    if (value == kFinisherSecond) value = UiFindSetFinisherRow(ctx)->second;
+    return UiSetChoiceItem(ctx, feature.item, value);
+}
+
+DWORD ApplyZoom(SettingsContext* ctx, const BYTE* block) {
+    const WORD code = WORD(block[kZoomLow] | block[kZoomHigh] << 8);
+    if (code == 0) return 0;
+    const size_t step = size_t(code - kFirstZoomCode);
+    LONG percent = code >= kFirstZoomCode && step < sizeof kZoomSteps / sizeof kZoomSteps[0] ? kZoomSteps[step] : code;
+    DWORD mask = UiSetChoiceItem(ctx, QDV_qdmFuncSelectScale, 1);
+    mask |= UiSetChoiceItem(ctx, QDV_qdmScaleType, 1);
+    return mask | UiSetChoiceItem(ctx, QDV_qdmScaleH, percent);
+}
+
+// The codes of the block into the context's items, in the order the exchange defines;
+// answers the change mask.
+DWORD ApplyCodes(SettingsContext* ctx, const BYTE* block) {
+    DWORD mask = UiSetChoiceItem(ctx, QDV_qdmJobBinder, 0);
+    mask |= ApplySwitch(ctx, block, kDuplex);
+    mask |= ApplySwitch(ctx, block, kSort);
+    if (block[kSortByte] != 0) StgSetItemValue(ctx, QDV_dmCollate, Item(ctx, 61) != 0 ? 1 : 0);
+    mask |= ApplySwitch(ctx, block, kPunch);
+    mask |= ApplySwitch(ctx, block, kStaple);
+    mask |= ApplySingle(ctx, block, kTray);
+    mask |= ApplySingle(ctx, block, kResolution);
+    mask |= ApplySingle(ctx, block, kPrintArea);
+    mask |= ApplyZoom(ctx, block);
+    mask |= ApplySwitch(ctx, block, kNup);
+    return mask | ApplySingle(ctx, block, kOutPaper);
+}
+
+// Whether the DEVMODE is of the driver's own layout, the only one that holds the block
+// where the exchange puts it.
+bool IsDriverLayout(const BYTE* dm) {
+    auto word = [dm](size_t at) { return DWORD(dm[at] | dm[at + 1] << 8); };
+    return word(offsetof(DEVMODEW, dmSize)) == DmGetPublicSize() &&
+           word(offsetof(DEVMODEW, dmDriverExtra)) == DmGetPrivateSize();
+}
+
 }  // namespace
 
 int UiBuildCompactChoiceBlock(SettingsContext* ctx) {
@@ -194,4 +360,65 @@ BOOL UiIsFinisherCode(WORD code, WCHAR selector) {
         if (column == code) return TRUE;
     }
     return FALSE;
+}
+
+int UiApplyCompactChoiceBlock(SettingsContext* ctx, void* devmode) {
+    if (!ctx || !devmode) return 1;
+    auto* caller = static_cast<BYTE*>(devmode);
+    if (!IsDriverLayout(caller)) return 1;
+    BYTE block[UI_CHOICE_BLOCK_SIZE];
+    std::memcpy(block, caller + DM_OFF_QCOM_MEMBER, sizeof block);
+    if (block[kMarker] != kMarked) return 1;
+    BYTE* own = DmGetContextDevmode(ctx);
+    if (!own || !ctx->state) return 0;
+    ctx->state->refreshFlags |= UI_APPLY_CHOICE_BLOCK;
+    const DWORD whole = DmGetDevmodeSize();
+    switch (block[kOperation]) {
+        case kResetOperation:
+            StgInitDefaultSettings(ctx);
+            std::memcpy(caller, own, whole);
+            return 1;
+        case kQueryOperation:
+            if (!BidQueryDeviceQuiet(ctx)) return 0;
+            std::memcpy(caller, own, whole);
+            return 1;
+        case kReloadOperation:
+            StgInitDefaultSettings(ctx);
+            PrsLoadPrinterData(ctx->printer, 2, ctx);
+            std::memcpy(caller, own, whole);
+            if (!BidQueryDeviceQuiet(ctx)) return 0;
+            std::memcpy(caller, own, whole);
+            return 1;
+        default:
+            break;
+    }
+    // The codes are decoded in the context's items over the caller's DEVMODE; the
+    // context gets its own DEVMODE back.
+    auto* saved = new (std::nothrow) BYTE[whole];
+    if (!saved) return 0;
+    std::memcpy(saved, own, whole);
+    std::memcpy(own, caller, whole);
+    UiRunChoiceItemActions(ctx, ApplyCodes(ctx, block));
+    DmApplyResolutionItems(own, ctx);
+    DmSetDuplexFromItems(own, ctx);
+    std::memcpy(caller, own, whole);
+    std::memcpy(own, saved, whole);
+    delete[] saved;
+    return 1;
+}
+
+DWORD UiSetChoiceItem(SettingsContext* ctx, WORD itemId, LONG value) {
+    for (size_t n = 0; n < sizeof kChoiceItems / sizeof kChoiceItems[0]; ++n) {
+        if (kChoiceItems[n] != itemId) continue;
+        StgSetItemValue(ctx, itemId, uint64_t(int64_t(value)));
+        return DWORD(1) << n;
+    }
+    return 0;
+}
+
+void UiRunChoiceItemActions(SettingsContext* ctx, DWORD mask) {
+    for (size_t n = 0; n < sizeof kChoiceItems / sizeof kChoiceItems[0]; ++n) {
+        if (!(mask & (DWORD(1) << n))) continue;
+        if (const BYTE* node = MdlGetItemNode(kChoiceItems[n], ctx)) MdlRunNodeActions(node, ctx);
+    }
 }

@@ -1,6 +1,11 @@
-// Entry point of the printer-interface module. The common library's locks and
-// mutex are created on first use here, so attach only turns off thread notices.
+// Entry point of the printer-interface module and its exports. The common library's
+// locks and mutex are created on first use here, so attach only turns off thread
+// notices; the exported DllMain, which the loader does not run, is for callers that
+// start the module's library themselves. Every export forwards to its body.
 #include "platform/win32.h"
+#include "ui/engine/ui_sheets.h"
+
+#define UIAPI extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -12,3 +17,19 @@ BOOL UiDllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }  // namespace
 
 VDLX_DLL_ENTRY(UiDllMain)
+
+UIAPI BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) noexcept {
+    return UiDllMainBody(module, reason, reserved);
+}
+
+UIAPI LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) noexcept {
+    return UiDocumentPropertySheets(info, parameter);
+}
+
+UIAPI LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) noexcept {
+    return UiDevicePropertySheets(info, parameter);
+}
+
+// The spooler declares a call of this name for applications; the module's export
+// is the driver's own, found by the spooler in the module.
+UIAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) { return UiPrinterProperties(window, printer); }

@@ -2,6 +2,7 @@
 #include "ui/setup/inst_services.h"
 
 #include "common/persist/jc_module.h"
+#include "common/persist/persist.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_choice_block.h"
@@ -112,7 +113,19 @@ int InstRefreshPresets(SettingsContext*, DWORD) { return 1; }
 
 int InstReloadPrinterDefaultsMode3(SettingsContext*) { return 1; }
 
-int InstRefreshAfterApplyMode3(SettingsContext*) { return 1; }
+int InstRefreshAfterApply(SettingsContext* ctx, DWORD mode) {
+    if (!ctx) return 1;
+    DmSyncDevmodeAndItems(DmGetContextDevmode(ctx), ctx, int(mode));
+    return InstWriteOutputAndSave(ctx);
+}
+
+int InstRefreshAfterApplyMode3(SettingsContext* ctx) { return InstRefreshAfterApply(ctx, 3); }
+
+int InstWriteOutputAndSave(SettingsContext* ctx) {
+    InstWriteOutputDevmode(ctx);
+    if (ctx) PrsSaveAllItems(ctx->printer, ctx);
+    return 1;
+}
 
 int InstSaveOptionItemsToDefaultFile(SettingsContext*) { return 1; }
 

@@ -43,7 +43,14 @@ int InstInstallDefaultFiles(SettingsContext* ctx, DWORD flags);
 int InstInstallDefaultPresets(SettingsContext* ctx, DWORD flags);
 int InstRefreshPresets(SettingsContext* ctx, DWORD mode);
 int InstReloadPrinterDefaultsMode3(SettingsContext* ctx);
+// The context's DEVMODE and items brought in step by the mode, then
+// InstWriteOutputAndSave. Always 1.
+int InstRefreshAfterApply(SettingsContext* ctx, DWORD mode);
+// InstRefreshAfterApply with mode 3.
 int InstRefreshAfterApplyMode3(SettingsContext* ctx);
+// The output DEVMODE written (InstWriteOutputDevmode), then every item of the
+// printer-data classes saved. Always 1.
+int InstWriteOutputAndSave(SettingsContext* ctx);
 int InstSaveOptionItemsToDefaultFile(SettingsContext* ctx);
 int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
 void InstSecureSettingsFiles(SettingsContext* ctx);

@@ -22,7 +22,10 @@ struct UiCalls {
 UiCalls g_ui;
 
 void SpyWarning(SettingsContext*, HWND, UINT id, LPCWSTR) { g_ui.warnings.push_back(id); }
-void SpyApply(SettingsContext*, const void*, DWORD flags) { g_ui.applied.push_back(flags); }
+int SpyApply(SettingsContext*, const void*, DWORD flags) {
+    g_ui.applied.push_back(flags);
+    return 1;
+}
 
 class SettingsTextTest : public settingstest::ContextTest {
 protected:

@@ -115,6 +115,20 @@ TEST_F(Sheets, PagesAreCreatedOnFirstActivationAndBothApply) {
     EXPECT_EQ(NotesOf(201), (std::vector<UINT>{PSN_SETACTIVE, PSN_KILLACTIVE, PSN_APPLY}));
 }
 
+TEST_F(Sheets, SetCurSelIdShowsThePageOfThatTemplateAndRefusesAnIdNoPageHas) {
+    Run([](HWND sheet, int step) {
+        if (step != 0) return;
+        EXPECT_EQ(SendMessageW(sheet, PSM_SETCURSELID, 0, 201), TRUE);
+        EXPECT_EQ(TemplateOf(plattest::CurrentSheetPage(sheet)), 201);
+        EXPECT_EQ(SendMessageW(sheet, PSM_SETCURSELID, 0, 202), FALSE);
+        EXPECT_EQ(TemplateOf(plattest::CurrentSheetPage(sheet)), 201);
+        EXPECT_EQ(SendMessageW(sheet, PSM_SETCURSELID, 0, 200), TRUE);
+        EXPECT_EQ(TemplateOf(plattest::CurrentSheetPage(sheet)), 200);
+        plattest::PressSheetButton(sheet, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(NotesOf(201), (std::vector<UINT>{PSN_SETACTIVE, PSN_KILLACTIVE, PSN_RESET}));
+}
+
 TEST_F(Sheets, APageRefusingTheApplyKeepsTheSheetOpen) {
     log_.applyAnswer[1] = PSNRET_INVALID_NOCHANGEPAGE;
     int presses = 0;

@@ -1,0 +1,175 @@
+// A printer's property sheets, opened as an application and the printers folder
+// open them. The sheets are modal: while the spooler's call runs them, a
+// thread timer of the host (the modal loop dispatches it, as Windows' does)
+// finds the sheet, shows the page, takes the picture and presses the button,
+// as a program automating its own dialog does.
+#include "host/property_sheets.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host/host.h"
+#include "host/png_file.h"
+#include "host/spool_admin.h"
+
+namespace host {
+
+namespace {
+
+// How often the timer looks for the sheet, and for how long (the sheet shows
+// long before; a sheet that never shows ends the call by itself).
+constexpr UINT kTickMs = 10;
+constexpr int kMaxTicks = 6000;
+
+// What the timer is to do with the sheet, and what it found. One sheet at a time.
+struct Automation {
+    const SheetVisit* visit = nullptr;
+    UINT_PTR timer = 0;
+    int ticks = 0;
+    bool found = false, pageMissing = false, painted = false;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+};
+Automation* g_automation = nullptr;
+
+bool IsSheet(HWND window) {
+    return window && IsWindowVisible(window) && SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
+}
+
+// The property sheet the spooler's call shows: the active window, else the
+// first dialog window of the thread that is a sheet.
+HWND FindSheet() {
+    HWND active = GetActiveWindow();
+    if (IsSheet(active)) return active;
+    for (HWND w = FindWindowExW(nullptr, nullptr, u"#32770", nullptr); w; w = FindWindowExW(nullptr, w, u"#32770", nullptr))
+        if (IsSheet(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
+    return nullptr;
+}
+
+void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    Automation* a = g_automation;
+    if (!a || id != a->timer) return;
+    HWND sheet = FindSheet();
+    if (!sheet) {
+        if (++a->ticks >= kMaxTicks) {
+            KillTimer(nullptr, a->timer);
+            a->timer = 0;
+        }
+        return;
+    }
+    KillTimer(nullptr, a->timer);
+    a->timer = 0;
+    a->found = true;
+    const SheetVisit& v = *a->visit;
+    if (v.page && !SendMessageW(sheet, PSM_SETCURSELID, 0, LPARAM(v.page))) {
+        a->pageMissing = true;
+        SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        return;
+    }
+    if (!v.png.empty()) a->painted = WindowPixels(sheet, &a->pixels, &a->width, &a->height);
+    SendMessageW(sheet, PSM_PRESSBUTTON, v.ok ? PSBTN_OK : PSBTN_CANCEL, 0);
+}
+
+// Runs the spooler's call with the timer armed; "" or the reason.
+template <class Call>
+std::string Automate(const SheetVisit& visit, Automation* a, Call call) {
+    a->visit = &visit;
+    g_automation = a;
+    a->timer = SetTimer(nullptr, 0, kTickMs, &OnTimer);
+    if (!a->timer) {
+        g_automation = nullptr;
+        return "cannot start a timer: " + ErrorText(GetLastError());
+    }
+    std::string failure = call();
+    if (a->timer) KillTimer(nullptr, a->timer);
+    g_automation = nullptr;
+    return failure;
+}
+
+// The printer's level-2 DEVMODE: the user's own where there is one, else the
+// printer's; empty when it has none.
+std::vector<uint64_t> CurrentDevmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> block((needed + 7) / 8);
+    if (!needed || !GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) return {};
+    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode;
+    if (!dm) return {};
+    const size_t size = size_t(dm->dmSize) + dm->dmDriverExtra;
+    std::vector<uint64_t> copy((size + 7) / 8, 0);
+    std::memcpy(copy.data(), dm, size);
+    return copy;
+}
+
+std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a, SheetSeen* seen) {
+    std::u16string name = Wide(visit.printer);
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    if (size <= 0) return "the driver answers no DEVMODE size: " + ErrorText(GetLastError());
+    std::vector<uint64_t> in = CurrentDevmode(printer);
+    std::vector<uint64_t> out((size_t(size) + 7) / 8, 0);
+    auto* pin = in.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(in.data());
+    auto* pout = reinterpret_cast<PDEVMODEW>(out.data());
+    const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (pin ? DM_IN_BUFFER : 0);
+    LONG answer = 0;
+    std::string failure = Automate(visit, a, [&]() -> std::string {
+        answer = DocumentPropertiesW(nullptr, printer, name.data(), pout, pin, mode);
+        if (answer < 0) return "the driver cannot show the document sheet: " + ErrorText(GetLastError());
+        return "";
+    });
+    if (!failure.empty()) return failure;
+    seen->accepted = answer == IDOK;
+    if (seen->accepted && !a->pageMissing) {
+        PRINTER_INFO_9W own{pout};
+        if (!SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&own), 0))
+            return "cannot keep the settings as the user's own: " + ErrorText(GetLastError());
+        seen->stored = true;
+    }
+    return "";
+}
+
+std::string DeviceSheet(const SheetVisit& visit, HANDLE printer, Automation* a, SheetSeen* seen) {
+    return Automate(visit, a, [&]() -> std::string {
+        if (!PrinterProperties(nullptr, printer))
+            return "the driver cannot show the printer's properties: " + ErrorText(GetLastError());
+        seen->accepted = visit.ok;
+        return "";
+    });
+}
+
+// The printer opened as the printers folder opens it: to administer it where
+// the user may, else for use.
+HANDLE OpenForSheet(const std::string& printer, bool device) {
+    std::u16string name = Wide(printer);
+    HANDLE h = nullptr;
+    if (device) {
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (OpenPrinterW(name.data(), &h, &all)) return h;
+        if (GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+    }
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    return OpenPrinterW(name.data(), &h, &use) ? h : nullptr;
+}
+
+}  // namespace
+
+std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
+    *seen = SheetSeen{};
+    HANDLE printer = OpenForSheet(visit.printer, visit.device);
+    if (!printer) return "cannot open the printer \"" + visit.printer + "\": " + ErrorText(GetLastError());
+    Automation a;
+    std::string failure = visit.device ? DeviceSheet(visit, printer, &a, seen) : DocumentSheet(visit, printer, &a, seen);
+    ClosePrinter(printer);
+    if (!failure.empty()) return failure;
+    if (!a.found) return "the sheet did not show";
+    if (a.pageMissing) return "the sheet has no page " + std::to_string(visit.page);
+    if (!visit.png.empty()) {
+        if (!a.painted) return "cannot paint the sheet";
+        if (!WritePng(visit.png, a.pixels, a.width, a.height))
+            return "cannot write the picture " + visit.png + ": " + ErrorText(GetLastError());
+        seen->width = a.width;
+        seen->height = a.height;
+    }
+    return "";
+}
+
+}  // namespace host

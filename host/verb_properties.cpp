@@ -1,0 +1,102 @@
+// vdlx properties: the application that opens a printer's "Printing
+// preferences" (the document sheet) or the printers folder's "Printer
+// properties" (the device sheet), shows a page, writes its picture and closes
+// the sheet with OK or Cancel.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/host.h"
+#include "host/property_sheets.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: vdlx properties PRINTER [--device] [--page ID] [--png FILE] [--ok | --cancel]\n"
+    "\n"
+    "Opens a sheet of the printer's driver as Windows programs do and closes it\n"
+    "again:\n"
+    "  the document sheet (\"Printing preferences\"): DocumentPropertiesW with\n"
+    "      DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER and the printer's per-user\n"
+    "      DEVMODE (else the printer's own) as input;\n"
+    "  --device         the device sheet (\"Printer properties\"), through\n"
+    "      PrinterProperties, with a printer handle that administers the printer\n"
+    "      where the user may, else one for use (the sheet then shows its settings\n"
+    "      as not to be changed).\n"
+    "While the sheet is open, vdlx shows the page asked for, writes a picture of\n"
+    "the sheet and presses a button:\n"
+    "  --page ID        the page made from dialog ID (for example 1001 to 1010 on\n"
+    "                   the document sheet, 1008, 1009, 1011 and 1015 on the device\n"
+    "                   sheet); a page the sheet does not have is an error (the\n"
+    "                   sheet is cancelled). Default: the page the sheet opens on.\n"
+    "  --png FILE       writes the picture of the sheet as a PNG\n"
+    "  --ok             presses OK: on the document sheet the driver's output\n"
+    "                   DEVMODE then becomes the printer's per-user DEVMODE\n"
+    "                   (SetPrinterW level 9), as the printers folder keeps it\n"
+    "  --cancel         presses Cancel, which changes nothing (the default)\n";
+
+struct Options {
+    host::SheetVisit visit;
+    bool okGiven = false, cancelGiven = false;
+};
+
+int ParseArgs(const host::Args& args, Options* o) {
+    std::string printer;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--device") {
+            o->visit.device = true;
+        } else if (a == "--ok") {
+            o->okGiven = true;
+        } else if (a == "--cancel") {
+            o->cancelGiven = true;
+        } else if (a == "--page" || a == "--png") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
+            const std::string& v = args[++i];
+            if (a == "--png") {
+                o->visit.png = v;
+                continue;
+            }
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long id = std::strtoul(v.c_str(), &end, 10);
+            if (v[0] == '-' || *end || errno || id == 0 || id > 0xFFFF)
+                return host::UsageError("--page takes a dialog id from 1 to 65535, not '" + v + "'");
+            o->visit.page = WORD(id);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return host::RefuseArgument("properties", a);
+        } else if (printer.empty()) {
+            printer = a;
+        } else {
+            return host::RefuseArgument("properties", a);
+        }
+    }
+    if (printer.empty()) return host::UsageError("missing the printer (vdlx properties --help)");
+    if (o->okGiven && o->cancelGiven) return host::UsageError("--ok and --cancel exclude each other");
+    o->visit.printer = printer;
+    o->visit.ok = o->okGiven;
+    return 0;
+}
+
+int Run(const host::Args& args) {
+    Options o;
+    if (int mistake = ParseArgs(args, &o)) return mistake;
+    std::string error;
+    if (host::EnsureRoot(&error).empty()) return host::Fail(error);
+    host::SheetSeen seen;
+    if (std::string failure = host::VisitPropertySheet(o.visit, &seen); !failure.empty())
+        return host::Fail(failure);
+    const char* sheet = o.visit.device ? "printer properties" : "printing preferences";
+    printf("%s of \"%s\"", sheet, o.visit.printer.c_str());
+    if (o.visit.page) printf(", page %u", unsigned(o.visit.page));
+    printf(": closed with %s\n", o.visit.ok ? "OK" : "Cancel");
+    if (!o.visit.png.empty()) printf("sheet picture: %s (%d x %d)\n", o.visit.png.c_str(), seen.width, seen.height);
+    if (seen.stored) printf("the settings are kept as the user's own for \"%s\"\n", o.visit.printer.c_str());
+    return 0;
+}
+
+}  // namespace
+
+HOST_VERB(properties, "properties", "opens a printer's document or device sheet, draws a page and closes it", kHelp,
+          &Run);

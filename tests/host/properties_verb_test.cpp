@@ -1,0 +1,186 @@
+// The properties verb: the driver's document and device sheets opened as an
+// application and the printers folder open them, a page drawn, and the sheet
+// closed with OK or Cancel; and the demo's pictures of both sheets.
+#include <filesystem>
+#include <set>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+using hosttest::Contains;
+
+constexpr char kPrinter[] = "Sheets";
+constexpr char kDocumentPages[] = "1001,1002,1003,1004,1005,1006,1010";
+constexpr char kDevicePages[] = "1011,1009,1008,1015";
+
+class PropertiesVerbTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+        ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
+        plattest::ResetProfile();  // the machine profile vdlx wrote: the same user as its runs
+    }
+    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+
+    // The printer's DEVMODE at a level (2: what the user gets, 9: the user's own), "" when none.
+    std::string Devmode(DWORD level) {
+        std::u16string name = u"Sheets";
+        HANDLE h = nullptr;
+        if (!OpenPrinterW(name.data(), &h, nullptr)) return "<no printer>";
+        DWORD needed = 0;
+        GetPrinterW(h, level, nullptr, 0, &needed);
+        std::vector<uint64_t> block((needed + 7) / 8 + 1);
+        std::string dm;
+        if (GetPrinterW(h, level, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) {
+            const DEVMODEW* p = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode
+                                           : reinterpret_cast<PRINTER_INFO_9W*>(block.data())->pDevMode;
+            if (p) dm.assign(reinterpret_cast<const char*>(p), size_t(p->dmSize) + p->dmDriverExtra);
+        }
+        ClosePrinter(h);
+        return dm;
+    }
+    // The picture of the same pages shown by the sheet verb: the size the sheet has.
+    hosttest::Picture SheetOfPages(const std::string& pages) {
+        const std::string png = root_ + "/plain.png";
+        hosttest::Picture p;
+        auto r = Vdlx({"sheet", testkit::BuildDir() + "/lib/VDLXUIUS.dll", pages, "--png", png});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(hosttest::ReadPng(png, &p));
+        return p;
+    }
+    static size_t Colours(const hosttest::Picture& p) {
+        std::set<uint32_t> seen;
+        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+            seen.insert(uint32_t(p.rgb[i]) << 16 | uint32_t(p.rgb[i + 1]) << 8 | p.rgb[i + 2]);
+        return seen.size();
+    }
+    static COLORREF At(const hosttest::Picture& p, png_uint_32 x, png_uint_32 y) {
+        const png_byte* px = &p.rgb[(size_t(y) * p.width + x) * 3];
+        return RGB(px[0], px[1], px[2]);
+    }
+};
+
+// Both sheets are drawn with the size of a sheet of their pages, a caption, and
+// more than a blank frame; another page draws another picture.
+TEST_F(PropertiesVerbTest, BothSheetsAreDrawnAsPicturesOfTheirPages) {
+    struct Case {
+        bool device;
+        const char* pages;
+        const char* otherPage;
+    } cases[] = {{false, kDocumentPages, "1003"}, {true, kDevicePages, "1009"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device ? "device sheet" : "document sheet");
+        const std::string first = root_ + "/first.png", other = root_ + "/other.png";
+        std::vector<std::string> args = {"properties", kPrinter, "--png", first};
+        if (c.device) args.push_back("--device");
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "sheet picture: " + first)) << r.out;
+        EXPECT_TRUE(Contains(r.out, "closed with Cancel")) << r.out;
+        hosttest::Picture a, b;
+        ASSERT_TRUE(hosttest::ReadPng(first, &a));
+        const hosttest::Picture plain = SheetOfPages(c.pages);
+        EXPECT_EQ(a.width, plain.width);
+        EXPECT_EQ(a.height, plain.height);
+        EXPECT_EQ(At(a, a.width / 2, 8), GetSysColor(COLOR_ACTIVECAPTION));
+        EXPECT_GT(Colours(a), 4u) << "more than a blank frame";
+
+        args = {"properties", kPrinter, "--png", other, "--page", c.otherPage};
+        if (c.device) args.push_back("--device");
+        r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(hosttest::ReadPng(other, &b));
+        EXPECT_EQ(b.width, a.width);
+        EXPECT_NE(b.rgb, a.rgb) << "page " << c.otherPage << " looks like the first";
+    }
+}
+
+TEST_F(PropertiesVerbTest, APageTheSheetLacksIsAnErrorAndDrawsNothing) {
+    const std::string png = root_ + "/none.png";
+    struct Case {
+        bool device;
+        const char* page;
+    } cases[] = {{false, "1011"}, {true, "1001"}, {false, "4242"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::vector<std::string> args = {"properties", kPrinter, "--page", c.page, "--png", png, "--ok"};
+        if (c.device) args.push_back("--device");
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(Contains(r.err, std::string("no page ") + c.page)) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+    EXPECT_EQ(Devmode(9), "") << "the sheet was cancelled: nothing kept";
+}
+
+TEST_F(PropertiesVerbTest, CancelLeavesTheStoredDevmodeAndOkStoresTheUsersOwn) {
+    const std::string before = Devmode(2);
+    ASSERT_EQ(Devmode(9), "");
+
+    auto r = Vdlx({"properties", kPrinter, "--cancel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Devmode(2), before);
+    EXPECT_EQ(Devmode(9), "");
+    EXPECT_FALSE(Contains(r.out, "kept as the user's own")) << r.out;
+
+    r = Vdlx({"properties", kPrinter, "--page", "1002", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "closed with OK")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "kept as the user's own")) << r.out;
+    const std::string mine = Devmode(9);
+    ASSERT_EQ(mine.size(), 1236u);
+    EXPECT_EQ(Devmode(2), mine) << "level 2 shows the user's own DEVMODE";
+    auto* dm = reinterpret_cast<const DEVMODEW*>(mine.data());
+    EXPECT_EQ(dm->dmSize, sizeof(DEVMODEW));
+    EXPECT_EQ(dm->dmDriverExtra, 1236 - sizeof(DEVMODEW));
+
+    // Cancel keeps the user's own DEVMODE as it is, and so does OK on the device sheet.
+    r = Vdlx({"properties", kPrinter, "--page", "1004"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Devmode(9), mine);
+    r = Vdlx({"properties", kPrinter, "--device", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Devmode(9), mine);
+}
+
+TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"properties"},
+             {"properties", kPrinter, "--ok", "--cancel"},
+             {"properties", kPrinter, "--page", "0"},
+             {"properties", kPrinter, "--page", "x1"},
+             {"properties", kPrinter, "--png"},
+             {"properties", kPrinter, "--sheet"},
+             {"properties", kPrinter, "second"},
+         }) {
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+    }
+    auto r = Vdlx({"properties", "No Such Printer"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "No Such Printer")) << r.err;
+    r = Vdlx({"properties", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Contains(r.out, "DocumentPropertiesW")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "--device")) << r.out;
+}
+
+TEST_F(PropertiesVerbTest, TheDemoDrawsBothSheetsBesideThePrintedPages) {
+    auto r = Vdlx({"demo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"preferences", "properties"}) {
+        SCOPED_TRACE(name);
+        const std::string png = root_ + "/demo/" + name + ".png";
+        EXPECT_TRUE(Contains(r.out, png)) << r.out;
+        hosttest::Picture p;
+        ASSERT_TRUE(hosttest::ReadPng(png, &p));
+        const hosttest::Picture plain = SheetOfPages(std::string(name) == "preferences" ? kDocumentPages : kDevicePages);
+        EXPECT_EQ(p.width, plain.width);
+        EXPECT_EQ(p.height, plain.height);
+        EXPECT_GT(Colours(p), 4u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The printer's forms: enumeration, the form of a DEVMODE's paper and whether the
+// model has a paper for a form.
+#include <cstring>
+
+#include "common/modeldata/model_compile.h"
+#include "ui/engine/ui_sheet_pages.h"
+
+namespace {
+
+constexpr WORD kPaperSizeItem = 8;
+// Sizes that differ by at most this much (micrometres) are the same paper.
+constexpr LONG kFormTolerance = 1000;
+constexpr LONG kPaperTolerance = 1;
+constexpr int kNameCch = 36;
+constexpr int kDevmodeNameCch = 32;
+
+struct GlobalHold {
+    HGLOBAL block;
+    ~GlobalHold() {
+        if (block) GlobalFree(block);
+    }
+};
+
+LONG Distance(LONG a, LONG b) { return a > b ? a - b : b - a; }
+
+// Copies at most cch - 1 characters and the terminator.
+void CopyName(LPWSTR to, LPCWSTR from, int cch) {
+    int i = 0;
+    for (; from && from[i] && i < cch - 1; ++i) to[i] = from[i];
+    to[i] = 0;
+}
+
+bool SameName(LPCWSTR a, const WCHAR* b, int cch) {
+    if (!a) return false;
+    for (int i = 0; i < cch; ++i) {
+        if (a[i] != b[i]) return false;
+        if (!a[i]) return true;
+    }
+    return a[cch] == 0;
+}
+
+// The index of the form the DEVMODE names by the one rule its fields choose; -1 when
+// it names none. custom is set when the size rule found no form.
+int FindForm(const FORM_INFO_1W* forms, DWORD count, const DEVMODEW* dm, bool* custom) {
+    *custom = false;
+    if ((dm->dmFields & DM_PAPERWIDTH) && (dm->dmFields & DM_PAPERLENGTH) && dm->dmPaperWidth > 0 &&
+        dm->dmPaperLength > 0) {
+        LONG width = LONG(dm->dmPaperWidth) * 100, length = LONG(dm->dmPaperLength) * 100;
+        for (DWORD i = 0; i < count; ++i)
+            if (Distance(forms[i].Size.cx, width) <= kFormTolerance &&
+                Distance(forms[i].Size.cy, length) <= kFormTolerance)
+                return int(i);
+        *custom = true;
+        return -1;
+    }
+    if ((dm->dmFields & DM_PAPERSIZE) && dm->dmPaperSize >= 1 && DWORD(dm->dmPaperSize) <= count)
+        return dm->dmPaperSize - 1;
+    if (dm->dmFields & DM_FORMNAME)
+        for (DWORD i = 0; i < count; ++i)
+            if (SameName(forms[i].pName, dm->dmFormName, kDevmodeNameCch)) return int(i);
+    return -1;
+}
+
+}  // namespace
+
+FORM_INFO_1W* UiEnumForms(HANDLE printer, DWORD* count) {
+    DWORD needed = 0, returned = 0;
+    if (EnumFormsW(printer, 1, nullptr, 0, &needed, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return nullptr;
+    GlobalHold hold{GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, needed)};
+    if (!hold.block) return nullptr;
+    if (!EnumFormsW(printer, 1, static_cast<LPBYTE>(hold.block), needed, &needed, &returned)) return nullptr;
+    if (count) *count = returned;
+    auto* forms = static_cast<FORM_INFO_1W*>(hold.block);
+    hold.block = nullptr;
+    return forms;
+}
+
+int UiMatchDevmodeForm(HANDLE printer, DEVMODEW* devmode, UiFormMatch* match) {
+    if (match) match->form.pName = match->name;
+    DWORD count = 0;
+    GlobalHold hold{UiEnumForms(printer, &count)};
+    auto* forms = static_cast<const FORM_INFO_1W*>(hold.block);
+    if (!forms || count == 0 || !devmode || !match) return UI_FORM_NONE;
+    bool custom = false;
+    int index = FindForm(forms, count, devmode, &custom);
+    if (custom) {
+        LONG width = LONG(devmode->dmPaperWidth) * 100, length = LONG(devmode->dmPaperLength) * 100;
+        match->form.Flags = 0;
+        match->form.Size = {width, length};
+        match->form.ImageableArea = {0, 0, width, length};
+        match->name[0] = 0;
+        match->form.pName = match->name;
+        return UI_FORM_CUSTOM;
+    }
+    if (index < 0) return UI_FORM_NONE;
+    const FORM_INFO_1W& form = forms[index];
+    match->form = form;
+    CopyName(match->name, form.pName, kNameCch);
+    match->form.pName = match->name;
+    devmode->dmPaperWidth = SHORT(form.Size.cx / 100);
+    devmode->dmPaperLength = SHORT(form.Size.cy / 100);
+    devmode->dmPaperSize = SHORT(index + 1);
+    devmode->dmFields |= DM_FORMNAME;
+    CopyName(devmode->dmFormName, form.pName, kDevmodeNameCch);
+    return UI_FORM_FOUND;
+}
+
+BOOL UiFormFitsModelPaper(const UiFormMatch* match, SettingsContext* ctx) {
+    if (!match) return FALSE;
+    if (!(match->form.Flags & FORM_BUILTIN)) return TRUE;
+    const BYTE* node = MdlFindNode(kPaperSizeItem, ctx);
+    if (!node || MdlKindOf(MdlNodeKindWord(node)) != MDL_KIND_PICK_PAGE) return FALSE;
+    LONG formWidth = match->form.Size.cx, formLength = match->form.Size.cy;
+    for (const BYTE* option = MdlGetNodeData(kPaperSizeItem, ctx, nullptr); option; option = MdlOptionNext(option)) {
+        LONG width = MdlPageWidth(option) * 100, length = MdlPageLength(option) * 100;
+        bool same = Distance(width, formWidth) <= kPaperTolerance && Distance(length, formLength) <= kPaperTolerance;
+        if (same || (width >= formWidth && length >= formLength)) return TRUE;
+    }
+    return FALSE;
+}
