@@ -13,7 +13,7 @@ constexpr WORD kDocumentPage = 0x0001;
 constexpr WORD kDevicePage = 0x0002;
 constexpr WORD kDocumentGroup = 0x0010;
 
-// The settings item that tells the printer-data writer a sheet commits.
+// "wdmUIStart": 0 while the owner page commits the sheet's settings.
 constexpr WORD kCommitItem = 989;
 // The present-UI mode (item 712): 1 leaves the apply work to the owner sheet.
 constexpr WORD kPresentUiMode = 712;

@@ -144,8 +144,7 @@ void PutDocumentUserDefault(SettingsContext* ctx, DWORD fMode) {
     DmPutOsKind(ctx, CmnIsNt5OrLater() ? 2 : 1);
 }
 
-// What the preparation hands on: the context, the apply flag it added and the
-// remembered user-code byte.
+// What the preparation hands on: the context and the apply flag it added.
 struct Prepared {
     SettingsContext* ctx = nullptr;
     DWORD notifyFlag = 0;
@@ -246,14 +245,13 @@ void RecordSheet(SettingsContext* ctx, PPROPSHEETUI_INFO info, WORD kind) {
     state->ownerDialog = 0;
 }
 
-LONG GetInfoHeader(PPROPSHEETUI_INFO info, LPARAM parameter, LPWSTR printerName) {
+LONG GetInfoHeader(LPARAM parameter, LPWSTR printerName) {
     auto* header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(parameter);
     if (!header) return -1;
     header->Flags = kHeaderFlags;
     header->pTitle = printerName;
     header->hInst = g_module;
     header->IconID = kHeaderIcon;
-    (void)info;
     return 1;
 }
 
@@ -261,7 +259,7 @@ LONG GetInfoHeader(PPROPSHEETUI_INFO info, LPARAM parameter, LPWSTR printerName)
 LONG OtherReason(PPROPSHEETUI_INFO info, LPARAM parameter, LPWSTR printerName) {
     switch (info->Reason) {
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return GetInfoHeader(info, parameter, printerName);
+        return GetInfoHeader(parameter, printerName);
     case PROPSHEETUI_REASON_SET_RESULT:
         if (auto* result = reinterpret_cast<PSETRESULT_INFO>(parameter)) info->Result = ULONG_PTR(result->Result);
         return 1;
