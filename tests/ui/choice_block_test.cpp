@@ -345,3 +345,19 @@ TEST_F(ChoiceBlockTest, WithoutMemoryTheRequestIsNotDecoded) {
 }
 
 }  // namespace
+
+// The module's copy of the common library merges a caller's DEVMODE with the
+// module's own merge, which decodes a marked request; the least form does not.
+TEST_F(ChoiceBlockTest, TheCommonLibrarysMergeIsTheModulesOwn) {
+    for (bool own : {false, true}) {
+        if (own)
+            UiSetCommonServices();
+        else
+            CmnSetUiServices(nullptr);
+        Put(38, 300);
+        DmApplyResolutionItems(Own(), ctx_);
+        std::vector<BYTE> dm = Request({{7, 2}});
+        EXPECT_EQ(CmnApplyUiDevmode(ctx_, dm.data(), kDocument), 1);
+        EXPECT_EQ(Item(38), own ? 600u : 300u) << own;
+    }
+}

@@ -12,6 +12,7 @@
 #include "data/item_ids.h"
 #include "tests/ui/demo_model.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_settings.h"
 
 namespace uitest {
@@ -21,6 +22,7 @@ protected:
     void SetUp() override {
         ContextTest::SetUp();
         CmnSetFlavourForTest(CMN_FLAVOUR_UI);
+        UiSetCommonServices();
         WriteModel(DemoModel());
         for (const char16_t* name : {u"VDLXUIUS.dll", u"VDLXUIGM.dll"}) {
             std::error_code ec;
@@ -34,6 +36,7 @@ protected:
     }
     void TearDown() override {
         RestoreControls();
+        CmnSetUiServices(nullptr);
         ContextTest::TearDown();
     }
 

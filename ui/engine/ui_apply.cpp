@@ -52,3 +52,9 @@ void UiInitStateFlags(SettingsContext* ctx) { DmInitPrivateStateAs(ctx, TRUE); }
 void UiResetToModelDefaults(SettingsContext* ctx) { StgApplyItemDefaultsAs(ctx, TRUE); }
 
 void UiLoadPrinterDevmode(SettingsContext* ctx) { DmLoadPrinterDevmode(ctx); }
+
+void UiSetCommonServices(void) {
+    CmnUiServices services{};
+    services.applyDevmode = &UiApplyDevmode;
+    CmnSetUiServices(&services);
+}

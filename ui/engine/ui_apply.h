@@ -27,3 +27,6 @@ void UiInitStateFlags(SettingsContext* ctx);
 void UiResetToModelDefaults(SettingsContext* ctx);
 // The printer's stored DEVMODE taken into the context when it matches.
 void UiLoadPrinterDevmode(SettingsContext* ctx);
+// Hands the module's copy of the common library the module's own services (its
+// DEVMODE merge), which it calls where the other modules use their least forms.
+void UiSetCommonServices(void);

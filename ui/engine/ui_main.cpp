@@ -1,8 +1,10 @@
 // Entry point of the printer-interface module and its exports. The common library's
 // locks and mutex are created on first use here, so attach only turns off thread
-// notices; the exported DllMain, which the loader does not run, is for callers that
+// notices and hands the module's copy of the common library the module's own
+// services (UiSetCommonServices); the exported DllMain, which the loader does not run, is for callers that
 // start the module's library themselves. Every export forwards to its body.
 #include "platform/win32.h"
+#include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_sheets.h"
 
 #define UIAPI extern "C" __attribute__((visibility("default")))
@@ -10,7 +12,10 @@
 namespace {
 
 BOOL UiDllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        UiSetCommonServices();
+    }
     return TRUE;
 }
 
