@@ -3,6 +3,7 @@
 // notices and hands the module's copy of the common library the module's own
 // services (UiSetCommonServices); the exported DllMain, which the loader does not run, is for callers that
 // start the module's library themselves. Every export forwards to its body.
+#include "common/system/system.h"
 #include "platform/win32.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_sheets.h"
@@ -15,6 +16,10 @@ BOOL UiDllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         UiSetCommonServices();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // The module's contexts and compiled models go with the module, as in the
+        // other modules.
+        CmnProcessDetach();
     }
     return TRUE;
 }
