@@ -43,3 +43,15 @@ UIAPI LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM paramet
 // The spooler declares a call of this name for applications; the module's export
 // is the driver's own, found by the spooler in the module.
 UIAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) { return UiPrinterProperties(window, printer); }
+
+// Document properties and DEVMODE conversion.
+
+
+// Document events and the print query.
+
+
+// Printer events and upgrade.
+
+
+// Device capabilities.
+
