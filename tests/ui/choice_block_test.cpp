@@ -112,6 +112,16 @@ TEST_F(ChoiceBlockTest, ResolutionRequestChangesTheResolutionAlone) {
             continue;
         EXPECT_EQ(StgReadItem(ctx_, item), unmarked[size_t(i)]) << item->id;
     }
+    // The request is spent: the context keeps no marked block, so a later merge of its
+    // own DEVMODE leaves a resolution chosen since then alone.
+    const std::vector<BYTE> own = Input();
+    EXPECT_TRUE(std::all_of(own.begin() + kRequestBlock, own.begin() + kRequestBlock + UI_CHOICE_BLOCK_SIZE,
+                            [](BYTE b) { return b == 0; }));
+    Put(38, 300);
+    DmApplyResolutionItems(Own(), ctx_);
+    std::vector<BYTE> again = Input();
+    ASSERT_EQ(UiApplyDevmode(ctx_, again.data(), kDocument), 1);
+    EXPECT_EQ(Item(38), 300u);
 }
 
 TEST_F(ChoiceBlockTest, ZoomCodesAndPercentages) {

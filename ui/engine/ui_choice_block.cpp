@@ -373,22 +373,26 @@ int UiApplyCompactChoiceBlock(SettingsContext* ctx, void* devmode) {
     if (!own || !ctx->state) return 0;
     ctx->state->refreshFlags |= UI_APPLY_CHOICE_BLOCK;
     const DWORD whole = DmGetDevmodeSize();
+    // A decoded request is spent: the DEVMODE handed back carries no marked block, so
+    // the merge does not keep it in the context to be decoded again.
+    auto handOver = [&] {
+        std::memcpy(caller, own, whole);
+        std::memset(caller + DM_OFF_QCOM_MEMBER, 0, sizeof block);
+        return 1;
+    };
     switch (block[kOperation]) {
         case kResetOperation:
             StgInitDefaultSettings(ctx);
-            std::memcpy(caller, own, whole);
-            return 1;
+            return handOver();
         case kQueryOperation:
             if (!BidQueryDeviceQuiet(ctx)) return 0;
-            std::memcpy(caller, own, whole);
-            return 1;
+            return handOver();
         case kReloadOperation:
             StgInitDefaultSettings(ctx);
             PrsLoadPrinterData(ctx->printer, 2, ctx);
-            std::memcpy(caller, own, whole);
+            handOver();
             if (!BidQueryDeviceQuiet(ctx)) return 0;
-            std::memcpy(caller, own, whole);
-            return 1;
+            return handOver();
         default:
             break;
     }
@@ -401,7 +405,7 @@ int UiApplyCompactChoiceBlock(SettingsContext* ctx, void* devmode) {
     UiRunChoiceItemActions(ctx, ApplyCodes(ctx, block));
     DmApplyResolutionItems(own, ctx);
     DmSetDuplexFromItems(own, ctx);
-    std::memcpy(caller, own, whole);
+    handOver();
     std::memcpy(own, saved, whole);
     delete[] saved;
     return 1;
