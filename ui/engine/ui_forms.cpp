@@ -23,13 +23,6 @@ struct GlobalHold {
 
 LONG Distance(LONG a, LONG b) { return a > b ? a - b : b - a; }
 
-// Copies at most cch - 1 characters and the terminator.
-void CopyName(LPWSTR to, LPCWSTR from, int cch) {
-    int i = 0;
-    for (; from && from[i] && i < cch - 1; ++i) to[i] = from[i];
-    to[i] = 0;
-}
-
 bool SameName(LPCWSTR a, const WCHAR* b, int cch) {
     if (!a) return false;
     for (int i = 0; i < cch; ++i) {
@@ -96,13 +89,13 @@ int UiMatchDevmodeForm(HANDLE printer, DEVMODEW* devmode, UiFormMatch* match) {
     if (index < 0) return UI_FORM_NONE;
     const FORM_INFO_1W& form = forms[index];
     match->form = form;
-    CopyName(match->name, form.pName, kNameCch);
+    lstrcpynW(match->name, form.pName, kNameCch);
     match->form.pName = match->name;
     devmode->dmPaperWidth = SHORT(form.Size.cx / 100);
     devmode->dmPaperLength = SHORT(form.Size.cy / 100);
     devmode->dmPaperSize = SHORT(index + 1);
     devmode->dmFields |= DM_FORMNAME;
-    CopyName(devmode->dmFormName, form.pName, kDevmodeNameCch);
+    lstrcpynW(devmode->dmFormName, form.pName, kDevmodeNameCch);
     return UI_FORM_FOUND;
 }
 
