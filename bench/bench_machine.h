@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,35 @@ private:
     std::string root_;
     HANDLE printer_ = nullptr;
     SettingsContext* ctx_ = nullptr;
+};
+
+// A root of its own set up by the built vdlx (root init, driver install, the printer
+// "VDLX Demo Printer" added), in use until it goes. Aborts when a step fails.
+class VdlxRoot {
+public:
+    VdlxRoot() {
+        char pattern[] = "/tmp/vdlx-bench-root-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        const std::string vdlx = "VDLX_ROOT='" + dir_ + "' '" + BuildLibDir() + "/../bin/vdlx' ";
+        for (const char* step : {"root init", "driver install", "printer add 'VDLX Demo Printer'"})
+            if (std::system((vdlx + step + " >/dev/null 2>&1").c_str()) != 0) {
+                fprintf(stderr, "vdlx %s failed in %s\n", step, dir_.c_str());
+                abort();
+            }
+        plattest::SetRoot(dir_);
+        plattest::ResetProfile();
+        plattest::UseRealClock();
+    }
+    ~VdlxRoot() {
+        plattest::SetRoot("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    VdlxRoot(const VdlxRoot&) = delete;
+    VdlxRoot& operator=(const VdlxRoot&) = delete;
+
+private:
+    std::string dir_;
 };
 
 }  // namespace benchkit

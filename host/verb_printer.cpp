@@ -1,6 +1,8 @@
 // vdlx printer: adds, lists, shows and removes printers through the spooler.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/spool_admin.h"
@@ -71,6 +73,80 @@ int Query(const host::Args& args) {
     return failure.empty() ? 0 : host::Fail(failure);
 }
 
+// ---- Device capabilities, as DeviceCapabilitiesW answers them ----
+
+int Capability(const std::u16string& printer, WORD index, void* output = nullptr) {
+    return DeviceCapabilitiesW(printer.c_str(), nullptr, index, static_cast<LPWSTR>(output), nullptr);
+}
+
+// A list of entries of `per` elements each: sized by a first call, filled by a second.
+template <class T>
+std::vector<T> CapabilityList(const std::u16string& printer, WORD index, size_t per) {
+    const int n = Capability(printer, index);
+    if (n <= 0) return {};
+    std::vector<T> list(size_t(n) * per);
+    const int filled = Capability(printer, index, list.data());
+    list.resize(filled < 0 ? 0 : size_t(std::min(filled, n)) * per);
+    return list;
+}
+
+// The name in entry i of a list of names of cch characters (not terminated when full).
+std::string NameAt(const std::vector<WCHAR>& names, size_t i, size_t cch) {
+    const WCHAR* at = names.data() + i * cch;
+    return host::Utf8(std::u16string_view(at, std::find(at, at + cch, u'\0') - at));
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* none) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text.empty() ? none : text;
+}
+
+std::string Answer(int value, const char* no, const char* yes) {
+    return value < 0 ? "(not answered)" : value == 0 ? no : yes;
+}
+
+void ShowCapabilities(const std::string& name) {
+    const std::u16string printer = host::Wide(name);
+    printf("device capabilities:\n");
+    const auto papers = CapabilityList<WORD>(printer, DC_PAPERS, 1);
+    const auto paperNames = CapabilityList<WCHAR>(printer, DC_PAPERNAMES, 64);
+    const auto sizes = CapabilityList<POINT>(printer, DC_PAPERSIZE, 1);
+    printf("  papers      %zu\n", papers.size());
+    for (size_t i = 0; i < papers.size(); ++i) {
+        const std::string paperName = i < paperNames.size() / 64 ? NameAt(paperNames, i, 64) : "";
+        if (i < sizes.size())
+            printf("    %-28s %6.1f x %6.1f mm  (paper %u)\n", paperName.c_str(), sizes[i].x / 10.0, sizes[i].y / 10.0,
+                   unsigned(papers[i]));
+        else
+            printf("    %-28s (paper %u)\n", paperName.c_str(), unsigned(papers[i]));
+    }
+    const auto bins = CapabilityList<WORD>(printer, DC_BINS, 1);
+    const auto binNames = CapabilityList<WCHAR>(printer, DC_BINNAMES, 24);
+    printf("  bins        %zu\n", bins.size());
+    for (size_t i = 0; i < bins.size(); ++i)
+        printf("    %-28s (bin %u)\n", i < binNames.size() / 24 ? NameAt(binNames, i, 24).c_str() : "",
+               unsigned(bins[i]));
+    std::vector<std::string> parts;
+    const auto dpi = CapabilityList<LONG>(printer, DC_ENUMRESOLUTIONS, 2);
+    for (size_t i = 0; i + 1 < dpi.size(); i += 2)
+        parts.push_back(std::to_string(dpi[i]) + " x " + std::to_string(dpi[i + 1]));
+    printf("  resolutions %s\n", (Joined(parts, "(none)") + (parts.empty() ? "" : " dpi")).c_str());
+    printf("  duplex      %s\n", Answer(Capability(printer, DC_DUPLEX), "no", "yes").c_str());
+    printf("  colour      %s\n", Answer(Capability(printer, DC_COLORDEVICE), "no", "yes").c_str());
+    printf("  collate     %s\n", Answer(Capability(printer, DC_COLLATE), "no", "yes").c_str());
+    printf("  staple      %s\n", Answer(Capability(printer, DC_STAPLE), "no", "yes").c_str());
+    const int copies = Capability(printer, DC_COPIES);
+    printf("  copies      %s\n", copies < 0 ? "(not answered)" : ("up to " + std::to_string(copies)).c_str());
+    parts.clear();
+    for (DWORD n : CapabilityList<DWORD>(printer, DC_NUP, 1)) parts.push_back(std::to_string(n));
+    printf("  n-up        %s\n", Joined(parts, "(none)").c_str());
+    parts.clear();
+    const auto ready = CapabilityList<WCHAR>(printer, DC_MEDIAREADY, 64);
+    for (size_t i = 0; i < ready.size() / 64; ++i) parts.push_back(NameAt(ready, i, 64));
+    printf("  media ready %s\n", Joined(parts, "(none)").c_str());
+}
+
 int RunPrinter(const host::Args& args) {
     if (args.empty()) return host::UsageError("missing printer command (vdlx printer --help)");
     const std::string& cmd = args[0];
@@ -93,6 +169,7 @@ int RunPrinter(const host::Args& args) {
         failure = host::ListPrinters();
     } else {
         failure = cmd == "show" ? host::ShowPrinter(args[1]) : host::RemovePrinter(args[1]);
+        if (failure.empty() && cmd == "show") ShowCapabilities(args[1]);
         if (failure.empty() && cmd == "remove") printf("printer \"%s\" removed\n", args[1].c_str());
     }
     return failure.empty() ? 0 : host::Fail(failure);
@@ -115,7 +192,10 @@ HOST_VERB(printer, "printer", "add, list, show, query or remove printers",
           "  list    lists the printers; * marks the default printer\n"
           "  show    prints a printer's information, its model description (or why that\n"
           "          does not compile, and then fails), all its printer data and its\n"
-          "          persisted settings by item key; secrets show only as (set) or (empty)\n"
+          "          persisted settings by item key; secrets show only as (set) or (empty);\n"
+          "          then its device capabilities as applications ask for them (papers\n"
+          "          with names and sizes, bins, resolutions, duplex, colour, collate,\n"
+          "          staple, copies, N-up and the papers loaded in the trays)\n"
           "  query   asks the printer's device (through the driver's bidirectional\n"
           "          provider) for its installed trays, options, paper, media and memory,\n"
           "          saves them and prints what changed; --device names the device\n"

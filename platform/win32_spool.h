@@ -230,6 +230,15 @@ static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
 #define DC_NUP 33
 #define DC_MEDIATYPENAMES 34
 #define DC_MEDIATYPES 35
+// DC_TRUETYPE answer bits and the DC_PRINTRATEUNIT units.
+#define DCTT_BITMAP 0x1
+#define DCTT_DOWNLOAD 0x2
+#define DCTT_SUBDEV 0x4
+#define DCTT_DOWNLOAD_OUTLINE 0x8
+#define PRINTRATEUNIT_PPM 1
+#define PRINTRATEUNIT_CPS 2
+#define PRINTRATEUNIT_LPM 3
+#define PRINTRATEUNIT_IPM 4
 
 // ---- Printers ----
 #define PRINTER_ACCESS_ADMINISTER 0x00000004

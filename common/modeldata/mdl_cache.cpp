@@ -60,20 +60,6 @@ public:
     ListLock& operator=(const ListLock&) = delete;
 };
 
-// A GlobalAlloc block freed when the scope ends.
-class GlobalBlock {
-public:
-    explicit GlobalBlock(void* block) : block_(block) {}
-    ~GlobalBlock() {
-        if (block_) GlobalFree(block_);
-    }
-    GlobalBlock(const GlobalBlock&) = delete;
-    GlobalBlock& operator=(const GlobalBlock&) = delete;
-
-private:
-    void* block_;
-};
-
 // The 8 characters in front of the last 4 of the path: the base name of an 8.3
 // file name. False for paths shorter than 12 characters.
 bool KeyOf(LPCWSTR path, WCHAR key[kKeyChars]) {
@@ -257,7 +243,7 @@ CompiledModel* MdlGetCompiledModel(SettingsContext* ctx) {
     CmnGlobalMutexHold mutex(ctx);
     LPWSTR path = MdlGetModelFilePath(ctx->printer2);
     if (!path) return nullptr;
-    GlobalBlock pathBlock(path);
+    CmnGlobalBlock pathBlock(path);
     return MdlFetchModelImage(path, ctx->modelRecord ? ctx->modelRecord->modelFileVersion : nullptr);
 }
 

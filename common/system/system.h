@@ -67,6 +67,24 @@ private:
     SettingsContext* ctx_;
 };
 
+// A block of the platform heap (GlobalAlloc), freed when the scope ends.
+class CmnGlobalBlock {
+public:
+    explicit CmnGlobalBlock(void* block) : block_(block) {}
+    ~CmnGlobalBlock() {
+        if (block_) GlobalFree(block_);
+    }
+    CmnGlobalBlock(const CmnGlobalBlock&) = delete;
+    CmnGlobalBlock& operator=(const CmnGlobalBlock&) = delete;
+    template <class T>
+    T* As() const {
+        return static_cast<T*>(block_);
+    }
+
+private:
+    void* block_;
+};
+
 // ---- System tests ----
 
 BOOL CmnIsNt5OrLater(void);  // cached per process; a failed query counts as older

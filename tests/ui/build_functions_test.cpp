@@ -58,12 +58,22 @@ TEST_F(BuildFunctionsTest, StateBytesOfTheContextsDevmode) {
     }
 }
 
-TEST(DevmodeReaders, FieldsOfAnyDevmode) {
+// Where the item table keeps a DEVMODE item (block 1 offsets count from the DEVMODE's start).
+uint32_t DevmodeOffset(WORD id) {
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        if (t.id == id && ItemBlockOf(t.typeWord) == IB_DEVMODE) return t.offset;
+    }
+    ADD_FAILURE() << "no DEVMODE item " << id;
+    return 0;
+}
+
+TEST(DevmodeReaders, FieldsOfAnyDevmodeAtTheItemTablesOffsets) {
     BYTE dm[STG_DEVMODE_SIZE] = {};
     dm[92] = 0xfe;  // dmColor -2
     dm[93] = 0xff;
-    dm[446] = 3;    // item 91
-    dm[810] = 1;    // item 234: a colour machine
+    dm[DevmodeOffset(QDV_qdmNUPPOSTKind)] = 3;
+    dm[DevmodeOffset(QDV_qdmMachineTypeColor)] = 1;  // a colour machine
     EXPECT_EQ(DmGetColor(dm), -2);
     EXPECT_EQ(DmGetNupKind(dm), 3);
     EXPECT_EQ(DmGetColorFlags(dm), 1);

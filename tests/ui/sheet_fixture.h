@@ -115,6 +115,15 @@ protected:
         return dm;
     }
     static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
+    // Stores the DEVMODE as the printer's own (level 2).
+    void SetStoredDevmode(std::vector<BYTE> dm) {
+        DWORD needed = 0;
+        GetPrinterW(printer_, 2, nullptr, 0, &needed);
+        std::vector<BYTE> info(needed);
+        ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+        reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = Dm(dm);
+        ASSERT_TRUE(SetPrinterW(printer_, 2, info.data(), 0)) << GetLastError();
+    }
 
     std::u16string name_ = u"P1";
 };

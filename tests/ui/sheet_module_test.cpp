@@ -48,12 +48,7 @@ protected:
     void StoreDevmode(SHORT copies) {
         std::vector<BYTE> dm = DefaultDevmode();
         Dm(dm)->dmCopies = copies;
-        DWORD needed = 0;
-        GetPrinterW(printer_, 2, nullptr, 0, &needed);
-        std::vector<BYTE> info(needed);
-        ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
-        reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = Dm(dm);
-        ASSERT_TRUE(SetPrinterW(printer_, 2, info.data(), 0)) << GetLastError();
+        SetStoredDevmode(dm);
     }
     // Shows the document sheet as "Printing preferences" does and presses the button.
     DWORD ShowDocumentSheet(DEVMODEW* out, DEVMODEW* in, int button) {

@@ -15,8 +15,8 @@ std::atomic<int> g_printerSetup{0};
 // The module's build features 1 to 8.
 constexpr BOOL kBuildFeatures[8] = {TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE};
 
-constexpr uint32_t kOffColorFlags = 810;  // item 234
-constexpr uint32_t kOffNupKind = 446;     // item 91
+constexpr uint32_t kOffColorFlags = 807;  // item 234
+constexpr uint32_t kOffNupKind = 444;     // item 91
 constexpr uint32_t kOffColor = 92;        // dmColor
 constexpr char16_t kDefaultDriverSection[] = u"JP";
 constexpr char16_t kAdminChangeValue[] = u"AdminChange";

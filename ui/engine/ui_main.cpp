@@ -6,6 +6,7 @@
 #include "common/system/system.h"
 #include "platform/win32.h"
 #include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_caps.h"
 #include "ui/engine/ui_sheets.h"
 
 #define UIAPI extern "C" __attribute__((visibility("default")))
@@ -54,4 +55,8 @@ UIAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) { return UiPrin
 
 
 // Device capabilities.
+UIAPI DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
+                                         PDEVMODEW devmode) noexcept {
+    return UiDeviceCapabilities(printer, deviceName, capability, output, devmode);
+}
 
