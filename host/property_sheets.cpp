@@ -1,8 +1,9 @@
 // A printer's property sheets, opened as an application and the printers folder
 // open them. The sheets are modal: while the spooler's call runs them, a
 // thread timer of the host (the modal loop dispatches it, as Windows' does)
-// finds the sheet, shows the page, takes the picture and presses the button,
-// as a program automating its own dialog does.
+// finds the sheet and shows the page, and at its next tick (once the messages the
+// page posted itself, such as its layout, have run) takes the picture and presses
+// the button, as a program automating its own dialog does.
 #include "host/property_sheets.h"
 
 #include <cstring>
@@ -26,7 +27,7 @@ struct Automation {
     const SheetVisit* visit = nullptr;
     UINT_PTR timer = 0;
     int ticks = 0;
-    bool found = false, pageMissing = false, painted = false;
+    bool found = false, pageMissing = false, painted = false, shown = false;
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
 };
@@ -57,15 +58,20 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
         }
         return;
     }
-    KillTimer(nullptr, a->timer);
-    a->timer = 0;
-    a->found = true;
     const SheetVisit& v = *a->visit;
-    if (v.page && !SendMessageW(sheet, PSM_SETCURSELID, 0, LPARAM(v.page))) {
-        a->pageMissing = true;
-        SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    if (!a->shown) {
+        a->found = true;
+        a->shown = true;
+        if (v.page && !SendMessageW(sheet, PSM_SETCURSELID, 0, LPARAM(v.page))) {
+            KillTimer(nullptr, a->timer);
+            a->timer = 0;
+            a->pageMissing = true;
+            SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        }
         return;
     }
+    KillTimer(nullptr, a->timer);
+    a->timer = 0;
     if (!v.png.empty()) a->painted = WindowPixels(sheet, &a->pixels, &a->width, &a->height);
     SendMessageW(sheet, PSM_PRESSBUTTON, v.ok ? PSBTN_OK : PSBTN_CANCEL, 0);
 }

@@ -97,6 +97,37 @@ TEST_F(PropertiesVerbTest, BothSheetsAreDrawnAsPicturesOfTheirPages) {
     }
 }
 
+// Every page shown by its id is drawn laid out, with its controls in place: the page
+// area holds more than its background.
+TEST_F(PropertiesVerbTest, EveryPageIsDrawnWithItsControls) {
+    struct Case {
+        bool device;
+        std::string pages;
+    } cases[] = {{false, kDocumentPages}, {true, kDevicePages}};
+    for (const Case& c : cases) {
+        size_t start = 0;
+        while (start < c.pages.size()) {
+            size_t end = c.pages.find(',', start);
+            if (end == std::string::npos) end = c.pages.size();
+            const std::string page = c.pages.substr(start, end - start);
+            start = end + 1;
+            SCOPED_TRACE(page);
+            const std::string png = root_ + "/page.png";
+            std::vector<std::string> args = {"properties", kPrinter, "--png", png, "--page", page};
+            if (c.device) args.push_back("--device");
+            auto r = Vdlx(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            hosttest::Picture p;
+            ASSERT_TRUE(hosttest::ReadPng(png, &p));
+            // Below the tabs and above the buttons, inside the tab control's frame.
+            std::set<COLORREF> colours;
+            for (int y = 80; y < int(p.height) - 70; ++y)
+                for (int x = 24; x < int(p.width) - 24; ++x) colours.insert(At(p, x, y));
+            EXPECT_GT(colours.size(), 2u) << "a blank page";
+        }
+    }
+}
+
 TEST_F(PropertiesVerbTest, APageTheSheetLacksIsAnErrorAndDrawsNothing) {
     const std::string png = root_ + "/none.png";
     struct Case {

@@ -12,6 +12,7 @@
 #include "data/item_ids.h"
 #include "tests/ui/demo_model.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_sheets.h"

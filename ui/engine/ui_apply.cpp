@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "ui/engine/ui_choice_block.h"
+#include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/inst_services.h"
 
 namespace {
@@ -55,6 +56,7 @@ void UiLoadPrinterDevmode(SettingsContext* ctx) { DmLoadPrinterDevmode(ctx); }
 
 void UiSetCommonServices(void) {
     CmnUiServices services{};
+    services.runItemCommand = &UiItemCommandService;
     services.applyDevmode = &UiApplyDevmode;
     CmnSetUiServices(&services);
 }

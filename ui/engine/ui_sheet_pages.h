@@ -1,6 +1,6 @@
 // The module's link to the common property-sheet UI, the pages of a sheet made from
-// the dialog table, the page procedure, the control under a screen point and the
-// printer's forms matched against a DEVMODE.
+// the dialog table (their procedure is UiPageProc), the control under a screen point
+// and the printer's forms matched against a DEVMODE.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -31,9 +31,6 @@ LONG UiCallCommonPropertySheet(HWND owner, PFNPROPSHEETUI callback, LPARAM param
 // node the model does not disable, handed to the sheet recorded in the context's
 // state; the number the sheet accepted. Clears the sheet-changed flag.
 int UiAddSheetPages(SettingsContext* ctx, WORD kind);
-// The page procedure of every property page: on WM_INITDIALOG lParam is the page's
-// PROPSHEETPAGEW, whose lParam is the context and whose template is the dialog id.
-INT_PTR UiPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The last shown control (in table order) whose window rectangle holds the screen
 // point, right and bottom edges excluded; null when none does.
 ControlRecord* UiFindControlAtPoint(const DialogRecord* dialog, LONG x, LONG y);

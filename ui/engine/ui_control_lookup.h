@@ -1,0 +1,14 @@
+// Windows back to the dialog table, and whether the model's conditions hide a control.
+#pragma once
+
+#include "common/settings/settings.h"
+
+// The dialog record whose window is the one given, or null.
+DialogRecord* UiFindPageByWindow(SettingsContext* ctx, HWND window);
+// The control record whose window is the one given, in the dialog or, without one, in
+// every dialog in table order; null when none.
+ControlRecord* UiFindControlByWindow(SettingsContext* ctx, DialogRecord* dialog, HWND window);
+// Non-zero when the conditions hide the control: the node's disable program, and for a
+// list node the program of the option named by the control id. No node: 0; control
+// 2478 only asks whether there is a node.
+int UiIsNodeRestricted(SettingsContext* ctx, const void* node, WORD controlId);
