@@ -22,12 +22,17 @@ namespace {
 // The modules of the driver, as the build names them: graphics (the driver
 // itself), interface (the config module), then its dependent modules: the settings
 // module, the device-status library, the UI resource modules of the display languages
-// and the language-neutral resource module,
+// and the language-neutral resource module, the help resource module,
 // the job-control module and the stream-consumer module.
 constexpr const char* kDriverModule = "vdlxgr.dll";
 constexpr const char* kConfigModule = "vdlxui.dll";
 constexpr const char* kDependentModules[] = {"vdlxexc.dll",  "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
-                                             "VDLXCIXX.dll", "Jarlo64.dll",  "Kepla.dll",    "Solva64.dll"};
+                                             "VDLXCIXX.dll", "VDLXHPUS.dll", "Jarlo64.dll",  "Kepla.dll",
+                                             "Solva64.dll"};
+// The help file of the demo driver's printers: the help resource module is the
+// file of this name with the extension "dll".
+constexpr char kDemoHelpFile[] = "VDLXHPUS.HLP";
+constexpr char16_t kHelpFileValue[] = u"HelpFileName";
 // Stands in for the model description when the build ships none.
 constexpr const char* kPlaceholderModel = "vdlxdemo.vdm";
 
@@ -374,7 +379,18 @@ std::string AddPrinter(const PrinterAdd& how) {
     HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
     if (!h) return "cannot add printer \"" + how.name + "\": " + ErrorText(GetLastError());
     std::string failure;
-    for (auto& d : how.data) {
+    // A printer of the demo driver names its help resource module, unless the
+    // caller gives the value.
+    std::vector<PrinterAdd::Data> data = how.data;
+    const bool named = std::any_of(data.begin(), data.end(), [](const PrinterAdd::Data& d) {
+        return lstrcmpiW(W(d.name).c_str(), kHelpFileValue) == 0;
+    });
+    if (how.driver == kDemoDriver && !named) {
+        PrinterAdd::Data help{"HelpFileName", REG_SZ, {}};
+        ParseDataValue(std::string("sz:") + kDemoHelpFile, &help.type, &help.bytes);
+        data.push_back(help);
+    }
+    for (auto& d : data) {
         std::u16string value = W(d.name);
         DWORD rc = SetPrinterDataW(h, value.data(), d.type,
                                    reinterpret_cast<LPBYTE>(const_cast<char*>(d.bytes.data())), DWORD(d.bytes.size()));

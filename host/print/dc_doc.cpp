@@ -113,6 +113,10 @@ int StartDocW(HDC handle, const DOCINFOW* info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    // The config module hears of the document before the spooler and the graphics
+    // module do, and may send the graphics module escapes for it.
+    const DOCINFOW* asked = info;
+    if (dc->Event(DOCUMENTEVENT_STARTDOCPRE, sizeof asked, &asked) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
     auto fn = dc->Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     std::u16string name = info->lpszDocName ? info->lpszDocName : u"";
     // The spooler's job first: its output is the document's output file, else
@@ -130,6 +134,11 @@ int StartDocW(HDC handle, const DOCINFOW* info) {
     }
     dc->inDoc = true;
     dc->jobId = job;
+    LONG started = LONG(job);
+    if (dc->Event(DOCUMENTEVENT_STARTDOCPOST, sizeof started, &started) == DOCUMENTEVENT_FAILURE) {
+        AbortDoc(handle);
+        return SP_ERROR;
+    }
     return int(job);
 }
 
@@ -140,6 +149,7 @@ int StartPage(HDC handle) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    if (dc->Event(DOCUMENTEVENT_STARTPAGE) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
     dc->journal.clear();
     // A banded page whose module plays a spooled metafile starts itself.
     if (!dc->banded || dc->options.startPageBeforeBanding) {
@@ -158,6 +168,7 @@ int EndPage(HDC handle) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    if (dc->Event(DOCUMENTEVENT_ENDPAGE) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
     dc->inPage = false;
     bool ok;
     if (dc->banded) {
@@ -196,15 +207,24 @@ int FinishDoc(HDC handle, FLONG flags) {
 }
 }  // namespace
 
+// The config module hears of the end before and after; its answers do not
+// keep a document from ending.
 int EndDoc(HDC handle) {
     Dc* dc = DcOf(handle);
     if (dc && dc->inPage && EndPage(handle) <= 0) {
-        FinishDoc(handle, ED_ABORTDOC);
+        AbortDoc(handle);
         return SP_ERROR;
     }
-    return FinishDoc(handle, 0);
+    if (dc && dc->inDoc) dc->Event(DOCUMENTEVENT_ENDDOCPRE);
+    const int ended = FinishDoc(handle, 0);
+    if (dc && ended > 0) dc->Event(DOCUMENTEVENT_ENDDOCPOST);
+    return ended;
 }
 
-int AbortDoc(HDC handle) { return FinishDoc(handle, ED_ABORTDOC); }
+int AbortDoc(HDC handle) {
+    Dc* dc = DcOf(handle);
+    if (dc && dc->inDoc) dc->Event(DOCUMENTEVENT_ABORTDOC);
+    return FinishDoc(handle, ED_ABORTDOC);
+}
 
 }  // namespace host::print

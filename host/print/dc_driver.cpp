@@ -15,6 +15,9 @@ std::map<HDC, std::unique_ptr<Dc>>& Contexts() {
 
 int EscapeSink(void* context, int escape, int inputSize, const char* input, int outputSize, char* output) {
     Dc* dc = static_cast<Dc*>(context);
+    // The config module hears of the escape first; its answer changes nothing.
+    DOCEVENT_ESCAPE sent{escape, inputSize, const_cast<char*>(input)};
+    dc->Event(DOCUMENTEVENT_ESCAPE, sizeof sent, &sent, ULONG(outputSize), output);
     auto fn = dc->Fn<PFN_DrvEscape>(INDEX_DrvEscape);
     if (!fn || !dc->pso) return 0;
     LogDrv("DrvEscape", [&] {
@@ -69,6 +72,10 @@ Dc::~Dc() {
     if (hdev) plat::eng::DeleteDevice(hdev);
     if (module) FreeLibrary(module);
     if (printer) ClosePrinter(printer);
+}
+
+int Dc::Event(int event, ULONG inSize, PVOID input, ULONG outSize, PVOID output) {
+    return ::DocumentEvent(printer, handle, event, inSize, input, outSize, output);
 }
 
 ULONG Dc::DeviceColour(COLORREF c) const {
@@ -134,6 +141,58 @@ bool Dc::AttachSurface(HSURF surface) {
     return true;
 }
 
+namespace {
+
+// Loads the printer's graphics module and makes the PDEV and surface of the
+// context for the DEVMODE (none: the printer's own); false when any step fails.
+bool OpenContext(Dc* dc, const DEVMODEW* devmode) {
+    // The printer's graphics module, by its driver information.
+    const std::u16string path = DriverPath(dc->printer);
+    if (path.empty() || !(dc->module = LoadLibraryW(path.c_str()))) {
+        if (path.empty()) SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return false;
+    }
+    auto enable = ProcOf<PFN_DrvEnableDriver>(dc->module, "DrvEnableDriver");
+    if (!enable) return false;
+    if (auto query = ProcOf<PFN_DrvQueryDriverInfo>(dc->module, "DrvQueryDriverInfo")) {
+        DWORD userMode = 0, needed = 0;
+        const BOOL ok = query(DRVQUERY_USERMODE, &userMode, sizeof userMode, &needed);
+        LogDrv("DrvQueryDriverInfo", [&] {
+            return plat::eng::Args().Add("result", ok).Add("usermode", userMode).str();
+        });
+    }
+    DRVENABLEDATA ded{};
+    LogDrv("DrvEnableDriver", [&] { return plat::eng::Args().Hex("version", dc->options.engineVersion).str(); });
+    if (!enable(dc->options.engineVersion, sizeof ded, &ded) || !ded.pdrvfn) return false;
+    for (ULONG i = 0; i < ded.c; ++i)
+        if (ded.pdrvfn[i].iFunc <= INDEX_LAST) dc->fns[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
+    if (!dc->fns[INDEX_DrvEnablePDEV] || !dc->fns[INDEX_DrvCompletePDEV] || !dc->fns[INDEX_DrvEnableSurface]) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return false;
+    }
+
+    // The PDEV for the caller's DEVMODE, else the printer's own.
+    if (devmode) {
+        const BYTE* dm = reinterpret_cast<const BYTE*>(devmode);
+        dc->devmode.assign(dm, dm + devmode->dmSize + devmode->dmDriverExtra);
+    } else {
+        dc->devmode = DefaultDevmode(dc->printer);
+    }
+    dc->hdev = plat::eng::CreateDevice();
+    const DEVMODEW* dm = dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data());
+    HSURF surface = nullptr;
+    if (!dc->EnablePdev(dm, &dc->dhpdev, &dc->gdi, &dc->devinfo, &surface)) return false;
+    if (!dc->AttachSurface(surface)) {
+        if (auto fn = dc->Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) fn(dc->dhpdev);
+        dc->DisablePdev(dc->dhpdev);
+        return false;
+    }
+    dc->handle = plat::eng::AddPrinterDc(&EscapeSink, dc);
+    return true;
+}
+
+}  // namespace
+
 HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode, const Options* options) {
     (void)driver;
     (void)port;
@@ -148,48 +207,17 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devm
         dc->printer = nullptr;
         return nullptr;
     }
-    // The printer's graphics module, by its driver information.
-    const std::u16string path = DriverPath(dc->printer);
-    if (path.empty() || !(dc->module = LoadLibraryW(path.c_str()))) {
-        if (path.empty()) SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    // The config module sees the request first and may answer a DEVMODE of its
+    // own, which the context is then made with; it hears of the outcome after.
+    DOCEVENT_CREATEDCPRE pre{nullptr, dc->device.data(), const_cast<DEVMODEW*>(devmode), FALSE};
+    PDEVMODEW given = nullptr;
+    if (dc->Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof given, &given) == DOCUMENTEVENT_FAILURE)
         return nullptr;
-    }
-    auto enable = ProcOf<PFN_DrvEnableDriver>(dc->module, "DrvEnableDriver");
-    if (!enable) return nullptr;
-    if (auto query = ProcOf<PFN_DrvQueryDriverInfo>(dc->module, "DrvQueryDriverInfo")) {
-        DWORD userMode = 0, needed = 0;
-        const BOOL ok = query(DRVQUERY_USERMODE, &userMode, sizeof userMode, &needed);
-        LogDrv("DrvQueryDriverInfo", [&] {
-            return plat::eng::Args().Add("result", ok).Add("usermode", userMode).str();
-        });
-    }
-    DRVENABLEDATA ded{};
-    LogDrv("DrvEnableDriver", [&] { return plat::eng::Args().Hex("version", dc->options.engineVersion).str(); });
-    if (!enable(dc->options.engineVersion, sizeof ded, &ded) || !ded.pdrvfn) return nullptr;
-    for (ULONG i = 0; i < ded.c; ++i)
-        if (ded.pdrvfn[i].iFunc <= INDEX_LAST) dc->fns[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
-    if (!dc->fns[INDEX_DrvEnablePDEV] || !dc->fns[INDEX_DrvCompletePDEV] || !dc->fns[INDEX_DrvEnableSurface]) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-
-    // The PDEV for the caller's DEVMODE, else the printer's own.
-    if (devmode) {
-        const BYTE* dm = reinterpret_cast<const BYTE*>(devmode);
-        dc->devmode.assign(dm, dm + devmode->dmSize + devmode->dmDriverExtra);
-    } else {
-        dc->devmode = DefaultDevmode(dc->printer);
-    }
-    dc->hdev = plat::eng::CreateDevice();
-    const DEVMODEW* dm = dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data());
-    HSURF surface = nullptr;
-    if (!dc->EnablePdev(dm, &dc->dhpdev, &dc->gdi, &dc->devinfo, &surface)) return nullptr;
-    if (!dc->AttachSurface(surface)) {
-        if (auto fn = dc->Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) fn(dc->dhpdev);
-        dc->DisablePdev(dc->dhpdev);
-        return nullptr;
-    }
-    dc->handle = plat::eng::AddPrinterDc(&EscapeSink, dc.get());
+    const bool made = OpenContext(dc.get(), given ? given : devmode);
+    const DWORD error = GetLastError();
+    dc->Event(DOCUMENTEVENT_CREATEDCPOST, sizeof given, &given);
+    SetLastError(error);
+    if (!made) return nullptr;
     HDC h = dc->handle;
     Contexts()[h] = std::move(dc);
     // A new context draws with a black one-pixel pen and a white brush.
@@ -201,6 +229,7 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devm
 BOOL DeleteDC(HDC handle) {
     Dc* dc = DcOf(handle);
     if (!dc) return FALSE;
+    dc->Event(DOCUMENTEVENT_DELETEDC);
     if (dc->inDoc) AbortDoc(handle);
     if (auto fn = dc->Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) {
         LogDrv("DrvDisableSurface");
@@ -218,13 +247,10 @@ BOOL DeleteDC(HDC handle) {
     return TRUE;
 }
 
-HDC ResetDCW(HDC handle, const DEVMODEW* devmode) {
-    Dc* dc = DcOf(handle);
-    if (!dc) return nullptr;
-    if (dc->inPage) {
-        SetLastError(ERROR_INVALID_PARAMETER);  // only between pages
-        return nullptr;
-    }
+namespace {
+
+// Makes the context's PDEV anew for the DEVMODE (none: the one it has).
+HDC ResetContext(Dc* dc, HDC handle, const DEVMODEW* devmode) {
     std::vector<BYTE> keep = dc->devmode;
     if (devmode) {
         const BYTE* dm = reinterpret_cast<const BYTE*>(devmode);
@@ -267,6 +293,26 @@ HDC ResetDCW(HDC handle, const DEVMODEW* devmode) {
         return nullptr;
     }
     return handle;
+}
+
+}  // namespace
+
+HDC ResetDCW(HDC handle, const DEVMODEW* devmode) {
+    Dc* dc = DcOf(handle);
+    if (!dc) return nullptr;
+    if (dc->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // only between pages
+        return nullptr;
+    }
+    // As at creation, the config module may answer a DEVMODE to use instead.
+    PDEVMODEW asked = const_cast<DEVMODEW*>(devmode), given = nullptr;
+    if (dc->Event(DOCUMENTEVENT_RESETDCPRE, sizeof asked, &asked, sizeof given, &given) == DOCUMENTEVENT_FAILURE)
+        return nullptr;
+    HDC result = ResetContext(dc, handle, given ? given : devmode);
+    const DWORD error = GetLastError();
+    dc->Event(DOCUMENTEVENT_RESETDCPOST, sizeof given, &given);
+    SetLastError(error);
+    return result;
 }
 
 int GetDeviceCaps(HDC handle, int index) {

@@ -10,6 +10,7 @@
 
 #include "host/print/print_dc.h"
 #include "platform/engine.h"
+#include "platform/win32_docevents.h"
 
 namespace host::print {
 
@@ -107,6 +108,9 @@ public:
     // coordinates); null with *visible false when nothing of it can show.
     CLIPOBJ* MakeClip(const Command& cmd, const RECTL& bounds, LONG dx, LONG dy, bool* visible);
     MIX Mix() const;
+    // Tells the printer's config module of a step of the context (DocumentEvent)
+    // and answers its result.
+    int Event(int event, ULONG inSize = 0, PVOID input = nullptr, ULONG outSize = 0, PVOID output = nullptr);
     // The PDEV's life: made for a DEVMODE, given up.
     bool EnablePdev(const DEVMODEW* dm, DHPDEV* pdev, GDIINFO* gdi, DEVINFO* devinfo, HSURF* surface);
     void DisablePdev(DHPDEV pdev);

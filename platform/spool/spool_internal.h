@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/internal.h"
+#include "platform/win32_docevents.h"
 
 struct sqlite3;
 
@@ -21,13 +23,18 @@ inline constexpr char16_t kNativeEnvironment[] = u"Windows x64";
 inline constexpr char16_t kPrinterDriverData[] = u"PrinterDriverData";
 
 struct JobState;
+class ConfigModule;
 
-// An open printer: which printer, what the opener may do with it, and the
-// document it has started (StartDocPrinterW), if any.
+// An open printer: which printer, what the opener may do with it, the
+// document it has started (StartDocPrinterW), if any, and the config module
+// that its document events go to, loaded on the first event and kept while the
+// handle is open.
 struct PrinterObject : KObject {
     int64_t id = 0;
     DWORD access = 0;
     std::shared_ptr<JobState> job;
+    std::once_flag eventModuleOnce;
+    std::shared_ptr<ConfigModule> eventModule;
     Kind kind() const override { return Kind::Printer; }
 };
 
@@ -128,6 +135,8 @@ using DrvDocumentPropertiesFn = LONG (*)(HWND window, HANDLE printer, LPWSTR dev
 using DrvDocumentPropertySheetsFn = LONG (*)(void* sheetInfo, LPARAM param);
 using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
                                           PDEVMODEW devmode);
+using DrvDocumentEventFn = int (*)(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
+                                   PVOID output);
 
 // A printer's event for its config module; answers the module's result (TRUE
 // when the module has no event entry).

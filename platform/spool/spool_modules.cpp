@@ -218,3 +218,19 @@ PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability,
     ClosePrinter(printer);
     return result;
 } PLAT_GUARD(-1)
+
+// The config module stays loaded from the handle's first document event until
+// the handle is closed, as GDI keeps it for a printer context; a module that
+// cannot be loaded is not asked again through the same handle.
+PLATAPI int WINAPI DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
+                                 PVOID output) try {
+    auto h = plat::spool::PrinterOf(printer);
+    if (!h) return DOCUMENTEVENT_FAILURE;
+    std::call_once(h->eventModuleOnce,
+                   [&] { h->eventModule = std::make_shared<plat::spool::ConfigModule>(h->id); });
+    auto fn = h->eventModule
+                  ? reinterpret_cast<plat::spool::DrvDocumentEventFn>(h->eventModule->Find("DrvDocumentEvent"))
+                  : nullptr;
+    if (!fn) return DOCUMENTEVENT_UNSUPPORTED;
+    return fn(printer, dc, event, inSize, input, outSize, output);
+} PLAT_GUARD(DOCUMENTEVENT_FAILURE)

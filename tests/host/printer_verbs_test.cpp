@@ -140,7 +140,7 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::u16string dir = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
     for (auto* file : {u"vdlxgr.dll", u"vdlxui.dll", u"vdlxexc.dll", u"NOLWAd64.dll", u"VDLXUIUS.dll",
-                       u"VDLXUIGM.dll", u"VDLXCIXX.dll", u"Jarlo64.dll"}) {
+                       u"VDLXUIGM.dll", u"VDLXCIXX.dll", u"VDLXHPUS.dll", u"Jarlo64.dll"}) {
         EXPECT_EQ(ReadFile(dir + file), testkit::ReadHostFile(testkit::BuildDir() + "/lib/" + testkit::Utf8(file)))
             << testkit::Utf8(file);
     }
@@ -156,6 +156,13 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     EXPECT_EQ(std::u16string(di->pDataFile), dir + u"outside.vdm");
     EXPECT_EQ(std::u16string(di->pConfigFile), dir + u"vdlxui.dll");
     EXPECT_EQ(std::u16string(di->pDriverPath), dir + u"vdlxgr.dll");
+    // A printer of the demo driver names the help resource module's file.
+    WCHAR help[32] = {};
+    DWORD type = 0;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"HelpFileName"), &type, reinterpret_cast<BYTE*>(help), sizeof help,
+                              &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(std::u16string(help), u"VDLXHPUS.HLP");
     ClosePrinter(h);
 }
 

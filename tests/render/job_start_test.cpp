@@ -2,6 +2,7 @@
 // placed before the document, the job's paper rules and the bidirectional state;
 // and the escapes of the rendering module through the DRVFN table.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,23 @@ TEST_F(JobStartTest, EscapesAnswerWithinTheCallersBuffers) {
     EXPECT_EQ(Escape(e.pdev, 140, nullptr, 0, nullptr, 0), 0u);
 }
 
+// The authentication escapes write their own items (124 the network key, 125 the
+// password), and the text is taken only as far as the caller's size.
+TEST_F(JobStartTest, AuthenticationEscapesWriteTheirItems) {
+    Enabled e = Enable();
+    ASSERT_NE(e.pdev, nullptr);
+    const std::pair<ULONG, WORD> cases[] = {{123, 1112}, {124, 1114}, {125, 1113}};
+    for (const auto& [escape, item] : cases) {
+        const std::string text = "text of " + std::to_string(escape);
+        EXPECT_EQ(EscapeText(e.pdev, escape, text), 1u);
+        EXPECT_EQ(ItemText(e.pdev->settings, item), Wide(text)) << escape;
+    }
+    for (const auto& [escape, item] : cases) {
+        EXPECT_EQ(Escape(e.pdev, escape, "abcdef", 3), 1u);
+        EXPECT_EQ(ItemText(e.pdev->settings, item), u"abc") << escape;
+    }
+}
+
 TEST_F(JobStartTest, PassThroughWritesTheCallersBytesInJobBinderMode) {
     Enabled e = Enable();
     ASSERT_NE(e.pdev, nullptr);
@@ -365,6 +383,18 @@ TEST_F(JobStartTest, StringTableEscapeTakesTheModulesRows) {
         EXPECT_STREQ(text, expected[i]);
     }
     EXPECT_EQ(Escape(e.pdev, 122, nullptr, 0), 1u) << "nothing to take";
+
+    // Two rows without their end row, in a buffer of exactly that size: the third
+    // row is not read from beyond it and is left empty.
+    std::unique_ptr<BYTE[]> two(new BYTE[2 * kGrEscapeRowSize]());
+    std::memcpy(two.get(), rows.data(), 2 * kGrEscapeRowSize);
+    EXPECT_EQ(Escape(e.pdev, 122, two.get(), 2 * kGrEscapeRowSize), 1u);
+    const char* taken[] = {"Eins", "Zwei", ""};
+    for (int i = 0; i < 3; ++i) {
+        char text[kGrTextMax + 1];
+        ASSERT_TRUE(GrEscapeStringText(e.pdev->settings, keys[i], text));
+        EXPECT_STREQ(text, taken[i]) << keys[i];
+    }
     GrResetEscapeStrings();
 }
 

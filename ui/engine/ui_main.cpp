@@ -7,6 +7,7 @@
 #include "platform/win32.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_caps.h"
+#include "ui/engine/ui_docevents.h"
 #include "ui/engine/ui_sheets.h"
 
 #define UIAPI extern "C" __attribute__((visibility("default")))
@@ -49,6 +50,12 @@ UIAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) { return UiPrin
 
 
 // Document events and the print query.
+UIAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
+                                  PVOID output) noexcept {
+    return UiDocumentEvent(printer, dc, event, inSize, input, outSize, output);
+}
+
+UIAPI BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) noexcept { return UiDevQueryPrintEx(info); }
 
 
 // Printer events and upgrade.

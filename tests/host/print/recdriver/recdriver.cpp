@@ -302,7 +302,25 @@ BOOL APIENTRY RealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, X
     return BRUSHOBJ_pvAllocRbrush(bo, 16) ? TRUE : FALSE;
 }
 
+// The rows of a table of texts (escape 122) up to its zero row, as "key:text|..."
+// with the texts' ASCII characters.
+std::string TableRows(const BYTE* in, ULONG size) {
+    constexpr ULONG kRow = 526;
+    std::string rows;
+    for (ULONG at = 0; at + kRow <= size; at += kRow) {
+        const unsigned key = in[at] | in[at + 1] << 8;
+        if (!key) break;
+        rows += (rows.empty() ? "" : "|") + std::to_string(key) + ":";
+        for (ULONG c = at + 4; c + 1 < at + kRow && (in[c] || in[c + 1]); c += 2) rows += char(in[c]);
+    }
+    return rows;
+}
+
 ULONG APIENTRY Escape(SURFOBJ*, ULONG escape, ULONG cjIn, PVOID in, ULONG cjOut, PVOID out) {
+    if (escape == 122 && in && cjIn >= 526) {
+        Log("DrvEscape escape=122 in=%u rows=%s", cjIn, TableRows(static_cast<BYTE*>(in), cjIn).c_str());
+        return 1;
+    }
     Log("DrvEscape escape=%u in=%u first=%d out=%u", escape, cjIn, cjIn ? static_cast<BYTE*>(in)[0] : -1, cjOut);
     if (out && cjOut) std::memset(out, 0x5A, cjOut);
     return cjIn + 1;
