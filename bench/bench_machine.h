@@ -42,6 +42,36 @@ inline std::string BuildLibDir() {
     return exe.substr(0, exe.rfind('/')) + "/../lib";
 }
 
+// A root of its own made by the built vdlx as a user makes one (root init, driver
+// install, the demo printer added), in use for the process while the object lives.
+// Aborts when vdlx fails: a benchmark of nothing would report nonsense.
+class DemoRoot {
+public:
+    DemoRoot() {
+        char pattern[] = "/tmp/vdlx-bench-root-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        const std::string vdlx = "VDLX_ROOT='" + dir_ + "' '" + BuildLibDir() + "/../bin/vdlx' ";
+        for (const char* step : {"root init", "driver install", "printer add 'VDLX Demo Printer'"})
+            if (std::system((vdlx + step + " >/dev/null 2>&1").c_str()) != 0) {
+                fprintf(stderr, "vdlx %s failed in %s\n", step, dir_.c_str());
+                abort();
+            }
+        plattest::SetRoot(dir_);
+        plattest::ResetProfile();
+        plattest::UseRealClock();
+    }
+    ~DemoRoot() {
+        plattest::SetRoot("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    DemoRoot(const DemoRoot&) = delete;
+    DemoRoot& operator=(const DemoRoot&) = delete;
+
+private:
+    std::string dir_;
+};
+
 // A root of its own with the driver installed for the model text given, one printer
 // "Bench" and a settings context of the driver API for it. Aborts when the printer or
 // its context cannot be made: a benchmark of nothing would report nonsense.

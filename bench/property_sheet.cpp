@@ -20,37 +20,21 @@ namespace {
 constexpr char16_t kPrinter[] = u"VDLX Demo Printer";
 constexpr char16_t kModule[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\vdlxui.dll";
 
-// A root of its own with the driver and the demo printer, made by vdlx.
+// The demo root, where the person presses OK as soon as the sheet waits with its
+// first page painted.
 class SheetRoot {
 public:
     SheetRoot() {
-        char pattern[] = "/tmp/vdlx-bench-sheet-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        const std::string vdlx = "VDLX_ROOT='" + dir_ + "' '" + benchkit::BuildLibDir() + "/../bin/vdlx' ";
-        for (const char* step : {"root init", "driver install", "printer add 'VDLX Demo Printer'"})
-            if (std::system((vdlx + step + " >/dev/null 2>&1").c_str()) != 0) {
-                fprintf(stderr, "vdlx %s failed in %s\n", step, dir_.c_str());
-                abort();
-            }
-        plattest::SetRoot(dir_);
-        plattest::ResetProfile();
-        plattest::UseRealClock();
-        // The person presses OK as soon as the sheet waits with its first page painted.
         plattest::SetIdleHook([](const plattest::IdleEvent& e) {
             if (e.kind == 0 && e.dialog) plattest::PressSheetButton(e.dialog, PSBTN_OK);
         });
     }
-    ~SheetRoot() {
-        plattest::SetIdleHook({});
-        plattest::SetRoot("");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~SheetRoot() { plattest::SetIdleHook({}); }
     SheetRoot(const SheetRoot&) = delete;
     SheetRoot& operator=(const SheetRoot&) = delete;
 
 private:
-    std::string dir_;
+    benchkit::DemoRoot root_;
 };
 
 // One open of the document sheet closed with OK; false when it did not answer IDOK.

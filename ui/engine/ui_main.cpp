@@ -6,6 +6,8 @@
 #include "common/system/system.h"
 #include "platform/win32.h"
 #include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_docprops.h"
+#include "ui/engine/ui_printer_events.h"
 #include "ui/engine/ui_sheets.h"
 
 #define UIAPI extern "C" __attribute__((visibility("default")))
@@ -45,13 +47,29 @@ UIAPI LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM paramet
 UIAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) { return UiPrinterProperties(window, printer); }
 
 // Document properties and DEVMODE conversion.
+UIAPI LONG WINAPI DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                        DWORD fMode) noexcept {
+    return UiDocumentProperties(window, printer, deviceName, out, in, fMode);
+}
 
+UIAPI LONG WINAPI DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                                                PDEVMODEW in) noexcept {
+    return UiAdvancedDocumentProperties(window, printer, deviceName, out, in);
+}
+
+UIAPI BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode) noexcept {
+    return UiConvertDevMode(printerName, in, out, size, mode);
+}
 
 // Document events and the print query.
 
 
 // Printer events and upgrade.
+UIAPI BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM parameter) noexcept {
+    return UiPrinterEvent(printerName, event, flags, parameter);
+}
 
+UIAPI BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE info) noexcept { return UiUpgradePrinter(level, info); }
 
 // Device capabilities.
 
