@@ -234,6 +234,29 @@ TEST_F(DocPropsTest, ConvertingWithoutTheDriverIniOnlyCopies) {
     EXPECT_FALSE(UiIsPrinterSetupFlagSet());
 }
 
+// An output of an older layout than the driver's keeps its sizes: the set-up that
+// writes the driver's whole DEVMODE reaches it only by them.
+TEST_F(DocPropsTest, ConvertingIntoAShorterOutputWritesNoFurtherThanItsSize) {
+    std::u16string ini = DriverIni();
+    MakeDirs(ini.substr(0, ini.rfind(u'\\')));
+    WriteFile(ini, "[x]\r\n");
+    std::vector<BYTE> in = DefaultDevmode();
+    DWORD foreign = 100;  // a layout of another generation: the printer is set up anew
+    std::memcpy(in.data() + DM_OFF_LAYOUT_VERSION, &foreign, sizeof foreign);
+    ASSERT_EQ(DmCheckPrivateVersion(in.data()), 2);
+    std::vector<BYTE> out = Guarded(1204);
+    Dm(out)->dmSpecVersion = 0x320;
+    Dm(out)->dmSize = 188;
+    Dm(out)->dmDriverVersion = Dm(in)->dmDriverVersion;
+    Dm(out)->dmDriverExtra = 1016;
+    LONG size = 1204;
+    EXPECT_TRUE(UiConvertDevMode(name_.data(), Dm(in), Dm(out), &size, CDM_CONVERT));
+    EXPECT_EQ(size, 1204);
+    EXPECT_EQ(Dm(out)->dmSize, 188);
+    EXPECT_EQ(Dm(out)->dmDriverExtra, 1016);
+    EXPECT_TRUE(GuardIntact(out, 1204));
+}
+
 TEST_F(DocPropsTest, ConvertingNeedsAnOutputThatHoldsItsOwnSize) {
     std::vector<BYTE> in = DefaultDevmode();
     std::vector<BYTE> out = DefaultDevmode();

@@ -56,10 +56,6 @@ public:
     ContextHold(const ContextHold&) = delete;
     ContextHold& operator=(const ContextHold&) = delete;
     SettingsContext* get() const { return ctx_; }
-    void Reset(SettingsContext* ctx) {
-        Close();
-        ctx_ = ctx;
-    }
     void Close() {
         if (ctx_) StgCloseSettingsContext(ctx_);
         ctx_ = nullptr;
@@ -67,6 +63,16 @@ public:
 
 private:
     SettingsContext* ctx_;
+};
+
+// A block of a whole DEVMODE from the settings heap (null when none is left), freed
+// when the holder goes.
+struct DevmodeBlock {
+    DevmodeBlock() = default;
+    ~DevmodeBlock() { StgFree(block); }
+    DevmodeBlock(const DevmodeBlock&) = delete;
+    DevmodeBlock& operator=(const DevmodeBlock&) = delete;
+    void* block = StgAllocZero(DmGetDevmodeSize());
 };
 
 void CopyContextDevmode(SettingsContext* ctx, void* out) {
@@ -77,10 +83,7 @@ void CopyContextDevmode(SettingsContext* ctx, void* out) {
 // hands one over: converted and upgraded when it is of an older layout, as it stands
 // when it is of the same, left alone otherwise.
 void TakeServerDevmode(HANDLE printer, LPCWSTR printerName, DEVMODEW* out, BYTE* serverType) {
-    struct Buffer {
-        void* block = StgAllocZero(DmGetDevmodeSize());
-        ~Buffer() { StgFree(block); }
-    } fetched;
+    DevmodeBlock fetched;
     if (!fetched.block) return;
     ContextHold ctx(UiCreateSettingsContext(printer, printer, nullptr, kConvertOpenFlags, STG_MODE_UI));
     if (!ctx.get() || !RcfFetchServerDevmode(ctx.get(), fetched.block, serverType)) return;
@@ -129,6 +132,18 @@ BOOL DriverDefault(LPWSTR printerName, DEVMODEW* out) {
     return InstWriteInstallStamp(printer.get(), 1, UiGetInstallType(printerName, serverType)) ? TRUE : FALSE;
 }
 
+// The output of CDM_CONVERT keeps the version its caller gave it: the printer's
+// initialisation writes a whole DEVMODE, which reaches an output of other sizes by
+// those sizes only.
+BOOL InitializeInto(HANDLE printer, DEVMODEW* out, DWORD eventType) {
+    if (!out || DWORD(out->dmSize) + out->dmDriverExtra >= DmGetDevmodeSize())
+        return InstInitializePrinter(printer, out, eventType);
+    DevmodeBlock whole;
+    if (!whole.block || !InstInitializePrinter(printer, whole.block, eventType)) return FALSE;
+    if (static_cast<const DEVMODEW*>(whole.block)->dmSize) DmCopyDevmode(whole.block, out);
+    return TRUE;
+}
+
 // CDM_CONVERT after the copy: a printer whose settings folder holds its driver INI is
 // brought up to date by the layout of the caller's DEVMODE.
 BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
@@ -146,13 +161,14 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
     JcSyncUserCode(c);
     InstWritePrinterName(printer.get());
 
+    // A batch install named for the printer sets it up; otherwise the layout of the
+    // caller's DEVMODE says how the printer is brought up to date.
     DWORD stampMode = kStampUpdate;
     LPCWSTR section = CmnGetPrinterName(c);
     if (InstSystemIniHasSection(section) || InstDriverIniHasSection(section, printer.get())) {
-        if (!InstInitializePrinter(printer.get(), out, kEventBatch)) return FALSE;
+        if (!InitializeInto(printer.get(), out, kEventBatch)) return FALSE;
         stampMode = kStampBatch;
-    }
-    if (version == 1) {
+    } else if (version == 1) {
         InstUpdateStatusDbEntry(c);
         if (out) DmCopyDevmode(out, DmGetContextDevmode(c));
         InstInstallDefaultFiles(c, kInstallFiles);
@@ -163,17 +179,16 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(c, 1);
         UiApplyDevmode(c, nullptr, kApplySetup);
         InstImportDefaultSettings(printer.get(), c);
-        if (out) CopyContextDevmode(c, out);
+        if (out) DmCopyDevmode(DmGetContextDevmode(c), out);
         InstApplyPrinterInformation(printer.get(), nullptr, 1, c);
         InstSecureSettingsFiles(c);
         if (UiIsBuildFeatureOn(2) && UiGetLockInfo(c) != 0 && CndIsDefaultLocked(c)) StgRefreshDefaultsImage(c);
-        stampMode = kStampUpdate;
     } else if (version == 2) {
-        if (!InstInitializePrinter(printer.get(), out, kEventReinstall)) return FALSE;
+        if (!InitializeInto(printer.get(), out, kEventReinstall)) return FALSE;
         if (out) {
             StgInitDefaultSettings(c);
             if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(c, 0);
-            CopyContextDevmode(c, out);
+            DmCopyDevmode(DmGetContextDevmode(c), out);
         }
         stampMode = kStampForeign;
     } else if (version == 0) {
@@ -183,7 +198,6 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         StgSetItemValue(c, kPrintMethodItem, MdlGetNodeDefault(kPrintMethodItem, c));
         PrsSaveItems(printer.get(), c, 2, kSaveFlags);
         InstSecureSettingsFiles(c);
-        stampMode = kStampUpdate;
     }
     setup.Clear();
     return InstWriteInstallStamp(printer.get(), stampMode, 0) ? TRUE : FALSE;
