@@ -302,6 +302,43 @@ TEST_F(DocPropsTest, TheDriverDefaultIsTheWholeDevmodeOfTheDefaults) {
     EXPECT_NE(GetLastError(), 0u);
 }
 
+// A printer that stores the driver's default DEVMODE keeps the model's defaults for its
+// own items: a context built over that DEVMODE has the printer block a context without
+// it has.
+TEST_F(DocPropsTest, APrinterStoringTheDriversDefaultKeepsItsOwnItemDefaults) {
+    std::vector<BYTE> dm(kSize);
+    LONG size = LONG(kSize);
+    ASSERT_TRUE(UiConvertDevMode(name_.data(), nullptr, Dm(dm), &size, CDM_DRIVER_DEFAULT));
+    StgFlushContextCache(1);
+    CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
+    auto printerBlock = [&] {
+        SettingsContext* ctx = Open(0, STG_MODE_CONFLICT_API);
+        EXPECT_NE(ctx, nullptr);
+        std::vector<BYTE> block;
+        if (ctx) {
+            const BYTE* own = StgGetPrinterBlock(ctx);
+            block.assign(own, own + StgGetPrinterBlockSize());
+            StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+        }
+        StgFlushContextCache(1);
+        return block;
+    };
+    std::vector<BYTE> without = printerBlock();
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = Dm(dm);
+    ASSERT_TRUE(SetPrinterW(printer_, 2, info.data(), 0));
+    std::vector<BYTE> with = printerBlock();
+    ASSERT_FALSE(without.empty());
+    // The block begins with the handles of the font lists of each context (up to
+    // offset 40); the settings follow, the installed output options among them.
+    constexpr size_t kSettingsFrom = 40;
+    EXPECT_TRUE(testkit::BytesEqual(with.data() + kSettingsFrom, without.data() + kSettingsFrom,
+                                    without.size() - kSettingsFrom));
+}
+
 // ---- Helpers ----
 
 TEST_F(DocPropsTest, AClientsPrinterIsStampedWithInstallTypeZero) {
