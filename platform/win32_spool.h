@@ -416,6 +416,33 @@ typedef struct _DOCUMENTPROPERTYHEADER {
 } DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48);
 
+// What the spooler hands a config module's DrvUpgradePrinter for each printer of a
+// driver that was installed again: level 1, or level 2 with the new driver's
+// information (the spooler tries level 2 first and level 1 when that fails).
+typedef struct _DRIVER_UPGRADE_INFO_1W {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+} DRIVER_UPGRADE_INFO_1W, *PDRIVER_UPGRADE_INFO_1W;
+static_assert(sizeof(DRIVER_UPGRADE_INFO_1W) == 16);
+
+typedef struct _DRIVER_UPGRADE_INFO_2W {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;
+    LPWSTR pDependentFiles;
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+    LPWSTR pszzPreviousNames;
+} DRIVER_UPGRADE_INFO_2W, *PDRIVER_UPGRADE_INFO_2W;
+static_assert(sizeof(DRIVER_UPGRADE_INFO_2W) == 104);
+static_assert(offsetof(DRIVER_UPGRADE_INFO_2W, pName) == 24);
+
 // What a printer-properties call hands the config module's device sheet.
 typedef struct _DEVICEPROPERTYHEADER {
     WORD cbSize;

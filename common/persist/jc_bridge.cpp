@@ -97,10 +97,17 @@ void CloseAll(SettingsContext* ctx) {
 }
 
 // A whole cycle of its own: link (its error is answered at once), session, the work
-// when the session opened, and both closed again. Answers the session's result.
+// when the session opened, and both closed again. Answers the session's result. Inside
+// a session that the caller began, the work runs in that session and leaves it open:
+// the caller's later calls of the session still reach the module.
 DWORD RunCycle(SettingsContext* ctx, DWORD mask, DWORD writeEvent, bool clearUserCode) {
     JcLink* link = EnsureLink(ctx);
     if (!link) return ERROR_NOT_ENOUGH_MEMORY;
+    if (link->module && link->table && link->session) {
+        ForMaskedRows(ctx, mask, writeEvent);
+        if (clearUserCode) ClearUserCodeState(ctx);
+        return 0;
+    }
     if (DWORD rc = JcOpenLink(link, ctx)) return rc;
     DWORD rc = JcOpenSession(ctx);
     if (rc == 0) ForMaskedRows(ctx, mask, writeEvent);

@@ -158,6 +158,9 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     if (!buffer) return nullptr;
     SettingsBuffer* previous = ctx->buffer;
     ctx->buffer = buffer;
+    // A stored DEVMODE holds the DEVMODE only: the printer's own items start from the
+    // model's defaults too (printer data overrides them later), never from zeros.
+    if (kind != 3 && CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgInitDefaultSettings(ctx);
     if (kind != 3 && CmnLoadPrinterDevmode(ctx)) {
         DmWriteBlockOffsets(buffer->bytes);
         if (CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgResetExtendedDefaults(ctx);

@@ -115,7 +115,8 @@ size_t PackDriver(BYTE* buf, DWORD level, const DriverRow& d) {
 
 // Installs a driver (levels 2 and 3). Its files must exist; those outside the
 // driver's version folder are copied into it, and the stored paths name the
-// copies. Installing a driver again replaces its information.
+// copies. Installing a driver again replaces its information, and each printer of
+// the driver is then upgraded by its config module (DrvUpgradePrinter).
 PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) try {
     if (name && *name) {
         SetLastError(ERROR_INVALID_NAME);
@@ -170,7 +171,10 @@ PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverI
     }
     if (d.helpFile) d.helpFile = help;
 
+    bool existed = false;
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
+        DriverRow before;
+        existed = plat::spool::LoadDriver(db, d.name, d.environment, &before) == ERROR_SUCCESS;
         Stmt put(db,
                  "INSERT INTO spl_driver(name, fold, env, version, driver_path, data_file, config_file, help_file, "
                  "dependent_files, monitor, datatype) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
@@ -192,6 +196,15 @@ PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverI
     if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
         return FALSE;
+    }
+    // A driver installed again: each printer of it is upgraded by the driver's config
+    // module, outside any transaction (the module opens the printer itself).
+    if (existed && d.environment == plat::spool::kNativeEnvironment) {
+        std::vector<plat::spool::PrinterRow> printers;
+        plat::sysdb::Read([&](sqlite3* db) { return plat::spool::AllPrinters(db, &printers); });
+        for (const auto& p : printers)
+            if (p.driver && plat::EqualNoCase(*p.driver, d.name))
+                plat::spool::UpgradePrinter(p.id, p.name, d, versionDir);
     }
     return TRUE;
 } PLAT_GUARD(FALSE)

@@ -133,6 +133,7 @@ using DrvConvertDevModeFn = BOOL (*)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW
 using DrvDocumentPropertiesFn = LONG (*)(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                                          DWORD mode);
 using DrvDocumentPropertySheetsFn = LONG (*)(void* sheetInfo, LPARAM param);
+using DrvUpgradePrinterFn = BOOL (*)(DWORD level, LPBYTE info);
 using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
                                           PDEVMODEW devmode);
 using DrvDocumentEventFn = int (*)(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
@@ -143,6 +144,12 @@ using DrvDocumentEventFn = int (*)(HANDLE printer, HDC dc, int event, ULONG inSi
 BOOL SendPrinterEvent(int64_t printerId, const std::u16string& printerName, INT event);
 // The driver's default DEVMODE from the config module; empty when it has none.
 std::string DriverDefaultDevmode(int64_t printerId, const std::u16string& printerName);
+
+// A printer of a driver that was installed again: the config module's
+// DrvUpgradePrinter at level 2 with the driver's information, then at level 1 when
+// that fails. What the module answers is not reported.
+void UpgradePrinter(int64_t printerId, const std::u16string& printerName, const DriverRow& driver,
+                    const std::u16string& oldDriverDirectory);
 
 // Counts successful printer-data writes (for tests).
 void CountPrinterDataWrite();

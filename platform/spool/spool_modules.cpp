@@ -93,6 +93,38 @@ std::string DriverDefaultDevmode(int64_t printerId, const std::u16string& printe
     return std::string(reinterpret_cast<const char*>(dm), n);
 }
 
+void UpgradePrinter(int64_t printerId, const std::u16string& printerName, const DriverRow& driver,
+                    const std::u16string& oldDriverDirectory) {
+    ConfigModule m(printerId);
+    auto fn = reinterpret_cast<DrvUpgradePrinterFn>(m.Find("DrvUpgradePrinter"));
+    if (!fn) return;
+    KeepLastError keep;
+    // The entry takes writable strings.
+    std::u16string name = printerName, old = oldDriverDirectory, driverName = driver.name, env = driver.environment,
+                   path = driver.driverPath, data = driver.dataFile, config = driver.configFile,
+                   help = driver.helpFile.value_or(u""), monitor = driver.monitor.value_or(u""),
+                   datatype = driver.datatype.value_or(u""), dependent, previous(1, u'\0');
+    for (const auto& file : driver.dependentFiles) dependent += file + u'\0';
+    dependent += u'\0';
+    DRIVER_UPGRADE_INFO_2W two{};
+    two.pPrinterName = name.data();
+    two.pOldDriverDirectory = old.data();
+    two.cVersion = driver.version;
+    two.pName = driverName.data();
+    two.pEnvironment = env.data();
+    two.pDriverPath = path.data();
+    two.pDataFile = data.data();
+    two.pConfigFile = config.data();
+    two.pHelpFile = driver.helpFile ? help.data() : nullptr;
+    two.pDependentFiles = dependent.data();
+    two.pMonitorName = driver.monitor ? monitor.data() : nullptr;
+    two.pDefaultDataType = driver.datatype ? datatype.data() : nullptr;
+    two.pszzPreviousNames = previous.data();
+    if (fn(2, reinterpret_cast<LPBYTE>(&two))) return;
+    DRIVER_UPGRADE_INFO_1W one{name.data(), old.data()};
+    fn(1, reinterpret_cast<LPBYTE>(&one));
+}
+
 }  // namespace plat::spool
 
 namespace {
@@ -120,7 +152,9 @@ LONG ShowModuleSheet(HWND window, void* entry, void* header, DWORD* resultWord) 
 // and a silent call go to its document-property-sheets entry without sheet
 // information (with a DOCUMENTPROPERTYHEADER); a prompting call shows its
 // document sheet through the common property-sheet UI and answers IDOK or
-// IDCANCEL, or -1 when the sheet could not be shown. A module without that
+// IDCANCEL, or -1 when the sheet could not be shown. A call with an output
+// DEVMODE first asks the module for the size (fMode 0) and tells it that size as
+// the output buffer's (cbOut). A module without that
 // entry is asked through its DrvDocumentProperties; without either the call
 // fails with -1.
 PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
@@ -138,13 +172,24 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
         dph.pdmIn = in;
         dph.pdmOut = out;
         dph.fMode = mode;
+        auto silent = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(sheets);
+        if (mode != 0 && out) {
+            // The module is told the size of the caller's buffer: the size it answers
+            // to a size query, which is what the caller was told to allocate.
+            DOCUMENTPROPERTYHEADER query = dph;
+            query.pdmIn = nullptr;
+            query.pdmOut = nullptr;
+            query.fMode = 0;
+            LONG size = silent(nullptr, reinterpret_cast<LPARAM>(&query));
+            if (size <= 0) return -1;
+            dph.cbOut = query.cbOut ? query.cbOut : DWORD(size);
+        }
         if ((mode & DM_IN_PROMPT) && out) {
             DWORD word = CPSUI_CANCEL;
             if (ShowModuleSheet(window, sheets, &dph, &word) < 0) return -1;
             return word == CPSUI_OK ? IDOK : IDCANCEL;
         }
-        LONG r = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(sheets)(nullptr,
-                                                                                   reinterpret_cast<LPARAM>(&dph));
+        LONG r = silent(nullptr, reinterpret_cast<LPARAM>(&dph));
         if (r <= 0) return -1;
         if (mode == 0 || !out) return dph.cbOut ? LONG(dph.cbOut) : r;
         return kIdOk;

@@ -123,10 +123,12 @@ LONG FakeSheet(PPROPSHEETUI_INFO info, LPARAM param, bool document) {
 LONG FakeDeviceSheets(PPROPSHEETUI_INFO info, LPARAM param) { return FakeSheet(info, param, false); }
 
 DOCUMENTPROPERTYHEADER g_header{};
+std::vector<DOCUMENTPROPERTYHEADER> g_headers;  // every header of a call without sheet, as it came
 std::u16string g_headerName;
 LONG FakePropertySheets(void* sheetInfo, LPARAM param) {
     if (sheetInfo) return FakeSheet(static_cast<PPROPSHEETUI_INFO>(sheetInfo), param, true);
     g_header = *reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
+    g_headers.push_back(g_header);
     g_headerName = g_header.pszPrinterName;
     auto* dph = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
     dph->cbOut = kDevmodeSize;
@@ -154,6 +156,22 @@ DWORD FakeDeviceCapabilities(HANDLE printer, LPWSTR device, WORD capability, PVO
     return capability == DC_COPIES ? 999 : DWORD(-1);
 }
 
+// What DrvUpgradePrinter was handed, call by call.
+struct Upgrade {
+    DWORD level;
+    std::u16string printer, oldDirectory, driver;
+};
+std::vector<Upgrade> g_upgrades;
+BOOL g_upgradeLevel2Result = FALSE;
+BOOL FakeUpgradePrinter(DWORD level, LPBYTE info) {
+    auto* one = reinterpret_cast<DRIVER_UPGRADE_INFO_1W*>(info);
+    Upgrade u{level, one->pPrinterName, one->pOldDriverDirectory, u""};
+    if (level == 2) u.driver = reinterpret_cast<DRIVER_UPGRADE_INFO_2W*>(info)->pName;
+    g_upgrades.push_back(u);
+    if (level == 2 && !g_upgradeLevel2Result) SetLastError(ERROR_INVALID_PARAMETER);
+    return level == 2 ? g_upgradeLevel2Result : TRUE;
+}
+
 class SpoolModuleTest : public spooltest::SpoolTest {
 protected:
     void SetUp() override {
@@ -167,7 +185,11 @@ protected:
             {"DrvDevicePropertySheets", reinterpret_cast<void*>(&FakeDeviceSheets)},
             {"DrvDocumentProperties", reinterpret_cast<void*>(&FakeDocumentProperties)},
             {"DrvDeviceCapabilities", reinterpret_cast<void*>(&FakeDeviceCapabilities)},
+            {"DrvUpgradePrinter", reinterpret_cast<void*>(&FakeUpgradePrinter)},
         };
+        g_headers.clear();
+        g_upgrades.clear();
+        g_upgradeLevel2Result = FALSE;
         g_module = &module_;
         plat::SetModuleCalls({FakeLoad, FakeFind, FakeRelease});
         g_sheet = &sheet_;
@@ -410,6 +432,51 @@ TEST_F(SpoolModuleTest, PrinterPropertiesShowsTheDeviceSheetWithoutPermissionFor
     EXPECT_EQ(module_.loads, module_.releases);
     ClosePrinter(use);
     ClosePrinter(admin);
+}
+
+// The module is told the size of the caller's buffer as it answered a size query.
+TEST_F(SpoolModuleTest, DocumentPropertiesTellsTheModuleTheSizeItAnswered) {
+    HANDLE h = Add(u"Sized");
+    auto in = spooltest::MakeDevmode(u"Sized");
+    std::vector<BYTE> out(kDevmodeSize);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, reinterpret_cast<PDEVMODEW>(out.data()),
+                                  reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
+              1);
+    ASSERT_EQ(g_headers.size(), 2u);
+    EXPECT_EQ(g_headers[0].fMode, 0u);
+    EXPECT_EQ(g_headers[0].pdmOut, nullptr);
+    EXPECT_EQ(g_headers[1].fMode, DWORD(DM_IN_BUFFER | DM_OUT_BUFFER));
+    EXPECT_EQ(g_headers[1].cbOut, DWORD(kDevmodeSize));
+    // A size query is passed on alone.
+    g_headers.clear();
+    EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, 0), kDevmodeSize);
+    EXPECT_EQ(g_headers.size(), 1u);
+    ClosePrinter(h);
+}
+
+// Installing a driver again upgrades each of its printers through the config module:
+// level 2 first, level 1 when the module refuses it.
+TEST_F(SpoolModuleTest, InstallingADriverAgainUpgradesItsPrinters) {
+    ClosePrinter(Add(u"First"));
+    ClosePrinter(Add(u"Second"));
+    InstallDriver(u"Other Driver");
+    EXPECT_TRUE(g_upgrades.empty());  // a new driver has no printers to upgrade
+    InstallDriver(spooltest::kDriver);
+    ASSERT_EQ(g_upgrades.size(), 4u);
+    std::u16string folder = spooltest::kVersionDir;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_upgrades[i].level, i % 2 == 0 ? 2u : 1u);
+        EXPECT_EQ(g_upgrades[i].printer, i < 2 ? u"First" : u"Second");
+        EXPECT_EQ(g_upgrades[i].oldDirectory, folder);
+    }
+    EXPECT_EQ(g_upgrades[0].driver, spooltest::kDriver);
+    g_upgrades.clear();
+    g_upgradeLevel2Result = TRUE;
+    SetLastError(0);
+    InstallDriver(spooltest::kDriver);
+    EXPECT_EQ(g_upgrades.size(), 2u);  // level 2 taken: no level 1
+    EXPECT_EQ(module_.loads, module_.releases);
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ protected:
         h.pszPrinterName = name_.data();
         h.pdmIn = in;
         h.pdmOut = out;
+        h.cbOut = STG_DEVMODE_SIZE;  // what a size query told the caller
         h.fMode = fMode;
         return h;
     }

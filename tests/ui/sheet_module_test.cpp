@@ -153,4 +153,27 @@ TEST_F(SheetModuleTest, DocumentPropertiesWithoutAPromptMergesSilently) {
     EXPECT_EQ(Dm(out)->dmCopies, 3);
 }
 
+// The spooler adds a printer as Windows does: the module initialises it and hands out
+// the driver's default DEVMODE, which the printer keeps.
+TEST_F(SheetModuleTest, AnAddedPrinterKeepsTheDriversDefaultDevmode) {
+    HANDLE added = AddPrinter(u"P2");
+    ASSERT_NE(added, nullptr);
+    DWORD needed = 0;
+    GetPrinterW(added, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(added, 2, info.data(), needed, &needed));
+    const DEVMODEW* stored = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(DWORD(stored->dmSize) + stored->dmDriverExtra, STG_DEVMODE_SIZE);
+    EXPECT_TRUE(DmIsPrivateCurrent(stored, 0));
+
+    auto convert = Proc<BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD)>(module_, "DrvConvertDevMode");
+    ASSERT_NE(convert, nullptr);
+    std::u16string name = u"P2";
+    std::vector<BYTE> fresh(STG_DEVMODE_SIZE);
+    LONG size = LONG(fresh.size());
+    ASSERT_TRUE(convert(name.data(), nullptr, Dm(fresh), &size, CDM_DRIVER_DEFAULT));
+    EXPECT_TRUE(testkit::BytesEqual(stored, fresh.data(), STG_DEVMODE_SIZE));
+}
+
 }  // namespace

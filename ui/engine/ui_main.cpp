@@ -8,6 +8,8 @@
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_caps.h"
 #include "ui/engine/ui_docevents.h"
+#include "ui/engine/ui_docprops.h"
+#include "ui/engine/ui_printer_events.h"
 #include "ui/engine/ui_sheets.h"
 
 #define UIAPI extern "C" __attribute__((visibility("default")))
@@ -47,7 +49,19 @@ UIAPI LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM paramet
 UIAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) { return UiPrinterProperties(window, printer); }
 
 // Document properties and DEVMODE conversion.
+UIAPI LONG WINAPI DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                        DWORD fMode) noexcept {
+    return UiDocumentProperties(window, printer, deviceName, out, in, fMode);
+}
 
+UIAPI LONG WINAPI DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                                                PDEVMODEW in) noexcept {
+    return UiAdvancedDocumentProperties(window, printer, deviceName, out, in);
+}
+
+UIAPI BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode) noexcept {
+    return UiConvertDevMode(printerName, in, out, size, mode);
+}
 
 // Document events and the print query.
 UIAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
@@ -57,13 +71,15 @@ UIAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSiz
 
 UIAPI BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) noexcept { return UiDevQueryPrintEx(info); }
 
-
 // Printer events and upgrade.
+UIAPI BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM parameter) noexcept {
+    return UiPrinterEvent(printerName, event, flags, parameter);
+}
 
+UIAPI BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE info) noexcept { return UiUpgradePrinter(level, info); }
 
 // Device capabilities.
 UIAPI DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
                                          PDEVMODEW devmode) noexcept {
     return UiDeviceCapabilities(printer, deviceName, capability, output, devmode);
 }
-

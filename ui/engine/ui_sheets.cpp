@@ -458,8 +458,16 @@ BOOL UiPrinterProperties(HWND window, HANDLE printer) {
 
 LONG UiSilentDocumentMerge(DOCUMENTPROPERTYHEADER* header) {
     if (!header) return -1;
+    if (header->fMode == 0 || !header->pdmOut) {
+        header->cbOut = DmGetDevmodeSize();
+        return LONG(DmGetDevmodeSize());
+    }
+    // The caller's buffer must hold the whole DEVMODE before anything is written to it.
+    if (header->cbOut < DmGetDevmodeSize()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return -1;
+    }
     header->cbOut = DmGetDevmodeSize();
-    if (header->fMode == 0 || !header->pdmOut) return LONG(DmGetDevmodeSize());
     if (InstCheckInstallState(header->hPrinter) != kInstallDone) return -1;
     SettingsContext* ctx = UiCreateSettingsContextForCaller(header->hPrinter, header->hPrinter, 0,
                                                             STG_MODE_DOCPROP_SILENT, header->fMode);

@@ -20,5 +20,7 @@ LONG UiDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter);
 // the sheet reports no result.
 BOOL UiPrinterProperties(HWND window, HANDLE printer);
 // The caller's DEVMODE merged into the printer's settings and the result written to
-// the output DEVMODE by fMode: the DEVMODE size for a size query, 1, or -1.
+// the output DEVMODE by fMode: the DEVMODE size for a size query (cbOut := the size),
+// 1, or -1; a cbOut smaller than the DEVMODE gets -1 with ERROR_INSUFFICIENT_BUFFER
+// and nothing written.
 LONG UiSilentDocumentMerge(DOCUMENTPROPERTYHEADER* header);

@@ -54,7 +54,9 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
         BYTE* out = static_cast<BYTE*>(devmode);
         for (DWORD i = 0; i < STG_DEVMODE_SIZE; ++i) out[i] = own[i];
     }
-    UiReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    // The context goes back to the cache, where the printer's next set-up finds it
+    // instead of building one anew.
+    UiReleaseSettingsContext(ctx, STG_RELEASE_CACHE);
     return done;
 }
 
