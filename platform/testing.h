@@ -356,4 +356,12 @@ PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath);
 // coordinates); -1 outside.
 PLATTEST LONG WindowPixel(HWND window, int x, int y);
 
+// The owner SID and DACL that SetFileSecurityW applied to a file or folder, with
+// the user who applied each; false when none was applied.
+struct FileSecurityRecord {
+    std::vector<BYTE> owner, dacl;
+    std::u16string ownerSetBy, daclSetBy;
+};
+PLATTEST bool FileSecurityOf(const std::u16string& winPath, FileSecurityRecord* out);
+
 }  // namespace plattest

@@ -208,3 +208,7 @@ PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD
 PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name);
 PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
+// A symbolic link or junction reports this attribute (a link to a folder with
+// FILE_ATTRIBUTE_DIRECTORY); RemoveDirectoryW removes such a link, not its target.
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400

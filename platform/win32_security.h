@@ -232,3 +232,17 @@ PLATAPI void WINAPI MapGenericMask(PDWORD mask, const GENERIC_MAPPING* mapping);
 PLATAPI BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE token, DWORD desired, const GENERIC_MAPPING* mapping,
                                 PPRIVILEGE_SET privileges, LPDWORD privilegesLength, LPDWORD granted,
                                 LPBOOL status);
+
+// File security: the owner and DACL of a file or folder.
+typedef DWORD SECURITY_INFORMATION;
+#define OWNER_SECURITY_INFORMATION 0x00000001
+#define GROUP_SECURITY_INFORMATION 0x00000002
+#define DACL_SECURITY_INFORMATION 0x00000004
+#define SACL_SECURITY_INFORMATION 0x00000008
+#define OBJECT_INHERIT_ACE 0x01
+#define CONTAINER_INHERIT_ACE 0x02
+// Applies the parts of the descriptor that info names. FALSE with
+// ERROR_INVALID_SECURITY_DESCR for a malformed descriptor, the path errors of a
+// missing file, ERROR_INVALID_OWNER for an owner the caller may not assign and
+// ERROR_ACCESS_DENIED for a DACL change without WRITE_DAC.
+PLATAPI BOOL WINAPI SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR sd);

@@ -2,6 +2,7 @@
 // name resolution on the simulated disk, attributes and file times.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,6 +185,36 @@ DWORD AttributesOf(const struct stat& st) {
     if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
     if (!(st.st_mode & S_ISVTX)) a |= FILE_ATTRIBUTE_ARCHIVE;
     return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
+
+namespace {
+
+constexpr const char* kNameAttributes = "user.vdlx.attributes";
+constexpr DWORD kKeptBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+}  // namespace
+
+bool IsHostLink(const std::string& host) {
+    struct stat st;
+    return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+DWORD AttributesAt(const std::string& host, const struct stat& st) {
+    DWORD a = AttributesOf(st);
+    BYTE kept[4] = {};
+    if (getxattr(host.c_str(), kNameAttributes, kept, sizeof kept) == sizeof kept) {
+        DWORD bits = (DWORD(kept[0]) | DWORD(kept[1]) << 8 | DWORD(kept[2]) << 16 | DWORD(kept[3]) << 24) & kKeptBits;
+        if (bits) a = (a & ~DWORD(FILE_ATTRIBUTE_NORMAL)) | bits;
+    }
+    if (IsHostLink(host)) a = (a & ~DWORD(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_REPARSE_POINT;
+    return a;
+}
+
+bool StoreNameAttributes(const std::string& host, DWORD attributes) {
+    DWORD bits = attributes & kKeptBits;
+    if (!bits) return removexattr(host.c_str(), kNameAttributes) == 0 || errno == ENODATA;
+    BYTE kept[4] = {BYTE(bits), BYTE(bits >> 8), BYTE(bits >> 16), BYTE(bits >> 24)};
+    return setxattr(host.c_str(), kNameAttributes, kept, sizeof kept, 0) == 0;
 }
 
 mode_t ModeWithAttributes(mode_t mode, DWORD attributes) {

@@ -99,9 +99,11 @@ bool Matches(const std::u16string& pat, const std::u16string& nameIn) {
 
 bool FillEntry(const std::u16string& name, const std::string& host, WIN32_FIND_DATAW* d) {
     struct stat st;
-    if (name.empty() || name.size() >= MAX_PATH || stat(host.c_str(), &st) != 0) return false;
+    if (name.empty() || name.size() >= MAX_PATH) return false;
+    // A link whose target is gone is still listed, as the link it is.
+    if (stat(host.c_str(), &st) != 0 && lstat(host.c_str(), &st) != 0) return false;
     std::memset(d, 0, sizeof *d);
-    d->dwFileAttributes = plat::AttributesOf(st);
+    d->dwFileAttributes = S_ISLNK(st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : plat::AttributesAt(host, st);
     d->ftCreationTime = plat::ToFileTime(plat::CreationFileTime(host, st));
     d->ftLastAccessTime = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_atim));
     d->ftLastWriteTime = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_mtim));

@@ -82,6 +82,15 @@ std::u16string VolumeOf(std::u16string_view win);
 // owner's write bit; a regular file whose archive attribute was cleared carries the
 // sticky bit (no meaning for files on Linux), so both survive in the file itself.
 DWORD AttributesOf(const struct stat& st);
+// AttributesOf with what the name itself carries: the hidden and system attributes
+// (kept with the file or folder in an extended attribute, so they move and go with
+// it) and the reparse-point attribute of a symbolic link.
+DWORD AttributesAt(const std::string& host, const struct stat& st);
+// Keeps the hidden and system bits of attributes with the file or folder; false with
+// errno when the file system refuses.
+bool StoreNameAttributes(const std::string& host, DWORD attributes);
+// The host path names a symbolic link (whatever it points to, or nothing).
+bool IsHostLink(const std::string& host);
 bool IsReadOnly(const struct stat& st);
 // Applies READONLY and ARCHIVE to a regular file's mode; folders keep theirs.
 mode_t ModeWithAttributes(mode_t mode, DWORD attributes);

@@ -74,7 +74,7 @@ DWORD CopyLocked(LPCWSTR existing, LPCWSTR target, bool failIfExists) {
 PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR name) try {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return INVALID_FILE_ATTRIBUTES;
-    return plat::AttributesOf(t.st);
+    return plat::AttributesAt(t.host, t.st);
 } PLAT_GUARD(INVALID_FILE_ATTRIBUTES)
 
 // Attributes, times and size of a file or folder without opening it (folders report size 0).
@@ -83,7 +83,7 @@ PLATAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS le
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return FALSE;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    data.dwFileAttributes = plat::AttributesOf(t.st);
+    data.dwFileAttributes = plat::AttributesAt(t.host, t.st);
     data.ftCreationTime = plat::ToFileTime(plat::CreationFileTime(t.host, t.st));
     data.ftLastAccessTime = plat::ToFileTime(plat::FileTimeFromTimespec(t.st.st_atim));
     data.ftLastWriteTime = plat::ToFileTime(plat::FileTimeFromTimespec(t.st.st_mtim));
@@ -97,6 +97,7 @@ PLATAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS le
 PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) try {
     plat::FileTarget t;
     if (!ResolveExisting(name, &t)) return FALSE;
+    if (!plat::StoreNameAttributes(t.host, attributes)) return Fail(plat::ErrorFromErrno(errno));
     // Folders keep their mode: a read-only folder means nothing to Windows either.
     if (t.isDir()) return TRUE;
     if (chmod(t.host.c_str(), plat::ModeWithAttributes(t.st.st_mode, attributes)) != 0)
@@ -106,8 +107,19 @@ PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) try {
 
 PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR name) try {
     plat::FileTarget t;
+    if (!plat::ResolveTarget(name, &t)) return FALSE;
+    // A link whose target is gone is deleted as the link.
+    if (!t.exists && plat::IsHostLink(t.host)) {
+        if (unlink(t.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
+        return TRUE;
+    }
     if (!ResolveExisting(name, &t)) return FALSE;
     if (t.isDir()) return Fail(ERROR_ACCESS_DENIED);
+    // A link to a file goes as the link: its target's attributes and opens do not count.
+    if (plat::IsHostLink(t.host)) {
+        if (unlink(t.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
+        return TRUE;
+    }
     std::lock_guard<std::recursive_mutex> lock(plat::FileTableMutex());
     // Deleting opens the file for DELETE, sharing everything.
     if (!plat::ShareAllows(t.st.st_dev, t.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
@@ -187,6 +199,11 @@ PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR name) try {
     if (!ResolveExisting(name, &t)) return FALSE;
     if (!t.isDir()) return Fail(ERROR_DIRECTORY);
     if (t.isRoot()) return Fail(ERROR_ACCESS_DENIED);
+    // A symbolic link to a folder is removed as the link; its target stays.
+    if (plat::IsHostLink(t.host)) {
+        if (unlink(t.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
+        return TRUE;
+    }
     // The process keeps its current folder open without delete sharing.
     std::u16string win = t.win;
     if (t.trailingSep) win.pop_back();

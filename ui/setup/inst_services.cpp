@@ -133,16 +133,8 @@ int InstSaveOptionItemsToDefaultFile(SettingsContext*) { return 1; }
 
 int InstSaveSettingsTemplate(HANDLE, LPCWSTR, DWORD, SettingsContext*) { return 0; }
 
-void InstSecureSettingsFiles(SettingsContext*) {}
 
 int InstUpdateStatusDbEntry(SettingsContext*) { return 1; }
 
-int InstWriteDriverFileNames(HANDLE, SettingsContext*) { return 1; }
-
-int InstLoadDefaultFontTable(HANDLE, SettingsContext*) { return 1; }
-
 void InstLoadDisplayDefaults(LPCWSTR, SettingsContext*) {}
 
-int InstWriteLockDefaultData(HANDLE, SettingsContext*) { return 0; }
-
-int InstWriteLockValues(HANDLE, SettingsContext*) { return 1; }

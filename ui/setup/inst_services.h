@@ -53,15 +53,9 @@ int InstRefreshAfterApplyMode3(SettingsContext* ctx);
 int InstWriteOutputAndSave(SettingsContext* ctx);
 int InstSaveOptionItemsToDefaultFile(SettingsContext* ctx);
 int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
-void InstSecureSettingsFiles(SettingsContext* ctx);
 int InstUpdateStatusDbEntry(SettingsContext* ctx);
-int InstWriteDriverFileNames(HANDLE printer, SettingsContext* ctx);
-// Items 10004 and 10005 from the default table in printer data.
-int InstLoadDefaultFontTable(HANDLE printer, SettingsContext* ctx);
 // section: the printer's section of "Vinsk.ini".
 void InstLoadDisplayDefaults(LPCWSTR section, SettingsContext* ctx);
-int InstWriteLockDefaultData(HANDLE printer, SettingsContext* ctx);
-int InstWriteLockValues(HANDLE printer, SettingsContext* ctx);
 
 // ---- Batch install ----
 
@@ -110,6 +104,29 @@ int InstHasPrinterDevmode(HANDLE printer);
 int InstWritePermission(HANDLE printer, const void* data, DWORD size);
 // Printer data "VDLXPrinterName" := the printer's name. 1 on success.
 int InstWritePrinterName(HANDLE printer);
+// "SPLUserModePrinterDriver" and "DriverIniFileName" from the model record (without
+// terminator, each only when named), then "DriverGRFileName" and "DriverEDFileName".
+// 1 when the first two were written; the last two do not count.
+int InstWriteDriverFileNames(HANDLE printer, SettingsContext* ctx);
+// The file-name part of the rendering module of the printer's driver information,
+// as InstGetDriverInfoFileName does for the help file.
+int InstGetRenderModuleFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx);
+// "DriverGRFileName" and "HelpFileName": those file-name parts, with terminator.
+int InstWriteRenderModuleName(SettingsContext* ctx);
+int InstWriteHelpFileName(SettingsContext* ctx);
+// "DriverEDFileName" from the model INI's "DriversFileName" section (at most 25
+// characters; empty when missing).
+int InstWriteExtensionModuleName(SettingsContext* ctx);
+// REG_SZ printer data of size bytes; 0 when an argument is null or 0.
+int InstSetPrinterDataString(HANDLE printer, LPCWSTR data, DWORD size, LPCWSTR valueName);
+// InstEnsureLogRegistry, then with writeFileName "LogFileName": the rendering
+// module's name with its extension replaced by "log". 0 when that name is unknown.
+int InstWriteLogSettings(int writeFileName, SettingsContext* ctx);
+// HKLM "Software\QUARN\PrintLog": an empty or missing "LogFileDirectory" becomes
+// "<Windows folder>\temp\PrintLog", a missing "MaxLogFileSize" the DWORD 64. 1.
+int InstEnsureLogRegistry(SettingsContext* ctx);
+// A value under an HKLM key (created when missing). 1 on success.
+int InstWriteHklmValue(LPCWSTR keyPath, LPCWSTR valueName, const void* data, DWORD size, DWORD type);
 // REG_SZ value of size bytes under HKLM "SOFTWARE\QUARN\VdlxDrv". 1 on success.
 int InstWriteDrvRegistryValue(LPCWSTR valueName, LPCWSTR data, DWORD size);
 // 1 when HKLM "Software\QUARN\VdlxDrvCustomSetup" value "SaveDeviceSetup" begins with
@@ -152,3 +169,98 @@ int UcdRefreshProviderCode(SettingsContext* ctx);
 // 1 when the PJL command of the item has at least one value that may be chosen now,
 // the neutral "off" value left out.
 int MdlHasVisibleCommandValue(SettingsContext* ctx, WORD itemId);
+
+// ---- Settings folders and their access rights ----
+// Folder lookups answer the length of the path in characters, 0 on failure.
+
+// On Windows 2000 and later the common settings folder, on older systems the
+// system folder.
+DWORD InstGetSettingsRoot(LPWSTR buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info);
+// The common settings folder: a served printer's usable "_VDLXDirectoryClient",
+// else a non-empty "_VDLXDirectory" of the driver's registry key, else "_vdlx" at
+// the root of the system drive. Without info the printer's own information decides.
+DWORD InstGetCommonFolderForInfo(LPWSTR buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info);
+// "_vdlx" at the root of the system drive, wherever the common folder is.
+DWORD InstGetSystemDriveFolder(LPWSTR buffer, DWORD size);
+int InstEnsureCommonFolder(SettingsContext* ctx);
+// The printer's common folder created (or kept), made hidden, owned by the
+// administrators and opened to everyone. 0 when any of these steps failed.
+int InstCreateCommonFolder(HANDLE printer);
+// Removes "_vdlx" of the system drive with everything in it; a link inside is
+// removed as the link, its target untouched. The result of the folder's removal.
+int InstRemoveSystemDriveFolder(HANDLE printer);
+// Empties a folder: files deleted, sub-folders emptied and removed, links removed
+// as links. 1 when the folder could be searched; single entries may stay.
+int InstDeleteTree(LPCWSTR folder);
+// Owner and open DACL on the settings folder and its files (Windows 2000 and
+// later), or the open DACL on the settings folder's "Orbek.ini".
+void InstSecureSettingsFiles(SettingsContext* ctx);
+// The administrators owner, then the open DACL, on the folder and its files.
+int InstSecureCommonFolder(HANDLE printer);
+void InstSecureOrbekIniFile(SettingsContext* ctx);
+
+// Flags of the rights steps: 1 the path alone; otherwise the regular files directly
+// in the folder too (never a link, never a file with more than one name), with 2
+// also its sub-folders, with 4 descending into them.
+#define INST_SECURE_PATH_ONLY 1u
+#define INST_SECURE_SUBFOLDERS 2u
+#define INST_SECURE_DESCEND 4u
+// The open DACL: one ACE for Everyone with modify rights (read, write, execute,
+// delete), inherited by files and folders created later.
+#define INST_OPEN_ACCESS 0x1301BFu
+// 1 when every SetFileSecurityW of the step succeeded; 0 when the descriptor
+// cannot be built or a call failed.
+int InstApplyOpenDacl(LPCWSTR path, DWORD flags);
+int InstApplyAdminOwner(LPCWSTR path, DWORD flags);
+int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info);
+
+// ---- Install file operations ----
+
+// Deletes the entries that a wildcard path matches (not descending); 1 when at
+// least one was handled.
+int InstDeleteMatchingFiles(LPCWSTR wildcard);
+// The read-only attribute taken from a file. Always 1.
+int InstClearReadOnly(LPCWSTR path);
+// 1 when the folder was created or is there; 0 for a null path, a file of that
+// name or another error.
+int InstCreateDirectory(LPCWSTR path);
+int InstSyncDriverFile(LPCWSTR target, LPCWSTR source, int mode, SettingsContext* ctx, int flags);
+// Copies source over target. Mode 1 copies only a missing target; other modes
+// only when the last-write times differ. 1 copied (or the same path, or mode 1
+// with a target already there); 0 for paths without a drive letter, a missing
+// source, equal times (nothing copied) or a failed copy.
+int InstCopyFileIfChanged(LPCWSTR target, LPCWSTR source, DWORD mode);
+// An INI write (null value: a deletion) that leaves the file's last-write time as
+// it was; a missing file is created. The result of the write.
+int InstIniWriteKeepTime(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
+// "PrinterInformation" "QUARNINFO" copied from one INI file to another. 1.
+int InstCopyPrinterInfoKey(LPCWSTR sourceIni, LPCWSTR targetIni);
+
+// ---- Font lists and substitution tables in printer data ----
+
+// The device-font, option-font and substitution lists written from the model
+// (InstWriteModelFontLists) or where they changed (InstWriteChangedFontLists). 1.
+int InstWriteModelFontLists(HANDLE printer, SettingsContext* ctx);
+int InstWriteChangedFontLists(HANDLE printer, SettingsContext* ctx);
+// The settings items of class 2 saved, then the lists as above; 1 when both were.
+int InstSaveItemsAndFontLists(HANDLE printer, SettingsContext* ctx);
+int InstSaveItemsAndChangedFontLists(HANDLE printer, SettingsContext* ctx);
+// The model's table written as the default table when the printer has none. 1, or
+// the writer's result.
+int InstWriteDefaultFontTable(HANDLE printer, SettingsContext* ctx);
+// Items 10004 and 10005 replaced by the default table in printer data. 1; 0 when a
+// non-empty default table could not be read (the items are then 0).
+int InstLoadDefaultFontTable(HANDLE printer, SettingsContext* ctx);
+
+// ---- Administrator lock data in printer data ----
+
+// The current value of every locked setting as its 4-byte lock value (tray, media,
+// print method, colour, N-up kind and type, duplex). 0 at the first failed write;
+// what was written before stays.
+int InstWriteLockValues(HANDLE printer, SettingsContext* ctx);
+// "LockDefaultData": the context's defaults block (a DriverDevmode image) written or
+// read. 0 without that block or when the spooler call fails.
+int InstWriteLockDefaultData(HANDLE printer, SettingsContext* ctx);
+int InstReadLockDefaultData(HANDLE printer, SettingsContext* ctx);
+// "AuthenticationMode" (4 bytes) into buffer. 1 when read.
+int InstReadAuthenticationMode(HANDLE printer, void* buffer);

@@ -31,17 +31,24 @@ private:
 
 std::u16string_view View(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
-}  // namespace
+constexpr LPCWSTR kPrintLogKey = u"Software\\QUARN\\PrintLog";
+constexpr DWORD kLogFolderBytes = 520;
+constexpr DWORD kStandardLogSize = 64;
+constexpr DWORD kFileNameChars = 260;
+constexpr DWORD kExtensionNameChars = 26;
 
-int InstGetHelpFileName(LPWSTR buffer, DWORD size, HANDLE printer) {
-    return CmnGetPrinterData(printer, buffer, size, u"HelpFileName") ? 1 : 0;
+// The bytes of a text, with or without its terminator.
+DWORD TextBytes(LPCWSTR text, bool terminator) {
+    return DWORD((View(text).size() + (terminator ? 1 : 0)) * sizeof(WCHAR));
 }
 
-int InstGetDriverInfoFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx) {
+// The file-name part (after the last "\\") of one path of the printer's driver
+// information into buffer; 0 when it cannot be read, has no "\\" or does not fit.
+int DriverFilePart(LPWSTR buffer, DWORD size, SettingsContext* ctx, LPWSTR DRIVER_INFO_3W::*field) {
     if (!buffer || size == 0 || !ctx) return 0;
     auto* info = static_cast<DRIVER_INFO_3W*>(StgGetPrinterDriverInfo(ctx->printer, 3));
     if (!info) return 0;
-    std::u16string_view path = View(info->pHelpFile);
+    std::u16string_view path = View(info->*field);
     size_t slash = path.rfind(u'\\');
     int done = 0;
     if (slash != std::u16string_view::npos) {
@@ -54,6 +61,110 @@ int InstGetDriverInfoFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx) {
     }
     StgFree(info);
     return done;
+}
+
+}  // namespace
+
+int InstGetHelpFileName(LPWSTR buffer, DWORD size, HANDLE printer) {
+    return CmnGetPrinterData(printer, buffer, size, u"HelpFileName") ? 1 : 0;
+}
+
+int InstGetDriverInfoFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx) {
+    return DriverFilePart(buffer, size, ctx, &DRIVER_INFO_3W::pHelpFile);
+}
+
+int InstGetRenderModuleFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx) {
+    return DriverFilePart(buffer, size, ctx, &DRIVER_INFO_3W::pDriverPath);
+}
+
+int InstWriteRenderModuleName(SettingsContext* ctx) {
+    WCHAR name[kFileNameChars];
+    if (!ctx || !InstGetRenderModuleFileName(name, kFileNameChars, ctx)) return 0;
+    return InstSetPrinterDataString(ctx->printer, name, TextBytes(name, true), u"DriverGRFileName");
+}
+
+int InstWriteHelpFileName(SettingsContext* ctx) {
+    WCHAR name[kFileNameChars];
+    if (!ctx || !InstGetDriverInfoFileName(name, kFileNameChars, ctx)) return 0;
+    return InstSetPrinterDataString(ctx->printer, name, TextBytes(name, true), u"HelpFileName");
+}
+
+int InstWriteExtensionModuleName(SettingsContext* ctx) {
+    if (!ctx) return 0;
+    WCHAR name[kExtensionNameChars] = {};
+    LPCWSTR modelIni = CmnGetModelIniPath(ctx);
+    if (modelIni && modelIni[0])
+        GetPrivateProfileStringW(u"DriversFileName", u"DriverEDFileName", u"", name, kExtensionNameChars, modelIni);
+    // The empty text is written too: the value is always there.
+    return CmnSetPrinterDataTyped(ctx->printer, name, TextBytes(name, true), REG_SZ, u"DriverEDFileName") ? 1 : 0;
+}
+
+int InstWriteDriverFileNames(HANDLE printer, SettingsContext* ctx) {
+    if (!ctx) return 0;
+    int done = 1;
+    // The two names of the model record go without their terminator.
+    const ModelRecord* record = ctx->modelRecord;
+    if (record && record->resourceModule && record->resourceModule[0] &&
+        !InstSetPrinterDataString(printer, record->resourceModule, TextBytes(record->resourceModule, false),
+                                  u"SPLUserModePrinterDriver"))
+        done = 0;
+    if (record && record->driverIni && record->driverIni[0] &&
+        !InstSetPrinterDataString(printer, record->driverIni, TextBytes(record->driverIni, false),
+                                  u"DriverIniFileName"))
+        done = 0;
+    // These two do not count.
+    InstWriteRenderModuleName(ctx);
+    InstWriteExtensionModuleName(ctx);
+    return done;
+}
+
+int InstSetPrinterDataString(HANDLE printer, LPCWSTR data, DWORD size, LPCWSTR valueName) {
+    if (!printer || !data || !size || !valueName) return 0;
+    return CmnSetPrinterDataTyped(printer, data, size, REG_SZ, valueName) ? 1 : 0;
+}
+
+int InstWriteLogSettings(int writeFileName, SettingsContext* ctx) {
+    InstEnsureLogRegistry(ctx);
+    if (!writeFileName) return 1;
+    WCHAR name[kFileNameChars + 4];
+    if (!ctx || !InstGetRenderModuleFileName(name, kFileNameChars, ctx)) return 0;
+    // Cut after the last "."; a name without one is dropped whole.
+    DWORD cut = 0;
+    for (DWORD i = 0; name[i]; ++i)
+        if (name[i] == u'.') cut = i + 1;
+    for (char16_t c : std::u16string_view(u"log")) name[cut++] = c;
+    name[cut] = 0;
+    return InstSetPrinterDataString(ctx->printer, name, TextBytes(name, true), u"LogFileName");
+}
+
+int InstEnsureLogRegistry(SettingsContext*) {
+    BYTE folder[kLogFolderBytes] = {};
+    if (!CmnRegReadHklm(kPrintLogKey, u"LogFileDirectory", folder, sizeof folder - 2) || (!folder[0] && !folder[1])) {
+        WCHAR text[kPathChars];
+        UINT n = GetSystemWindowsDirectoryW(text, kPathChars);
+        std::u16string_view rest = u"\\temp\\PrintLog";
+        if (n > 0 && n + rest.size() < kPathChars) {
+            rest.copy(text + n, rest.size());
+            text[n + rest.size()] = 0;
+            InstWriteHklmValue(kPrintLogKey, u"LogFileDirectory", text, TextBytes(text, true), REG_SZ);
+        }
+    }
+    BYTE size[kLogFolderBytes];
+    if (!CmnRegReadHklm(kPrintLogKey, u"MaxLogFileSize", size, sizeof size)) {
+        DWORD standard = kStandardLogSize;
+        InstWriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &standard, sizeof standard, REG_DWORD);
+    }
+    return 1;
+}
+
+int InstWriteHklmValue(LPCWSTR keyPath, LPCWSTR valueName, const void* data, DWORD size, DWORD type) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 0;
+    LSTATUS status = RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? 1 : 0;
 }
 
 int InstGetWindowsFolder(LPWSTR buffer, UINT size) {
@@ -93,13 +204,7 @@ int InstWritePrinterName(HANDLE printer) {
 }
 
 int InstWriteDrvRegistryValue(LPCWSTR valueName, LPCWSTR data, DWORD size) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return 0;
-    LSTATUS status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? 1 : 0;
+    return InstWriteHklmValue(kDriverKey, valueName, data, size, REG_SZ);
 }
 
 int InstIsSaveDeviceSetup(SettingsContext*) {

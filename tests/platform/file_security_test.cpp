@@ -1,0 +1,173 @@
+// Owners and DACLs applied to files and folders, the hidden attribute and
+// symbolic links as Windows reports and removes them.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tests/platform/file_testing.h"
+
+namespace {
+
+class FileSecurityTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY, world = SECURITY_WORLD_SID_AUTHORITY;
+        ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                             0, 0, &admins_));
+        ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone_));
+        ASSERT_TRUE(InitializeAcl(reinterpret_cast<PACL>(acl_), sizeof acl_, ACL_REVISION));
+        ASSERT_TRUE(AddAccessAllowedAce(reinterpret_cast<PACL>(acl_), ACL_REVISION, 0x1301BF, everyone_));
+        ASSERT_TRUE(InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION));
+        ASSERT_TRUE(SetSecurityDescriptorOwner(&sd_, admins_, FALSE));
+        ASSERT_TRUE(SetSecurityDescriptorDacl(&sd_, TRUE, reinterpret_cast<PACL>(acl_), FALSE));
+    }
+    void TearDown() override {
+        FreeSid(admins_);
+        FreeSid(everyone_);
+        RootTest::TearDown();
+    }
+    PSID admins_ = nullptr;
+    PSID everyone_ = nullptr;
+    alignas(4) BYTE acl_[28] = {};
+    SECURITY_DESCRIPTOR sd_{};
+};
+
+TEST_F(FileSecurityTest, OwnerAndDaclAreKeptWithTheFileAndWhoAppliedThem) {
+    WriteFile(u"C:\\s\\a.ini", "x");
+    Profile().admin = true;
+    Profile().user = u"spooler";
+    ASSERT_TRUE(SetFileSecurityW(u"c:\\S\\A.INI", OWNER_SECURITY_INFORMATION, &sd_));
+    plattest::FileSecurityRecord r;
+    ASSERT_TRUE(plattest::FileSecurityOf(u"C:\\s\\a.ini", &r));
+    EXPECT_TRUE(r.dacl.empty());
+    ASSERT_EQ(r.owner.size(), 16u);
+    EXPECT_TRUE(testkit::BytesEqual(r.owner.data(), admins_, 16));
+    EXPECT_EQ(r.ownerSetBy, u"spooler");
+
+    Profile().user = u"admin2";
+    ASSERT_TRUE(SetFileSecurityW(u"C:\\s\\a.ini", DACL_SECURITY_INFORMATION, &sd_));
+    ASSERT_TRUE(plattest::FileSecurityOf(u"C:\\s\\a.ini", &r));
+    EXPECT_TRUE(testkit::BytesEqual(r.dacl.data(), acl_, sizeof acl_));
+    EXPECT_EQ(r.dacl.size(), sizeof acl_);
+    EXPECT_EQ(r.ownerSetBy, u"spooler");  // the owner stays as it was set
+    EXPECT_EQ(r.daclSetBy, u"admin2");
+
+    // A folder keeps its own; a file that goes takes its record with it.
+    MakeDirs(u"C:\\s\\sub");
+    EXPECT_FALSE(plattest::FileSecurityOf(u"C:\\s\\sub", &r));
+    ASSERT_TRUE(SetFileSecurityW(u"C:\\s\\sub", DACL_SECURITY_INFORMATION, &sd_));
+    EXPECT_TRUE(plattest::FileSecurityOf(u"C:\\s\\sub", &r));
+    ASSERT_TRUE(DeleteFileW(u"C:\\s\\a.ini"));
+    WriteFile(u"C:\\s\\a.ini", "y");
+    EXPECT_FALSE(plattest::FileSecurityOf(u"C:\\s\\a.ini", &r));
+}
+
+TEST_F(FileSecurityTest, RefusalsAnswerTheirErrorsAndChangeNothing) {
+    WriteFile(u"C:\\s\\a.ini", "x");
+    SECURITY_DESCRIPTOR bad = sd_;
+    bad.Revision = 2;
+    SECURITY_DESCRIPTOR noOwner{};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&noOwner, SECURITY_DESCRIPTOR_REVISION));
+    struct Case {
+        const char16_t* path;
+        SECURITY_INFORMATION info;
+        PSECURITY_DESCRIPTOR sd;
+        bool admin;
+        DWORD error;
+    } cases[] = {
+        {u"C:\\s\\missing.ini", DACL_SECURITY_INFORMATION, &sd_, true, ERROR_FILE_NOT_FOUND},
+        {u"C:\\none\\a.ini", DACL_SECURITY_INFORMATION, &sd_, true, ERROR_PATH_NOT_FOUND},
+        {u"C:\\s\\a.ini", DACL_SECURITY_INFORMATION, &bad, true, ERROR_INVALID_SECURITY_DESCR},
+        {u"C:\\s\\a.ini", DACL_SECURITY_INFORMATION, nullptr, true, ERROR_INVALID_SECURITY_DESCR},
+        {u"C:\\s\\a.ini", OWNER_SECURITY_INFORMATION, &noOwner, true, ERROR_INVALID_OWNER},
+        // A standard user may not give a file to the administrators.
+        {u"C:\\s\\a.ini", OWNER_SECURITY_INFORMATION, &sd_, false, ERROR_INVALID_OWNER},
+    };
+    for (auto& c : cases) {
+        Profile().admin = c.admin;
+        SetLastError(0);
+        EXPECT_FALSE(SetFileSecurityW(c.path, c.info, c.sd)) << testkit::Utf8(c.path);
+        EXPECT_EQ(GetLastError(), c.error) << testkit::Utf8(c.path);
+    }
+    plattest::FileSecurityRecord r;
+    EXPECT_FALSE(plattest::FileSecurityOf(u"C:\\s\\a.ini", &r));
+
+    // Once the administrators own it with a DACL that does not grant WRITE_DAC, a
+    // standard user can no longer change the DACL.
+    Profile().admin = true;
+    ASSERT_TRUE(SetFileSecurityW(u"C:\\s\\a.ini", OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &sd_));
+    Profile().admin = false;
+    SetLastError(0);
+    EXPECT_FALSE(SetFileSecurityW(u"C:\\s\\a.ini", DACL_SECURITY_INFORMATION, &sd_));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+
+    Profile().admin = true;
+    plattest::FailCall("SetFileSecurityW", ERROR_WRITE_FAULT);
+    SetLastError(0);
+    EXPECT_FALSE(SetFileSecurityW(u"C:\\s\\a.ini", DACL_SECURITY_INFORMATION, &sd_));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+}
+
+TEST_F(FileSecurityTest, HiddenAndSystemAreKeptWithFilesAndFolders) {
+    WriteFile(u"C:\\d\\f.txt", "x");
+    struct Case {
+        const char16_t* path;
+        DWORD set;
+        DWORD reads;
+    } cases[] = {
+        {u"C:\\d", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+        {u"C:\\d", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_DIRECTORY},
+        {u"C:\\d\\f.txt", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+        {u"C:\\d\\f.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY,
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+        {u"C:\\d\\f.txt", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL},
+    };
+    for (auto& c : cases) {
+        ASSERT_TRUE(SetFileAttributesW(c.path, c.set)) << testkit::Utf8(c.path);
+        EXPECT_EQ(GetFileAttributesW(c.path), c.reads) << testkit::Utf8(c.path) << " " << c.set;
+    }
+    // The search reports it too.
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\d\\f.txt", FILE_ATTRIBUTE_HIDDEN));
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(u"C:\\d\\f.txt", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fd.dwFileAttributes, DWORD(FILE_ATTRIBUTE_HIDDEN));
+    FindClose(h);
+}
+
+TEST_F(FileSecurityTest, SymbolicLinksReportReparsePointsAndAreRemovedAsLinks) {
+    WriteFile(u"C:\\outside\\keep.txt", "keep");
+    WriteFile(u"C:\\d\\target.txt", "t");
+    ASSERT_EQ(symlink(Host(u"C:\\outside").c_str(), Host(u"C:\\d\\dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\d\\target.txt").c_str(), Host(u"C:\\d\\filelink").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\d\\gone.txt").c_str(), Host(u"C:\\d\\dangling").c_str()), 0);
+
+    EXPECT_EQ(GetFileAttributesW(u"C:\\d\\dirlink"), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\d\\filelink") & FILE_ATTRIBUTE_REPARSE_POINT, DWORD(FILE_ATTRIBUTE_REPARSE_POINT));
+    // The search lists every link, the dangling one too.
+    int links = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(u"C:\\d\\*.*", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ++links;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(links, 3);
+
+    // A folder link goes with RemoveDirectoryW (DeleteFileW refuses it), a file link
+    // and a dangling one with DeleteFileW; every target stays.
+    EXPECT_FALSE(DeleteFileW(u"C:\\d\\dirlink"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(RemoveDirectoryW(u"C:\\d\\dirlink"));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\d\\target.txt", FILE_ATTRIBUTE_READONLY));  // the link is still deletable
+    EXPECT_TRUE(DeleteFileW(u"C:\\d\\filelink"));
+    EXPECT_TRUE(DeleteFileW(u"C:\\d\\dangling"));
+    EXPECT_EQ(ReadFile(u"C:\\outside\\keep.txt"), "keep");
+    EXPECT_EQ(ReadFile(u"C:\\d\\target.txt"), "t");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\d\\dirlink"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\d\\dangling"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

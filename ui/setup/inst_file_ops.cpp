@@ -1,0 +1,113 @@
+// The small file operations that the install steps share: wildcard delete,
+// read-only removal, folder creation, copy when changed and INI writes that keep
+// the file's time.
+#include "common/system/system.h"
+#include "ui/setup/inst_services.h"
+
+namespace {
+
+constexpr DWORD kInfoValueChars = 260;
+
+bool HasDriveLetter(LPCWSTR path) { return path && path[0] && path[1] == u':'; }
+
+bool SamePath(LPCWSTR a, LPCWSTR b) { return lstrcmpiW(a, b) == 0; }
+
+}  // namespace
+
+int InstDeleteMatchingFiles(LPCWSTR wildcard) {
+    if (!wildcard) return 0;
+    // The folder part of the wildcard, with its "\".
+    DWORD folderLength = 0;
+    for (DWORD i = 0; wildcard[i]; ++i)
+        if (wildcard[i] == u'\\') folderLength = i + 1;
+    if (folderLength >= MAX_PATH) return 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE search = FindFirstFileW(wildcard, &fd);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int handled = 0;
+    do {
+        if (fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]))) continue;
+        WCHAR path[MAX_PATH];
+        DWORD n = 0;
+        for (; n < folderLength; ++n) path[n] = wildcard[n];
+        DWORD i = 0;
+        for (; fd.cFileName[i] && n < MAX_PATH - 1; ++i) path[n++] = fd.cFileName[i];
+        if (fd.cFileName[i]) continue;
+        path[n] = 0;
+        // A link goes as the link: its target's attributes are not touched.
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path)) handled = 1;
+            continue;
+        }
+        if (SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) {
+            handled = 1;
+            DeleteFileW(path);
+        }
+    } while (FindNextFileW(search, &fd));
+    FindClose(search);
+    return handled;
+}
+
+int InstClearReadOnly(LPCWSTR path) {
+    DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        attributes &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+    return 1;
+}
+
+int InstCreateDirectory(LPCWSTR path) {
+    if (!path) return 0;
+    if (CreateDirectoryW(path, nullptr)) return 1;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+    // A file of that name is no folder to work in.
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int InstSyncDriverFile(LPCWSTR target, LPCWSTR source, int mode, SettingsContext* ctx, int flags) {
+    return CmnSyncDriverFileEx(target, source, mode, ctx, flags) ? 1 : 0;
+}
+
+int InstCopyFileIfChanged(LPCWSTR target, LPCWSTR source, DWORD mode) {
+    if (!HasDriveLetter(target) || !HasDriveLetter(source)) return 0;
+    if (SamePath(target, source)) return 1;
+    if (!CmnFileExists(source)) return 0;
+    if (mode == 1) {
+        if (CmnFileExists(target)) return 1;
+    } else {
+        if (CmnCompareFileTimes(source, target, 0)) return 0;
+        if (CmnFileExists(target)) CmnDeleteFile(target);
+    }
+    return CmnCopyFile(source, target, FALSE) ? 1 : 0;
+}
+
+int InstIniWriteKeepTime(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+    if (!file) return 0;
+    FILETIME lastWrite{};
+    bool timeRead = false;
+    HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        timeRead = GetFileTime(h, nullptr, nullptr, &lastWrite) != FALSE;
+        CloseHandle(h);
+    }
+    int written = CmnIniWriteString(section, key, value, file) ? 1 : 0;
+    if (timeRead) {
+        h = CreateFileW(file, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            SetFileTime(h, nullptr, nullptr, &lastWrite);
+            CloseHandle(h);
+        }
+    }
+    return written;
+}
+
+int InstCopyPrinterInfoKey(LPCWSTR sourceIni, LPCWSTR targetIni) {
+    WCHAR value[kInfoValueChars] = {};
+    GetPrivateProfileStringW(u"PrinterInformation", u"QUARNINFO", u"", value, kInfoValueChars, sourceIni);
+    WritePrivateProfileStringW(u"PrinterInformation", u"QUARNINFO", value, targetIni);
+    return 1;
+}

@@ -1,0 +1,239 @@
+// The settings folders of printer set-up: where the common folder is, its creation
+// and removal, and the owner and access rights that let every user of the printer
+// change its files.
+#include "common/system/system.h"
+#include "ui/engine/ui_build.h"
+#include "ui/setup/inst_services.h"
+
+namespace {
+
+constexpr char16_t kSettingsFolderName[] = u"_vdlx";
+constexpr char16_t kOrbekIni[] = u"Orbek.ini";
+constexpr BYTE kInheritFlags = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+
+DWORD Length(LPCWSTR s) {
+    DWORD n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+// folder "\" name into out (MAX_PATH characters); false when it does not fit.
+bool JoinPath(LPWSTR out, LPCWSTR folder, LPCWSTR name) {
+    DWORD a = Length(folder), b = Length(name);
+    if (a + 1 + b >= MAX_PATH) return false;
+    for (DWORD i = 0; i < a; ++i) out[i] = folder[i];
+    out[a] = u'\\';
+    for (DWORD i = 0; i <= b; ++i) out[a + 1 + i] = name[i];
+    return true;
+}
+
+bool IsDotEntry(const WIN32_FIND_DATAW& fd) {
+    return fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]));
+}
+
+// A search handle closed on every path.
+class Search {
+public:
+    Search(LPCWSTR pattern, WIN32_FIND_DATAW* fd) : h_(FindFirstFileW(pattern, fd)) {}
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() {
+        if (found()) FindClose(h_);
+    }
+    bool found() const { return h_ != INVALID_HANDLE_VALUE; }
+    bool next(WIN32_FIND_DATAW* fd) { return FindNextFileW(h_, fd) != FALSE; }
+
+private:
+    HANDLE h_;
+};
+
+// A SID from AllocateAndInitializeSid, freed on every path.
+class Sid {
+public:
+    Sid(SID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD s0, DWORD s1) {
+        if (!AllocateAndInitializeSid(&authority, count, s0, s1, 0, 0, 0, 0, 0, 0, &sid_)) sid_ = nullptr;
+    }
+    Sid(const Sid&) = delete;
+    Sid& operator=(const Sid&) = delete;
+    ~Sid() {
+        if (sid_) FreeSid(sid_);
+    }
+    PSID get() const { return sid_; }
+
+private:
+    PSID sid_ = nullptr;
+};
+
+// A regular file that is no link and has only this one name: the only kind of
+// file whose rights are changed, so that no change reaches through to another file.
+bool IsPlainFile(LPCWSTR path, const WIN32_FIND_DATAW& fd) {
+    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool single = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 1;
+    CloseHandle(h);
+    return single;
+}
+
+// The descriptor on the path and, without INST_SECURE_PATH_ONLY, on the folder's
+// entries. A path that is itself a link is left alone.
+int ApplyDescriptor(LPCWSTR path, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info) {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+    int done = SetFileSecurityW(path, info, sd) ? 1 : 0;
+    if (!(flags & INST_SECURE_PATH_ONLY) && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        done &= InstApplySecurityToTree(path, sd, flags, info);
+    return done;
+}
+
+}  // namespace
+
+// ---- Folders ----
+
+DWORD InstGetCommonFolderForInfo(LPWSTR buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info) {
+    if (!buffer || size == 0) return 0;
+    if (!info) return CmnGetCommonSettingsFolderForPrinter(buffer, size, printer);
+    if (UiInfoNamesServer(info) && CmnGetPrinterDataFolder(printer, u"_VDLXDirectoryClient", buffer, size) == 1 &&
+        buffer[0])
+        return Length(buffer);
+    // Not served: the registry value or the system drive's folder, as for no printer.
+    return CmnGetCommonSettingsFolderForPrinter(buffer, size, nullptr);
+}
+
+DWORD InstGetSettingsRoot(LPWSTR buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info) {
+    if (!CmnIsNt5OrLater()) return CmnGetSystemDir(buffer, size, nullptr);
+    return InstGetCommonFolderForInfo(buffer, size, printer, info);
+}
+
+DWORD InstGetSystemDriveFolder(LPWSTR buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    CmnBuildSystemDrivePath(buffer, size, kSettingsFolderName);
+    return Length(buffer);
+}
+
+int InstEnsureCommonFolder(SettingsContext* ctx) { return InstCreateCommonFolder(ctx ? ctx->printer : nullptr); }
+
+int InstCreateCommonFolder(HANDLE printer) {
+    WCHAR folder[MAX_PATH] = {};
+    if (!InstGetCommonFolderForInfo(folder, MAX_PATH, printer, nullptr)) return 0;
+    if (!InstCreateDirectory(folder)) return 0;
+    int done = SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN) ? 1 : 0;
+    done &= InstApplyAdminOwner(folder, INST_SECURE_PATH_ONLY);
+    done &= InstApplyOpenDacl(folder, INST_SECURE_PATH_ONLY);
+    return done;
+}
+
+int InstDeleteTree(LPCWSTR folder) {
+    WCHAR pattern[MAX_PATH];
+    if (!folder || !JoinPath(pattern, folder, u"*.*")) return 0;
+    WIN32_FIND_DATAW fd;
+    Search search(pattern, &fd);
+    if (!search.found()) return 0;
+    do {
+        WCHAR path[MAX_PATH];
+        if (IsDotEntry(fd) || !JoinPath(path, folder, fd.cFileName)) continue;
+        bool isFolder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // A link is never followed: it goes as the link, whatever it points to.
+        if (isFolder && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) InstDeleteTree(path);
+        if (isFolder)
+            RemoveDirectoryW(path);
+        else
+            DeleteFileW(path);
+    } while (search.next(&fd));
+    return 1;
+}
+
+int InstRemoveSystemDriveFolder(HANDLE) {
+    WCHAR folder[MAX_PATH] = {};
+    if (!InstGetSystemDriveFolder(folder, MAX_PATH)) return 0;
+    if (InstDeleteTree(folder) != 1) return 0;
+    return RemoveDirectoryW(folder) ? 1 : 0;
+}
+
+// ---- Access rights ----
+
+int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info) {
+    WCHAR pattern[MAX_PATH];
+    if (!folder || !sd || !JoinPath(pattern, folder, u"*.*")) return 0;
+    WIN32_FIND_DATAW fd;
+    Search search(pattern, &fd);
+    if (!search.found()) return 0;
+    int done = 1;
+    do {
+        WCHAR path[MAX_PATH];
+        if (IsDotEntry(fd) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (!JoinPath(path, folder, fd.cFileName)) {
+            done = 0;
+            continue;
+        }
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if ((flags & INST_SECURE_SUBFOLDERS) && !SetFileSecurityW(path, info, sd)) done = 0;
+            if ((flags & INST_SECURE_DESCEND) && !InstApplySecurityToTree(path, sd, flags, info)) done = 0;
+        } else if (IsPlainFile(path, fd) && !SetFileSecurityW(path, info, sd)) {
+            done = 0;
+        }
+    } while (search.next(&fd));
+    return done;
+}
+
+int InstApplyOpenDacl(LPCWSTR path, DWORD flags) {
+    if (!path) return 0;
+    Sid everyone(SID_IDENTIFIER_AUTHORITY SECURITY_WORLD_SID_AUTHORITY, 1, SECURITY_WORLD_RID, 0);
+    if (!everyone.get()) return 0;
+    // One ACE: its header and mask, then the SID.
+    const DWORD aclSize = DWORD(sizeof(ACL)) + DWORD(sizeof(ACE_HEADER)) + 4 + GetLengthSid(everyone.get());
+    alignas(4) BYTE acl[sizeof(ACL) + sizeof(ACE_HEADER) + 4 + SECURITY_MAX_SID_SIZE] = {};
+    auto* dacl = reinterpret_cast<PACL>(acl);
+    if (aclSize > sizeof acl || !InitializeAcl(dacl, aclSize, ACL_REVISION) ||
+        !AddAccessAllowedAce(dacl, ACL_REVISION, INST_OPEN_ACCESS, everyone.get()))
+        return 0;
+    acl[sizeof(ACL) + 1] = kInheritFlags;  // the ACE's flags
+    SECURITY_DESCRIPTOR sd{};
+    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) || !SetSecurityDescriptorDacl(&sd, TRUE, dacl, FALSE))
+        return 0;
+    return ApplyDescriptor(path, &sd, flags, DACL_SECURITY_INFORMATION);
+}
+
+int InstApplyAdminOwner(LPCWSTR path, DWORD flags) {
+    if (!path) return 0;
+    Sid admins(SID_IDENTIFIER_AUTHORITY SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
+    if (!admins.get()) return 0;
+    SECURITY_DESCRIPTOR sd{};
+    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&sd, admins.get(), FALSE))
+        return 0;
+    return ApplyDescriptor(path, &sd, flags, OWNER_SECURITY_INFORMATION);
+}
+
+int InstSecureCommonFolder(HANDLE printer) {
+    WCHAR folder[MAX_PATH] = {};
+    if (!InstGetCommonFolderForInfo(folder, MAX_PATH, printer, nullptr)) return 0;
+    int owner = InstApplyAdminOwner(folder, 0);
+    return InstApplyOpenDacl(folder, 0) & owner;
+}
+
+void InstSecureOrbekIniFile(SettingsContext* ctx) {
+    WCHAR path[MAX_PATH] = {};
+    CmnBuildSettingsPath(path, MAX_PATH, kOrbekIni, ctx);
+    if (!path[0]) return;
+    if (!CmnFileExists(path)) {
+        HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        DWORD written = 0;
+        WriteFile(h, "\r\n", 2, &written, nullptr);
+        CloseHandle(h);
+    }
+    InstApplyOpenDacl(path, INST_SECURE_PATH_ONLY);
+}
+
+void InstSecureSettingsFiles(SettingsContext* ctx) {
+    if (!ctx) return;
+    if (CmnIsNt5OrLater())
+        InstSecureCommonFolder(ctx->printer);
+    else
+        InstSecureOrbekIniFile(ctx);
+}
