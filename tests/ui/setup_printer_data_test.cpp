@@ -261,9 +261,9 @@ TEST_F(SetupLogValuesTest, LogRegistryDefaultsFillOnlyWhatIsMissingOrEmpty) {
     EXPECT_EQ(Hklm(key, u"MaxLogFileSize", &type), Utf16(u"5", true));
     EXPECT_EQ(type, DWORD(REG_SZ));
     // A folder that is set stays.
-    ASSERT_EQ(InstWriteHklmValue(key.c_str(), u"LogFileDirectory", u"D:\\L", 10, REG_SZ), 1);
+    ASSERT_EQ(InstWriteHklmValue(key.c_str(), u"LogFileDirectory", u"D:\\Logs", 16, REG_SZ), 1);
     EXPECT_EQ(InstEnsureLogRegistry(ctx_), 1);
-    EXPECT_EQ(Hklm(key, u"LogFileDirectory", &type), Utf16(u"D:\\L", true));
+    EXPECT_EQ(Hklm(key, u"LogFileDirectory", &type), Utf16(u"D:\\Logs", true));
 }
 
 TEST_F(SetupLogValuesTest, DriverFileNamesAreWrittenInTheirSizes) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/modeldata/model_compile.h"
+#include "common/system/system.h"
 #include "ui/engine/ui_sheet_pages.h"
 
 namespace {
@@ -13,13 +14,6 @@ constexpr LONG kFormTolerance = 1000;
 constexpr LONG kPaperTolerance = 1;
 constexpr int kNameCch = 36;
 constexpr int kDevmodeNameCch = 32;
-
-struct GlobalHold {
-    HGLOBAL block;
-    ~GlobalHold() {
-        if (block) GlobalFree(block);
-    }
-};
 
 LONG Distance(LONG a, LONG b) { return a > b ? a - b : b - a; }
 
@@ -60,20 +54,21 @@ FORM_INFO_1W* UiEnumForms(HANDLE printer, DWORD* count) {
     DWORD needed = 0, returned = 0;
     if (EnumFormsW(printer, 1, nullptr, 0, &needed, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return nullptr;
-    GlobalHold hold{GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, needed)};
-    if (!hold.block) return nullptr;
-    if (!EnumFormsW(printer, 1, static_cast<LPBYTE>(hold.block), needed, &needed, &returned)) return nullptr;
+    auto* forms = static_cast<FORM_INFO_1W*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, needed));
+    if (!forms) return nullptr;
+    if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(forms), needed, &needed, &returned)) {
+        GlobalFree(forms);
+        return nullptr;
+    }
     if (count) *count = returned;
-    auto* forms = static_cast<FORM_INFO_1W*>(hold.block);
-    hold.block = nullptr;
     return forms;
 }
 
 int UiMatchDevmodeForm(HANDLE printer, DEVMODEW* devmode, UiFormMatch* match) {
     if (match) match->form.pName = match->name;
     DWORD count = 0;
-    GlobalHold hold{UiEnumForms(printer, &count)};
-    auto* forms = static_cast<const FORM_INFO_1W*>(hold.block);
+    CmnGlobalBlock hold(UiEnumForms(printer, &count));
+    auto* forms = hold.As<const FORM_INFO_1W>();
     if (!forms || count == 0 || !devmode || !match) return UI_FORM_NONE;
     bool custom = false;
     int index = FindForm(forms, count, devmode, &custom);
