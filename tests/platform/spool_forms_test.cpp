@@ -1,4 +1,6 @@
 // Forms: the standard forms are there with their sizes; users add their own.
+#include <sqlite3.h>
+
 #include "tests/platform/spool_fixture.h"
 
 namespace {
@@ -23,8 +25,74 @@ protected:
         *out = *reinterpret_cast<FORM_INFO_1W*>(block->data());
         return true;
     }
+    // The names of every form, in the order the spooler lists them.
+    std::vector<std::u16string> Names() {
+        DWORD needed = 0, count = 0;
+        EnumFormsW(printer_, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> block(needed);
+        std::vector<std::u16string> names;
+        if (!EnumFormsW(printer_, 1, block.data(), needed, &needed, &count)) return names;
+        auto* forms = reinterpret_cast<FORM_INFO_1W*>(block.data());
+        for (DWORD i = 0; i < count; ++i) names.emplace_back(forms[i].pName);
+        return names;
+    }
     HANDLE printer_ = nullptr;
 };
+
+// Drivers map a DEVMODE's paper size to a form by position: the standard form at
+// index i is paper size i + 1; forms added by users follow them.
+TEST_F(SpoolFormTest, StandardFormsStandInPaperSizeOrderAheadOfAddedForms) {
+    FORM_INFO_1W ticket{0, const_cast<LPWSTR>(u"Ticket"), {80000, 200000}, {0, 0, 80000, 200000}};
+    ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&ticket)));
+    const std::vector<std::u16string> names = Names();
+    ASSERT_EQ(names.size(), 119u);
+    const struct {
+        int paperSize;
+        const char16_t* name;
+    } cases[] = {
+        {DMPAPER_LETTER, u"Letter"}, {DMPAPER_A3, u"A3"},         {DMPAPER_A4, u"A4"},
+        {DMPAPER_A5, u"A5"},         {DMPAPER_ENV_10, u"Envelope #10"}, {27, u"Envelope DL"},
+        {37, u"Envelope Monarch"},   {43, u"Japanese Postcard"}, {70, u"A6"},
+        {88, u"B6 (JIS)"},           {118, u"PRC Envelope #10 Rotated"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names[c.paperSize - 1], c.name) << c.paperSize;
+    EXPECT_EQ(names.back(), u"Ticket");
+}
+
+// A machine whose database holds the forms of an older list, in another order, gets
+// the standard list in its order; the forms its users added stay, after it.
+TEST_F(SpoolFormTest, AnOlderFormListIsReplacedAndAddedFormsKept) {
+    FORM_INFO_1W ticket{0, const_cast<LPWSTR>(u"Ticket"), {80000, 200000}, {0, 0, 80000, 200000}};
+    ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&ticket)));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((root_ + "/system.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DELETE FROM spl_form WHERE flags = 1 AND fold NOT IN ('LETTER', 'A5', 'A4');"
+                               "UPDATE spl_form SET id = id + 1000 WHERE fold = 'A4';"
+                               "INSERT INTO spl_form(name, fold, flags, cx, cy, area_left, area_top, area_right, "
+                               "area_bottom) VALUES('Quarto', 'QUARTO', 0, 1000, 1000, 0, 0, 1000, 1000);"
+                               "PRAGMA user_version=1;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ClosePrinter(printer_);
+    plattest::SetRoot(root_);  // the next call opens the database again
+    printer_ = Open(u"Forms", PRINTER_ALL_ACCESS);
+    ASSERT_NE(printer_, nullptr);
+    const std::vector<std::u16string> names = Names();
+    ASSERT_EQ(names.size(), 119u);
+    EXPECT_EQ(names[DMPAPER_A4 - 1], u"A4");
+    EXPECT_EQ(names[DMPAPER_A5 - 1], u"A5");
+    EXPECT_EQ(names.back(), u"Ticket");
+    FORM_INFO_1W quarto{};
+    std::vector<BYTE> block;
+    ASSERT_TRUE(Get(u"Quarto", &quarto, &block));
+    EXPECT_EQ(quarto.Flags, DWORD(FORM_BUILTIN));
+    EXPECT_EQ(quarto.Size.cx, 215000);
+}
 
 TEST_F(SpoolFormTest, StandardFormsHaveTheirSizesInThousandthsOfMillimetres) {
     struct Case {

@@ -1,11 +1,12 @@
 // The printer's forms matched against a DEVMODE's paper, and whether the model has a
 // paper for a form. The spooler's standard forms have no form of 210.9 mm by 297.4 mm
-// (which would match a paper of 211.1 mm); A4 is the eighth of them.
+// (which would match a paper of 211.1 mm); they stand in paper-size order, so A4 is
+// the ninth of them.
 #include "tests/ui/sheet_fixture.h"
 
 namespace {
 
-constexpr SHORT kA4Index = 8;  // dmPaperSize of the standard A4 form
+constexpr SHORT kA4Index = DMPAPER_A4;  // dmPaperSize of the standard A4 form
 
 class FormsTest : public uitest::SheetTest {
 protected:
