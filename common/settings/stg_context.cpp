@@ -135,6 +135,11 @@ void DestroyContext(SettingsContext* ctx, bool freeFontLists) {
         state->baseline = nullptr;
         StgFree(state->defaults);
         state->defaults = nullptr;
+        // The brushes of the context's last binding go with it.
+        if (state->buttonFaceBrush) DeleteObject(state->buttonFaceBrush);
+        if (state->whiteBrush) DeleteObject(state->whiteBrush);
+        state->buttonFaceBrush = nullptr;
+        state->whiteBrush = nullptr;
     }
     if (freeFontLists) PrsFreeFontLists(ctx);
     // A session or link left open ends with the context: its module stays loaded otherwise.

@@ -54,6 +54,22 @@ TEST_F(BindingTest, TheSecondPageDoesNotBindAgain) {
     EXPECT_EQ(Text(QDV_wdmPresetComment), u"Two-sided");
 }
 
+// The brushes a binding makes live as long as the context: the next binding replaces
+// them, and the context's end deletes them.
+TEST_F(BindingTest, TheBindingsBrushesEndWithTheContext) {
+    Page(1001);
+    HBRUSH face = ctx_->state->buttonFaceBrush, white = ctx_->state->whiteBrush;
+    ASSERT_EQ(GetObjectType(face), DWORD(OBJ_BRUSH));
+    ASSERT_EQ(GetObjectType(white), DWORD(OBJ_BRUSH));
+    for (HWND page : pages_) DestroyWindow(page);
+    pages_.clear();
+    open_.erase(std::find(open_.begin(), open_.end(), ctx_));
+    StgReleaseSettingsContext(ctx_, STG_RELEASE_DESTROY);
+    ctx_ = nullptr;
+    EXPECT_EQ(GetObjectType(face), 0u);
+    EXPECT_EQ(GetObjectType(white), 0u);
+}
+
 TEST_F(BindingTest, APresetNumberOutsideTheSixteenLeavesTheTextsAlone) {
     WritePreset("Office", "Two-sided");
     StgWriteItemText(ctx_, StgFindItem(ctx_, QDV_wdmPresetName), u"Mine");
