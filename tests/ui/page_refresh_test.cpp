@@ -244,6 +244,22 @@ TEST_F(PageRefreshTest, ANumericEditsConflictWaitsForTheUsersAnswerAndCancelGoes
     }
 }
 
+TEST_F(PageRefreshTest, ANodesConflictResolvedForAFeatureDialogAnswersTheBoxAndKeepsTheValue) {
+    const BYTE* node = StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmScaleH)->symbolKey));
+    Set(QDV_qdmSortType, Code("IDS_SORTTYPE_OFF"));
+    Set(QDV_qdmScaleH, 100);
+    EXPECT_EQ(UiResolveNodeConflict(ctx_, dialog_, node), 0);  // no conflict holds
+    Set(QDV_qdmScaleH, 103);
+    EXPECT_EQ(UiResolveNodeConflict(ctx_, nullptr, node), 0);  // no page to own the box
+    EXPECT_TRUE(plattest::MessageBoxLog().empty());
+    plattest::QueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(UiResolveNodeConflict(ctx_, dialog_, node), IDCANCEL);
+    EXPECT_EQ(plattest::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(Get(QDV_qdmSortType), Code("IDS_SORTTYPE_STACK"));
+    EXPECT_EQ(Get(QDV_qdmScaleH), 103u);
+    EXPECT_EQ(Count(42), 0);
+}
+
 TEST_F(PageRefreshTest, AFollowUpDialogOfANodeOpensOnceUntilTheDialogIsClosed) {
     ControlRecord* toner = Place({{3000, QDV_qdmTonerSave, 0}});
     EXPECT_EQ(UiNotifyNodeChange(ctx_, dialog_, toner->node, 0), 1);
