@@ -351,7 +351,8 @@ void FillActionGroup(ModelCompileUnit* unit, void* entry, int f, const Token& t)
 void FillAlertAction(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     auto* e = static_cast<AlertActionEntry*>(entry);
     WORD id = 0;
-    if (f == 0) e->key = SHORT(SettingKey(t.text));
+    // The answer a choice stands for: a message-box result as a number, or a setting's key.
+    if (f == 0) e->key = SHORT(t.kind == TOK_NUMBER ? t.number : SettingKey(t.text));
     else if (f == 1) e->transact = MdlResolveRef(unit, t.text, MDL_OBJ_TRANSACT);
     else if (f == 2) e->dialog = MdlFindDialogId(t.text, &id) ? id : 0;
     else e->control = MdlFindControlId(t.text, e->dialog, &id) ? id : 0;

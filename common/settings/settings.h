@@ -264,6 +264,10 @@ struct SettingsState {
     int32_t sheetApplied;
     int32_t sheetEditable;
     BYTE* savedImage;
+    // The numeric edit that has the focus and the value its setting held when it took
+    // the focus: a refused change of the edit goes back to it.
+    ControlRecord* editStartControl;
+    uint64_t editStartValue;
 };
 
 // ---- The settings context ----

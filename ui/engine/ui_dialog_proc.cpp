@@ -572,7 +572,8 @@ void OnDeferredConflict(const Page& p, WPARAM wParam, LPARAM lParam) {
     if (!p.page) return;
     ControlRecord* control = StgFindControlById(p.ctx, p.page, WORD(wParam));
     if (!control || !lParam) return;
-    UiShowConflictMessage(p.ctx, reinterpret_cast<const void*>(lParam), p.window);
+    if (UiAnswerDeferredConflict(p.ctx, p.page, control, reinterpret_cast<const void*>(lParam), wParam))
+        UiRefreshPage(p.ctx, p.page, 0);
     if (HWND window = ControlWindow(control)) SetFocus(window);
 }
 

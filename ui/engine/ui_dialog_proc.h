@@ -5,7 +5,7 @@
 #include "common/settings/settings.h"
 
 // Private messages and command ids of the dialog engine.
-#define UI_WM_CONFLICT (WM_APP + 1)  // wParam control id, lParam conflict entry
+#define UI_WM_CONFLICT (WM_APP + 1)  // wParam control id and start value (bits 32-63), lParam conflict entry
 #define UI_WM_LAYOUT (WM_APP + 6)    // lay the page out and show it
 #define UI_WM_REFUSED (WM_APP + 7)   // offered to the hooks after a refused change
 #define UI_CMD_SAVE_NEW_PRESET 11111

@@ -1,13 +1,22 @@
-// The page refresh as far as the controls' shown state and display go, the item change
-// marks, the commands run after a change and the re-initialisation of fixed control
-// lists. Changes are taken as they come: no conflict is found and no follow-up dialog
-// opens.
+// Change propagation: a control's change runs the model's conflict rules, their
+// messages and resolutions, the node's actions and its follow-up dialog; the page
+// refresh brings the controls in line with the settings; the item change marks and the
+// re-initialisation of fixed lists of controls.
 #include "ui/engine/ui_page_refresh.h"
+
+#include <algorithm>
 
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
-#include "ui/engine/ui_control_lookup.h"
+#include "data/item_ids.h"
+#include "ui/dialogs/dlg_presets.h"
+#include "ui/engine/ui_conditions.h"
+#include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
+#include "ui/engine/ui_launcher.h"
+#include "ui/engine/ui_lock_icon.h"
+#include "ui/engine/ui_settings.h"
 
 namespace {
 
@@ -34,13 +43,426 @@ ControlRecord* OpenControl(SettingsContext* ctx, const UiControlRow& row, Dialog
     return StgFindControlById(ctx, d, row.control);
 }
 
+constexpr int kCaptionCch = 260;
+constexpr WORD kNumericEditKind = 63;
+constexpr int32_t kEventNodeChanged = 47;
+constexpr int32_t kEventRefused = 42;
+// The launcher's mode for a follow-up dialog, and its answer for a cancelled dialog.
+constexpr int kFollowUpMode = 4;
+constexpr int kLaunchCancelled = 2;
+// Item 37 := 118 selects no preset.
+constexpr uint64_t kNoPreset = 118;
+constexpr int kPresetSlots = 16;
+constexpr WORD kPresetList = 2001;
+
+uint64_t PresetNumber(SettingsContext* ctx) { return StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr); }
+
+// The message key of the node's first holding conflict; the conflict test runs on a
+// copy of the item table while an apply is in progress.
+WORD ConflictKey(SettingsContext* ctx, const BYTE* node) {
+    if (!ctx->state->applyInProgress) return MdlGetConditionalValue(node, ctx);
+    ItemTable* snapshot = StgSnapshotItemTable(ctx);
+    WORD key = MdlGetConditionalValue(node, ctx);
+    StgRestoreItemTable(ctx, snapshot);
+    return key;
+}
+
+const BYTE* FirstConflict(SettingsContext* ctx, const BYTE* node) {
+    const BYTE* rule = MdlNodeRule(node);
+    return rule ? UiFindTrueRule(MdlGetLink(rule, MDL_RULE_ALERTS), ctx) : nullptr;
+}
+
+WPARAM DeferredParameter(WORD controlId, uint64_t start) {
+    return WPARAM(controlId) | (WPARAM(uint32_t(start)) << 32);
+}
+
+// The follow-up dialog of a node opens once: the guard holds until apply, reset or a
+// closing command.
+void OpenFollowUp(SettingsContext* ctx, DialogRecord* page, const BYTE* node, WORD dialog) {
+    ctx->state->followUpGuard = 1;
+    ctx->state->guardedNode = node;
+    if (UiLaunchDialog(ctx, kFollowUpMode, dialog, static_cast<HWND>(page->page)) == kLaunchCancelled)
+        UiRefreshPage(ctx, page, 1);
+}
+
+// A preset chosen by the change (item 37 moved) is loaded, and the preset list shows it.
+void PresetFollowUp(SettingsContext* ctx, DialogRecord* page, uint64_t before) {
+    uint64_t now = PresetNumber(ctx);
+    if (now == before) return;
+    int16_t slot = int16_t(now - kFirstPreset);
+    DlgLoadPresetByIndex(ctx, slot);
+    StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(slot) + int64_t(kFirstPreset)));
+    ControlRecord* list = page ? StgFindControlById(ctx, page, kPresetList) : nullptr;
+    if (!list) return;
+    if (HWND window = static_cast<HWND>(list->window)) SendMessageW(window, LB_SETCURSEL, WPARAM(slot), 0);
+    UiRefreshPage(ctx, page, 1);
+}
+
+// Conflicts of the print method that are told but never refuse the change.
+bool NeverRefuses(SettingsContext* ctx, const BYTE* entry) {
+    const MessageSymbol* message = StgFindMessage(ctx, MdlGet<WORD>(entry, MDL_ALERT_MESSAGE));
+    WORD text = message ? message->message : 0;
+    uint64_t method = StgGetValueCode(ctx, QDV_qdmPrnMethod, nullptr);
+    return (method == 56 && (text == 10011 || text == 10012)) || (method == 13360 && text == 12061);
+}
+
+bool Accepted(const BYTE* entry, int answer) {
+    auto icon = WORD(MdlGet<SHORT>(entry, MDL_ALERT_ICON));
+    auto buttons = WORD(MdlGet<SHORT>(entry, MDL_ALERT_BUTTONS));
+    return (buttons == MB_OKCANCEL && answer == IDOK) || (buttons == MB_OK && icon == MB_ICONINFORMATION);
+}
+
+// The answer of a conflict's message decides: the resolution of the answer runs, and a
+// refused change goes back to the kept value (when there is one), is announced to the
+// feature modules (event 42) and to the hooks (WM_APP+7 with the message key). 1 when
+// refused.
+int CarryOutAnswer(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const BYTE* entry, int answer,
+                   const uint64_t* kept, uint64_t presetBefore) {
+    auto* node = static_cast<const BYTE*>(control->node);
+    if (NeverRefuses(ctx, entry)) {
+        UiRunConflictChoiceForNode(node, entry, SHORT(answer), ctx);
+        return 0;
+    }
+    if (Accepted(entry, answer)) {
+        UiRunConflictChoiceForNode(node, entry, SHORT(answer), ctx);
+        PresetFollowUp(ctx, page, presetBefore);
+        return 0;
+    }
+    if (kept) UiSetControlValue(ctx, control, *kept);
+    UiRunConflictChoiceForNode(node, entry, SHORT(answer), ctx);
+    ExtControlValue refused{control, int64_t(UiGetControlValue(ctx, control))};
+    StgBroadcastEvent(ctx, kEventRefused, &refused);
+    PresetFollowUp(ctx, page, presetBefore);
+    UiRunMessageHooks(ctx, page, nullptr, UI_WM_REFUSED, WPARAM(MdlGet<WORD>(entry, MDL_ALERT_MESSAGE)), 0);
+    return 1;
+}
+
+constexpr uint16_t kEnabledBits = 0x000C;
+constexpr uint32_t kReinitClasses = 0x11F0000;
+constexpr uint32_t kNoStateReinit = 0x4000000;
+constexpr uint32_t kLengthControl = 0x80000000u;
+constexpr int32_t kExtraLocked = 0x1;
+constexpr int32_t kExtraReinitDone = 0x2;
+constexpr WORD kMaintenancePage = 1007;
+constexpr WORD kOptionPage = 1011;
+constexpr WORD kSavePresetDialog = 1032;
+constexpr WORD kCommentControl = 2146;
+constexpr WORD kNeverDisabledControl = 2164;
+constexpr WORD kAlwaysUpdatedControl = 2406;
+constexpr WORD kSpinKind = 23;
+constexpr WORD kPictureListKind = 47;
+constexpr WORD kPresetListKind = 50;
+constexpr WORD kTabKind = 104;
+constexpr int kLockIconSize = 20;
+
+bool Marked(const ItemDescriptor* item) { return item && (item->stateBits & 3) != 0; }
+bool MarkedId(SettingsContext* ctx, WORD id) { return Marked(StgFindItem(ctx, id)); }
+uint64_t Value(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
+
+// Items that never take a preset's selection away: the preset's own name and comment,
+// the UI mode switch, the log code and the chapter count.
+bool KeepsPreset(SettingsContext* ctx, const ItemDescriptor* item) {
+    switch (item->id) {
+    case QDV_wdmPresetName:
+    case QDV_qdmUIModeChange:
+    case QDV_qdmLogCode:
+    case QDV_wdmChapterNum:
+        return true;
+    default:
+        break;
+    }
+    ControlRecord* comment = StgFindControlById(ctx, nullptr, kCommentControl);
+    return comment && comment->symbolKey != 0 && WORD(comment->symbolKey) == WORD(item->symbolKey);
+}
+
+// The selection falls back to no preset as soon as a setting differs from the loaded
+// preset.
+void PresetFallback(SettingsContext* ctx, DialogRecord* page) {
+    if (page->id == kMaintenancePage || page->id == kSavePresetDialog) return;
+    uint64_t n = PresetNumber(ctx) - kFirstPreset;
+    if (n >= uint64_t(kPresetSlots) || Value(ctx, QDV_qdmPresentUIMode) != 0 || MarkedId(ctx, QDV_qdmPresetNo)) return;
+    if (page->id == kOptionPage) {
+        // The option page counts only inside a sheet of this context.
+        HWND parent = page->page ? GetParent(static_cast<HWND>(page->page)) : nullptr;
+        if (!parent || !UiFindPageByWindow(ctx, parent)) return;
+    }
+    ItemTable* table = ctx->itemTable;
+    for (int i = 0; table && table->items && i < table->count; ++i) {
+        const ItemDescriptor* item = &table->items[i];
+        if (!Marked(item) || KeepsPreset(ctx, item)) continue;
+        StgSetValueCode(ctx, QDV_qdmPresetNo, kNoPreset);
+        UiRefreshPresetSelectors(ctx);
+        DlgLoadPresetByIndex(ctx, -1);
+        return;
+    }
+}
+
+// Whether anything but the copy count was written since the last refresh.
+bool OtherThanCopiesWritten(SettingsContext* ctx) {
+    ItemTable* table = ctx->itemTable;
+    for (int i = 0; table && table->items && i < table->count; ++i)
+        if ((table->items[i].stateBits & 3) == 1 && table->items[i].id != QDV_dmCopies) return true;
+    return false;
+}
+
+bool AnyMarked(SettingsContext* ctx, const uint16_t* ids, int count) {
+    for (int i = 0; i < count; ++i)
+        if (ids[i] && MarkedId(ctx, ids[i])) return true;
+    return false;
+}
+
+// Whether an item that the control shows without being bound to it has changed.
+bool DependencyChanged(SettingsContext* ctx, DialogRecord* page, const ControlRecord* control) {
+    if (auto* sample = static_cast<const KindDataColourSample*>(UiGetControlKindData(control, KDC_COLOUR_SAMPLE)))
+        if (AnyMarked(ctx, sample->ids, 6)) return true;
+    if (auto* stamp = static_cast<const KindDataStampPreview*>(UiGetControlKindData(control, KDC_STAMP_PREVIEW))) {
+        if (MarkedId(ctx, QDV_qdmFuncSelectWaterMark)) return true;
+        if (Value(ctx, QDV_qdmFuncSelectWaterMark) != 0 && AnyMarked(ctx, stamp->keys, 14)) return true;
+    }
+    if (Value(ctx, QDV_qdmFuncSelectCopyProtect) != 0) {
+        for (WORD id = 512; id <= 529; ++id)
+            if (id != 521 && MarkedId(ctx, id)) return true;
+    }
+    static constexpr uint16_t kFreeSizeItems[] = {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166};
+    static constexpr uint16_t kPage4024Items[] = {604, 605, 606};
+    if ((page->id == 1017 || page->id == 1041) && AnyMarked(ctx, kFreeSizeItems, 12)) return true;
+    if (page->id == 4024 && AnyMarked(ctx, kPage4024Items, 3)) return true;
+    if (page->id == 4031 && StgIsFeatureOn(ctx, 2, 0) && MarkedId(ctx, QDV_qdmLock000InfoBitNupKindAll)) return true;
+    return false;
+}
+
+bool HasUpdateRegion(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != 0; }
+bool WindowShown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// A control listed in a tab group other than the selected tab of the page's tab control.
+bool InOtherTab(DialogRecord* page, const ControlRecord* control) {
+    for (int i = 0; i < page->controlCount; ++i) {
+        const ControlRecord& tab = page->controls[i];
+        if (tab.kind != kTabKind) continue;
+        auto* tabs = static_cast<const KindDataTabs*>(UiGetControlKindData(&tab, KDC_TABS));
+        if (!tabs) continue;
+        LRESULT selected = tab.window ? SendMessageW(static_cast<HWND>(tab.window), TCM_GETCURSEL, 0, 0) : -1;
+        for (int t = 0; tabs->tabs && t < tabs->count; ++t) {
+            if (t == selected) continue;
+            const TabGroup& group = tabs->tabs[t];
+            for (int c = 0; group.controls && c < group.count; ++c)
+                if (group.controls[c] == control->controlId) return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// The lock note of a control: a 20 x 20 STATIC window of the page that carries the
+// control record but not the control's id.
+HWND FindLockIcon(HWND page, const ControlRecord* control) {
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(child, GWLP_USERDATA)) == control &&
+            GetDlgCtrlID(child) != control->controlId)
+            return child;
+    }
+    return nullptr;
+}
+
+void AddLockIcon(HWND page, HWND window, ControlRecord* control) {
+    if (FindLockIcon(page, control)) return;
+    RECT r{};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    int left = std::max(0, int(r.left) - kLockIconSize);
+    int top = r.bottom - r.top > kLockIconSize ? int(r.top) : int(r.bottom) - kLockIconSize;
+    top = std::max(0, top);
+    HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, left,
+                                top, kLockIconSize, kLockIconSize, page, nullptr, nullptr, nullptr);
+    if (!icon) return;
+    SetWindowPos(icon, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    UiInstallLockIconProc(icon);
+}
+
+void RemoveLockIcon(HWND page, const ControlRecord* control) {
+    if (HWND icon = FindLockIcon(page, control)) DestroyWindow(icon);
+}
+
+// The lock note follows a change of the enabled state: a user without the right to
+// change anything on a client system sees no notes at all.
+void LockNoteOnStateChange(SettingsContext* ctx, HWND page, HWND window, ControlRecord* control, bool grey) {
+    if (!control->lockNoteId && !control->adminLockNoteId) return;
+    uint64_t os = Value(ctx, QDV_qdmOSKind);
+    if ((os == 1 || os == 2) && Value(ctx, QDV_qdmNoPermission) == 1 && Value(ctx, QDV_qdmCallSrc) == 1) {
+        control->lockNoteId = 0;
+        control->adminLockNoteId = 0;
+        control->lockItem = 0;
+        return;
+    }
+    bool noted = control->lockNoteId || (control->extraFlags & kExtraLocked);
+    if ((grey && noted) || UiIsControlLocked(ctx, control)) AddLockIcon(page, window, control);
+    else RemoveLockIcon(page, control);
+}
+
+// The focus leaves a control that became disabled for the next enabled sibling.
+void MoveFocusOffDisabled(HWND focus) {
+    if (!focus || !IsWindow(focus) || IsWindowEnabled(focus)) return;
+    HWND next = GetWindow(focus, GW_HWNDNEXT);
+    bool wrapped = false;
+    for (;;) {
+        if (!next) {
+            if (wrapped) return;
+            wrapped = true;
+            next = GetWindow(focus, GW_HWNDFIRST);
+            continue;
+        }
+        if (next == focus) return;
+        if (IsWindowEnabled(next)) {
+            SetFocus(next);
+            return;
+        }
+        next = GetWindow(next, GW_HWNDNEXT);
+    }
+}
+
+// One control of the refresh: refill, shown and enabled state, lock note, display.
+void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, int full, bool pending) {
+    HWND pageWindow = static_cast<HWND>(page->page);
+    if (!control->window && pageWindow) control->window = GetDlgItem(pageWindow, control->controlId);
+    HWND window = static_cast<HWND>(control->window);
+    if (!window) return;
+    if ((full || pending) && control->kind == kPresetListKind && WindowShown(window)) InvalidateRect(window, nullptr, FALSE);
+
+    DWORD classes = StgGetChangeWord(ctx) & control->flags & kReinitClasses;
+    if (classes) {
+        UiInitControl(ctx, page, control);
+        StgClearChange(ctx, classes);
+    } else if ((UiControlGreyStateChanged(ctx, page, control) || UiControlShownStateChanged(ctx, control)) &&
+               control->kind >= 42 && control->kind <= 49 && !(control->flags & kNoStateReinit) &&
+               !(control->extraFlags & kExtraReinitDone)) {
+        UiInitControl(ctx, page, control);
+    }
+
+    if (!full && !Marked(static_cast<const ItemDescriptor*>(control->item)) && !DependencyChanged(ctx, page, control) &&
+        control->controlId != kAlwaysUpdatedControl && !HasUpdateRegion(window))
+        return;
+    control->extraFlags &= ~kExtraReinitDone;
+
+    bool hidden = UiIsNodeRestricted(ctx, control->node, control->controlId) != 0;
+    if (!hidden && InOtherTab(page, control)) hidden = true;
+    if (page->id == kOptionPage && control->controlId == 2 && ctx->state->optionPageAtStart) hidden = true;
+    control->state = uint16_t((control->state & ~kVisibilityBits) | (hidden ? 1 : 0));
+    bool grey = hidden || UiGetControlGreyState(ctx, page, control) != 0;
+    control->state = uint16_t((control->state & ~kEnabledBits) | (grey ? 4 : 0));
+
+    if ((IsWindowEnabled(window) != 0) == grey) {
+        if (!grey || control->controlId != kNeverDisabledControl) EnableWindow(window, grey ? FALSE : TRUE);
+        if (control->kind == kSpinKind) EnableScrollBar(window, SB_CTL, grey ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+        if (control->kind == kPictureListKind || control->kind == kPresetListKind) InvalidateRect(window, nullptr, TRUE);
+        if (!hidden) LockNoteOnStateChange(ctx, pageWindow, window, control, grey);
+    } else if (UiIsControlLocked(ctx, control)) {
+        AddLockIcon(pageWindow, window, control);
+    } else if (!grey || (!control->lockNoteId && !(control->extraFlags & kExtraLocked))) {
+        RemoveLockIcon(pageWindow, control);
+    }
+
+    if (WindowShown(window) == hidden) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
+    // A length keeps its text up to date while hidden; a disabled spin keeps its value.
+    if ((!hidden || (control->flags & kLengthControl)) && !(control->kind == kSpinKind && grey))
+        UiUpdateControl(ctx, page, control);
+}
+
 }  // namespace
 
-int UiApplyControlChange(SettingsContext*, DialogRecord*, ControlRecord*, uint64_t, int) { return 0; }
+int UiShowConflictMessage(SettingsContext* ctx, const void* conflictEntry, HWND owner) {
+    if (!ctx || !ctx->state || !conflictEntry) return 0;
+    auto* entry = static_cast<const BYTE*>(conflictEntry);
+    const MessageSymbol* message = StgFindMessage(ctx, MdlGet<WORD>(entry, MDL_ALERT_MESSAGE));
+    if (!message) return 0;
+    WCHAR caption[kCaptionCch];
+    if (message->caption) StgLoadUiString(ctx, message->caption, caption, kCaptionCch, 0);
+    else lstrcpynW(caption, CmnGetPrinterName(ctx), kCaptionCch);
+    LPWSTR text = ctx->state->text;
+    StgLoadUiString(ctx, message->message, text, STG_TEXT_CCH, 0);
+    // The page behind the box is drawn first.
+    if (owner) PostMessageW(owner, WM_PAINT, 0, 0);
+    UINT type = UINT(WORD(MdlGet<SHORT>(entry, MDL_ALERT_ICON))) | UINT(WORD(MdlGet<SHORT>(entry, MDL_ALERT_BUTTONS)));
+    return MessageBoxW(owner, text, caption, type);
+}
 
-int UiShowConflictMessage(SettingsContext*, const void*, HWND) { return 0; }
+int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value, int set) {
+    if (!ctx || !ctx->state || !page || !control) return 0;
+    UiTrackHoverTip(ctx, nullptr, nullptr, 0, 0);
+    uint64_t kept = 0;
+    if (set) {
+        kept = UiGetControlValue(ctx, control);
+        UiSetControlValue(ctx, control, value);
+    }
+    auto* node = static_cast<const BYTE*>(control->node);
+    if (!node) return 0;
+    uint64_t presetBefore = PresetNumber(ctx);
+    if (!ConflictKey(ctx, node)) {
+        UiNotifyNodeChange(ctx, page, node, control->command);
+        PresetFollowUp(ctx, page, presetBefore);
+        return 0;
+    }
+    const BYTE* entry = FirstConflict(ctx, node);
+    if (!entry) return 0;
+    if (control->kind == kNumericEditKind) {
+        // The edit is in the middle of its own message: the box comes once that is over,
+        // and the change stands or falls with the user's answer then.
+        uint64_t start = set ? kept : UiGetControlValue(ctx, control);
+        if (ctx->state->editStartControl == control) start = ctx->state->editStartValue;
+        HWND window = static_cast<HWND>(page->page);
+        if (window) PostMessageW(window, UI_WM_CONFLICT, DeferredParameter(control->controlId, start), LPARAM(entry));
+        return 0;
+    }
+    int answer = UiShowConflictMessage(ctx, entry, static_cast<HWND>(page->page));
+    return CarryOutAnswer(ctx, page, control, entry, answer, set ? &kept : nullptr, presetBefore);
+}
 
-int UiNotifyNodeChange(SettingsContext*, DialogRecord*, const void*, int16_t) { return 0; }
+int UiApplyControlValue(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value) {
+    return UiApplyControlChange(ctx, page, control, value, 1);
+}
+
+void UiNoteEditStart(SettingsContext* ctx, ControlRecord* control) {
+    if (!ctx || !ctx->state || !control) return;
+    ctx->state->editStartControl = control;
+    ctx->state->editStartValue = UiGetControlValue(ctx, control);
+}
+
+int UiAnswerDeferredConflict(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const void* entry,
+                             WPARAM wParam) {
+    if (!ctx || !ctx->state || !page || !control || !entry) return 0;
+    auto* conflict = static_cast<const BYTE*>(entry);
+    uint64_t presetBefore = PresetNumber(ctx);
+    int answer = UiShowConflictMessage(ctx, conflict, static_cast<HWND>(page->page));
+    // The value travels as the signed number the edit shows.
+    uint64_t start = uint64_t(int64_t(int32_t(uint32_t(uint64_t(wParam) >> 32))));
+    return CarryOutAnswer(ctx, page, control, conflict, answer, &start, presetBefore);
+}
+
+int UiResolveNodeConflict(SettingsContext* ctx, DialogRecord* page, const void* node) {
+    if (!ctx || !ctx->state || !page || !node) return 0;
+    auto* bytes = static_cast<const BYTE*>(node);
+    if (!ConflictKey(ctx, bytes)) return 0;
+    const BYTE* entry = FirstConflict(ctx, bytes);
+    if (!entry) return 0;
+    HWND window = static_cast<HWND>(page->page);
+    int answer = UiShowConflictMessage(ctx, entry, window);
+    if (WORD dialog = UiRunConflictChoiceForNode(bytes, entry, SHORT(answer), ctx)) OpenFollowUp(ctx, page, bytes, dialog);
+    return answer;
+}
+
+int UiNotifyNodeChange(SettingsContext* ctx, DialogRecord* page, const void* node, int16_t commandCode) {
+    if (!ctx || !ctx->state || !node) return 0;
+    SettingsState* state = ctx->state;
+    auto* bytes = static_cast<const BYTE*>(node);
+    if (state->followUpGuard && state->guardedNode == bytes) return 0;
+    ExtNodeChangedEvent changed{page, bytes};
+    StgBroadcastEvent(ctx, kEventNodeChanged, &changed);
+    WORD dialog = MdlRunNodeActions(bytes, ctx);
+    UiItemCommandService(ctx, WORD(commandCode));
+    if (!dialog || !page) return 0;
+    OpenFollowUp(ctx, page, bytes, dialog);
+    return 1;
+}
 
 void UiItemCommandService(SettingsContext* ctx, WORD command) {
     int16_t code = int16_t(command);
@@ -59,29 +481,45 @@ void UiItemCommandService(SettingsContext* ctx, WORD command) {
     }
 }
 
-void UiRefreshPage(SettingsContext* ctx, DialogRecord* page, int) {
+void UiRefreshPage(SettingsContext* ctx, DialogRecord* page, int full) {
     if (!ctx || !ctx->state || !page || ctx->state->layoutPending) return;
     SettingsState* state = ctx->state;
+    HWND focus = GetFocus();
     // A refresh asked for while one runs (from a handler, a hook or a nested message)
     // is dropped.
     if (state->refreshGuard) return;
     state->refreshGuard = 1;
-    HWND pageWindow = static_cast<HWND>(page->page);
-    for (int i = 0; page->controls && i < page->controlCount; ++i) {
-        ControlRecord* control = &page->controls[i];
-        if (!control->window && pageWindow) control->window = GetDlgItem(pageWindow, control->controlId);
-        HWND window = static_cast<HWND>(control->window);
-        if (!window) continue;
-        bool hidden = UiIsNodeRestricted(ctx, control->node, control->controlId) != 0;
-        control->state = uint16_t((control->state & ~kVisibilityBits) | (hidden ? 1 : 0));
-        // The window's own style: the page itself may not be shown yet.
-        bool shown = (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
-        if (shown == hidden) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
-        // A length keeps its text up to date while hidden.
-        if (!hidden || (control->flags & 0x80000000u)) UiUpdateControl(ctx, page, control);
-    }
+    PresetFallback(ctx, page);
+    bool pending = state->dirty != 0;
+    state->dirty = 0;
+    pending = pending && OtherThanCopiesWritten(ctx);
+    if (MarkedId(ctx, QDV_dmOrientation)) UiRefreshOrientationPictureLists(ctx);
+    ItemTable* table = ctx->itemTable;
+    if (full && table && table->items)
+        for (int i = 0; i < table->count; ++i) table->items[i].stateBits = (table->items[i].stateBits & ~uint64_t(3)) | 1;
+    for (int i = 0; page->controls && i < page->controlCount; ++i)
+        RefreshControl(ctx, page, &page->controls[i], full, pending);
     UiClearItemMarks(ctx);
+    // The lock notes draw over whatever the controls drew.
+    if (HWND pageWindow = static_cast<HWND>(page->page)) {
+        for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            auto* owner = reinterpret_cast<ControlRecord*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+            if (owner && owner >= page->controls && owner < page->controls + page->controlCount && owner->window != child)
+                InvalidateRect(child, nullptr, TRUE);
+        }
+    }
+    MoveFocusOffDisabled(focus);
     state->refreshGuard = 0;
+}
+
+void UiRefreshStampList(SettingsContext* ctx) {
+    if (StgGetWatermarkId(ctx) == -1) return;
+    DialogRecord* dialog = nullptr;
+    ControlRecord* list = OpenControl(ctx, {1003, 2089}, &dialog);
+    if (!list) return;
+    HWND window = list->window ? static_cast<HWND>(list->window) : GetDlgItem(static_cast<HWND>(dialog->page), 2089);
+    if (window) SendMessageW(window, CB_RESETCONTENT, 0, 0);
+    UiInitControl(ctx, dialog, list);
 }
 
 int UiAnyItemChanged(SettingsContext* ctx) {

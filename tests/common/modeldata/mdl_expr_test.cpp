@@ -279,4 +279,14 @@ TEST(RuleStatementTest, EntriesFillByTokenCount) {
     EXPECT_EQ(a[2]->value, 0);  // "Default" of a setting without a node
 }
 
+TEST(RuleStatementTest, AnAlertActionAnswerIsANumberOrASettingsKey) {
+    UnitHolder u(mdltest::Compile("*AlertAction 1: { 2 NULL NULL NULL QDV_dmCopies NULL NULL NULL 7 NULL NULL NULL }\n"));
+    ASSERT_TRUE(u);
+    auto answers = mdltest::Chain(static_cast<AlertActionEntry*>(FindChain(u->alertActions, 1)->first));
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0]->key, IDCANCEL);
+    EXPECT_EQ(answers[1]->key, SHORT(Setting("QDV_dmCopies").key));
+    EXPECT_EQ(answers[2]->key, IDNO);
+}
+
 }  // namespace
