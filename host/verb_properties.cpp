@@ -8,12 +8,14 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/message_boxes.h"
 #include "host/property_sheets.h"
 
 namespace {
 
 const char kHelp[] =
     "usage: vdlx properties PRINTER [--device] [--page ID] [--png FILE] [--ok | --cancel]\n"
+    "                       [--answer ok|cancel|yes|no]\n"
     "\n"
     "Opens a sheet of the printer's driver as Windows programs do and closes it\n"
     "again:\n"
@@ -34,12 +36,28 @@ const char kHelp[] =
     "  --ok             presses OK: on the document sheet the driver's output\n"
     "                   DEVMODE then becomes the printer's per-user DEVMODE\n"
     "                   (SetPrinterW level 9), as the printers folder keeps it\n"
-    "  --cancel         presses Cancel, which changes nothing (the default)\n";
+    "  --cancel         presses Cancel, which changes nothing (the default)\n"
+    "Every message box the driver shows while the sheet is open (a conflict of\n"
+    "settings, a warning) is written to standard error with its caption, text\n"
+    "and buttons, and answered:\n"
+    "  --answer BUTTON  presses ok, cancel, yes or no where the box has that\n"
+    "                   button; a box without it takes its default button.\n"
+    "                   Default: every box takes its default button.\n";
 
 struct Options {
     host::SheetVisit visit;
     bool okGiven = false, cancelGiven = false;
+    host::BoxAnswer answer = host::BoxAnswer::kDefault;
 };
+
+// --answer WORD: how the driver's message boxes are answered. 0, or the usage error.
+int ParseAnswer(const host::Args& args, size_t* i, Options* o) {
+    if (*i + 1 >= args.size()) return host::UsageError("option --answer needs a value");
+    const std::string& word = args[++*i];
+    if (!host::ParseBoxAnswer(word, &o->answer))
+        return host::UsageError("--answer takes ok, cancel, yes or no, not '" + word + "'");
+    return 0;
+}
 
 int ParseArgs(const host::Args& args, Options* o) {
     std::string printer;
@@ -51,6 +69,8 @@ int ParseArgs(const host::Args& args, Options* o) {
             o->okGiven = true;
         } else if (a == "--cancel") {
             o->cancelGiven = true;
+        } else if (a == "--answer") {
+            if (int mistake = ParseAnswer(args, &i, o)) return mistake;
         } else if (a == "--page" || a == "--png") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
             const std::string& v = args[++i];
@@ -85,8 +105,12 @@ int Run(const host::Args& args) {
     std::string error;
     if (host::EnsureRoot(&error).empty()) return host::Fail(error);
     host::SheetSeen seen;
-    if (std::string failure = host::VisitPropertySheet(o.visit, &seen); !failure.empty())
-        return host::Fail(failure);
+    std::string failure;
+    {
+        host::MessageBoxAnswerer boxes(o.answer);
+        failure = host::VisitPropertySheet(o.visit, &seen);
+    }
+    if (!failure.empty()) return host::Fail(failure);
     const char* sheet = o.visit.device ? "printer properties" : "printing preferences";
     printf("%s of \"%s\"", sheet, o.visit.printer.c_str());
     if (o.visit.page) printf(", page %u", unsigned(o.visit.page));

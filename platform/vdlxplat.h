@@ -30,3 +30,15 @@ PLATAPI BOOL WINAPI PlatWriteWholeFile(LPCSTR hostPath, LPCVOID data, SIZE_T siz
 // is on disk. Across file systems the file is copied whole and then removed.
 // FALSE with the last error set on failure (the file stays where it was).
 PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget);
+
+// The program playing the person at the screen answers the message boxes: the hook is
+// called for every box with its owner, text, caption and type (MB_*), and a button of
+// the box that it answers ends the box; any other answer (0) leaves the box to its
+// default button (the one MB_DEFBUTTON1-4 names). Null removes the hook; a new system
+// root removes it too.
+typedef int(WINAPI* PLATMESSAGEBOXHOOK)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, void* data);
+PLATAPI void WINAPI PlatSetMessageBoxHook(PLATMESSAGEBOXHOOK hook, void* data);
+// The buttons of a message box of the type, left to right: the first count of them go
+// into buttons (null: none) and the default one into *defaultButton (when not null).
+// Answers how many buttons the box has.
+PLATAPI int WINAPI PlatMessageBoxButtons(UINT type, int* buttons, int count, int* defaultButton);

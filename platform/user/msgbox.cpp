@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/testing.h"
+#include "platform/vdlxplat.h"
 #include "platform/user/user_internal.h"
 
 namespace plat::user {
@@ -27,24 +28,49 @@ Logs& TheLogs() {
     return *l;
 }
 
-// The button that a box of a type answers when nothing is scripted: its first.
-int FirstButton(UINT type) {
+// The buttons of a box of a type, left to right (0 ends the list).
+const int* Buttons(UINT type) {
+    static const int ok[] = {IDOK, 0}, okCancel[] = {IDOK, IDCANCEL, 0},
+                     abortRetryIgnore[] = {IDABORT, IDRETRY, IDIGNORE, 0}, yesNoCancel[] = {IDYES, IDNO, IDCANCEL, 0},
+                     yesNo[] = {IDYES, IDNO, 0}, retryCancel[] = {IDRETRY, IDCANCEL, 0},
+                     cancelTryContinue[] = {IDCANCEL, IDTRYAGAIN, IDCONTINUE, 0};
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return IDOK;
+        return okCancel;
     case MB_ABORTRETRYIGNORE:
-        return IDABORT;
+        return abortRetryIgnore;
     case MB_YESNOCANCEL:
+        return yesNoCancel;
     case MB_YESNO:
-        return IDYES;
+        return yesNo;
     case MB_RETRYCANCEL:
-        return IDRETRY;
+        return retryCancel;
     case MB_CANCELTRYCONTINUE:
-        return IDCANCEL;
+        return cancelTryContinue;
     default:
-        return IDOK;
+        return ok;
     }
 }
+
+// The button that a box of a type answers when nothing is scripted: the one that
+// MB_DEFBUTTON1-4 names, the first when the box has no such button.
+int DefaultButton(UINT type) {
+    const int* buttons = Buttons(type);
+    UINT index = (type & MB_DEFMASK) >> 8;
+    for (UINT i = 0; buttons[i]; ++i)
+        if (i == index) return buttons[i];
+    return buttons[0];
+}
+
+bool HasButton(UINT type, int answer) {
+    for (const int* b = Buttons(type); *b; ++b)
+        if (*b == answer) return true;
+    return false;
+}
+
+// The host's answerer of message boxes (PlatSetMessageBoxHook).
+PLATMESSAGEBOXHOOK g_hook = nullptr;
+void* g_hookData = nullptr;
 
 const bool g_reset = [] {
     plat::OnRootChange([] {
@@ -55,6 +81,8 @@ const bool g_reset = [] {
         l = Logs{};
         plattest::SetIdleHook(nullptr);
         plattest::SetMessageSpy(nullptr);
+        g_hook = nullptr;
+        g_hookData = nullptr;
     });
     return true;
 }();
@@ -70,14 +98,32 @@ using namespace plat::user;
 PLATAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) try {
     if (owner && !Get(owner)) return 0;
     Logs& l = TheLogs();
-    int answer = FirstButton(type);
+    int answer = DefaultButton(type);
     if (!l.answers.empty()) {
         answer = l.answers.front();
         l.answers.pop_front();
+    } else if (g_hook) {
+        // Only a button the box has can end it.
+        int chosen = g_hook(owner, text ? text : u"", caption ? caption : u"Error", type, g_hookData);
+        if (HasButton(type, chosen)) answer = chosen;
     }
     l.boxes.push_back(plattest::MessageBoxRecord{owner, text ? text : u"", caption ? caption : u"Error", type, answer});
     return answer;
 } PLAT_GUARD(0)
+
+PLATAPI int WINAPI PlatMessageBoxButtons(UINT type, int* buttons, int count, int* defaultButton) {
+    const int* all = Buttons(type);
+    int n = 0;
+    for (; all[n]; ++n)
+        if (buttons && n < count) buttons[n] = all[n];
+    if (defaultButton) *defaultButton = DefaultButton(type);
+    return n;
+}
+
+PLATAPI void WINAPI PlatSetMessageBoxHook(PLATMESSAGEBOXHOOK hook, void* data) {
+    g_hook = hook;
+    g_hookData = hook ? data : nullptr;
+}
 
 PLATAPI BOOL WINAPI MessageBeep(UINT type) try {
     TheLogs().beeps.push_back(type);

@@ -185,6 +185,9 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
              {"properties", kPrinter, "--png"},
              {"properties", kPrinter, "--sheet"},
              {"properties", kPrinter, "second"},
+             {"properties", kPrinter, "--answer"},
+             {"properties", kPrinter, "--answer", "maybe"},
+             {"properties", kPrinter, "--answer", "OK"},
          }) {
         auto r = Vdlx(args);
         EXPECT_EQ(r.status, 2) << args.back();
@@ -196,6 +199,11 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(Contains(r.out, "DocumentPropertiesW")) << r.out;
     EXPECT_TRUE(Contains(r.out, "--device")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "--answer BUTTON")) << r.out;
+    // A sheet that shows no message box closes as asked, whatever the answer.
+    r = Vdlx({"properties", kPrinter, "--answer", "no", "--cancel"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Contains(r.err, "message box")) << r.err;
 }
 
 TEST_F(PropertiesVerbTest, TheDemoDrawsBothSheetsBesideThePrintedPages) {

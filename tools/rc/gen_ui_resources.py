@@ -485,6 +485,9 @@ def layout(d, rows):
             style = "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_SETFONT|DS_3DLOOK|DS_CENTER"
     else:
         style = "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_SETFONT|DS_3DLOOK|DS_CENTER"
+    if d["id"] == 4006:
+        # The waiting dialog is made modeless and shows as soon as it exists.
+        style += "|WS_VISIBLE"
     exstyle = "WS_EX_CONTEXTHELP" if d["help"] else "0"
     return style, exstyle, (0, 0, cx, cy), placed
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "ui/engine/ui_choice_block.h"
+#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/inst_services.h"
 
@@ -58,5 +59,6 @@ void UiSetCommonServices(void) {
     CmnUiServices services{};
     services.runItemCommand = &UiItemCommandService;
     services.applyDevmode = &UiApplyDevmode;
+    services.showWarningWithText = &UiWarningWithTextService;
     CmnSetUiServices(&services);
 }

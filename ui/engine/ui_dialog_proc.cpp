@@ -20,6 +20,7 @@
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
+#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/inst_services.h"
@@ -96,13 +97,6 @@ HWND ControlWindow(const ControlRecord* control) { return control ? static_cast<
 
 uint64_t PresetNumber(SettingsContext* ctx) { return StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr); }
 
-// A warning with a text of the UI resource module and the printer name as caption.
-int ShowWarning(const Page& p, UINT messageId, UINT extraStyle = 0) {
-    WCHAR text[kTextCch];
-    StgLoadUiString(p.ctx, messageId, text, kTextCch, 1);
-    return MessageBoxW(p.window, text, CmnGetPrinterName(p.ctx), MB_ICONWARNING | extraStyle);
-}
-
 void SetControlText(HWND page, WORD controlId, SettingsContext* ctx, UINT stringId) {
     HWND control = GetDlgItem(page, controlId);
     if (!control) return;
@@ -173,15 +167,15 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         int n = int(int64_t(PresetNumber(ctx)) - int64_t(kFirstPreset));
         bool refused = false;
         if (!name[0]) {
-            ShowWarning(p, kEmptyPresetName);
+            UiShowWarningBox(p.ctx, p.window, kEmptyPresetName, 0);
             refused = true;
         } else {
             int i = DlgFindPresetByName(ctx, name, n);
             if (i == 0 || (i > 0 && !DlgIsPresetWritable(ctx, i))) {
-                ShowWarning(p, kPresetNotWritable);
+                UiShowWarningBox(p.ctx, p.window, kPresetNotWritable, 0);
                 refused = true;
             } else if (i > 0 && i != n) {
-                if (ShowWarning(p, kPresetNameTaken, MB_YESNO) == IDNO)
+                if (UiShowWarningBox(p.ctx, p.window, kPresetNameTaken, MB_YESNO) == IDNO)
                     refused = true;
                 else
                     StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(i) + kFirstPreset);
@@ -240,7 +234,7 @@ bool ChosenFileServes(const Page& p, WORD fileControl) {
         serves = DlgFileExists(path) && length >= 4 && DlgMatchesFilePattern(p.page, path + length - 4);
     }
     if (!serves) {
-        ShowWarning(p, kBadPictureMessage);
+        UiShowWarningBox(p.ctx, p.window, kBadPictureMessage, 0);
         p.ctx->state->uiSheetChanged = 0;
     }
     return serves;
