@@ -58,5 +58,6 @@ void UiSetCommonServices(void) {
     CmnUiServices services{};
     services.runItemCommand = &UiItemCommandService;
     services.applyDevmode = &UiApplyDevmode;
+    services.readItemByAltName = &InstReadItemByAltName;
     CmnSetUiServices(&services);
 }

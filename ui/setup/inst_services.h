@@ -136,8 +136,21 @@ int InstIsExplorerHost(void);
 int InstHasPrinterDevmode(HANDLE printer);
 // Printer data "Permission" (REG_DWORD, size bytes of data). 1 on success.
 int InstWritePermission(HANDLE printer, const void* data, DWORD size);
-// Printer data "VDLXPrinterName" := the printer's name. 1 on success.
+// Printer data "VDLXPrinterName" := the printer's name, "DriverName" := its driver's
+// name (PRINTER_INFO_2, with terminator). 1 on success.
 int InstWritePrinterName(HANDLE printer);
+int InstWriteDriverName(HANDLE printer);
+// Printer data "VDLXPrinterName" into buffer (522 bytes), or into the settings state's
+// printer name when buffer is null. 1 when read; a value without its terminator is
+// not taken.
+int InstReadPrinterName(HANDLE printer, LPWSTR buffer, SettingsContext* ctx);
+// Whether the interface module's item saver takes the item as a printer option.
+int InstIsPrinterOptionItem(const ItemDescriptor* item);
+// One item read from or written to printer data under the alternate name of its name
+// record (the descriptor's own name is put back). 0 for a null descriptor, one without
+// an alternate name, or a failed transfer.
+int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
+int InstWriteItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 // "SPLUserModePrinterDriver" and "DriverIniFileName" from the model record (without
 // terminator, each only when named), then "DriverGRFileName" and "DriverEDFileName".
 // 1 when the first two were written; the last two do not count.
