@@ -221,6 +221,17 @@ struct SettingsState {
     WORD letterLocale;
     WORD localeDefaultPaper;
     WCHAR modelName[STG_MODEL_NAME_CCH];
+    // The install values of printer set-up ("Vinsk.ini"): user code in use and fixed,
+    // the user code, display language, default paper, display unit and locale class.
+    struct {
+        BYTE userCodeUse;
+        BYTE userCodeFixed;
+        WCHAR userCode[9];
+        WORD displayLanguage;
+        WORD defaultPaper;
+        WORD displayUnit;
+        WORD localeClass;
+    } install;
     // Descriptor slots of the condition inputs (CndReadCachedItem).
     ItemDescriptor* conditionSlots[86];
     // The refresh pass's check of the background-pattern plug-in: in the list, path known.

@@ -24,7 +24,7 @@ void RunInstallMarkerStep(SettingsContext* ctx) {
     if (!InstGetDrvInstSet(ini, language)) return;
     JcRestoreInfoItems(ctx, kJobControlInfoMask);
     JcWriteItemsOnce(ctx, kJobControlInfoMask);
-    if (InstReadItemByAltName(ctx->printer, ctx, StgFindItem(ctx, QDV_qdmUserCode))) JcWriteItemsOnce(ctx, 1);
+    if (CmnReadItemByAltName(ctx->printer, ctx, StgFindItem(ctx, QDV_qdmUserCode))) JcWriteItemsOnce(ctx, 1);
     InstSetDrvInstSet(ini, language, 0);
 }
 

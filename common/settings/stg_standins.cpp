@@ -12,8 +12,6 @@ int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }
 
 void InstSetDrvInstSet(LPCWSTR, LPCWSTR, int) {}
 
-int InstReadItemByAltName(HANDLE, SettingsContext*, ItemDescriptor*) { return 0; }
-
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}

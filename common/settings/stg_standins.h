@@ -9,7 +9,6 @@
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
 int InstGetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode);
 void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
-int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 

@@ -35,11 +35,14 @@ BOOL DeleteLastFontTables(HANDLE printer) {
     return TRUE;
 }
 
+int NothingRead(HANDLE, SettingsContext*, ItemDescriptor*) { return 0; }
+
 BOOL MergeByRefresh(SettingsContext* ctx, const void* devmode, DWORD flags) {
     return StgRefreshSettings(ctx, devmode, flags) ? TRUE : FALSE;
 }
 
-const CmnUiServices kLeastUiServices = {NoItemCommand, RefreshWithDevmode, NoWarning, DeleteLastFontTables};
+const CmnUiServices kLeastUiServices = {NoItemCommand, RefreshWithDevmode, NoWarning, DeleteLastFontTables,
+                                        NothingRead};
 CmnUiServices g_ui = kLeastUiServices;
 const CmnGrServices kLeastGrServices = {MergeByRefresh};
 CmnGrServices g_gr = kLeastGrServices;
@@ -58,6 +61,7 @@ void CmnSetUiServices(const CmnUiServices* services) {
     Take(&g_ui.applyDevmode, services->applyDevmode);
     Take(&g_ui.showWarningWithText, services->showWarningWithText);
     Take(&g_ui.deleteLastFontTables, services->deleteLastFontTables);
+    Take(&g_ui.readItemByAltName, services->readItemByAltName);
 }
 
 void UiRunItemCommand(SettingsContext* ctx, WORD command) { g_ui.runItemCommand(ctx, command); }
@@ -71,6 +75,10 @@ void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPC
 }
 
 BOOL InstDeleteLastFontTables(HANDLE printer) { return g_ui.deleteLastFontTables(printer); }
+
+int CmnReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item) {
+    return g_ui.readItemByAltName(printer, ctx, item);
+}
 
 void CmnSetGrServices(const CmnGrServices* services) {
     g_gr = kLeastGrServices;

@@ -404,12 +404,15 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
 // ---- Services of the interface and rendering modules ----
 // Each module sets its own when it starts; the other modules keep the least forms: a
 // command does nothing, a DEVMODE is applied by the settings refresh, a warning is not
-// shown, and the pairs of the last font table are deleted from the printer data.
+// shown, the pairs of the last font table are deleted from the printer data, and no
+// item is read under its alternate name.
+struct ItemDescriptor;
 struct CmnUiServices {
     void (*runItemCommand)(SettingsContext* ctx, WORD command);
     int (*applyDevmode)(SettingsContext* ctx, const void* devmode, DWORD flags);
     void (*showWarningWithText)(SettingsContext* ctx, HWND owner, UINT messageId, LPCWSTR text);
     BOOL (*deleteLastFontTables)(HANDLE printer);
+    int (*readItemByAltName)(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 };
 // Null, or a null entry, puts the least forms back.
 void CmnSetUiServices(const CmnUiServices* services);
@@ -425,6 +428,9 @@ void UiShowWarningWithText(SettingsContext* ctx, HWND owner, UINT messageId, LPC
 // Deletes "TTFontTable%d" and "DevFontTable%d" for n = 1 to the stored
 // "LastFontTableNum" (nothing when it is absent or 0). Always 1.
 BOOL InstDeleteLastFontTables(HANDLE printer);
+// The interface module's read of an item from the printer data under the alternate
+// name of its name record: non-zero when it was read.
+int CmnReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 
 struct CmnGrServices {
     BOOL (*mergeDevmodeIntoContext)(SettingsContext* ctx, const void* devmode, DWORD flags);

@@ -32,6 +32,7 @@ const LocaleRow kLocales[] = {
     {0x1009, "en", "CA", u"English", "Canada", "ENC", "CAN", 2, 1252, 850},
     {0x0C0A, "es", "ES", u"Spanish", "Spain", "ESN", "ESP", 34, 1252, 850},
     {0x040A, "es", "ES", u"Spanish", "Spain", "ESP", "ESP", 34, 1252, 850},
+    {0x080A, "es", "MX", u"Spanish", "Mexico", "ESM", "MEX", 52, 1252, 850},
     {0x040B, "fi", "FI", u"Finnish", "Finland", "FIN", "FIN", 358, 1252, 850},
     {0x040C, "fr", "FR", u"French", "France", "FRA", "FRA", 33, 1252, 850},
     {0x0C0C, "fr", "CA", u"French", "Canada", "FRC", "CAN", 2, 1252, 850},

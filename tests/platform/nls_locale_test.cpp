@@ -36,7 +36,8 @@ TEST_F(LocaleTest, CountryCodeOfTheUserLocale) {
     struct Case {
         LCID lcid;
         const char16_t* country;
-    } cases[] = {{0x0409, u"1"}, {0x0C0C, u"2"}, {0x0416, u"55"}, {0x0809, u"44"}, {0x0405, u"420"}};
+    } cases[] = {{0x0409, u"1"}, {0x0C0C, u"2"}, {0x0416, u"55"}, {0x0809, u"44"}, {0x0405, u"420"},
+                   {0x080A, u"52"}};
     for (auto& c : cases) {
         Profile().lcid = c.lcid;
         EXPECT_EQ(InfoW(GetUserDefaultLCID(), LOCALE_ICOUNTRY), c.country) << std::hex << c.lcid;

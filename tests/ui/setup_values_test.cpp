@@ -327,4 +327,112 @@ TEST_F(SetupValuesTest, VisibleCommandValuesLeaveTheNeutralValueOut) {
     }
 }
 
+TEST_F(SetupValuesTest, DriverNameAndTheRecordedPrinterName) {
+    DWORD type = 0;
+    EXPECT_EQ(InstWriteDriverName(printer_), 1);
+    EXPECT_EQ(Data(printer_, u"DriverName", &type), Bytes(commontest::kDriver));
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(InstWriteDriverName(UseOnlyHandle()), 0);
+    EXPECT_EQ(InstWriteDriverName(nullptr), 0);
+
+    WCHAR buffer[261] = u"#";
+    EXPECT_EQ(InstReadPrinterName(printer_, buffer, ctx_), 0);  // not recorded yet
+    EXPECT_EQ(std::u16string(buffer), u"#");
+    SetText(printer_, u"VDLXPrinterName", u"Before Rename");
+    EXPECT_EQ(InstReadPrinterName(printer_, buffer, nullptr), 1);
+    EXPECT_EQ(std::u16string(buffer), u"Before Rename");
+    // Without a buffer the name goes into the context's printer name.
+    std::u16string own = ctx_->state->printerName;
+    EXPECT_EQ(InstReadPrinterName(printer_, nullptr, ctx_), 1);
+    EXPECT_EQ(std::u16string(ctx_->state->printerName), u"Before Rename");
+    lstrcpynW(ctx_->state->printerName, own.c_str(), STG_PRINTER_NAME_CCH);
+    EXPECT_EQ(InstReadPrinterName(printer_, nullptr, nullptr), 0);
+
+    // 260 characters and the terminator fill the 522 bytes; 261 characters leave no room
+    // for it and are not taken.
+    const std::u16string longest(260, u'n');
+    SetText(printer_, u"VDLXPrinterName", longest);
+    EXPECT_EQ(InstReadPrinterName(printer_, buffer, ctx_), 1);
+    EXPECT_EQ(std::u16string(buffer), longest);
+    buffer[0] = u'#';
+    buffer[1] = 0;
+    const std::u16string unterminated(261, u'u');
+    SetData(printer_, u"VDLXPrinterName", REG_SZ, unterminated.data(), 522);
+    EXPECT_EQ(InstReadPrinterName(printer_, buffer, ctx_), 0);
+    EXPECT_EQ(std::u16string(buffer), u"#");
+}
+
+TEST_F(SetupValuesTest, PrinterOptionItemsAreTheInstalledOptions) {
+    const struct {
+        WORD id;
+        int option;
+    } cases[] = {{10012, 1}, {10434, 1}, {10001, 0}, {10011, 0}, {10354, 0}, {10355, 0}, {QDV_qdmUserCode, 0}};
+    for (const auto& c : cases) EXPECT_EQ(InstIsPrinterOptionItem(StgFindItem(ctx_, c.id)), c.option) << c.id;
+    EXPECT_EQ(InstIsPrinterOptionItem(nullptr), 0);
+}
+
+// The job-control items travel in printer data under their key names, whatever name
+// (or none) the descriptor stores them under.
+TEST_F(SetupValuesTest, ItemsAreReadAndWrittenUnderTheirAlternateName) {
+    DWORD type = 0;
+    ItemDescriptor* userCode = StgFindItem(ctx_, QDV_qdmUserCode);
+    ASSERT_NE(userCode, nullptr);
+    ASSERT_EQ(userCode->iniKey, nullptr);
+    PutText(QDV_qdmUserCode, u"U1");
+    EXPECT_EQ(InstWriteItemByAltName(printer_, ctx_, userCode), 1);
+    EXPECT_EQ(Data(printer_, u"qdmUserCode", &type).substr(0, 3), std::string("U1\0", 3));
+    EXPECT_EQ(userCode->iniKey, nullptr);
+    PutText(QDV_qdmUserCode, u"zz");
+    EXPECT_EQ(InstReadItemByAltName(printer_, ctx_, userCode), 1);
+    EXPECT_EQ(Text(QDV_qdmUserCode), u"U1");
+    EXPECT_EQ(userCode->iniKey, nullptr);
+
+    // An item stored under a name of its own moves under its key name for the call.
+    ItemDescriptor* logCode = StgFindItem(ctx_, QDV_qdmLogCode);
+    ASSERT_NE(logCode, nullptr);
+    const LPCWSTR ownName = logCode->iniKey;
+    ASSERT_EQ(std::u16string(ownName), u"UserCode");
+    PutText(QDV_qdmLogCode, u"L7");
+    EXPECT_EQ(InstWriteItemByAltName(printer_, ctx_, logCode), 1);
+    EXPECT_EQ(Data(printer_, u"qdmLogCode", &type).substr(0, 3), std::string("L7\0", 3));
+    EXPECT_EQ(Data(printer_, u"UserCode", &type), "");
+    EXPECT_EQ(logCode->iniKey, ownName);
+
+    // Nothing stored under the key name, no descriptor, no key name, no right to write.
+    ItemDescriptor* logUse = StgFindItem(ctx_, QDV_qdmLogCodeUse);
+    EXPECT_EQ(InstReadItemByAltName(printer_, ctx_, logUse), 0);
+    EXPECT_EQ(InstReadItemByAltName(printer_, ctx_, nullptr), 0);
+    EXPECT_EQ(InstWriteItemByAltName(printer_, ctx_, nullptr), 0);
+    ItemDescriptor* nameless = nullptr;
+    for (int16_t i = 0; i < ctx_->itemTable->count && !nameless; ++i) {
+        ItemDescriptor& item = ctx_->itemTable->items[i];
+        if (item.nameRef && !item.nameRef->keyName && item.iniKey) nameless = &item;
+    }
+    for (int16_t i = 0; i < ctx_->itemTable->count && !nameless; ++i) {
+        ItemDescriptor& item = ctx_->itemTable->items[i];
+        if (!item.nameRef || !item.nameRef->keyName) nameless = &item;
+    }
+    ASSERT_NE(nameless, nullptr);
+    EXPECT_EQ(InstReadItemByAltName(printer_, ctx_, nameless), 0);
+    EXPECT_EQ(InstWriteItemByAltName(printer_, ctx_, nameless), 0);
+    PutText(QDV_qdmUserCode, u"U2");
+    EXPECT_EQ(InstWriteItemByAltName(UseOnlyHandle(), ctx_, userCode), 0);
+    EXPECT_EQ(Data(printer_, u"qdmUserCode", &type).substr(0, 3), std::string("U1\0", 3));
+}
+
+// The common library reaches the read through the module's services; without them (as
+// in the other modules) nothing is read.
+TEST_F(SetupValuesTest, CommonLibraryReadsUnderTheAlternateNameThroughTheModulesServices) {
+    ItemDescriptor* userCode = StgFindItem(ctx_, QDV_qdmUserCode);
+    PutText(QDV_qdmUserCode, u"S1");
+    ASSERT_EQ(InstWriteItemByAltName(printer_, ctx_, userCode), 1);
+    PutText(QDV_qdmUserCode, u"");
+    CmnSetUiServices(nullptr);
+    EXPECT_EQ(CmnReadItemByAltName(printer_, ctx_, userCode), 0);
+    EXPECT_EQ(Text(QDV_qdmUserCode), u"");
+    UiSetCommonServices();
+    EXPECT_EQ(CmnReadItemByAltName(printer_, ctx_, userCode), 1);
+    EXPECT_EQ(Text(QDV_qdmUserCode), u"S1");
+}
+
 }  // namespace

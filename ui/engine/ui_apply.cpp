@@ -60,5 +60,6 @@ void UiSetCommonServices(void) {
     services.runItemCommand = &UiItemCommandService;
     services.applyDevmode = &UiApplyDevmode;
     services.showWarningWithText = &UiWarningWithTextService;
+    services.readItemByAltName = &InstReadItemByAltName;
     CmnSetUiServices(&services);
 }

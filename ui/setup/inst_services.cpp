@@ -136,5 +136,3 @@ int InstSaveSettingsTemplate(HANDLE, LPCWSTR, DWORD, SettingsContext*) { return 
 
 int InstUpdateStatusDbEntry(SettingsContext*) { return 1; }
 
-void InstLoadDisplayDefaults(LPCWSTR, SettingsContext*) {}
-

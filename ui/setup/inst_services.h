@@ -54,8 +54,42 @@ int InstWriteOutputAndSave(SettingsContext* ctx);
 int InstSaveOptionItemsToDefaultFile(SettingsContext* ctx);
 int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
 int InstUpdateStatusDbEntry(SettingsContext* ctx);
-// section: the printer's section of "Vinsk.ini".
+
+// ---- Install-time display defaults and install keys ----
+// section: the printer's section of "Vinsk.ini" in the settings folder (null: the
+// context's printer name).
+
+// An installer's values taken over once (item 10002, item 10003 and the private
+// log-code byte), else the locale defaults; then the UI resources' language, the model's
+// paper and the display items (169, 170, 171, 172, 8). What was decided is written back.
 void InstLoadDisplayDefaults(LPCWSTR section, SettingsContext* ctx);
+// 1 when "Vinsk.ini" exists, its "VdlxInstDone" reads 0 and "DispLang" is there: the
+// install values read and "VdlxInstDone" := "1". Otherwise 0.
+int InstLoadInstallDefaults(LPCWSTR section, SettingsContext* ctx);
+// The install values of the user's locale: its language (else the UI resources'), and
+// for country codes beginning with 1, 2 or 5 Letter and inches with that digit as
+// locale class, else A4, millimetres and class 0. Always 1.
+int InstGetLocaleDefaults(LPCWSTR section, SettingsContext* ctx);
+// The display items written as the installer's values ("VdlxInstDone" 0) and taken
+// straight back. 1.
+int InstWriteDisplayDefaults(LPCWSTR section, SettingsContext* ctx);
+// Mode 0: the user code reset, then the current one (items 10002 and 10003) written
+// as fixed; 1 when there was one. Mode 2: reset only, 1. Other modes: 0.
+int InstWriteUserCodeDefaults(LPCWSTR section, DWORD mode, SettingsContext* ctx);
+// The install keys in the printer's section of the settings INI. Mode 1: "DefaultQst"
+// := file. Modes 0 and 2: the merge and preview keys from the model INI's display-language
+// section (mode 2 only where the settings INI reads empty) and "PresetRefresh"
+// ("1" in mode 2, else whether printer data "PresetRefresh" is non-zero); then every
+// item saved. 0 when a path or the printer name is missing.
+int InstWriteInstallKeys(SettingsContext* ctx, DWORD mode, LPCWSTR file);
+// The per-user settings folder's "QMP" and "PREVIEW" as the printer's job-merge and
+// preview folders in the per-user driver INI. 0 when a path or the name is unknown.
+int InstWriteDefaultWorkFolders(HANDLE printer);
+// A name without a drive ("X:") placed in the driver folder when the path fits in the
+// buffer (size characters, at most 260). The buffer.
+LPWSTR InstMakeDriverPath(LPWSTR buffer, DWORD size, SettingsContext* ctx);
+// "%windir%", "%sysdir%", ".\" and "..\" expanded in place. The buffer.
+LPWSTR InstExpandDriverPath(LPWSTR buffer, DWORD size, SettingsContext* ctx);
 
 // ---- Batch install ----
 
@@ -102,8 +136,21 @@ int InstIsExplorerHost(void);
 int InstHasPrinterDevmode(HANDLE printer);
 // Printer data "Permission" (REG_DWORD, size bytes of data). 1 on success.
 int InstWritePermission(HANDLE printer, const void* data, DWORD size);
-// Printer data "VDLXPrinterName" := the printer's name. 1 on success.
+// Printer data "VDLXPrinterName" := the printer's name, "DriverName" := its driver's
+// name (PRINTER_INFO_2, with terminator). 1 on success.
 int InstWritePrinterName(HANDLE printer);
+int InstWriteDriverName(HANDLE printer);
+// Printer data "VDLXPrinterName" into buffer (522 bytes), or into the settings state's
+// printer name when buffer is null. 1 when read; a value without its terminator is
+// not taken.
+int InstReadPrinterName(HANDLE printer, LPWSTR buffer, SettingsContext* ctx);
+// Whether the interface module's item saver takes the item as a printer option.
+int InstIsPrinterOptionItem(const ItemDescriptor* item);
+// One item read from or written to printer data under the alternate name of its name
+// record (the descriptor's own name is put back). 0 for a null descriptor, one without
+// an alternate name, or a failed transfer.
+int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
+int InstWriteItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item);
 // "SPLUserModePrinterDriver" and "DriverIniFileName" from the model record (without
 // terminator, each only when named), then "DriverGRFileName" and "DriverEDFileName".
 // 1 when the first two were written; the last two do not count.

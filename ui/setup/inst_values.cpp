@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "common/persist/persist.h"
 #include "data/item_ids.h"
 
 namespace {
@@ -62,6 +63,42 @@ int DriverFilePart(LPWSTR buffer, DWORD size, SettingsContext* ctx, LPWSTR DRIVE
     StgFree(info);
     return done;
 }
+
+// A name of the printer's PRINTER_INFO_2 written as a REG_SZ printer-data value with
+// its terminator. 1 on success.
+int WriteInfoName(HANDLE printer, LPWSTR PRINTER_INFO_2W::*field, LPCWSTR valueName) {
+    PrinterInfo2 info(printer);
+    if (!info.get() || !(info.get()->*field)) return 0;
+    LPCWSTR name = info.get()->*field;
+    return CmnSetPrinterDataTyped(printer, name, TextBytes(name, true), REG_SZ, valueName) ? 1 : 0;
+}
+
+// "VDLXPrinterName" is read into 522 bytes.
+constexpr DWORD kPrinterNameChars = 261;
+
+// The descriptor's value name replaced by the alternate name of its name record for
+// the holder's lifetime; not ok without a descriptor or an alternate name.
+class AltNamed {
+public:
+    explicit AltNamed(ItemDescriptor* item) : item_(item) {
+        if (!item_ || !item_->nameRef || !item_->nameRef->keyName || !item_->nameRef->keyName[0]) {
+            item_ = nullptr;
+            return;
+        }
+        saved_ = item_->iniKey;
+        item_->iniKey = item_->nameRef->keyName;
+    }
+    ~AltNamed() {
+        if (item_) item_->iniKey = saved_;
+    }
+    AltNamed(const AltNamed&) = delete;
+    AltNamed& operator=(const AltNamed&) = delete;
+    bool ok() const { return item_ != nullptr; }
+
+private:
+    ItemDescriptor* item_;
+    LPCWSTR saved_ = nullptr;
+};
 
 }  // namespace
 
@@ -196,11 +233,38 @@ int InstWritePermission(HANDLE printer, const void* data, DWORD size) {
 }
 
 int InstWritePrinterName(HANDLE printer) {
-    PrinterInfo2 info(printer);
-    if (!info.get() || !info.get()->pPrinterName) return 0;
-    std::u16string_view name = info.get()->pPrinterName;
-    DWORD bytes = DWORD((name.size() + 1) * sizeof(WCHAR));
-    return CmnSetPrinterDataTyped(printer, name.data(), bytes, REG_SZ, u"VDLXPrinterName") ? 1 : 0;
+    return WriteInfoName(printer, &PRINTER_INFO_2W::pPrinterName, u"VDLXPrinterName");
+}
+
+int InstWriteDriverName(HANDLE printer) { return WriteInfoName(printer, &PRINTER_INFO_2W::pDriverName, u"DriverName"); }
+
+int InstReadPrinterName(HANDLE printer, LPWSTR buffer, SettingsContext* ctx) {
+    if (!buffer) {
+        if (!ctx || !ctx->state) return 0;
+        buffer = ctx->state->printerName;
+    }
+    // A stored name that fills the whole buffer without its terminator is no name.
+    WCHAR name[kPrinterNameChars + 1] = {};
+    if (!CmnGetPrinterData(printer, name, kPrinterNameChars * sizeof(WCHAR), u"VDLXPrinterName") ||
+        name[kPrinterNameChars - 1] != 0)
+        return 0;
+    View(name).copy(buffer, kPrinterNameChars);
+    buffer[View(name).size()] = 0;
+    return 1;
+}
+
+int InstIsPrinterOptionItem(const ItemDescriptor* item) { return PrsIsPrinterOptionItem(item) ? 1 : 0; }
+
+int InstReadItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item) {
+    AltNamed named(item);
+    if (!named.ok()) return 0;
+    return PrsReadPrinterDataItem(printer, ctx, item, 0, nullptr) ? 1 : 0;
+}
+
+int InstWriteItemByAltName(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item) {
+    AltNamed named(item);
+    if (!named.ok()) return 0;
+    return PrsWritePrinterDataItem(printer, ctx, item) ? 1 : 0;
 }
 
 int InstWriteDrvRegistryValue(LPCWSTR valueName, LPCWSTR data, DWORD size) {
