@@ -189,10 +189,13 @@ TEST_F(PropertiesVerbTest, APickedPaperSizeIsKeptOnlyAfterOk) {
     EXPECT_EQ(Devmode(9), "");
     EXPECT_EQ(Devmode(2), before);
 
-    // A control no page has, an entry no list shows: errors, and nothing is kept.
+    // A control no page has, an entry no list shows, an action the control does not
+    // take: errors, and nothing is kept.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"properties", kPrinter, "--pick", "2017=A3", "--click", "9999", "--ok"},
              {"properties", kPrinter, "--pick", "2017=A33", "--ok"},
+             {"properties", kPrinter, "--type", "2017=A3", "--ok"},    // not a text field
+             {"properties", kPrinter, "--check", "2017=on", "--ok"},  // not a check box
              {"properties", kPrinter, "--page", "1002", "--pick", "2017=A3", "--check", "2045=on", "--click", "1", "--ok"},  // OK is the sheet's
          }) {
         r = Vdlx(args);
