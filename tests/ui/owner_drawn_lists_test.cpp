@@ -208,3 +208,29 @@ TEST_F(OwnerDrawnListTest, DrawingThePresetsLeavesEverySettingAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing a preset stores its number as the preset setting and keeps no extra
+// history step.
+TEST_F(OwnerDrawnListTest, ChoosingAPresetStoresItsNumber) {
+    CreateDirectoryW(u"C:\\_vdlx", nullptr);
+    for (const char16_t* name : {u"Office", u"Draft", u"Booklet"})
+        ASSERT_TRUE(PrsAddPresetListEntry(ctx_, u"", name, u""));
+    HWND page = MakePage(ctx_, 1001);
+    ASSERT_NE(page, nullptr);
+    plattest::PumpMessages();
+    HWND list = GetDlgItem(page, 2001);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
+    std::vector<BYTE> step0(sizeof(SettingsBuffer));
+    std::memcpy(step0.data(), ctx_->state->history[0], step0.size());
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(2001, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    plattest::PumpMessages();
+    EXPECT_EQ(StgGetValueCode(ctx_, QDV_qdmPresetNo, nullptr), 121u);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(std::memcmp(step0.data(), ctx_->state->history[0], step0.size()), 0);
+    DestroyWindow(page);
+}
+
+}  // namespace
