@@ -1,9 +1,10 @@
 // A printer's property sheets, opened as an application and the printers folder
 // open them. The sheets are modal: while the spooler's call runs them, a
 // thread timer of the host (the modal loop dispatches it, as Windows' does)
-// finds the sheet and shows the page, and at its next tick (once the messages the
-// page posted itself, such as its layout, have run) takes the picture and presses
-// the button, as a program automating its own dialog does.
+// finds the sheet and shows the page, at its next ticks (once the messages the page
+// posted itself, such as its layout, have run) does the person's actions one a tick,
+// then takes the picture and presses the button, as a program automating its own
+// dialog does.
 #include "host/property_sheets.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "host/host.h"
 #include "host/png_file.h"
+#include "host/sheet_actions.h"
 #include "host/spool_admin.h"
 
 namespace host {
@@ -28,6 +30,9 @@ struct Automation {
     UINT_PTR timer = 0;
     int ticks = 0;
     bool found = false, pageMissing = false, painted = false, shown = false;
+    bool ok = false;         // the button that closes the sheet
+    size_t next = 0;         // the next action
+    std::string failure;     // why an action could not be done
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
 };
@@ -45,6 +50,42 @@ HWND FindSheet() {
     for (HWND w = FindWindowExW(nullptr, nullptr, u"#32770", nullptr); w; w = FindWindowExW(nullptr, w, u"#32770", nullptr))
         if (IsSheet(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
     return nullptr;
+}
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+// After an action failed: every dialog the actions opened is cancelled, then the
+// sheet, so that nothing is kept.
+void Abandon(Automation* a, HWND sheet) {
+    if (a->timer) KillTimer(nullptr, a->timer);
+    a->timer = 0;
+    for (int i = 0; i < 16; ++i) {
+        HWND dialog = InnermostDialog(sheet);
+        if (!dialog || dialog == CurrentPage(sheet)) break;
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    a->ok = false;
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+// Does the next action in the innermost dialog. A click that opens a modal dialog
+// returns only once it is closed: the ticks of its modal loop do the actions that
+// follow, in it.
+void RunNextAction(Automation* a, HWND sheet) {
+    const SheetAction& action = a->visit->actions[a->next++];
+    HWND dialog = InnermostDialog(sheet);
+    if (action.kind == SheetAction::Ok || action.kind == SheetAction::Cancel) {
+        const bool ok = action.kind == SheetAction::Ok;
+        if (dialog && dialog != CurrentPage(sheet))
+            SendMessageW(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+        else
+            a->ok = ok;
+        return;
+    }
+    std::string failure = DoSheetAction(action, dialog);
+    if (failure.empty() || !a->timer) return;
+    a->failure = failure;
+    Abandon(a, sheet);
 }
 
 void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -70,16 +111,27 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
         }
         return;
     }
+    // One action a tick, so that what an action posts runs before the next.
+    if (a->next < v.actions.size()) {
+        RunNextAction(a, sheet);
+        return;
+    }
     KillTimer(nullptr, a->timer);
     a->timer = 0;
+    if (InnermostDialog(sheet) != CurrentPage(sheet)) {
+        a->failure = "a dialog that an action opened is still open (close it with --ok or --cancel)";
+        Abandon(a, sheet);
+        return;
+    }
     if (!v.png.empty()) a->painted = WindowPixels(sheet, &a->pixels, &a->width, &a->height);
-    SendMessageW(sheet, PSM_PRESSBUTTON, v.ok ? PSBTN_OK : PSBTN_CANCEL, 0);
+    SendMessageW(sheet, PSM_PRESSBUTTON, a->ok ? PSBTN_OK : PSBTN_CANCEL, 0);
 }
 
 // Runs the spooler's call with the timer armed; "" or the reason.
 template <class Call>
 std::string Automate(const SheetVisit& visit, Automation* a, Call call) {
     a->visit = &visit;
+    a->ok = visit.ok;
     g_automation = a;
     a->timer = SetTimer(nullptr, 0, kTickMs, &OnTimer);
     if (!a->timer) {
@@ -124,7 +176,7 @@ std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a
     });
     if (!failure.empty()) return failure;
     seen->accepted = answer == IDOK;
-    if (seen->accepted && !a->pageMissing) {
+    if (seen->accepted && !a->pageMissing && a->failure.empty()) {
         PRINTER_INFO_9W own{pout};
         if (!SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&own), 0))
             return "cannot keep the settings as the user's own: " + ErrorText(GetLastError());
@@ -137,7 +189,7 @@ std::string DeviceSheet(const SheetVisit& visit, HANDLE printer, Automation* a, 
     return Automate(visit, a, [&]() -> std::string {
         if (!PrinterProperties(nullptr, printer))
             return "the driver cannot show the printer's properties: " + ErrorText(GetLastError());
-        seen->accepted = visit.ok;
+        seen->accepted = a->ok && a->failure.empty();
         return "";
     });
 }
@@ -168,6 +220,7 @@ std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
     if (!failure.empty()) return failure;
     if (!a.found) return "the sheet did not show";
     if (a.pageMissing) return "the sheet has no page " + std::to_string(visit.page);
+    if (!a.failure.empty()) return a.failure + "; the sheet was cancelled";
     if (!visit.png.empty()) {
         if (!a.painted) return "cannot paint the sheet";
         if (!WritePng(visit.png, a.pixels, a.width, a.height))

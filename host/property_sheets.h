@@ -6,10 +6,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
 namespace host {
+
+// One thing the person does in the innermost open dialog, in command-line order.
+struct SheetAction {
+    enum Kind { Click, Pick, Type, Check, Ok, Cancel } kind = Click;
+    WORD control = 0;  // the control id (Click, Pick, Type, Check)
+    std::string text;  // Pick: the entry's text; Type: the characters; Check: "on" or "off"
+};
 
 struct SheetVisit {
     std::string printer;
@@ -17,6 +25,9 @@ struct SheetVisit {
     WORD page = 0;        // the dialog id of the page to show; 0: the page the sheet opens on
     std::string png;      // where the picture of the sheet goes; "" for none
     bool ok = false;      // OK closes the sheet, else Cancel
+    // Done on the page shown before its picture is taken; an Ok or Cancel closes the
+    // sub-dialog open at its turn, or, with none open, decides the sheet's button.
+    std::vector<SheetAction> actions;
 };
 
 struct SheetSeen {
@@ -28,8 +39,9 @@ struct SheetSeen {
 // Opens the sheet, shows the page, writes the picture and presses the button.
 // After OK on the document sheet its output DEVMODE becomes the printer's
 // per-user DEVMODE (SetPrinterW level 9), as the printers folder keeps it.
-// "" or the reason; a page the sheet does not have is a reason (the sheet is
-// then cancelled).
+// "" or the reason; a page the sheet does not have, or an action that cannot be
+// done (a control the dialog lacks, hidden or disabled, a text no entry shows), is a
+// reason: the sheet is then cancelled and nothing is kept.
 std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen);
 
 }  // namespace host

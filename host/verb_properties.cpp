@@ -14,8 +14,8 @@
 namespace {
 
 const char kHelp[] =
-    "usage: vdlx properties PRINTER [--device] [--page ID] [--png FILE] [--ok | --cancel]\n"
-    "                       [--answer ok|cancel|yes|no]\n"
+    "usage: vdlx properties PRINTER [--device] [--page ID] [ACTION]... [--png FILE]\n"
+    "                       [--ok | --cancel] [--answer ok|cancel|yes|no]\n"
     "\n"
     "Opens a sheet of the printer's driver as Windows programs do and closes it\n"
     "again:\n"
@@ -26,12 +26,26 @@ const char kHelp[] =
     "      PrinterProperties, with a printer handle that administers the printer\n"
     "      where the user may, else one for use (the sheet then shows its settings\n"
     "      as not to be changed).\n"
-    "While the sheet is open, vdlx shows the page asked for, writes a picture of\n"
-    "the sheet and presses a button:\n"
+    "While the sheet is open, vdlx shows the page asked for, does the actions in\n"
+    "the order given, writes a picture of the sheet and presses a button:\n"
     "  --page ID        the page made from dialog ID (for example 1001 to 1010 on\n"
     "                   the document sheet, 1008, 1009, 1011 and 1015 on the device\n"
     "                   sheet); a page the sheet does not have is an error (the\n"
     "                   sheet is cancelled). Default: the page the sheet opens on.\n"
+    "  --click CONTROL  clicks the control\n"
+    "  --pick CONTROL=TEXT\n"
+    "                   chooses the list's entry whose text is TEXT exactly\n"
+    "  --type CONTROL=TEXT\n"
+    "                   gives the field the focus, selects its text, types TEXT one\n"
+    "                   character at a time and moves the focus on\n"
+    "  --check CONTROL=on|off\n"
+    "                   turns the check box (or radio button) on or off\n"
+    "                   CONTROL is the control's id. An action goes to the dialog\n"
+    "                   open innermost: a click that opens a dialog makes it the\n"
+    "                   target, and an --ok or --cancel after it closes it. A\n"
+    "                   control the dialog lacks, or that is hidden or disabled, or\n"
+    "                   a text no entry shows, is an error: the sheet is cancelled\n"
+    "                   and nothing is kept.\n"
     "  --png FILE       writes the picture of the sheet as a PNG\n"
     "  --ok             presses OK: on the document sheet the driver's output\n"
     "                   DEVMODE then becomes the printer's per-user DEVMODE\n"
@@ -47,8 +61,57 @@ const char kHelp[] =
 struct Options {
     host::SheetVisit visit;
     bool okGiven = false, cancelGiven = false;
+    bool clicked = false;  // a click may open a dialog: later --ok and --cancel close it
     host::BoxAnswer answer = host::BoxAnswer::kDefault;
 };
+
+const char* const kActionOptions[] = {"--click", "--pick", "--type", "--check"};
+
+bool IsAction(const std::string& a) {
+    for (const char* option : kActionOptions)
+        if (a == option) return true;
+    return false;
+}
+
+// An action option and its value into the visit's actions; 0 or the usage error.
+int ParseAction(const std::string& option, const std::string& value, Options* o) {
+    host::SheetAction action;
+    std::string control = value;
+    if (option == "--click") {
+        action.kind = host::SheetAction::Click;
+        o->clicked = true;
+    } else {
+        const size_t eq = value.find('=');
+        if (eq == std::string::npos) return host::UsageError(option + " takes CONTROL=TEXT, not '" + value + "'");
+        control = value.substr(0, eq);
+        action.text = value.substr(eq + 1);
+        action.kind = option == "--pick" ? host::SheetAction::Pick
+                      : option == "--type" ? host::SheetAction::Type
+                                           : host::SheetAction::Check;
+        if (action.kind == host::SheetAction::Check && action.text != "on" && action.text != "off")
+            return host::UsageError("--check takes CONTROL=on or CONTROL=off, not '" + value + "'");
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long id = control.empty() ? 0 : std::strtoul(control.c_str(), &end, 10);
+    if (control.empty() || control[0] == '-' || *end || errno || id == 0 || id > 0xFFFF)
+        return host::UsageError("CONTROL is a control id from 1 to 65535, not '" + control + "'");
+    action.control = WORD(id);
+    o->visit.actions.push_back(action);
+    return 0;
+}
+
+// --ok or --cancel after a click closes the dialog open at its turn (or, with none
+// open, decides the sheet's button); before any click it is the sheet's button.
+void ParseButton(bool ok, Options* o) {
+    if (o->clicked) {
+        host::SheetAction action;
+        action.kind = ok ? host::SheetAction::Ok : host::SheetAction::Cancel;
+        o->visit.actions.push_back(action);
+    } else {
+        (ok ? o->okGiven : o->cancelGiven) = true;
+    }
+}
 
 // --answer WORD: how the driver's message boxes are answered. 0, or the usage error.
 int ParseAnswer(const host::Args& args, size_t* i, Options* o) {
@@ -65,10 +128,11 @@ int ParseArgs(const host::Args& args, Options* o) {
         const std::string& a = args[i];
         if (a == "--device") {
             o->visit.device = true;
-        } else if (a == "--ok") {
-            o->okGiven = true;
-        } else if (a == "--cancel") {
-            o->cancelGiven = true;
+        } else if (a == "--ok" || a == "--cancel") {
+            ParseButton(a == "--ok", o);
+        } else if (IsAction(a)) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
+            if (int mistake = ParseAction(a, args[++i], o)) return mistake;
         } else if (a == "--answer") {
             if (int mistake = ParseAnswer(args, &i, o)) return mistake;
         } else if (a == "--page" || a == "--png") {
@@ -114,7 +178,7 @@ int Run(const host::Args& args) {
     const char* sheet = o.visit.device ? "printer properties" : "printing preferences";
     printf("%s of \"%s\"", sheet, o.visit.printer.c_str());
     if (o.visit.page) printf(", page %u", unsigned(o.visit.page));
-    printf(": closed with %s\n", o.visit.ok ? "OK" : "Cancel");
+    printf(": closed with %s\n", seen.accepted ? "OK" : "Cancel");
     if (!o.visit.png.empty()) printf("sheet picture: %s (%d x %d)\n", o.visit.png.c_str(), seen.width, seen.height);
     if (seen.stored) printf("the settings are kept as the user's own for \"%s\"\n", o.visit.printer.c_str());
     return 0;

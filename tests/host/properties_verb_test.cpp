@@ -176,6 +176,46 @@ TEST_F(PropertiesVerbTest, CancelLeavesTheStoredDevmodeAndOkStoresTheUsersOwn) {
     EXPECT_EQ(Devmode(9), mine);
 }
 
+// The person's actions: a paper size picked on the page of the paper control is kept
+// after OK as the user's own DEVMODE, and nothing is kept after Cancel or after an
+// action that cannot be done.
+TEST_F(PropertiesVerbTest, APickedPaperSizeIsKeptOnlyAfterOk) {
+    const std::string before = Devmode(2);
+    const auto paperOf = [](const std::string& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data())->dmPaperSize; };
+    ASSERT_EQ(paperOf(before), DMPAPER_A4);
+
+    auto r = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "2017=A3", "--cancel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Devmode(9), "");
+    EXPECT_EQ(Devmode(2), before);
+
+    // A control no page has, an entry no list shows, an action the control does not
+    // take: errors, and nothing is kept.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"properties", kPrinter, "--pick", "2017=A3", "--click", "9999", "--ok"},
+             {"properties", kPrinter, "--pick", "2017=A33", "--ok"},
+             {"properties", kPrinter, "--type", "2017=A3", "--ok"},    // not a text field
+             {"properties", kPrinter, "--check", "2017=on", "--ok"},  // not a check box
+             {"properties", kPrinter, "--page", "1002", "--pick", "2017=A3", "--check", "2045=on", "--click", "1", "--ok"},  // OK is the sheet's
+         }) {
+        r = Vdlx(args);
+        EXPECT_EQ(r.status, 1) << args[4] << ": " << r.out;
+        EXPECT_TRUE(Contains(r.err, "cancelled")) << r.err;
+        EXPECT_EQ(Devmode(9), "");
+    }
+
+    r = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "2017=A3", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string mine = Devmode(9);
+    ASSERT_EQ(mine.size(), 1236u);
+    EXPECT_EQ(paperOf(mine), DMPAPER_A3);
+
+    // Actions run in their order: the last pick counts.
+    r = Vdlx({"properties", kPrinter, "--pick", "2017=B4", "--pick", "2017=A4", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(paperOf(Devmode(9)), DMPAPER_A4);
+}
+
 TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"properties"},
@@ -188,6 +228,11 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
              {"properties", kPrinter, "--answer"},
              {"properties", kPrinter, "--answer", "maybe"},
              {"properties", kPrinter, "--answer", "OK"},
+             {"properties", kPrinter, "--click", "QDV_IDC_PRESET_01"},
+             {"properties", kPrinter, "--click", "0"},
+             {"properties", kPrinter, "--pick", "2017"},
+             {"properties", kPrinter, "--check", "2045=maybe"},
+             {"properties", kPrinter, "--type"},
          }) {
         auto r = Vdlx(args);
         EXPECT_EQ(r.status, 2) << args.back();

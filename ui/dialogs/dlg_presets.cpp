@@ -2,6 +2,13 @@
 // from the pages: nothing is loaded or saved, no slot is found and no file is free.
 #include "ui/dialogs/dlg_presets.h"
 
+int DlgLoadPreset(SettingsContext*, LPCWSTR) { return 0; }
+
+int DlgReadPresetListText(SettingsContext*, HWND, int, int, LPWSTR out) {
+    if (out) out[0] = 0;
+    return 0;
+}
+
 void DlgLoadPresetByIndex(SettingsContext*, int) {}
 
 void DlgSavePresetByIndex(SettingsContext*, int) {}

@@ -3,6 +3,11 @@
 
 #include "common/settings/settings.h"
 
+// Loads the preset that the key names into the settings; 0 when nothing was loaded.
+int DlgLoadPreset(SettingsContext* ctx, LPCWSTR key);
+// The name (kind 1) or comment (kind 2) of a preset list's entry into out (1,025
+// characters); 0 when there is none (out is then empty).
+int DlgReadPresetListText(SettingsContext* ctx, HWND list, int entry, int kind, LPWSTR out);
 // Loads preset slot 0-15; any other slot empties the preset name and comment.
 void DlgLoadPresetByIndex(SettingsContext* ctx, int slot);
 // Saves the current settings with the preset name and comment into the slot.

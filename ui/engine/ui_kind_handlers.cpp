@@ -4,14 +4,8 @@
 #include "ui/engine/ui_kind_handlers.h"
 
 INT_PTR UiPictureClick(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiCheckBoxClick(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiRadioClick(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiInitCodeButton(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiInitTwoLineButton(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiFillListBox(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiFillComboBox(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiFillOwnerDrawnList(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiFillPresetList(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiInitTextField(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiInitNumberField(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiInitSpinBar(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
@@ -22,11 +16,6 @@ INT_PTR UiFillDialogTree(SettingsContext*, DialogRecord*, ControlRecord*) { retu
 void UiUpdateLabel(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiInvalidateControl(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdatePictureOption(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateCheckBox(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateRadio(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiSelectListByValue(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiSelectComboByValue(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateOwnerDrawnCombo(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdateTextField(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdateNumberField(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdateSpinBar(SettingsContext*, DialogRecord*, ControlRecord*) {}
@@ -34,18 +23,9 @@ void UiUpdateSlider(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdatePictureSlider(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdateTrackbar(SettingsContext*, DialogRecord*, ControlRecord*) {}
 INT_PTR UiButtonCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-INT_PTR UiCheckBoxCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-INT_PTR UiRadioCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-INT_PTR UiListCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-INT_PTR UiComboCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-INT_PTR UiPresetListCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiTextFieldCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiNumberFieldCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiButtonMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiOwnerDrawnListMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiDrawComboItem(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiCheckListMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiPresetListMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiNumberFieldMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiSpinBarMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiSliderMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }

@@ -1,0 +1,114 @@
+// A person's actions in a dialog of the driver: each is done as Windows does it for a
+// person, with the control's own messages and the notification its parent receives.
+#include "host/sheet_actions.h"
+
+#include "host/host.h"
+
+namespace host {
+
+namespace {
+
+std::string Named(const SheetAction& action) { return "control " + std::to_string(action.control); }
+
+std::u16string ClassOf(HWND window) {
+    WCHAR name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+bool SameClass(const std::u16string& a, const char16_t* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
+        char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? char16_t(b[i] + 32) : b[i];
+        if (x != y) return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+// The text of entry i of a list or combo box; false when it cannot be read whole.
+bool EntryText(HWND list, bool combo, LRESULT i, std::u16string* text) {
+    LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0);
+    if (length < 0) return false;
+    std::u16string buffer(size_t(length) + 1, u'\0');
+    LRESULT got = SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer.data()));
+    if (got < 0 || got > length) return false;
+    buffer.resize(size_t(got));
+    *text = buffer;
+    return true;
+}
+
+// Chooses the entry whose text is the text, and tells the parent as a selection by
+// the person does.
+std::string Pick(const SheetAction& action, HWND control, HWND dialog) {
+    const std::u16string kind = ClassOf(control);
+    const bool combo = SameClass(kind, u"ComboBox");
+    if (!combo && !SameClass(kind, u"ListBox")) return Named(action) + " is not a list";
+    const std::u16string wanted = Wide(action.text);
+    LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::u16string text;
+        if (!EntryText(control, combo, i, &text) || text != wanted) continue;
+        SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(i), 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(action.control, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(control));
+        return "";
+    }
+    return Named(action) + " has no entry \"" + action.text + "\"";
+}
+
+// The field takes the focus with its text selected, one character at a time, then
+// loses the focus again.
+std::string Type(const SheetAction& action, HWND control, HWND dialog) {
+    if (!SameClass(ClassOf(control), u"Edit")) return Named(action) + " is not a text field";
+    SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, -1);
+    for (char16_t c : Wide(action.text)) SendMessageW(control, WM_CHAR, WPARAM(c), 1);
+    HWND next = GetNextDlgTabItem(dialog, control, FALSE);
+    SetFocus(next && next != control ? next : dialog);
+    return "";
+}
+
+std::string Check(const SheetAction& action, HWND control) {
+    if (!SameClass(ClassOf(control), u"Button")) return Named(action) + " is not a check box or radio button";
+    const bool on = action.text == "on";
+    const UINT wanted = on ? BST_CHECKED : BST_UNCHECKED;
+    if (SendMessageW(control, BM_GETCHECK, 0, 0) != LRESULT(wanted)) SendMessageW(control, BM_CLICK, 0, 0);
+    if (SendMessageW(control, BM_GETCHECK, 0, 0) != LRESULT(wanted))
+        return Named(action) + " cannot be turned " + action.text + " by a click";
+    return "";
+}
+
+}  // namespace
+
+HWND InnermostDialog(HWND sheet) {
+    if (IsWindowEnabled(sheet)) return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    for (HWND w = FindWindowExW(nullptr, nullptr, u"#32770", nullptr); w; w = FindWindowExW(nullptr, w, u"#32770", nullptr)) {
+        if (w == sheet || !IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+        if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
+    }
+    return nullptr;
+}
+
+std::string DoSheetAction(const SheetAction& action, HWND dialog) {
+    if (!dialog) return "no dialog takes input";
+    HWND control = GetDlgItem(dialog, action.control);
+    if (!control) return "the dialog has no " + Named(action);
+    if (!IsWindowVisible(control)) return Named(action) + " is hidden";
+    if (!IsWindowEnabled(control)) return Named(action) + " is disabled";
+    switch (action.kind) {
+    case SheetAction::Click:
+        SendMessageW(control, BM_CLICK, 0, 0);
+        return "";
+    case SheetAction::Pick:
+        return Pick(action, control, dialog);
+    case SheetAction::Type:
+        return Type(action, control, dialog);
+    case SheetAction::Check:
+        return Check(action, control);
+    default:
+        return "not an action on a control";
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// What a person does in a driver's dialog, done with the messages Windows sends when
+// a person clicks, picks, types and checks.
+#pragma once
+
+#include <string>
+
+#include "host/property_sheets.h"
+
+namespace host {
+
+// The dialog the person works in: the sheet's current page while the sheet takes
+// input, else the open dialog of this thread that takes it (a modal dialog that a
+// page opened); null when there is none.
+HWND InnermostDialog(HWND sheet);
+// Does the click, pick, type or check in the dialog; "" or the reason it cannot be
+// done (the dialog lacks the control, it is hidden or disabled, no entry shows the
+// text, the control is not of a kind the action works on).
+std::string DoSheetAction(const SheetAction& action, HWND dialog);
+
+}  // namespace host
