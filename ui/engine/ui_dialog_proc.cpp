@@ -338,11 +338,16 @@ INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
         ControlRecord* presets = p.page->id == kPresetPage ? StgFindControlById(ctx, p.page, kPresetList) : nullptr;
         int64_t n = int64_t(PresetNumber(ctx)) - int64_t(kFirstPreset);
         if (presets && n >= 0 && n < kPresetSlots) {
-            // The preset comes back with the copies, paper and source the user has.
+            // The preset comes back with the copies, paper and source the user has. Only
+            // a value the load changed is written back: a value written counts as a
+            // setting that differs from the preset, and the page refresh then drops the
+            // preset's selection.
             uint64_t kept[4];
             for (int k = 0; k < 4; ++k) kept[k] = StgGetItemValue(ctx, kSavedPresetItems[k], nullptr);
             DlgLoadPresetByIndex(ctx, int(n));
-            for (int k = 0; k < 4; ++k) StgSetItemValue(ctx, kSavedPresetItems[k], kept[k]);
+            for (int k = 0; k < 4; ++k)
+                if (StgGetItemValue(ctx, kSavedPresetItems[k], nullptr) != kept[k])
+                    StgSetItemValue(ctx, kSavedPresetItems[k], kept[k]);
             UiNotifyNodeChange(ctx, p.page, presets->node, presets->command);
         }
         if (UiAnyItemChanged(ctx)) SendMessageW(GetParent(p.window), PSM_CHANGED, reinterpret_cast<WPARAM>(p.window), 0);
