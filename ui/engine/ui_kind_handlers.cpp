@@ -13,10 +13,6 @@ INT_PTR UiFillComboBox(SettingsContext*, DialogRecord*, ControlRecord*) { return
 INT_PTR UiFillOwnerDrawnList(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiFillPresetList(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiInitTextField(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiInitNumberField(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiInitSpinBar(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiInitSlider(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
-INT_PTR UiInitTrackbar(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiInitTabControl(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 INT_PTR UiFillDialogTree(SettingsContext*, DialogRecord*, ControlRecord*) { return 0; }
 void UiUpdateLabel(SettingsContext*, DialogRecord*, ControlRecord*) {}
@@ -28,11 +24,6 @@ void UiSelectListByValue(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiSelectComboByValue(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdateOwnerDrawnCombo(SettingsContext*, DialogRecord*, ControlRecord*) {}
 void UiUpdateTextField(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateNumberField(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateSpinBar(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateSlider(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdatePictureSlider(SettingsContext*, DialogRecord*, ControlRecord*) {}
-void UiUpdateTrackbar(SettingsContext*, DialogRecord*, ControlRecord*) {}
 INT_PTR UiButtonCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiCheckBoxCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiRadioCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
@@ -40,27 +31,10 @@ INT_PTR UiListCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, L
 INT_PTR UiComboCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiPresetListCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiTextFieldCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-INT_PTR UiNumberFieldCommand(SettingsContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 INT_PTR UiButtonMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiOwnerDrawnListMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiDrawComboItem(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiCheckListMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiPresetListMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiNumberFieldMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiSpinBarMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiSliderMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR UiTrackbarMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiTabMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR UiIgnoreMessage(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
-LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* control = reinterpret_cast<ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!control) return 0;
-    auto saved = reinterpret_cast<WNDPROC>(control->savedProc);
-    return saved ? CallWindowProcW(saved, window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK UiButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!GetWindowLongPtrW(window, GWLP_USERDATA)) return 0;
-    return UiItemWindowProc(window, message, wParam, lParam);
-}

@@ -8,6 +8,7 @@
 #include "common/persist/prs_user_lists.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
+#include "ui/engine/ui_settings.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ ControlRecord* OpenControl(SettingsContext* ctx, const UiControlRow& row, Dialog
 
 }  // namespace
 
-int UiApplyControlChange(SettingsContext*, DialogRecord*, ControlRecord*, uint64_t, int) { return 0; }
+int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value, int set) {
+    if (!page || !control) return 0;
+    if (set) UiSetControlValue(ctx, control, value);
+    return 0;
+}
 
 int UiShowConflictMessage(SettingsContext*, const void*, HWND) { return 0; }
 
