@@ -160,18 +160,21 @@ TEST_F(StepButtonTest, TheRepeatEndsWhenTheButtonLosesTheCapture) {
     Set(QDV_qdmScaleH, 100);
     HWND button = GetDlgItem(page_, 2235);
     const DWORD start = GetTickCount();
-    int idle = 0;
+    bool released = false;
     plattest::SetIdleHook([&](const plattest::IdleEvent&) {
-        ++idle;
-        if (GetTickCount() - start >= 450 && GetCapture() == button) {
+        DWORD t = GetTickCount() - start;
+        if (t >= 450 && GetCapture() == button) {
             ReleaseCapture();
-            return;
+        } else if (t >= 1000 && !released) {
+            released = true;  // a repeat that did not end stops here
+            plattest::MouseUp(button);
+        } else {
+            plattest::Advance(10);
         }
-        ASSERT_LT(idle, 1000) << "the repeat did not end";
-        plattest::Advance(10);
     });
     plattest::MouseDown(button);
     plattest::SetIdleHook({});
+    EXPECT_FALSE(released);
     EXPECT_EQ(Value(QDV_qdmScaleH), 120u);
     // The clock runs on without stepping.
     plattest::Advance(1000);

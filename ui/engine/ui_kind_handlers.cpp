@@ -1,6 +1,5 @@
-// The handlers of the item kinds: controls of these kinds keep the behaviour of their
-// window class, so every handler answers that it did not act, and the window procedures
-// hand every message to the control's own procedure.
+// The handlers of the item kinds whose controls keep the behaviour of their window
+// class: every handler here answers that it did not act.
 #include "ui/engine/ui_kind_handlers.h"
 
 INT_PTR UiPictureClick(SettingsContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
