@@ -81,6 +81,11 @@ int64_t AskValue(SettingsContext* ctx, int32_t event, ControlRecord* control) {
     return block.value;
 }
 
+bool SameText(LPCWSTR a, LPCWSTR b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 int DisplayScale(SettingsContext* ctx) { return StgIsMetricUnit(ctx) ? 10 : 100; }
 
 // The value the field's text stands for, in the setting's units.
@@ -185,9 +190,7 @@ INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         if (IsLength(control)) {
             WCHAR normal[kNumberTextCch];
             FormatValue(ctx, control, &spec, stored, normal, kNumberTextCch);
-            if (std::char_traits<char16_t>::compare(normal, text, kNumberTextCch) != 0 ||
-                std::char_traits<char16_t>::length(text) >= size_t(kNumberTextCch))
-                value = TypedValue(ctx, control, text, &spec);
+            if (!SameText(normal, text)) value = TypedValue(ctx, control, text, &spec);
         } else {
             value = TypedValue(ctx, control, text, &spec);
         }
@@ -324,7 +327,7 @@ void UiUpdateNumberField(SettingsContext* ctx, DialogRecord*, ControlRecord* con
     }
     WCHAR shown[STG_TEXT_CCH];
     FormatValue(ctx, control, specOf, value, shown, STG_TEXT_CCH);
-    if (std::char_traits<char16_t>::compare(shown, text, STG_TEXT_CCH) != 0) SetWindowTextW(window, shown);
+    if (!SameText(shown, text)) SetWindowTextW(window, shown);
 }
 
 INT_PTR UiNumberFieldCommand(SettingsContext* ctx, DialogRecord*, ControlRecord* control, WPARAM wParam, LPARAM) {
