@@ -1,6 +1,6 @@
 // The handlers of the item kinds and the window procedures installed on bound controls.
 // A handler that does not act on its control answers 0 (not handled) or does nothing;
-// the window procedures leave every message to the control's own procedure.
+// the item window procedure itself is ui_item_window.cpp's.
 #pragma once
 
 #include "common/settings/settings.h"
@@ -61,7 +61,8 @@ INT_PTR UiTabMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
 INT_PTR UiIgnoreMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The procedure of every bound control but the owner-drawn buttons: the control record
-// is the window's user data; without one the message is swallowed (0).
+// is the window's user data; without one the message is swallowed (0). Messages it
+// does not consume go to the control's own procedure.
 LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The owner-drawn buttons' procedure: 0 while the window carries no control, else the
 // item window procedure.

@@ -108,6 +108,9 @@ LRESULT CALLBACK UiLockIconWindowProc(HWND window, UINT message, WPARAM wParam, 
         if (state && state->lockPressedCursor && GetCursor() == state->lockPressedCursor) SetCursor(state->lockHoverCursor);
         ShowNote(ctx, ControlOf(window));
         return PassOn(window, message, wParam, lParam);
+    case WM_DESTROY:
+        if (g_focusedIcon == window) g_focusedIcon = nullptr;
+        return PassOn(window, message, wParam, lParam);
     default:
         break;
     }

@@ -1,0 +1,225 @@
+// The item window procedure as a user meets it: the byte limit of text fields for typed
+// and pasted text, the arrow keys of a number field, the auto-repeat of step buttons on
+// the test clock, hit testing of static texts, and the lock icon's note.
+#include "tests/ui/control_page_fixture.h"
+#include "ui/engine/ui_lock_icon.h"
+
+namespace {
+
+class ItemWindowTest : public uitest::ControlPageTest {
+protected:
+    // The user-code field of the job page as a text item of the given byte length,
+    // holding the text with the caret at its end.
+    HWND UserCode(int bytes, const std::u16string& text) {
+        if (!jobPage_) jobPage_ = OpenPage(1008);
+        HWND page = jobPage_;
+        if (!page) return nullptr;
+        ItemDescriptor* item = ItemOf(At(1008, 2150));
+        item->typeWord = (item->typeWord & ~uint64_t(0xffff)) | uint64_t(bytes);
+        HWND field = GetDlgItem(page, 2150);
+        SetWindowTextW(field, text.c_str());
+        plattest::SetFocusTo(field);
+        SendMessageW(field, EM_SETSEL, text.size(), text.size());
+        return field;
+    }
+    HWND jobPage_ = nullptr;
+};
+
+// A 10-byte item holds nine single-byte characters: the ninth is typed, the tenth is
+// not, and in a double-byte code page a character of two bytes needs two bytes of room;
+// typed over a selection, the selected characters make room.
+TEST_F(ItemWindowTest, ATextFieldTakesNoMoreCharactersThanItsItemHolds) {
+    const struct {
+        UINT codePage;
+        const char16_t* text;
+        int selStart, selEnd;
+        const char16_t* typed;
+        const char16_t* shown;
+    } cases[] = {
+        {1252, u"12345678", 8, 8, u"9", u"123456789"},
+        {1252, u"123456789", 9, 9, u"0", u"123456789"},
+        {1252, u"123456789", 9, 9, u"\b", u"12345678"},  // backspace always passes
+        {1252, u"123456789", 0, 9, u"x", u"x"},
+        {1252, u"123456789", 3, 4, u"x", u"123x56789"},
+        {932, u"12345678", 8, 8, u"\u3042", u"12345678"},
+        {932, u"12345678", 8, 8, u"a", u"12345678a"},
+        {932, u"1234567", 7, 7, u"\u3042", u"1234567\u3042"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.text) + " + " + testkit::Utf8(c.typed) + " in " + std::to_string(c.codePage));
+        plattest::Profile().acp = c.codePage;
+        HWND field = UserCode(10, c.text);
+        ASSERT_NE(field, nullptr);
+        SendMessageW(field, EM_SETSEL, WPARAM(c.selStart), LPARAM(c.selEnd));
+        plattest::Type(field, c.typed);
+        EXPECT_EQ(plattest::WindowText(field), c.shown);
+    }
+    plattest::ResetProfile();
+}
+
+TEST_F(ItemWindowTest, APasteIntoAFullTextFieldIsRefused) {
+    HWND field = UserCode(10, u"12345678");
+    ASSERT_NE(field, nullptr);
+    plattest::Paste(field, u"9");
+    EXPECT_EQ(plattest::WindowText(field), u"123456789");
+    SendMessageW(field, EM_SETSEL, 9, 9);
+    plattest::Paste(field, u"0");
+    EXPECT_EQ(plattest::WindowText(field), u"123456789");
+    // With a selection the paste replaces it.
+    SendMessageW(field, EM_SETSEL, 0, 1);
+    plattest::Paste(field, u"a");
+    EXPECT_EQ(plattest::WindowText(field), u"a23456789");
+}
+
+// The up and down keys step the copies within their range and land on the bound.
+TEST_F(ItemWindowTest, TheArrowKeysStepANumberFieldUpToItsBounds) {
+    HWND page = OpenPage(1001);
+    ASSERT_NE(page, nullptr);
+    HWND copies = GetDlgItem(page, 2005);
+    const struct {
+        uint64_t from;
+        UINT key;
+        uint64_t to;
+        bool told;  // the feature modules hear of the step
+    } cases[] = {{9998, VK_UP, 9999, true},
+                 {9999, VK_UP, 9999, false},
+                 {2, VK_DOWN, 1, true},
+                 {1, VK_DOWN, 1, false},
+                 {5, VK_UP, 6, true}};
+    int stepped = 0;
+    eventAnswers()[55] = [&](void*) { ++stepped; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        Set(QDV_dmCopies, c.from);
+        stepped = 0;
+        plattest::Key(copies, c.key);
+        plattest::PumpMessages();
+        EXPECT_EQ(Value(QDV_dmCopies), c.to);
+        EXPECT_EQ(stepped, c.told ? 1 : 0);
+    }
+}
+
+// A step button steps once when pressed, then, while held, first after about 400 ms and
+// every 100 ms after that; with the pointer off the button it pauses.
+class StepButtonTest : public ItemWindowTest {
+protected:
+    // Holds the +10% button of the scale dialog from the start for `hold` ms (the
+    // pointer leaving at `off` and coming back at `on`, when given); answers the
+    // horizontal scale afterwards.
+    uint64_t Hold(DWORD hold, DWORD off = 0, DWORD on = 0) {
+        Set(QDV_qdmScaleH, 100);
+        HWND button = GetDlgItem(page_, 2235);
+        const DWORD start = GetTickCount();
+        bool released = false, left = false, back = false;
+        plattest::SetIdleHook([&](const plattest::IdleEvent&) {
+            DWORD t = GetTickCount() - start;
+            if (off && !left && t >= off) {
+                left = true;
+                plattest::MouseMove(page_, 1, 1);
+            } else if (on && !back && t >= on) {
+                back = true;
+                plattest::MouseMove(button);
+            } else if (!released && t >= hold) {
+                released = true;
+                plattest::MouseUp(button);
+            } else {
+                plattest::Advance(10);
+            }
+        });
+        plattest::MouseDown(button);
+        plattest::PumpMessages();
+        plattest::SetIdleHook({});
+        EXPECT_TRUE(released);
+        return Value(QDV_qdmScaleH);
+    }
+    HWND page_ = nullptr;
+};
+
+TEST_F(StepButtonTest, AHeldStepButtonRepeatsOnTheClockWhileThePointerStaysOnIt) {
+    page_ = OpenPage(1018);
+    ASSERT_NE(page_, nullptr);
+    const struct {
+        DWORD hold, off, on;
+        uint64_t scale;
+    } cases[] = {
+        {0, 0, 0, 110},    {250, 0, 0, 110},   {390, 0, 0, 110}, {400, 0, 0, 120},
+        {1000, 0, 0, 180}, {1000, 550, 850, 150},  // off during the ticks of 600, 700 and 800
+        {2500, 0, 0, 330},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        EXPECT_EQ(Hold(c.hold, c.off, c.on), c.scale);
+    }
+    // The range's end stops the steps.
+    EXPECT_EQ(Hold(5000), 400u);
+}
+
+// The loop ends when the button loses the capture, even without its release message.
+TEST_F(StepButtonTest, TheRepeatEndsWhenTheButtonLosesTheCapture) {
+    page_ = OpenPage(1018);
+    ASSERT_NE(page_, nullptr);
+    Set(QDV_qdmScaleH, 100);
+    HWND button = GetDlgItem(page_, 2235);
+    const DWORD start = GetTickCount();
+    bool released = false;
+    plattest::SetIdleHook([&](const plattest::IdleEvent&) {
+        DWORD t = GetTickCount() - start;
+        if (t >= 450 && GetCapture() == button) {
+            ReleaseCapture();
+        } else if (t >= 1000 && !released) {
+            released = true;  // a repeat that did not end stops here
+            plattest::MouseUp(button);
+        } else {
+            plattest::Advance(10);
+        }
+    });
+    plattest::MouseDown(button);
+    plattest::SetIdleHook({});
+    EXPECT_FALSE(released);
+    EXPECT_EQ(Value(QDV_qdmScaleH), 120u);
+    // The clock runs on without stepping.
+    plattest::Advance(1000);
+    plattest::PumpMessages();
+    EXPECT_EQ(Value(QDV_qdmScaleH), 120u);
+    plattest::MouseUp(button);
+}
+
+// Static texts take the mouse (and so their hover tip); a plain static lets it through.
+TEST_F(ItemWindowTest, AStaticTextAnswersHitTestsAsItsClientArea) {
+    HWND page = OpenPage(1008);
+    ASSERT_NE(page, nullptr);
+    HWND label = GetDlgItem(page, 2151);
+    ASSERT_EQ(At(1008, 2151)->kind, 1);
+    RECT r = plattest::ScreenRect(label);
+    LPARAM centre = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(SendMessageW(label, WM_NCHITTEST, 0, centre), HTCLIENT);
+    HWND plain = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, page, nullptr, nullptr, nullptr);
+    r = plattest::ScreenRect(plain);
+    EXPECT_NE(SendMessageW(plain, WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTCLIENT);
+    DestroyWindow(plain);
+}
+
+// A click on a lock icon tells the lock note in an information box captioned with the
+// printer's name.
+TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {
+    HWND page = OpenPage(1001);
+    ASSERT_NE(page, nullptr);
+    ControlRecord* control = At(1001, 2005);
+    control->lockNoteId = 4;
+    HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 0, 20, 20, page,
+                                nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiLockIconWindowProc));
+    SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    SetWindowPos(icon, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    plattest::ClearUserLogs();
+    EXPECT_TRUE(plattest::Click(icon));
+    auto boxes = plattest::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type & 0xF0, UINT(MB_ICONINFORMATION));
+    EXPECT_EQ(boxes[0].caption, std::u16string(CmnGetPrinterName(ctx_)));
+    EXPECT_EQ(boxes[0].text, UiString(ctx_, 4));
+    EXPECT_EQ(boxes[0].owner, GetDlgItem(page, 2005));
+    DestroyWindow(icon);
+}
+
+}  // namespace
