@@ -85,6 +85,9 @@ void DrawEntry(HWND h, HDC dc, const Window& w, ListData& d, bool combo, int ind
     bool selected = index >= 0 && index < Count(d) &&
                     ((w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) && !combo ? d.entries[size_t(index)].selected
                                                                                : index == d.cursel);
+    // A closed combo box's selection field shows its entry selected only while the
+    // combo box has the focus.
+    if (extraState & ODS_COMBOBOXEDIT) selected = selected && d.focused;
     UINT state = (selected ? ODS_SELECTED : 0) | (d.focused && index == d.cursel ? ODS_FOCUS : 0) |
                  (IsWindowEnabled(h) ? 0 : ODS_DISABLED) | extraState;
     if (OwnerDraw(w.style, combo)) {

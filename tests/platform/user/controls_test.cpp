@@ -15,7 +15,17 @@ protected:
         static std::vector<Delivered> v;
         return v;
     }
+    // The item states of the selection fields of owner-drawn combo boxes, as drawn.
+    static std::vector<UINT>& FieldStates() {
+        static std::vector<UINT> v;
+        return v;
+    }
     static INT_PTR CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_DRAWITEM) {
+            auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+            if (item->CtlType == ODT_COMBOBOX && (item->itemState & ODS_COMBOBOXEDIT))
+                FieldStates().push_back(item->itemState);
+        }
         if (msg == WM_COMMAND || msg == WM_NOTIFY || msg == WM_HSCROLL || msg == WM_VSCROLL || msg == WM_DRAWITEM)
             Seen().push_back(Delivered{h, msg, w, l});
         if (msg == WM_NOTIFY) {
@@ -167,6 +177,27 @@ TEST_F(Controls, AnOwnerDrawnButtonIsDrawnSelectedWhilePressed) {
     EXPECT_TRUE(sawSelected);
     plattest::MouseUp(drawn);
     EXPECT_EQ(Commands(1003), std::vector<WORD>{BN_CLICKED});
+}
+
+// A closed owner-drawn combo box draws its selection field selected only while it has
+// the focus, as the plain combo box highlights its field.
+TEST_F(Controls, AClosedOwnerDrawnComboShowsItsEntrySelectedOnlyWithTheFocus) {
+    HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST |
+                                 CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 10, 10, 100, 80, dlg_,
+                                 reinterpret_cast<HMENU>(1099), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (const char16_t* s : {u"alpha", u"beta"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        SetFocus(focused ? combo : Item(1011));
+        FieldStates().clear();
+        InvalidateRect(combo, nullptr, TRUE);
+        UpdateWindow(combo);
+        ASSERT_FALSE(FieldStates().empty());
+        EXPECT_EQ((FieldStates().back() & ODS_SELECTED) != 0, focused);
+    }
+    DestroyWindow(combo);
 }
 
 LRESULT CALLBACK ErrorHit(HWND h, UINT msg, WPARAM w, LPARAM l) {
