@@ -33,6 +33,9 @@ struct Automation {
     bool ok = false;         // the button that closes the sheet
     size_t next = 0;         // the next action
     std::string failure;     // why an action could not be done
+    HANDLE printer = nullptr;
+    bool namesRead = false;  // the driver's control names, read at the first action that names a control
+    std::vector<ControlName> names;
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
 };
@@ -82,7 +85,12 @@ void RunNextAction(Automation* a, HWND sheet) {
             a->ok = ok;
         return;
     }
-    std::string failure = DoSheetAction(action, dialog);
+    std::string failure;
+    if (!action.name.empty() && !a->namesRead) {
+        failure = LoadControlNames(a->printer, &a->names);
+        a->namesRead = failure.empty();
+    }
+    if (failure.empty()) failure = DoSheetAction(action, dialog, a->names);
     if (failure.empty() || !a->timer) return;
     a->failure = failure;
     Abandon(a, sheet);
@@ -215,6 +223,7 @@ std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
     HANDLE printer = OpenForSheet(visit.printer, visit.device);
     if (!printer) return "cannot open the printer \"" + visit.printer + "\": " + ErrorText(GetLastError());
     Automation a;
+    a.printer = printer;
     std::string failure = visit.device ? DeviceSheet(visit, printer, &a, seen) : DocumentSheet(visit, printer, &a, seen);
     ClosePrinter(printer);
     if (!failure.empty()) return failure;

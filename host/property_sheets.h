@@ -15,7 +15,8 @@ namespace host {
 // One thing the person does in the innermost open dialog, in command-line order.
 struct SheetAction {
     enum Kind { Click, Pick, Type, Check, Ok, Cancel } kind = Click;
-    WORD control = 0;  // the control id (Click, Pick, Type, Check)
+    WORD control = 0;  // the control id (Click, Pick, Type, Check), or 0 with a name
+    std::string name;  // the control's symbol name, found in the open dialog at its turn
     std::string text;  // Pick: the entry's text; Type: the characters; Check: "on" or "off"
 };
 

@@ -8,7 +8,9 @@ namespace host {
 
 namespace {
 
-std::string Named(const SheetAction& action) { return "control " + std::to_string(action.control); }
+std::string Named(const SheetAction& action) {
+    return action.name.empty() ? "control " + std::to_string(action.control) : "control " + action.name;
+}
 
 std::u16string ClassOf(HWND window) {
     WCHAR name[64] = {};
@@ -90,8 +92,14 @@ HWND InnermostDialog(HWND sheet) {
     return nullptr;
 }
 
-std::string DoSheetAction(const SheetAction& action, HWND dialog) {
+std::string DoSheetAction(const SheetAction& named, HWND dialog, const std::vector<ControlName>& names) {
     if (!dialog) return "no dialog takes input";
+    SheetAction action = named;
+    if (!action.name.empty()) {
+        std::string why;
+        action.control = ControlIdByName(names, action.name, dialog, &why);
+        if (!action.control) return why;
+    }
     HWND control = GetDlgItem(dialog, action.control);
     if (!control) return "the dialog has no " + Named(action);
     if (!IsWindowVisible(control)) return Named(action) + " is hidden";

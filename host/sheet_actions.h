@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/control_names.h"
 #include "host/property_sheets.h"
 
 namespace host {
@@ -14,7 +15,8 @@ namespace host {
 HWND InnermostDialog(HWND sheet);
 // Does the click, pick, type or check in the dialog; "" or the reason it cannot be
 // done (the dialog lacks the control, it is hidden or disabled, no entry shows the
-// text, the control is not of a kind the action works on).
-std::string DoSheetAction(const SheetAction& action, HWND dialog);
+// text, the control is not of a kind the action works on). An action that names its
+// control by symbol finds it in the dialog through names.
+std::string DoSheetAction(const SheetAction& action, HWND dialog, const std::vector<ControlName>& names);
 
 }  // namespace host

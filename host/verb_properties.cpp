@@ -2,6 +2,7 @@
 // preferences" (the document sheet) or the printers folder's "Printer
 // properties" (the device sheet), shows a page, writes its picture and closes
 // the sheet with OK or Cancel.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +41,12 @@ const char kHelp[] =
     "                   character at a time and moves the focus on\n"
     "  --check CONTROL=on|off\n"
     "                   turns the check box (or radio button) on or off\n"
-    "                   CONTROL is the control's id. An action goes to the dialog\n"
-    "                   open innermost: a click that opens a dialog makes it the\n"
-    "                   target, and an --ok or --cancel after it closes it. A\n"
+    "                   CONTROL is the control's id or its symbol name (such as\n"
+    "                   QDV_dmPaperSize); a name no control of the open dialog has,\n"
+    "                   or that several of its controls share, is an error.\n"
+    "                   An action goes to the dialog open innermost: a click\n"
+    "                   that opens a dialog makes it the target, and an --ok or\n"
+    "                   --cancel after it closes it. A\n"
     "                   control the dialog lacks, or that is hidden or disabled, or\n"
     "                   a text no entry shows, is an error: the sheet is cancelled\n"
     "                   and nothing is kept.\n"
@@ -73,6 +77,14 @@ bool IsAction(const std::string& a) {
     return false;
 }
 
+// A symbol name: a letter or underscore, then letters, digits and underscores.
+bool IsSymbolName(const std::string& text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
 // An action option and its value into the visit's actions; 0 or the usage error.
 int ParseAction(const std::string& option, const std::string& value, Options* o) {
     host::SheetAction action;
@@ -91,11 +103,17 @@ int ParseAction(const std::string& option, const std::string& value, Options* o)
         if (action.kind == host::SheetAction::Check && action.text != "on" && action.text != "off")
             return host::UsageError("--check takes CONTROL=on or CONTROL=off, not '" + value + "'");
     }
+    if (IsSymbolName(control)) {
+        action.name = control;
+        o->visit.actions.push_back(action);
+        return 0;
+    }
     char* end = nullptr;
     errno = 0;
     const unsigned long id = control.empty() ? 0 : std::strtoul(control.c_str(), &end, 10);
     if (control.empty() || control[0] == '-' || *end || errno || id == 0 || id > 0xFFFF)
-        return host::UsageError("CONTROL is a control id from 1 to 65535, not '" + control + "'");
+        return host::UsageError("CONTROL is a control id from 1 to 65535 or a control's symbol name, not '" +
+                                control + "'");
     action.control = WORD(id);
     o->visit.actions.push_back(action);
     return 0;

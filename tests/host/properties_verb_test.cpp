@@ -228,6 +228,28 @@ TEST_F(PropertiesVerbTest, APickedPaperSizeIsKeptOnlyAfterOk) {
     EXPECT_EQ(paperOf(Devmode(9)), DMPAPER_A4);
 }
 
+TEST_F(PropertiesVerbTest, AControlIsNamedByItsSymbolNameInTheOpenDialog) {
+    const auto paperOf = [](const std::string& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data())->dmPaperSize; };
+    auto r = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "QDV_dmPaperSize=A3", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(paperOf(Devmode(9)), DMPAPER_A3);
+
+    // A name no control of the page has, a name the driver does not know, and a name
+    // that several radio buttons of one page share: errors, and nothing more is kept.
+    const std::string kept = Devmode(9);
+    for (const char* pick : {"QDV_qdmBrightness=A4", "QDV_NO_SUCH_CONTROL=A4"}) {
+        r = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "QDV_dmPaperSize=A4", "--pick", pick, "--ok"});
+        EXPECT_EQ(r.status, 1) << pick;
+        EXPECT_TRUE(Contains(r.err, "has no control " + std::string(pick).substr(0, std::string(pick).find('='))))
+            << r.err;
+        EXPECT_EQ(Devmode(9), kept);
+    }
+    r = Vdlx({"properties", kPrinter, "--page", "1002", "--check", "QDV_dmOrientation=on", "--ok"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "several controls")) << r.err;
+    EXPECT_EQ(Devmode(9), kept);
+}
+
 TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"properties"},
@@ -240,7 +262,8 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
              {"properties", kPrinter, "--answer"},
              {"properties", kPrinter, "--answer", "maybe"},
              {"properties", kPrinter, "--answer", "OK"},
-             {"properties", kPrinter, "--click", "QDV_IDC_PRESET_01"},
+             {"properties", kPrinter, "--click", "20x17"},
+             {"properties", kPrinter, "--pick", "QDV-dmPaperSize=A3"},
              {"properties", kPrinter, "--click", "0"},
              {"properties", kPrinter, "--pick", "2017"},
              {"properties", kPrinter, "--check", "2045=maybe"},

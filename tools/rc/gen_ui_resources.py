@@ -13,7 +13,12 @@ captions_us.txt) and the picture sizes (preview_sizes.tsv).
 
 Outputs in --out: VDLXUIUS.rc.txt, VDLXUIGM.rc.txt and VDLXCIXX.rc.txt, the string
 tables they name (strings_LL.txt: hand-written texts first, then a text made for
-every id that is still missing) and the PNG pictures (pictures/).
+every id that is still missing), the PNG pictures (pictures/) and the control-name
+table (control_names.bin) that the UI modules carry as RCDATA "CONTROLNAMES".
+
+Control-name table (little-endian): a DWORD count of records, then each record: WORD
+dialog id, WORD control id, WORD length in bytes of the name, the name in ASCII (no
+terminator). One record per control of the dialog table that has a symbol name.
 
 Templates: every dialog of the table, its controls flowed in columns with a static
 label (id -1) beside each control that has a label; pages get the size of a
@@ -24,6 +29,7 @@ file-dialog templates are child templates of the common file dialogs.
 import argparse
 import os
 import re
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -548,6 +554,20 @@ def pictures_wanted(offered, symbols, fixed, named=None):
     return wanted
 
 
+# ---------------------------------------------------------------- control names
+
+def control_names(controls):
+    """The control-name table: which symbol names each dialog's controls."""
+    records = [(r["dialog"], r["id"], r["symbol"]) for r in controls if r["symbol"] != "-"]
+    out = bytearray(struct.pack("<I", len(records)))
+    for dialog, cid, symbol in records:
+        name = symbol.encode("ascii")
+        if not 0 < cid <= 0xFFFF or len(name) > 0xFFFF:
+            raise GenError(f"dialog {dialog}: control {cid} cannot be named in the control-name table")
+        out += struct.pack("<HHH", dialog, cid, len(name)) + name
+    return bytes(out)
+
+
 # ---------------------------------------------------------------- main
 
 def generate(data, uires, model, out, controls_file=None):
@@ -593,6 +613,7 @@ def generate(data, uires, model, out, controls_file=None):
     by_dialog = {}
     for r in controls:
         by_dialog.setdefault(r["dialog"], []).append(r)
+    pngdraw.write_file(os.path.join(out, "control_names.bin"), control_names(controls))
     us_hand = read_strings(os.path.join(uires, "strings_us.txt"))
     label_codes = label_option_codes(controls, data, symbols)
     us = build_strings(us_hand, offered, symbols, api_pairs, controls, dialogs, captions,
@@ -605,7 +626,8 @@ def generate(data, uires, model, out, controls_file=None):
         strings_file = f"strings_{code.lower()}.txt"
         write_strings(os.path.join(out, strings_file), table, f"texts of VDLXUI{code}.DLL")
         script = [f"# The UI resource module VDLXUI{code}.DLL: written by tools/rc/gen_ui_resources.py.",
-                  f"strings {lang:#06x} {strings_file}"]
+                  f"strings {lang:#06x} {strings_file}",
+                  f"rcdata {lang:#06x} CONTROLNAMES control_names.bin"]
         for d in dialogs:
             rows = by_dialog.get(d["id"], [])
             caption = captions.get(d["id"]) or dialog_caption(d)

@@ -30,6 +30,7 @@ Script (UTF-8; '#' starts a comment; paths are relative to the script):
     cursor LANGUAGE NAME X Y FILE  a cursor of one PNG picture with its hot spot
                                    at (X, Y), or the images of one ".cur" file
                                    (X and Y are then ignored)
+    rcdata LANGUAGE NAME FILE      the bytes of FILE as they stand (RT_RCDATA)
     export NAME ORDINAL            an export of the module and its ordinal
     dialog LANGUAGE ID             a dialog template, up to "end" (stored in the
                                    extended binary form that DialogBoxParamW reads):
@@ -63,6 +64,7 @@ RT_BITMAP = 2
 RT_ICON = 3
 RT_DIALOG = 5
 RT_STRING = 6
+RT_RCDATA = 10
 RT_GROUP_CURSOR = 12
 RT_GROUP_ICON = 14
 RT_VERSION = 16
@@ -627,6 +629,11 @@ def parse_script(path, deps):
             data = (read_bmp(file, at, deps) if file.lower().endswith(".bmp")
                     else dib(*read_png(file, at, deps)))
             resources.append((RT_BITMAP, name, lang, data))
+        elif word == "rcdata" and len(toks) == 4:
+            lang = number(toks[1], at, 0xFFFF)
+            name = toks[2][1]
+            name = int(name) if name.isdigit() else name.upper()
+            resources.append((RT_RCDATA, name, lang, read_bytes(os.path.join(base, toks[3][1]), at, deps)))
         elif word == "icon" and len(toks) >= 4:
             lang = number(toks[1], at, 0xFFFF)
             name = toks[2][1]
