@@ -227,6 +227,20 @@ PLATTEST std::vector<WinHelpRecord> WinHelpLog();
 PLATTEST std::vector<UINT> BeepLog();
 PLATTEST void ClearUserLogs();
 
+// Programs started by CreateProcessW, in order: the program's Windows path, the
+// command line as given (the application name when there was none), the working
+// folder, and how it was asked to show (SW_SHOWDEFAULT without STARTF_USESHOWWINDOW);
+// hidden is SW_HIDE. Cleared with the root.
+struct ProcessLaunchRecord {
+    std::u16string application;
+    std::u16string commandLine;
+    std::u16string currentDirectory;
+    WORD showWindow = 0;
+    bool hidden = false;
+};
+PLATTEST std::vector<ProcessLaunchRecord> ProcessLaunchLog();
+PLATTEST void ClearProcessLaunchLog();
+
 // Input, as a person gives it. Mouse input goes to the point given (client
 // coordinates of the window; the centre when x and y are -1) and reaches the
 // window found there by hit testing, as Windows finds it: a window covered by

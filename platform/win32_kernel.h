@@ -86,6 +86,56 @@ PLATAPI HANDLE WINAPI GetCurrentThread(void);
 // ERROR_INVALID_PARAMETER for id 0 and for an id that no process has.
 #define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 PLATAPI HANDLE WINAPI OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+#define PROCESS_QUERY_INFORMATION 0x0400
+#define PROCESS_ALL_ACCESS 0x001FFFFF
+#define STILL_ACTIVE 259
+
+// Starting a program: the Windows x64 layouts.
+#define STARTF_USESHOWWINDOW 0x00000001
+#define CREATE_UNICODE_ENVIRONMENT 0x00000400
+typedef struct _STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+} STARTUPINFOW, *LPSTARTUPINFOW;
+static_assert(sizeof(STARTUPINFOW) == 104 && offsetof(STARTUPINFOW, dwFlags) == 60 &&
+              offsetof(STARTUPINFOW, wShowWindow) == 64 && offsetof(STARTUPINFOW, lpReserved2) == 72 &&
+              offsetof(STARTUPINFOW, hStdError) == 96);
+typedef struct _PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+} PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+static_assert(sizeof(PROCESS_INFORMATION) == 24 && offsetof(PROCESS_INFORMATION, dwThreadId) == 20);
+
+// Runs the program that a Windows path names on the simulated disk, in the folder
+// that the current directory maps to. Without an application name the program is the
+// first word of the command line (quoted, or the shortest run of words that names a
+// file), ".exe" added when it has no extension, looked for in the current, system
+// and Windows folders when it names no folder. The process and thread handles are
+// signalled when the program ends; GetExitCodeProcess answers STILL_ACTIVE until then.
+PLATAPI BOOL WINAPI CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine,
+                                   LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                                   BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                                   LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                                   LPPROCESS_INFORMATION processInformation);
+PLATAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 
 // Environment of the process.
 PLATAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);

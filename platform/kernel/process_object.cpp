@@ -3,27 +3,77 @@
 // the moment it started, so that an id the system gives again after the process
 // ended never stands for the process that was opened.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/kernel/sync_internal.h"
 
 namespace {
 
+// A process this one started: its end and exit code are learnt by reaping it, once.
+// The last handle to go reaps an ended child at once and leaves a running one to a
+// thread of its own, so that no child stays behind as a zombie.
+struct Child {
+    pid_t owner = plat::ProcessId();
+    pid_t pid = 0;
+    std::mutex lock;
+    bool reaped = false;
+    DWORD exitCode = 0;
+
+    // True once the child has ended (reaping it the first time).
+    bool Ended() {
+        std::lock_guard<std::mutex> hold(lock);
+        if (reaped) return true;
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == 0) return false;
+        reaped = true;
+        if (r == pid) {
+            // A child ended by a signal reports what a shell would: 128 + the signal.
+            exitCode = WIFEXITED(status) ? DWORD(WEXITSTATUS(status)) : DWORD(128 + WTERMSIG(status));
+        }
+        return true;
+    }
+    ~Child() {
+        if (owner != plat::ProcessId() || Ended()) return;
+        auto reap = [running = pid] {
+            int status = 0;
+            while (waitpid(running, &status, 0) < 0 && errno == EINTR) {
+            }
+        };
+        try {
+            std::thread(reap).detach();
+        } catch (...) {
+            reap();  // no thread to spare: the child is waited for here
+        }
+    }
+};
+
 struct ProcessRef : plat::KObject {
     pid_t owner = plat::ProcessId();  // a handle inherited through fork is none of the child's
     pid_t pid = 0;
     unsigned long long started = 0;
     DWORD access = 0;
+    std::shared_ptr<Child> child;  // set for a process this one started
     plat::Kind kind() const override { return plat::Kind::Process; }
 };
 
-[[maybe_unused]] const bool kCloseable = (plat::RegisterCloseable(plat::Kind::Process), true);
+// The primary thread of a started process: it ends with the process.
+struct ThreadRef : plat::KObject {
+    std::shared_ptr<ProcessRef> process;
+    plat::Kind kind() const override { return plat::Kind::Thread; }
+};
+
+[[maybe_unused]] const bool kCloseable =
+    (plat::RegisterCloseable(plat::Kind::Process), plat::RegisterCloseable(plat::Kind::Thread), true);
 
 // The state of a process from /proc: false when there is no such process; *ended for
 // one that has ended and is not yet reaped by its parent.
@@ -58,6 +108,7 @@ bool ReadProcess(pid_t pid, unsigned long long* started, bool* ended) {
 }
 
 bool HasEnded(const ProcessRef& process) {
+    if (process.child) return process.child->Ended();
     unsigned long long started = 0;
     bool ended = false;
     return !ReadProcess(process.pid, &started, &ended) || ended || started != process.started;
@@ -96,7 +147,44 @@ DWORD WaitProcessObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
     }
 }
 
+DWORD WaitThreadObject(const std::shared_ptr<KObject>& handle, DWORD ms) {
+    return WaitProcessObject(std::static_pointer_cast<ThreadRef>(handle)->process, ms);
+}
+
+bool AddChildProcess(pid_t pid, HANDLE* process, HANDLE* thread) {
+    auto child = std::make_shared<Child>();
+    child->pid = pid;
+    auto ref = std::make_shared<ProcessRef>();
+    ref->pid = pid;
+    ref->access = PROCESS_ALL_ACCESS;
+    ref->child = child;
+    auto primary = std::make_shared<ThreadRef>();
+    primary->process = ref;
+    *process = AddHandle(ref);
+    *thread = AddHandle(primary);
+    return true;
+}
+
 }  // namespace plat
+
+PLATAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode) try {
+    auto ref = plat::LookupAs<ProcessRef>(process, plat::Kind::Process);
+    if (!ref || ref->owner != plat::ProcessId()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!(ref->access & (PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!exitCode) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    // The code of an ended process that is no child of this one is not known here.
+    *exitCode = !HasEnded(*ref) ? DWORD(STILL_ACTIVE) : ref->child ? ref->child->exitCode : 0;
+    return TRUE;
+} PLAT_GUARD(FALSE)
 
 PLATAPI HANDLE WINAPI OpenProcess(DWORD access, BOOL, DWORD processId) try {
     // Process 0 is the idle process, which no one opens.

@@ -50,5 +50,11 @@ int OpenObjectFile(const std::u16string& ns, const std::u16string& name, bool cr
 DWORD WaitMutexObject(const std::shared_ptr<KObject>& handle, DWORD ms);
 DWORD WaitEventObject(const std::shared_ptr<KObject>& handle, DWORD ms);
 DWORD WaitProcessObject(const std::shared_ptr<KObject>& handle, DWORD ms);
+DWORD WaitThreadObject(const std::shared_ptr<KObject>& handle, DWORD ms);
+
+// Handles of a child this process started: the process (all access) and its primary
+// thread, both signalled when the child ends. The child is reaped once, by a wait, an
+// exit-code query or the close of the last handle.
+bool AddChildProcess(pid_t pid, HANDLE* process, HANDLE* thread);
 
 }  // namespace plat

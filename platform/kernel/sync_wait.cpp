@@ -11,6 +11,8 @@ PLATAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) try 
             return plat::WaitEventObject(obj, milliseconds);
         case plat::Kind::Process:
             return plat::WaitProcessObject(obj, milliseconds);
+        case plat::Kind::Thread:
+            return plat::WaitThreadObject(obj, milliseconds);
         default:
             break;
         }
