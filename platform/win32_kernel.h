@@ -129,7 +129,7 @@ static_assert(sizeof(PROCESS_INFORMATION) == 24 && offsetof(PROCESS_INFORMATION,
 // first word of the command line (quoted, or the shortest run of words that names a
 // file), ".exe" added when it has no extension, looked for in the current, system
 // and Windows folders when it names no folder. The process and thread handles are
-// signalled when the program ends; GetExitCodeProcess answers STILL_ACTIVE until then.
+// signalled when the program ends; GetExitCodeProcess answers STILL_ACTIVE while it runs.
 PLATAPI BOOL WINAPI CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine,
                                    LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
                                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment,

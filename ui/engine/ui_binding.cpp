@@ -9,6 +9,7 @@
 #include "common/system/system.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/engine/ui_settings.h"
 
 namespace {
 
@@ -178,8 +179,6 @@ constexpr ValueMapEntry kPresetMap[] = {
     {5, 124, 0},           {6, 125, 0},  {7, 126, 0},  {8, 127, 0},  {9, 128, 0},  {10, 129, 0},
     {11, 130, 0},          {12, 131, 0}, {13, 132, 0}, {14, 133, 0}, {15, 134, 0}, {0, 0, 0},
 };
-constexpr uint64_t kFirstPreset = 119;
-constexpr int kPresetSlots = 16;
 
 // ---- Kind data made per module ----
 
@@ -363,8 +362,8 @@ void LoadSheetObjects(SettingsContext* ctx) {
 
 // The selected preset's name and comment from the preset index.
 void LoadPresetTexts(SettingsContext* ctx) {
-    int64_t n = int64_t(StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr)) - int64_t(kFirstPreset);
-    if (n < 0 || n >= kPresetSlots) return;
+    int64_t n = int64_t(StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr)) - int64_t(UI_FIRST_PRESET);
+    if (n < 0 || n >= UI_PRESET_SLOTS) return;
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
     LPCWSTR section = PrsGetListSection(ctx);
     if (!ini || !ini[0] || !section) return;

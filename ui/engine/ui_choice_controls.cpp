@@ -23,7 +23,6 @@ bool IsSixteenBit(SettingsContext* ctx, const ControlRecord* control) {
     return type == IVT_I16 || type == IVT_U16;
 }
 
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
 
 // Whether the button shows the check state in the page.
 bool IsChecked(const DialogRecord* page, const ControlRecord* control) {
@@ -35,7 +34,7 @@ bool IsChecked(const DialogRecord* page, const ControlRecord* control) {
 // ---- Shared by the choice kinds ----
 
 void UiFillOptionEntries(SettingsContext* ctx, const ControlRecord* control, bool combo, bool withText, int limit) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     SendMessageW(list, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
     WCHAR text[kTextCch] = {};
     UiForEachShownOption(ctx, control, [&](WORD value) {
@@ -84,7 +83,7 @@ uint32_t UiRefusedOptionPicture(SettingsContext* ctx, const ControlRecord* contr
 void UiShowRefusedOption(SettingsContext* ctx, const ControlRecord* control) {
     WCHAR text[kTextCch];
     StgLoadUiString(ctx, control->lockNoteId, text, kTextCch, 1);
-    MessageBoxW(WindowOf(control), text, u"Information", MB_ICONINFORMATION);
+    MessageBoxW(UiControlWindow(control), text, u"Information", MB_ICONINFORMATION);
 }
 
 void UiSelectEntryByValue(HWND list, bool combo, uint64_t value, uint64_t mask, bool clear) {
@@ -105,34 +104,34 @@ uint64_t UiChoiceMask(SettingsContext* ctx, const ControlRecord* control) { retu
 
 HWND UiPageWindowOf(const DialogRecord* page, const ControlRecord* control) {
     if (page && page->page) return static_cast<HWND>(page->page);
-    return GetParent(WindowOf(control));
+    return GetParent(UiControlWindow(control));
 }
 
 // ---- Drop-down lists (kinds 43 and 48) ----
 
 INT_PTR UiFillComboBox(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
-    if (!UiChoiceItem(ctx, control) || !WindowOf(control)) return 0;
+    if (!UiChoiceItem(ctx, control) || !UiControlWindow(control)) return 0;
     UiFillOptionEntries(ctx, control, true, true, -1);
     UiSelectComboByValue(ctx, page, control);
     return 0;
 }
 
 void UiSelectComboByValue(SettingsContext* ctx, DialogRecord*, ControlRecord* control) {
-    if (!UiChoiceItem(ctx, control) || !WindowOf(control)) return;
-    UiSelectEntryByValue(WindowOf(control), true, UiChoiceValue(ctx, control), UiChoiceMask(ctx, control), true);
+    if (!UiChoiceItem(ctx, control) || !UiControlWindow(control)) return;
+    UiSelectEntryByValue(UiControlWindow(control), true, UiChoiceValue(ctx, control), UiChoiceMask(ctx, control), true);
 }
 
 void UiUpdateOwnerDrawnCombo(SettingsContext* ctx, DialogRecord*, ControlRecord* control) {
     ItemDescriptor* item = UiChoiceItem(ctx, control);
-    if (!item || !WindowOf(control) || !(item->stateBits & 3)) return;
-    UiSelectEntryByValue(WindowOf(control), true, UiChoiceValue(ctx, control), UiChoiceMask(ctx, control), false);
+    if (!item || !UiControlWindow(control) || !(item->stateBits & 3)) return;
+    UiSelectEntryByValue(UiControlWindow(control), true, UiChoiceValue(ctx, control), UiChoiceMask(ctx, control), false);
 }
 
 INT_PTR UiComboCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam, LPARAM) {
     if (UiHiWord(wParam) != CBN_SELCHANGE || !page || !UiChoiceItem(ctx, control)) return 0;
     // The setting changes only from the page the user works on.
     if (UiGetCurrentDialog(ctx) != page->id) return 0;
-    HWND combo = WindowOf(control);
+    HWND combo = UiControlWindow(control);
     uint64_t old = UiChoiceValue(ctx, control);
     LRESULT selection = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     if (selection < 0) return 0;
@@ -156,20 +155,20 @@ INT_PTR UiComboCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
 // ---- List boxes (kind 42; the owner-drawn lists share the command) ----
 
 INT_PTR UiFillListBox(SettingsContext* ctx, DialogRecord*, ControlRecord* control) {
-    if (!UiChoiceItem(ctx, control) || !WindowOf(control)) return 0;
+    if (!UiChoiceItem(ctx, control) || !UiControlWindow(control)) return 0;
     UiFillOptionEntries(ctx, control, false, true, -1);
     return 0;
 }
 
 void UiSelectListByValue(SettingsContext* ctx, DialogRecord*, ControlRecord* control) {
-    if (!UiChoiceItem(ctx, control) || !WindowOf(control)) return;
+    if (!UiChoiceItem(ctx, control) || !UiControlWindow(control)) return;
     // List boxes compare all 32 bits of the value code.
-    UiSelectEntryByValue(WindowOf(control), false, StgReadValueCode(ctx, UiChoiceItem(ctx, control)), 0xFFFFFFFF, true);
+    UiSelectEntryByValue(UiControlWindow(control), false, StgReadValueCode(ctx, UiChoiceItem(ctx, control)), 0xFFFFFFFF, true);
 }
 
 INT_PTR UiListCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam, LPARAM) {
     if (UiHiWord(wParam) != LBN_SELCHANGE || !UiChoiceItem(ctx, control)) return 0;
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     LRESULT selection = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (selection < 0) return 0;
     uint64_t old = UiChoiceValue(ctx, control);

@@ -60,3 +60,7 @@ uint64_t UiChoiceMask(SettingsContext* ctx, const ControlRecord* control);
 inline int UiIsControlDisabled(const ControlRecord* control) { return control && (control->state & 0x000C) != 0; }
 // The page's window, or the control window's parent when the page has none.
 HWND UiPageWindowOf(const DialogRecord* page, const ControlRecord* control);
+// The control's window, null without a control.
+inline HWND UiControlWindow(const ControlRecord* control) {
+    return control ? static_cast<HWND>(control->window) : nullptr;
+}

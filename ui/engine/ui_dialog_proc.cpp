@@ -22,6 +22,7 @@
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/inst_services.h"
 
@@ -45,8 +46,6 @@ constexpr DWORD kPresetNewButton = 0x80000000u;
 constexpr DWORD kPresetOverwriteButton = 0x40000000;
 
 // Items.
-constexpr uint64_t kFirstPreset = 119;
-constexpr int kPresetSlots = 16;
 constexpr WORD kSavedPresetItems[] = {13, 54, 53, 15};
 
 // Pages and controls the procedure knows by id.
@@ -94,8 +93,6 @@ bool IsClosingCommand(WORD id) { return id == 1 || id == 2 || id == 6 || id == 7
 void HideTip(const Page& p) { UiTrackHoverTip(p.ctx, nullptr, p.window, 0, 0); }
 
 HWND ControlWindow(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-
-uint64_t PresetNumber(SettingsContext* ctx) { return StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr); }
 
 void SetControlText(HWND page, WORD controlId, SettingsContext* ctx, UINT stringId) {
     HWND control = GetDlgItem(page, controlId);
@@ -164,7 +161,7 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         WCHAR name[kTextCch] = {};
         ItemDescriptor* nameItem = StgFindItem(ctx, QDV_wdmPresetName);
         if (nameItem) StgReadItemText(ctx, nameItem, name);
-        int n = int(int64_t(PresetNumber(ctx)) - int64_t(kFirstPreset));
+        int n = int(int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET));
         bool refused = false;
         if (!name[0]) {
             UiShowWarningBox(p.ctx, p.window, kEmptyPresetName, 0);
@@ -178,7 +175,7 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
                 if (UiShowWarningBox(p.ctx, p.window, kPresetNameTaken, MB_YESNO) == IDNO)
                     refused = true;
                 else
-                    StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(i) + kFirstPreset);
+                    StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(i) + UI_FIRST_PRESET);
             }
         }
         if (refused) {
@@ -190,7 +187,7 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         return FALSE;
     HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     bool saved = true;
-    if (PresetNumber(ctx) < kFirstPreset) {
+    if (UiPresetNumber(ctx) < UI_FIRST_PRESET) {
         WCHAR file[kTextCch] = {};
         WCHAR name[kTextCch] = {};
         WCHAR comment[kTextCch] = {};
@@ -198,15 +195,15 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetComment)) StgReadItemText(ctx, item, comment);
         // Without a free user file there is nothing to save into.
         saved = DlgFindFreeUserFileName(ctx, file) && PrsAddPresetListEntry(ctx, file, name, comment);
-        if (saved) StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(PrsGetPresetCount(ctx)) + kFirstPreset - 1);
+        if (saved) StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(PrsGetPresetCount(ctx)) + UI_FIRST_PRESET - 1);
     } else {
-        DlgAssignPresetUserFile(ctx, int(PresetNumber(ctx) - kFirstPreset));
+        DlgAssignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
     }
     if (saved) {
-        int n = int(int64_t(PresetNumber(ctx)) - int64_t(kFirstPreset));
-        if (n > 0 && n < kPresetSlots) DlgSavePresetByIndex(ctx, n);
+        int n = int(int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET));
+        if (n > 0 && n < UI_PRESET_SLOTS) DlgSavePresetByIndex(ctx, n);
         UiRefreshPresetSelectors(ctx);
-        StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(n) + int64_t(kFirstPreset)));
+        StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(n) + int64_t(UI_FIRST_PRESET)));
         // The sheet's own buttons close the sheet with OK once the preset is saved.
         if (sentId == UI_CMD_SAVE_NEW_PRESET || sentId == UI_CMD_OVERWRITE_PRESET) {
             StgClearChange(ctx, kSavePresetSheet);
@@ -252,7 +249,7 @@ bool DuplicatePresetKeepsOpen(const Page& p) {
     }
     DlgLoadPresetByIndex(p.ctx, i);
     if (list && list->item) {
-        StgWriteValueCode(p.ctx, static_cast<ItemDescriptor*>(const_cast<void*>(list->item)), uint64_t(i) + kFirstPreset);
+        StgWriteValueCode(p.ctx, static_cast<ItemDescriptor*>(const_cast<void*>(list->item)), uint64_t(i) + UI_FIRST_PRESET);
         UiApplyControlChange(p.ctx, p.page, list, 0, 0);
     }
     UiRefreshPage(p.ctx, p.page, 1);
@@ -336,8 +333,8 @@ INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
         ControlRecord* control = &p.page->controls[i];
         if (!control->window || UiHandleControlCommand(ctx, p.page, control, wParam, lParam) != 1) continue;
         ControlRecord* presets = p.page->id == kPresetPage ? StgFindControlById(ctx, p.page, kPresetList) : nullptr;
-        int64_t n = int64_t(PresetNumber(ctx)) - int64_t(kFirstPreset);
-        if (presets && n >= 0 && n < kPresetSlots) {
+        int64_t n = int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET);
+        if (presets && n >= 0 && n < UI_PRESET_SLOTS) {
             // The preset comes back with the copies, paper and source the user has. Only
             // a value the load changed is written back: a value written counts as a
             // setting that differs from the preset, and the page refresh then drops the

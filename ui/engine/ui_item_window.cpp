@@ -118,7 +118,7 @@ bool TextFieldTakesPaste(HWND window, const ControlRecord* control) {
     return ItemBytes(item, text, length) < int(STG_TYPE_LENGTH(item->typeWord)) - terminator;
 }
 
-// The up and down keys of a number field step its setting within the spec's range.
+// The up and down keys of a number field step its setting within the node's range.
 bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window, bool up) {
     ItemDescriptor* item = UiControlItem(control);
     UiNumericSpec spec;

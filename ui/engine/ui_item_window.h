@@ -1,6 +1,6 @@
 // The item window procedure that subclasses bound controls, the lock icon's procedure,
 // and what the number, spin and slider kinds share with it: the numeric and string
-// specs of a control's node, the number parser, the slider's reversal and painting,
+// value records of a control's node, the number parser, the slider's reversal and painting,
 // and the owner-drawn button face.
 #pragma once
 
@@ -12,7 +12,7 @@
 // button) and stops (wParam 0) a step button's auto-repeat.
 #define UI_WM_AUTOREPEAT (WM_APP + 2)
 
-// The numeric spec of a control's model node.
+// The number format of a control's model node: range, scale and unit.
 struct UiNumericSpec {
     WORD unitString;  // appended after the number; 0 none
     WORD maxText;     // digits and separator the field takes, without the unit
@@ -22,7 +22,7 @@ struct UiNumericSpec {
     LONG minimum;
     LONG maximum;
 };
-// The string spec of a control's model node.
+// The text format of a control's model node.
 struct UiStringSpec {
     WORD maxLength;
     WORD textKind;  // 2: ASCII letters and digits only
@@ -38,8 +38,8 @@ inline bool UiIsControlGreyed(const ControlRecord* control) { return (control->s
 // The value code of a number setting with its sign, by the item's width.
 int64_t UiSignedItemValue(SettingsContext* ctx, const ItemDescriptor* item);
 
-// 1 with the spec of the control's node when the node is Numeric (String) and has its
-// value record; 0 otherwise (spec untouched).
+// 1 with the format of the control's node when the node is Numeric (String) and has its
+// value record; 0 otherwise (the format untouched).
 int UiGetNumericSpec(const ControlRecord* control, UiNumericSpec* spec);
 int UiGetStringSpec(const ControlRecord* control, UiStringSpec* spec);
 

@@ -26,7 +26,6 @@ constexpr WORD kHiddenFunctionItems[] = {362, 363};
 // output tray and colour.
 constexpr WORD kKeptForSelected[] = {13, 54, 53, 15};
 
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
 
 // The colours of a drawing, put back when it ends: the text colour becomes the menu
 // text colour, the background colour its former value.
@@ -121,7 +120,7 @@ void DrawOptionEntry(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
 // WM_CTLCOLORLISTBOX of the control's own list: the button-face brush while the
 // control is disabled, else white, through the page's message result.
 INT_PTR ListColour(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, LPARAM lParam) {
-    if (reinterpret_cast<HWND>(lParam) != WindowOf(control)) return 0;
+    if (reinterpret_cast<HWND>(lParam) != UiControlWindow(control)) return 0;
     HBRUSH brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     if (UiIsControlDisabled(control))
         brush = ctx->state->buttonFaceBrush ? ctx->state->buttonFaceBrush : GetSysColorBrush(COLOR_BTNFACE);
@@ -199,7 +198,7 @@ void DrawPresetEntry(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
     const int32_t savedFace = state->buttonFaceColour;
     state->buttonFaceColour = int32_t(background);
     WCHAR caption[kTextCch];
-    DlgReadPresetListText(ctx, WindowOf(control), int(item->itemID), 1, caption);
+    DlgReadPresetListText(ctx, UiControlWindow(control), int(item->itemID), 1, caption);
     int length = 0;
     while (caption[length]) ++length;
     HDC dc = item->hDC;
@@ -235,7 +234,7 @@ INT_PTR UiDrawComboItem(SettingsContext* ctx, DialogRecord* page, ControlRecord*
     if (DrawsEntry(item)) {
         ItemColours colours(item->hDC);
         COLORREF background = EntryBackground(control, item);
-        HWND combo = WindowOf(control);
+        HWND combo = UiControlWindow(control);
         if (!UiIsControlDisabled(control) && (item->itemState & ODS_SELECTED) &&
             SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) {
             // The tip of the highlighted entry, level with it at the combo box's right edge.
@@ -262,7 +261,7 @@ INT_PTR UiDrawComboItem(SettingsContext* ctx, DialogRecord* page, ControlRecord*
 // ---- Kinds 47 and 49: option lists and check lists ----
 
 INT_PTR UiFillOwnerDrawnList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if (!UiChoiceItem(ctx, control) || !list) return 0;
     UiFillOptionEntries(ctx, control, false, false, -1);
     UiSelectListByValue(ctx, page, control);
@@ -287,7 +286,7 @@ INT_PTR UiOwnerDrawnListMessage(SettingsContext* ctx, DialogRecord* page, Contro
                 ctx->state->buttonFaceColour = savedFace;
             } else {
                 WCHAR text[kTextCch];
-                EntryText(WindowOf(control), false, item->itemID, text);
+                EntryText(UiControlWindow(control), false, item->itemID, text);
                 DrawOptionEntry(ctx, page, control, item, text, false);
             }
         }
@@ -300,7 +299,7 @@ INT_PTR UiCheckListMessage(SettingsContext* ctx, DialogRecord* page, ControlReco
                            WPARAM wParam, LPARAM lParam) {
     if (!control) return 0;
     if (message == WM_CTLCOLORLISTBOX) return ListColour(ctx, page, control, lParam);
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if ((message == WM_CHAR && wParam == VK_SPACE) || message == WM_LBUTTONUP) {
         LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
         WORD id = row >= 0 && !UiIsControlDisabled(control) ? CheckListItem(control, row) : 0;
@@ -341,7 +340,7 @@ INT_PTR UiCheckListMessage(SettingsContext* ctx, DialogRecord* page, ControlReco
 // ---- Kind 50: the preset list ----
 
 INT_PTR UiFillPresetList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if (!UiChoiceItem(ctx, control) || !list) return 0;
     // Never more entries than the preset index counts (none without an index).
     int presets = PrsGetPresetCount(ctx);
@@ -353,7 +352,7 @@ INT_PTR UiFillPresetList(SettingsContext* ctx, DialogRecord* page, ControlRecord
 INT_PTR UiPresetListCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam,
                             LPARAM) {
     if (UiHiWord(wParam) != LBN_SELCHANGE || !UiChoiceItem(ctx, control)) return 0;
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     LRESULT selection = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (selection < 0) return 0;
     WCHAR name[kTextCch];
@@ -391,7 +390,7 @@ INT_PTR UiPresetListMessage(SettingsContext* ctx, DialogRecord* page, ControlRec
         MarksHold marks(ctx);
         StgPushHistory(ctx);
         WCHAR name[kTextCch];
-        EntryText(WindowOf(control), false, item->itemID, name);
+        EntryText(UiControlWindow(control), false, item->itemID, name);
         uint64_t kept[4];
         for (int i = 0; i < 4; ++i) kept[i] = StgGetValueCode(ctx, kKeptForSelected[i], nullptr);
         DlgLoadPreset(ctx, name);

@@ -1,4 +1,4 @@
-// Number fields and spins: the number parser, the specs of a control's model node, and
+// Number fields and spins: the number parser, the value records of a control's model node, and
 // the handlers of the number field (kind 63) and of the spins (kinds 23 and 81).
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/engine/ui_settings.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr int kNumberTextCch = 32;
 
 
 bool IsLength(const ControlRecord* control) { return (control->flags & kLengthFlag) != 0; }
-bool Marked(const ItemDescriptor* item) { return item && (item->stateBits & 3) != 0; }
 void Mark(ItemDescriptor* item) { item->stateBits = (item->stateBits & ~uint64_t(3)) | 1; }
 
 
@@ -98,7 +98,7 @@ int64_t TypedValue(SettingsContext* ctx, const ControlRecord* control, LPCWSTR t
 }
 
 // The text a field shows for the value: fixed point in the display unit for a length,
-// else in the spec's scale, followed by the unit.
+// else in the node's scale, followed by the unit.
 void FormatValue(SettingsContext* ctx, ControlRecord* control, const UiNumericSpec* spec, int64_t value, LPWSTR out,
                  int cch) {
     if (IsLength(control)) {
@@ -175,7 +175,7 @@ INT_PTR OnEditChange(SettingsContext* ctx, ControlRecord* control, HWND window) 
     return 1;
 }
 
-// The focus leaves: the typed number is stored within the spec's range, the model's
+// The focus leaves: the typed number is stored within the node's range, the model's
 // conflicts are checked and the field shows the value in normal form again.
 INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window) {
     ItemDescriptor* item = UiControlItem(control);
@@ -307,7 +307,7 @@ void UiUpdateNumberField(SettingsContext* ctx, DialogRecord*, ControlRecord* con
     const bool metric = StgIsMetricUnit(ctx) != 0;
     // A new display unit rewrites every length, typed or not.
     WCHAR empty[1] = {0};
-    LPCWSTR typedText = length && Marked(StgFindItem(ctx, kDisplayUnitItem)) ? empty : text;
+    LPCWSTR typedText = length && UiItemMarked(StgFindItem(ctx, kDisplayUnitItem)) ? empty : text;
     int64_t typed = TypedValue(ctx, control, typedText, specOf);
     int64_t answer = AskValue(ctx, 38, control);
     int64_t stored = answer != kNoAnswer ? int64_t(StgUserUnitsToItem(ctx, 0, LONG(answer))) : UiSignedItemValue(ctx, item);
@@ -319,7 +319,7 @@ void UiUpdateNumberField(SettingsContext* ctx, DialogRecord*, ControlRecord* con
     }
     // What the user typed stays while it stands for the stored value.
     const bool focused = GetFocus() == window;
-    if ((typedText[0] || focused) && (!Marked(item) || focused) && (typed == stored || inchMatch)) return;
+    if ((typedText[0] || focused) && (!UiItemMarked(item) || focused) && (typed == stored || inchMatch)) return;
     int64_t value = stored;
     if (length && specOf && !typedText[0] && !UiIsControlHidden(control)) {
         if (value > spec.maximum) value = spec.maximum;

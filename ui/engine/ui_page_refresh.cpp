@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint16_t kVisibilityBits = 0x0003;
 // Value codes 119-134 of the preset lists name presets 0-15.
-constexpr uint64_t kFirstPreset = 119;
 
 constexpr UiControlRow kInputTrayLists[] = {{1001, 2007}, {1002, 2007}, {0, 0}};
 constexpr UiControlRow kPaperSizeLists[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}, {0, 0}};
@@ -52,10 +51,7 @@ constexpr int kFollowUpMode = 4;
 constexpr int kLaunchCancelled = 2;
 // Item 37 := 118 selects no preset.
 constexpr uint64_t kNoPreset = 118;
-constexpr int kPresetSlots = 16;
 constexpr WORD kPresetList = 2001;
-
-uint64_t PresetNumber(SettingsContext* ctx) { return StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr); }
 
 // The message key of the node's first holding conflict; the conflict test runs on a
 // copy of the item table while an apply is in progress.
@@ -87,11 +83,11 @@ void OpenFollowUp(SettingsContext* ctx, DialogRecord* page, const BYTE* node, WO
 
 // A preset chosen by the change (item 37 moved) is loaded, and the preset list shows it.
 void PresetFollowUp(SettingsContext* ctx, DialogRecord* page, uint64_t before) {
-    uint64_t now = PresetNumber(ctx);
+    uint64_t now = UiPresetNumber(ctx);
     if (now == before) return;
-    int16_t slot = int16_t(now - kFirstPreset);
+    int16_t slot = int16_t(now - UI_FIRST_PRESET);
     DlgLoadPresetByIndex(ctx, slot);
-    StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(slot) + int64_t(kFirstPreset)));
+    StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(slot) + int64_t(UI_FIRST_PRESET)));
     ControlRecord* list = page ? StgFindControlById(ctx, page, kPresetList) : nullptr;
     if (!list) return;
     if (HWND window = static_cast<HWND>(list->window)) SendMessageW(window, LB_SETCURSEL, WPARAM(slot), 0);
@@ -155,8 +151,7 @@ constexpr WORD kPresetListKind = 50;
 constexpr WORD kTabKind = 104;
 constexpr int kLockIconSize = 20;
 
-bool Marked(const ItemDescriptor* item) { return item && (item->stateBits & 3) != 0; }
-bool MarkedId(SettingsContext* ctx, WORD id) { return Marked(StgFindItem(ctx, id)); }
+bool MarkedId(SettingsContext* ctx, WORD id) { return UiItemMarked(StgFindItem(ctx, id)); }
 uint64_t Value(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
 
 // Items that never take a preset's selection away: the preset's own name and comment,
@@ -179,8 +174,8 @@ bool KeepsPreset(SettingsContext* ctx, const ItemDescriptor* item) {
 // preset.
 void PresetFallback(SettingsContext* ctx, DialogRecord* page) {
     if (page->id == kMaintenancePage || page->id == kSavePresetDialog) return;
-    uint64_t n = PresetNumber(ctx) - kFirstPreset;
-    if (n >= uint64_t(kPresetSlots) || Value(ctx, QDV_qdmPresentUIMode) != 0 || MarkedId(ctx, QDV_qdmPresetNo)) return;
+    uint64_t n = UiPresetNumber(ctx) - UI_FIRST_PRESET;
+    if (n >= uint64_t(UI_PRESET_SLOTS) || Value(ctx, QDV_qdmPresentUIMode) != 0 || MarkedId(ctx, QDV_qdmPresetNo)) return;
     if (page->id == kOptionPage) {
         // The option page counts only inside a sheet of this context.
         HWND parent = page->page ? GetParent(static_cast<HWND>(page->page)) : nullptr;
@@ -189,7 +184,7 @@ void PresetFallback(SettingsContext* ctx, DialogRecord* page) {
     ItemTable* table = ctx->itemTable;
     for (int i = 0; table && table->items && i < table->count; ++i) {
         const ItemDescriptor* item = &table->items[i];
-        if (!Marked(item) || KeepsPreset(ctx, item)) continue;
+        if (!UiItemMarked(item) || KeepsPreset(ctx, item)) continue;
         StgSetValueCode(ctx, QDV_qdmPresetNo, kNoPreset);
         UiRefreshPresetSelectors(ctx);
         DlgLoadPresetByIndex(ctx, -1);
@@ -339,7 +334,7 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         UiInitControl(ctx, page, control);
     }
 
-    if (!full && !Marked(static_cast<const ItemDescriptor*>(control->item)) && !DependencyChanged(ctx, page, control) &&
+    if (!full && !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) && !DependencyChanged(ctx, page, control) &&
         control->controlId != kAlwaysUpdatedControl && !HasUpdateRegion(window))
         return;
     control->extraFlags &= ~kExtraReinitDone;
@@ -396,7 +391,7 @@ int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord
     }
     auto* node = static_cast<const BYTE*>(control->node);
     if (!node) return 0;
-    uint64_t presetBefore = PresetNumber(ctx);
+    uint64_t presetBefore = UiPresetNumber(ctx);
     if (!ConflictKey(ctx, node)) {
         UiNotifyNodeChange(ctx, page, node, control->command);
         PresetFollowUp(ctx, page, presetBefore);
@@ -431,7 +426,7 @@ int UiAnswerDeferredConflict(SettingsContext* ctx, DialogRecord* page, ControlRe
                              WPARAM wParam) {
     if (!ctx || !ctx->state || !page || !control || !entry) return 0;
     auto* conflict = static_cast<const BYTE*>(entry);
-    uint64_t presetBefore = PresetNumber(ctx);
+    uint64_t presetBefore = UiPresetNumber(ctx);
     int answer = UiShowConflictMessage(ctx, conflict, static_cast<HWND>(page->page));
     // The value travels as the signed number the edit shows.
     uint64_t start = uint64_t(int64_t(int32_t(uint32_t(uint64_t(wParam) >> 32))));
@@ -555,8 +550,8 @@ void UiRefreshPresetSelectors(SettingsContext* ctx) {
         auto* item = list ? static_cast<ItemDescriptor*>(const_cast<void*>(list->item)) : nullptr;
         if (!item) continue;
         uint64_t code = StgReadValueCode(ctx, item);
-        if (code >= kFirstPreset && int64_t(code - kFirstPreset) >= PrsGetPresetCount(ctx))
-            StgWriteValueCode(ctx, item, kFirstPreset);
+        if (code >= UI_FIRST_PRESET && int64_t(code - UI_FIRST_PRESET) >= PrsGetPresetCount(ctx))
+            StgWriteValueCode(ctx, item, UI_FIRST_PRESET);
     }
     UiReinitControls(ctx, kPresetSelectors);
 }

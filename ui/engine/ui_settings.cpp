@@ -216,3 +216,7 @@ int UiGetFreeSizeTray(SettingsContext* ctx, WORD paper, int mode) {
     }
     return 0;
 }
+
+uint64_t UiPresetNumber(SettingsContext* ctx) { return StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr); }
+
+bool UiItemMarked(const ItemDescriptor* item) { return item && (item->stateBits & 3) != 0; }

@@ -27,6 +27,14 @@ void UiFormatItemValueText(SettingsContext* ctx, WORD itemId, LPWSTR buffer, int
 // receives the head of the node's per-option condition list when the value is not 0
 // and the node has one, else null.
 WORD UiGetChoiceValue(const BYTE* node, const BYTE* option, const BYTE** conditions);
+// The first preset's value of item 37 (the preset number) and the number of preset slots.
+constexpr uint64_t UI_FIRST_PRESET = 119;
+constexpr int UI_PRESET_SLOTS = 16;
+// The value code of item 37: UI_FIRST_PRESET + the chosen preset's index, or below it
+// when no preset is chosen.
+uint64_t UiPresetNumber(SettingsContext* ctx);
+// Whether the item carries a change mark (written since the marks were last cleared).
+bool UiItemMarked(const ItemDescriptor* item);
 // The tray of a user or custom paper size (0 for any other paper): mode 0 answers it,
 // mode 1 writes it to item 13 and answers 1, any other mode answers 0.
 int UiGetFreeSizeTray(SettingsContext* ctx, WORD paper, int mode);
