@@ -17,6 +17,8 @@ protected:
         ItemDescriptor* item = ItemOf(At(1008, 2150));
         item->typeWord = (item->typeWord & ~uint64_t(0xffff)) | uint64_t(bytes);
         HWND field = GetDlgItem(page, 2150);
+        // The byte filter alone decides: the field's own limit (the model's 8) is lifted.
+        SendMessageW(field, EM_LIMITTEXT, 0, 0);
         SetWindowTextW(field, text.c_str());
         plattest::SetFocusTo(field);
         SendMessageW(field, EM_SETSEL, text.size(), text.size());

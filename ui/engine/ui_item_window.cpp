@@ -50,21 +50,11 @@ HWND PageWindow(const DialogRecord* page) { return page ? static_cast<HWND>(page
 
 // The value of a number setting with its sign, by the item's width.
 
-// Items held as UTF-16: their lengths count two bytes a character.
-bool WideItem(const ItemDescriptor* item) {
-    switch (STG_TYPE_VALUE(item->typeWord)) {
-        case IVT_WIDE:
-        case IVT_WIDE_TEXT:
-        case IVT_INI_WIDE:
-        case IVT_INI_WIDE2: return true;
-        default: return false;
-    }
-}
 
 // Bytes that the text takes in the item's own form (no terminator).
 int ItemBytes(const ItemDescriptor* item, LPCWSTR text, int length) {
     if (length <= 0) return 0;
-    if (WideItem(item)) return length * 2;
+    if (UiIsWideTextItem(item)) return length * 2;
     return WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
 }
 
@@ -98,7 +88,7 @@ bool TextFieldAccepts(HWND window, const ControlRecord* control, WCHAR character
     WCHAR text[STG_TEXT_CCH];
     int length = TextWithoutSelection(window, text, STG_TEXT_CCH);
     int itemBytes = int(STG_TYPE_LENGTH(item->typeWord));
-    int terminator = WideItem(item) ? 2 : 1;
+    int terminator = UiIsWideTextItem(item) ? 2 : 1;
     int used = ItemBytes(item, text, length);
     int needed = ItemBytes(item, &character, 1);
     return itemBytes - terminator >= used + needed;
@@ -114,7 +104,7 @@ bool TextFieldTakesPaste(HWND window, const ControlRecord* control) {
     if (start != end) return true;
     WCHAR text[STG_TEXT_CCH];
     int length = GetWindowTextW(window, text, STG_TEXT_CCH);
-    int terminator = WideItem(item) ? 2 : 1;
+    int terminator = UiIsWideTextItem(item) ? 2 : 1;
     return ItemBytes(item, text, length) < int(STG_TYPE_LENGTH(item->typeWord)) - terminator;
 }
 

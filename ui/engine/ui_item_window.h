@@ -32,6 +32,16 @@ struct UiStringSpec {
 inline ItemDescriptor* UiControlItem(const ControlRecord* control) {
     return control ? static_cast<ItemDescriptor*>(const_cast<void*>(control->item)) : nullptr;
 }
+// Items held as UTF-16: their lengths count two bytes a character.
+inline bool UiIsWideTextItem(const ItemDescriptor* item) {
+    switch (STG_TYPE_VALUE(item->typeWord)) {
+        case IVT_WIDE:
+        case IVT_WIDE_TEXT:
+        case IVT_INI_WIDE:
+        case IVT_INI_WIDE2: return true;
+        default: return false;
+    }
+}
 // Bits 0-1 of the state: hidden; bits 2-3: greyed or locked.
 inline bool UiIsControlHidden(const ControlRecord* control) { return (control->state & 0x0003) != 0; }
 inline bool UiIsControlGreyed(const ControlRecord* control) { return (control->state & 0x000C) != 0; }

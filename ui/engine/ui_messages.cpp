@@ -110,6 +110,12 @@ void EscapeDecoration(LPCWSTR loaded, LPCWSTR decorated, TextBuilder* out) {
     }
 }
 
+// The format with eight numbers; slots without a number hold 0, so that no
+// conversion reads past the numbers.
+void FormatNumbers(LPCWSTR format, const int (&n)[kNumberSlots], LPWSTR out, int cch) {
+    wnsprintfW(out, cch, format, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+}
+
 // The message formatted with the request's inserts into out; the decorated text as it
 // stands when the format is not one the inserts serve.
 void FormatMessageText(const MessageRequest* r, LPCWSTR format, LPCWSTR decorated, LPWSTR out, int cch) {
@@ -122,12 +128,11 @@ void FormatMessageText(const MessageRequest* r, LPCWSTR format, LPCWSTR decorate
         return;
     }
     // Numbers are widened from 16 bits; a count above eight formats the first only.
-    // Slots without a number pass 0, so that no conversion reads past the numbers.
     const WORD* values = static_cast<const WORD*>(r->insert);
     int count = r->insertCount > kNumberSlots ? 1 : r->insertCount;
     int n[kNumberSlots] = {};
     for (int i = 0; i < count; ++i) n[i] = values[i];
-    wnsprintfW(out, cch, format, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+    FormatNumbers(format, n, out, cch);
 }
 
 int ShowStandardBox(SettingsContext* ctx, HWND owner, UINT messageId, UINT style, UINT extraStyle, LPCWSTR text) {
@@ -195,6 +200,28 @@ int UiComposeMessage(SettingsContext* ctx, const MessageRequest* r, HWND owner) 
         out.Append(kBlankLine);
     }
     return MessageBoxW(owner, text, caption, UINT(r->style) | UINT(r->extraStyle));
+}
+
+void UiFormatDecoratedNumbers(LPCWSTR loaded, LPCWSTR decorated, const int* numbers, int count, LPWSTR out,
+                              int cch) {
+    if (!out || cch < 1) return;
+    out[0] = 0;
+    if (!loaded || !decorated) return;
+    CmnGlobalBlock formatBlock(GlobalAlloc(GPTR, SIZE_T(cch) * sizeof(WCHAR)));
+    auto* format = formatBlock.As<WCHAR>();
+    if (!format) {
+        lstrcpynW(out, decorated, cch);
+        return;
+    }
+    TextBuilder escaped(format, size_t(cch));
+    EscapeDecoration(loaded, decorated, &escaped);
+    if (!FormatServes(format, UI_INSERT_NUMBERS)) {
+        lstrcpynW(out, decorated, cch);
+        return;
+    }
+    int n[kNumberSlots] = {};
+    for (int i = 0; numbers && i < count && i < kNumberSlots; ++i) n[i] = numbers[i];
+    FormatNumbers(format, n, out, cch);
 }
 
 int UiShowWarningBox(SettingsContext* ctx, HWND owner, UINT messageId, UINT extraStyle) {

@@ -29,6 +29,13 @@ struct MessageRequest {
 // to the string, the insert, the leading and trailing texts) never acts as a format.
 int UiComposeMessage(SettingsContext* ctx, const MessageRequest* request, HWND owner);
 
+// The decorated string as a format for at most eight numbers (missing ones pass 0)
+// into out (cch characters): what decoration added to the loaded string never acts as
+// a format, and a format that asks for anything but numbers is not used as one (out
+// then gets the decorated text as it stands). What does not fit is cut.
+void UiFormatDecoratedNumbers(LPCWSTR loaded, LPCWSTR decorated, const int* numbers, int count, LPWSTR out,
+                              int cch);
+
 // Boxes with the printer name as caption; a null owner is the active window.
 // MB_ICONWARNING | extraStyle.
 int UiShowWarningBox(SettingsContext* ctx, HWND owner, UINT messageId, UINT extraStyle);

@@ -229,20 +229,25 @@ bool DependencyChanged(SettingsContext* ctx, DialogRecord* page, const ControlRe
 bool HasUpdateRegion(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != 0; }
 bool WindowShown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-// A control listed in a tab group other than the selected tab of the page's tab control.
+bool InTabGroup(const TabGroup& group, WORD controlId) {
+    for (int c = 0; group.controls && c < group.count; ++c)
+        if (group.controls[c] == controlId) return true;
+    return false;
+}
+
+// A control listed in a tab group other than the selected tab of the page's tab
+// control, and not under the selected tab as well (a control of two tabs stays shown).
 bool InOtherTab(DialogRecord* page, const ControlRecord* control) {
     for (int i = 0; i < page->controlCount; ++i) {
         const ControlRecord& tab = page->controls[i];
         if (tab.kind != kTabKind) continue;
         auto* tabs = static_cast<const KindDataTabs*>(UiGetControlKindData(&tab, KDC_TABS));
-        if (!tabs) continue;
+        if (!tabs || !tabs->tabs) continue;
         LRESULT selected = tab.window ? SendMessageW(static_cast<HWND>(tab.window), TCM_GETCURSEL, 0, 0) : -1;
-        for (int t = 0; tabs->tabs && t < tabs->count; ++t) {
-            if (t == selected) continue;
-            const TabGroup& group = tabs->tabs[t];
-            for (int c = 0; group.controls && c < group.count; ++c)
-                if (group.controls[c] == control->controlId) return true;
-        }
+        if (selected >= 0 && selected < tabs->count && InTabGroup(tabs->tabs[selected], control->controlId))
+            return false;
+        for (int t = 0; t < tabs->count; ++t)
+            if (t != selected && InTabGroup(tabs->tabs[t], control->controlId)) return true;
         return false;
     }
     return false;
