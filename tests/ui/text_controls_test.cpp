@@ -179,6 +179,113 @@ TEST_F(TextFieldTest, ButtonsShowTheirCaptions) {
     EXPECT_EQ(UiGetCurrentControlCode(ctx_), 0);
 }
 
+// What a button draws of its captions, in order, as the page paints it.
+std::vector<plattest::TextRecord> Drawn(HWND button) {
+    plattest::ClearTextLog();
+    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return plattest::TextLog();
+}
+
+// A two-string button draws its first caption from the top, right of the picture
+// square, and its second one the first's height and seven pixels further down; a
+// disabled one draws each caption in white one pixel down and right, then greyed.
+TEST_F(TextFieldTest, ATwoStringButtonDrawsBothCaptions) {
+    HWND page = OpenPage(1001);
+    ASSERT_NE(page, nullptr);
+    HWND button = GetDlgItem(page, 3010);
+    RECT client;
+    GetClientRect(button, &client);
+    std::vector<plattest::TextRecord> lines = Drawn(button);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, UiString(ctx_, 13800));
+    EXPECT_EQ(lines[0].box.left, client.bottom);
+    EXPECT_EQ(lines[0].box.top, 8);
+    EXPECT_EQ(lines[1].box.top, lines[0].box.bottom + 7);
+
+    // Drawn disabled into a bitmap of its own.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_BUTTON;
+    draw.CtlID = 3010;
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.itemState = ODS_DISABLED;
+    draw.hwndItem = button;
+    draw.hDC = dc;
+    draw.rcItem = client;
+    plattest::ClearTextLog();
+    SendMessageW(page, WM_DRAWITEM, 3010, reinterpret_cast<LPARAM>(&draw));
+    lines = plattest::TextLog();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].color, RGB(255, 255, 255));
+    EXPECT_EQ(lines[1].color, GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_EQ(lines[0].box.left, lines[1].box.left + 1);
+    EXPECT_EQ(lines[0].box.top, lines[1].box.top + 1);
+    EXPECT_EQ(lines[0].text, lines[1].text);
+    // Nothing is drawn for an action that neither draws, selects nor focuses.
+    draw.itemAction = 0;
+    plattest::ClearTextLog();
+    SendMessageW(page, WM_DRAWITEM, 3010, reinterpret_cast<LPARAM>(&draw));
+    EXPECT_TRUE(plattest::TextLog().empty());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    // Its items are as large as its client area.
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_BUTTON;
+    measure.CtlID = 3010;
+    SendMessageW(page, WM_MEASUREITEM, 3010, reinterpret_cast<LPARAM>(&measure));
+    EXPECT_EQ(measure.itemWidth, UINT(client.right));
+    EXPECT_EQ(measure.itemHeight, UINT(client.bottom));
+}
+
+// A code button draws its control code's string; one without a code draws its own
+// caption, one whose code is -1 draws none.
+TEST_F(TextFieldTest, ACodeButtonDrawsItsCaption) {
+    const struct {
+        WORD dialog, control;
+        std::u16string drawn;  // empty: no text
+    } cases[] = {
+        {1007, 2140, u"Restore Defaults"},
+        {4023, 1, u"OK"},
+        {1010, 2570, u"Send language"},
+        {1001, 2002, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        HWND page = OpenPage(c.dialog);
+        ASSERT_NE(page, nullptr);
+        std::vector<std::u16string> texts;
+        for (const auto& line : Drawn(GetDlgItem(page, c.control))) texts.push_back(line.text);
+        EXPECT_EQ(texts, c.drawn.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.drawn});
+    }
+}
+
+// A press of a button with a setting tells of the setting's change and runs its
+// follow-up; a button without one does nothing.
+TEST_F(TextFieldTest, AButtonRunsTheFollowUpOfItsSetting) {
+    HWND page = OpenPage(1010);
+    ASSERT_NE(page, nullptr);
+    int opened = 0;
+    eventAnswers()[47] = [&](void*) { ++opened; };
+    HWND button = GetDlgItem(page, 2160);
+    ASSERT_TRUE(plattest::Click(button));
+    plattest::PumpMessages();
+    EXPECT_EQ(opened, 0);
+
+    ControlRecord* control = At(1010, 2160);
+    control->node = const_cast<BYTE*>(StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmTonerSave)->symbolKey)));
+    ASSERT_NE(control->node, nullptr);
+    ASSERT_TRUE(plattest::Click(button));
+    plattest::PumpMessages();
+    EXPECT_EQ(opened, 1);
+    control->node = nullptr;
+}
+
 // Labels on the settings of the small UI resource module of the tests.
 class LabelTest : public uitest::UiContextTest {};
 

@@ -81,10 +81,12 @@ void Line(HDC dc, COLORREF colour, LONG x0, LONG y0, LONG x1, LONG y1, LONG x2, 
     DeleteObject(pen);
 }
 
-// The caption of the current control code: "..." for 0, nothing for 0xFFFF.
-void CaptionText(SettingsContext* ctx, LPWSTR text, int cch) {
+// The caption of the current control code: nothing for 0xFFFF; for 0 (a control
+// without a code) the caption window's own text, "..." when it has none.
+void CaptionText(SettingsContext* ctx, HWND captionWindow, LPWSTR text, int cch) {
     WORD code = ctx && ctx->state ? ctx->state->currentControlCode : 0xFFFF;
     text[0] = 0;
+    if (code == 0 && GetWindowTextW(captionWindow, text, cch) > 0) return;
     if (code == 0) {
         const WCHAR dots[] = u"...";
         for (int i = 0; i < 4 && i < cch; ++i) text[i] = dots[i];
@@ -123,7 +125,7 @@ int DrawTriangle(HDC dc, const RECT& r, bool left, bool focused) {
 
 int DrawCaption(SettingsContext* ctx, HWND captionWindow, HDC dc, const RECT& r, bool focused) {
     WCHAR text[256];
-    CaptionText(ctx, text, 256);
+    CaptionText(ctx, captionWindow, text, 256);
     if (!text[0]) return 0;
     if ((text[0] == '<' || text[0] == '>') && text[1] == 0) return DrawTriangle(dc, r, text[0] == '<', focused);
     HGDIOBJ oldFont = nullptr;

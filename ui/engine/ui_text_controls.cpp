@@ -166,7 +166,8 @@ INT_PTR OnDrawButton(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
     int captionWidth = 0;
     if (captions) {
         UiDrawButtonFace(ctx, page, control, nullptr, dc, &item, 2, pressed, focused);
-        DrawTwoCaptions(ctx, window, dc, item, captions, IsWindowEnabled(window) != 0);
+        const bool enabled = !(draw->itemState & ODS_DISABLED) && IsWindowEnabled(window);
+        DrawTwoCaptions(ctx, window, dc, item, captions, enabled);
     } else {
         // The face draws the string of the current control code: the button's own.
         UiSetCurrentControlCode(ctx, control);
