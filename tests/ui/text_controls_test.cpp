@@ -100,6 +100,41 @@ TEST_F(TextFieldTest, ATextIsStoredCutToWhatItsItemHolds) {
     plattest::ResetProfile();
 }
 
+// The field takes as many characters as the model's text format allows (a path at most
+// 260), or without a format as many as the item holds with its terminator.
+TEST_F(TextFieldTest, AFieldTakesTheLengthOfItsTextFormat) {
+    WriteModel(DemoModelWith("*StringValue: 8 Numeric", "*StringValue: 300 MultiByte"));
+    HWND field = UserCode(16);
+    ASSERT_NE(field, nullptr);
+    ControlRecord* control = At(1008, 2150);
+    ItemDescriptor* item = ItemOf(control);
+    void* node = control->node;
+    const uint64_t ansiType = item->typeWord;
+    const uint64_t wideType = (ansiType & ~(uint64_t(0x3f) << 24)) | (uint64_t(IVT_WIDE_TEXT) << 24);
+    const struct {
+        bool format;
+        uint32_t flags;
+        uint64_t typeWord;
+        LRESULT limit;
+    } cases[] = {
+        {true, 0, ansiType, 300},
+        {true, 0x400000, ansiType, 260},
+        {false, 0x400000, ansiType, 15},
+        {false, 0, wideType, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        control->node = c.format ? node : nullptr;
+        control->flags = c.flags;
+        item->typeWord = c.typeWord;
+        UiInitControl(ctx_, UiFindPageByWindow(ctx_, page_), control);
+        EXPECT_EQ(SendMessageW(field, EM_GETLIMITTEXT, 0, 0), c.limit);
+    }
+    control->node = node;
+    control->flags = 0;
+    item->typeWord = ansiType;
+}
+
 // A comment's line break is kept as backslash and n, and a refresh shows it as a line
 // break again.
 TEST_F(TextFieldTest, AMultiLineCommentKeepsItsLineBreaks) {
