@@ -17,6 +17,8 @@ protected:
         tab_ = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, page,
                                reinterpret_cast<HMENU>(uintptr_t(kTabId)), nullptr, nullptr);
         ControlRecord* control = At(1010, 2566);
+        // The label's window goes: it would pass its messages to the tab's procedure.
+        DestroyWindow(GetDlgItem(page, 2566));
         control->controlId = kTabId;
         control->kind = 104;
         control->symbolKey = 0;
