@@ -199,6 +199,49 @@ TEST_F(ItemWindowTest, AStaticTextAnswersHitTestsAsItsClientArea) {
     DestroyWindow(plain);
 }
 
+// A picture linked to a radio group steps the group shown on its own page: to the next
+// shown option, wrapping to the first. The sort options also stand on another page
+// earlier in the table, whose buttons no one sees and whose hidden option is not
+// marked hidden there.
+TEST_F(ItemWindowTest, APictureLinkedToARadioGroupStepsTheGroupOfItsPageAndWraps) {
+    constexpr WORD kSortDialog = 1014;
+    // Three sort options: the model disables shift sort (N-up is off by default).
+    WriteModel(DemoModelWith("*Exclusive: { QDV_ConditionOption",
+                             "*Item 7: { IDS_SORTTYPE_SHIFT NupOff NULL NULL }\n"
+                             "*Exclusive: { QDV_qdmSortType NULL NULL Item7 NULL NULL NULL NULL }\n"
+                             "*Exclusive: { QDV_ConditionOption"));
+    HWND page = OpenPage(kSortDialog);
+    ASSERT_NE(page, nullptr);
+    const WORD options[] = {2331, 2332, 2333};
+    for (WORD id : options) ASSERT_FALSE(UiIsControlHidden(At(kSortDialog, id))) << id;
+    ASSERT_TRUE(UiIsControlHidden(At(kSortDialog, 2334)));
+    ASSERT_FALSE(UiIsControlHidden(At(1004, 2334)));  // the other page was never refreshed
+
+    // The picture: a bound control of the page whose record is made a picture linked to
+    // the group by its setting's key.
+    ControlRecord* picture = At(kSortDialog, 9);
+    HWND window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 12, 12, page,
+                                  reinterpret_cast<HMENU>(uintptr_t(picture->controlId)), nullptr, nullptr);
+    picture->kind = 2;
+    picture->linkedId = At(kSortDialog, 2331)->symbolKey;
+    picture->window = window;
+    picture->savedProc = reinterpret_cast<void*>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiItemWindowProc)));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picture));
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    StgSetValueCode(ctx_, QDV_qdmSortType, 2332);
+    Refresh(page);
+    for (WORD expected : {2333, 2331, 2332}) {
+        EXPECT_TRUE(plattest::Click(window));
+        plattest::PumpMessages();
+        EXPECT_EQ(StgGetValueCode(ctx_, QDV_qdmSortType, nullptr), expected);
+        for (WORD id : options)
+            EXPECT_EQ(IsDlgButtonChecked(page, id), id == expected ? UINT(BST_CHECKED) : UINT(BST_UNCHECKED)) << id;
+    }
+    DestroyWindow(window);
+}
+
 // A click on a lock icon tells the lock note in an information box captioned with the
 // printer's name.
 TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {

@@ -267,36 +267,47 @@ void ShowHand(SettingsState* state, bool on) {
     }
 }
 
-// The radio group member after the selected one (wrapping), shown and enabled.
-ControlRecord* NextRadioMember(SettingsContext* ctx, int16_t key, DialogRecord** targetPage) {
+// The member of the radio group in the dialog after the selected one (wrapping), shown
+// and enabled; null when the dialog has no selected member or no other member to take.
+ControlRecord* NextMemberIn(SettingsContext* ctx, DialogRecord& dialog, int16_t key) {
+    int selected = -1;
+    uint64_t value = 0;
+    for (int i = 0; dialog.controls && i < dialog.controlCount; ++i) {
+        ControlRecord& member = dialog.controls[i];
+        if (member.symbolKey != key) continue;
+        value = UiGetControlValue(ctx, &member);
+        if (member.controlId == value) {
+            selected = i;
+            break;
+        }
+    }
+    if (selected < 0) return nullptr;
+    auto usable = [&](const ControlRecord& member) {
+        return member.symbolKey == key && !UiIsControlHidden(&member) && !UiIsControlGreyed(&member);
+    };
+    for (int i = selected + 1; i < dialog.controlCount; ++i)
+        if (usable(dialog.controls[i])) return &dialog.controls[i];
+    for (int i = 0; i < dialog.controlCount; ++i)
+        if (usable(dialog.controls[i]) && dialog.controls[i].controlId != value) return &dialog.controls[i];
+    return nullptr;
+}
+
+// The radio group member after the selected one. A page that shows the group steps its
+// own buttons, the ones the user sees, whatever other dialogs show the group too; other
+// dialogs are asked, in table order, only for a group the page does not show.
+ControlRecord* NextRadioMember(SettingsContext* ctx, DialogRecord* page, int16_t key, DialogRecord** targetPage) {
+    bool pageShowsGroup = false;
+    for (int i = 0; page && page->controls && i < page->controlCount && !pageShowsGroup; ++i)
+        pageShowsGroup = page->controls[i].symbolKey == key;
+    if (pageShowsGroup) {
+        *targetPage = page;
+        return NextMemberIn(ctx, *page, key);
+    }
     DialogTable* table = ctx->dialogTable;
     for (int d = 0; table && table->dialogs && d < table->count; ++d) {
-        DialogRecord& dialog = table->dialogs[d];
-        int selected = -1;
-        uint64_t value = 0;
-        for (int i = 0; dialog.controls && i < dialog.controlCount; ++i) {
-            ControlRecord& member = dialog.controls[i];
-            if (member.symbolKey != key) continue;
-            value = UiGetControlValue(ctx, &member);
-            if (member.controlId == value) {
-                selected = i;
-                break;
-            }
-        }
-        if (selected < 0) continue;
-        for (int i = selected + 1; i < dialog.controlCount; ++i) {
-            ControlRecord& member = dialog.controls[i];
-            if (member.symbolKey == key && !UiIsControlHidden(&member) && !UiIsControlGreyed(&member)) {
-                *targetPage = &dialog;
-                return &member;
-            }
-        }
-        for (int i = 0; i < dialog.controlCount; ++i) {
-            ControlRecord& member = dialog.controls[i];
-            if (member.symbolKey == key && member.controlId != value && !UiIsControlHidden(&member) && !UiIsControlGreyed(&member)) {
-                *targetPage = &dialog;
-                return &member;
-            }
+        if (ControlRecord* member = NextMemberIn(ctx, table->dialogs[d], key)) {
+            *targetPage = &table->dialogs[d];
+            return member;
         }
     }
     return nullptr;
@@ -310,7 +321,7 @@ bool ClickLinked(SettingsContext* ctx, DialogRecord* page, ControlRecord* contro
     DialogRecord* targetPage = page;
     if (control->linkedId != 0) {
         target = StgFindControlById(ctx, nullptr, WORD(control->linkedId));
-        if (!target) target = NextRadioMember(ctx, control->linkedId, &targetPage);
+        if (!target) target = NextRadioMember(ctx, page, control->linkedId, &targetPage);
     }
     if (!target || UiIsControlHidden(target) || UiIsControlGreyed(target)) return false;
     const ItemKindHandler* kind = UiFindItemKind(target->kind);
