@@ -242,6 +242,54 @@ TEST_F(ItemWindowTest, APictureLinkedToARadioGroupStepsTheGroupOfItsPageAndWraps
     DestroyWindow(window);
 }
 
+// The paper-path picture names the paper source or output tray drawn under the pointer
+// in its tip, anchored at the area's top-right corner, and a click chooses it in its
+// list. The output areas move while the finisher (item 10049) is installed.
+TEST_F(ItemWindowTest, ThePaperPathPictureTellsAndChoosesTheTrayUnderThePointer) {
+    HWND page = OpenPage(1002);
+    ASSERT_NE(page, nullptr);
+    HWND picture = GetDlgItem(page, 2067);
+    HWND sources = GetDlgItem(page, 2007), outputs = GetDlgItem(page, 2066);
+    ASSERT_EQ(StgGetValueCode(ctx_, 10049, nullptr), 1u);
+    const RECT r = plattest::ScreenRect(picture);
+    ControlRecord* control = At(1002, 2067);
+    struct Case {
+        const char* name;
+        POINT at;        // in the picture
+        WORD tray;       // 0: no area there
+        POINT corner;    // the area's top-right corner in the picture
+        HWND list;
+    } cases[] = {
+        {"paper source", {50, 98}, 2102, {180, 96}, sources},
+        {"output tray, shifted by the finisher", {105, 40}, 2343, {210, 36}, outputs},
+        {"output tray shown with the finisher only", {10, 30}, 2348, {40, 20}, outputs},
+        {"the finisher's old place", {65, 40}, 0, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plattest::MouseMove(picture, c.at.x, c.at.y);
+        EXPECT_EQ(control->tipId, c.tray);
+        HWND tip = ctx_->state->tipWindow;
+        if (!c.tray) {
+            EXPECT_EQ(tip, nullptr);
+            continue;
+        }
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(plattest::WindowText(tip), UiString(ctx_, c.tray));
+        RECT t = plattest::ScreenRect(tip);
+        EXPECT_EQ(t.left, r.left + c.corner.x);
+        EXPECT_EQ(t.top, r.top + c.corner.y);
+
+        EXPECT_TRUE(plattest::Click(picture, c.at.x, c.at.y));
+        plattest::PumpMessages();
+        auto data = plattest::ItemData(c.list);
+        int shown = plattest::Selection(c.list);
+        ASSERT_GE(shown, 0);
+        EXPECT_EQ(data[size_t(shown)], LONG_PTR(c.tray));
+    }
+    EXPECT_EQ(StgGetValueCode(ctx_, 13, nullptr), 2102u);
+}
+
 // A click on a lock icon tells the lock note in an information box captioned with the
 // printer's name.
 TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {
