@@ -217,9 +217,10 @@ TEST_F(ItemWindowTest, APictureLinkedToARadioGroupStepsTheGroupOfItsPageAndWraps
     ASSERT_TRUE(UiIsControlHidden(At(kSortDialog, 2334)));
     ASSERT_FALSE(UiIsControlHidden(At(1004, 2334)));  // the other page was never refreshed
 
-    // The picture: a bound control of the page whose record is made a picture linked to
-    // the group by its setting's key.
+    // The picture: a bound control of the page (its button goes) whose record is made a
+    // picture linked to the group by its setting's key.
     ControlRecord* picture = At(kSortDialog, 9);
+    DestroyWindow(static_cast<HWND>(picture->window));
     HWND window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 12, 12, page,
                                   reinterpret_cast<HMENU>(uintptr_t(picture->controlId)), nullptr, nullptr);
     picture->kind = 2;
