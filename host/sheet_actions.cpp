@@ -46,6 +46,12 @@ std::string Pick(const SheetAction& action, HWND control, HWND dialog) {
     const std::u16string kind = ClassOf(control);
     const bool combo = SameClass(kind, u"ComboBox");
     if (!combo && !SameClass(kind, u"ListBox")) return Named(action) + " is not a list";
+    // An owner-drawn list that keeps no texts holds only its entries' values: there is
+    // no text to read.
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    const LONG ownerDrawn = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+    if ((style & ownerDrawn) && !(style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS)))
+        return Named(action) + " keeps no texts of its entries";
     const std::u16string wanted = Wide(action.text);
     LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {

@@ -228,6 +228,29 @@ TEST_F(PropertiesVerbTest, APickedPaperSizeIsKeptOnlyAfterOk) {
     EXPECT_EQ(paperOf(Devmode(9)), DMPAPER_A4);
 }
 
+// A list of pictures is picked by the text of the option its entry shows: the N-up
+// layouts of page 1003 by their names.
+TEST_F(PropertiesVerbTest, AnEntryOfAListOfPicturesIsPickedByItsOptionsText) {
+    auto pick = [&](const std::string& text) {
+        return Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2084=on", "--pick", "2085=" + text, "--ok"});
+    };
+    auto r = pick("4 in 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string fourUp = Devmode(9);
+    ASSERT_EQ(fourUp.size(), 1236u);
+    r = pick("9 in 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Devmode(9), fourUp);
+    r = pick("4 in 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Devmode(9), fourUp);
+    // A text that no entry's option has: an error, and nothing is kept.
+    r = pick("4in1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "has no entry \"4in1\"")) << r.err;
+    EXPECT_EQ(Devmode(9), fourUp);
+}
+
 TEST_F(PropertiesVerbTest, AControlIsNamedByItsSymbolNameInTheOpenDialog) {
     const auto paperOf = [](const std::string& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data())->dmPaperSize; };
     auto r = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "QDV_dmPaperSize=A3", "--ok"});

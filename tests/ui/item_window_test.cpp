@@ -201,6 +201,98 @@ TEST_F(ItemWindowTest, AStaticTextAnswersHitTestsAsItsClientArea) {
     DestroyWindow(plain);
 }
 
+// A picture linked to a radio group steps the group shown on its own page: to the next
+// shown option, wrapping to the first. The sort options also stand on another page
+// earlier in the table, whose buttons no one sees and whose hidden option is not
+// marked hidden there.
+TEST_F(ItemWindowTest, APictureLinkedToARadioGroupStepsTheGroupOfItsPageAndWraps) {
+    constexpr WORD kSortDialog = 1014;
+    // Three sort options: the model disables shift sort (N-up is off by default).
+    WriteModel(DemoModelWith("*Exclusive: { QDV_ConditionOption",
+                             "*Item 7: { IDS_SORTTYPE_SHIFT NupOff NULL NULL }\n"
+                             "*Exclusive: { QDV_qdmSortType NULL NULL Item7 NULL NULL NULL NULL }\n"
+                             "*Exclusive: { QDV_ConditionOption"));
+    HWND page = OpenPage(kSortDialog);
+    ASSERT_NE(page, nullptr);
+    const WORD options[] = {2331, 2332, 2333};
+    for (WORD id : options) ASSERT_FALSE(UiIsControlHidden(At(kSortDialog, id))) << id;
+    ASSERT_TRUE(UiIsControlHidden(At(kSortDialog, 2334)));
+    ASSERT_FALSE(UiIsControlHidden(At(1004, 2334)));  // the other page was never refreshed
+
+    // The picture: a bound control of the page (its button goes) whose record is made a
+    // picture linked to the group by its setting's key.
+    ControlRecord* picture = At(kSortDialog, 9);
+    DestroyWindow(static_cast<HWND>(picture->window));
+    HWND window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 12, 12, page,
+                                  reinterpret_cast<HMENU>(uintptr_t(picture->controlId)), nullptr, nullptr);
+    picture->kind = 2;
+    picture->linkedId = At(kSortDialog, 2331)->symbolKey;
+    picture->window = window;
+    picture->savedProc = reinterpret_cast<void*>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiItemWindowProc)));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picture));
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    StgSetValueCode(ctx_, QDV_qdmSortType, 2332);
+    Refresh(page);
+    for (WORD expected : {2333, 2331, 2332}) {
+        EXPECT_TRUE(plattest::Click(window));
+        plattest::PumpMessages();
+        EXPECT_EQ(StgGetValueCode(ctx_, QDV_qdmSortType, nullptr), expected);
+        for (WORD id : options)
+            EXPECT_EQ(IsDlgButtonChecked(page, id), id == expected ? UINT(BST_CHECKED) : UINT(BST_UNCHECKED)) << id;
+    }
+    DestroyWindow(window);
+}
+
+// The paper-path picture names the paper source or output tray drawn under the pointer
+// in its tip, anchored at the area's top-right corner, and a click chooses it in its
+// list. The output areas move while the finisher (item 10049) is installed.
+TEST_F(ItemWindowTest, ThePaperPathPictureTellsAndChoosesTheTrayUnderThePointer) {
+    HWND page = OpenPage(1002);
+    ASSERT_NE(page, nullptr);
+    HWND picture = GetDlgItem(page, 2067);
+    HWND sources = GetDlgItem(page, 2007), outputs = GetDlgItem(page, 2066);
+    ASSERT_EQ(StgGetValueCode(ctx_, 10049, nullptr), 1u);
+    const RECT r = plattest::ScreenRect(picture);
+    ControlRecord* control = At(1002, 2067);
+    struct Case {
+        const char* name;
+        POINT at;        // in the picture
+        WORD tray;       // 0: no area there
+        POINT corner;    // the area's top-right corner in the picture
+        HWND list;
+    } cases[] = {
+        {"paper source", {50, 98}, 2102, {180, 96}, sources},
+        {"output tray, shifted by the finisher", {105, 40}, 2343, {210, 36}, outputs},
+        {"output tray shown with the finisher only", {10, 30}, 2348, {40, 20}, outputs},
+        {"the finisher's old place", {65, 40}, 0, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plattest::MouseMove(picture, c.at.x, c.at.y);
+        EXPECT_EQ(control->tipId, c.tray);
+        HWND tip = ctx_->state->tipWindow;
+        if (!c.tray) {
+            EXPECT_EQ(tip, nullptr);
+            continue;
+        }
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(plattest::WindowText(tip), UiString(ctx_, c.tray));
+        RECT t = plattest::ScreenRect(tip);
+        EXPECT_EQ(t.left, r.left + c.corner.x);
+        EXPECT_EQ(t.top, r.top + c.corner.y);
+
+        EXPECT_TRUE(plattest::Click(picture, c.at.x, c.at.y));
+        plattest::PumpMessages();
+        auto data = plattest::ItemData(c.list);
+        int shown = plattest::Selection(c.list);
+        ASSERT_GE(shown, 0);
+        EXPECT_EQ(data[size_t(shown)], LONG_PTR(c.tray));
+    }
+    EXPECT_EQ(StgGetValueCode(ctx_, 13, nullptr), 2102u);
+}
+
 // A click on a lock icon tells the lock note in an information box captioned with the
 // printer's name.
 TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {

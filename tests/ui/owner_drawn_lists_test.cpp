@@ -234,3 +234,37 @@ TEST_F(OwnerDrawnListTest, ChoosingAPresetStoresItsNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// An option list of a setting keeps each option's text beside its value, and a list
+// without pictures shows that text (the orientation list of dialog 4013).
+TEST_F(OwnerDrawnListTest, AnOptionListKeepsAndShowsItsOptionsTexts) {
+    HWND page = MakePage(ctx_, 4013);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    plattest::PumpMessages();
+    HWND list = GetDlgItem(page, 2466);
+    auto texts = plattest::Items(list);
+    auto data = plattest::ItemData(list);
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(data.size(), 2u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        WCHAR text[STG_TEXT_CCH];
+        StgLoadUiString(ctx_, UINT(data[i]), text, STG_TEXT_CCH, 1);
+        EXPECT_FALSE(texts[i].empty());
+        EXPECT_EQ(texts[i], std::u16string(text));
+    }
+    plattest::ClearTextLog();
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    std::vector<std::u16string> drawn;
+    for (const auto& t : plattest::TextLog())
+        if (t.window == list) drawn.push_back(t.text);
+    // The rows that the list has room for, from the top.
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_LE(drawn.size(), texts.size());
+    for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], texts[i]);
+    DestroyWindow(page);
+}
+
+}  // namespace

@@ -348,6 +348,10 @@ def control_shape(r, width):
         s = "LBS_NOTIFY|WS_VSCROLL|WS_BORDER|LBS_NOINTEGRALHEIGHT|" + tab
         if kind != 42:
             s += "|LBS_OWNERDRAWFIXED"
+        # Lists of a setting keep each option's text beside its value, so that the list
+        # can be read (LB_GETTEXT) whatever it draws.
+        if kind in (47, 49) and r.get("symbol", "-") not in ("", "-") and not r["symbol"].startswith("QDV_IDC_"):
+            s += "|LBS_HASSTRINGS"
         if "multicolumn" in style:
             s += "|LBS_MULTICOLUMN|WS_HSCROLL"
         height = 74 if kind == 50 else 46 if kind == 47 else 40

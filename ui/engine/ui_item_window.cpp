@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_hover_tips.h"
@@ -14,6 +15,7 @@
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
+#include "ui/engine/ui_tray_labels.h"
 
 namespace {
 
@@ -257,36 +259,47 @@ void ShowHand(SettingsState* state, bool on) {
     }
 }
 
-// The radio group member after the selected one (wrapping), shown and enabled.
-ControlRecord* NextRadioMember(SettingsContext* ctx, int16_t key, DialogRecord** targetPage) {
+// The member of the radio group in the dialog after the selected one (wrapping), shown
+// and enabled; null when the dialog has no selected member or no other member to take.
+ControlRecord* NextMemberIn(SettingsContext* ctx, DialogRecord& dialog, int16_t key) {
+    int selected = -1;
+    uint64_t value = 0;
+    for (int i = 0; dialog.controls && i < dialog.controlCount; ++i) {
+        ControlRecord& member = dialog.controls[i];
+        if (member.symbolKey != key) continue;
+        value = UiGetControlValue(ctx, &member);
+        if (member.controlId == value) {
+            selected = i;
+            break;
+        }
+    }
+    if (selected < 0) return nullptr;
+    auto usable = [&](const ControlRecord& member) {
+        return member.symbolKey == key && !UiIsControlHidden(&member) && !UiIsControlGreyed(&member);
+    };
+    for (int i = selected + 1; i < dialog.controlCount; ++i)
+        if (usable(dialog.controls[i])) return &dialog.controls[i];
+    for (int i = 0; i < dialog.controlCount; ++i)
+        if (usable(dialog.controls[i]) && dialog.controls[i].controlId != value) return &dialog.controls[i];
+    return nullptr;
+}
+
+// The radio group member after the selected one. A page that shows the group steps its
+// own buttons, the ones the user sees, whatever other dialogs show the group too; other
+// dialogs are asked, in table order, only for a group the page does not show.
+ControlRecord* NextRadioMember(SettingsContext* ctx, DialogRecord* page, int16_t key, DialogRecord** targetPage) {
+    bool pageShowsGroup = false;
+    for (int i = 0; page && page->controls && i < page->controlCount && !pageShowsGroup; ++i)
+        pageShowsGroup = page->controls[i].symbolKey == key;
+    if (pageShowsGroup) {
+        *targetPage = page;
+        return NextMemberIn(ctx, *page, key);
+    }
     DialogTable* table = ctx->dialogTable;
     for (int d = 0; table && table->dialogs && d < table->count; ++d) {
-        DialogRecord& dialog = table->dialogs[d];
-        int selected = -1;
-        uint64_t value = 0;
-        for (int i = 0; dialog.controls && i < dialog.controlCount; ++i) {
-            ControlRecord& member = dialog.controls[i];
-            if (member.symbolKey != key) continue;
-            value = UiGetControlValue(ctx, &member);
-            if (member.controlId == value) {
-                selected = i;
-                break;
-            }
-        }
-        if (selected < 0) continue;
-        for (int i = selected + 1; i < dialog.controlCount; ++i) {
-            ControlRecord& member = dialog.controls[i];
-            if (member.symbolKey == key && !UiIsControlHidden(&member) && !UiIsControlGreyed(&member)) {
-                *targetPage = &dialog;
-                return &member;
-            }
-        }
-        for (int i = 0; i < dialog.controlCount; ++i) {
-            ControlRecord& member = dialog.controls[i];
-            if (member.symbolKey == key && member.controlId != value && !UiIsControlHidden(&member) && !UiIsControlGreyed(&member)) {
-                *targetPage = &dialog;
-                return &member;
-            }
+        if (ControlRecord* member = NextMemberIn(ctx, table->dialogs[d], key)) {
+            *targetPage = &table->dialogs[d];
+            return member;
         }
     }
     return nullptr;
@@ -300,7 +313,7 @@ bool ClickLinked(SettingsContext* ctx, DialogRecord* page, ControlRecord* contro
     DialogRecord* targetPage = page;
     if (control->linkedId != 0) {
         target = StgFindControlById(ctx, nullptr, WORD(control->linkedId));
-        if (!target) target = NextRadioMember(ctx, control->linkedId, &targetPage);
+        if (!target) target = NextRadioMember(ctx, page, control->linkedId, &targetPage);
     }
     if (!target || UiIsControlHidden(target) || UiIsControlGreyed(target)) return false;
     const ItemKindHandler* kind = UiFindItemKind(target->kind);
@@ -324,6 +337,68 @@ bool OnDeadArrow(SettingsContext* ctx, ControlRecord* control, HWND window, int 
     return false;
 }
 
+// The paper-path pictures: their areas stand for the paper sources of combo box 2007
+// and the output trays of combo box 2066.
+bool IsPaperPath(const ControlRecord* control) {
+    return control->kind == 2 && (control->controlId == 2067 || control->controlId == 3203);
+}
+
+// A screen point in the picture's coordinates: from its top-left corner, or for 3203
+// (laid out from the right) from its top-right corner, which makes x negative.
+POINT PaperPathPoint(const ControlRecord* control, const RECT& rect, POINT screen) {
+    return POINT{screen.x - (control->controlId == 3203 ? rect.right : rect.left), screen.y - rect.top};
+}
+
+// The area under the point for the list of combo box comboId when the page has that
+// list enabled.
+const PictureAreaRow* PaperPathArea(SettingsContext* ctx, DialogRecord* page, WORD comboId, POINT point, RECT* area) {
+    ControlRecord* combo = StgFindControlById(ctx, page, comboId);
+    if (!combo || UiIsControlHidden(combo) || UiIsControlGreyed(combo)) return nullptr;
+    return UiFindPictureArea(ctx, area, point, comboId == 2007 ? TblPictureAreasSource() : TblPictureAreasOutput());
+}
+
+// The tip of the area under the point becomes the picture's tip, anchored at the area's
+// outer top corner; false (and no tip) when no area is there.
+bool PaperPathTip(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const RECT& rect, POINT screen,
+                  POINT* anchor) {
+    control->tipId = 0;
+    POINT point = PaperPathPoint(control, rect, screen);
+    RECT area{};
+    const PictureAreaRow* row = PaperPathArea(ctx, page, 2007, point, &area);
+    if (!row) row = PaperPathArea(ctx, page, 2066, point, &area);
+    if (!row) return false;
+    control->tipId = row->tray;
+    LONG originX = control->controlId == 3203 ? rect.right : rect.left;
+    *anchor = POINT{originX + (control->controlId == 3203 ? area.left : area.right), rect.top + area.top};
+    return true;
+}
+
+// A click on a paper-path picture chooses the source and the output tray drawn under
+// it; a locked paper source keeps every other source out. False when the click is
+// left to the picture's own procedure.
+bool PaperPathClick(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window, POINT client) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    POINT point = PaperPathPoint(control, rect, screen);
+    HWND pageWindow = PageWindow(page);
+    for (WORD comboId : {WORD(2007), WORD(2066)}) {
+        RECT area{};
+        const PictureAreaRow* row = PaperPathArea(ctx, page, comboId, point, &area);
+        if (!row) continue;
+        if (comboId == 2007 && StgIsFeatureOn(ctx, 2, 0) && StgGetValueCode(ctx, QDV_qdmLock000InfoBitTray, nullptr) != 0) {
+            ItemDescriptor* source = StgFindItem(ctx, QDV_dmDefaultSource);
+            uint64_t locked = StgStoredToValueCode(ctx, source, StgGetItemValue(ctx, QDV_wdmLock001Info, nullptr));
+            if (row->tray != locked) return false;
+        }
+        UiSelectComboItemByData(ctx, page, comboId, LPARAM(row->tray));
+        PostPaint(pageWindow);
+        if (pageWindow) SendMessageW(GetParent(pageWindow), PSM_CHANGED, reinterpret_cast<WPARAM>(pageWindow), 0);
+    }
+    return true;
+}
+
 LRESULT OnHitTest(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window, WPARAM wParam,
                   LPARAM lParam) {
     POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -335,10 +410,12 @@ LRESULT OnHitTest(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
     // areas that stand for an option, which their own painting reports.
     bool usable = !UiIsControlHidden(control) && !UiIsControlGreyed(control);
     bool hand = usable && ((control->kind == kPictureList && control->controlId != 2164) || control->kind == kPresetList);
-    if (ctx->state) ShowHand(ctx->state, hand);
-    // The tip's anchor: under the control, or in a preset list at the centre of the
-    // cell column under the pointer.
+    // The tip's anchor: under the control, at the paper-path area under the pointer,
+    // or in a preset list at the centre of the cell column under the pointer.
     POINT anchor{rect.left, rect.bottom + 4};
+    bool onArea = usable && IsPaperPath(control) && PaperPathTip(ctx, page, control, rect, screen, &anchor);
+    hand = hand || onArea;
+    if (ctx->state) ShowHand(ctx->state, hand);
     const ControlCellRow* cell = control->kind == kPresetList ? UiFindControlCell(control->controlId) : nullptr;
     if (cell && cell->width > 0 && screen.y < rect.top + cell->height) {
         anchor.x = rect.left + ((screen.x - rect.left) / cell->width) * cell->width + cell->width / 2;
@@ -393,8 +470,10 @@ LRESULT OnButtonUp(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
         GetClientRect(window, &client);
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (RectHolds(client, p, false)) {
-            // The paper-path pictures choose trays by their areas; none is marked here.
-            if (control->kind == 2 && (control->controlId == 2067 || control->controlId == 3203)) return 0;
+            if (IsPaperPath(control)) {
+                if (PaperPathClick(ctx, page, control, window, p)) return 0;
+                return CallSaved(control, window, message, wParam, lParam);
+            }
             if (ClickLinked(ctx, page, control, message, wParam, lParam)) return 0;
         }
     }

@@ -263,7 +263,9 @@ INT_PTR UiDrawComboItem(SettingsContext* ctx, DialogRecord* page, ControlRecord*
 INT_PTR UiFillOwnerDrawnList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
     HWND list = UiControlWindow(control);
     if (!UiChoiceItem(ctx, control) || !list) return 0;
-    UiFillOptionEntries(ctx, control, false, false, -1);
+    // Each entry keeps its option's decorated text where the list keeps texts (the
+    // lists of a setting do), so that it can be read like any list's entry.
+    UiFillOptionEntries(ctx, control, false, (GetWindowLongW(list, GWL_STYLE) & LBS_HASSTRINGS) != 0, -1);
     UiSelectListByValue(ctx, page, control);
     return 0;
 }
