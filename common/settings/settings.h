@@ -255,6 +255,18 @@ struct SettingsState {
     HCURSOR lockPressedCursor;  // resource cursor 8001
     int32_t buttonFaceColour;
     HBRUSH buttonFaceBrush;
+    // The preview composition of the interface module: composing, the natural size of
+    // the base picture, the composition DC and the bitmap it replaced, the six colour
+    // adjustments (brightness, contrast, saturation, red, green and blue balance) as
+    // differences from the neutral 50, and the plain-once flag.
+    int32_t previewComposing;
+    int32_t previewNaturalKnown;
+    int32_t previewNaturalWidth;
+    int32_t previewNaturalHeight;
+    HDC previewDc;
+    HGDIOBJ previewSavedBitmap;
+    int32_t previewAdjust[6];
+    int32_t previewPlainOnce;
     HBRUSH whiteBrush;
     int32_t layoutPending;
     int32_t applyInProgress;

@@ -20,10 +20,17 @@ protected:
         MSG m;
         return PeekMessageW(&m, window, message, message, PM_NOREMOVE) != FALSE;
     }
-    static std::string Bitmap(uint32_t headerSize) {
+    // A bitmap file of one 24-bit pixel with the given info-header size and width.
+    static std::string Bitmap(uint32_t headerSize, uint32_t width = 1) {
         std::string bytes = "BM" + std::string(12, '\0');
-        for (int i = 0; i < 4; ++i) bytes += char((headerSize >> (8 * i)) & 0xff);
-        return bytes + std::string(36, '\0');
+        auto put = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xff);
+        };
+        put(headerSize);
+        put(width);
+        put(1);
+        bytes += std::string("\x01\0\x18\0", 4);
+        return bytes + std::string(24, '\0') + std::string(4, '\x7f');
     }
 
     SettingsContext* ctx_ = nullptr;
@@ -176,6 +183,7 @@ TEST_F(DialogProcTest, SuppressedHelpAndTheControlShiftRightDoubleClick) {
 TEST_F(DialogProcTest, ThePictureDialogKeepsABadPictureFromClosingIt) {
     WriteFile(u"C:\\pics\\core.bmp", Bitmap(12));
     WriteFile(u"C:\\pics\\good.bmp", Bitmap(40));
+    WriteFile(u"C:\\pics\\wide.bmp", Bitmap(40, 0x40000000));  // claims far more than it holds
     plattest::ClearUserLogs();
     INT_PTR result = RunDialog(ctx_, 1023, [&](HWND dialog, int step) {
         HWND file = GetDlgItem(dialog, 2341);
@@ -184,6 +192,10 @@ TEST_F(DialogProcTest, ThePictureDialogKeepsABadPictureFromClosingIt) {
             SetWindowTextW(file, u"C:\\pics\\core.bmp");
             plattest::Click(ok);
         } else if (step == 1) {
+            EXPECT_TRUE(IsWindow(dialog));
+            SetWindowTextW(file, u"C:\\pics\\wide.bmp");
+            plattest::Click(ok);
+        } else if (step == 2) {
             EXPECT_TRUE(IsWindow(dialog));
             EXPECT_EQ(ctx_->state->uiSheetChanged, 0u);
             SetWindowTextW(file, u"C:\\pics\\good.bmp");
@@ -195,8 +207,9 @@ TEST_F(DialogProcTest, ThePictureDialogKeepsABadPictureFromClosingIt) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(ctx_->state->uiSheetChanged, 1u);
     std::vector<plattest::MessageBoxRecord> boxes = plattest::MessageBoxLog();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, UiString(ctx_, 10043));
+    EXPECT_EQ(boxes[1].text, UiString(ctx_, 10043));
     EXPECT_EQ(boxes[0].caption, u"P1");
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
     // The dialog's windows are gone from the table with it.

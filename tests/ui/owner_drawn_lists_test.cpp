@@ -42,7 +42,8 @@ protected:
         FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return dc_;
     }
-    // True when the DC shows the UI resource picture at its top-left corner.
+    // True when the DC shows the UI resource picture at its top-left corner: its
+    // transparent pixels (the key colour 0x3300CC) show what lay under it.
     bool ShowsPicture(HDC dc, WORD picture) {
         HMODULE neutral = LoadLibraryW(UiGetNeutralResourcePath(ctx_));
         HBITMAP bitmap = LoadBitmapW(neutral, MAKEINTRESOURCEW(picture));
@@ -55,7 +56,10 @@ protected:
         HGDIOBJ old = SelectObject(source, bitmap);
         bool same = info.bmWidth > 0;
         for (int y = 0; same && y < info.bmHeight; ++y)
-            for (int x = 0; same && x < info.bmWidth; ++x) same = GetPixel(dc, x, y) == GetPixel(source, x, y);
+            for (int x = 0; same && x < info.bmWidth; ++x) {
+                const COLORREF stored = GetPixel(source, x, y);
+                same = stored == 0x3300CC ? GetPixel(dc, x, y) != stored : GetPixel(dc, x, y) == stored;
+            }
         SelectObject(source, old);
         DeleteDC(source);
         DeleteObject(bitmap);

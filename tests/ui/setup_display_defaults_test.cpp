@@ -62,26 +62,46 @@ protected:
     }
 };
 
-TEST_F(DisplayDefaultsTest, UserLocaleLanguageIsTheFirstMatchingRowOfTheLanguageTable) {
+// A locale with a sublanguage matches only a row of that sublanguage: the rows of
+// sublanguage 0 stand for the neutral locale of their language alone.
+TEST_F(DisplayDefaultsTest, UserLocaleLanguageIsTheFirstRowOfItsSublanguage) {
     const struct {
         LCID lcid;
         WORD language;
     } cases[] = {
-        {0x0409, 1},       // en-US: "us", a row for every English sublanguage
-        {0x0809, 1},       // en-GB
-        {0x0407, 4},       // de-DE
-        {0x080A, 5},       // es-MX
-        {0x0411, 0},       // ja-JP
         {0x0804, 16},      // zh-CN: the row of sublanguage 2
         {0x0404, 17},      // zh-TW: the row of sublanguage 1
+        {0x0411, 0xffff},  // ja-JP: the "jp" row has sublanguage 0
+        {0x0409, 0xffff},  // en-US
+        {0x0007, 4},       // neutral German
+        {0x0009, 1},       // neutral English
+        {0x0004, 16},      // neutral Chinese: the first row of the language
+        {0x0C04, 0xffff},  // zh-HK: no row of sublanguage 3
         {0x0408, 0xffff},  // Greek: no row
     };
     for (const auto& c : cases) {
         plattest::Profile().lcid = c.lcid;
         EXPECT_EQ(UiGetUserDefaultLanguage(), c.language) << std::hex << c.lcid;
+        EXPECT_EQ(UiLanguageFromLcid(c.lcid), c.language) << std::hex << c.lcid;
     }
-    EXPECT_EQ(UiLanguageFromLangId(0x04, 0), 16);  // a neutral sublanguage takes the first row
-    EXPECT_EQ(UiLanguageFromLangId(0x04, 3), 0xffff);
+}
+
+// The help file's two letters before the extension, in any case, name the resources'
+// language; a name without a known code is "us".
+TEST_F(DisplayDefaultsTest, ResourceLanguageComesFromTheHelpFileName) {
+    const struct {
+        const char16_t* code;
+        WORD index;
+        const char16_t* name;
+    } cases[] = {{u"US", 1, u"us"}, {u"jp", 0, u"jp"}, {u"Gm", 4, u"gm"}, {u"xx", 1, u"us"}};
+    for (const auto& c : cases) {
+        SettingsContext* ctx = ContextWithHelpLanguage(c.code);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(UiGetResourceLanguageIndex(ctx), c.index) << testkit::Utf8(c.code);
+        EXPECT_EQ(std::u16string(UiGetResourceLanguageCode(ctx)), c.name) << testkit::Utf8(c.code);
+    }
+    EXPECT_EQ(UiGetLanguagePrimaryId(16), 0x04);
+    EXPECT_EQ(UiGetLanguagePrimaryId(0), 0x11);
 }
 
 // The country code's first digit decides paper, unit and locale class; a language the
@@ -93,9 +113,9 @@ TEST_F(DisplayDefaultsTest, LocaleDefaultsComeFromTheUsersCountryCode) {
     } cases[] = {
         {0x0409, 1, 1, 1, 1},  // 1
         {0x1009, 1, 1, 1, 2},  // 2
-        {0x080A, 5, 1, 1, 5},  // 52
-        {0x0416, 12, 1, 1, 5},  // 55
-        {0x0407, 4, 9, 0, 0},  // 49
+        {0x080A, 1, 1, 1, 5},  // 52; a locale with a sublanguage has no row: the resources' "us"
+        {0x0416, 1, 1, 1, 5},  // 55
+        {0x0407, 1, 9, 0, 0},  // 49
         {0x0809, 1, 9, 0, 0},  // 44
         {0x0408, 1, 9, 0, 0},  // 30, a language without a row: the resources' "us"
     };

@@ -14,6 +14,7 @@
 #include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_binding.h"
+#include "ui/engine/ui_bitmap_file.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
@@ -222,9 +223,7 @@ bool ChosenFileServes(const Page& p, WORD fileControl) {
     GetDlgItemTextW(p.window, fileControl, path, kTextCch);
     bool serves;
     if (fileControl == kStampImageFile) {
-        HFILE file = HFILE_ERROR;
-        serves = StgOpenBitmapFile(path, &file) != 0;
-        if (file != HFILE_ERROR) _lclose(file);
+        serves = UiCheckBitmapFile(path) == UI_BMP_OK;
     } else {
         size_t length = 0;
         while (path[length]) ++length;

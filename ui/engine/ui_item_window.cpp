@@ -13,6 +13,7 @@
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_kind_handlers.h"
+#include "ui/engine/ui_picture_controls.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_tray_labels.h"
@@ -23,6 +24,7 @@ constexpr WORD kNumberField = 63;
 constexpr WORD kTextField = 61;
 constexpr WORD kCheckList = 49;
 constexpr WORD kPictureSlider = 84;
+constexpr WORD kPicture = 2;
 constexpr WORD kStepButton = 21;
 constexpr WORD kPresetList = 50;
 constexpr WORD kPictureList = 47;
@@ -500,7 +502,10 @@ LRESULT OnPaint(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
     if (dc) {
         ExcludeCoveringSiblings(window, dc);
         if (ctx->state) ctx->state->paintDc = nullptr;
-        if (UiIsSliderReversed(ctx, control))
+        if (control->kind == kPicture) {
+            if (ctx->state) ctx->state->paintDc = dc;
+            UiPaintPictureControl(ctx, page, control, nullptr, nullptr);
+        } else if (UiIsSliderReversed(ctx, control))
             UiPaintSliderReversed(ctx, page, control);
         else
             UiPaintSlider(ctx, page, control);
@@ -575,7 +580,7 @@ LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             if (control->kind == kPictureSlider) InvalidateRect(window, nullptr, FALSE);
             break;
         case WM_PAINT:
-            if (control->kind == kPictureSlider) return OnPaint(ctx, page, control, window);
+            if (control->kind == kPictureSlider || control->kind == kPicture) return OnPaint(ctx, page, control, window);
             break;
         case WM_ERASEBKGND:
             if (control->kind == kPresetList || control->kind == kPictureList ||

@@ -1,7 +1,31 @@
 // The language of the interface module's resources and of the user's locale.
 #include "ui/engine/ui_language.h"
 
-WORD UiGetResourceLanguageIndex(SettingsContext* ctx) { return StgGetDriverHelpLanguageId(ctx); }
+#include "common/settings/stg_rules.h"
+#include "ui/setup/inst_services.h"
+
+namespace {
+
+constexpr WORD kDefaultIndex = 1;  // "us"
+constexpr DWORD kNameCch = 260;
+
+// The file-name part of the driver's help file into name; false when it cannot be read.
+bool HelpFileName(SettingsContext* ctx, WCHAR (&name)[kNameCch]) {
+    name[0] = 0;
+    return ctx && InstGetDriverInfoFileName(name, kNameCch, ctx) && name[0];
+}
+
+}  // namespace
+
+WORD UiGetResourceLanguageIndex(SettingsContext* ctx) {
+    WCHAR name[kNameCch];
+    return HelpFileName(ctx, name) ? StgLanguageIdFromFileName(name, ctx) : kDefaultIndex;
+}
+
+LPCWSTR UiGetResourceLanguageCode(SettingsContext* ctx) {
+    WCHAR name[kNameCch];
+    return HelpFileName(ctx, name) ? StgLanguageCodeFromFileName(name, ctx) : StgLanguageCodeFromId(kDefaultIndex);
+}
 
 WORD UiGetUserDefaultLanguage(void) { return UiLanguageFromLcid(GetUserDefaultLCID()); }
 
@@ -14,7 +38,9 @@ WORD UiLanguageFromLangId(WORD primary, WORD sublanguage) {
     const LanguageRow* row = StgGetLanguageTable();
     for (; row && row->id != kLanguageEnd; ++row) {
         if (row->primary != primary) continue;
-        if (row->sublang == 0 || sublanguage == 0 || row->sublang == sublanguage) return row->id;
+        if (sublanguage == 0 || (row->sublang != 0 && row->sublang == sublanguage)) return row->id;
     }
     return UI_LANGUAGE_UNKNOWN;
 }
+
+WORD UiGetLanguagePrimaryId(WORD language) { return StgGetLanguageLangId(BYTE(language), nullptr); }
