@@ -120,7 +120,7 @@ protected:
             for (int id : buttons) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "button " << id;
             if (fileDialog) {
                 const LONG style = GetWindowLongW(dialog, GWL_STYLE);
-                EXPECT_EQ(style & (WS_POPUP | WS_CAPTION), LONG(WS_POPUP | WS_CAPTION));
+                EXPECT_EQ(DWORD(style) & DWORD(WS_POPUP | WS_CAPTION), DWORD(WS_POPUP | WS_CAPTION));
                 for (int id : {1152, 1120, 1121, 1136, IDOK, IDCANCEL})
                     EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "control " << id;
                 if (d.id == 4002)

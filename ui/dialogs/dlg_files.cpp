@@ -2,9 +2,12 @@
 // the run of a file dialog and the file tests the feature dialogs share.
 #include "ui/dialogs/dlg_files.h"
 
+#include <initializer_list>
+
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
 #include "ui/dialogs/dlg_files_internal.h"
+#include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_settings.h"
 
 namespace {
