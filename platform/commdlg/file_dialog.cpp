@@ -420,13 +420,14 @@ void Queue(Step step) { TheState().steps.push_back(std::move(step)); }
 PLATAPI BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) try { return Run(ofn, false); } PLAT_GUARD(FALSE)
 PLATAPI BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) try { return Run(ofn, true); } PLAT_GUARD(FALSE)
 PLATAPI DWORD WINAPI CommDlgExtendedError(void) try { return TheState().error; } PLAT_GUARD(0)
+PLATAPI void WINAPI PlatQueueFileDialogPath(LPCWSTR path) try {
+    Queue(Step{StepKind::Edit, path ? path : u""});
+    Queue(Step{StepKind::Button, {}, IDOK});
+} PLAT_GUARD()
 
 namespace plattest {
 
-PLATTEST void QueueFileDialogAnswer(const std::u16string& path) {
-    Queue(Step{StepKind::Edit, path});
-    Queue(Step{StepKind::Button, {}, IDOK});
-}
+PLATTEST void QueueFileDialogAnswer(const std::u16string& path) { PlatQueueFileDialogPath(path.c_str()); }
 PLATTEST void QueueFileDialogCancel() { Queue(Step{StepKind::Button, {}, IDCANCEL}); }
 PLATTEST void QueueFileDialogEdit(const std::u16string& text) { Queue(Step{StepKind::Edit, text}); }
 PLATTEST void QueueFileDialogFolderLine(int line) { Queue(Step{StepKind::FolderLine, {}, line}); }
