@@ -7,16 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/message_boxes.h"
 #include "host/property_sheets.h"
+#include "platform/vdlxplat.h"
 
 namespace {
 
 const char kHelp[] =
     "usage: vdlx properties PRINTER [--device] [--page ID] [ACTION]... [--png FILE]\n"
     "                       [--ok | --cancel] [--answer ok|cancel|yes|no]\n"
+    "                       [--file PATH]...\n"
     "\n"
     "Opens a sheet of the printer's driver as Windows programs do and closes it\n"
     "again:\n"
@@ -61,13 +64,21 @@ const char kHelp[] =
     "and buttons, and answered:\n"
     "  --answer BUTTON  presses ok, cancel, yes or no where the box has that\n"
     "                   button; a box without it takes its default button.\n"
-    "                   Default: every box takes its default button.\n";
+    "                   Default: every box takes its default button.\n"
+    "The file dialogs the driver opens meanwhile (to save or open a settings file,\n"
+    "choose a stamp image or an overlay) are answered too:\n"
+    "  --file PATH      the path the person types into the next file dialog before\n"
+    "                   pressing OK (a Windows path, or a name in the folder the\n"
+    "                   dialog shows); several --file answer the dialogs in order,\n"
+    "                   and a path the dialog refuses makes way for the next one.\n"
+    "                   A file dialog with no path left is cancelled.\n";
 
 struct Options {
     host::SheetVisit visit;
     bool okGiven = false, cancelGiven = false;
     bool clicked = false;  // a click may open a dialog: later --ok and --cancel close it
     host::BoxAnswer answer = host::BoxAnswer::kDefault;
+    std::vector<std::u16string> files;  // the file dialogs' answers, in order
 };
 
 const char* const kActionOptions[] = {"--click", "--pick", "--type", "--check"};
@@ -154,6 +165,9 @@ int ParseArgs(const host::Args& args, Options* o) {
             if (int mistake = ParseAction(a, args[++i], o)) return mistake;
         } else if (a == "--answer") {
             if (int mistake = ParseAnswer(args, &i, o)) return mistake;
+        } else if (a == "--file") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option --file needs a path");
+            o->files.push_back(host::Wide(args[++i]));
         } else if (a == "--page" || a == "--png") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
             const std::string& v = args[++i];
@@ -191,6 +205,7 @@ int Run(const host::Args& args) {
     std::string failure;
     {
         host::MessageBoxAnswerer boxes(o.answer);
+        for (const std::u16string& file : o.files) PlatQueueFileDialogPath(file.c_str());
         failure = host::VisitPropertySheet(o.visit, &seen);
     }
     if (!failure.empty()) return host::Fail(failure);

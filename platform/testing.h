@@ -323,11 +323,24 @@ PLATTEST void SetThemes(bool present, bool active);
 // Makes a system module of the window system ("compstui.dll", "comctl32.dll",
 // "UxTheme.DLL") missing for LoadLibrary, or present again.
 PLATTEST void SetSystemModuleMissing(const std::u16string& name, bool missing);
-// The answer of the next file dialog: the path it returns, or cancel. With a
-// hook, the dialog's template runs: the hook sees WM_INITDIALOG and the OK
-// command, and may refuse it.
+// A person's steps in the next file dialogs, in order. With a template the
+// dialog is made from it and the hook sees every message first; the steps act on
+// the template's controls: the file-name edit (1152), the folder list (1121: the
+// drive root, then one line per folder down to the current one), the file-type
+// list (1136) and the buttons. A step that ends the dialog leaves the rest to the
+// next dialog; a dialog left open when the steps run out is cancelled.
+// Answer: types the path (or names) into the edit and presses OK.
 PLATTEST void QueueFileDialogAnswer(const std::u16string& path);
+// Presses Cancel.
 PLATTEST void QueueFileDialogCancel();
+// Types the text into the file-name edit.
+PLATTEST void QueueFileDialogEdit(const std::u16string& text);
+// Clicks a line of the folder list (selects it; the folder stays).
+PLATTEST void QueueFileDialogFolderLine(int line);
+// Picks a file type by index.
+PLATTEST void QueueFileDialogType(int index);
+// Presses the button of that id (a check box toggles).
+PLATTEST void QueueFileDialogButton(int id);
 struct FileDialogRecord {
     bool save;
     OPENFILENAMEW block;  // as the caller passed it (pointers are the caller's)

@@ -38,6 +38,11 @@ PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget);
 // root removes it too.
 typedef int(WINAPI* PLATMESSAGEBOXHOOK)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, void* data);
 PLATAPI void WINAPI PlatSetMessageBoxHook(PLATMESSAGEBOXHOOK hook, void* data);
+// The program playing the person at the screen chooses in the common file dialogs: each
+// call queues a path that the person types into the next file dialog before pressing OK
+// (the paths are taken in order; a dialog that refuses one goes on with the next, and a
+// dialog with none left is cancelled). A new system root drops the queue.
+PLATAPI void WINAPI PlatQueueFileDialogPath(LPCWSTR path);
 // The buttons of a message box of the type, left to right: the first count of them go
 // into buttons (null: none) and the default one into *defaultButton (when not null).
 // Answers how many buttons the box has.

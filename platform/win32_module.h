@@ -36,11 +36,14 @@ PLATAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 
 // Exports of the built-in system modules, reached with GetProcAddress:
 //   "userenv.dll"  GetUserProfileDirectoryW
-//   "shell32.dll"  SHGetKnownFolderPath (folders below)
+//   "shell32.dll"  SHGetKnownFolderPath (folders below), SHGetFolderPathW (CSIDL_PERSONAL)
 //   "ole32.dll"    CoTaskMemFree, CoTaskMemAlloc
 typedef BOOL (*PFN_GetUserProfileDirectoryW)(HANDLE token, LPWSTR dir, LPDWORD size);
 typedef HRESULT (*PFN_SHGetKnownFolderPath)(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token, PWSTR* path);
 typedef void (*PFN_CoTaskMemFree)(LPVOID mem);
+typedef HRESULT (*PFN_SHGetFolderPathW)(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_FLAG_CREATE 0x8000
 
 #define KF_FLAG_CREATE 0x00008000
 

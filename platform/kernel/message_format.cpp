@@ -61,6 +61,7 @@ const SystemText kSystemTexts[] = {
     {1813, u"The specified resource type cannot be found in the image file.\r\n"},
     {1814, u"The specified resource name cannot be found in the image file.\r\n"},
     {1902, u"The specified form name is invalid.\r\n"},
+    {1921, u"The name of the file cannot be resolved by the system.\r\n"},
     {1903, u"The specified form size is invalid.\r\n"},
     {1905, u"The specified printer has been deleted.\r\n"},
     {1906, u"The state of the printer is invalid.\r\n"},

@@ -102,6 +102,32 @@ HRESULT Shell32GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token
     return S_OK;
 }
 
+// SHGetFolderPathW for the folders the driver asks for (CSIDL_PERSONAL, the user's
+// documents); the path goes into a buffer of MAX_PATH characters.
+HRESULT Shell32GetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path) {
+    (void)owner;
+    (void)flags;  // SHGFP_TYPE_CURRENT and SHGFP_TYPE_DEFAULT name the same folder here
+    if (!path) return E_INVALIDARG;
+    path[0] = 0;
+    std::u16string user;
+    if (!token) {
+        auto t = plat::ThreadTokenData();
+        user = t ? t->user : plat::SharedProfile()->user;
+    } else {
+        DWORD err = 0;
+        auto t = plat::TokenForHandle(token, TOKEN_QUERY, &err);
+        if (!t) return FromWin32(err);
+        user = t->user;
+    }
+    // The folder exists on any installed machine, so CSIDL_FLAG_CREATE changes nothing.
+    if ((folder & ~CSIDL_FLAG_CREATE) != CSIDL_PERSONAL) return E_INVALIDARG;
+    std::u16string full = ProfileFolder(user) + u"\\Documents";
+    if (full.size() >= MAX_PATH) return FromWin32(ERROR_FILENAME_EXCED_RANGE);
+    EnsureFolder(full);
+    std::memcpy(path, full.c_str(), (full.size() + 1) * sizeof(WCHAR));
+    return S_OK;
+}
+
 template <class F>
 void* Address(F* fn) {
     return reinterpret_cast<void*>(fn);
@@ -137,7 +163,9 @@ const BuiltinModule* FindBuiltinModule(std::u16string_view fileName) {
     }
     static const auto* modules = new std::vector<BuiltinModule>{
         {u"userenv.dll", {{"GetUserProfileDirectoryW", 0, Address(&UserenvGetUserProfileDirectory)}}},
-        {u"shell32.dll", {{"SHGetKnownFolderPath", 0, Address(&Shell32GetKnownFolderPath)}}},
+        {u"shell32.dll",
+         {{"SHGetKnownFolderPath", 0, Address(&Shell32GetKnownFolderPath)},
+          {"SHGetFolderPathW", 0, Address(&Shell32GetFolderPath)}}},
         {u"ole32.dll", {{"CoTaskMemFree", 0, Address(&CoTaskMemFree)}, {"CoTaskMemAlloc", 0, Address(&CoTaskMemAlloc)}}},
     };
     static const auto* windowing = new std::vector<BuiltinModule>(WindowSystemModules());

@@ -291,6 +291,8 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
              {"properties", kPrinter, "--pick", "2017"},
              {"properties", kPrinter, "--check", "2045=maybe"},
              {"properties", kPrinter, "--type"},
+             {"properties", kPrinter, "--file"},
+             {"properties", kPrinter, "--file", ""},
          }) {
         auto r = Vdlx(args);
         EXPECT_EQ(r.status, 2) << args.back();
@@ -307,6 +309,11 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
     r = Vdlx({"properties", kPrinter, "--answer", "no", "--cancel"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(Contains(r.err, "message box")) << r.err;
+    // So does one that opens no file dialog, whatever paths are given for them.
+    r = Vdlx({"properties", kPrinter, "--file", "C:\\mine.qst", "--file", "other", "--cancel"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Vdlx({"properties", kPrinter, "--file"});
+    EXPECT_TRUE(Contains(r.err, "--file needs a path")) << r.err;
 }
 
 TEST_F(PropertiesVerbTest, TheDemoDrawsBothSheetsBesideThePrintedPages) {

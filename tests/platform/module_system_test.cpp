@@ -94,6 +94,18 @@ TEST_F(SystemModuleTest, KnownFoldersComeFromShell32AndAreFreedByOle32) {
     EXPECT_EQ(known(unknown, 0, nullptr, &path), E_INVALIDARG);
     EXPECT_EQ(path, nullptr);
 
+    // The older call answers the documents folder into a buffer of MAX_PATH.
+    auto folderPath = Proc<PFN_SHGetFolderPathW>(shell32, "SHGetFolderPathW");
+    ASSERT_NE(folderPath, nullptr);
+    WCHAR documents[MAX_PATH] = {u'x'};
+    EXPECT_EQ(folderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents), S_OK);
+    EXPECT_EQ(std::u16string(documents), u"C:\\Users\\jan\\Documents");
+    EXPECT_TRUE(Exists(documents));
+    documents[0] = u'x';
+    EXPECT_EQ(folderPath(nullptr, 0x1A /* CSIDL_APPDATA */, nullptr, 0, documents), E_INVALIDARG);
+    EXPECT_EQ(documents[0], 0);
+    EXPECT_EQ(folderPath(nullptr, CSIDL_PERSONAL, nullptr, 0, nullptr), E_INVALIDARG);
+
     EXPECT_EQ(GetProcAddress(ole32, "SHGetKnownFolderPath"), nullptr);  // each module has only its own exports
     FreeLibrary(shell32);
     FreeLibrary(ole32);

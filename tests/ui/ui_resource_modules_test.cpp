@@ -108,7 +108,7 @@ protected:
             ASSERT_NE(dialog, nullptr);
             for (int c = 0; c < d.controlCount; ++c)
                 EXPECT_NE(GetDlgItem(dialog, d.controls[c].controlId), nullptr) << "control " << d.controls[c].controlId;
-            // The file dialogs' templates are child templates of the common file dialogs.
+            // The file dialogs' templates are whole old-style common file dialogs.
             const bool fileDialog = (d.flags & 0xBF00) != 0;
             // Close on the maintenance dialog; OK and Cancel on every sub-dialog but the
             // waiting dialog (which has no procedure to answer them) and on page 1011.
@@ -120,8 +120,11 @@ protected:
             for (int id : buttons) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "button " << id;
             if (fileDialog) {
                 const LONG style = GetWindowLongW(dialog, GWL_STYLE);
-                EXPECT_EQ(style & (WS_CHILD | DS_CONTROL), WS_CHILD | DS_CONTROL);
-                EXPECT_EQ(style & WS_CAPTION, 0);
+                EXPECT_EQ(DWORD(style) & DWORD(WS_POPUP | WS_CAPTION), DWORD(WS_POPUP | WS_CAPTION));
+                for (int id : {1152, 1120, 1121, 1136, IDOK, IDCANCEL})
+                    EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "control " << id;
+                if (d.id == 4002)
+                    for (int id : {5001, 5002, 5003}) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "button " << id;
             }
             RECT client;
             GetClientRect(dialog, &client);

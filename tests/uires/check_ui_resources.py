@@ -156,8 +156,10 @@ class Generated(unittest.TestCase):
             ids = [c[0] for c in self.us[did]["controls"]]
             style = self.us[did]["style"].split("|")
             if flags & 0xBF00:
-                self.assertTrue({"WS_CHILD", "DS_CONTROL"} <= set(style), did)
-                self.assertNotIn("WS_CAPTION", style, did)
+                # An old-style file dialog's template is the whole dialog, with the
+                # file-name edit, the file and folder lists and the file-type list.
+                self.assertTrue({"WS_POPUP", "WS_CAPTION"} <= set(style), did)
+                self.assertTrue({1152, 1120, 1121, 1136} <= set(ids), did)
             elif did == 1007:
                 self.assertIn(8, ids)
             elif did == 4006:

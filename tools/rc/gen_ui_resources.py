@@ -23,7 +23,8 @@ terminator). One record per control of the dialog table that has a symbol name.
 Templates: every dialog of the table, its controls flowed in columns with a static
 label (id -1) beside each control that has a label; pages get the size of a
 property page, sub-dialogs the size their controls need with OK and Cancel, the
-file-dialog templates are child templates of the common file dialogs.
+file-dialog templates are whole old-style common file dialogs (their own controls
+first).
 """
 
 import argparse
@@ -63,6 +64,23 @@ MIN_COLUMN, MAX_CY = 110, 330
 # The file dialogs (the create-files dialog among them) open as common file dialogs.
 FILE_DIALOG_FLAGS = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x8000
 PAGE_FLAGS = 0x0001 | 0x0002 | 0x0010 | 0x0020
+# The old-style common file dialog runs its template as the whole dialog, so the
+# template carries the dialog's own controls: the file-name edit (1152), the file list
+# (1120), the folder list (1121) and the file-type list (1136); the template's own
+# controls follow below them.
+CLASSIC_FILE_CONTROLS = [
+    (-1, 7, 7, 120, 9, "STATIC", "File name:", "SS_LEFT"),
+    (1152, 7, 17, 120, 12, "EDIT", "", "ES_AUTOHSCROLL|WS_BORDER|WS_TABSTOP"),
+    (1120, 7, 33, 120, 60, "LISTBOX", "", "LBS_SORT|LBS_NOTIFY|WS_VSCROLL|WS_BORDER|LBS_NOINTEGRALHEIGHT|WS_TABSTOP"),
+    (-1, 134, 7, 120, 9, "STATIC", "Folders:", "SS_LEFT"),
+    (1121, 134, 17, 120, 76, "LISTBOX", "", "LBS_NOTIFY|WS_VSCROLL|WS_BORDER|LBS_NOINTEGRALHEIGHT|WS_TABSTOP"),
+    (-1, 7, 97, 120, 9, "STATIC", "File type:", "SS_LEFT"),
+    (1136, 7, 107, 120, 14, "COMBOBOX", "", "CBS_DROPDOWNLIST|WS_VSCROLL|WS_TABSTOP"),
+]
+CLASSIC_FILE_BOTTOM = 125
+# The New, Read and Delete buttons of the settings-file dialog 4002, and Delete of the
+# overlay save dialog 4007.
+FILE_COMMAND_BUTTONS = {4002: [(5001, "New"), (5002, "Read"), (5003, "Delete")], 4007: [(5003, "Delete")]}
 
 
 class GenError(Exception):
@@ -458,11 +476,15 @@ def layout(d, rows):
             buttons.append((2, "Cancel", "BS_PUSHBUTTON|WS_TABSTOP"))
     if d["id"] == 4006 and 5005 not in ids:
         rows = rows + [{"id": 5005, "kind": 1, "style": set(), "label": "", "symbol": "-"}]
+    for bid, text in FILE_COMMAND_BUTTONS.get(d["id"], []):
+        if bid not in ids:
+            rows = rows + [{"id": bid, "kind": 21, "style": set(), "label": text, "symbol": "-"}]
+    top = CLASSIC_FILE_BOTTOM if file_dialog else MARGIN
     reserve = (BUTTON_CY + GAP) if buttons else 0
     if page:
         cx, cy = PAGE_CX, PAGE_CY
     elif file_dialog:
-        cx, cy = 280, 60
+        cx, cy = 280, CLASSIC_FILE_BOTTOM + 40
     elif d["id"] == 4006:
         cx, cy = 200, 40
     else:
@@ -476,7 +498,7 @@ def layout(d, rows):
             col_cx = (cx - 2 * MARGIN - (columns - 1) * GAP) // columns
             if columns > 1 and col_cx < MIN_COLUMN:
                 break
-            placed = flow(blocks_of(rows, col_cx), columns, col_cx, MARGIN, cy - MARGIN - reserve)
+            placed = flow(blocks_of(rows, col_cx), columns, col_cx, top, cy - MARGIN - reserve)
             columns += 1
         if placed is None:
             if cy < MAX_CY:
@@ -488,8 +510,8 @@ def layout(d, rows):
         placed.append((bid, x, cy - MARGIN - BUTTON_CY, BUTTON_CX, BUTTON_CY, "BUTTON", text, style))
         x -= BUTTON_CX + GAP
     if file_dialog:
-        style = "WS_CHILD|WS_VISIBLE|WS_CLIPSIBLINGS|DS_3DLOOK|DS_CONTROL|DS_SETFONT"
-    elif page:
+        placed = list(CLASSIC_FILE_CONTROLS) + placed
+    if page:
         style = "WS_CHILD|WS_DISABLED|WS_CAPTION|DS_SETFONT|DS_3DLOOK"
         if flags & 0x0004:
             style = "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_SETFONT|DS_3DLOOK|DS_CENTER"

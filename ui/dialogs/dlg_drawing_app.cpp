@@ -1,4 +1,5 @@
-// Dialogs opened while certain drawing applications run keep plain controls.
+// Dialogs opened while certain drawing applications run keep plain controls, and the
+// unit of a custom paper size.
 #include "ui/dialogs/dlg_drawing_app.h"
 
 namespace {
@@ -17,4 +18,11 @@ void DlgAdaptToDrawingApp(SettingsContext*, HWND dialog) {
         if (GetClassInfoExW(nullptr, name, &info))
             SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(info.lpfnWndProc));
     }
+}
+
+int DlgIsMetricCustomPaper(SettingsContext* ctx) {
+    constexpr WORD kPaperSizeItem = 8;  // dmPaperSize
+    constexpr uint64_t kUserDefinedSize = 256;
+    if (!ctx || !StgIsMetricUnit(ctx)) return 0;
+    return StgGetItemValue(ctx, kPaperSizeItem, nullptr) == kUserDefinedSize ? 1 : 0;
 }

@@ -100,11 +100,37 @@ INT_PTR RunModalDialog(SettingsContext* ctx, HMODULE module, DialogRecord* recor
     return result;
 }
 
-// The common file dialogs of the table are not offered from the launcher: they end
-// without a choice, and the launch keeps its result of -1.
-INT_PTR RunFileDialog(SettingsContext* ctx) {
+// A common file dialog of the table: the block filled, the dialog run, and the action
+// its hook chose carried out on the chosen path. -1 when the block cannot be had.
+INT_PTR RunFileDialog(SettingsContext* ctx, HMODULE module, DialogRecord* record, HWND owner) {
+    CmnGlobalBlock holder(GlobalAlloc(GPTR, sizeof(FileDialogBlock)));
+    auto* block = holder.As<FileDialogBlock>();
+    if (!block) return -1;
+    OPENFILENAMEW& ofn = block->ofn;
+    ofn.lStructSize = sizeof(OPENFILENAMEW);
+    ofn.hwndOwner = owner;
+    ofn.hInstance = module;
+    ofn.lpstrFile = block->file;
+    ofn.nMaxFile = DLG_FILE_CCH;
+    ofn.lpstrInitialDir = block->folder;
+    ofn.lpstrTitle = block->title;
+    ofn.lpstrFilter = block->filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpTemplateName = MAKEINTRESOURCEW(record->id);
+    ofn.lpfnHook = DlgFileDialogHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
+    ofn.lpstrDefExt = DlgGetFilePattern(record) + 2;
+    DlgPrepareFileDialog(ctx, record, block);
     ctx->state->fileDialogResult = 0;
-    return -1;
+    INT_PTR result = DlgRunFileDialog(ctx, record, block, block->file);
+    if (result) {
+        int action = ctx->state->fileDialogResult;
+        if (action >= UI_FILE_SAVE && action <= UI_FILE_DELETE) {
+            int done = UiRunFileDialogAction(ctx, record->id, action, block->file);
+            if (action == UI_FILE_SAVE) result = done;
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -159,6 +185,7 @@ int UiRunFileDialogAction(SettingsContext* ctx, WORD dialogId, int action, LPCWS
         return SaveSettingsFile(ctx, dialogId, path);
     case UI_FILE_LOAD: {
         BOOL loaded = PrsLoadSettingsIni(ctx->printer, path, 0, ctx);
+        UiRefreshStampList(ctx);
         UiRefreshOrientationPictureLists(ctx);
         UiRefreshInputTrayLists(ctx);
         UiRefreshPresetSelectors(ctx);
@@ -192,7 +219,7 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
 
     INT_PTR result;
     if (DlgIsFileDialogEntry(record))
-        result = RunFileDialog(ctx);
+        result = RunFileDialog(ctx, module, record, owner);
     else if ((mode & UI_LAUNCH_SHEET_MASK) || (record->flags & kSheetGroupFlag))
         result = RunSecondarySheet(ctx, module, mode, record, owner);
     else
