@@ -126,7 +126,8 @@ PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<M
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
 // engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
 // EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs
-// (these fail as a shortage of memory would); and OpenColorProfileW, CreateColorTransformW.
+// (these fail as a shortage of memory would); OpenColorProfileW, CreateColorTransformW;
+// and OpenClipboard (as when another program holds the clipboard open).
 // Cleared when the root changes.
 PLATTEST void FailCall(const std::string& name, DWORD error, int nth = 1, bool sticky = true);
 PLATTEST void ClearFailedCalls();
