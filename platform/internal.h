@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -94,6 +95,16 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err);
 // when only the last name is missing, ERROR_PATH_NOT_FOUND when a folder is. It is 0
 // when the path may lead to an entry: the caller looks on the disk.
 bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent);
+// ---- Short (8.3) names (kernel/file_short_names.cpp). ----
+// Whether a name is an 8.3 name (its own short name).
+bool IsShortName(std::u16string_view name);
+// The short names of the entries of a host folder whose names are not 8.3, by entry
+// name; each alias is given once and kept with its entry.
+std::unordered_map<std::string, std::u16string> ShortNames(const std::string& hostDir);
+// The short name of one entry of a host folder (its own name when that is 8.3).
+std::u16string ShortNameOf(const std::string& hostDir, const std::string& entry);
+// The entry of a host folder whose short name is alias (any case); empty when none.
+std::string EntryOfShortName(const std::string& hostDir, std::u16string_view alias);
 // The Windows form of a host path under the root; empty when outside the root.
 std::u16string UnmapPath(const std::string& host);
 // Current folder of the process (Windows form, ends without "\" except a drive root).

@@ -126,7 +126,8 @@ PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<M
 // SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck; the graphics
 // engine's allocations EngCreateBitmap, EngCreateDeviceSurface, EngAssociateSurface,
 // EngCreatePalette, BRUSHOBJ_pvAllocRbrush, CLIPOBJ_ppoGetPath, FONTOBJ_cGetGlyphs
-// (these fail as a shortage of memory would); and OpenColorProfileW, CreateColorTransformW.
+// (these fail as a shortage of memory would); OpenColorProfileW, CreateColorTransformW;
+// and OpenClipboard (as when another program holds the clipboard open).
 // Cleared when the root changes.
 PLATTEST void FailCall(const std::string& name, DWORD error, int nth = 1, bool sticky = true);
 PLATTEST void ClearFailedCalls();
@@ -240,6 +241,30 @@ struct ProcessLaunchRecord {
 };
 PLATTEST std::vector<ProcessLaunchRecord> ProcessLaunchLog();
 PLATTEST void ClearProcessLaunchLog();
+
+// Popup menus: each TrackPopupMenu(Ex) takes the next queued command as the
+// user's choice. An empty queue, 0, and a command of no item of the menu, of a
+// greyed or disabled item, a separator or a submenu dismiss the menu. Every menu
+// shown is kept: its items (submenus depth first, depth 1 and more, id 0 for a
+// submenu item) with their GetMenuState flags as they stood when it showed.
+struct PopupMenuItemRecord {
+    int depth;
+    UINT id;
+    std::u16string text;
+    UINT flags;
+};
+struct PopupMenuRecord {
+    HMENU menu;
+    HWND owner;
+    UINT flags;
+    POINT point;
+    std::vector<PopupMenuItemRecord> items;
+    UINT chosen;  // 0 when dismissed
+};
+PLATTEST void QueuePopupMenuCommand(UINT id);
+PLATTEST std::vector<PopupMenuRecord> PopupMenuLog();
+// Empties the queue of choices and the log (a new root does too).
+PLATTEST void ClearPopupMenus();
 
 // Input, as a person gives it. Mouse input goes to the point given (client
 // coordinates of the window; the centre when x and y are -1) and reaches the

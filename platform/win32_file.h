@@ -202,9 +202,11 @@ PLATAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
 PLATAPI UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
 PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart);
-// The simulated volumes keep no 8.3 names (as with their creation switched off), so an
-// existing path's short form is the path as given.
+// An existing path with each name that is not 8.3 replaced by its short alias
+// ("Preset One.qst" -> "PRESET~1.QST"); every file call reaches the entry through
+// either name. GetLongPathNameW turns aliases back into the names they stand for.
 PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size);
+PLATAPI DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size);
 PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 PLATAPI BOOL WINAPI SetCurrentDirectoryW(LPCWSTR name);
 PLATAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

@@ -29,6 +29,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define ERROR_CONTROL_ID_NOT_FOUND 1421L
 #define ERROR_NOT_CHILD_WINDOW 1442L
 #define ERROR_INVALID_GW_COMMAND 1443L
+#define ERROR_MENU_ITEM_NOT_FOUND 1456L
 
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
@@ -823,6 +824,141 @@ PLATAPI BOOL WINAPI EmptyClipboard(void);
 PLATAPI HANDLE WINAPI GetClipboardData(UINT format);
 PLATAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data);
 PLATAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+
+// ---- Menus ----
+// Menus are headless: TrackPopupMenu shows nothing and takes the user's choice
+// from the test script (plattest::QueuePopupMenuCommand).
+#define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
+#define WM_UNINITMENUPOPUP 0x0125
+#define WM_EXITMENULOOP 0x0212
+
+#define MF_INSERT 0x00000000L
+#define MF_CHANGE 0x00000080L
+#define MF_APPEND 0x00000100L
+#define MF_DELETE 0x00000200L
+#define MF_REMOVE 0x00001000L
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_UNCHECKED 0x00000000L
+#define MF_CHECKED 0x00000008L
+#define MF_USECHECKBITMAPS 0x00000200L
+#define MF_STRING 0x00000000L
+#define MF_BITMAP 0x00000004L
+#define MF_OWNERDRAW 0x00000100L
+#define MF_POPUP 0x00000010L
+#define MF_MENUBARBREAK 0x00000020L
+#define MF_MENUBREAK 0x00000040L
+#define MF_UNHILITE 0x00000000L
+#define MF_HILITE 0x00000080L
+#define MF_DEFAULT 0x00001000L
+#define MF_RIGHTJUSTIFY 0x00004000L
+#define MF_END 0x00000080L  // last item of a level in a menu template
+
+#define MFT_STRING MF_STRING
+#define MFT_BITMAP MF_BITMAP
+#define MFT_MENUBARBREAK MF_MENUBARBREAK
+#define MFT_MENUBREAK MF_MENUBREAK
+#define MFT_OWNERDRAW MF_OWNERDRAW
+#define MFT_RADIOCHECK 0x00000200L
+#define MFT_SEPARATOR MF_SEPARATOR
+#define MFT_RIGHTORDER 0x00002000L
+#define MFT_RIGHTJUSTIFY MF_RIGHTJUSTIFY
+#define MFS_GRAYED 0x00000003L
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_CHECKED MF_CHECKED
+#define MFS_HILITE MF_HILITE
+#define MFS_ENABLED MF_ENABLED
+#define MFS_UNCHECKED MF_UNCHECKED
+#define MFS_UNHILITE MF_UNHILITE
+#define MFS_DEFAULT MF_DEFAULT
+
+#define MIIM_STATE 0x00000001
+#define MIIM_ID 0x00000002
+#define MIIM_SUBMENU 0x00000004
+#define MIIM_CHECKMARKS 0x00000008
+#define MIIM_TYPE 0x00000010
+#define MIIM_DATA 0x00000020
+#define MIIM_STRING 0x00000040
+#define MIIM_BITMAP 0x00000080
+#define MIIM_FTYPE 0x00000100
+
+typedef struct tagMENUITEMINFOW {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPWSTR dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+} MENUITEMINFOW, *LPMENUITEMINFOW;
+typedef const MENUITEMINFOW* LPCMENUITEMINFOW;
+static_assert(sizeof(MENUITEMINFOW) == 80);
+static_assert(offsetof(MENUITEMINFOW, hSubMenu) == 24);
+static_assert(offsetof(MENUITEMINFOW, dwTypeData) == 56);
+static_assert(offsetof(MENUITEMINFOW, hbmpItem) == 72);
+
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_HORIZONTAL 0x0000L
+#define TPM_VERTICAL 0x0040L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+#define TPM_RECURSE 0x0001L
+typedef struct tagTPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+static_assert(sizeof(TPMPARAMS) == 20);
+
+PLATAPI HMENU WINAPI CreateMenu(void);
+PLATAPI HMENU WINAPI CreatePopupMenu(void);
+// Destroys the menu and every submenu its items open.
+PLATAPI BOOL WINAPI DestroyMenu(HMENU menu);
+PLATAPI BOOL WINAPI IsMenu(HMENU menu);
+// MF_POPUP takes the submenu's handle as the item's id; MF_STRING a text (copied),
+// MF_OWNERDRAW item data, MF_BITMAP a bitmap handle.
+PLATAPI BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem);
+// Inserts before the item named by position or command; a position past the end appends.
+PLATAPI BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem);
+PLATAPI BOOL WINAPI InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW info);
+// The item's previous MF_GRAYED / MF_DISABLED bits, or -1 when the item does not exist.
+PLATAPI BOOL WINAPI EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable);
+// The item's previous MF_CHECKED bit, or -1 when the item does not exist.
+PLATAPI DWORD WINAPI CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check);
+// The item's flags (a submenu's item count in the high byte), or -1 when it does not exist.
+PLATAPI UINT WINAPI GetMenuState(HMENU menu, UINT id, UINT flags);
+PLATAPI HMENU WINAPI GetSubMenu(HMENU menu, int position);
+PLATAPI int WINAPI GetMenuItemCount(HMENU menu);
+// -1 for an item that opens a submenu and for a position past the end.
+PLATAPI UINT WINAPI GetMenuItemID(HMENU menu, int position);
+// The item's text; with a null buffer its length. MF_BYCOMMAND or MF_BYPOSITION.
+PLATAPI int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR text, int max, UINT flags);
+// A menu from a module's RT_MENU resource (standard or extended template).
+PLATAPI HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
+PLATAPI HMENU WINAPI LoadMenuIndirectW(const void* menuTemplate);
+// Shows a popup menu to the user. With TPM_RETURNCMD the answer is the command
+// chosen; otherwise the command goes to the owner as a posted WM_COMMAND and the
+// answer is nonzero. A dismissed menu answers 0.
+PLATAPI BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                                   const RECT* rect);
+PLATAPI BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
 
 // ---- Standard controls ----
 // Static.

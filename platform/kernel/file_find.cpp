@@ -97,7 +97,10 @@ bool Matches(const std::u16string& pat, const std::u16string& nameIn) {
     return cur[np] != 0;
 }
 
-bool FillEntry(const std::u16string& name, const std::string& host, WIN32_FIND_DATAW* d) {
+// An entry as FindFirstFileW reports it; alias is its short name when its own name
+// is not 8.3 (empty otherwise).
+bool FillEntry(const std::u16string& name, const std::string& host, WIN32_FIND_DATAW* d,
+               const std::u16string& alias = u"") {
     struct stat st;
     if (name.empty() || name.size() >= MAX_PATH) return false;
     // A link whose target is gone is still listed, as the link it is.
@@ -113,11 +116,13 @@ bool FillEntry(const std::u16string& name, const std::string& host, WIN32_FIND_D
         d->nFileSizeLow = DWORD(size);
     }
     std::memcpy(d->cFileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    if (alias.size() < 14) std::memcpy(d->cAlternateFileName, alias.c_str(), (alias.size() + 1) * sizeof(WCHAR));
     return true;
 }
 
 // Lists a folder: "." and ".." first (a drive or share root has neither), then the
-// names in the file system's order, which compares them upper-cased.
+// names in the file system's order, which compares them upper-cased. A pattern
+// matches a name or its short alias, as on Windows.
 DWORD ListFolder(const std::string& dir, bool isRoot, const std::u16string& pattern,
                  std::vector<WIN32_FIND_DATAW>* out) {
     std::u16string pat = TranslatePattern(pattern);
@@ -128,16 +133,26 @@ DWORD ListFolder(const std::string& dir, bool isRoot, const std::u16string& patt
     }
     DIR* dp = opendir(dir.c_str());
     if (!dp) return plat::ErrorFromErrno(errno);
-    std::vector<std::pair<std::u16string, std::u16string>> names;  // upper-cased key, name
+    const auto aliases = plat::ShortNames(dir);
+    struct Listed {
+        std::u16string key;  // upper-cased name
+        std::u16string name;
+        std::u16string alias;
+        bool operator<(const Listed& o) const { return key < o.key; }
+    };
+    std::vector<Listed> names;
     while (dirent* e = readdir(dp)) {
         if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
         std::u16string name = plat::FromUtf8(e->d_name);
-        if (Matches(pat, name)) names.emplace_back(plat::UpperCase(name), name);
+        auto alias = aliases.find(e->d_name);
+        std::u16string shortName = alias == aliases.end() ? u"" : alias->second;
+        if (Matches(pat, name) || (!shortName.empty() && Matches(pat, shortName)))
+            names.push_back({plat::UpperCase(name), name, shortName});
     }
     closedir(dp);
     std::sort(names.begin(), names.end());
     for (auto& n : names)
-        if (FillEntry(n.second, dir + "/" + plat::ToUtf8(n.second), &d)) out->push_back(d);
+        if (FillEntry(n.name, dir + "/" + plat::ToUtf8(n.name), &d, n.alias)) out->push_back(d);
     return out->empty() ? ERROR_FILE_NOT_FOUND : 0;
 }
 
@@ -165,7 +180,9 @@ DWORD Search(LPCWSTR pattern, std::vector<WIN32_FIND_DATAW>* out) {
         if (t.isRoot()) return ERROR_FILE_NOT_FOUND;
         WIN32_FIND_DATAW d;
         size_t slash = t.host.rfind('/');
-        if (!FillEntry(plat::FromUtf8(t.host.substr(slash + 1)), t.host, &d)) return ERROR_FILE_NOT_FOUND;
+        std::u16string name = plat::FromUtf8(t.host.substr(slash + 1));
+        std::u16string alias = plat::IsShortName(name) ? u"" : plat::ShortNameOf(t.host.substr(0, slash), t.host.substr(slash + 1));
+        if (!FillEntry(name, t.host, &d, alias)) return ERROR_FILE_NOT_FOUND;
         out->push_back(d);
         return 0;
     }

@@ -84,19 +84,93 @@ PLATAPI DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, L
     return n;
 } PLAT_GUARD(0)
 
-PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) try {
-    if (!longPath) {
+namespace {
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The length of the part of a path that names no entry of a folder: a drive
+// ("C:", "C:\\"), a share ("\\\\server\\share\\"), a leading separator, and the
+// "\\\\?\\" forms before them.
+size_t VolumePartOf(std::u16string_view p) {
+    size_t at = 0;
+    if (p.substr(0, 8) == u"\\\\?\\UNC\\") {
+        at = 8;
+    } else if (p.substr(0, 4) == u"\\\\?\\") {
+        at = 4;
+    } else if (p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) {
+        at = 2;
+    }
+    if (at == 2 || at == 8) {
+        // Server and share.
+        for (int names = 0; names < 2 && at < p.size(); ++names) {
+            while (at < p.size() && !IsSep(p[at])) ++at;
+            while (at < p.size() && IsSep(p[at])) ++at;
+        }
+        return at;
+    }
+    if (p.size() >= at + 2 && p[at + 1] == u':') at += 2;
+    while (at < p.size() && IsSep(p[at])) ++at;
+    return at;
+}
+
+// An existing path with each name of a folder entry in its short form (toShort)
+// or its long form; the rest stays as given: 8.3 names in the short form, names
+// that are not short aliases in the long form, separators, "." and "..". Answers
+// 0 or the error.
+DWORD ConvertNames(std::u16string_view given, bool toShort, std::u16string* out) {
+    plat::FileTarget t;
+    std::u16string whole(given);
+    if (!plat::ResolveTarget(whole.c_str(), &t)) return GetLastError();
+    if (!t.exists) return t.missingError;
+    size_t at = VolumePartOf(given);
+    *out = std::u16string(given.substr(0, at));
+    while (at < given.size()) {
+        size_t end = at;
+        while (end < given.size() && !IsSep(given[end])) ++end;
+        std::u16string_view name = given.substr(at, end - at);
+        std::u16string sofar = *out + std::u16string(name);
+        std::string host;
+        DWORD err = 0;
+        if (name == u"." || name == u"..") {
+            *out += name;
+        } else if (!plat::MapPath(sofar, &host, &err)) {
+            return err;
+        } else {
+            size_t slash = host.rfind('/');
+            std::string dir = host.substr(0, slash), entry = host.substr(slash + 1);
+            if (toShort)
+                *out += plat::IsShortName(name) ? std::u16string(name) : plat::ShortNameOf(dir, entry);
+            else
+                *out += plat::EqualNoCase(plat::FromUtf8(entry), name) ? std::u16string(name) : plat::FromUtf8(entry);
+        }
+        at = end;
+        while (at < given.size() && IsSep(given[at])) *out += given[at++];
+    }
+    return 0;
+}
+
+DWORD ConvertPath(LPCWSTR in, LPWSTR buffer, DWORD size, bool toShort) {
+    if (!in) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    plat::FileTarget t;
-    if (!plat::ResolveTarget(longPath, &t)) return 0;
-    if (!t.exists) {
-        SetLastError(t.missingError);
+    std::u16string converted;
+    if (DWORD err = ConvertNames(in, toShort, &converted)) {
+        SetLastError(err);
         return 0;
     }
     // The text is taken first: the output may be the input's own buffer.
-    return CopyOut(std::u16string(longPath), shortPath, size);
+    return CopyOut(converted, buffer, size);
+}
+
+}  // namespace
+
+PLATAPI DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) try {
+    return ConvertPath(longPath, shortPath, size, true);
+} PLAT_GUARD(0)
+
+PLATAPI DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) try {
+    return ConvertPath(shortPath, longPath, size, false);
 } PLAT_GUARD(0)
 
 PLATAPI DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) try {

@@ -75,8 +75,8 @@ private:
     // Every event drained counts here: a kept file whose count at its last check is
     // still this one has seen no event on any of its watches since.
     uint64_t events_ = 1;
-    std::u16string key_;  // the key of the file being looked up; its room is kept
-    std::unordered_map<std::u16string, KeptFile> files_;
+    std::string key_;  // the key of the file being looked up; its room is kept
+    std::unordered_map<std::string, KeptFile> files_;
 };
 
 Keeper g_keeper;
@@ -306,21 +306,17 @@ bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>
 
 bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode) {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A path is kept as it was written: a full one means the same file at every
-    // read; any other is taken with the current folder it is relative to.
-    const bool full = (winPath.size() >= 3 && winPath[1] == u':' && (winPath[2] == u'\\' || winPath[2] == u'/')) ||
-                      (winPath.size() >= 2 && winPath[0] == u'\\' && winPath[1] == u'\\');
-    std::u16string& key = key_;
-    key.clear();
-    if (!full) {
-        key = CurrentDirectory();
-        key += char16_t(0);
-    }
-    key += winPath;
+    // A file is kept under the host path its name leads to, so that every spelling
+    // of it (case, short names, relative forms) shares one kept copy.
+    std::string before;
+    DWORD mapErr = 0;
+    const bool mapped = MapPath(winPath, &before, &mapErr);
+    std::string& key = key_;
+    key = before;
     // The same text decodes apart in another ANSI code page.
-    key += char16_t(0);
-    key += char16_t(ResolveCodePage(CP_ACP));
-    if (Ready()) {
+    key += '\0';
+    key += std::to_string(ResolveCodePage(CP_ACP));
+    if (mapped && Ready()) {
         Drain();
         auto it = files_.find(key);
         if (it != files_.end() && Current(it->second)) {
@@ -330,11 +326,9 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
             return it->second.ok;
         }
     }
-    // Where the path leads now; its folders are watched before the file is read.
-    std::string before;
-    DWORD mapErr = 0;
+    // The folders are watched before the file is read.
     KeptFile f;
-    bool watched = fd_ >= 0 && MapPath(winPath, &before, &mapErr) && Watch(before, &f.watches);
+    bool watched = mapped && fd_ >= 0 && Watch(before, &f.watches);
     if (watched) {
         Drain();
         for (auto& [wd, count] : f.watches) count = changes_[wd];

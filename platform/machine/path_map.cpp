@@ -53,6 +53,10 @@ void Fold(std::vector<std::u16string>& out, const std::vector<std::u16string>& i
 }
 
 bool EqualNoCaseUtf8(const std::string& a, const std::string& b) {
+    bool ascii = true;
+    for (unsigned char c : a + b) ascii = ascii && c < 0x80;
+    // Names beyond ASCII compare as the file system compares them: upper-cased.
+    if (!ascii) return plat::EqualNoCase(plat::FromUtf8(a), plat::FromUtf8(b));
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -63,15 +67,15 @@ bool EqualNoCaseUtf8(const std::string& a, const std::string& b) {
     return true;
 }
 
-// The entry of dir whose name matches name without regard to case; the exact
-// name wins; name itself when nothing matches.
+// The entry of dir whose name matches name without regard to case, else the entry
+// whose short name it is; the exact name wins; name itself when nothing matches.
 std::string Resolve(const std::string& dir, const std::string& name) {
     struct stat st;
     std::string exact = dir + "/" + name;
     if (lstat(exact.c_str(), &st) == 0) return name;
     DIR* d = opendir(dir.c_str());
     if (!d) return name;
-    std::string found = name;
+    std::string found;
     while (dirent* e = readdir(d)) {
         if (EqualNoCaseUtf8(e->d_name, name)) {
             found = e->d_name;
@@ -79,7 +83,8 @@ std::string Resolve(const std::string& dir, const std::string& name) {
         }
     }
     closedir(d);
-    return found;
+    if (found.empty() && name.find('~') != std::string::npos) found = plat::EntryOfShortName(dir, plat::FromUtf8(name));
+    return found.empty() ? name : found;
 }
 
 // The error of a host path's absence when it surely leads to no entry: no entry of

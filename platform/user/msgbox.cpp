@@ -3,6 +3,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/kernel/nls_internal.h"
+#include "platform/kernel/sync_internal.h"
 #include "platform/testing.h"
 #include "platform/vdlxplat.h"
 #include "platform/user/user_internal.h"
@@ -18,10 +20,14 @@ struct Logs {
     std::vector<plattest::MessageBoxRecord> boxes;
     std::vector<plattest::WinHelpRecord> help;
     std::vector<UINT> beeps;
+    // The clipboard's text in the form it was given: UTF-16 (CF_UNICODETEXT) or the
+    // ANSI code page's bytes (CF_TEXT); the other form is made from it when asked for.
     std::u16string clipboard;
+    std::string clipboardAnsi;
     bool clipboardHasText = false;
+    bool clipboardGivenAnsi = false;
     bool clipboardOpen = false;
-    HGLOBAL clipboardData = nullptr;
+    HGLOBAL clipboardData[2] = {};  // the blocks handed out: CF_UNICODETEXT, CF_TEXT
 };
 Logs& TheLogs() {
     static auto* l = new Logs;
@@ -77,7 +83,8 @@ const bool g_reset = [] {
         ForgetAll();
         ResetInputState();
         Logs& l = TheLogs();
-        if (l.clipboardData) GlobalFree(l.clipboardData);
+        for (HGLOBAL block : l.clipboardData)
+            if (block) GlobalFree(block);
         l = Logs{};
         plattest::SetIdleHook(nullptr);
         plattest::SetMessageSpy(nullptr);
@@ -147,8 +154,10 @@ PLATAPI BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR 
 
 PLATAPI BOOL WINAPI OpenClipboard(HWND) try {
     Logs& l = TheLogs();
-    if (l.clipboardOpen) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    DWORD injected = 0;
+    if (l.clipboardOpen || plat::CallShouldFail("OpenClipboard", &injected)) {
+        // Another window has it open.
+        SetLastError(injected ? injected : ERROR_ACCESS_DENIED);
         return FALSE;
     }
     l.clipboardOpen = true;
@@ -172,23 +181,40 @@ PLATAPI BOOL WINAPI EmptyClipboard(void) try {
         return FALSE;
     }
     l.clipboard.clear();
+    l.clipboardAnsi.clear();
     l.clipboardHasText = false;
     return TRUE;
 } PLAT_GUARD(FALSE)
 
-// The clipboard owns the block handed to it; GetClipboardData answers a block
-// the clipboard keeps until it changes.
+namespace {
+
+bool IsTextFormat(UINT format) { return format == CF_UNICODETEXT || format == CF_TEXT; }
+
+}  // namespace
+
+// The clipboard owns the block handed to it (text up to its terminator or the
+// block's end); GetClipboardData answers a block the clipboard keeps until it
+// changes, in either text format whichever was given.
 PLATAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) try {
     Logs& l = TheLogs();
-    if (!l.clipboardOpen || format != CF_UNICODETEXT || !data) {
+    if (!l.clipboardOpen || !IsTextFormat(format) || !data) {
         SetLastError(l.clipboardOpen ? ERROR_INVALID_PARAMETER : ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
-    auto* text = static_cast<const WCHAR*>(GlobalLock(data));
-    size_t max = GlobalSize(data) / sizeof(WCHAR);
-    size_t n = 0;
-    while (n < max && text[n]) ++n;
-    l.clipboard.assign(text, n);
+    const void* bytes = GlobalLock(data);
+    const size_t size = GlobalSize(data);
+    if (format == CF_TEXT) {
+        auto* text = static_cast<const char*>(bytes);
+        l.clipboardAnsi.assign(text, strnlen(text, size));
+        l.clipboard = plat::AnsiToWide(CP_ACP, l.clipboardAnsi);
+    } else {
+        auto* text = static_cast<const WCHAR*>(bytes);
+        size_t n = 0;
+        while (n < size / sizeof(WCHAR) && text[n]) ++n;
+        l.clipboard.assign(text, n);
+        l.clipboardAnsi.clear();
+    }
+    l.clipboardGivenAnsi = format == CF_TEXT;
     l.clipboardHasText = true;
     GlobalFree(data);
     return data;
@@ -200,17 +226,22 @@ PLATAPI HANDLE WINAPI GetClipboardData(UINT format) try {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
-    if (format != CF_UNICODETEXT || !l.clipboardHasText) return nullptr;
-    if (l.clipboardData) GlobalFree(l.clipboardData);
-    l.clipboardData = GlobalAlloc(GMEM_MOVEABLE, (l.clipboard.size() + 1) * sizeof(WCHAR));
-    if (!l.clipboardData) return nullptr;
-    auto* p = static_cast<WCHAR*>(GlobalLock(l.clipboardData));
-    std::memcpy(p, l.clipboard.c_str(), (l.clipboard.size() + 1) * sizeof(WCHAR));
-    return l.clipboardData;
+    if (!IsTextFormat(format) || !l.clipboardHasText) return nullptr;
+    std::string ansi;
+    if (format == CF_TEXT) ansi = l.clipboardGivenAnsi ? l.clipboardAnsi : plat::WideToAnsi(CP_ACP, l.clipboard);
+    const void* text = format == CF_TEXT ? static_cast<const void*>(ansi.c_str()) : l.clipboard.c_str();
+    const size_t size = format == CF_TEXT ? ansi.size() + 1 : (l.clipboard.size() + 1) * sizeof(WCHAR);
+    HGLOBAL& block = l.clipboardData[format == CF_TEXT ? 1 : 0];
+    if (block) GlobalFree(block);
+    block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return nullptr;
+    std::memcpy(GlobalLock(block), text, size);
+    GlobalUnlock(block);
+    return block;
 } PLAT_GUARD(nullptr)
 
 PLATAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) try {
-    return format == CF_UNICODETEXT && TheLogs().clipboardHasText ? TRUE : FALSE;
+    return IsTextFormat(format) && TheLogs().clipboardHasText ? TRUE : FALSE;
 } PLAT_GUARD(FALSE)
 
 namespace plat::user {
@@ -223,6 +254,7 @@ std::u16string ClipboardText(bool* has) {
 
 void SetClipboardText(const std::u16string& text) {
     TheLogs().clipboard = text;
+    TheLogs().clipboardGivenAnsi = false;
     TheLogs().clipboardHasText = true;
 }
 

@@ -28,7 +28,7 @@ TEST_F(FileFindTest, WildcardsMatchAsTheFileSystemDoes) {
         {u"?.txt", {"a.txt", "B.TXT"}},
         {u"a?.txt", {"a.txt"}},
         {u"???", {"abc", "Sub"}},
-        {u"*.htm", {"x.htm"}},
+        {u"*.htm", {"x.htm", "x.html"}},  // "x.html" through its short name "X~1.HTM"
         {u"x.htm?", {"x.htm", "x.html"}},
         {u"ABC*", {"abc", "abc.def.ghi"}},
         {u"*.def.*", {"abc.def.ghi"}},

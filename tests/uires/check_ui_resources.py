@@ -187,6 +187,18 @@ class Generated(unittest.TestCase):
             self.assertEqual(exports, {})
             self.assertEqual(vdlx_rc.build_image(resources, exports)[:4], b"VRS1")
 
+    def test_the_preset_list_menu_is_a_standard_template_in_each_language(self):
+        def item(flags, mid, text):
+            return struct.pack("<HH", flags, mid) + (text + "\0").encode("utf-16-le")
+        for name, lang, maintenance, change in (("VDLXUIUS", 0x0409, "&Maintenance...", "&Change..."),
+                                                ("VDLXUIGM", 0x0407, "&Wartung...", "\u00c4&ndern...")):
+            resources, _ = vdlx_rc.parse_script(os.path.join(self.out, name + ".rc.txt"), [])
+            menus = {(n, l): data for t, n, l, data in resources if t == vdlx_rc.RT_MENU}
+            # Header, the popup (MF_POPUP | MF_END), its two items, the last with MF_END.
+            expected = (struct.pack("<HHH", 0, 0, 0x90) + "Presets\0".encode("utf-16-le") +
+                        item(0, 20003, maintenance) + item(0x80, 20002, change))
+            self.assertEqual(menus, {(20001, lang): expected}, name)
+
     def test_strings_named_by_id_options_messages_and_the_records_texts(self):
         us, gm = self.strings("us"), self.strings("gm")
         messages = [int(r["message"]) for r in tsv_table.read_table(DATA, "message_symbols.tsv",

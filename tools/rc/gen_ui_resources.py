@@ -55,6 +55,18 @@ NEUTRAL_LANGUAGE = 0x0000
 NEUTRAL_RANGES = [(8213, 10000), (6229, 6238), (6401, 7954), (7973, 7982), (8000, 8100), (8170, 8183)]
 UI_RANGES = [(6001, 6228), (6239, 6400), (7955, 7972), (7983, 7999), (8101, 8169), (8184, 8212)]
 
+# The context menu of the preset list on page 1001 (menu 20001): its first submenu
+# is tracked; the items follow the buttons they stand for, Maintenance (command
+# 20003, posted on as button 2002) before Change (20002, posted on as 2003).
+PRESET_MENU = {"US": ("&Maintenance...", "&Change..."), "GM": ("&Wartung...", "\u00c4&ndern...")}
+
+
+def preset_menu_script(lang, code):
+    maintenance, change = PRESET_MENU[code]
+    return [f"menu {lang:#06x} 20001", '  popup "Presets"', f'    item 20003 "{maintenance}"',
+            f'    item 20002 "{change}"', "  end", "end"]
+
+
 # Property-page size in dialog units, margins and spacing.
 PAGE_CX, PAGE_CY = 252, 218
 MARGIN, GAP, ROW = 7, 4, 14
@@ -634,6 +646,7 @@ def generate(data, uires, model, out, controls_file=None):
             style, exstyle, rect, placed = layout(d, rows)
             check_layout(d, placed, rect)
             script += dialog_script(lang, d, rows, caption)
+        script += preset_menu_script(lang, code)
         for pid in sorted(p for p in pictures if not is_neutral(p)):
             script.append(f"bitmap {lang:#06x} {pid} pictures/{pid}.png")
         for icode in sorted(icons):

@@ -46,6 +46,13 @@ Script (UTF-8; '#' starts a comment; paths are relative to the script):
                                    #N for a resource id; controls are children and
                                    visible unless "hidden" is given
     end
+    menu LANGUAGE NAME             a menu template in the standard binary form that
+                                   LoadMenuW reads, up to "end":
+      item ID "TEXT" [FLAGS]       a command; FLAGS: MF_GRAYED, MF_DISABLED,
+                                   MF_CHECKED, MF_MENUBREAK ... joined by "|"
+      separator
+      popup "TEXT" [FLAGS]         a submenu, its items up to its own "end"
+    end
 
 String table file: lines of a decimal id and a quoted text ("\\n", "\\t", "\\r",
 "\\\\", "\\"" and "\\uXXXX" escapes); ids are unique within the file.
@@ -62,6 +69,7 @@ import zlib
 RT_CURSOR = 1
 RT_BITMAP = 2
 RT_ICON = 3
+RT_MENU = 4
 RT_DIALOG = 5
 RT_STRING = 6
 RT_RCDATA = 10
@@ -460,20 +468,21 @@ STYLE_NAMES = {
 CLASS_ATOMS = {"BUTTON": 0x80, "EDIT": 0x81, "STATIC": 0x82, "LISTBOX": 0x83, "SCROLLBAR": 0x84, "COMBOBOX": 0x85}
 
 
-def flags(tok, where):
-    """A style: names and numbers joined by '|'."""
+def flags(tok, where, names=None, kind="style"):
+    """A style (or the flags of a table of names): names and numbers joined by '|'."""
+    names = STYLE_NAMES if names is None else names
     value = 0
     for part in tok[1].split("|"):
         part = part.strip()
-        if part in STYLE_NAMES:
-            value |= STYLE_NAMES[part]
+        if part in names:
+            value |= names[part]
             continue
         try:
             value |= int(part, 0)
         except ValueError:
-            fail(where, f"unknown style {part!r}")
+            fail(where, f"unknown {kind} {part!r}")
     if value > 0xFFFFFFFF:
-        fail(where, "style out of range")
+        fail(where, f"{kind} out of range")
     return value
 
 
@@ -563,6 +572,59 @@ def dialog_resource(d, where):
         out += struct.pack("<H", 0)
     return out
 
+MENU_FLAGS = {"MF_GRAYED": 0x01, "MF_DISABLED": 0x02, "MF_CHECKED": 0x08, "MF_MENUBARBREAK": 0x20,
+              "MF_MENUBREAK": 0x40, "MF_HELP": 0x4000, "MF_RIGHTJUSTIFY": 0x4000}
+MF_POPUP, MF_END = 0x10, 0x80
+
+
+def menu_flags(tok, where):
+    """Item flags: names of MENU_FLAGS and numbers joined by '|'."""
+    value = flags(tok, where, MENU_FLAGS, "menu flag")
+    if value & ~0x506B:
+        fail(where, "menu flag out of range (the compiler sets MF_POPUP and MF_END)")
+    return value
+
+
+def menu_line(stack, toks, word, at):
+    """One line inside a menu block; answers False at the menu's own end."""
+    level = stack[-1][1]
+    if word == "item" and len(toks) in (3, 4) and toks[2][0] == "text":
+        level.append(("item", menu_flags(toks[3], at) if len(toks) == 4 else 0, number(toks[1], at, 0xFFFF),
+                      toks[2][1]))
+    elif word == "separator" and len(toks) == 1:
+        level.append(("item", 0, 0, ""))
+    elif word == "popup" and len(toks) in (2, 3) and toks[1][0] == "text":
+        children = []
+        level.append(("popup", menu_flags(toks[2], at) if len(toks) == 3 else 0, toks[1][1], children))
+        stack.append((at, children))
+    elif word == "end" and len(toks) == 1:
+        where, items = stack.pop()
+        if not items:
+            fail(where, "a menu or popup needs at least one item")
+        return bool(stack)
+    else:
+        fail(at, "unknown line in a menu block")
+    return True
+
+
+def menu_items(items):
+    out = b""
+    for i, entry in enumerate(items):
+        last = MF_END if i == len(items) - 1 else 0
+        if entry[0] == "popup":
+            _, flags, text, children = entry
+            out += struct.pack("<H", flags | MF_POPUP | last) + (text + "\0").encode("utf-16-le")
+            out += menu_items(children)
+        else:
+            _, flags, mid, text = entry
+            out += struct.pack("<HH", flags | last, mid) + (text + "\0").encode("utf-16-le")
+    return out
+
+
+def menu_resource(items):
+    """The standard menu template: a header of version 0 and offset 0, then the items."""
+    return struct.pack("<HH", 0, 0) + menu_items(items)
+
 # ---------------------------------------------------------------- script
 
 def parse_script(path, deps):
@@ -572,6 +634,7 @@ def parse_script(path, deps):
     lines = read_text(path, path, deps).splitlines()
     version = None
     dialog = None
+    menu = None  # (language, name, stack of (where, items))
     # Icon and cursor images are numbered in the order they appear.
     image_ids = {RT_ICON: 0, RT_CURSOR: 0}
 
@@ -587,6 +650,12 @@ def parse_script(path, deps):
         if not toks:
             continue
         word = toks[0][1].lower() if toks[0][0] == "word" else None
+        if menu is not None:
+            mlang, mname, stack, _ = menu
+            if not menu_line(stack, toks, word, at):
+                resources.append((RT_MENU, mname, mlang, menu_resource(menu[3])))
+                menu = None
+            continue
         if dialog is not None:
             d, dlang, dname, dat = dialog
             if word == "end":
@@ -667,6 +736,11 @@ def parse_script(path, deps):
             name = toks[2][1]
             name = int(name) if name.isdigit() else name.upper()
             dialog = ({"controls": []}, number(toks[1], at, 0xFFFF), name, at)
+        elif word == "menu" and len(toks) == 3:
+            name = toks[2][1]
+            name = int(name) if name.isdigit() else name.upper()
+            items = []
+            menu = (number(toks[1], at, 0xFFFF), name, [(at, items)], items)
         elif word == "export" and len(toks) == 3:
             name, ordinal = toks[1][1], number(toks[2], at, 0xFFFF)
             if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
@@ -680,6 +754,8 @@ def parse_script(path, deps):
         fail(path, "version block without end")
     if dialog is not None:
         fail(path, "dialog block without end")
+    if menu is not None:
+        fail(path, "menu block without end")
     seen = set()
     for rtype, name, lang, _ in resources:
         if (rtype, name, lang) in seen:

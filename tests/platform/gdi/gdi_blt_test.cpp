@@ -71,6 +71,28 @@ TEST_F(Blt, PatBltTakesNoSourceAndANullBrushPaintsNothing) {
     SelectObject(dc, old);
 }
 
+// The pattern-only codes that draw a brush over what is there: "pattern or
+// destination" and "pattern and destination" with a red brush.
+TEST_F(Blt, PatBltMergesTheBrushWithTheDestination) {
+    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255), black = 0;
+    const struct {
+        DWORD rop;
+        COLORREF under, expected;
+    } cases[] = {
+        {0x00FA0089, white, white},
+        {0x00FA0089, black, red},
+        {0x00A000C9, white, red},
+        {0x00A000C9, black, black},
+    };
+    for (const auto& c : cases) {
+        HDC dc = Canvas(2, 2, c.under);
+        HGDIOBJ old = SelectObject(dc, CreateSolidBrush(red));
+        ASSERT_TRUE(PatBlt(dc, 0, 0, 2, 2, c.rop));
+        EXPECT_EQ(GetPixel(dc, 1, 1), c.expected) << std::hex << c.rop << " over " << c.under;
+        DeleteObject(SelectObject(dc, old));
+    }
+}
+
 // Monochrome bitmaps take the destination DC's text colour for 0 and its
 // background colour for 1; colour becomes white where it has the source DC's
 // background colour and black elsewhere.
