@@ -291,12 +291,23 @@ int DefaultButton(SettingsContext* ctx, DialogRecord* page) {
 }
 
 // A right click selects the entry under the mouse and shows the preset menu there.
-void PresetListMenu([[maybe_unused]] SettingsContext* ctx, DialogRecord* page, ControlRecord* list, LPARAM point) {
+void PresetListMenu(SettingsContext* ctx, DialogRecord* page, ControlRecord* list, LPARAM point) {
     HWND window = WindowOf(list);
     HWND pageWindow = WindowOf(page);
     if (!window || !pageWindow || !IsWindowEnabled(window)) return;
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
     SendMessageW(window, WM_LBUTTONUP, 0, point);
+    HMENU menu = LoadMenuW(StgLoadUiResourceDll(ctx), MAKEINTRESOURCEW(kPresetMenu));
+    if (!menu) return;
+    if (HMENU popup = GetSubMenu(menu, 0)) {
+        if (!IsWindowEnabled(GetDlgItem(pageWindow, kMaintenanceButton)))
+            EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+        if (!IsWindowEnabled(GetDlgItem(pageWindow, kChangeButton))) EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+        POINT at{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+        ClientToScreen(window, &at);
+        TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, 0, pageWindow, nullptr);
+    }
+    DestroyMenu(menu);
 }
 
 int PresetPageHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
