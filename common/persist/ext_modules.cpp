@@ -9,6 +9,8 @@ namespace {
 // A table that a test put in place of the static one.
 const FeatureModule* g_testTable = nullptr;
 int g_testCount = 0;
+// The handlers a module of the static table gets from the module that links this copy.
+FeatureModule g_own[EXT_MODULE_COUNT] = {};
 
 FeatureModuleList* ListOf(SettingsContext* ctx) { return (ctx && ctx->state) ? ctx->state->featureModules : nullptr; }
 
@@ -24,6 +26,13 @@ void FreeList(FeatureModuleList* list) {
 void ExtSetModuleTableForTest(const FeatureModule* table, int count) {
     g_testTable = table;
     g_testCount = table ? count : 0;
+}
+
+void ExtSetModuleHandlers(int module, int64_t storageSize, FeatureDialogHook hook, FeatureEventHandler event) {
+    if (module < 0 || module >= EXT_MODULE_COUNT) return;
+    g_own[module].storageSize = storageSize;
+    g_own[module].dialogHook = hook;
+    g_own[module].event = event;
 }
 
 void StgCreateFeatureModules(SettingsContext* ctx) {
@@ -45,6 +54,11 @@ void StgCreateFeatureModules(SettingsContext* ctx) {
         auto* records = static_cast<FeatureModule*>(StgAllocZero(uint32_t(count) * sizeof(FeatureModule)));
         if (records) {
             std::memcpy(records, table, size_t(count) * sizeof(FeatureModule));
+            for (int i = 0; !g_testTable && i < count && i < EXT_MODULE_COUNT; ++i) {
+                if (g_own[i].dialogHook) records[i].dialogHook = g_own[i].dialogHook;
+                if (g_own[i].event) records[i].event = g_own[i].event;
+                if (g_own[i].storageSize > 0) records[i].storageSize = g_own[i].storageSize;
+            }
             list->records = records;
             list->count = count;
             for (int i = 0; i < count; ++i) {

@@ -160,7 +160,13 @@ void PrsApplyPreset(SettingsContext* ctx, LPCWSTR key) {
     }
     StgSetLastStatus(ctx, PRS_STATUS_DONE);
     PrsLoadSettingsIni(ctx->printer, path, kPresetLoad, ctx);
+    PrsFollowPresetStamp(ctx);
+    PrsManagePresetImages(ctx, key, 2);
+    StgBroadcastEvent(ctx, kEventPresetApplied, nullptr);
+}
 
+void PrsFollowPresetStamp(SettingsContext* ctx) {
+    if (!ctx || !ctx->state || !ctx->buffer) return;
     // The preset's stamp while it still exists; else no stamp.
     bool on = StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) != 0;
     uint64_t stamp = StgGetItemValue(ctx, QDV_qdmWmID, nullptr);
@@ -173,11 +179,10 @@ void PrsApplyPreset(SettingsContext* ctx, LPCWSTR key) {
             StgSetItemValue(ctx, QDV_qdmWmID, stamp);
         }
     } else {
-        StgSetItemValue(ctx, QDV_qdmFuncSelectWaterMark, 0);
-        StgSetItemValue(ctx, QDV_qdmWmID, 0);
+        // Only a value that changes is written: a write counts as the user's change.
+        if (on) StgSetItemValue(ctx, QDV_qdmFuncSelectWaterMark, 0);
+        if (stamp != 0) StgSetItemValue(ctx, QDV_qdmWmID, 0);
     }
-    PrsManagePresetImages(ctx, key, 2);
-    StgBroadcastEvent(ctx, kEventPresetApplied, nullptr);
 }
 
 void PrsApplyPresetByIndex(SettingsContext* ctx, int n) {

@@ -43,6 +43,9 @@ void PrsClearPresetList(SettingsContext* ctx);
 // Loads the preset of an index key (an empty key: preset 0's file), keeps its stamp
 // while the stamp exists, captures the preset's image and sends event 11.
 void PrsApplyPreset(SettingsContext* ctx, LPCWSTR key);
+// The stamp a loaded preset names: applied while it exists and is of kind 1-3, else
+// the stamp switch and number are cleared.
+void PrsFollowPresetStamp(SettingsContext* ctx);
 // Presets 0-15; other numbers do nothing.
 void PrsApplyPresetByIndex(SettingsContext* ctx, int n);
 // Mode 0 forgets all images without freeing them; mode 3 frees them all; mode 2

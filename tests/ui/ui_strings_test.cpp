@@ -88,7 +88,7 @@ TEST_F(UiStringTest, AMissingModuleOrStringLoadsEmptyAndIsNotDecorated) {
     // A string the module does not hold: empty; an id outside the decoration table
     // stays as loaded.
     Language(kEnglish);
-    EXPECT_EQ(Load(119), u"");
+    EXPECT_EQ(Load(9999), u"");
     EXPECT_EQ(Load(41), u"A4");
     // A buffer of one character holds the terminator only.
     EXPECT_EQ(Load(2026, 1, 1), u"");

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "common/persist/persist.h"
+#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -62,4 +64,6 @@ void UiSetCommonServices(void) {
     services.showWarningWithText = &UiWarningWithTextService;
     services.readItemByAltName = &InstReadItemByAltName;
     CmnSetUiServices(&services);
+    // Feature module 0's dialogs are the presets of this module.
+    ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
 }

@@ -358,7 +358,7 @@ INT_PTR UiPresetListCommand(SettingsContext* ctx, DialogRecord* page, ControlRec
     LRESULT selection = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (selection < 0) return 0;
     WCHAR name[kTextCch];
-    EntryText(list, false, UINT(selection), name);
+    DlgGetPresetEntryKey(list, int(selection), name);
     PrsManagePresetImages(ctx, nullptr, 3);
     StgPushHistory(ctx);
     DlgLoadPreset(ctx, name);
@@ -367,7 +367,7 @@ INT_PTR UiPresetListCommand(SettingsContext* ctx, DialogRecord* page, ControlRec
         // Refused: the settings before the choice come back, then the first preset.
         StgPopHistory(ctx, 1);
         MessageBeep(0xFFFFFFFF);
-        EntryText(list, false, 0, name);
+        DlgGetPresetEntryKey(list, 0, name);
         DlgLoadPreset(ctx, name);
         UiSetControlValue(ctx, control, uint64_t(SendMessageW(list, LB_GETITEMDATA, 0, 0)));
         bool hiddenFunctions = false;
@@ -392,7 +392,7 @@ INT_PTR UiPresetListMessage(SettingsContext* ctx, DialogRecord* page, ControlRec
         MarksHold marks(ctx);
         StgPushHistory(ctx);
         WCHAR name[kTextCch];
-        EntryText(UiControlWindow(control), false, item->itemID, name);
+        DlgGetPresetEntryKey(UiControlWindow(control), int(item->itemID), name);
         uint64_t kept[4];
         for (int i = 0; i < 4; ++i) kept[i] = StgGetValueCode(ctx, kKeptForSelected[i], nullptr);
         DlgLoadPreset(ctx, name);
