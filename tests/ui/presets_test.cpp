@@ -460,7 +460,7 @@ TEST_F(PresetsTest, TheSaveDialogRefusesWhatMayNotBeSaved) {
         uint64_t after;
     } cases[] = {
         {4, 118, u"New", 0, nullptr, 0, 118},
-        {16, 118, u"New", 0, u"There is no room for another favourite. Choose the name of a favourite to replace, or delete one first.", 1, 118},
+        {16, 118, u"New", 0, u"No more than 16 favourites can be kept. Choose fewer files, or replace or delete a favourite.", 1, 118},
         {16, 118, u"Three", IDYES, u"A favourite with this name exists already. Replace it?", 0, 122},  // an existing name is taken with 16 presets
         {4, 118, u"Three", IDNO, u"A favourite with this name exists already. Replace it?", 1, 118},
         {4, 118, u"Standard", 0, u"This favourite cannot be overwritten. Choose another name.", 1, 118},  // slot 0
