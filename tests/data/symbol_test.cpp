@@ -173,7 +173,7 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
     ASSERT_EQ(TblValueSymbols()->count, 2992);
-    ASSERT_EQ(TblStringSymbols()->count, 1284);
+    ASSERT_EQ(TblStringSymbols()->count, 1305);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

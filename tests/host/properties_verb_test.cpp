@@ -128,6 +128,52 @@ TEST_F(PropertiesVerbTest, EveryPageIsDrawnWithItsControls) {
     }
 }
 
+// The preview of the preset page follows the settings: another paper and orientation,
+// an N-up layout or duplex printing each draw another preview, and no two alike.
+TEST_F(PropertiesVerbTest, ThePresetPagePreviewShowsTheSettings) {
+    const std::string png = root_ + "/preview.png";
+    // The preview area of page 1001: below the choice lists, right of the preset column.
+    auto preview = [&](const std::vector<std::string>& picks) {
+        std::vector<std::string> args = {"properties", kPrinter, "--page", "1001", "--png", png};
+        args.insert(args.end(), picks.begin(), picks.end());
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        hosttest::Picture p;
+        EXPECT_TRUE(hosttest::ReadPng(png, &p));
+        std::vector<COLORREF> area;
+        for (png_uint_32 y = 285; y < 420 && y < p.height; ++y)
+            for (png_uint_32 x = 205; x < 340 && x < p.width; ++x) area.push_back(At(p, x, y));
+        return area;
+    };
+    auto keep = [&](const std::vector<std::string>& actions) {
+        std::vector<std::string> args = {"properties", kPrinter, "--page", "1002"};
+        args.insert(args.end(), actions.begin(), actions.end());
+        args.push_back("--ok");
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    const std::vector<COLORREF> a4Portrait = preview({});
+    std::set<COLORREF> shown(a4Portrait.begin(), a4Portrait.end());
+    EXPECT_GT(shown.size(), 3u) << "no preview drawn";
+    std::vector<std::vector<COLORREF>> seen = {a4Portrait};
+    struct Case {
+        const char* name;
+        std::vector<std::string> kept;   // kept on page 1002 before the preview is drawn
+        std::vector<std::string> picks;  // picked on page 1001
+    } cases[] = {
+        {"A3 landscape", {}, {"--pick", "QDV_dmPaperSize=A3", "--pick", "QDV_dmOrientation=Landscape"}},
+        {"2-up", {"--check", "QDV_qdmFuncSelectNup=on"}, {}},
+        {"duplex", {"--check", "QDV_qdmFuncSelectNup=off", "--check", "QDV_qdmFuncSelectDuplex=on"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.kept.empty()) keep(c.kept);
+        const std::vector<COLORREF> area = preview(c.picks);
+        for (const auto& other : seen) EXPECT_NE(area, other);
+        seen.push_back(area);
+    }
+}
+
 TEST_F(PropertiesVerbTest, APageTheSheetLacksIsAnErrorAndDrawsNothing) {
     const std::string png = root_ + "/none.png";
     struct Case {

@@ -46,6 +46,20 @@ FIXED.update({7001: "OPTION_NOT_INSTALLED", 7002: "OPTION_NOT_INSTALLED_GREY",
 FIXED.update({7445 + i: f"KEY_ENTRY_{i}" for i in range(4)})
 FIXED.update({7449 + i: f"KEY_ENTRY_{i}_GREY" for i in range(4)})
 
+# The preview of the preset page: a sheet of each paper size in each orientation, drawn
+# to one scale so that larger papers show larger, and the marks layered over it (the
+# pages of an N-up layout, the second side of a duplex sheet). {id: meaning}; a sheet's
+# meaning carries the paper's width and length in 0.1 mm.
+_PREVIEW_PAPERS = [(2970, 4200), (2100, 2970), (1480, 2100), (2570, 3640), (1820, 2570), (2159, 2794),
+                   (2159, 3556), (2794, 4318), (1397, 2159)]
+_PREVIEW_SHEET_IDS = list(range(6047, 6061)) + list(range(6063, 6067))
+for _i, (_w, _h) in enumerate(_PREVIEW_PAPERS):
+    FIXED[_PREVIEW_SHEET_IDS[2 * _i]] = f"PREVIEW_SHEET_{_w}_{_h}_P"
+    FIXED[_PREVIEW_SHEET_IDS[2 * _i + 1]] = f"PREVIEW_SHEET_{_w}_{_h}_L"
+FIXED.update({6067: "PREVIEW_NUP_2", 6068: "PREVIEW_NUP_4", 6069: "PREVIEW_DUPLEX"})
+# The longest paper side of the preview sheets, in 0.1 mm, fills this share of the picture height.
+_PREVIEW_LONGEST = 4318
+
 # Sizes of pictures that the preview table does not list.
 DEFAULT_SIZES = {6007: (108, 91), 6008: (108, 91), 7006: (16, 16), 7010: (128, 12)}
 
@@ -122,6 +136,10 @@ def draw(pid, meaning, w, h):
     m = meaning.upper()
     if m == "SLIDER_TRACK":
         return _slider_track(w, h)
+    if m.startswith("PREVIEW_"):
+        _preview(p, m, w, h)
+        p.set(0, h - 1, KEY)
+        return p, PALETTE
     grey = m.endswith("_GREY")
     landscape = m.endswith("_L") or "LANDSCAPE" in m
     small = min(w, h) < 20
@@ -265,6 +283,39 @@ def draw(pid, meaning, w, h):
     # The corners stay the key colour: the bottom-left pixel names the transparent colour.
     p.set(0, h - 1, KEY)
     return p, PALETTE
+
+
+def _preview(p, m, w, h):
+    """A preview sheet or one of the marks layered over it. A sheet is centred and scaled
+    with the paper; the marks lie in the bottom corners, outside every sheet, and leave
+    the rest of the picture transparent."""
+    if m.startswith("PREVIEW_SHEET_"):
+        pw, ph, orient = m[len("PREVIEW_SHEET_"):].split("_")
+        sw, sh = int(pw), int(ph)
+        if orient == "L":
+            sw, sh = sh, sw
+        scale = (h - 4) / _PREVIEW_LONGEST
+        bw, bh = max(6, round(sw * scale)), max(6, round(sh * scale))
+        x0, y0 = (w - bw) // 2, (h - bh) // 2
+        _sheet(p, x0, y0, x0 + bw - 1, y0 + bh - 1)
+        mx, my = bw // 4, bh // 4
+        _letter_a(p, x0 + mx, y0 + my, x0 + bw - 1 - mx, y0 + bh - 1 - my, rotate=orient == "L")
+    elif m.startswith("PREVIEW_NUP_"):
+        n = int(m[len("PREVIEW_NUP_"):])
+        x0, y0, x1, y1 = 2, h - 24, 17, h - 3
+        p.rect(x0, y0, x1, y1, PAPER, LINE)
+        across, down = (1, 2) if n == 2 else (2, 2)
+        cw, ch = (x1 - x0 - 1) / across, (y1 - y0 - 1) / down
+        for i in range(across):
+            for j in range(down):
+                cx0, cy0 = int(x0 + 1 + i * cw) + 1, int(y0 + 1 + j * ch) + 1
+                p.rect(cx0, cy0, int(x0 + 1 + (i + 1) * cw) - 2, int(y0 + 1 + (j + 1) * ch) - 2, BLUE, None)
+    elif m == "PREVIEW_DUPLEX":
+        x0, y0 = w - 22, h - 24
+        p.rect(x0 + 5, y0, x0 + 19, y0 + 17, LIGHT, LINE)
+        p.rect(x0, y0 + 4, x0 + 14, y0 + 21, PAPER, LINE)
+        p.line(x0 + 16, y0 + 19, x0 + 19, y0 + 22, BLUE)
+        p.line(x0 + 19, y0 + 22, x0 + 21, y0 + 19, BLUE)
 
 
 def _slider_track(w, h):
