@@ -8,6 +8,7 @@
 #include "common/system/system.h"
 #include "ui/dialogs/dlg_drawing_app.h"
 #include "ui/dialogs/dlg_files_internal.h"
+#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_messages.h"
@@ -139,9 +140,7 @@ bool MatchesPattern(const Hook& h, LPCWSTR path) {
     return length >= 4 && DlgMatchesFilePattern(h.record, path + length - 4);
 }
 
-bool IsWritable(const Hook& h, LPCWSTR path) {
-    return CmnIniGetInt(CmnGetPrinterName(h.ctx), u"Readonly", 0, path) != 1;
-}
+bool IsWritable(const Hook& h, LPCWSTR path) { return DlgIsSettingsFileWritable(h.ctx, path) != 0; }
 
 // Reads the file into the settings and takes the settings back; true when the file
 // was refused (the loader has told the user why).
