@@ -528,4 +528,145 @@ TEST_F(PresetsTest, EntriesMoveButTheDefaultPresetStaysFirst) {
     DestroyWindow(window);
 }
 
+// ---- Page 1001 ----
+
+// A right click on the preset list shows menu 20001 with the entries of the
+// disabled buttons greyed; its change entry becomes the change button's command.
+TEST_F(PresetsTest, TheListsMenuGreysWhatItsButtonsCannotDoAndPostsTheirCommands) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Count(1);
+    HWND page = MakePage(ctx_, 1001);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    plattest::PumpMessages();
+    HWND list = GetDlgItem(page, 2001);
+    ASSERT_NE(list, nullptr);
+    for (bool maintenanceOn : {false, true}) {
+        SCOPED_TRACE(maintenanceOn ? "maintenance button enabled" : "maintenance button disabled");
+        EnableWindow(GetDlgItem(page, 2002), maintenanceOn);
+        EnableWindow(GetDlgItem(page, 2003), TRUE);
+        plattest::ClearPopupMenus();
+        plattest::QueuePopupMenuCommand(20002);
+        // The menu's command reaches the page, which posts the change button's; the
+        // sheet that button opens is cancelled.
+        std::vector<WPARAM> commands;
+        plattest::SetMessageSpy([&](HWND to, UINT message, WPARAM wParam, LPARAM) {
+            // The buttons' and the menu's commands, not the list's notices.
+            if (to == page && message == WM_COMMAND && HIWORD(wParam) == 0 && LOWORD(wParam) != 2001)
+                commands.push_back(wParam);
+        });
+        plattest::SetIdleHook([](const plattest::IdleEvent& e) {
+            if (e.kind == 0) plattest::PressSheetButton(e.dialog, PSBTN_CANCEL);
+        });
+        plattest::RightClick(list, 5, 5);
+        plattest::PumpMessages();
+        plattest::SetIdleHook({});
+        plattest::SetMessageSpy({});
+        auto menus = plattest::PopupMenuLog();
+        ASSERT_EQ(menus.size(), 1u);
+        std::vector<plattest::PopupMenuItemRecord> items;
+        for (const auto& item : menus[0].items)
+            if (item.depth == 0) items.push_back(item);
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ((items[0].flags & MF_GRAYED) != 0, !maintenanceOn);
+        EXPECT_EQ(items[1].flags & MF_GRAYED, 0u);
+        EXPECT_EQ(menus[0].chosen, 20002u);
+        EXPECT_EQ(commands, (std::vector<WPARAM>{20002, 2003}));
+    }
+    // A disabled list shows no menu.
+    EnableWindow(list, FALSE);
+    plattest::ClearPopupMenus();
+    SendMessageW(list, WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(plattest::PopupMenuLog().empty());
+    DestroyWindow(page);
+}
+
+// The change button opens the sheet with the buttons that save a new preset, that
+// overwrite the selected one, or both, by what may be written and how many are kept.
+TEST_F(PresetsTest, TheChangeButtonOffersANewPresetOrTheOverwriteOfTheSelectedOne) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    std::u16string one = Preset(1, u"one.qst", 10, u"One");
+    HWND page = MakePage(ctx_, 1001);
+    ASSERT_NE(page, nullptr);
+    plattest::PumpMessages();
+    constexpr int kSaveNew = 11111, kOverwrite = 22222;
+    const struct {
+        bool readOnly;
+        int count;
+        bool saveNew, overwrite;
+    } cases[] = {{true, 4, true, false}, {false, 16, false, true}, {false, 4, true, true}, {true, 16, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.readOnly ? "read-only" : "writable") << ", " << c.count << " kept");
+        WritePrivateProfileStringW(u"P1", u"Readonly", c.readOnly ? u"1" : nullptr, one.c_str());
+        Count(c.count);
+        StgSetValueCode(ctx_, QDV_qdmPresetNo, 120);
+        int opened = 0;
+        bool saveNew = false, overwrite = false;
+        plattest::SetIdleHook([&](const plattest::IdleEvent& e) {
+            if (e.kind != 0) return;
+            if (opened++ == 0) {
+                saveNew = plattest::FindControl(e.dialog, kSaveNew) != nullptr;
+                overwrite = plattest::FindControl(e.dialog, kOverwrite) != nullptr;
+            }
+            plattest::PressSheetButton(e.dialog, PSBTN_CANCEL);
+        });
+        SendMessageW(page, WM_COMMAND, 2003, 0);
+        plattest::SetIdleHook({});
+        EXPECT_GE(opened, 1) << "no sheet opened";
+        EXPECT_EQ(saveNew, c.saveNew);
+        EXPECT_EQ(overwrite, c.overwrite);
+        EXPECT_EQ(StgGetChangeWord(ctx_) & 0xC0000000u, 0u);
+    }
+    DestroyWindow(page);
+}
+
+// The load button of the maintenance dialog adds the files chosen in the settings-
+// file dialog it opens, under the names they carry; a full list opens nothing.
+TEST_F(PresetsTest, TheLoadButtonAddsTheChosenFilesUnlessTheListIsFull) {
+    for (int i = 0; i < 2; ++i) Preset(i, u"p" + testkit::Utf16(std::to_string(i)) + u".qst", 9 + i, u"n" + testkit::Utf16(std::to_string(i)));
+    Count(2);
+    // A settings file from elsewhere that names itself, and one that does not.
+    std::u16string named = Preset(5, u"named.qst", 12, u"");
+    std::u16string plain = Preset(6, u"plain.qst", 13, u"");
+    SetList(Key(5), u"");
+    SetList(Key(6), u"");
+    WCHAR section[STG_PRINTER_NAME_CCH];
+    lstrcpynW(section, CmnGetPrinterName(ctx_), STG_PRINTER_NAME_CCH);
+    CmnCleanSectionName(section);
+    WritePrivateProfileStringW(section, u"wdmPresetName", u"Named one", named.c_str());
+    UiSetCurrentDialog(ctx_, 1007);
+    HWND window = CreateDialogParamW(StgLoadUiResourceDll(ctx_), MAKEINTRESOURCEW(1007), host_, UiDialogProc,
+                                     reinterpret_cast<LPARAM>(ctx_));
+    ASSERT_NE(window, nullptr);
+    plattest::PumpMessages();
+    HWND listWindow = GetDlgItem(window, 2139);
+    plattest::QueueFileDialogAnswer(named);
+    SendMessageW(window, WM_COMMAND, 2142, 0);
+    EXPECT_EQ(plattest::FileDialogLog().size(), 1u);
+    EXPECT_EQ(List(u"Count"), u"3");
+    EXPECT_EQ(List(Key(2)), named);
+    EXPECT_EQ(List(Key(2, u"Name")), u"Named one");
+    EXPECT_EQ(Paper(), 12u);  // the new preset is loaded
+    EXPECT_EQ(StgGetValueCode(ctx_, QDV_wdmMaintenanceSlot, nullptr), 121u);
+    EXPECT_EQ(SendMessageW(listWindow, LB_GETCOUNT, 0, 0), 3);
+    // A file that does not name itself is named by its file name.
+    plattest::QueueFileDialogAnswer(plain);
+    SendMessageW(window, WM_COMMAND, 2142, 0);
+    EXPECT_EQ(List(u"Count"), u"4");
+    EXPECT_EQ(List(Key(3, u"Name")), u"plain");
+    // Cancel adds nothing.
+    plattest::QueueFileDialogCancel();
+    SendMessageW(window, WM_COMMAND, 2142, 0);
+    EXPECT_EQ(List(u"Count"), u"4");
+    // With 16 entries the button opens no dialog.
+    while (SendMessageW(listWindow, LB_GETCOUNT, 0, 0) < 16)
+        SendMessageW(listWindow, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    size_t shown = plattest::FileDialogLog().size();
+    plattest::QueueFileDialogAnswer(named);
+    SendMessageW(window, WM_COMMAND, 2142, 0);
+    EXPECT_EQ(plattest::FileDialogLog().size(), shown);
+    EXPECT_EQ(List(u"Count"), u"4");
+    DestroyWindow(window);
+}
+
 }  // namespace

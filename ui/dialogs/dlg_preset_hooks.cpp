@@ -5,7 +5,9 @@
 #include "common/persist/persist.h"
 #include "common/system/system.h"
 #include "data/item_ids.h"
+#include "ui/dialogs/dlg_files.h"
 #include "ui/dialogs/dlg_presets.h"
+#include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
@@ -462,6 +464,21 @@ int RefreshEntries(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* bu
     return 1;
 }
 
+// The files chosen in the settings-file dialog that the load button opens are added
+// to the index; nothing happens while the list is full.
+int LoadButton(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* button, ControlRecord* list, WPARAM wParam) {
+    if (SendMessageW(WindowOf(list), LB_GETCOUNT, 0, 0) > kLoadLimit) return 1;
+    ctx->state->uiSheetChanged = 0;
+    if (UiControlCommand(ctx, dialog, button, wParam, 0) != 1) return 0;
+    if (ctx->state->uiSheetChanged) {
+        WCHAR chosen[DLG_FILE_CCH];
+        lstrcpynW(chosen, DlgGetLastChosenFile(), DLG_FILE_CCH);
+        DlgAddPresetFiles(ctx, dialog, list, chosen, DlgGetLastFileOffset());
+    }
+    UiRefreshPage(ctx, dialog, 1);
+    return 1;
+}
+
 int NameOrCommentCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, ControlRecord* list,
                          WPARAM wParam) {
     if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
@@ -517,8 +534,7 @@ int DlgMaintenanceHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
     case kRefreshButton:
         return RefreshEntries(ctx, dialog, control, list, own);
     case kLoadButton:
-        // The files come from the settings-file dialog that the button opens.
-        return SendMessageW(WindowOf(list), LB_GETCOUNT, 0, 0) > kLoadLimit ? 1 : 0;
+        return LoadButton(ctx, dialog, control, list, wParam);
     case kNameField:
     case kCommentField:
         return NameOrCommentCommand(ctx, dialog, control, list, wParam);
