@@ -294,6 +294,15 @@ constexpr EntryDialog kEditEntries[] = {{0x0200138D, 1, kTextName, kTextDialog},
                                         {0x0200138E, 2, kPictureName, kPictureDialog},
                                         {0x0200138F, 3, kOverlayName, kOverlayDialog}};
 
+// Opens the entry dialog with its hint. A cancelled dialog puts the settings back
+// with the change word they had when it opened, hint included: the hint is taken
+// away afterwards, so that it never reaches a later dialog.
+void Launch(SettingsContext* ctx, DialogRecord* dialog, const EntryDialog& entry) {
+    StgRaiseChange(ctx, entry.hint);
+    UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, entry.dialog, WindowOf(dialog));
+    StgClearChange(ctx, (entry.hint & ~kHintLow) | kHintLow);
+}
+
 void RedrawEntryButtons(SettingsContext* ctx, DialogRecord* dialog) {
     static constexpr WORD kButtons[] = {kEditButton, kNewTextButton, kNewPictureButton, kNewOverlayButton};
     for (WORD id : kButtons)
@@ -316,8 +325,7 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
         if (count >= DLG_STAMP_LIMIT) return 1;
         const EntryDialog& entry = kNewEntries[id == kNewTextButton ? 0 : id == kNewPictureButton ? 1 : 2];
         if (id == kNewTextButton && features) StgSetValueCode(ctx, kItemValidDefault, 0);
-        StgRaiseChange(ctx, entry.hint);
-        UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, entry.dialog, WindowOf(dialog));
+        Launch(ctx, dialog, entry);
         if (ctx->state->uiSheetChanged) {
             accepted = true;
             StgSetItemValue(ctx, kItemKind, uint64_t(entry.kind));
@@ -338,8 +346,7 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
             ctx->state->uiSheetChanged = 0;
         } else {
             const EntryDialog& entry = kEditEntries[kind - 1];
-            StgRaiseChange(ctx, entry.hint);
-            UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, entry.dialog, WindowOf(dialog));
+            Launch(ctx, dialog, entry);
             if (ctx->state->uiSheetChanged) {
                 accepted = true;
                 WCHAR name[kTextCch] = {};
@@ -445,10 +452,10 @@ void DlgFillFontCombo(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
     HWND list = ControlWindow(dialog, control);
     ItemDescriptor* item = ctx ? StgFindItem(ctx, fontItem) : nullptr;
     if (!list || !item) return;
-    if (HDC screen = GetDC(GetDesktopWindow())) {
+    if (HDC screen = GetDC(nullptr)) {
         FontFill fill{list};
         EnumFontFamiliesW(screen, nullptr, &AddTrueTypeFace, reinterpret_cast<LPARAM>(&fill));
-        ReleaseDC(GetDesktopWindow(), screen);
+        ReleaseDC(nullptr, screen);
     }
     if (SendMessageW(list, CB_GETCOUNT, 0, 0) <= 0) return;
     WCHAR face[kTextCch] = {};
@@ -661,7 +668,14 @@ void DlgRefreshStampEntries(SettingsContext* ctx) {
     StgPushHistory(ctx);
     const int count = PrsGetStampCount(ctx);
     for (int n = 0; n < count; ++n) {
-        PrsApplyStamp(ctx, n);
+        // An entry that cannot be read is left as it is rather than overwritten with
+        // the stamp read before it.
+        WCHAR section[64];
+        PrsFormatStampSection(section, DWORD(n), ctx);
+        StgSetLastStatus(ctx, PRS_STATUS_UNREADABLE);
+        PrsTransferUnderSection(ctx, section, PRS_STAMP, FALSE);
+        const LONG status = StgGetLastStatus(ctx);
+        if (status == PRS_STATUS_HEADER || status == PRS_STATUS_UNREADABLE) continue;
         PrsSaveStamp(ctx, n);
     }
     StgPopHistory(ctx, 1);
