@@ -7,6 +7,8 @@
 #include "ui/dialogs/dlg_stamp_preview.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_binding.h"
+#include "ui/engine/ui_picture_controls.h"
+#include "ui/engine/ui_preview.h"
 
 namespace {
 
@@ -123,6 +125,9 @@ class StampPaintTest : public PageTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
+        // The driver's own feature modules, feature module 1 with the stamps.
+        ExtSetModuleTableForTest(nullptr, 0);
+        UiSetCommonServices();
         ctx_ = UiContext();
         ASSERT_NE(ctx_, nullptr);
         UiBindDialogTable(ctx_, nullptr);
@@ -153,6 +158,7 @@ protected:
         plattest::ClearTextLog();
     }
     void TearDown() override {
+        CmnSetUiServices(nullptr);
         if (ctx_ && ctx_->state) ctx_->state->previewDc = nullptr;
         SelectObject(compose_, saved_);
         DeleteObject(bitmap_);
@@ -327,6 +333,77 @@ TEST_F(StampPaintTest, CopyGuardReverseRowsRunRightToLeftTurnedHalfRound) {
     EXPECT_LT(firstRow.front(), firstRow.back());
     EXPECT_EQ(secondRow.front(), 48);
     EXPECT_GT(secondRow.front(), secondRow.back());
+}
+
+}  // namespace
+
+namespace {
+
+// The composition the text dialog's preview shows, painted by the window's own paint.
+HDC g_shown = nullptr;
+LRESULT CALLBACK ShowComposition(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT r{};
+    GetClientRect(window, &r);
+    BitBlt(dc, 0, 0, r.right, r.bottom, g_shown, 0, 0, SRCCOPY);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+// The text stamp dialog with its preview composed as a preview control composes it: the
+// portrait paper picture, then event 7 to the feature modules, whose stamp module
+// draws the stamp over the paper; the dialog is captured as a person sees it.
+TEST_F(StampPaintTest, TheTextDialogShowsTheStampOverThePaperInItsPreview) {
+    ctx_->state->previewDc = nullptr;
+    Text(929, u"DRAFT");
+    Set(946, 120);
+    Set(944, 30);
+    StgSetItemValue(ctx_, 938, 1);  // framed
+    const std::string png = root_ + "/stamp_dialog.png";
+    RECT area{};
+    LONG inkInside = 0, inkOutside = 0;
+    RunDialog(ctx_, 1022, [&](HWND dialog, int step) {
+        if (step > 0) return;
+        HWND preview = GetDlgItem(dialog, 2039);
+        ASSERT_NE(preview, nullptr);
+        GetClientRect(preview, &area);
+        HDC screen = GetDC(preview);
+        HDC shown = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
+        ReleaseDC(preview, screen);
+        HGDIOBJ saved = SelectObject(shown, bitmap);
+        PatBlt(shown, 0, 0, area.right, area.bottom, WHITENESS);
+        ctx_->state->paintDc = shown;
+        UiBeginPreviewCompose(ctx_);
+        UiPaintPreview(ctx_, StgFindDialog(ctx_, 1022), preview_, nullptr, &area, 6001, 0, 1);
+        UiStampPreviewEvent stamp{preview_, 50, 69, shown, area, UiFindPreviewPicture(6001)};
+        StgBroadcastEvent(ctx_, UI_EVENT_STAMP_PREVIEW, &stamp);
+        UiEndPreviewCompose(ctx_, nullptr, &area);
+        ctx_->state->paintDc = nullptr;
+        g_shown = shown;
+        SetWindowLongPtrW(preview, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ShowComposition));
+        InvalidateRect(preview, nullptr, TRUE);
+        EXPECT_TRUE(plattest::CaptureWindow(dialog, png));
+        // Red ink lies only inside the paper's place in the preview.
+        const POINT at = DlgStampDrawingOrigin(area, 48, 67, FALSE);
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) {
+                const LONG c = plattest::WindowPixel(preview, x, y);
+                if (c < 0 || (c & 0xFF) < 0xC0 || ((c >> 8) & 0xFF) > 0x60) continue;
+                const bool inside = x >= at.x && x < at.x + 48 && y >= at.y && y < at.y + 67;
+                ++(inside ? inkInside : inkOutside);
+            }
+        g_shown = nullptr;
+        SelectObject(shown, saved);
+        DeleteObject(bitmap);
+        DeleteDC(shown);
+        plattest::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    EXPECT_GT(inkInside, 20);
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_GT(area.right, 0);
 }
 
 }  // namespace
