@@ -278,6 +278,34 @@ TEST_F(StampPaintTest, OpaqueStampCoversThePaperWithItsBox) {
     EXPECT_GT(Count(0x0000FF), 10);
 }
 
+// On a display of 256 colours a colour the palette lacks is not drawn as text: the text
+// goes in black on a white DC, which is blended into the paper through a brush of the
+// colour.
+TEST_F(StampPaintTest, OnAPaletteDisplayTheTextIsBlendedThroughABrushOfItsColour) {
+    plattest::SetPaletteDisplay(true);
+    SelectObject(compose_, saved_);
+    DeleteObject(bitmap_);
+    HDC screen = GetDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(screen, 60, 80);
+    ReleaseDC(nullptr, screen);
+    saved_ = SelectObject(compose_, bitmap_);
+    Fill(RGB(255, 255, 255));
+    Set(937, 50);  // light red: RGB(255, 128, 128)
+    const COLORREF colour = DlgStampColour(1, DlgStampChannel(50));
+    ASSERT_NE(GetNearestColor(compose_, colour), colour);
+    ASSERT_EQ(Paint(), 1);
+    const auto drawn = Drawn(u"AB");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].color, 0u);
+    const COLORREF white = GetNearestColor(compose_, RGB(255, 255, 255));
+    const int paper = Count(white);
+    const int inside = Count(white, RECT{5, 5, 53, 72});
+    EXPECT_LT(inside, 48 * 67);           // the text left its mark inside the drawing box
+    EXPECT_EQ(paper - inside, 60 * 80 - 48 * 67);  // and nothing outside it
+    EXPECT_EQ(Count(RGB(0, 0, 0)), 0);    // never in black
+    plattest::SetPaletteDisplay(false);
+}
+
 TEST_F(StampPaintTest, CopyGuardFillsThePrintedPageAndPatternsTheCopy) {
     Set(79, 1);
     StgSetItemValue(ctx_, 512, 3);  // blue
