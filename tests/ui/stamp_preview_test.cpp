@@ -270,6 +270,45 @@ TEST_F(StampPaintTest, TilingRepeatsTheBoxWithAOnePixelGap) {
     EXPECT_GT(expected.size(), 2u);
 }
 
+// A picture stamp is read through the checked bitmap reader: a good file is stretched
+// to its share of the paper, a file the reader refuses draws nothing.
+TEST_F(StampPaintTest, PictureStampsAreDrawnOnlyFromFilesTheReaderAccepts) {
+    // 100 x 50 pixels of red, 24 bits, bottom-up.
+    auto bmp = [](uint32_t infoSize) {
+        const uint32_t row = 300, bits = row * 50;
+        std::string b(54 + bits, '\0');
+        auto put = [&](size_t at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put(2, uint32_t(b.size()), 4);
+        put(10, 54, 4);
+        put(14, infoSize, 4);
+        put(18, 100, 4);
+        put(22, 50, 4);
+        put(26, 1, 2);
+        put(28, 24, 2);
+        for (uint32_t i = 0; i < bits; i += 3) b[54 + i + 2] = char(0xFF);
+        return b;
+    };
+    WriteFile(u"C:\\pictures\\good.bmp", bmp(40));
+    WriteFile(u"C:\\pictures\\bad.bmp", bmp(12));
+    StgSetItemValue(ctx_, 117, 2);
+    Set(952, 100);
+    Fill(RGB(255, 255, 255));
+    Text(930, u"C:\\pictures\\good.bmp");
+    ASSERT_EQ(Paint(), 1);
+    // 100 x 100 % x (600 / 100) x 50 / 4960 = 6 by 3 pixels, in the middle of the paper.
+    EXPECT_EQ(Count(0x0000FF), 6 * 3);
+    EXPECT_EQ(Count(0x0000FF, RECT{5 + 24 - 3, 5 + 33 - 1, 5 + 24 + 3, 5 + 33 + 2}), 6 * 3);
+
+    Fill(RGB(255, 255, 255));
+    Text(930, u"C:\\pictures\\bad.bmp");
+    ASSERT_EQ(Paint(), 1);
+    EXPECT_EQ(Count(RGB(255, 255, 255)), 60 * 80);
+}
+
 TEST_F(StampPaintTest, OpaqueStampCoversThePaperWithItsBox) {
     Set(935, 1);
     Fill(RGB(0, 0, 0));  // a black paper: an opaque stamp keeps it; a plain one ANDs white
