@@ -117,6 +117,27 @@ TEST_F(StampsTest, TheListShowsEveryEntryByTheNameOfItsKindAndKeepsTheSettings) 
     EXPECT_EQ(StgGetItemValue(ctx_, 117, nullptr), 2u);
 }
 
+// Ticking the stamp box applies the entry the list shows; a box that already agrees
+// with the setting is left to the check box's own handling.
+TEST_F(StampsTest, TickingTheStampBoxAppliesTheEntryTheListShows) {
+    Stamps(3);
+    PrsApplyStamp(ctx_, 0);
+    List();
+    SendMessageW(list_, CB_SETCURSEL, 2, 0);
+    HWND box = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 10, 10, host_,
+                               reinterpret_cast<HMENU>(2088), nullptr, nullptr);
+    ControlRecord* control = Control(ctx_, 1003, 2088);
+    control->window = box;
+    EXPECT_EQ(Press(2088), 0);  // unticked and off: nothing to do here
+    EXPECT_EQ(StgGetItemValue(ctx_, 118, nullptr), 0u);
+    SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(Press(2088), 1);
+    EXPECT_EQ(StgGetItemValue(ctx_, 118, nullptr), 2u);
+    EXPECT_EQ(Text(931), u"s2");
+    control->window = nullptr;
+    DestroyWindow(box);
+}
+
 TEST_F(StampsTest, TheNewEntryButtonsStopAt32AndDeleteSparesTheFixedEntries) {
     Stamps(0);
     List();
@@ -393,19 +414,19 @@ TEST_F(StampsTest, TheMarginDialogWithoutItsOptionalGroupCollapsesIt) {
 
 TEST_F(StampsTest, EntriesAreRewrittenAndLoadedFromOtherFiles) {
     Stamps(3);
-    // A rewrite keeps every entry and the settings; an entry that cannot be read is
-    // not overwritten with the one read before it.
+    // A rewrite keeps every entry and the settings; an entry whose section is gone is
+    // not made again from the one read before it.
     StgWriteItemText(ctx_, StgFindItem(ctx_, 931), u"unsaved");
-    WritePrivateProfileStringW(Section(1).c_str(), u"QstVersion", nullptr, ini_.c_str());
+    WritePrivateProfileStringW(Section(1).c_str(), nullptr, nullptr, ini_.c_str());
     WritePrivateProfileStringW(Section(2).c_str(), u"wdmWmPosi", nullptr, ini_.c_str());
     DlgRefreshStampEntries(ctx_);
     EXPECT_EQ(Text(931), u"unsaved");
     EXPECT_EQ(Ini(Section(0), u"wdmWmCharName"), u"s0");
-    EXPECT_EQ(Ini(Section(1), u"wdmWmCharName"), u"s1");
-    EXPECT_EQ(Ini(Section(1), u"wdmWmChar"), u"text of s1");
+    EXPECT_EQ(Ini(Section(1), u"wdmWmCharName"), u"");
     EXPECT_EQ(Ini(Section(2), u"wdmWmCharName"), u"s2");
     EXPECT_NE(Ini(Section(2), u"wdmWmPosi"), u"");
     EXPECT_EQ(PrsGetStampCount(ctx_), 3);
+    Stamp(1, u"s1");
 
     EXPECT_EQ(DlgReadStampCount(ini_.c_str(), StgGetLanguageCodeStatic(ctx_), ctx_), 3);
     EXPECT_EQ(DlgReadStampCount(ini_.c_str(), u"Nowhere", ctx_), 0);

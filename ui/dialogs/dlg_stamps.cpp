@@ -668,10 +668,13 @@ void DlgRefreshStampEntries(SettingsContext* ctx) {
     StgPushHistory(ctx);
     const int count = PrsGetStampCount(ctx);
     for (int n = 0; n < count; ++n) {
-        // An entry that cannot be read is left as it is rather than overwritten with
-        // the stamp read before it.
+        // An entry that cannot be read (no saved stamp under its section, or one the
+        // reader refuses) is left as it is rather than overwritten with the stamp
+        // read before it.
         WCHAR section[64];
         PrsFormatStampSection(section, DWORD(n), ctx);
+        WCHAR version[16] = {};
+        if (!GetPrivateProfileStringW(section, u"QstVersion", u"", version, 16, CmnGetSettingsIniPath(ctx))) continue;
         StgSetLastStatus(ctx, PRS_STATUS_UNREADABLE);
         PrsTransferUnderSection(ctx, section, PRS_STAMP, FALSE);
         const LONG status = StgGetLastStatus(ctx);
