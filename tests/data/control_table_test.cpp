@@ -275,7 +275,7 @@ TEST(ControlTable, KindDataTheBindingReads) {
     }
     auto* stamp = Data<KindDataStampPreview>(Control(1002, 2039), KDC_STAMP_PREVIEW);
     ASSERT_NE(stamp, nullptr);
-    EXPECT_EQ(stamp->keys[0], Symbol("QDV_qdmFuncSelectWaterMark")->key);
+    EXPECT_EQ(stamp->keys[0], Symbol("QDV_wdmWmChar")->key);
     EXPECT_EQ(Data<KindDataColourSample>(Control(1002, 2039), KDC_COLOUR_SAMPLE), nullptr);
     auto* steps = Data<KindDataSteps>(Control(1018, 2236), KDC_STEPS);
     ASSERT_NE(steps, nullptr);

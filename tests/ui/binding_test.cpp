@@ -157,9 +157,9 @@ TEST_F(BindingTest, KindDataNamesTheItemsThePreviewsWatch) {
     EXPECT_EQ(UiGetControlKindData(Control(ctx_, 1007, 2139), KDC_STAMP_PREVIEW), stamp);
     EXPECT_EQ(UiGetControlKindData(Control(ctx_, 1023, 2039), KDC_STAMP_PREVIEW), stamp);
     auto* words = static_cast<const KindDataStampPreview*>(stamp);
-    EXPECT_EQ(words->keys[0], QDV_qdmFuncSelectWaterMark);
-    EXPECT_EQ(words->keys[1], 945);
-    EXPECT_EQ(words->keys[2], QDV_qdmWmKind);
+    // The roles the stamp painter reads: text, font face, font style ... pages.
+    const WORD kRoles[14] = {929, 945, 951, 938, 947, 937, 944, 946, 930, 952, 939, 940, 935, 941};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(words->keys[i], kRoles[i]) << i;
 }
 
 }  // namespace

@@ -314,23 +314,7 @@ void DrawTwoColour(HDC dc, int x, int y, const Picture& p, COLORREF key, COLORRE
     DrawBits(dc, x, y, p, info);
 }
 
-// A memory DC with a bitmap compatible with another DC; both deleted with it.
-struct Scratch {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ saved = nullptr;
-    Scratch(HDC like, int width, int height) {
-        dc = CreateCompatibleDC(like);
-        bitmap = dc ? CreateCompatibleBitmap(like, width > 0 ? width : 1, height > 0 ? height : 1) : nullptr;
-        if (bitmap) saved = SelectObject(dc, bitmap);
-    }
-    ~Scratch() {
-        if (saved) SelectObject(dc, saved);
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-    }
-    bool Ready() const { return dc && bitmap; }
-};
+using Scratch = UiScratchDc;
 
 // A memory DC holding the picture while it is drawn from.
 struct PictureDc {

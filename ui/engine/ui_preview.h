@@ -60,6 +60,27 @@ int UiRenderPreviewPlain(SettingsContext* ctx, HDC dc, const RECT* rect, int x, 
 // from the base picture's natural size when one was drawn, and ends it.
 void UiEndPreviewCompose(SettingsContext* ctx, HWND window, const RECT* rect);
 
+// A memory DC with a bitmap compatible with another DC (at least 1 x 1); both deleted
+// with it.
+struct UiScratchDc {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ saved = nullptr;
+    UiScratchDc(HDC like, int width, int height) {
+        dc = CreateCompatibleDC(like);
+        bitmap = dc ? CreateCompatibleBitmap(like, width > 0 ? width : 1, height > 0 ? height : 1) : nullptr;
+        if (bitmap) saved = SelectObject(dc, bitmap);
+    }
+    ~UiScratchDc() {
+        if (saved) SelectObject(dc, saved);
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
+    }
+    bool Ready() const { return dc && bitmap; }
+    UiScratchDc(const UiScratchDc&) = delete;
+    UiScratchDc& operator=(const UiScratchDc&) = delete;
+};
+
 // The six colour adjustments (brightness, contrast, saturation, red, green and blue
 // balance, 50 neutral) that the next pictures are drawn with.
 void UiSetPreviewAdjustments(SettingsContext* ctx, const int32_t values[6]);
