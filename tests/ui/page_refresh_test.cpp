@@ -393,15 +393,22 @@ TEST_F(PageRefreshTest, HideGreyAndLockFollowTheNodesAndTheOptionsPrograms) {
     }
 }
 
-TEST_F(PageRefreshTest, AModuleThatAnswersTheGreyQuestionKeepsTheStateLastApplied) {
+// A module that answers the grey question decides by the enabled state it writes,
+// which does not last beyond the question.
+TEST_F(PageRefreshTest, AModuleThatAnswersTheGreyQuestionDecidesWithoutKeepingItsBits) {
     ControlRecord* scale = Place({{3001, QDV_qdmScaleV, 0}});
     Set(QDV_qdmTonerSave, 1);
-    scale->state = 0;
-    greyAnswer() = 0xC;  // the module answers and scribbles on the bits
-    EXPECT_EQ(UiGetControlGreyState(ctx_, dialog_, scale), 0);
-    EXPECT_EQ(scale->state, 0);
-    scale->state = 4;
-    EXPECT_EQ(UiGetControlGreyState(ctx_, dialog_, scale), 1);
+    for (uint16_t before : {0, 4}) {
+        SCOPED_TRACE(before);
+        scale->state = before;
+        greyAnswer() = 0xC;  // the module answers: disabled
+        EXPECT_EQ(UiGetControlGreyState(ctx_, dialog_, scale), 3);
+        EXPECT_EQ(scale->state, before);
+        greyAnswer() = 0;  // the module answers: enabled
+        EXPECT_EQ(UiGetControlGreyState(ctx_, dialog_, scale), 0);
+        EXPECT_EQ(scale->state, before);
+    }
+    // No module answers: the node's programs decide.
     greyAnswer() = -1;
     scale->state = 0;
     EXPECT_EQ(UiGetControlGreyState(ctx_, dialog_, scale), 1);

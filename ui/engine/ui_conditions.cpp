@@ -39,7 +39,10 @@ int UiGetControlGreyState(SettingsContext* ctx, DialogRecord* dialog, ControlRec
     ExtHiddenQuery query{control, dialog, 0};
     StgBroadcastEvent(ctx, kEventGreyQuery, &query);
     int result;
-    if (query.answered || !control->node) {
+    if (query.answered) {
+        // The module's answer is the enabled state it wrote.
+        result = (control->state & kEnabledBits) >> 2;
+    } else if (!control->node) {
         result = stored >> 2;
     } else {
         auto* node = static_cast<const BYTE*>(control->node);
