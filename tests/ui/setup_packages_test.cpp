@@ -214,6 +214,41 @@ TEST_F(PackagesTest, AnExportWritesTheMainListPresetAndQualityFiles) {
     ExpectStampKeys(quality);
 }
 
+// What an installation does with a package: its files shipped in the driver folder, and
+// the main file's list imported into another printer, which brings each preset into
+// the settings folder where "%sysdir%" names it.
+TEST_F(PackagesTest, AnotherPrinterTakesThePresetsOfAnExportedPackage) {
+    constexpr WORD kPaper = 8;
+    const uint64_t paper = StgGetItemValue(ctx_, kPaper, nullptr) == 11 ? 9 : 11;
+    uint64_t kept = StgGetItemValue(ctx_, kPaper, nullptr);
+    StgSetItemValue(ctx_, kPaper, paper);
+    const std::u16string mine = folder_ + u"\\mine.qsr";
+    ASSERT_TRUE(PrsSaveSettingsIni(ctx_->printer, mine.c_str(), PRS_PRESET, ctx_));
+    StgSetItemValue(ctx_, kPaper, kept);
+    Counts(1, 0);
+    SetList(u"PresetList0", mine);
+    SetList(u"PresetList0Name", u"Mine");
+    std::u16string main;
+    ASSERT_EQ(Export(&main), 1);
+    ASSERT_TRUE(CopyFileW((kFolder + u"\\QSSR0Q60.qsd").c_str(), (DriverFolder() + u"QSSR0Q60.qsd").c_str(), FALSE));
+
+    HANDLE second = AddPrinter(u"P2");
+    ASSERT_NE(second, nullptr);
+    SettingsContext* other = StgCreateSettingsContext(second, second, nullptr, 0, STG_MODE_UI, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PrsImportPresetFiles(main.c_str(), language_.c_str(), PRS_IMPORT_ADD | PRS_IMPORT_REFRESH | PRS_IMPORT_INSTALL,
+                                   other, 0,
+                                   nullptr),
+              1);
+    EXPECT_EQ(PrsGetPresetCount(other), 1);
+    // The preset came into the settings folder with its name.
+    EXPECT_EQ(Get(folder_ + u"\\QSSR0Q60.qsd", language_, u"setname"), u"Mine");
+    EXPECT_NE(StgGetItemValue(other, kPaper, nullptr), paper);
+    PrsApplyPresetByIndex(other, 0);
+    EXPECT_EQ(StgGetItemValue(other, kPaper, nullptr), paper);
+    StgReleaseSettingsContext(other, STG_RELEASE_DESTROY);
+}
+
 TEST_F(PackagesTest, TwelvePresetsAreIndexedWithDigitsThenLetters) {
     Counts(12, 0);
     for (int n = 0; n < 12; ++n) Entry(u"PresetList", n, "[P1]\r\nqdmPaper=9\r\n", u"P");
