@@ -105,8 +105,6 @@ int InstWriteInstallStamp(HANDLE, DWORD, DWORD) { return 1; }
 
 int InstApplyPrinterInformation(HANDLE, SettingsContext*, DWORD, SettingsContext*) { return 1; }
 
-int InstImportDefaultSettings(HANDLE, SettingsContext*) { return 1; }
-
 int InstInstallDefaultFiles(SettingsContext*, DWORD) { return 1; }
 
 int InstInstallDefaultPresets(SettingsContext*, DWORD) { return 0; }
@@ -133,6 +131,4 @@ int InstSaveOptionItemsToDefaultFile(SettingsContext*) { return 1; }
 
 int InstSaveSettingsTemplate(HANDLE, LPCWSTR, DWORD, SettingsContext*) { return 0; }
 
-
-int InstUpdateStatusDbEntry(SettingsContext*) { return 1; }
 
