@@ -2,7 +2,7 @@
 // storage, and the broadcasts of commands and events through it.
 #include <cstring>
 
-#include "common/persist/persist.h"
+#include "common/persist/ext_modules.h"
 
 namespace {
 
@@ -35,6 +35,11 @@ void ExtSetModuleHandlers(int module, int64_t storageSize, FeatureDialogHook hoo
     g_own[module].event = event;
 }
 
+void ExtSetModuleCommand(int module, FeatureCommandHandler command) {
+    if (module < 0 || module >= EXT_MODULE_COUNT) return;
+    g_own[module].command = command;
+}
+
 void StgCreateFeatureModules(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return;
     SettingsState* state = ctx->state;
@@ -55,6 +60,7 @@ void StgCreateFeatureModules(SettingsContext* ctx) {
         if (records) {
             std::memcpy(records, table, size_t(count) * sizeof(FeatureModule));
             for (int i = 0; !g_testTable && i < count && i < EXT_MODULE_COUNT; ++i) {
+                if (g_own[i].command) records[i].command = g_own[i].command;
                 if (g_own[i].dialogHook) records[i].dialogHook = g_own[i].dialogHook;
                 if (g_own[i].event) records[i].event = g_own[i].event;
                 if (g_own[i].storageSize > 0) records[i].storageSize = g_own[i].storageSize;
