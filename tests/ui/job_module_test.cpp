@@ -9,6 +9,7 @@
 #include "tests/ui/module_page_fixture.h"
 #include "ui/dialogs/dlg_job_module.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_settings.h"
 
 namespace {
 
@@ -193,6 +194,28 @@ TEST_F(JobModuleTest, CommandsAndTheEventsOfTheCommonModule) {
     EXPECT_EQ(DlgJobEvent(ctx_, 67, &record, nullptr), 1);
     EXPECT_EQ(record.extraFlags & 2, 2);
     EXPECT_EQ(DlgJobEvent(ctx_, 99, nullptr, nullptr), 0);
+}
+
+// Choosing another print area warns first; the fit box names the paper series in use.
+TEST_F(JobModuleTest, TheDeviceSettingsWarnOfAPrintAreaChange) {
+    DialogRecord* dialog = StgFindDialog(ctx_, 1010);
+    ControlRecord* area = Control(ctx_, 1010, 2152);
+    ASSERT_NE(area, nullptr);
+    HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 80, 80, host_, nullptr,
+                                 nullptr, nullptr);
+    area->window = combo;
+    uint64_t current = UiGetControlValue(ctx_, area);
+    for (uint64_t data : {current, current + 1}) {
+        SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"area"));
+        SendMessageW(combo, CB_SETITEMDATA, 0, LPARAM(data));
+        SendMessageW(combo, CB_SETCURSEL, 0, 0);
+        EXPECT_EQ(DlgHandleJobDialogs(ctx_, dialog, area, WM_COMMAND, MAKEWPARAM(2152, CBN_SELCHANGE), 0, nullptr), 0);
+        EXPECT_EQ(Boxes(), data == current ? std::vector<std::u16string>{}
+                                           : std::vector<std::u16string>{UiString(ctx_, 10056)});
+    }
+    area->window = nullptr;
+    DestroyWindow(combo);
 }
 
 }  // namespace

@@ -189,4 +189,35 @@ TEST_F(LimitsTest, TheNupForAllBoxRunsOnlyOnAChange) {
     EXPECT_EQ(answers, (std::vector<int>{1, 0, 1}));
 }
 
+// The dialog shows the locked values by their names and the selected preset's name
+// and comment in its work items.
+TEST_F(LimitsTest, TheLimitationDialogShowsTheLockedValuesAndThePreset) {
+    StgSetItemValue(ctx_, 1202, 3);  // the stored value of the second tray
+    StgSetItemValue(ctx_, 1203, 3);  // thin paper
+    WritePrivateProfileStringW(CmnGetPrinterName(ctx_), u"PresetList1Name", u"Office", ini_.c_str());
+    WritePrivateProfileStringW(CmnGetPrinterName(ctx_), u"PresetList1Comment", u"Two-sided", ini_.c_str());
+    StgSetValueCode(ctx_, 37, 120);
+    std::u16string tray, media;
+    RunDialog(ctx_, 4031, [&](HWND dialog, int) {
+        WCHAR text[256] = {};
+        GetDlgItemTextW(dialog, 3142, text, 256);
+        tray = text;
+        GetDlgItemTextW(dialog, 3146, text, 256);
+        media = text;
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(tray, UiString(ctx_, 2103));
+    EXPECT_EQ(media, UiString(ctx_, 13622));
+    WCHAR text[1100] = {};
+    StgReadItemText(ctx_, StgFindItem(ctx_, 925), text);
+    EXPECT_EQ(std::u16string(text), u"Office");
+    StgReadItemText(ctx_, StgFindItem(ctx_, 926), text);
+    EXPECT_EQ(std::u16string(text), u"Two-sided");
+    // A slot outside the presets empties both.
+    StgSetValueCode(ctx_, 37, 100);
+    DlgLoadPresetNameFields(ctx_);
+    StgReadItemText(ctx_, StgFindItem(ctx_, 925), text);
+    EXPECT_EQ(std::u16string(text), u"");
+}
+
 }  // namespace
