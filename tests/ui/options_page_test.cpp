@@ -192,6 +192,8 @@ TEST_F(OptionsPageTest, ChoosingATrayShowsAndEditsThatTray) {
     HWND trays = GetDlgItem(page_, kTrayList);
     ASSERT_NE(trays, nullptr);
     const WORD t = 4;  // the second entry, 2103
+    StgSetItemValue(ctx_, WORD(10175 + t), 9);  // A4 as the tray stores it
+    StgSetItemValue(ctx_, WORD(10207 + t), 3);  // thin paper
     StgSetItemValue(ctx_, WORD(10143 + t), 1);
     StgSetItemValue(ctx_, WORD(10239 + t), 1);
     StgSetItemValue(ctx_, WORD(10143 + 3), 0);
@@ -200,6 +202,9 @@ TEST_F(OptionsPageTest, ChoosingATrayShowsAndEditsThatTray) {
     state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(trays, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
     EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, kTrayList)), 2103u);
+    // The lists show the paper and media by their value codes (IDS_PAPERSIZE_A4, thin).
+    EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, 2168)), 41u);
+    EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, 2170)), 13622u);
     EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, 2173)), 2175u);
     EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, 2551)), 1u);
 
