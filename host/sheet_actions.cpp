@@ -57,6 +57,17 @@ std::string Pick(const SheetAction& action, HWND control, HWND dialog) {
     for (LRESULT i = 0; i < count; ++i) {
         std::u16string text;
         if (!EntryText(control, combo, i, &text) || text != wanted) continue;
+        RECT entry{};
+        if (!combo && SendMessageW(control, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&entry)) != LB_ERR &&
+            SendMessageW(control, LB_SETTOPINDEX, WPARAM(i), 0) != LB_ERR &&
+            SendMessageW(control, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&entry)) != LB_ERR) {
+            // A list box entry is picked by a click on it: the list selects it and tells
+            // its parent, and a list that acts on the click (a list of check marks) acts.
+            LPARAM at = MAKELPARAM((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+            SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(control, WM_LBUTTONUP, 0, at);
+            return "";
+        }
         SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(i), 0);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(action.control, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(control));

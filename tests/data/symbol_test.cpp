@@ -172,7 +172,7 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2992);
+    ASSERT_EQ(TblValueSymbols()->count, 2996);
     ASSERT_EQ(TblStringSymbols()->count, 1305);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);

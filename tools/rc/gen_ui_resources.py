@@ -374,6 +374,11 @@ def control_shape(r, width):
         return "BUTTON", label, "BS_AUTOCHECKBOX|" + tab, width, 12, True
     if kind == 41:
         return "BUTTON", label, "BS_AUTORADIOBUTTON", width, 12, True
+    if "listview" in style:
+        s = "LVS_REPORT|LVS_SINGLESEL|LVS_SHOWSELALWAYS|LVS_NOSORTHEADER|WS_BORDER|" + tab
+        if "ownerdraw" in style:
+            s += "|LVS_OWNERDRAWFIXED"
+        return "SysListView32", "", s, width, 60, False
     if kind in (42, 47, 49, 50):
         s = "LBS_NOTIFY|WS_VSCROLL|WS_BORDER|LBS_NOINTEGRALHEIGHT|" + tab
         if kind != 42:

@@ -7,6 +7,9 @@
 #include <cstddef>
 
 #include "common/persist/persist.h"
+#include "ui/dialogs/dlg_job_module.h"
+#include "ui/dialogs/dlg_limits.h"
+#include "ui/dialogs/dlg_options.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/dialogs/dlg_stamps.h"
 #include "ui/engine/ui_choice_block.h"
@@ -68,4 +71,10 @@ void UiSetCommonServices(void) {
     // Feature module 0's dialogs are the presets of this module.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
     ExtSetModuleHandlers(1, 0, &DlgStampModuleHook, &DlgStampModuleEvent);
+    // Module 5: the installable options page; its events are the common module's.
+    ExtSetModuleHandlers(5, 0, &DlgOptionsHook, nullptr);
+    // Module 8: the administrator's limitation dialog and lock copies.
+    ExtSetModuleHandlers(8, 0, &DlgLockDialogHook, &DlgLockEventHandler, &DlgLockCommandHandler);
+    // Module 9: the small dialogs and page reactions of the interface module.
+    ExtSetModuleHandlers(9, DLG_JOB_STORAGE, &DlgJobHook, &DlgJobEvent, &DlgJobCommand);
 }

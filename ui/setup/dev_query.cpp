@@ -1,5 +1,6 @@
 // The device query of the interface module and the bidirectional flags it keeps.
 #include "common/persist/persist.h"
+#include "ui/engine/ui_messages.h"
 #include "ui/setup/inst_services.h"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 constexpr LPCWSTR kBidiExFlag = u"BidiExFlag";
 // An INI value of 7 counts as absent.
 constexpr int kIniAbsent = 7;
+constexpr UINT kConnectFailedMessage = 7002;
 
 // The printer's "BidiExFlag" in Orbek.ini: 0 or 1, or kIniAbsent.
 int IniBidiExFlag(SettingsContext* ctx) {
@@ -47,4 +49,7 @@ int DevSetBidiExFlag(SettingsContext* ctx) {
 
 DWORD DevSendBidiEvent(SettingsContext*, HWND) { return 0; }
 
-void DevShowConnectWait(SettingsContext*, HWND) {}
+// The device could not be reached: the user is told so (message 7002).
+void DevShowConnectWait(SettingsContext* ctx, HWND owner) {
+    if (ctx) UiShowWarningBox(ctx, owner, kConnectFailedMessage, 0);
+}

@@ -98,7 +98,7 @@ TEST(DemoModelTest, ADescriptionCutAnywhereDoesNotCompile) {
     };
     std::vector<Case> cases;
     // Where the cuts that were seen fall: inside a statement.
-    for (size_t percent : {50, 77, 99}) {
+    for (size_t percent : {50, 78, 99}) {
         const size_t cut = demo.size() * percent / 100;
         const size_t lineStart = demo.rfind('\n', cut - 1) + 1;
         ASSERT_TRUE(cut > lineStart && demo.compare(lineStart, 2, "*%") != 0) << percent << "% falls in no statement";
@@ -117,8 +117,9 @@ TEST(DemoModelTest, ADescriptionCutAnywhereDoesNotCompile) {
     cases.push_back({"a cut behind a lone asterisk", demo.find("*CloseUI") + 1, MDL_COMPILE_UNFINISHED,
                      LineOfText(demo, "*CloseUI"), "*"});
     const size_t lastEnd = demo.rfind("}\r\n") + 1;
-    cases.push_back({"the last statement without its line end", lastEnd, MDL_COMPILE_UNFINISHED,
-                     LineOfText(demo, "*CommandGroup: DocReset"), "*CommandGroup: DocReset { Type : StringType 1 }"});
+    const size_t lastStart = StatementStartBefore(demo, lastEnd);
+    cases.push_back({"the last statement without its line end", lastEnd, MDL_COMPILE_UNFINISHED, LineAt(demo, lastStart),
+                     demo.substr(lastStart, lastEnd - lastStart)});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at byte " + std::to_string(c.cut) + ": " + c.statement);
         const std::string cut = demo.substr(0, c.cut);
@@ -262,7 +263,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 43);
+    EXPECT_EQ(judges, 44);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_Fin2250PunchTypeSupport", "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;

@@ -1,0 +1,42 @@
+// Pages and dialogs run with the driver's own feature modules, as the interface module
+// registers them, on a bound context of the demo printer.
+#pragma once
+
+#include <string>
+
+#include "tests/ui/page_fixture.h"
+#include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_binding.h"
+
+namespace uitest {
+
+class DriverModulesTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        ExtSetModuleTableForTest(nullptr, 0);
+        UiSetCommonServices();
+        ctx_ = UiContext();
+        ASSERT_NE(ctx_, nullptr);
+        UiBindDialogTable(ctx_, nullptr);
+        plattest::ClearUserLogs();
+    }
+    void TearDown() override {
+        CmnSetUiServices(nullptr);
+        PageTest::TearDown();
+    }
+
+    // The printer's settings folder, made, with a trailing backslash.
+    std::u16string MakeSettingsFolder() {
+        WCHAR folder[CMN_PATH_CCH] = {};
+        EXPECT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx_), 0u);
+        std::u16string path = folder;
+        if (path.empty() || path.back() != u'\\') path += u'\\';
+        MakeDirs(path);
+        return path;
+    }
+
+    SettingsContext* ctx_ = nullptr;
+};
+
+}  // namespace uitest
