@@ -7,7 +7,3 @@
 void DlgRefreshQualityFiles(SettingsContext*) {}
 
 void DlgResaveFreeSizes(SettingsContext*) {}
-
-void DlgStripPackagePresetLocks(SettingsContext*, LPCWSTR) {}
-
-void DlgStripPackageQualityLocks(SettingsContext*, LPCWSTR) {}

@@ -99,8 +99,13 @@ TEST(DemoModelTest, ADescriptionCutAnywhereDoesNotCompile) {
     std::vector<Case> cases;
     // Where the cuts that were seen fall: inside a statement.
     for (size_t percent : {50, 78, 99}) {
-        const size_t cut = demo.size() * percent / 100;
-        const size_t lineStart = demo.rfind('\n', cut - 1) + 1;
+        // A share that falls on a comment or a line's start moves into the next line.
+        size_t cut = demo.size() * percent / 100;
+        size_t lineStart = demo.rfind('\n', cut - 1) + 1;
+        while (cut == lineStart || demo.compare(lineStart, 2, "*%") == 0) {
+            lineStart = demo.find('\n', cut) + 1;
+            cut = lineStart + 3;
+        }
         ASSERT_TRUE(cut > lineStart && demo.compare(lineStart, 2, "*%") != 0) << percent << "% falls in no statement";
         // The statement as far as the cut leaves its first line.
         const size_t start = StatementStartBefore(demo, cut);
