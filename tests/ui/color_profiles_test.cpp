@@ -1,9 +1,12 @@
 // Colour profiles and colour-matching favourites as a user meets them: the check of a
 // profile's header, the colour-profile open dialog behind the reference button of the
 // favourite dialogs, and the favourite selector and commands of feature module 2.
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/modeldata/model_image.h"
+#include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/system/system.h"
 #include "tests/ui/page_fixture.h"
@@ -36,6 +39,13 @@ constexpr const char* kReferenceButtonModel = R"(*% ---- Colour-matching favouri
 *OpenUI *QDV_IDC_CMM_BUTTON_REFERENCE: Boolean
 *CloseUI: *QDV_IDC_CMM_BUTTON_REFERENCE
 *Exclusive: { QDV_IDC_CMM_BUTTON_REFERENCE NULL NULL NULL NULL ReferProfile NULL NULL }
+*OpenUI *QDV_qdmColorMatchingMode: PickOne
+*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_1: ""
+*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_2: ""
+*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_3: ""
+*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_4: ""
+*DefaultQDV_qdmColorMatchingMode: QDMCOLORMATCHINGMODE_1
+*CloseUI
 )";
 
 class ColorProfilesTest : public uitest::PageTest {
@@ -177,6 +187,46 @@ TEST_F(ColorProfilesTest, AFileOfAnotherKindIsRefusedAndTheDialogStaysOpen) {
     EXPECT_EQ(dialogs[0].block.lpfnHook, &DlgColorProfileOpenHook);
 }
 
+// Choosing the second file type lists every file: the edit shows "*.*" and OK only
+// filters, so the named file that is no profile is not tested.
+TEST_F(ColorProfilesTest, TheSecondFileTypeFiltersWithoutATest) {
+    Put(u"C:\\A\\bad.qcm", "not a profile");
+    UiSetControlText(ctx_, 2825, u"C:\\A\\bad.qcm");
+    std::u16string edit;
+    plattest::QueueFileDialogType(1);
+    plattest::QueueFileDialogButton(IDOK);
+    plattest::QueueFileDialogCancel();
+    plattest::SetMessageSpy([&](HWND window, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK && edit.empty()) {
+            WCHAR text[64] = {};
+            GetDlgItemTextW(window, edt1, text, 64);
+            edit = text;
+        }
+    });
+    EXPECT_EQ(LaunchProfileDialog(), 0);
+    plattest::SetMessageSpy({});
+    EXPECT_EQ(edit, u"*.*");
+    EXPECT_TRUE(plattest::MessageBoxLog().empty());
+}
+
+// A new favourite opens with an empty name and profile.
+TEST_F(ColorProfilesTest, ANewFavouriteStartsEmpty) {
+    UiSetControlText(ctx_, 2823, u"Vivid");
+    UiSetControlText(ctx_, 2825, u"C:\\A\\p.qcm");
+    StgRaiseChange(ctx_, 0x10000000);
+    std::u16string name = u"?", profile = u"?";
+    RunDialog(ctx_, 4011, [&](HWND dialog, int) {
+        WCHAR text[STG_TEXT_CCH] = {};
+        GetDlgItemTextW(dialog, 2823, text, STG_TEXT_CCH);
+        name = text;
+        profile = ProfileSetting();
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(name, u"");
+    EXPECT_EQ(profile, u"");
+    EXPECT_EQ(StgGetChangeWord(ctx_) & 0x10000000, 0u);
+}
+
 // Cancel keeps the profile the favourite had.
 TEST_F(ColorProfilesTest, CancelKeepsTheProfile) {
     UiSetControlText(ctx_, 2825, u"C:\\A\\old.qcm");
@@ -237,6 +287,93 @@ TEST_F(ColorProfilesTest, AFavouriteIsAddedOnlyBelowTheLimit) {
             EXPECT_EQ(boxes[0].caption, std::u16string(CmnGetPrinterName(ctx_)));
         }
     }
+}
+
+// The favourite selector of dialog 4010 with the options of its node given the values
+// listed (the model names no favourite options), and a combo box as its window.
+class FavouriteSelectorTest : public ColorProfilesTest {
+protected:
+    void SetUp() override {
+        ColorProfilesTest::SetUp();
+        selector_ = Control(ctx_, 4010, 2256);
+        ASSERT_NE(selector_, nullptr);
+        node_ = static_cast<BYTE*>(selector_->node);
+        ASSERT_NE(node_, nullptr);
+        combo_ = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 100, host_,
+                                 nullptr, nullptr, nullptr);
+        selector_->window = combo_;
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < kept_.size(); ++i) SetOption(int(i), kept_[i]);
+        if (selector_) selector_->window = nullptr;
+        if (combo_) DestroyWindow(combo_);
+        ColorProfilesTest::TearDown();
+    }
+    BYTE* Option(int index) {
+        const BYTE* option = MdlNodeData(node_);
+        for (int i = 0; option && i < index; ++i) option = MdlOptionNext(option);
+        return const_cast<BYTE*>(option);
+    }
+    void SetOption(int index, WORD value) {
+        if (BYTE* option = Option(index)) std::memcpy(option + MDL_OPTION_VALUE, &value, sizeof value);
+    }
+    void Options(std::initializer_list<WORD> values) {
+        int i = 0;
+        for (WORD value : values) {
+            ASSERT_NE(Option(i), nullptr);
+            kept_.push_back(MdlOptionValue(Option(i)));
+            SetOption(i++, value);
+        }
+    }
+    void InitSelector() {
+        EXPECT_EQ(DlgColorModuleHook(ctx_, StgFindDialog(ctx_, 4010), selector_, WM_INITDIALOG, 0, 0, nullptr), 1);
+    }
+    std::vector<std::pair<std::u16string, LRESULT>> Entries() {
+        std::vector<std::pair<std::u16string, LRESULT>> entries;
+        for (LRESULT i = 0; i < SendMessageW(combo_, CB_GETCOUNT, 0, 0); ++i) {
+            WCHAR text[256] = {};
+            SendMessageW(combo_, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+            entries.emplace_back(text, SendMessageW(combo_, CB_GETITEMDATA, WPARAM(i), 0));
+        }
+        return entries;
+    }
+
+    ControlRecord* selector_ = nullptr;
+    BYTE* node_ = nullptr;
+    HWND combo_ = nullptr;
+    std::vector<WORD> kept_;
+};
+
+TEST_F(FavouriteSelectorTest, TheSelectorListsTheFavouritesOfTheListAndStopsPastTheCount) {
+    SetCount(2, 16);
+    Favourite(0, u"Vivid", u"C:\\A\\v.qcm");
+    Favourite(1, u"Soft", u"C:\\A\\s.qcm");
+    Options({1, 565, 566, 567});
+    InitSelector();
+    using Entry = std::pair<std::u16string, LRESULT>;
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{UiString(ctx_, 1), 1}, {u"Vivid", 565}, {u"Soft", 566}}));
+}
+
+// Adding through the selector's dialog selects the new favourite; deleting the last
+// one falls back to the selector's first entry.
+TEST_F(FavouriteSelectorTest, AddingSelectsTheNewFavouriteAndDeletingTheLastFallsBack) {
+    SetCount(1, 16);
+    Favourite(0, u"Vivid", u"C:\\A\\v.qcm");
+    Options({3, 565, 566, 567});
+    InitSelector();
+    UiSetControlText(ctx_, 2823, u"Soft");
+    UiSetControlText(ctx_, 2825, u"C:\\A\\s.qcm");
+    EXPECT_EQ(DlgColorModuleCommand(ctx_, 123, nullptr), 1);
+    EXPECT_EQ(ExtGetCmmCount(ctx_), 2);
+    EXPECT_EQ(StgGetItemValue(ctx_, 133, nullptr), 201u);
+    EXPECT_EQ(DlgColorModuleCommand(ctx_, 112, nullptr), 1);
+    EXPECT_EQ(ExtGetCmmCount(ctx_), 1);
+    EXPECT_EQ(StgGetItemValue(ctx_, 133, nullptr), 3u);
+    // A favourite below the count stays selected when another goes.
+    DlgSelectCmmSlot(ctx_, 0);
+    EXPECT_EQ(StgGetItemValue(ctx_, 133, nullptr), 200u);
+    DlgSelectCmmSlot(ctx_, 5);
+    EXPECT_EQ(StgGetItemValue(ctx_, 133, nullptr), 3u);
 }
 
 }  // namespace

@@ -234,6 +234,40 @@ TEST_F(UserQualityTest, ChoosingAUserSettingAppliesIt) {
     DestroyWindow(page);
 }
 
+// Ticking the box applies the user setting chosen in the list.
+TEST_F(UserQualityTest, TickingTheBoxAppliesTheChosenUserSetting) {
+    QualityList(1, 61, u"Photo");
+    HWND page = OpenQualityPage();
+    ASSERT_TRUE(plattest::PickList(GetDlgItem(page, 2134), 1));
+    Set(kBrightness, 5);
+    ASSERT_TRUE(plattest::Click(GetDlgItem(page, 2133)));
+    EXPECT_EQ(Get(kBrightness), 61u);
+    EXPECT_EQ(Get(QDV_qdmUseUserMacro), 1u);
+    DestroyWindow(page);
+}
+
+// The module's answers to dialog messages: the name edit takes the focus after a
+// refused change, the user settings' entries are twice as tall, the density type
+// starts without a choice.
+TEST_F(UserQualityTest, TheHookFocusesTheNameAndMeasuresTheUserSettings) {
+    HWND focused = nullptr;
+    RunDialog(ctx_, 1033, [&](HWND dialog, int) {
+        SetFocus(GetDlgItem(dialog, 1));
+        SendMessageW(dialog, WM_APP + 7, 0, 0);
+        focused = GetFocus();
+        EXPECT_EQ(focused, GetDlgItem(dialog, 2455));
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_NE(focused, nullptr);
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlID = 2134;
+    measure.itemHeight = 21;
+    EXPECT_EQ(DlgColorModuleHook(nullptr, nullptr, nullptr, WM_MEASUREITEM, 2134, LPARAM(&measure), nullptr), 1);
+    EXPECT_EQ(measure.itemHeight, 42u);
+    measure.CtlID = 2135;
+    EXPECT_EQ(DlgColorModuleHook(nullptr, nullptr, nullptr, WM_MEASUREITEM, 2135, LPARAM(&measure), nullptr), 0);
+}
+
 // The save button names the chosen setting in dialog 1033; the icon chosen there
 // decides which user setting the settings are saved as.
 TEST_F(UserQualityTest, TheSaveButtonSavesAsTheSettingOfTheChosenIcon) {

@@ -59,7 +59,6 @@ struct FileHolder {
     }
 };
 
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
 HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
 
 bool IsCombo(HWND window) {
