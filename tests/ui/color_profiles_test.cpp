@@ -352,6 +352,17 @@ TEST_F(FavouriteSelectorTest, TheSelectorListsTheFavouritesOfTheListAndStopsPast
     InitSelector();
     using Entry = std::pair<std::u16string, LRESULT>;
     EXPECT_EQ(Entries(), (std::vector<Entry>{{UiString(ctx_, 1), 1}, {u"Vivid", 565}, {u"Soft", 566}}));
+    // The favourite the selector holds is read into the favourite dialog's fields (the
+    // list left the last one it showed there).
+    StgSetItemValue(ctx_, 133, 200);
+    SendMessageW(combo_, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(DlgColorModuleHook(ctx_, StgFindDialog(ctx_, 4010), selector_, WM_COMMAND,
+                                 MAKEWPARAM(2256, CBN_SELCHANGE), LPARAM(combo_), nullptr),
+              1);
+    WCHAR name[STG_TEXT_CCH] = {};
+    UiGetControlText(ctx_, 2823, name);
+    EXPECT_EQ(std::u16string(name), u"Vivid");
+    EXPECT_EQ(ProfileSetting(), u"C:\\A\\v.qcm");
 }
 
 // Adding through the selector's dialog selects the new favourite; deleting the last
