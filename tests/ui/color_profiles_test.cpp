@@ -145,6 +145,12 @@ TEST_F(ColorProfilesTest, OnlyAProfileOfTheDriversKindPasses) {
         EXPECT_EQ(DlgIsColorProfile(u"C:\\A\\p.qcm"), c.expected);
     }
     EXPECT_EQ(DlgIsColorProfile(u"C:\\A\\missing.qcm"), 0);
+    // A path longer than 259 bytes is not cut to the profile it begins with.
+    std::u16string first = u"C:\\A\\" + std::u16string(254, u'p');
+    ASSERT_EQ(first.size(), 259u);
+    Put(first.c_str(), good);
+    EXPECT_EQ(DlgIsColorProfile(first.c_str()), 1);
+    EXPECT_EQ(DlgIsColorProfile((first + u"\\q.qcm").c_str()), 0);
     EXPECT_EQ(DlgIsColorProfile(u"C:\\A"), 0);
     EXPECT_EQ(DlgIsColorProfile(nullptr), 0);
 }

@@ -183,8 +183,9 @@ UINT_PTR ProfileTypeChange(HWND dialog, SettingsContext* ctx) {
 
 int DlgIsColorProfile(LPCWSTR path) {
     if (!path) return 0;
-    char ansi[MAX_PATH] = {};
-    if (!CmnWideToAnsi(ansi, path, MAX_PATH)) return 0;
+    // A path that does not fit the 260 bytes is refused: cut, it would name another file.
+    char ansi[DLG_FILE_CCH] = {};
+    if (!CmnWideToAnsi(ansi, path, DLG_FILE_CCH) || lstrlenA(ansi) >= MAX_PATH) return 0;
     FileHolder holder;
     holder.file = _lopen(ansi, OF_READ);
     if (holder.file == HFILE_ERROR) return 0;
