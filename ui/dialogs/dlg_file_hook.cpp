@@ -65,44 +65,14 @@ bool Ask(const Hook& h, UINT message) { return UiShowWarningBox(h.ctx, h.dialog,
 
 void SetSheetChanged(const Hook& h, DWORD changed) { h.ctx->state->uiSheetChanged = changed; }
 
-// Appends text to the path; false when it would not fit the buffer.
-bool Append(LPWSTR path, LPCWSTR text) {
-    int used = lstrlenW(path), more = lstrlenW(text);
-    if (used + more >= DLG_FILE_CCH) return false;
-    lstrcpynW(path + used, text, more + 1);
-    return true;
-}
-
-// A line of the folder list appended to the path.
-bool AppendFolderLine(HWND list, int line, LPWSTR path) {
-    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(line), 0);
-    if (length == LB_ERR || length >= DLG_FILE_CCH) return false;
-    WCHAR text[DLG_FILE_CCH] = {};
-    SendMessageW(list, LB_GETTEXT, WPARAM(line), reinterpret_cast<LPARAM>(text));
-    return Append(path, text);
-}
-
-// The current folder from the folder list: line 0 (the drive root), then the lines up
-// to the selected one each followed by "\".
-bool FolderFromList(const Hook& h, LPWSTR path) {
-    path[0] = 0;
-    HWND list = GetDlgItem(h.dialog, kFolderList);
-    if (!list) return false;
-    LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    if (!AppendFolderLine(list, 0, path)) return false;
-    for (LRESULT line = 1; line <= selected; ++line)
-        if (!AppendFolderLine(list, int(line), path) || !Append(path, u"\\")) return false;
-    return true;
-}
-
 // The full path of the edit text: as it is when it begins with "\" or names a drive,
 // else under the current folder. False when it does not fit.
 bool ComposePath(const Hook& h, LPCWSTR text, LPWSTR path) {
     if (text[0] == u'\\' || (text[0] && text[1] == u':')) {
         path[0] = 0;
-        return Append(path, text);
+        return DlgAppendPath(path, text);
     }
-    return FolderFromList(h, path) && Append(path, text);
+    return DlgFolderFromList(h.dialog, path) && DlgAppendPath(path, text);
 }
 
 // The pattern's extension (".qst") appended to a name whose last component has none.
@@ -112,7 +82,7 @@ bool AddExtension(const Hook& h, LPWSTR text, bool fullPath) {
     int length = lstrlenW(text);
     for (int i = length - 1; i >= 0; --i) {
         if (text[i] == u'.') return true;
-        if (text[i] == u'\\' || (!fullPath && i == 0)) return Append(text, DlgGetFilePattern(h.record) + 1);
+        if (text[i] == u'\\' || (!fullPath && i == 0)) return DlgAppendPath(text, DlgGetFilePattern(h.record) + 1);
     }
     return true;
 }
@@ -128,8 +98,8 @@ void ReplaceExtension(const Hook& h) {
         if (text[i] == u'.') dot = i;
     if (dot >= 1) {
         text[dot + 1] = 0;
-        if (!Append(text, pattern + 2)) return;
-    } else if (!Append(text, pattern + 1)) {
+        if (!DlgAppendPath(text, pattern + 2)) return;
+    } else if (!DlgAppendPath(text, pattern + 1)) {
         return;
     }
     SetDlgItemTextW(h.dialog, kEdit, text);
@@ -179,7 +149,7 @@ UINT_PTR OkSeveralFiles(const Hook& h, LPCWSTR text) {
         i = end;
         if (HasWildcard(name)) return FALSE;
         WCHAR path[DLG_FILE_CCH];
-        if (!AddExtension(h, name, false) || (shown[0] && !Append(shown, u" ")) || !Append(shown, name) ||
+        if (!AddExtension(h, name, false) || (shown[0] && !DlgAppendPath(shown, u" ")) || !DlgAppendPath(shown, name) ||
             !ComposePath(h, name, path)) {
             Warn(h, kMsgNoName);
             return TRUE;
@@ -199,7 +169,7 @@ UINT_PTR OkFolderChoice(const Hook& h, LPWSTR text) {
     if (text[0]) return FALSE;
     WCHAR folder[DLG_FILE_CCH];
     HWND list = GetDlgItem(h.dialog, kFolderList);
-    if (!FolderFromList(h, folder)) return TRUE;
+    if (!DlgFolderFromList(h.dialog, folder)) return TRUE;
     int length = lstrlenW(folder);
     if (list && SendMessageW(list, LB_GETCURSEL, 0, 0) > 0 && length && folder[length - 1] == u'\\')
         folder[length - 1] = 0;
@@ -218,13 +188,13 @@ UINT_PTR OkSaveAs(const Hook& h, LPCWSTR text) {
     WCHAR path[DLG_FILE_CCH] = {};
     bool fits;
     if (text[0] && text[1] == u':') {
-        fits = Append(path, text);
+        fits = DlgAppendPath(path, text);
     } else if (text[0] == u'\\') {
         HWND list = GetDlgItem(h.dialog, kFolderList);
-        fits = list && AppendFolderLine(list, 0, path);
+        fits = list && DlgAppendFolderLine(list, 0, path);
         int length = lstrlenW(path);
         if (fits && length && path[length - 1] == u'\\') path[length - 1] = 0;
-        fits = fits && Append(path, text);
+        fits = fits && DlgAppendPath(path, text);
     } else {
         fits = ComposePath(h, text, path);
     }
@@ -460,4 +430,30 @@ UINT_PTR CALLBACK DlgFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LP
     default:
         return FALSE;
     }
+}
+
+bool DlgAppendPath(LPWSTR path, LPCWSTR text) {
+    int used = lstrlenW(path), more = lstrlenW(text);
+    if (used + more >= DLG_FILE_CCH) return false;
+    lstrcpynW(path + used, text, more + 1);
+    return true;
+}
+
+bool DlgAppendFolderLine(HWND list, int line, LPWSTR path) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(line), 0);
+    if (length == LB_ERR || length >= DLG_FILE_CCH) return false;
+    WCHAR text[DLG_FILE_CCH] = {};
+    SendMessageW(list, LB_GETTEXT, WPARAM(line), reinterpret_cast<LPARAM>(text));
+    return DlgAppendPath(path, text);
+}
+
+bool DlgFolderFromList(HWND dialog, LPWSTR path) {
+    path[0] = 0;
+    HWND list = GetDlgItem(dialog, lst2);
+    if (!list) return false;
+    LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (!DlgAppendFolderLine(list, 0, path)) return false;
+    for (LRESULT line = 1; line <= selected; ++line)
+        if (!DlgAppendFolderLine(list, int(line), path) || !DlgAppendPath(path, u"\\")) return false;
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
+#include "ui/dialogs/dlg_color_profiles.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_settings.h"
@@ -220,9 +221,8 @@ void DlgPrepareFileDialog(SettingsContext* ctx, const DialogRecord* dialog, File
     StgLoadUiString(ctx, row->titleText, block->title, DLG_FILE_CCH, 1);
     switch (row->kind) {
     case 0x4000:
-        // The colour-profile dialogs have their own hook once it is installed; until
-        // then the block keeps the hook the launcher gave.
         StgLoadUiString(ctx, kProfileTitle, block->title, DLG_FILE_CCH, 1);
+        block->ofn.lpfnHook = &DlgColorProfileOpenHook;
         UiGetControlText(ctx, kProfileFileControl, block->file);
         FolderForFile(ctx, dialog, block, row->pattern);
         break;

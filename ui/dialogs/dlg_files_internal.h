@@ -20,3 +20,11 @@ void DlgGetTempFolder(LPWSTR folder);
 // and the write needs the machine's (HKLM) or the printer's administrator rights.
 // 0 when written, else the system error code of the refusal (nothing written).
 DWORD DlgWriteSpoolFolder(SettingsContext* ctx, LPCWSTR folder, int allPrinters);
+// Appends text to a path of DLG_FILE_CCH characters; false (path unchanged) when it
+// would not fit.
+bool DlgAppendPath(LPWSTR path, LPCWSTR text);
+// Line `line` of a file dialog's folder list appended to the path.
+bool DlgAppendFolderLine(HWND list, int line, LPWSTR path);
+// The current folder of an old-style file dialog from its folder list (1121): line 0
+// (the drive root), then the lines up to the selected one each followed by "\".
+bool DlgFolderFromList(HWND dialog, LPWSTR path);

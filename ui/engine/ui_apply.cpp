@@ -12,6 +12,7 @@
 #include "ui/dialogs/dlg_options.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/dialogs/dlg_stamps.h"
+#include "ui/dialogs/dlg_user_quality.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -71,6 +72,7 @@ void UiSetCommonServices(void) {
     // Feature module 0's dialogs are the presets of this module.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
     ExtSetModuleHandlers(1, 0, &DlgStampModuleHook, &DlgStampModuleEvent);
+    ExtSetModuleHandlers(2, 0, &DlgColorModuleHook, nullptr, &DlgColorModuleCommand);
     // Module 5: the installable options page; its events are the common module's.
     ExtSetModuleHandlers(5, 0, &DlgOptionsHook, nullptr);
     // Module 8: the administrator's limitation dialog and lock copies.

@@ -5,34 +5,14 @@
 #include <cstring>
 
 #include "common/settings/settings.h"
+#include "ui/engine/ui_head_reader.h"
 
 namespace {
 
 constexpr DWORD kInfoHeaderBytes = 40;
 constexpr DWORD kChunkBytes = 0x4000;
 
-// The one reader of the bytes at the head of a bitmap file: every read is checked
-// against the bytes held.
-class HeadReader {
-public:
-    HeadReader(const BYTE* data, size_t size) : data_(data), size_(data ? size : 0) {}
-    bool Has(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
-    bool U16(size_t offset, WORD* value) const {
-        if (!Has(offset, 2)) return false;
-        *value = WORD(data_[offset] | data_[offset + 1] << 8);
-        return true;
-    }
-    bool U32(size_t offset, DWORD* value) const {
-        if (!Has(offset, 4)) return false;
-        *value = DWORD(data_[offset]) | DWORD(data_[offset + 1]) << 8 | DWORD(data_[offset + 2]) << 16 |
-                 DWORD(data_[offset + 3]) << 24;
-        return true;
-    }
-
-private:
-    const BYTE* data_;
-    size_t size_;
-};
+using HeadReader = UiHeadReader;
 
 // bfOffBits, in the file header.
 constexpr size_t kOffBitsAt = 10;
