@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "common/persist/persist.h"
+#include "ui/dialogs/dlg_fonts.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_messages.h"
@@ -66,4 +67,5 @@ void UiSetCommonServices(void) {
     CmnSetUiServices(&services);
     // Feature module 0's dialogs are the presets of this module.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
+    ExtSetModuleHandlers(6, 0, &DlgFontHook, nullptr);
 }
