@@ -146,6 +146,23 @@ TEST_F(FontSubstitutionTest, VerticalDeviceFontsAndNoDeviceFontsAtAll) {
     EXPECT_TRUE(plattest::Items(GetDlgItem(page, kDevices)).empty());
 }
 
+TEST_F(FontSubstitutionTest, OtherListsGetTheFacesAloneWithTheirIndexes) {
+    OpenContext();
+    HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 100, 100, host_, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(list, nullptr);
+    ControlRecord control{};
+    control.controlId = 2318;
+    control.window = list;
+    WCHAR text[DLG_FONT_ENTRY_CCH];
+    DlgFontEnumParam param{ctx_, &control, text};
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesW(screen, nullptr, &DlgEnumTrueTypeProc, reinterpret_cast<LPARAM>(&param));
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(plattest::Items(list), (std::vector<std::u16string>{u"Arial", kLongFace, u"Courier New"}));
+    EXPECT_EQ(plattest::ItemData(list), (std::vector<LONG_PTR>{0, 1, 2}));
+}
+
 TEST_F(FontSubstitutionTest, ChoosingADeviceFontRebuildsTheTable) {
     HWND page = OpenFontPage();
     HWND faces = GetDlgItem(page, kFaces), devices = GetDlgItem(page, kDevices);
