@@ -149,7 +149,7 @@ TEST_F(AuthenticationTest, PasswordTypedTwiceBeforeTheHandOver) {
                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                 return;
             }
-            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            plattest::Click(GetDlgItem(dialog, IDOK));
         });
         EXPECT_EQ(result, c.result) << label;
         EXPECT_EQ(plattest::MessageBoxLog().size(), c.boxes) << label;
@@ -207,7 +207,7 @@ TEST_F(AuthenticationTest, NetworkKeyTypedTwiceOnOkOfTheAdvancedDialog) {
             if (step < 2) {
                 // Entering the field asks for the key again.
                 if (step == 0) plattest::Type(GetDlgItem(dialog, kKey), c.key);
-                if (step == 1) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                if (step == 1) plattest::Click(GetDlgItem(dialog, IDOK));
                 return;
             }
             shown = plattest::WindowText(GetDlgItem(dialog, kKey));

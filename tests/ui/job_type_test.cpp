@@ -196,7 +196,8 @@ TEST_F(JobTypeTest, PasswordTypedTwice) {
             }
             if (step < 2) {
                 if (step == 0) plattest::Type(GetDlgItem(dialog, kPassword), u"pw12");
-                if (step == 1) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                // A person clicks OK.
+                if (step == 1) plattest::Click(GetDlgItem(dialog, IDOK));
                 return;
             }
             // The dialog stayed open: what it shows, then Cancel.

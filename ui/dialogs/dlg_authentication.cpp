@@ -61,6 +61,11 @@ void Focus(HWND dialog, WORD field) {
 }
 
 // The key field's characters: printable ASCII and backspace.
+// OK or Cancel clicked (from the button) or pressed as a key.
+bool IsButton(UINT message, WPARAM wParam, WORD id) {
+    return message == WM_COMMAND && LOWORD(wParam) == id && HIWORD(wParam) == BN_CLICKED;
+}
+
 bool KeyCharAllowed(WPARAM ch) { return ch == VK_BACK || (ch >= 32 && ch <= 126); }
 
 // The user name's paste: dropped whole when one of its first 128 bytes is a DBCS
@@ -162,8 +167,7 @@ int OnAdvancedDialog(SettingsContext* ctx, DialogRecord* dialog, UINT message, W
         return 0;
     }
     // The modal dialog asks for the key again on OK as the sheet does on apply.
-    if (message == WM_COMMAND && lParam == 0 && LOWORD(wParam) == IDOK &&
-        (StgGetChangeWord(ctx) & DLG_CHANGE_NETWORK_KEY)) {
+    if (IsButton(message, wParam, IDOK) && (StgGetChangeWord(ctx) & DLG_CHANGE_NETWORK_KEY)) {
         ControlRecord* ok = StgFindControlById(ctx, dialog, IDOK);
         if (ok && UiApplyControlChange(ctx, dialog, ok, 0, 0)) return 1;
         if (!DlgConfirmNetworkKey(ctx, dialog)) {
@@ -172,7 +176,7 @@ int OnAdvancedDialog(SettingsContext* ctx, DialogRecord* dialog, UINT message, W
         }
         return 0;
     }
-    if (message == WM_COMMAND && lParam == 0 && LOWORD(wParam) == IDCANCEL) StgClearChange(ctx, DLG_CHANGE_NETWORK_KEY);
+    if (IsButton(message, wParam, IDCANCEL)) StgClearChange(ctx, DLG_CHANGE_NETWORK_KEY);
     return 0;
 }
 
@@ -185,7 +189,7 @@ int DlgHandleAuthenticationDialogs(SettingsContext* ctx, DialogRecord* dialog, C
     case kAuthenticationDialog:
         if (message == UI_WM_REFUSED) return DlgAuthenticationConflictFocus(ctx, dialog, WORD(wParam));
         if (control) return OnAuthenticationControl(ctx, control, message, wParam);
-        if (message == WM_COMMAND && lParam == 0 && LOWORD(wParam) == IDOK) return DlgAuthenticationOk(ctx, dialog);
+        if (IsButton(message, wParam, IDOK)) return DlgAuthenticationOk(ctx, dialog);
         return 0;
     case kPasswordReentryDialog:
         if (control && control->controlId == kPasswordAgain && message == WM_CHAR)

@@ -192,7 +192,8 @@ int DlgHandleJobTypeDialog(SettingsContext* ctx, DialogRecord* dialog, ControlRe
     if (!ctx || !ctx->state || !dialog) return 0;
     if (message == UI_WM_REFUSED) return DlgJobTypeConflictFocus(ctx, dialog, WORD(wParam));
     if (control) return OnControlMessage(ctx, dialog, control, message, wParam, lParam);
-    if (message != WM_COMMAND || lParam != 0) return 0;
+    // OK and Cancel reach the dialog as a click (from the button) or as a key.
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
     if (LOWORD(wParam) == IDOK) return OnOk(ctx, dialog);
     if (LOWORD(wParam) == IDCANCEL) StgClearChange(ctx, DLG_CHANGE_JOB_PASSWORD);
     return 0;
