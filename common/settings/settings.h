@@ -291,6 +291,11 @@ struct SettingsState {
     // the focus: a refused change of the edit goes back to it.
     ControlRecord* editStartControl;
     uint64_t editStartValue;
+    // Substitution tables (item 10005) replaced while the context lives: a history
+    // step may still name one, so they are freed with the context, not when replaced.
+    DWORD* retainedFontTables;
+    int32_t retainedFontTableCount;
+    int32_t retainedFontTableCapacity;
 };
 
 // ---- The settings context ----
@@ -562,9 +567,17 @@ BOOL StgHasModelFeature(SettingsContext* ctx, DWORD bits);
 // Saves the settings as the newest of three steps (the oldest falls off); event 26.
 void StgPushHistory(SettingsContext* ctx);
 // With restore the newest step becomes the settings again (change word with it, no
-// item marked, not dirty; event 27); either way the older steps move up. The font
-// lists the settings hold stay: history steps never own lists.
+// item marked, not dirty; event 27); either way the older steps move up. The device
+// and option font lists the settings hold stay: history steps never own lists. The
+// substitution table (items 10004/10005) comes back as the step names it while that
+// table is alive; the table it replaces is retained with the context.
 void StgPopHistory(SettingsContext* ctx, int restore);
+// Keeps a substitution table that the settings no longer name alive until the context
+// ends (a history step may name it). FALSE when it cannot be kept (no memory): the
+// caller still owns it.
+BOOL StgRetainFontTable(SettingsContext* ctx, DWORD handle);
+// Frees the retained tables, except one the settings name again.
+void StgFreeRetainedFontTables(SettingsContext* ctx);
 // A byte copy of the item table's descriptors (sharing their names); null without
 // memory. The restore puts the copy back and frees it (null does nothing).
 [[nodiscard]] ItemTable* StgSnapshotItemTable(SettingsContext* ctx);

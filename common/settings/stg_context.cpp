@@ -130,6 +130,7 @@ void DestroyContext(SettingsContext* ctx, bool freeFontLists) {
     if (!ctx) return;
     SettingsState* state = ctx->state;
     StgFreeBaselineCopies(ctx);
+    StgFreeRetainedFontTables(ctx);
     if (state) {
         StgFree(state->baseline);
         state->baseline = nullptr;

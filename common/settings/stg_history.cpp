@@ -20,6 +20,22 @@ bool HasHistory(SettingsContext* ctx) {
     return true;
 }
 
+// The step's substitution table when it is still alive (or the step had none),
+// else the current one: a table freed since the push never comes back.
+void RestoreSubstitutionTable(SettingsContext* ctx, SettingsBuffer* step) {
+    const ItemDescriptor* countItem = StgFindItem(ctx, QDV_qdmFontTableNum);
+    const ItemDescriptor* listItem = StgFindItem(ctx, QDV_qdmFontTable);
+    BYTE* stepCount = stg::ItemIn(step, countItem);
+    BYTE* stepList = stg::ItemIn(step, listItem);
+    if (!stepCount || !stepList) return;
+    auto stepHandle = DWORD(stg::ReadValue(stepList, uint32_t(listItem->typeWord)));
+    auto current = DWORD(StgGetItemValue(ctx, QDV_qdmFontTable, nullptr));
+    if (stepHandle != current && stepHandle != 0 && !StgFontListGet(stepHandle)) return;
+    if (stepHandle != current && current != 0 && !StgRetainFontTable(ctx, current)) return;
+    StgSetItemValue(ctx, QDV_qdmFontTableNum, stg::ReadValue(stepCount, uint32_t(countItem->typeWord)));
+    StgSetItemValue(ctx, QDV_qdmFontTable, stepHandle);
+}
+
 void CopyStep(SettingsState* state, int to, int from) {
     std::memcpy(state->history[to], state->history[from], sizeof(SettingsBuffer));
     state->historyChange[to] = state->historyChange[from];
@@ -59,6 +75,7 @@ void StgPopHistory(SettingsContext* ctx, int restore) {
             BYTE* at = StgItemAddress(ctx, item);
             if (at) stg::WriteValue(at, uint32_t(item->typeWord), fonts[i]);
         }
+        RestoreSubstitutionTable(ctx, state->history[0]);
         state->changeWord = state->historyChange[0];
         state->dirty = 0;
         if (ctx->itemTable && ctx->itemTable->items) {
@@ -68,6 +85,40 @@ void StgPopHistory(SettingsContext* ctx, int restore) {
     }
     CopyStep(state, 0, 1);
     CopyStep(state, 1, 2);
+}
+
+BOOL StgRetainFontTable(SettingsContext* ctx, DWORD handle) {
+    if (!ctx || !ctx->state) return FALSE;
+    if (handle == 0) return TRUE;
+    SettingsState* state = ctx->state;
+    for (int i = 0; i < state->retainedFontTableCount; ++i)
+        if (state->retainedFontTables[i] == handle) return TRUE;
+    if (state->retainedFontTableCount == state->retainedFontTableCapacity) {
+        int32_t wanted = state->retainedFontTableCapacity ? state->retainedFontTableCapacity * 2 : 8;
+        uint32_t bytes = 0;
+        if (wanted > 0x10000 || __builtin_mul_overflow(uint32_t(wanted), uint32_t(sizeof(DWORD)), &bytes)) return FALSE;
+        auto* grown = static_cast<DWORD*>(StgAllocZero(bytes));
+        if (!grown) return FALSE;
+        if (state->retainedFontTableCount)
+            std::memcpy(grown, state->retainedFontTables, size_t(state->retainedFontTableCount) * sizeof(DWORD));
+        StgFree(state->retainedFontTables);
+        state->retainedFontTables = grown;
+        state->retainedFontTableCapacity = wanted;
+    }
+    state->retainedFontTables[state->retainedFontTableCount++] = handle;
+    return TRUE;
+}
+
+void StgFreeRetainedFontTables(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return;
+    SettingsState* state = ctx->state;
+    auto current = ctx->buffer ? DWORD(StgGetItemValue(ctx, QDV_qdmFontTable, nullptr)) : 0;
+    for (int i = 0; i < state->retainedFontTableCount; ++i)
+        if (state->retainedFontTables[i] != current) StgFontListFree(state->retainedFontTables[i]);
+    StgFree(state->retainedFontTables);
+    state->retainedFontTables = nullptr;
+    state->retainedFontTableCount = 0;
+    state->retainedFontTableCapacity = 0;
 }
 
 ItemTable* StgSnapshotItemTable(SettingsContext* ctx) {

@@ -1,59 +1,18 @@
 // The spooler's printer events and the driver upgrade: what each event answers, what
 // it tells the job-control module and in which order, what it resets in the printer's
 // settings INI, and that the client's identity comes back on every way out.
-#include "interfaces/jarlo_api.h"
+#include "tests/ui/job_control_recorder.h"
 #include "tests/ui/sheet_fixture.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_printer_events.h"
 
 namespace {
 
-// A job-control module that records the events it is sent, in order.
-std::vector<DWORD> g_jcEvents;
-int g_jcSessions = 0;
-
-DWORD WINAPI RecOpen(LPCWSTR, HANDLE* session) {
-    ++g_jcSessions;
-    *session = reinterpret_cast<HANDLE>(0x5E55);
-    return 0;
-}
-DWORD WINAPI RecClose(HANDLE) { return 0; }
-DWORD WINAPI RecGet(HANDLE, DWORD, DWORD, void*, DWORD, DWORD* needed) {
-    if (needed) *needed = 0;
-    return JC_E_NO_VALUE;
-}
-DWORD WINAPI RecSet(HANDLE, DWORD, DWORD, const void*, DWORD) { return 0; }
-DWORD WINAPI RecSendEvent(HANDLE, DWORD event) {
-    g_jcEvents.push_back(event);
-    return 0;
-}
-DWORD WINAPI RecLanguage(HANDLE, DWORD, const JcLanguageRecord*) { return 0; }
-DWORD WINAPI RecSetMode(HANDLE, DWORD, DWORD) { return 0; }
-DWORD WINAPI RecGetValue(HANDLE, DWORD, DWORD, DWORD, void*, DWORD, DWORD* needed) {
-    if (needed) *needed = 0;
-    return ERROR_NOT_SUPPORTED;
-}
-DWORD WINAPI RecFlags(HANDLE, DWORD, DWORD* flags) {
-    if (flags) *flags = 0;
-    return 0;
-}
-JcInterface g_jcTable = {RecOpen, RecClose, RecGet, RecSet, RecSendEvent, RecLanguage, RecSetMode, RecGetValue, RecFlags};
-DWORD WINAPI RecGetInterface(DWORD version, void** table, ULONG_PTR) {
-    if (version != JC_VERSION && version != JC_VERSION_BASIC) return ERROR_NOT_SUPPORTED;
-    *table = &g_jcTable;
-    return 0;
-}
-void WINAPI RecDispose(void*, ULONG_PTR, ULONG_PTR) {}
-
 class PrinterEventsTest : public uitest::SheetTest {
 protected:
     void SetUp() override {
         SheetTest::SetUp();
-        g_jcEvents.clear();
-        g_jcSessions = 0;
-        plattest::RegisterModule(DriverFolder() + u"Jarlo64.DLL",
-                                 {{"JCGetInterface", reinterpret_cast<void*>(&RecGetInterface)},
-                                  {"JCDisposeInterface", reinterpret_cast<void*>(&RecDispose)}});
+        uitest::JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
         plattest::ClearPrinterClientCalls();
     }
     void TearDown() override {
@@ -95,7 +54,7 @@ TEST_F(PrinterEventsTest, RemovingAConnectionEndsItsJobControlAndResetsItsInstal
     ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"DrvInstVersion", u"4.10", path.c_str()));
     ActForClient();
     EXPECT_TRUE(UiPrinterEvent(name_.data(), PRINTER_EVENT_DELETE_CONNECTION, 0, 0));
-    EXPECT_EQ(g_jcEvents, (std::vector<DWORD>{2, 3, 4, 5, 8, 9, 10}));
+    EXPECT_EQ(uitest::JobControlRecord::Get().events, (std::vector<DWORD>{2, 3, 4, 5, 8, 9, 10}));
     EXPECT_EQ(Ini(path, section, u"BatchInstallDone"), u"0");
     EXPECT_EQ(Ini(path, section, u"DrvInstVersion"), u"");
     EXPECT_EQ(plattest::PrinterClientCalls(), ClientRoundTrip());
@@ -103,8 +62,8 @@ TEST_F(PrinterEventsTest, RemovingAConnectionEndsItsJobControlAndResetsItsInstal
 
 TEST_F(PrinterEventsTest, DeletingAPrinterTellsTheJobControlModule) {
     EXPECT_TRUE(UiPrinterEvent(name_.data(), PRINTER_EVENT_DELETE, 0, 0));
-    EXPECT_EQ(g_jcEvents, (std::vector<DWORD>{256, 257, 258}));
-    EXPECT_GE(g_jcSessions, 1);
+    EXPECT_EQ(uitest::JobControlRecord::Get().events, (std::vector<DWORD>{256, 257, 258}));
+    EXPECT_GE(uitest::JobControlRecord::Get().sessions, 1);
 }
 
 TEST_F(PrinterEventsTest, EventsOfAPrinterThatCannotBeOpenedOrOfOtherCodes) {
@@ -115,9 +74,9 @@ TEST_F(PrinterEventsTest, EventsOfAPrinterThatCannotBeOpenedOrOfOtherCodes) {
     EXPECT_TRUE(UiPrinterEvent(nowhere.data(), PRINTER_EVENT_DELETE, 0, 0));
     EXPECT_FALSE(UiPrinterEvent(nowhere.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0));
     EXPECT_FALSE(UiPrinterEvent(nowhere.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
-    EXPECT_TRUE(g_jcEvents.empty());
+    EXPECT_TRUE(uitest::JobControlRecord::Get().events.empty());
     for (INT event : {0, 5, 7, 0x10003}) EXPECT_TRUE(UiPrinterEvent(name_.data(), event, 0, 0)) << event;
-    EXPECT_TRUE(g_jcEvents.empty());
+    EXPECT_TRUE(uitest::JobControlRecord::Get().events.empty());
     // The connection events gave the identity back; the initialisation failed before
     // it dropped it.
     std::vector<std::string> once = ClientRoundTrip(), twice = once;

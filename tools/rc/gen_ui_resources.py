@@ -385,7 +385,9 @@ def control_shape(r, width):
             s += "|LBS_OWNERDRAWFIXED"
         # Lists of a setting keep each option's text beside its value, so that the list
         # can be read (LB_GETTEXT) whatever it draws.
-        if kind in (47, 49) and r.get("symbol", "-") not in ("", "-") and not r["symbol"].startswith("QDV_IDC_"):
+        # So do lists whose rows are texts of their own ("strings").
+        if (kind in (47, 49) and r.get("symbol", "-") not in ("", "-") and not r["symbol"].startswith("QDV_IDC_")) \
+                or "strings" in style:
             s += "|LBS_HASSTRINGS"
         if "multicolumn" in style:
             s += "|LBS_MULTICOLUMN|WS_HSCROLL"

@@ -6,19 +6,6 @@
 #include "ui/dialogs/dlg_job_module.h"
 #include "ui/dialogs/dlg_limits.h"
 
-__attribute__((weak)) int DlgHandleJobTypeDialog(SettingsContext*, DialogRecord*, ControlRecord*, UINT message, WPARAM,
-                                                 LPARAM) {
-    // The refused-change message is taken, as the dispatcher takes it for other dialogs.
-    return message == WM_APP + 7 ? 1 : 0;
-}
-
-__attribute__((weak)) int DlgHandleAuthenticationDialogs(SettingsContext*, DialogRecord*, ControlRecord*, UINT message,
-                                                         WPARAM, LPARAM) {
-    return message == WM_APP + 7 ? 1 : 0;
-}
-
-__attribute__((weak)) int DlgRefuseUserIdPaste(HWND) { return 0; }
-
 __attribute__((weak)) void DlgBuildSummaryText(SettingsContext*, DialogRecord*, ControlRecord*) {}
 
 __attribute__((weak)) LPCWSTR DlgGetUiLanguageSection(SettingsContext* ctx) { return StgGetLanguageCode(ctx); }

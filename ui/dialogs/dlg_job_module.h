@@ -5,6 +5,8 @@
 #pragma once
 
 #include "common/settings/settings.h"
+#include "ui/dialogs/dlg_authentication.h"
+#include "ui/dialogs/dlg_job_type.h"
 
 // Bytes of the module's storage per context.
 #define DLG_JOB_STORAGE 32
@@ -22,17 +24,6 @@ int DlgJobCommand(SettingsContext* ctx, WORD command, void* storage);
 // Event 14 (the hidden gesture) opens the hidden-functions dialog when item 706 is 1;
 // every other event is the common module 9's.
 int DlgJobEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
-
-// ---- What the dispatcher calls in the job type and authentication dialogs ----
-
-// Dialog 1019 (the refused-change message included).
-int DlgHandleJobTypeDialog(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
-                           WPARAM wParam, LPARAM lParam);
-// Dialogs 4019-4022 (the refused-change message of 4022 included).
-int DlgHandleAuthenticationDialogs(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
-                                   WPARAM wParam, LPARAM lParam);
-// 1 when a paste into a user id field is to be dropped.
-int DlgRefuseUserIdPaste(HWND window);
 
 // ---- What the version and limitation status dialogs show ----
 

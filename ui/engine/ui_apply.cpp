@@ -10,6 +10,7 @@
 #include "ui/dialogs/dlg_job_module.h"
 #include "ui/dialogs/dlg_limits.h"
 #include "ui/dialogs/dlg_options.h"
+#include "ui/dialogs/dlg_fonts.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/dialogs/dlg_stamps.h"
 #include "ui/dialogs/dlg_user_quality.h"
@@ -75,6 +76,7 @@ void UiSetCommonServices(void) {
     ExtSetModuleHandlers(2, 0, &DlgColorModuleHook, nullptr, &DlgColorModuleCommand);
     // Module 5: the installable options page; its events are the common module's.
     ExtSetModuleHandlers(5, 0, &DlgOptionsHook, nullptr);
+    ExtSetModuleHandlers(6, 0, &DlgFontHook, nullptr);
     // Module 8: the administrator's limitation dialog and lock copies.
     ExtSetModuleHandlers(8, 0, &DlgLockDialogHook, &DlgLockEventHandler, &DlgLockCommandHandler);
     // Module 9: the small dialogs and page reactions of the interface module.

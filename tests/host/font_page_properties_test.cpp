@@ -1,0 +1,49 @@
+// The device sheet's font page as a user works it with the properties verb: the
+// TrueType faces shown with their substitutes, a device font chosen for a face, and a
+// picture of the page.
+#include <filesystem>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+constexpr char kPrinter[] = "Fonts";
+
+// The entry of a face in the substitution list: the face padded to 31 characters,
+// " > " and the device font.
+std::string Entry(std::string face, const std::string& device) {
+    face.resize(31, ' ');
+    return face + " > " + device;
+}
+
+class FontPagePropertiesTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+        ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
+        plattest::ResetProfile();
+    }
+    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    hosttest::Result FontPage(std::vector<std::string> actions) {
+        std::vector<std::string> args = {"properties", kPrinter, "--device", "--page", "1009"};
+        args.insert(args.end(), actions.begin(), actions.end());
+        return Vdlx(args);
+    }
+};
+
+TEST_F(FontPagePropertiesTest, UserChoosesADeviceFontForAFace) {
+    const std::string png = root_ + "/font-page.png";
+    // The model's table pairs Courier New with Courier; the user takes Times Roman.
+    auto r = FontPage({"--pick", "2385=" + Entry("Courier New", "Courier"), "--pick", "2384=Times Roman", "--pick",
+                       "2385=" + Entry("Courier New", "Times Roman"), "--png", png, "--ok"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    // Vertical and non-TrueType families are never shown.
+    for (const char* face : {"@MS Gothic", "MS Sans Serif"}) {
+        r = FontPage({"--pick", "2385=" + Entry(face, "Courier"), "--cancel"});
+        EXPECT_EQ(r.status, 1) << face;
+    }
+}
+
+}  // namespace

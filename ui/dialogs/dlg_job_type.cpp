@@ -1,0 +1,328 @@
+// The job type dialog 1019: field filters, password re-entry, the job merge file check,
+// the charset of the typed texts and the focus after a conflict message.
+#include "ui/dialogs/dlg_job_type.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/system/system.h"
+#include "data/item_ids.h"
+#include "ui/dialogs/dlg_files.h"
+#include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_item_kinds.h"
+#include "ui/engine/ui_launcher.h"
+#include "ui/engine/ui_messages.h"
+#include "ui/engine/ui_page_refresh.h"
+#include "ui/setup/inst_services.h"
+
+namespace {
+
+constexpr WORD kUserId = 2241;
+constexpr WORD kPassword = 2245;
+constexpr WORD kOwner = 2423;
+constexpr WORD kDocument = 2532;
+constexpr WORD kStoredPassword = 2533;
+constexpr WORD kMergeName = 2243;
+constexpr WORD kHoldName = 3058;
+constexpr WORD kSaveName = 3059;
+constexpr WORD kSavePassword = 3060;
+constexpr WORD kPrintSaveName = 3107;
+constexpr WORD kPrintSavePassword = 3108;
+constexpr WORD kReentryField = 2527;
+constexpr WORD kReentryDialog = 4005;
+
+constexpr WORD kNameFields[] = {kOwner, kDocument, kMergeName, kHoldName, kSaveName, kPrintSaveName};
+constexpr WORD kPasswordFields[] = {kPassword, kStoredPassword, kSavePassword, kPrintSavePassword};
+constexpr WORD kUserIdMessages[] = {10003, 10004, 12025, 12026, 12031};
+
+constexpr UINT kPasswordMismatch = 10034;
+constexpr UINT kMergeFileExists = 10050;
+constexpr UINT kMergeNameForbidden = 10051;
+constexpr int kFieldCch = 260;
+constexpr int kLaunchSingle = UI_LAUNCH_SINGLE;
+
+template <size_t N>
+bool In(const WORD (&ids)[N], WORD id) {
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
+
+// The paste of a name field: dropped when a '"' occurs in its first bytes (the byte
+// after a DBCS lead byte is skipped).
+bool RefuseNamePaste(HWND window, int bytes) {
+    BYTE text[80];
+    int n = DlgReadClipboardText(window, text, bytes);
+    for (int i = 0; i < n; ++i) {
+        if (IsDBCSLeadByte(text[i])) {
+            ++i;
+            continue;
+        }
+        if (text[i] == '"') return true;
+    }
+    return false;
+}
+
+int NamePasteBytes(WORD field) {
+    if (field == kOwner) return 16;
+    if (field == kMergeName) return 65;
+    return 17;
+}
+
+void Focus(HWND dialog, WORD field) {
+    if (HWND window = GetDlgItem(dialog, field)) SetFocus(window);
+}
+
+void FieldText(HWND dialog, WORD field, LPWSTR text) {
+    text[0] = 0;
+    GetDlgItemTextW(dialog, field, text, kFieldCch);
+}
+
+// The password fields' edits reach their item kind; a change of a field in use asks
+// for the re-entry on OK.
+int OnPasswordEdit(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
+    UiControlCommand(ctx, dialog, control, wParam, lParam);
+    auto* item = static_cast<const ItemDescriptor*>(control->item);
+    HWND window = static_cast<HWND>(control->window);
+    if (item && (item->stateBits & 3) && window && IsWindowEnabled(window)) StgRaiseChange(ctx, DLG_CHANGE_JOB_PASSWORD);
+    return 1;
+}
+
+// The password of the current method typed a second time; false keeps the dialog open.
+bool PasswordConfirmed(SettingsContext* ctx, DialogRecord* dialog) {
+    HWND window = WindowOf(dialog);
+    WORD field = DlgJobPasswordField(StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr));
+    WCHAR password[kFieldCch];
+    FieldText(window, field, password);
+    if (password[0]) {
+        int answer = DlgConfirmByReentry(ctx, kReentryDialog, QDV_wdmPasswordConfirm, password, window);
+        if (answer != DLG_REENTRY_MATCHED) {
+            if (answer == DLG_REENTRY_MISMATCH) UiShowWarningBox(ctx, window, kPasswordMismatch, 0);
+            ControlRecord* control = StgFindControlById(ctx, dialog, field);
+            auto* item = control ? static_cast<const ItemDescriptor*>(control->item) : nullptr;
+            DlgClearTextField(ctx, window, field, item ? item->id : 0);
+            Focus(window, field);
+            return false;
+        }
+    }
+    StgClearChange(ctx, DLG_CHANGE_JOB_PASSWORD);
+    return true;
+}
+
+// The fields whose texts are typed in the system's ANSI code page for the method.
+void SetTextCharset(SettingsContext* ctx, HWND dialog, uint64_t method) {
+    WORD fields[2] = {};
+    switch (method) {
+    case 3:
+        fields[0] = kOwner;
+        fields[1] = kDocument;
+        break;
+    case 5:
+        fields[0] = kMergeName;
+        break;
+    case 8:
+        fields[0] = kHoldName;
+        break;
+    case 9:
+        fields[0] = kSaveName;
+        break;
+    case 10:
+        fields[0] = kPrintSaveName;
+        break;
+    default:
+        return;
+    }
+    WCHAR text[kFieldCch];
+    for (WORD field : fields) {
+        if (!field) continue;
+        FieldText(dialog, field, text);
+        if (text[0]) {
+            StgSetItemToAnsiCharset(ctx, QDV_qdmCharSet);
+            return;
+        }
+    }
+}
+
+int OnOk(SettingsContext* ctx, DialogRecord* dialog) {
+    HWND window = WindowOf(dialog);
+    if (StgGetChangeWord(ctx) & DLG_CHANGE_JOB_PASSWORD) {
+        ControlRecord* ok = StgFindControlById(ctx, dialog, IDOK);
+        if (ok && UiApplyControlChange(ctx, dialog, ok, 0, 0)) return 1;
+        if (!PasswordConfirmed(ctx, dialog)) return 1;
+    }
+    uint64_t method = StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr);
+    if (method == 5) {
+        WCHAR name[kFieldCch];
+        FieldText(window, kMergeName, name);
+        if (UINT error = DlgCheckJobMergeFile(ctx, name)) {
+            UiShowWarningBox(ctx, window, error, 0);
+            Focus(window, kMergeName);
+            return 1;
+        }
+    }
+    SetTextCharset(ctx, window, method);
+    return 0;
+}
+
+int OnControlMessage(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message, WPARAM wParam,
+                     LPARAM lParam) {
+    WORD id = control->controlId;
+    HWND window = static_cast<HWND>(control->window);
+    switch (message) {
+    case WM_CHAR:
+        return In(kNameFields, id) && wParam == '"' ? 1 : 0;
+    case WM_PASTE:
+        if (id == kUserId) return DlgRefuseUserIdPaste(window);
+        if (In(kPasswordFields, id)) return 1;
+        if (In(kNameFields, id)) return RefuseNamePaste(window, NamePasteBytes(id)) ? 1 : 0;
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != id || !In(kPasswordFields, id)) return 0;
+        if (HIWORD(wParam) != EN_CHANGE && HIWORD(wParam) != EN_UPDATE) return 0;
+        return OnPasswordEdit(ctx, dialog, control, wParam, lParam);
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+int DlgHandleJobTypeDialog(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
+                           WPARAM wParam, LPARAM lParam) {
+    if (!ctx || !ctx->state || !dialog) return 0;
+    if (message == UI_WM_REFUSED) return DlgJobTypeConflictFocus(ctx, dialog, WORD(wParam));
+    if (control) return OnControlMessage(ctx, dialog, control, message, wParam, lParam);
+    // OK and Cancel reach the dialog as a click (from the button) or as a key.
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+    if (LOWORD(wParam) == IDOK) return OnOk(ctx, dialog);
+    if (LOWORD(wParam) == IDCANCEL) StgClearChange(ctx, DLG_CHANGE_JOB_PASSWORD);
+    return 0;
+}
+
+int DlgJobTypeConflictFocus(SettingsContext* ctx, DialogRecord* dialog, WORD messageKey) {
+    HWND window = WindowOf(dialog);
+    const MessageSymbol* message = StgFindMessage(ctx, messageKey);
+    if (message && In(kUserIdMessages, WORD(message->message))) {
+        Focus(window, kUserId);
+        return 1;
+    }
+    WORD field = DlgJobPasswordField(StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr));
+    ControlRecord* control = StgFindControlById(ctx, dialog, field);
+    auto* item = control ? static_cast<const ItemDescriptor*>(control->item) : nullptr;
+    DlgClearTextField(ctx, window, field, item ? item->id : 0);
+    Focus(window, field);
+    return 1;
+}
+
+int DlgRefuseUserIdPaste(HWND window) {
+    BYTE text[8];
+    int n = DlgReadClipboardText(window, text, 8);
+    for (int i = 0; i < n; ++i) {
+        BYTE c = text[i];
+        bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (IsDBCSLeadByte(c) || !alphanumeric) return 1;
+    }
+    return 0;
+}
+
+WORD DlgJobPasswordField(uint64_t method) {
+    switch (method) {
+    case 1:
+        return kPassword;
+    case 3:
+        return kStoredPassword;
+    case 9:
+        return kSavePassword;
+    default:
+        return kPrintSavePassword;
+    }
+}
+
+void DlgGetJobMergeFolder(SettingsContext* ctx, LPWSTR out, int cch) {
+    if (!out || cch <= 0) return;
+    out[0] = 0;
+    WCHAR value[kFieldCch] = {};
+    WCHAR section[STG_PRINTER_NAME_CCH] = {};
+    lstrcpynW(section, CmnGetPrinterName(ctx), STG_PRINTER_NAME_CCH);
+    CmnIniGetString(section, u"DrvDefJobMergePath", u"<OS>\\Temp\\Qmp", value, kFieldCch, CmnGetSettingsIniPath(ctx));
+    WCHAR windows[kFieldCch] = {};
+    InstGetWindowsFolder(windows, kFieldCch);
+    LPCWSTR rest = value;
+    WCHAR prefix[kFieldCch] = {};
+    if (_wcsnicmp(value, u"<OSDRIVE>", 9) == 0) {
+        lstrcpynW(prefix, windows, 3);
+        rest = value + 9;
+    } else if (_wcsnicmp(value, u"<OS>", 4) == 0) {
+        lstrcpynW(prefix, windows, kFieldCch);
+        rest = value + 4;
+    }
+    if (lstrlenW(prefix) + lstrlenW(rest) >= cch) return;
+    lstrcpynW(out, prefix, cch);
+    lstrcatW(out, rest);
+}
+
+UINT DlgCheckJobMergeFile(SettingsContext* ctx, LPCWSTR name) {
+    if (!ctx || !name || !name[0]) return 0;
+    for (LPCWSTR c = name; *c; ++c) {
+        for (WCHAR forbidden : u"\\/\":;,*?<>|")
+            if (forbidden && *c == forbidden) return kMergeNameForbidden;
+    }
+    WCHAR folder[kFieldCch];
+    DlgGetJobMergeFolder(ctx, folder, kFieldCch);
+    WCHAR ext[kFieldCch] = {};
+    WCHAR section[STG_PRINTER_NAME_CCH] = {};
+    lstrcpynW(section, CmnGetPrinterName(ctx), STG_PRINTER_NAME_CCH);
+    CmnIniGetString(section, u"DrvDefJobMergeFileExt", u"qmp", ext, kFieldCch, CmnGetSettingsIniPath(ctx));
+    // Folder, name and extension together can outgrow any one of them.
+    constexpr int kPathCch = 3 * kFieldCch + 4;
+    WCHAR path[kPathCch];
+    if (lstrlenW(folder) + lstrlenW(name) + lstrlenW(ext) + 3 >= kPathCch) return 0;
+    lstrcpyW(path, folder);
+    lstrcatW(path, u"\\");
+    lstrcatW(path, name);
+    lstrcatW(path, u".");
+    lstrcatW(path, ext);
+    return DlgFileExists(path) ? kMergeFileExists : 0;
+}
+
+int DlgReadClipboardText(HWND window, BYTE* out, int cch) {
+    if (!out || cch <= 0 || !OpenClipboard(window)) return -1;
+    int n = -1;
+    HANDLE data = GetClipboardData(CF_TEXT);
+    const auto* text = data ? static_cast<const BYTE*>(GlobalLock(data)) : nullptr;
+    if (text) {
+        SIZE_T size = GlobalSize(data);
+        n = 0;
+        while (n < cch && SIZE_T(n) < size && text[n]) {
+            out[n] = text[n];
+            ++n;
+        }
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return n;
+}
+
+int DlgConfirmByReentry(SettingsContext* ctx, WORD dialogId, WORD reentryItem, LPCWSTR text, HWND owner) {
+    ItemDescriptor* item = StgFindItem(ctx, reentryItem);
+    if (!item || !text) return DLG_REENTRY_CANCELLED;
+    StgWriteItemText(ctx, item, u"");
+    int result = UiLaunchDialog(ctx, kLaunchSingle, dialogId, owner);
+    if (result <= 0 || result == IDCANCEL) {
+        StgWriteItemText(ctx, item, u"");
+        return DLG_REENTRY_CANCELLED;
+    }
+    WCHAR again[STG_TEXT_CCH] = {};
+    StgReadItemText(ctx, item, again);
+    StgWriteItemText(ctx, item, u"");
+    // Character for character: a password differs by case too.
+    int i = 0;
+    while (again[i] && again[i] == text[i]) ++i;
+    return again[i] == text[i] ? DLG_REENTRY_MATCHED : DLG_REENTRY_MISMATCH;
+}
+
+void DlgClearTextField(SettingsContext* ctx, HWND dialog, WORD field, WORD itemId) {
+    if (itemId)
+        if (ItemDescriptor* item = StgFindItem(ctx, itemId)) StgWriteItemText(ctx, item, u"");
+    if (HWND window = dialog ? GetDlgItem(dialog, field) : nullptr) SetWindowTextW(window, u"");
+}
