@@ -28,11 +28,13 @@ void ExtSetModuleTableForTest(const FeatureModule* table, int count) {
     g_testCount = table ? count : 0;
 }
 
-void ExtSetModuleHandlers(int module, int64_t storageSize, FeatureDialogHook hook, FeatureEventHandler event) {
+void ExtSetModuleHandlers(int module, int64_t storageSize, FeatureDialogHook hook, FeatureEventHandler event,
+                          FeatureCommandHandler command) {
     if (module < 0 || module >= EXT_MODULE_COUNT) return;
     g_own[module].storageSize = storageSize;
     g_own[module].dialogHook = hook;
     g_own[module].event = event;
+    g_own[module].command = command;
 }
 
 void StgCreateFeatureModules(SettingsContext* ctx) {
@@ -57,6 +59,7 @@ void StgCreateFeatureModules(SettingsContext* ctx) {
             for (int i = 0; !g_testTable && i < count && i < EXT_MODULE_COUNT; ++i) {
                 if (g_own[i].dialogHook) records[i].dialogHook = g_own[i].dialogHook;
                 if (g_own[i].event) records[i].event = g_own[i].event;
+                if (g_own[i].command) records[i].command = g_own[i].command;
                 if (g_own[i].storageSize > 0) records[i].storageSize = g_own[i].storageSize;
             }
             list->records = records;

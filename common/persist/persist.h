@@ -76,9 +76,11 @@ const FeatureModule* ExtGetModuleTable(int* count);
 void ExtSetModuleTableForTest(const FeatureModule* table, int count);
 
 // The module that links this copy of the library gives a module of the static table
-// its own dialog hook and event handler (null: the table's) and storage size (0: the
-// table's); lists made afterwards carry them. A test table is taken as it is.
-void ExtSetModuleHandlers(int module, int64_t storageSize, FeatureDialogHook hook, FeatureEventHandler event);
+// its own dialog hook, event handler and command handler (null: the table's) and
+// storage size (0: the table's); lists made afterwards carry them. A test table is
+// taken as it is.
+void ExtSetModuleHandlers(int module, int64_t storageSize, FeatureDialogHook hook, FeatureEventHandler event,
+                          FeatureCommandHandler command = nullptr);
 // Builds the context's module list and sends event 1; a list that cannot be made
 // leaves the context without modules, a storage block that cannot be made stays null.
 void StgCreateFeatureModules(SettingsContext* ctx);

@@ -7,8 +7,6 @@ void DlgRefreshQualityFiles(SettingsContext*) {}
 
 void DlgRefreshStampEntries(SettingsContext*) {}
 
-void DlgResaveFreeSizes(SettingsContext*) {}
-
 void DlgStripPackagePresetLocks(SettingsContext*, LPCWSTR) {}
 
 void DlgStripPackageQualityLocks(SettingsContext*, LPCWSTR) {}

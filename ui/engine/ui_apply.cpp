@@ -7,6 +7,8 @@
 #include <cstddef>
 
 #include "common/persist/persist.h"
+#include "ui/dialogs/dlg_chapters.h"
+#include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_messages.h"
@@ -66,4 +68,6 @@ void UiSetCommonServices(void) {
     CmnSetUiServices(&services);
     // Feature module 0's dialogs are the presets of this module.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
+    ExtSetModuleHandlers(3, DLG_FREE_SIZE_STORAGE, &DlgUserSizeHook, nullptr, &DlgFreeSizeCommand);
+    ExtSetModuleHandlers(4, 0, &DlgChapterHook, &DlgChapterEvent, &DlgChapterCommand);
 }
