@@ -4,39 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/page_fixture.h"
+#include "tests/ui/feature_fixture.h"
 #include "ui/dialogs/dlg_chapters.h"
-#include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_binding.h"
 #include "ui/engine/ui_dialog_table.h"
 
 namespace {
 
-using uitest::PageTest;
+using uitest::FeatureDialogTest;
 
-class ChaptersTest : public PageTest {
+class ChaptersTest : public FeatureDialogTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
-        WCHAR folder[CMN_PATH_CCH] = {};
-        ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx_), 0u);
-        MakeDirs(folder);
+        FeatureDialogTest::SetUp();
         Set(QDV_wdmChapterMax, 10);
         Set(QDV_wdmChapterTrayMax, 4);
         plattest::ClearUserLogs();
     }
-    void TearDown() override {
-        CmnSetUiServices(nullptr);
-        PageTest::TearDown();
-    }
 
-    uint64_t Get(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
-    void Set(WORD id, uint64_t value) { StgSetItemValue(ctx_, id, value); }
     std::vector<std::u16string> Boxes() {
         std::vector<std::u16string> texts;
         for (const auto& box : plattest::MessageBoxLog()) texts.push_back(box.text);
@@ -61,7 +45,6 @@ protected:
             ASSERT_EQ(ExtMergeChapterPages(ctx_, nullptr, list, 1, &texts[0][0]), 0);
         }
     }
-    SettingsContext* ctx_ = nullptr;
 };
 
 // ---- The parser ----

@@ -3,17 +3,15 @@
 // 1017 (its entry list, Default button, edits and OK) and the model INI's lists.
 #include <string>
 
-#include "tests/ui/page_fixture.h"
+#include "tests/ui/feature_fixture.h"
 #include "common/settings/stg_rules.h"
 #include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/dialogs/dlg_refresh.h"
-#include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_binding.h"
 #include "ui/engine/ui_dialog_table.h"
 
 namespace {
 
-using uitest::PageTest;
+using uitest::FeatureDialogTest;
 
 // Numeric nodes of the custom size: (max text, default, minimum, maximum, scale, page
 // step, multiplier, divisor), in 1200-dpi units.
@@ -25,26 +23,8 @@ constexpr char kCustomSizeNodes[] =
     "*NumericValue: \"5 9921 1200 12000 1 10 1 1\"\r\n"
     "*CloseUI\r\n";
 
-class UserSizesTest : public PageTest {
+class UserSizesTest : public FeatureDialogTest {
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        Open();
-    }
-    void TearDown() override {
-        CmnSetUiServices(nullptr);
-        PageTest::TearDown();
-    }
-    void Open() {
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
-        WCHAR folder[CMN_PATH_CCH] = {};
-        ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx_), 0u);
-        MakeDirs(folder);
-    }
     // The demo model with the custom size's nodes, on a new context.
     void OpenWithCustomSizeNodes() {
         for (SettingsContext* ctx : open_) StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
@@ -53,14 +33,12 @@ protected:
         MdlFreeModelCache();
         WriteModel(DemoModelWith("*% end of the VDLX Demo Printer description",
                                  std::string(kCustomSizeNodes) + "*% end of the VDLX Demo Printer description"));
-        Open();
+        OpenFeatureContext();
     }
 
     DlgFreeSizeStorage* Storage() {
         return static_cast<DlgFreeSizeStorage*>(ctx_->state->featureModules->records[3].storage);
     }
-    uint64_t Get(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
-    void Set(WORD id, uint64_t value) { StgSetItemValue(ctx_, id, value); }
     FreeSizeSlot* Slot(int n) { return PrsGetFreeSizeSlot(ctx_, n); }
     std::u16string ModelIni() { return CmnGetModelIniPath(ctx_); }
     std::u16string Language() { return DlgGetUiLanguageSection(ctx_); }
@@ -70,8 +48,6 @@ protected:
         ASSERT_NE(unit, nullptr);
         UiRunMessageHooks(ctx_, unit, nullptr, WM_COMMAND, IDOK, 0);
     }
-
-    SettingsContext* ctx_ = nullptr;
 };
 
 // ---- Commands ----
