@@ -1,6 +1,7 @@
 // Covers, separator sheets and chapter pages: the page-list parser, feature module 4's
 // commands in the chapter dialog, its events (the Delete button's state, the end of the
 // dialog, the history), the warning of the chapter check box and the cover tray lists.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,45 @@ TEST_F(ChaptersTest, TheMediaCommandsCopyOneMediaTypeIntoTheOtherFour) {
         for (WORD item : media) EXPECT_EQ(Get(item), 3u);
     }
     EXPECT_EQ(DlgChapterCommand(ctx_, 308, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The chapter dialog and the user-size dialog drawn for a person to look at (written
+// into the build folder's "pictures"); the chapter list's selected row and the current
+// user size are painted in the highlight colour.
+TEST_F(ChaptersTest, TheChapterAndUserSizeDialogsArePaintedWithTheirRows) {
+    MakeChapters({{3, 1}, {5, 2}});
+    const std::string folder = testkit::BuildDir() + "/pictures";
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    RunDialog(ctx_, 1044, [&](HWND dialog, int) {
+        HWND list = GetDlgItem(dialog, 2800);
+        EXPECT_EQ(plattest::Items(list).size(), 10u);
+        plattest::PickList(list, 1);
+        EXPECT_TRUE(plattest::CaptureWindow(dialog, folder + "/chapters_1044.png"));
+        RECT row{};
+        SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+        EXPECT_EQ(plattest::WindowPixel(list, row.right - 3, (row.top + row.bottom) / 2), LONG(highlight));
+        SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+        EXPECT_NE(plattest::WindowPixel(list, row.right - 3, (row.top + row.bottom) / 2), LONG(highlight));
+        plattest::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    RunDialog(ctx_, 1017, [&](HWND dialog, int step) {
+        HWND list = GetDlgItem(dialog, 2364);
+        if (step == 0) {
+            plattest::PickList(list, 2);
+            return;
+        }
+        EXPECT_TRUE(plattest::CaptureWindow(dialog, folder + "/user_sizes_1017.png"));
+        RECT row{};
+        SendMessageW(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+        EXPECT_EQ(plattest::WindowPixel(list, row.right - 3, (row.top + row.bottom) / 2), LONG(highlight));
+        plattest::Click(GetDlgItem(dialog, IDCANCEL));
+    });
 }
 
 }  // namespace

@@ -398,3 +398,43 @@ TEST_F(UserSizesTest, ASizeTypedInTheDialogIsSavedWithOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size controls' events reach feature module 3 through the module list.
+TEST_F(UserSizesTest, TheModuleAnswersTheSizeControlsEvents) {
+    ctx_->currentDialog = 1017;
+    Set(QDV_wdmFreeSizeTray, 4);
+    Set(QDV_wdmFreeSizeOrient, 1);
+    ControlRecord* spin = Control(ctx_, 1017, 2221);
+    ControlRecord* edit = Control(ctx_, 1017, 2392);
+    ASSERT_NE(spin, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ExtRangeEvent range{spin, 0, 0, 0};
+    StgBroadcastEvent(ctx_, 46, &range);
+    int32_t maximum = 0, minimum = 0;
+    ASSERT_EQ(DlgGetFreeSizeRange(ctx_, spin, &maximum, &minimum), 1);
+    EXPECT_EQ(range.answered, 1);
+    EXPECT_EQ(range.maximum, maximum);
+    EXPECT_EQ(range.minimum, minimum);
+    ExtControlValue exact{edit, 0};
+    StgBroadcastEvent(ctx_, 51, &exact);
+    EXPECT_EQ(exact.value, 1);
+    ExtControlValue other{Control(ctx_, 1017, 2365), 0};
+    StgBroadcastEvent(ctx_, 51, &other);
+    EXPECT_EQ(other.value, 0);
+    // The inch size of the document's custom size is answered and written for the
+    // custom-size dialog's length edits.
+    Set(QDV_dmPaperSize, 256);
+    Set(QDV_qdmDspUnit, 1);
+    Set(QDV_wdmInputFreeSizeType, 1);
+    Set(QDV_qdmPaperINCHLength, 1169);
+    ExtControlValue asked{Control(ctx_, 1041, 2682), INT64_MIN};
+    StgBroadcastEvent(ctx_, 38, &asked);
+    EXPECT_EQ(asked.value, 1169);
+    ExtControlValue told{Control(ctx_, 1041, 2682), 1100};
+    StgBroadcastEvent(ctx_, 39, &told);
+    EXPECT_EQ(Get(QDV_qdmPaperINCHLength), 1100u);
+}
+
+}  // namespace
