@@ -395,6 +395,19 @@ TEST_F(UserSizesTest, ASizeTypedInTheDialogIsSavedWithOk) {
     GetPrivateProfileStringW(section.c_str(), u"wdmFreeSizeWidth", u"", text, 64, ini.c_str());
     EXPECT_EQ(std::u16string(text), testkit::Utf16(std::to_string(StgUserUnitsToItem(ctx_, 0, 1500))));
     EXPECT_EQ(std::string(Slot(2)->userName), "Flyer");
+
+    // A print job's settings, in the rendering module's copy of the library, find the
+    // size of user paper 3 (slot 2) from what the dialog saved.
+    StgFlushContextCache(1);
+    CmnSetFlavourForTest(CMN_FLAVOUR_RENDER);
+    SettingsContext* job = Keep(0, 0);
+    ASSERT_NE(job, nullptr);
+    PrsLoadAllFreeSizes(job);
+    StgSetItemValue(job, QDV_dmPaperSize, 386);
+    LONG dims[2] = {};
+    EXPECT_TRUE(MdlGetPageSizeDims(job, dims));
+    EXPECT_EQ(dims[0], LONG(StgDotsToUserUnits(STG_UNIT_TENTH_MM, LONG(StgUserUnitsToItem(ctx_, 0, 1500)), 1200)));
+    CmnSetFlavourForTest(CMN_FLAVOUR_UI);
 }
 
 }  // namespace
