@@ -349,3 +349,46 @@ TEST_F(ChaptersTest, TheChapterAndUserSizeDialogsArePaintedWithTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kCoverTrayNode[] =
+    "*OpenUI *QDV_qdmCoverInputTray: PickOne\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY1: \"\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY2: \"\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY3: \"\"\r\n"
+    "*DefaultQDV_qdmCoverInputTray: IDS_COVERINPUTTRAY_TRAY1\r\n"
+    "*CloseUI\r\n";
+
+// The cover tray list marks the tray the device reports as its default for covers,
+// and only while the device's report says so.
+TEST_F(ChaptersTest, TheCoverTrayListNotesTheDevicesDefaultTray) {
+    for (SettingsContext* ctx : open_) StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+    open_.clear();
+    StgFlushContextCache(1);
+    MdlFreeModelCache();
+    WriteModel(DemoModelWith("*% end of the VDLX Demo Printer description",
+                             std::string(kCoverTrayNode) + "*% end of the VDLX Demo Printer description"));
+    OpenFeatureContext();
+    const std::u16string note = u"   " + UiString(ctx_, 916);
+    // Tray 2 (value code 2103) is stored as 3.
+    Set(10276, 3);
+    for (LONG bidi : {1, 0}) {
+        SCOPED_TRACE(bidi);
+        DmPutBidiFunc(ctx_, bidi);
+        std::vector<std::u16string> items;
+        std::vector<LONG_PTR> data;
+        RunDialog(ctx_, 1030, [&](HWND dialog, int) {
+            items = plattest::Items(GetDlgItem(dialog, 2440));
+            data = plattest::ItemData(GetDlgItem(dialog, 2440));
+            plattest::Click(GetDlgItem(dialog, IDCANCEL));
+        });
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(data, (std::vector<LONG_PTR>{2102, 2103, 2104}));
+        EXPECT_EQ(items[0], UiString(ctx_, 2102));
+        EXPECT_EQ(items[1], UiString(ctx_, 2103) + (bidi ? note : u""));
+        EXPECT_EQ(items[2], UiString(ctx_, 2104));
+    }
+}
+
+}  // namespace
