@@ -392,3 +392,45 @@ TEST_F(ChaptersTest, TheCoverTrayListNotesTheDevicesDefaultTray) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages the list cannot take are refused with the reason, and the list stays.
+TEST_F(ChaptersTest, ARefusedAddTellsWhyAndKeepsTheList) {
+    struct Case {
+        const char* what;
+        const char16_t* text;
+        uint64_t kind, tray, print;
+        UINT message;
+    } cases[] = {
+        {"more entries than the list holds", u"20-27", 0, 2, 1, 10065},
+        {"a tray printed on and not printed", u"20", 0, 2, 2, 10068},
+        {"a fourth tray where three are allowed", u"20", 0, 5, 1, 10066},
+        {"a range over a range", u"6-7", 3, 2, 1, 12045},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeChapters({{3, 1}, {9, 3}, {11, 4}});
+        Set(QDV_wdmChapterKind, 3);
+        Set(QDV_wdmChapterTray, 2);
+        Set(QDV_wdmChapterPrint, 1);
+        DWORD range[2] = {5, 0};
+        WCHAR texts[2][16] = {u"5-8"};
+        ASSERT_EQ(ExtMergeChapterPages(ctx_, nullptr, range, 1, &texts[0][0]), 0);
+        Set(QDV_wdmChapterKind, c.kind);
+        Set(QDV_wdmChapterTray, c.tray);
+        Set(QDV_wdmChapterPrint, c.print);
+        Set(QDV_wdmChapterTrayMax, c.message == 10066 ? 3 : 4);
+        Boxes();
+        RunDialog(ctx_, 1044, [&](HWND dialog, int) {
+            SetDlgItemTextW(dialog, 2776, c.text);
+            StgBroadcastCommand(ctx_, 300);
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 2776));
+            plattest::Click(GetDlgItem(dialog, IDCANCEL));
+        });
+        EXPECT_EQ(Boxes(), std::vector<std::u16string>{UiString(ctx_, c.message)});
+        EXPECT_EQ(Chapters(), (std::vector<int>{3, 5, 9, 11}));
+    }
+}
+
+}  // namespace

@@ -200,13 +200,15 @@ int AddPages(SettingsContext* ctx) {
             int n = DlgParsePageList(ctx, text, list);
             if (n > 0) {
                 DlgSortPages(list, n, Get(ctx, QDV_wdmChapterKind) == kRangeKind);
-                if (ExtMergeChapterPages(ctx, page, list->pages, n, &list->texts[0][0]) == 0) {
+                UINT reason = 0;
+                if (ExtMergeChapterPages(ctx, page, list->pages, n, &list->texts[0][0], &reason) == 0) {
                     ControlRecord* chapters = StgFindControlById(ctx, page, kChapterList);
                     if (HWND window = WindowOf(chapters)) {
                         SendMessageW(window, LB_SETCURSEL, WPARAM(DlgGetChapterCount(ctx) - 1), 0);
                         InvalidateRect(window, nullptr, TRUE);
                     }
                 } else {
+                    if (reason) UiShowWarningBox(ctx, WindowOf(page), reason, 0);
                     FocusPageField(page);
                 }
             }
