@@ -111,8 +111,15 @@ bool Collides(const ChapterEntry& entry, BYTE kind, int64_t a, int64_t b) {
 }
 
 // The distinct trays of the kind-0 entries within item 995, and no tray used with
-// both print modes 1 and 2. The tray items are written only for a list that passes.
-bool ValidateList(SettingsContext* ctx, const ChapterEntry* list, int max) {
+// both print modes 1 and 2: 0, or the string id that tells what the list breaks. The
+// tray items are written only for a list that passes.
+constexpr UINT kTooManyEntries = 10065;
+constexpr UINT kTooManyTrays = 10066;
+constexpr UINT kMixedPrintModes = 10068;
+constexpr UINT kRangeMeets = 12045;
+constexpr UINT kRangeAtCover = 12046;
+
+UINT ValidateList(SettingsContext* ctx, const ChapterEntry* list, int max) {
     DWORD seen = 0;
     int trays = 0;
     WORD trayValues[8] = {};
@@ -122,18 +129,18 @@ bool ValidateList(SettingsContext* ctx, const ChapterEntry* list, int max) {
         DWORD bit = DWORD(1) << (uint32_t(ExtChapterTrayCode(ctx, list[n].tray)) % 32);
         if (seen & bit) continue;
         seen |= bit;
-        if (++trays > trayLimit) return false;
+        if (++trays > trayLimit) return kTooManyTrays;
         if (trays <= 8) trayValues[trays - 1] = list[n].tray;
     }
     for (int n = 0; n < max && list[n].page; ++n) {
         if (list[n].printMode != 2) continue;
         for (int k = 0; k < max && list[k].page; ++k) {
-            if (list[k].printMode == 1 && list[k].tray == list[n].tray) return false;
+            if (list[k].printMode == 1 && list[k].tray == list[n].tray) return kMixedPrintModes;
         }
     }
     Put(ctx, QDV_wdmChapterTrayNum, uint64_t(trays));
     for (int t = 0; t < trays && t < 8; ++t) Put(ctx, kUseTrayItems[t], uint64_t(uint16_t(trayValues[t])));
-    return true;
+    return 0;
 }
 
 // The first tray item that held the old tray takes the new one.
@@ -293,7 +300,9 @@ int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file) {
     return 0;
 }
 
-int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages, int32_t, const WCHAR* ranges) {
+int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages, int32_t, const WCHAR* ranges,
+                         UINT* reason) {
+    if (reason) *reason = 0;
     Bounds b = ChapterBounds(ctx);
     if (!b.array || !pages) return 1;
     auto kind = BYTE(Get(ctx, QDV_wdmChapterKind));
@@ -305,9 +314,10 @@ int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages
     auto* copy = static_cast<ChapterEntry*>(StgAllocZero(uint32_t(bytes)));
     if (!copy) return 1;
     std::memcpy(copy, b.array, bytes);
-    auto refuse = [&]() {
+    auto refuse = [&](UINT why) {
         std::memcpy(b.array, copy, bytes);
         StgFree(copy);
+        if (reason) *reason = why;
         return 1;
     };
     const ChapterEntry empty{};
@@ -318,14 +328,14 @@ int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages
         DWORD page = pages[i] > 0xffff ? 0xffff : pages[i];
         const ChapterEntry& old = p < b.max ? copy[p] : empty;
         if (!old.page && !page) break;
-        if (j >= b.max) return refuse();
+        if (j >= b.max) return refuse(kTooManyEntries);
         const WCHAR* range = ranges && page ? ranges + size_t(i) * EXT_CHAPTER_RANGE_CCH : nullptr;
         if (range) {
             int64_t first = page;
             int64_t last = kind == kRangeKind ? RangeEnd(range) : first;
             // The next old entry still to be placed is the one the new page could meet.
-            if (Collides(old, kind, first, last)) return refuse();
-            if (kind == kRangeKind && first == 1 && frontCover) return refuse();
+            if (Collides(old, kind, first, last)) return refuse(kRangeMeets);
+            if (kind == kRangeKind && first == 1 && frontCover) return refuse(kRangeAtCover);
         }
         if (page && j > 0 && b.array[j - 1].page == page) {
             ++i;
@@ -350,7 +360,7 @@ int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord*, const DWORD* pages
         ++j;
     }
     for (int n = j; n < b.count; ++n) std::memset(&b.array[n], 0, sizeof(ChapterEntry));
-    if (!ValidateList(ctx, b.array, b.max)) return refuse();
+    if (UINT broken = ValidateList(ctx, b.array, b.max)) return refuse(broken);
     StgFree(copy);
     Put(ctx, QDV_wdmChapterNum, uint64_t(j));
     return 0;

@@ -295,9 +295,13 @@ int ExtReadChaptersIni(SettingsContext* ctx, LPCWSTR file);
 int ExtReadChaptersSection(SettingsContext* ctx, LPCSTR section);
 int ExtWriteChaptersIni(SettingsContext* ctx, LPCWSTR file);
 // Merges pages (ended by 0), with one range text of 16 characters per page or
-// without; 0 accepted, 1 refused (the list unchanged).
+// without; 0 accepted, 1 refused (the list unchanged). A refusal leaves in reason,
+// when given, the string id that tells why: 10065 more entries than item 994, 10066
+// more distinct trays than item 995, 10068 a tray used with print modes 1 and 2,
+// 12045 a page or range meeting a range of the list, 12046 a range from page 1 while
+// a front cover is printed (0 when nothing could be merged at all).
 int ExtMergeChapterPages(SettingsContext* ctx, DialogRecord* dialog, const DWORD* pages, int32_t ignored,
-                         const WCHAR* ranges);
+                         const WCHAR* ranges, UINT* reason = nullptr);
 int ExtDeleteChapter(SettingsContext* ctx);
 int ExtClearChapters(SettingsContext* ctx);
 int ExtCompareChapterLists(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b);

@@ -7,5 +7,3 @@
 #include "ui/dialogs/dlg_limits.h"
 
 __attribute__((weak)) void DlgBuildSummaryText(SettingsContext*, DialogRecord*, ControlRecord*) {}
-
-__attribute__((weak)) LPCWSTR DlgGetUiLanguageSection(SettingsContext* ctx) { return StgGetLanguageCode(ctx); }

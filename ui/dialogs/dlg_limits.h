@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/settings/settings.h"
+#include "ui/dialogs/dlg_free_sizes.h"
 
 // Feature module 8's command handler: 312, 318-322, 323, 326 and 10000-11976; non-zero
 // when handled.
@@ -45,6 +46,3 @@ void DlgDeleteStampLockSections(SettingsContext* ctx);
 // a three-letter extension.
 void DlgStripPackagePresetLocks(SettingsContext* ctx, LPCWSTR packageFile);
 void DlgStripPackageQualityLocks(SettingsContext* ctx, LPCWSTR packageFile);
-
-// The section of the display language's user lists (its two-letter code).
-LPCWSTR DlgGetUiLanguageSection(SettingsContext* ctx);

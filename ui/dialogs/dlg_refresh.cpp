@@ -5,5 +5,3 @@
 #include "ui/dialogs/dlg_refresh.h"
 
 void DlgRefreshQualityFiles(SettingsContext*) {}
-
-void DlgResaveFreeSizes(SettingsContext*) {}

@@ -7,10 +7,12 @@
 #include <cstddef>
 
 #include "common/persist/persist.h"
+#include "ui/dialogs/dlg_chapters.h"
+#include "ui/dialogs/dlg_fonts.h"
+#include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/dialogs/dlg_job_module.h"
 #include "ui/dialogs/dlg_limits.h"
 #include "ui/dialogs/dlg_options.h"
-#include "ui/dialogs/dlg_fonts.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/dialogs/dlg_stamps.h"
 #include "ui/dialogs/dlg_user_quality.h"
@@ -70,15 +72,18 @@ void UiSetCommonServices(void) {
     services.showWarningWithText = &UiWarningWithTextService;
     services.readItemByAltName = &InstReadItemByAltName;
     CmnSetUiServices(&services);
-    // Feature module 0's dialogs are the presets of this module.
+    // The feature modules of this module's dialogs: 0 the presets, 1 the stamps, 2 colour
+    // and quality, 3 the user paper sizes, 4 the chapter pages, 5 the installable
+    // options page (its events are the common module's), 6 the font substitution, 8 the
+    // administrator's limitation dialog and lock copies, 9 the small dialogs and page
+    // reactions.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
     ExtSetModuleHandlers(1, 0, &DlgStampModuleHook, &DlgStampModuleEvent);
     ExtSetModuleHandlers(2, 0, &DlgColorModuleHook, nullptr, &DlgColorModuleCommand);
-    // Module 5: the installable options page; its events are the common module's.
+    ExtSetModuleHandlers(3, DLG_FREE_SIZE_STORAGE, &DlgUserSizeHook, nullptr, &DlgFreeSizeCommand);
+    ExtSetModuleHandlers(4, 0, &DlgChapterHook, &DlgChapterEvent, &DlgChapterCommand);
     ExtSetModuleHandlers(5, 0, &DlgOptionsHook, nullptr);
     ExtSetModuleHandlers(6, 0, &DlgFontHook, nullptr);
-    // Module 8: the administrator's limitation dialog and lock copies.
     ExtSetModuleHandlers(8, 0, &DlgLockDialogHook, &DlgLockEventHandler, &DlgLockCommandHandler);
-    // Module 9: the small dialogs and page reactions of the interface module.
     ExtSetModuleHandlers(9, DLG_JOB_STORAGE, &DlgJobHook, &DlgJobEvent, &DlgJobCommand);
 }
