@@ -3,6 +3,7 @@
 // the moment it started, so that an id the system gives again after the process
 // ended never stands for the process that was opened.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/file_internal.h"
 #include "platform/kernel/sync_internal.h"
+#include "platform/win32_process.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ struct Child {
     std::mutex lock;
     bool reaped = false;
     DWORD exitCode = 0;
+    // Set by TerminateProcess: the code the child ends with when the kill ends it.
+    bool terminated = false;
+    DWORD terminateCode = 0;
 
     // True once the child has ended (reaping it the first time).
     bool Ended() {
@@ -39,6 +45,7 @@ struct Child {
         if (r == pid) {
             // A child ended by a signal reports what a shell would: 128 + the signal.
             exitCode = WIFEXITED(status) ? DWORD(WEXITSTATUS(status)) : DWORD(128 + WTERMSIG(status));
+            if (terminated && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) exitCode = terminateCode;
         }
         return true;
     }
@@ -183,6 +190,31 @@ PLATAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode) try {
     }
     // The code of an ended process that is no child of this one is not known here.
     *exitCode = !HasEnded(*ref) ? DWORD(STILL_ACTIVE) : ref->child ? ref->child->exitCode : 0;
+    return TRUE;
+} PLAT_GUARD(FALSE)
+
+PLATAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) try {
+    // A process that ends itself does not come back.
+    if (process == GetCurrentProcess()) _exit(int(exitCode & 0xff));
+    auto ref = plat::LookupAs<ProcessRef>(process, plat::Kind::Process);
+    if (!ref || ref->owner != plat::ProcessId()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!(ref->access & PROCESS_TERMINATE) || HasEnded(*ref)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (ref->pid == plat::ProcessId()) _exit(int(exitCode & 0xff));
+    if (ref->child) {
+        std::lock_guard<std::mutex> hold(ref->child->lock);
+        ref->child->terminated = true;
+        ref->child->terminateCode = exitCode;
+    }
+    if (kill(ref->pid, SIGKILL) != 0) {
+        SetLastError(errno == ESRCH ? DWORD(ERROR_ACCESS_DENIED) : plat::ErrorFromErrno(errno));
+        return FALSE;
+    }
     return TRUE;
 } PLAT_GUARD(FALSE)
 

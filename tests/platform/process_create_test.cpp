@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/internal.h"
+#include "platform/win32_process.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -188,6 +189,40 @@ TEST_F(ProcessCreateTest, AWaitTimesOutWhileTheProgramRunsAndEndsWithIt) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(CloseHandle(pi.hThread));
     EXPECT_TRUE(CloseHandle(pi.hProcess));
+}
+
+TEST_F(ProcessCreateTest, TerminateProcessEndsAProgramWithTheCodeGivenOnce) {
+    Program(kDriverFolder + u"\\forever.exe", "while :; do sleep 1; done");
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(RunHidden(kDriverFolder + u"\\forever.exe", &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 50), DWORD(WAIT_TIMEOUT));
+    // A thread handle is no process handle.
+    SetLastError(0);
+    EXPECT_FALSE(TerminateProcess(pi.hThread, 1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    // A handle without the right to end it.
+    HANDLE watcher = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pi.dwProcessId);
+    ASSERT_NE(watcher, nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(TerminateProcess(watcher, 1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+
+    ASSERT_TRUE(TerminateProcess(pi.hProcess, 1460)) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 5000), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(watcher, 5000), DWORD(WAIT_OBJECT_0));
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 1460u);
+    // Ended already: refused.
+    SetLastError(0);
+    EXPECT_FALSE(TerminateProcess(pi.hProcess, 2));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 1460u);
+    CloseHandle(watcher);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(Gone(pid_t(pi.dwProcessId)));
 }
 
 TEST_F(ProcessCreateTest, ClosingTheHandlesOfARunningProgramLeavesNoZombie) {

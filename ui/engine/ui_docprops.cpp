@@ -178,7 +178,7 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         DmUpgradePrivateDevmode(in, c);
         if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(c, 1);
         UiApplyDevmode(c, nullptr, kApplySetup);
-        InstImportDefaultSettings(printer.get(), c);
+        InstRefreshUserLists(printer.get(), c);
         if (out) DmCopyDevmode(DmGetContextDevmode(c), out);
         InstApplyPrinterInformation(printer.get(), nullptr, 1, c);
         InstSecureSettingsFiles(c);

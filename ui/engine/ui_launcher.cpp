@@ -195,7 +195,7 @@ int UiRunFileDialogAction(SettingsContext* ctx, WORD dialogId, int action, LPCWS
     }
     case UI_FILE_DELETE:
         if (!DeleteFileW(path)) return 0;
-        InstDeletePackage(path);
+        InstDeletePackage(path, ctx);
         return 1;
     default:
         return 0;

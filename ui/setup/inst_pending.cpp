@@ -7,10 +7,6 @@ int InstApplyModelIniFolderSettings(HANDLE, LPCWSTR, SettingsContext*) { return 
 
 int InstApplySystemIniFolderSettings(HANDLE, LPCWSTR) { return 1; }
 
-void InstRunExpandPrograms(SettingsContext*) {}
-
-int InstSplitDefaultFiles(SettingsContext*) { return 1; }
-
 int InstSystemIniHasBatchKeys(SettingsContext* ctx) { return InstSystemIniHasSection(CmnGetPrinterName(ctx)); }
 
 int InstApplyBatchDefaults(SettingsContext*) { return 0; }
@@ -20,8 +16,6 @@ int InstApplyBatchSettingsFile(DWORD, SettingsContext*, DWORD) { return 0; }
 int InstApplyDefaultPackage(DWORD, int32_t, SettingsContext*) { return 1; }
 
 LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
-
-int InstRegisterStatusDb(SettingsContext*) { return 1; }
 
 DWORD JcResetUserCodeSource(SettingsContext* ctx) {
     if (ctx && StgConstTrue()) JcDispatchEvent(ctx, JC_EVENT_CLEAR_USER_CODE, 0);

@@ -83,8 +83,6 @@ int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
 
 int InstWriteInstallStamp(HANDLE, DWORD, DWORD) { return 1; }
 
-int InstImportDefaultSettings(HANDLE, SettingsContext*) { return 1; }
-
 int InstReloadPrinterDefaultsMode3(SettingsContext*) { return 1; }
 
 int InstRefreshAfterApply(SettingsContext* ctx, DWORD mode) {
@@ -101,6 +99,4 @@ int InstWriteOutputAndSave(SettingsContext* ctx) {
     return 1;
 }
 
-
-int InstUpdateStatusDbEntry(SettingsContext*) { return 1; }
 

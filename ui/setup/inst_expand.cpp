@@ -1,0 +1,124 @@
+// Install-time runs: the model's expansion programs, and the refresh of the printer's
+// stored items and user lists after an install.
+#include "platform/win32_process.h"
+#include "ui/dialogs/dlg_refresh.h"
+#include "ui/setup/inst_services.h"
+
+namespace {
+
+constexpr DWORD kNameCch = 260;
+constexpr char16_t kExpandSection[] = u"Expand File";
+// Programs of one kind that a model INI may list; further entries are not run.
+constexpr UINT kProgramLimit = 256;
+
+// The program's path in the driver folder; false when the name is refused or names
+// no file there.
+bool ProgramPath(LPCWSTR driverDir, LPCWSTR name, LPWSTR path) {
+    if (!InstIsBareFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (lstrlenW(driverDir) + lstrlenW(name) >= int(kNameCch)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    lstrcpyW(path, driverDir);
+    lstrcatW(path, name);
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+// Runs one program hidden, with an empty command line, in the folder, and waits for its
+// end within the time limit; a program that outlives it is ended. True when it ran to
+// its end (its exit code is not looked at).
+bool RunProgram(LPCWSTR path, LPCWSTR folder, DWORD timeLimit) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    WCHAR commandLine[1] = {0};
+    if (!CreateProcessW(path, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process))
+        return false;
+    DWORD waited = WaitForSingleObject(process.hProcess, timeLimit);
+    bool ended = waited == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, ERROR_TIMEOUT);
+        WaitForSingleObject(process.hProcess, timeLimit);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!ended) SetLastError(waited == WAIT_TIMEOUT ? DWORD(ERROR_TIMEOUT) : DWORD(ERROR_GEN_FAILURE));
+    return ended;
+}
+
+// The programs "<kind>1" .. "<kind><count>" of the section; false when one of them
+// failed (the last error tells of the last failure).
+bool RunPrograms(LPCWSTR ini, LPCWSTR keyFormat, UINT count, LPCWSTR driverDir, LPCWSTR folder, DWORD timeLimit) {
+    bool all = true;
+    DWORD error = ERROR_SUCCESS;
+    for (UINT n = 1; n <= count && n <= kProgramLimit; ++n) {
+        WCHAR key[32], name[kNameCch], path[kNameCch];
+        wsprintfW(key, keyFormat, n);
+        if (!CmnIniGetString(kExpandSection, key, u"", name, kNameCch, ini)) continue;
+        if (ProgramPath(driverDir, name, path) && RunProgram(path, folder, timeLimit)) continue;
+        all = false;
+        error = GetLastError();
+    }
+    if (!all) SetLastError(error);
+    return all;
+}
+
+}  // namespace
+
+BOOL InstIsBareFileName(LPCWSTR name) {
+    if (!name || !name[0]) return FALSE;
+    for (LPCWSTR p = name; *p; ++p) {
+        if (*p == u'\\' || *p == u'/' || *p == u':') return FALSE;
+        if (p[0] == u'.' && p[1] == u'.') return FALSE;
+    }
+    return TRUE;
+}
+
+int InstRunExpandPrograms(SettingsContext* ctx) { return InstRunExpandProgramsWithin(ctx, INST_EXPAND_TIME_LIMIT); }
+
+int InstRunExpandProgramsWithin(SettingsContext* ctx, DWORD timeLimit) {
+    if (!ctx || !ctx->state) return 0;
+    LPCWSTR ini = CmnGetModelIniPath(ctx);
+    if (!ini || !ini[0]) return 1;
+    UINT system = CmnIniGetInt(kExpandSection, u"SystemDirfiles", 0, ini);
+    UINT driver = CmnIniGetInt(kExpandSection, u"DriverDirfiles", 0, ini);
+    if (system == 0 && driver == 0) return 1;
+    WCHAR driverDir[kNameCch] = {}, systemDir[kNameCch] = {};
+    LPCWSTR dir = CmnGetDriverDir(ctx);
+    if (!dir || !dir[0] || lstrlenW(dir) >= int(kNameCch)) return 0;
+    lstrcpyW(driverDir, dir);
+    bool all = true;
+    if (system) {
+        if (!CmnGetSystemDir(systemDir, kNameCch, ctx)) return 0;
+        all = RunPrograms(ini, u"SystemDir%u", system, driverDir, systemDir, timeLimit);
+    }
+    if (driver) {
+        DWORD error = GetLastError();
+        bool ran = RunPrograms(ini, u"DriverDir%u", driver, driverDir, driverDir, timeLimit);
+        if (ran && !all) SetLastError(error);
+        all = all && ran;
+    }
+    return all ? 1 : 0;
+}
+
+int InstRefreshUserLists(HANDLE printer, SettingsContext* ctx) {
+    if (!ctx) return 1;
+    if (!StgIsServedPrinter(ctx)) InstSaveItemsAndChangedFontLists(printer, ctx);
+    InstWriteInstallKeys(ctx, 2, nullptr);
+    DlgRefreshPresetFiles(ctx);
+    DlgRefreshQualityFiles(ctx);
+    DlgRefreshStampEntries(ctx);
+    DlgResaveFreeSizes(ctx);
+    return 1;
+}
