@@ -27,6 +27,8 @@ TEST_F(PrinterSetupTest, AddedPrinterHasItsFolderSeededSettingsAndDriverValues) 
     EXPECT_EQ(Ini(ini, u"us", u"QstVersion"), u"322");
     EXPECT_EQ(Ini(ini, u"us", u"FreeSizeCount"), u"0");
     EXPECT_EQ(Ini(ini, u"us", u"StampCount"), u"0");
+    // The display defaults of a US user: Letter's country, inches.
+    EXPECT_EQ(Ini(u"C:\\_vdlx\\Vinsk.ini", u"P", u"DefUnit"), u"1");
 
     HANDLE h = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
