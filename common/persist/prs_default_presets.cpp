@@ -52,17 +52,18 @@ void Refused(const PrsRefusalReport* report, LPCWSTR file, CmnFileRule reason) {
     if (report && report->refused && reason != CMN_FILE_PASSES) report->refused(report->user, file, reason);
 }
 
-// The listed file brought up to date from the driver folder's file of its name. Only a
-// file of this printer's settings folders is written; the driver's own file is current.
-BOOL RefreshListed(LPCWSTR listed, SettingsContext* ctx) {
+}  // namespace
+
+// Only a file of this printer's settings folders is written; the driver's own file is
+// current.
+BOOL PrsRefreshListedFile(LPCWSTR listed, SettingsContext* ctx) {
+    if (!listed || !ctx) return FALSE;
     WCHAR own[CMN_PATH_CCH] = {};
     CmnBuildDriverPath(own, CMN_PATH_CCH, CmnGetFileNamePart(listed), ctx->printer);
     if (own[0] && lstrcmpiW(own, listed) == 0) return TRUE;
     if (!PrsIsListPathAllowed(ctx, listed)) return FALSE;
     return CmnSyncDriverFile(listed, nullptr, 2, ctx);
 }
-
-}  // namespace
 
 void PrsReadPresetNameComment(LPCWSTR file, LPCWSTR section, LPWSTR name, LPWSTR comment) {
     if (name && !PrsReadIniString(file, section, u"setname", name)) name[0] = 0;
@@ -161,8 +162,8 @@ int PrsImportPresetFilesReporting(LPCWSTR listFile, LPCWSTR section, DWORD flags
         }
 
         if (flags & PRS_IMPORT_REFRESH) {
-            result = RefreshListed(file, ctx);
-            if (!result && install) result = RefreshListed(file, ctx);
+            result = PrsRefreshListedFile(file, ctx);
+            if (!result && install) result = PrsRefreshListedFile(file, ctx);
             if (!CmnFileExists(target)) {
                 if (install) {
                     CmnSyncDriverFile(target, CmnGetFileNamePart(file), 1, ctx);
@@ -186,6 +187,12 @@ BOOL PrsInstallDefaultPresets(SettingsContext* ctx, int32_t) { return PrsInstall
 
 BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalReport* report) {
     if (!ctx || CmnGetFlavour() != CMN_FLAVOUR_SETTINGS) return FALSE;
+    return PrsReinstallDefaultPresets(ctx, report, nullptr, nullptr);
+}
+
+BOOL PrsReinstallDefaultPresets(SettingsContext* ctx, const PrsRefusalReport* report, PrsConfirmDrops confirm,
+                                void* user) {
+    if (!ctx) return FALSE;
     // The index is read, cleared and filled again as one change for other processes.
     CmnGlobalMutexHold hold(ctx);
     int count = PrsGetPresetCount(ctx);
@@ -217,6 +224,7 @@ BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalRep
     WCHAR probe[CMN_PATH_CCH];
     for (DWORD u = 1; readable && u <= listed; ++u) readable = ReadListed(listFile, section, u, probe, ctx);
 
+    bool dropping = false;
     if (readable) {
         for (int i = 0; i < count; ++i) {
             PresetListEntry& e = entries[i];
@@ -233,7 +241,11 @@ BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalRep
                 keep = PrsPresetFileIsUsable(e.path, ctx) != FALSE;
             }
             e.mark = keep ? 0 : 1;
+            dropping = dropping || !keep;
         }
+        if (dropping && confirm && !confirm(user, ctx)) readable = false;
+    }
+    if (readable) {
         PrsClearPresetList(ctx);
         for (int i = 0; i < count; ++i) {
             if (!entries[i].mark) PrsAddPresetListEntry(ctx, entries[i].path, entries[i].name, entries[i].comment);

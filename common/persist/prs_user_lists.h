@@ -88,6 +88,14 @@ struct PrsRefusalReport {
 int PrsImportPresetFilesReporting(LPCWSTR listFile, LPCWSTR section, DWORD flags, SettingsContext* ctx, int count,
                                   const PresetListEntry* entries, const PrsRefusalReport* report);
 BOOL PrsInstallDefaultPresetsReporting(SettingsContext* ctx, const PrsRefusalReport* report);
+// Asked once when existing presets are about to be dropped: 0 keeps the list as it is.
+typedef BOOL (*PrsConfirmDrops)(void* user, SettingsContext* ctx);
+// The installation in any module; with confirm, nothing changes (result 0) when it
+// answers 0. 0 also when there is no default list to install from.
+BOOL PrsReinstallDefaultPresets(SettingsContext* ctx, const PrsRefusalReport* report, PrsConfirmDrops confirm,
+                                void* user);
+// A listed default file brought up to date from the driver folder's file of its name.
+BOOL PrsRefreshListedFile(LPCWSTR listed, SettingsContext* ctx);
 // The file loads and its preset number is not refused by the model.
 BOOL PrsPresetFileIsUsable(LPCWSTR file, SettingsContext* ctx);
 // An entry whose stored file has the same first 8 characters of its file-name part.

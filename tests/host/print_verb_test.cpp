@@ -346,9 +346,12 @@ TEST_F(PrintVerbTest, APrinterWhoseModelDoesNotCompileSaysSoWhenPrinting) {
         SCOPED_TRACE(c.name);
         std::string file = c.name;
         std::transform(file.begin(), file.end(), file.begin(), ::toupper);
-        const std::string model = Write(file + ".VDM", c.text);
+        // The printer is set up on a description that compiles (a set-up needs one);
+        // the driver's file is broken afterwards.
+        const std::string model = Write(file + ".VDM", demo);
         ASSERT_EQ(Vdlx({"driver", "install", "--name", std::string(c.name) + " Driver", "--model", model}).status, 0);
         ASSERT_EQ(Vdlx({"printer", "add", c.name, "--driver", std::string(c.name) + " Driver"}).status, 0);
+        WriteFile(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" + testkit::Utf16(file) + u".VDM", c.text);
         const std::string out = work_ + "/" + c.name + ".vdlx";
         // With an option for the job's DEVMODE too, which a description that
         // does not compile at all refuses before the device context is asked.

@@ -212,9 +212,12 @@ TEST_F(PrinterVerbsTest, ShowTellsWhyAPrintersModelDoesNotCompile) {
         SCOPED_TRACE(c.file);
         const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
         const std::string model = root_ + "/" + c.file;
-        std::ofstream(model, std::ios::binary) << c.text;
+        // The printer is set up on a description that compiles (a set-up needs one);
+        // the driver's file is broken afterwards.
+        std::ofstream(model, std::ios::binary) << demo;
         ASSERT_EQ(Vdlx({"driver", "install", "--name", name + " Driver", "--model", model}).status, 0);
         ASSERT_EQ(Vdlx({"printer", "add", name, "--driver", name + " Driver"}).status, 0);
+        WriteFile(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" + testkit::Utf16(c.file), c.text);
         auto shown = Vdlx({"printer", "show", name});
         EXPECT_EQ(shown.status, 1) << shown.err;
         EXPECT_TRUE(Contains(shown.out, "does not compile: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" + c.says))

@@ -12,7 +12,11 @@ using hosttest::Contains;
 
 class SettingsVerbTest : public testkit::RootTest {
 protected:
-    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    // On a British machine: the printer's set-up takes millimetres from the user's locale
+    // (a US one shows lengths in hundredths of an inch).
+    hosttest::Result Vdlx(const std::vector<std::string>& args) {
+        return hosttest::Run(root_, args, {{"VDLX_LCID", "0x0809"}});
+    }
     // The demo printer, and the level its model INI asks for ("" none).
     void Demo(const std::u16string& level) {
         auto r = Vdlx({"demo"});

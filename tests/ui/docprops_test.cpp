@@ -275,6 +275,9 @@ TEST_F(DocPropsTest, ConvertingNeedsAnOutputThatHoldsItsOwnSize) {
 // ---- CDM_DRIVER_DEFAULT ----
 
 TEST_F(DocPropsTest, TheDriverDefaultIsTheWholeDevmodeOfTheDefaults) {
+    // The set-up takes paper and unit from the user's locale: a German one asks for the
+    // model's own A4 and millimetres.
+    plattest::Profile().lcid = 0x0407;
     std::vector<BYTE> expected = DefaultDevmode();
     for (bool setUp : {false, true}) {
         SCOPED_TRACE(setUp);
@@ -300,6 +303,7 @@ TEST_F(DocPropsTest, TheDriverDefaultIsTheWholeDevmodeOfTheDefaults) {
     SetLastError(0);
     EXPECT_FALSE(UiConvertDevMode(const_cast<LPWSTR>(u"Nowhere"), nullptr, Dm(out), &size, CDM_DRIVER_DEFAULT));
     EXPECT_NE(GetLastError(), 0u);
+    plattest::ResetProfile();
 }
 
 // A printer that stores the driver's default DEVMODE keeps the model's defaults for its

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The open flags and mode of the set-up code's own contexts.
-constexpr DWORD kSetupOpenFlags = STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN | STG_OPEN_REUSE_CACHED | STG_OPEN_ANY_HANDLE;
-
 // The job-control information types, in the order they are handled.
 constexpr DWORD kInfoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 256, 257, 258, 9, 10, 11};
 constexpr DWORD kTelLineType = 7;
@@ -42,23 +39,6 @@ void MergeIntoOutput(SettingsContext* ctx, const DEVMODEW* in, DEVMODEW* out) {
 }  // namespace
 
 int InstCheckInstallState(HANDLE) { return 1; }
-
-BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
-    if (!devmode || (eventType != 0 && eventType != 5)) return TRUE;
-    SettingsContext* ctx = UiCreateSettingsContext(printer, printer, nullptr, kSetupOpenFlags, STG_MODE_UI);
-    if (!ctx) return FALSE;
-    StgInitDefaultSettings(ctx);
-    const BYTE* own = DmGetContextDevmode(ctx);
-    BOOL done = own != nullptr;
-    if (own) {
-        BYTE* out = static_cast<BYTE*>(devmode);
-        for (DWORD i = 0; i < STG_DEVMODE_SIZE; ++i) out[i] = own[i];
-    }
-    // The context goes back to the cache, where the printer's next set-up finds it
-    // instead of building one anew.
-    UiReleaseSettingsContext(ctx, STG_RELEASE_CACHE);
-    return done;
-}
 
 int InstWriteOutputDevmode(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return 1;
@@ -103,14 +83,6 @@ int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
 
 int InstWriteInstallStamp(HANDLE, DWORD, DWORD) { return 1; }
 
-int InstApplyPrinterInformation(HANDLE, SettingsContext*, DWORD, SettingsContext*) { return 1; }
-
-int InstInstallDefaultFiles(SettingsContext*, DWORD) { return 1; }
-
-int InstInstallDefaultPresets(SettingsContext*, DWORD) { return 0; }
-
-int InstRefreshPresets(SettingsContext*, DWORD) { return 1; }
-
 int InstReloadPrinterDefaultsMode3(SettingsContext*) { return 1; }
 
 int InstRefreshAfterApply(SettingsContext* ctx, DWORD mode) {
@@ -126,9 +98,5 @@ int InstWriteOutputAndSave(SettingsContext* ctx) {
     if (ctx) PrsSaveAllItems(ctx->printer, ctx);
     return 1;
 }
-
-int InstSaveOptionItemsToDefaultFile(SettingsContext*) { return 1; }
-
-int InstSaveSettingsTemplate(HANDLE, LPCWSTR, DWORD, SettingsContext*) { return 0; }
 
 

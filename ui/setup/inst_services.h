@@ -14,8 +14,14 @@
 
 // 1: the printer is set up.
 int InstCheckInstallState(HANDLE printer);
-// An output DEVMODE given with event type 0 or 5 receives the DEVMODE of freshly built
-// default settings (STG_DEVMODE_SIZE bytes). 1, or 0 when no context can be opened.
+// Sets the printer up for an event type: 0 a driver-default request of a printer not
+// set up yet, 1 INITIALIZE (or a conversion to another major layout), 2 an added
+// connection, 5 a conversion while batch-install keys exist (as 0, the printer data
+// loaded), 6 a per-user renewal (as 1), 7 a shared settings INI without its batch
+// marker (as 2). Every step runs in order; a failed step leaves its values as they were.
+// For 0 and 5 an output DEVMODE receives the context's DEVMODE (DmGetDevmodeSize
+// bytes); other types leave it untouched. 1, or 0 when no context can be opened
+// (nothing is then done).
 BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType);
 // By the caller's DEVMODE mode word (DM_UPDATE, DM_COPY): with DM_COPY the capability
 // block is rebuilt; the job-control items are emptied; the context's DEVMODE is merged
@@ -35,12 +41,6 @@ void JcClearInfoItems(SettingsContext* ctx, DWORD mask);
 
 int InstUpdateInstallState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info);
 int InstWriteInstallStamp(HANDLE printer, DWORD installType, DWORD stampMode);
-// mode 0 from printer set-up, 1 from re-installations and the first DEVMODE conversion;
-// the first context may be null.
-int InstApplyPrinterInformation(HANDLE printer, SettingsContext* none, DWORD mode, SettingsContext* ctx);
-int InstInstallDefaultFiles(SettingsContext* ctx, DWORD flags);
-int InstInstallDefaultPresets(SettingsContext* ctx, DWORD flags);
-int InstRefreshPresets(SettingsContext* ctx, DWORD mode);
 int InstReloadPrinterDefaultsMode3(SettingsContext* ctx);
 // The context's DEVMODE and items brought in step by the mode, then
 // InstWriteOutputAndSave. Always 1.
@@ -50,8 +50,98 @@ int InstRefreshAfterApplyMode3(SettingsContext* ctx);
 // The output DEVMODE written (InstWriteOutputDevmode), then every item of the
 // printer-data classes saved. Always 1.
 int InstWriteOutputAndSave(SettingsContext* ctx);
+
+// ---- Default files, presets and qualities ----
+// Lists are read from the model INI's, a list file's and the settings INI's sections
+// as named: the display-language code, or the printer's name for the settings INI.
+
+// The combined default files split, the model INI's files copied into place, then the
+// presets and qualities of its "DefaultQst" imported with flags | 2. Non-zero; 0 only
+// when its path buffers cannot be had.
+int InstInstallDefaultFiles(SettingsContext* ctx, DWORD flags);
+// "Installfiles1".."NumInstallfiles" copied from the driver folder to where each names
+// ("%windir%", "%sysdir%", "..", "." or a bare name), when missing or of another
+// time. A name that leaves the folder its form names (a drive, a server path, ".."
+// behind the form) is skipped. Always 1.
+int InstInstallFileList(LPCWSTR listFile, LPCWSTR section, SettingsContext* ctx);
+// The quality files "Defqualityfiles1".."NumDefqualityfiles" of the list file by the
+// import flags (PRS_IMPORT_*: 1 added to the quality list, 2 copied into the settings
+// folder under their "qsr" name, 0x10 rule sections copied, 0x20 the copy deleted,
+// 0x100 retried and marked "DrvInstQualityDone", 0x1000 an existing copy kept). 1 when
+// done or nothing to do; 0 when the settings INI path is not absolute or memory is short.
+int InstImportDefaultQualities(LPCWSTR listFile, LPCWSTR section, DWORD flags, SettingsContext* ctx);
+// One entry appended to the quality list ("NoName" for a missing name); the index is
+// not read: the entry goes behind "QualityCount". 1 when the count was written.
+int InstAppendQualityEntry(LPCWSTR settingsIni, LPCWSTR target, LPCWSTR name, DWORD index, SettingsContext* ctx);
+int InstResetQualityCount(SettingsContext* ctx);
+// "qualityname" of the file's section into buffer (260 characters; emptied when
+// missing). 1 when there is a name.
+int InstReadQualityName(LPCWSTR file, LPCWSTR section, LPWSTR buffer);
+// The existing presets that still apply kept, the driver's default presets added.
+// With a non-zero low byte of flags, dropping presets is asked first (message 10017):
+// Cancel keeps the list as it is (0). 0 also when there is no default list.
+int InstInstallDefaultPresets(SettingsContext* ctx, DWORD flags);
+// The preset refresh of a sheet's start, once per printer ("PresetRefresh"): type 0
+// asks through the options dialog (not on a terminal server), type 1 installs, type 2
+// tells and installs (not on a terminal server, nor once "PackInstallDone" is 1). 1.
+int InstRefreshPresets(SettingsContext* ctx, DWORD type);
+// The printer-option items written into the model's default settings file. 1 (0 when
+// memory is short).
 int InstSaveOptionItemsToDefaultFile(SettingsContext* ctx);
+// The settings template "Zanth.txt" of the settings folder (path: the fallback) read or
+// written with flags | 0x802; a plain transfer (no flag but 0x8002) runs under the
+// driver's name. The transfer's result.
 int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+int InstTransferSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+
+// ---- Seeding from the model INI and repair of user lists ----
+// The model INI of the driver folder, the settings INI of the settings folder; the
+// display-language section.
+
+// InstSeedFromModelIni; the first context is not read. Mode 0 from printer set-up,
+// 1 from re-installations and the first DEVMODE conversion. 1, 0 when memory is short.
+int InstApplyPrinterInformation(HANDLE printer, SettingsContext* none, DWORD mode, SettingsContext* ctx);
+// Mode 0 the user lists seeded, mode 1 only "QstVersion" copied; then the printer
+// information and the default file's paper sizes.
+int InstSeedFromModelIni(HANDLE printer, DWORD mode, SettingsContext* ctx);
+// 1 when the settings INI's "QstVersion" is missing (missing := 1) or of another major
+// version than the driver's settings files; 0 when the majors agree.
+int InstSettingsVersionDiffers(LPCWSTR settingsIni, LPCWSTR modelIni, DWORD* missing, SettingsContext* ctx);
+// A new settings INI or one of another major version takes the model's paper sizes,
+// stamps and switches (event 15 with state 0); a current one keeps its lists (event 15
+// with state 1). 0 when the printer name or the language code is missing.
+int InstSeedUserLists(LPCWSTR settingsIni, LPCWSTR modelIni, SettingsContext* ctx);
+int InstCopySettingsVersion(LPCWSTR settingsIni, LPCWSTR modelIni, SettingsContext* ctx);
+// The paper sizes of the model's default settings file into the settings INI, then the
+// driver-folder marker into the model INI (its time kept). 0 when there is no default
+// file.
+int InstCopyDefaultFreeSizes(LPCWSTR settingsIni, LPCWSTR modelIni, SettingsContext* ctx);
+// A user paper size without width, length, tray or orientation makes the list the
+// model's ten (or none); a stamp list that is empty or has a stamp lacking a value of
+// its kind is rebuilt from the model's stamps. The settings are as before afterwards.
+// 1, or 0 when a path, the printer name or the language code is missing.
+int InstRepairUserLists(SettingsContext* ctx);
+
+// ---- Steps of the set-up that other parts of the set-up answer ----
+
+int InstApplyModelIniFolderSettings(HANDLE printer, LPCWSTR section, SettingsContext* ctx);
+int InstApplySystemIniFolderSettings(HANDLE printer, LPCWSTR section);
+// The context's printer has batch-install keys in the system "VDLX.ini".
+int InstSystemIniHasBatchKeys(SettingsContext* ctx);
+int InstApplyBatchDefaults(SettingsContext* ctx);
+int InstApplyBatchSettingsFile(DWORD flags, SettingsContext* ctx, DWORD renewal);
+int InstApplyDefaultPackage(DWORD flags, int32_t eventType, SettingsContext* ctx);
+// The section of the driver-folder marker: "BatchInstallDone".
+LPCWSTR InstGetBatchInstallSectionName(void);
+// Event 0x30001: the user code no longer counts as the provider's. 0.
+DWORD JcResetUserCodeSource(SettingsContext* ctx);
+// Event 1024 in the open session: empty values sent for the masked types.
+DWORD JcClearItems(SettingsContext* ctx, DWORD mask);
+// Printer data "BidiExFlag" (4 bytes, REG_BINARY). 1 when written.
+int DevWriteBidiExFlag(HANDLE printer, DWORD value, SettingsContext* ctx);
+int RcfRefresh(SettingsContext* ctx);
+int RcfRefreshLegacy(SettingsContext* ctx);
+int RcfClearServerInformation(SettingsContext* ctx);
 
 // ---- Install-time display defaults and install keys ----
 // section: the printer's section of "Vinsk.ini" in the settings folder (null: the

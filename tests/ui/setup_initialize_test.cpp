@@ -1,0 +1,160 @@
+// The printer set-up pass for each event type: what a local printer and a connection
+// get written, the output DEVMODE, the markers, and when the default common folder
+// may go.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/ui/setup_files_fixture.h"
+#include "ui/setup/inst_internal.h"
+
+namespace {
+
+using uitest::SetupFilesTest;
+
+// The printer-identity values that only a local set-up writes.
+constexpr const char16_t* kIdentityValues[] = {u"VDLXPrinterName", u"DriverName", u"LogFileName", u"BidiFlag",
+                                               u"BidiExFlag",      u"BidiFunc",   u"HelpFileName"};
+
+class InitializeTest : public SetupFilesTest {
+protected:
+    void SetUp() override {
+        SetupFilesTest::SetUp();
+        PutKeys(modelIni_, language_, {{u"QstVersion", u"322"}, {u"StampCount", u"0"}});
+    }
+    void TearDown() override {
+        plattest::FailAllocationAfter(0);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv");
+        SetupFilesTest::TearDown();
+    }
+    // The settings INI of another printer.
+    std::u16string SettingsIniOf(HANDLE printer) {
+        SettingsContext* ctx = Open(0, STG_MODE_UI, printer);
+        if (!ctx) return u"";
+        std::u16string path = CmnGetSettingsIniPath(ctx);
+        StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+        return path;
+    }
+    std::u16string section() { return CmnGetPrinterName(ctx_); }
+    void SetRegistryFolder(const std::u16string& folder) {
+        std::u16string value = folder;
+        ASSERT_TRUE(InstWriteDrvRegistryValue(u"_VDLXDirectory", value.c_str(), DWORD((value.size() + 1) * 2)));
+    }
+};
+
+TEST_F(InitializeTest, NothingIsDoneWithoutASettingsContext) {
+    plattest::FailAllocationAfter(1, true);
+    EXPECT_FALSE(InstInitializePrinter(printer_, nullptr, 1));
+    plattest::FailAllocationAfter(0);
+    for (const char16_t* value : kIdentityValues) EXPECT_EQ(Data(value), "") << testkit::Utf8(value);
+    EXPECT_FALSE(Exists(settingsIni_));
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\PrintLog", 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+// A new local printer gets its folder, its seeded settings INI and the driver's values
+// in its printer data, the bidirectional flags cleared in their sizes.
+TEST_F(InitializeTest, LocalSetUpWritesThePrinterIdentityAndSeedsItsSettings) {
+    DeleteFileW(settingsIni_.c_str());
+    EXPECT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
+    for (const char16_t* value : {u"VDLXPrinterName", u"DriverName", u"SPLUserModePrinterDriver",
+                                  u"DriverIniFileName", u"DriverGRFileName", u"LogFileName"})
+        EXPECT_NE(Data(value), "") << testkit::Utf8(value);
+    const struct {
+        const char16_t* name;
+        size_t size;
+    } flags[] = {{u"BidiFlag", 4}, {u"BidiExFlag", 4}, {u"BidiFunc", 1}};
+    for (const auto& f : flags) {
+        DWORD type = 0;
+        EXPECT_EQ(Data(f.name, &type), std::string(f.size, '\0')) << testkit::Utf8(f.name);
+        EXPECT_EQ(type, DWORD(REG_BINARY)) << testkit::Utf8(f.name);
+    }
+    EXPECT_TRUE(Exists(settingsFolder_));
+    EXPECT_EQ(Ini(settingsIni_, language_, u"QstVersion"), u"322");
+    EXPECT_EQ(Ini(settingsIni_, language_, u"FreeSizeCount"), u"0");
+    // Without a system VDLX.ini the batch install falls back and leaves no package mark.
+    EXPECT_EQ(Ini(settingsIni_, section(), u"PackInstallDone"), u"<none>");
+    EXPECT_EQ(Ini(settingsIni_, section(), u"DrvInstVersion"), u"<none>");
+}
+
+// A connection writes none of the printer's identity and records the driver version.
+TEST_F(InitializeTest, ConnectionWritesNoIdentityButTheDriverVersion) {
+    HANDLE shared = AddPrinter(u"Shared", u"\\\\server");
+    ASSERT_NE(shared, nullptr);
+    for (const char16_t* value : kIdentityValues) {
+        std::u16string name = value;
+        DeletePrinterDataW(shared, name.data());
+    }
+    EXPECT_TRUE(InstInitializePrinter(shared, nullptr, 2));
+    for (const char16_t* value : kIdentityValues) EXPECT_EQ(Data(value, nullptr, shared), "") << testkit::Utf8(value);
+    const std::u16string ini = SettingsIniOf(shared);
+    ASSERT_FALSE(ini.empty());
+    EXPECT_EQ(Ini(ini, u"\\\\server\\Shared", u"DrvInstVersion"), u"7.60");
+    // The check's type 7 runs as a connection.
+    PutIni(ini, u"\\\\server\\Shared", u"DrvInstVersion", u"");
+    EXPECT_TRUE(InstInitializePrinter(shared, nullptr, 7));
+    EXPECT_EQ(Ini(ini, u"\\\\server\\Shared", u"DrvInstVersion"), u"7.60");
+    EXPECT_EQ(Data(u"VDLXPrinterName", nullptr, shared), "");
+}
+
+// Only the driver-default request fills the caller's DEVMODE, with exactly the DEVMODE
+// that leaves the process.
+TEST_F(InitializeTest, OnlyTheDefaultRequestFillsTheOutputDevmode) {
+    const DWORD size = DmGetDevmodeSize();
+    for (DWORD type : {0u, 5u, 1u, 2u, 6u}) {
+        SCOPED_TRACE(type);
+        std::vector<BYTE> out(size + 16, 0xab);
+        EXPECT_TRUE(InstInitializePrinter(printer_, out.data(), type));
+        const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+        if (type == 0 || type == 5) {
+            EXPECT_EQ(DWORD(dm->dmSize) + dm->dmDriverExtra, size);
+            EXPECT_EQ(std::vector<BYTE>(out.begin() + size, out.end()), std::vector<BYTE>(16, 0xab));
+        } else {
+            EXPECT_EQ(out, std::vector<BYTE>(size + 16, 0xab));
+        }
+    }
+}
+
+// The default common folder may go only when the driver's registry names another
+// folder that exists, compared as whole paths.
+TEST_F(InitializeTest, DefaultCommonFolderGivesWayOnlyToAnotherExistingFolder) {
+    MakeDirs(u"C:\\Shared\\vdlx");
+    WriteFile(u"C:\\blocker", "a file in the way");
+    MakeDirs(u"C:\\_vdlx");
+    const struct {
+        const char* name;
+        const char16_t* configured;  // null: no value
+        bool replaces;
+    } cases[] = {{"no value", nullptr, false},
+                 {"empty value", u"", false},
+                 {"missing folder", u"C:\\Nowhere", false},
+                 {"a file, not a folder", u"C:\\blocker", false},
+                 {"the default folder itself", u"C:\\_VDLX\\", false},
+                 {"the default folder by another way", u"C:\\Shared\\..\\_vdlx", false},
+                 {"another existing folder", u"C:\\Shared", true},
+                 {"another existing folder with a trailing backslash", u"C:\\Shared\\vdlx\\", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv");
+        if (c.configured) SetRegistryFolder(c.configured);
+        EXPECT_EQ(InstRegistryFolderReplacesDefault(), c.replaces);
+    }
+}
+
+// A connection or an initialisation never takes the default folder, whatever the
+// registry names.
+TEST_F(InitializeTest, OnlyTheDefaultRequestMayRemoveTheDefaultFolder) {
+    MakeDirs(u"C:\\Shared");
+    SetRegistryFolder(u"C:\\Shared");
+    ASSERT_TRUE(InstRegistryFolderReplacesDefault());
+    HANDLE shared = AddPrinter(u"Shared", u"\\\\server");
+    ASSERT_NE(shared, nullptr);
+    for (auto [printer, type] : {std::pair{shared, 2u}, std::pair{printer_, 1u}, std::pair{shared, 7u}}) {
+        MakeDirs(u"C:\\_vdlx\\keep");
+        WriteFile(u"C:\\_vdlx\\keep\\file.txt", "kept");
+        EXPECT_TRUE(InstInitializePrinter(printer, nullptr, type));
+        EXPECT_TRUE(Exists(u"C:\\_vdlx\\keep\\file.txt")) << type;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The printer set-up: one pass over every set-up step for a new local printer, an
+// added connection, a driver-default request of a printer not set up yet, and the
+// renewals the install-state check asks for. A failed step leaves its own values as
+// they were and the pass goes on; only a context that cannot be opened stops it.
+#include <cstring>
+#include <memory>
+
+#include "common/persist/jc_bridge.h"
+#include "common/persist/persist.h"
+#include "common/settings/stg_standins.h"
+#include "data/item_ids.h"
+#include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_build.h"
+#include "ui/setup/inst_internal.h"
+#include "ui/setup/inst_services.h"
+
+namespace {
+
+// Event types as callers pass them, and as the pass runs them.
+constexpr DWORD kTypeDefaults = 0;
+constexpr DWORD kTypeInitialize = 1;
+constexpr DWORD kTypeConnection = 2;
+constexpr DWORD kTypeBatchConvert = 5;
+constexpr DWORD kTypeRenewal = 6;
+constexpr DWORD kTypeCheck = 7;
+
+constexpr DWORD kOpenKindInitialize = 3;
+constexpr DWORD kOpenKindOther = 1;
+constexpr DWORD kReleaseDestroy = 1;
+
+constexpr WORD kCustomFunc1 = 1462;
+constexpr WORD kHiddenFunc7 = 454;
+constexpr DWORD kCustomFuncFlag = 4;
+constexpr int kPrinterDataBlock = 2;
+constexpr DWORD kRegistryFolderBytes = 2050;
+
+constexpr DWORD kWriteOnceMask = 0x700;
+constexpr DWORD kClearMaskAuthentication = 158;
+constexpr DWORD kClearMaskPlain = 14494;
+
+constexpr int32_t kEventRegistration = 49;
+constexpr int32_t kEventSetupDone = 48;
+constexpr int32_t kEventLocksLoaded = 60;
+constexpr int32_t kEventLocksApplied = 59;
+
+constexpr WORD kLockGroup0First = 10418, kLockGroup0Last = 10425;
+constexpr WORD kLockGroup1First = 10426, kLockGroup1Last = 10433;
+constexpr WORD kLockDstResolutionBoth = 10434;
+
+// Event 49: a feature module sets the answer to 1 to ask for the registration.
+struct RegistrationQuery {
+    int64_t eventType;
+    int64_t answer;
+};
+
+// The context of the pass is released (destroyed) whichever way the pass ends.
+struct ReleaseSetupContext {
+    void operator()(SettingsContext* ctx) const { UiReleaseSettingsContext(ctx, kReleaseDestroy); }
+};
+
+// A folder path made whole and without a trailing "\", for comparing two names of
+// folders.
+bool ResolvedFolder(LPCWSTR path, LPWSTR out) {
+    DWORD n = GetFullPathNameW(path, CMN_PATH_CCH, out, nullptr);
+    if (n == 0 || n >= CMN_PATH_CCH) return false;
+    while (n > 3 && out[n - 1] == u'\\') out[--n] = 0;
+    return true;
+}
+
+// Step 25: the printer-data values of a local set-up.
+void WriteLocalPrinterData(HANDLE printer, SettingsContext* ctx, DWORD type, bool renewal) {
+    if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(ctx, 0);
+    JcClearInfoItems(ctx, INST_JOB_INFO_MASK);
+
+    // A printer whose settings come from elsewhere (a renewal, or a served printer's
+    // configuration) keeps its items; the font lists are the model's either way.
+    bool fontsOnly;
+    if (StgIsGlobalFeatureOn(7))
+        fontsOnly = (type == kTypeInitialize && renewal) || BidRemoteLinkState(ctx) == 1;
+    else
+        fontsOnly = StgIsGlobalFeatureOn(0) && BidRemoteLinkState(ctx) == 1;
+    if (fontsOnly)
+        InstWriteModelFontLists(printer, ctx);
+    else
+        InstSaveItemsAndFontLists(printer, ctx);
+
+    if (StgIsFeatureOn(ctx, 2, 0) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx) && ctx->state &&
+        ctx->state->defaults && ctx->buffer) {
+        std::memcpy(ctx->state->defaults, ctx->buffer, StgGetDriverDevmodeSize());
+        InstWriteLockDefaultData(printer, ctx);
+    }
+    InstWriteDriverFileNames(printer, ctx);
+    BidWriteBidiFlag(printer, 0, ctx);
+    DevWriteBidiExFlag(printer, 0, ctx);
+    BidWriteBidiFunc(printer, 0, ctx);
+}
+
+// Step 30: a served printer's administrator locks as its server keeps them.
+void LoadServedLocks(HANDLE printer, SettingsContext* ctx) {
+    PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, kLockGroup0First), PRS_SOURCE_PRINTER_DATA, IVT_U8,
+                         u"qdmLock000InfoBit", kLockGroup0First, kLockGroup0Last);
+    PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, kLockGroup1First), PRS_SOURCE_PRINTER_DATA, IVT_U8,
+                         u"qdmLock001InfoBit", kLockGroup1First, kLockGroup1Last);
+    if (ItemDescriptor* both = StgFindItem(ctx, kLockDstResolutionBoth))
+        PrsReadPrinterDataItem(printer, ctx, both, 0, nullptr);
+    CmnApplyLockData(printer, ctx);
+    StgBroadcastEvent(ctx, kEventLocksLoaded, nullptr);
+    StgBroadcastEvent(ctx, kEventLocksApplied, nullptr);
+}
+
+}  // namespace
+
+// Only then may the default folder go: no printer uses it any more.
+bool InstRegistryFolderReplacesDefault(void) {
+    WCHAR configured[kRegistryFolderBytes / sizeof(WCHAR)] = {};
+    if (!CmnRegReadDrvValue(u"_VDLXDirectory", configured, sizeof configured - sizeof(WCHAR))) return false;
+    if (!configured[0]) return false;
+    DWORD attributes = GetFileAttributesW(configured);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    WCHAR folder[CMN_PATH_CCH], a[CMN_PATH_CCH], b[CMN_PATH_CCH];
+    if (!InstGetSystemDriveFolder(folder, CMN_PATH_CCH)) return false;
+    if (!ResolvedFolder(configured, a) || !ResolvedFolder(folder, b)) return false;
+    return lstrcmpiW(a, b) != 0;
+}
+
+BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
+    // Renewals run as the set-up they renew, with their marks kept.
+    const bool renewal = eventType == kTypeRenewal;
+    const bool check = eventType == kTypeCheck;
+    DWORD type = renewal ? kTypeInitialize : check ? kTypeConnection : eventType;
+
+    DWORD openFlags = (type == kTypeInitialize ? kOpenKindInitialize : kOpenKindOther) | STG_OPEN_NO_MUTEX |
+                      STG_OPEN_SKIP_ADMIN | (type == kTypeBatchConvert ? STG_OPEN_LOAD_PRINTER : 0);
+    std::unique_ptr<SettingsContext, ReleaseSetupContext> holder(
+        UiCreateSettingsContext(printer, printer, nullptr, openFlags, STG_MODE_UI));
+    SettingsContext* ctx = holder.get();
+    if (!ctx) return FALSE;
+    if (type == kTypeBatchConvert) type = kTypeDefaults;
+    const bool local = type == kTypeDefaults || type == kTypeInitialize;
+    const bool connection = type == kTypeConnection;
+    const bool nt5 = CmnIsNt5OrLater() != FALSE;
+    LPCWSTR name = CmnGetPrinterName(ctx);
+
+    // Folders: where the settings live, and the common folder with its rights.
+    InstApplyModelIniFolderSettings(printer, name, ctx);
+    InstApplySystemIniFolderSettings(printer, name);
+    if (nt5) InstCreateCommonFolder(printer);
+
+    // The custom functions as the model sets them.
+    StgSetItemValue(ctx, kCustomFunc1, MdlGetNodeDefault(kCustomFunc1, ctx));
+    PrsSaveItems(printer, ctx, kPrinterDataBlock, kCustomFuncFlag);
+
+    // The default common folder goes once the driver's registry names another that
+    // exists; a connection leaves it, since other printers of the machine use it.
+    if (nt5 && type == kTypeDefaults &&
+        (StgGetCustomFuncValue(ctx, kCustomFunc1) || StgGetItemValue(ctx, kHiddenFunc7, nullptr)) &&
+        InstRegistryFolderReplacesDefault())
+        InstRemoveSystemDriveFolder(printer);
+
+    bool pack = InstSystemIniHasSection(name) != 0;
+    InstRunExpandPrograms(ctx);
+    if (nt5)
+        DmSetOsKindNt5(ctx);
+    else
+        DmSetOsKindNt4(ctx);
+    if (!connection) InstWriteHelpFileName(ctx);
+    InstLoadDisplayDefaults(nullptr, ctx);
+    InstApplyPrinterInformation(printer, nullptr, 0, ctx);
+    if (!connection) {
+        InstWritePrinterName(printer);
+        InstWriteDriverName(printer);
+        InstWriteDefaultFontTable(printer, ctx);
+    }
+    BidDeleteIniSection(ctx);
+
+    // The shipped files, then what depends on them: job control, the batch install,
+    // the install keys, the markers and the status-database registration.
+    bool sessionOpen = false;
+    if (InstInstallDefaultFiles(ctx, 0)) {
+        JcResetUserCodeSource(ctx);
+        JcWriteItemsOnce(ctx, kWriteOnceMask);
+        if (connection) {
+            JcBeginSession(ctx);
+            JcClearItems(ctx, StgIsFeatureOn(ctx, 0, 0) ? kClearMaskAuthentication : kClearMaskPlain);
+            JcEndSession(ctx);
+        }
+        if (InstSystemIniHasBatchKeys(ctx)) {
+            JcBeginSession(ctx);
+            sessionOpen = true;
+        }
+        if (!InstApplyBatchDefaults(ctx) || !InstApplyBatchSettingsFile(0, ctx, renewal ? 1 : 0)) {
+            InstApplyDefaultPackage(0, int32_t(type), ctx);
+            pack = false;
+        }
+        InstWriteInstallKeys(ctx, 0, nullptr);
+        LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+        if (ini && ini[0] && name) {
+            if (pack) CmnIniWriteString(name, u"PackInstallDone", u"1", ini);
+            if (connection && ctx->modelRecord && ctx->modelRecord->modelFileVersion)
+                CmnIniWriteString(name, u"DrvInstVersion", ctx->modelRecord->modelFileVersion, ini);
+        }
+        bool registration = local;
+        if (connection) {
+            RegistrationQuery query{int64_t(type), 0};
+            StgBroadcastEvent(ctx, kEventRegistration, &query);
+            registration = query.answer == 1;
+        }
+        if (registration) InstRegisterStatusDb(ctx);
+    }
+    if (sessionOpen) JcEndSession(ctx);
+
+    InstRepairUserLists(ctx);
+    StgBroadcastEvent(ctx, kEventSetupDone, nullptr);
+    if (local) WriteLocalPrinterData(printer, ctx, type, renewal);
+    InstWriteLogSettings(connection ? 0 : 1, ctx);
+    if (type == kTypeDefaults && devmode) {
+        UiInitStateFlags(ctx);
+        if (const BYTE* own = DmGetContextDevmode(ctx)) std::memcpy(devmode, own, DmGetDevmodeSize());
+    }
+    InstSecureSettingsFiles(ctx);
+
+    // The served printer's remote configuration.
+    if (StgIsGlobalFeatureOn(7)) {
+        if (type == kTypeInitialize && !renewal) RcfRefresh(ctx);
+        if (connection && !check && BidRemoteLinkState(ctx) == 1) RcfClearServerInformation(ctx);
+    } else if (StgIsGlobalFeatureOn(0) && connection && !check) {
+        RcfRefreshLegacy(ctx);
+    }
+    if (StgIsFeatureOn(ctx, 2, 0) && connection && StgIsServedPrinter(ctx)) LoadServedLocks(printer, ctx);
+    return TRUE;
+}

@@ -1,0 +1,38 @@
+// Steps of the printer set-up whose own work is done elsewhere in the set-up; each
+// answers as a printer without that configuration would.
+#include "common/persist/jc_bridge.h"
+#include "ui/setup/inst_services.h"
+
+int InstApplyModelIniFolderSettings(HANDLE, LPCWSTR, SettingsContext*) { return 1; }
+
+int InstApplySystemIniFolderSettings(HANDLE, LPCWSTR) { return 1; }
+
+int InstSystemIniHasBatchKeys(SettingsContext* ctx) { return InstSystemIniHasSection(CmnGetPrinterName(ctx)); }
+
+int InstApplyBatchDefaults(SettingsContext*) { return 0; }
+
+int InstApplyBatchSettingsFile(DWORD, SettingsContext*, DWORD) { return 0; }
+
+int InstApplyDefaultPackage(DWORD, int32_t, SettingsContext*) { return 1; }
+
+LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
+
+DWORD JcResetUserCodeSource(SettingsContext* ctx) {
+    if (ctx && StgConstTrue()) JcDispatchEvent(ctx, JC_EVENT_CLEAR_USER_CODE, 0);
+    return 0;
+}
+
+DWORD JcClearItems(SettingsContext* ctx, DWORD mask) {
+    return ctx && StgConstTrue() ? JcDispatchEvent(ctx, JC_EVENT_CLEAR, mask) : 0;
+}
+
+int DevWriteBidiExFlag(HANDLE printer, DWORD value, SettingsContext*) {
+    BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+    return CmnSetPrinterDataBinary(printer, bytes, sizeof bytes, u"BidiExFlag") ? 1 : 0;
+}
+
+int RcfRefresh(SettingsContext*) { return 0; }
+
+int RcfRefreshLegacy(SettingsContext*) { return 0; }
+
+int RcfClearServerInformation(SettingsContext*) { return 0; }
