@@ -16,8 +16,6 @@ protected:
         ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
         ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
         plattest::ResetProfile();
-        // The common settings folder, where the settings INI with the stamps lives.
-        MakeDirs(u"C:\\_vdlx");
     }
     hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
 
@@ -39,7 +37,7 @@ TEST_F(StampsPropertiesTest, ANewTextStampMadeInTheSheetIsKeptAndACancelledOneIs
     auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "2091", "--type", "2310=Draft", "--type",
                    "2312=DRAFT", "--cancel", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Ini("us", "StampCount"), "");
+    EXPECT_EQ(Ini("us", "StampCount"), "0");  // as the printer's set-up seeded it
     EXPECT_EQ(Ini("Stamp0us", "wdmWmCharName"), "");
 
     r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
