@@ -8,6 +8,7 @@
 
 #include "common/persist/persist.h"
 #include "ui/dialogs/dlg_presets.h"
+#include "ui/dialogs/dlg_summary.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -66,4 +67,6 @@ void UiSetCommonServices(void) {
     CmnSetUiServices(&services);
     // Feature module 0's dialogs are the presets of this module.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
+    // Feature module 7's only dialog is the status dialog; it has no event handler here.
+    ExtSetModuleHandlers(7, 0, &DlgStatusDialogHook, nullptr);
 }
