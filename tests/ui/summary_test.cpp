@@ -213,6 +213,21 @@ TEST_F(SummaryTest, MarginRowsFollowTheShiftDirection) {
     EXPECT_TRUE(Only(Shown(kMaintenance, kPresetSummary), {1037, 1045, 1046, 1047, 1048, 1049, 1050}).empty());
 }
 
+// The printer-language row shows while the model does not disable the language setting.
+TEST_F(SummaryTest, PrinterLanguageRowFollowsTheModel) {
+    const std::string rule = "*Exclusive: { QDV_qdmNUPType NULL NupOff";
+    WriteModel(DemoModelWith(rule, "*Exclusive: { QDV_qdmEmulation DuplexOn NULL NULL NULL NULL NULL NULL }\n" + rule));
+    StgFlushContextCache(1);
+    MdlFreeModelCache();
+    ctx_ = UiContext();
+    ASSERT_NE(ctx_, nullptr);
+    UiBindDialogTable(ctx_, nullptr);
+    for (uint64_t duplex : {0, 1}) {
+        Set(QDV_qdmFuncSelectDuplex, duplex);
+        EXPECT_EQ(Only(Shown(kMaintenance, kPresetSummary), {1058}).size(), duplex ? 0u : 1u) << "duplex " << duplex;
+    }
+}
+
 // A summary whose rows outgrow the room stops with the mark once less than 256
 // characters are left, and shows no row after it.
 TEST_F(SummaryTest, SummaryLongerThanTheRoomEndsWithTheMark) {
