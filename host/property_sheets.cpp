@@ -38,6 +38,8 @@ struct Automation {
     std::vector<ControlName> names;
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
+    bool snapped = false;             // the picture is of a dialog, taken by a Snap action
+    std::vector<std::u16string> texts;  // read by the Read actions
 };
 Automation* g_automation = nullptr;
 
@@ -83,6 +85,25 @@ void RunNextAction(Automation* a, HWND sheet) {
             SendMessageW(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
         else
             a->ok = ok;
+        return;
+    }
+    if (action.kind == SheetAction::Snap) {
+        a->snapped = true;
+        a->painted = dialog && WindowPixels(dialog, &a->pixels, &a->width, &a->height);
+        return;
+    }
+    if (action.kind == SheetAction::Read) {
+        HWND control = dialog ? GetDlgItem(dialog, action.control) : nullptr;
+        if (!control) {
+            a->failure = "the dialog has no control " + std::to_string(action.control) + " to read";
+            Abandon(a, sheet);
+            return;
+        }
+        // The control shows its text once it has painted, as a person sees it.
+        UpdateWindow(control);
+        std::u16string text(size_t(GetWindowTextLengthW(control)) + 1, u'\0');
+        text.resize(size_t(GetWindowTextW(control, text.data(), int(text.size()))));
+        a->texts.push_back(text);
         return;
     }
     std::string failure;
@@ -131,7 +152,7 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
         Abandon(a, sheet);
         return;
     }
-    if (!v.png.empty()) a->painted = WindowPixels(sheet, &a->pixels, &a->width, &a->height);
+    if (!v.png.empty() && !a->snapped) a->painted = WindowPixels(sheet, &a->pixels, &a->width, &a->height);
     SendMessageW(sheet, PSM_PRESSBUTTON, a->ok ? PSBTN_OK : PSBTN_CANCEL, 0);
 }
 
@@ -230,6 +251,7 @@ std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
     if (!a.found) return "the sheet did not show";
     if (a.pageMissing) return "the sheet has no page " + std::to_string(visit.page);
     if (!a.failure.empty()) return a.failure + "; the sheet was cancelled";
+    seen->texts = a.texts;
     if (!visit.png.empty()) {
         if (!a.painted) return "cannot paint the sheet";
         if (!WritePng(visit.png, a.pixels, a.width, a.height))

@@ -19,7 +19,7 @@ namespace {
 const char kHelp[] =
     "usage: vdlx properties PRINTER [--device] [--page ID] [ACTION]... [--png FILE]\n"
     "                       [--ok | --cancel] [--answer ok|cancel|yes|no]\n"
-    "                       [--file PATH]...\n"
+    "                       [--file PATH]... [--summary]\n"
     "\n"
     "Opens a sheet of the printer's driver as Windows programs do and closes it\n"
     "again:\n"
@@ -55,6 +55,14 @@ const char kHelp[] =
     "                   a text no entry shows, is an error: the sheet is cancelled\n"
     "                   and nothing is kept.\n"
     "  --png FILE       writes the picture of the sheet as a PNG\n"
+    "  --summary        prints the summary of the settings as the favourites'\n"
+    "                   maintenance dialog shows it: after the other actions\n"
+    "                   vdlx presses the Favourites page's Maintenance... button,\n"
+    "                   reads the dialog's summary text and closes the dialog\n"
+    "                   again (Cancel, which keeps nothing it changed); with\n"
+    "                   --png the picture is of that dialog. The summary goes to\n"
+    "                   standard output, what else is told to standard error.\n"
+    "                   Document sheet only, on page 1001 (the default with it).\n"
     "  --ok             presses OK: on the document sheet the driver's output\n"
     "                   DEVMODE then becomes the printer's per-user DEVMODE\n"
     "                   (SetPrinterW level 9), as the printers folder keeps it\n"
@@ -73,8 +81,15 @@ const char kHelp[] =
     "                   and a path the dialog refuses makes way for the next one.\n"
     "                   A file dialog with no path left is cancelled.\n";
 
+// The favourites page, its button that opens the maintenance dialog and that dialog's
+// summary text.
+constexpr WORD kFavouritesPage = 1001;
+constexpr WORD kMaintenanceButton = 2002;
+constexpr WORD kSummaryText = 2148;
+
 struct Options {
     host::SheetVisit visit;
+    bool summary = false;
     bool okGiven = false, cancelGiven = false;
     bool clicked = false;  // a click may open a dialog: later --ok and --cancel close it
     host::BoxAnswer answer = host::BoxAnswer::kDefault;
@@ -152,12 +167,37 @@ int ParseAnswer(const host::Args& args, size_t* i, Options* o) {
     return 0;
 }
 
+// --summary: after the person's actions the maintenance dialog opens from the
+// favourites page, its summary is read (and drawn) and the dialog is cancelled.
+int AddSummaryActions(Options* o) {
+    if (o->visit.device) return host::UsageError("--summary reads the document sheet, not the device sheet");
+    if (o->visit.page && o->visit.page != kFavouritesPage)
+        return host::UsageError("--summary works on page 1001, the favourites, not page " +
+                                std::to_string(o->visit.page));
+    o->visit.page = kFavouritesPage;
+    host::SheetAction action;
+    action.control = kMaintenanceButton;
+    o->visit.actions.push_back(action);
+    action.kind = host::SheetAction::Read;
+    action.control = kSummaryText;
+    o->visit.actions.push_back(action);
+    if (!o->visit.png.empty()) {
+        action.kind = host::SheetAction::Snap;
+        o->visit.actions.push_back(action);
+    }
+    action.kind = host::SheetAction::Cancel;
+    o->visit.actions.push_back(action);
+    return 0;
+}
+
 int ParseArgs(const host::Args& args, Options* o) {
     std::string printer;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--device") {
             o->visit.device = true;
+        } else if (a == "--summary") {
+            o->summary = true;
         } else if (a == "--ok" || a == "--cancel") {
             ParseButton(a == "--ok", o);
         } else if (IsAction(a)) {
@@ -193,7 +233,16 @@ int ParseArgs(const host::Args& args, Options* o) {
     if (o->okGiven && o->cancelGiven) return host::UsageError("--ok and --cancel exclude each other");
     o->visit.printer = printer;
     o->visit.ok = o->okGiven;
-    return 0;
+    return o->summary ? AddSummaryActions(o) : 0;
+}
+
+// The summary's lines, each ended with a line feed.
+void PrintSummary(const std::u16string& text) {
+    std::u16string lines;
+    for (char16_t c : text)
+        if (c != u'\r') lines += c;
+    if (!lines.empty() && lines.back() != u'\n') lines += u'\n';
+    fputs(host::Utf8(lines).c_str(), stdout);
 }
 
 int Run(const host::Args& args) {
@@ -209,12 +258,20 @@ int Run(const host::Args& args) {
         failure = host::VisitPropertySheet(o.visit, &seen);
     }
     if (!failure.empty()) return host::Fail(failure);
+    // With --summary standard output carries the summary alone.
+    FILE* report = stdout;
+    if (o.summary) {
+        report = stderr;
+        PrintSummary(seen.texts.empty() ? std::u16string() : seen.texts.front());
+    }
     const char* sheet = o.visit.device ? "printer properties" : "printing preferences";
-    printf("%s of \"%s\"", sheet, o.visit.printer.c_str());
-    if (o.visit.page) printf(", page %u", unsigned(o.visit.page));
-    printf(": closed with %s\n", seen.accepted ? "OK" : "Cancel");
-    if (!o.visit.png.empty()) printf("sheet picture: %s (%d x %d)\n", o.visit.png.c_str(), seen.width, seen.height);
-    if (seen.stored) printf("the settings are kept as the user's own for \"%s\"\n", o.visit.printer.c_str());
+    fprintf(report, "%s of \"%s\"", sheet, o.visit.printer.c_str());
+    if (o.visit.page) fprintf(report, ", page %u", unsigned(o.visit.page));
+    fprintf(report, ": closed with %s\n", seen.accepted ? "OK" : "Cancel");
+    if (!o.visit.png.empty())
+        fprintf(report, "%s picture: %s (%d x %d)\n", o.summary ? "summary" : "sheet", o.visit.png.c_str(),
+                seen.width, seen.height);
+    if (seen.stored) fprintf(report, "the settings are kept as the user's own for \"%s\"\n", o.visit.printer.c_str());
     return 0;
 }
 

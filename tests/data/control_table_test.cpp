@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "data/summary_rows.h"
 #include "tests/data/table_helpers.h"
 
 namespace {
@@ -222,6 +223,19 @@ TEST(ControlTable, KindDataIsWellFormed) {
                 break;
             }
             case KDC_LIST:
+                // A static text with a sub-kind 4 record is a summary text with its rows.
+                if (c.kind == 1) {
+                    auto* s = Data<KindDataSummary>(&c, KDC_LIST);
+                    ASSERT_GT(s->rowCount, 0);
+                    for (int r = 0; r < s->rowCount; ++r) {
+                        EXPECT_NE(s->rows[r].label, 0);
+                        for (uint16_t key : {s->rows[r].switchKey, s->rows[r].valueKey})
+                            if (key) {
+                                EXPECT_NE(SymbolByKey(key), nullptr) << key;
+                            }
+                    }
+                    break;
+                }
                 EXPECT_TRUE(c.kind == 43 || c.kind == 47 || c.kind == 48 || c.kind == 61) << c.kind;
                 break;
             case KDC_STEPS: {
@@ -280,6 +294,36 @@ TEST(ControlTable, KindDataTheBindingReads) {
     auto* steps = Data<KindDataSteps>(Control(1018, 2236), KDC_STEPS);
     ASSERT_NE(steps, nullptr);
     EXPECT_EQ(steps->entries[0].step, -10);
+}
+
+// The two summary texts carry their 75 rows: a label, the switch and the value by symbol key.
+TEST(ControlTable, SummaryListsOfTheTwoSummaryTexts) {
+    struct Row {
+        uint16_t dialog, control;
+        int row;
+        uint16_t label;
+        const char* switchSymbol;
+        const char* valueSymbol;
+    };
+    const Row kRows[] = {
+        {1007, 2148, 1, 1001, nullptr, "QDV_dmDefaultSource"},
+        {1007, 2148, 6, 253, "QDV_qdmFuncSelectScale", "QDV_qdmScaleType"},
+        {1007, 2148, 46, 1037, nullptr, nullptr},
+        {1007, 2148, 75, 1058, nullptr, "QDV_qdmEmulation"},
+        {1020, 2248, 1, 1136, "QDV_qdmExtOutputprinterSide", nullptr},
+        {1020, 2248, 40, 1137, "QDV_wdmQualityFuncTextColorRevision", nullptr},
+        {1020, 2248, 75, 1120, nullptr, "QDV_wdmColorBalanceBImage"},
+    };
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(testing::Message() << r.dialog << "/" << r.control << " row " << r.row);
+        auto* s = Data<KindDataSummary>(Control(r.dialog, r.control), KDC_LIST);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->rowCount, 75);
+        const SummaryRow& row = s->rows[r.row - 1];
+        EXPECT_EQ(row.label, r.label);
+        EXPECT_EQ(row.switchKey, r.switchSymbol ? Symbol(r.switchSymbol)->key : 0);
+        EXPECT_EQ(row.valueKey, r.valueSymbol ? Symbol(r.valueSymbol)->key : 0);
+    }
 }
 
 // Radio buttons of one group share their setting; the option page's orientation pair and the

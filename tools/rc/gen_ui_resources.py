@@ -362,6 +362,10 @@ def control_shape(r, width):
     kind, style = r["kind"], r["style"]
     label = r["label"]
     tab = "WS_TABSTOP"
+    if kind in STATIC_KINDS and "multiline" in style and "readonly" in style:
+        # A read-only text of several lines (the settings summaries) is an edit the
+        # user scrolls but cannot change.
+        return "EDIT", "", "ES_MULTILINE|ES_READONLY|ES_AUTOVSCROLL|WS_VSCROLL|WS_BORDER", width, 80, False
     if kind in STATIC_KINDS:
         return "STATIC", label, "SS_LEFT|SS_NOPREFIX", width, 10, True
     if kind == 2:

@@ -7,6 +7,7 @@
 #include "common/settings/settings.h"
 #include "ui/dialogs/dlg_authentication.h"
 #include "ui/dialogs/dlg_job_type.h"
+#include "ui/dialogs/dlg_summary.h"
 
 // Bytes of the module's storage per context.
 #define DLG_JOB_STORAGE 32
@@ -24,8 +25,3 @@ int DlgJobCommand(SettingsContext* ctx, WORD command, void* storage);
 // Event 14 (the hidden gesture) opens the hidden-functions dialog when item 706 is 1;
 // every other event is the common module 9's.
 int DlgJobEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
-
-// ---- What the version and limitation status dialogs show ----
-
-// The settings summary built and set as the control's text.
-void DlgBuildSummaryText(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control);

@@ -7,8 +7,9 @@
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_files.h"
 #include "ui/dialogs/dlg_presets.h"
-#include "ui/engine/ui_item_kinds.h"
+#include "ui/dialogs/dlg_summary.h"
 #include "ui/engine/ui_hover_tips.h"
+#include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -39,6 +40,7 @@ constexpr WORD kBackButton = 2143;
 constexpr WORD kNextButton = 2144;
 constexpr WORD kNameField = 2145;
 constexpr WORD kCommentField = 2146;
+constexpr WORD kSummaryText = 2148;
 constexpr WORD kSaveButton = 2705;
 
 constexpr WORD kSaveName = 2452;
@@ -523,6 +525,10 @@ int DlgMaintenanceHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
         SelectAndLoad(ctx, dialog, list, s);
         UiRefreshPage(ctx, dialog, 1);
         return 1;
+    }
+    if (message == WM_PAINT && control->controlId == kSummaryText) {
+        DlgBuildSummaryText(ctx, dialog, control);
+        return 0;
     }
     if (message != WM_COMMAND || LOWORD(wParam) != control->controlId || !list) return 0;
     switch (control->controlId) {

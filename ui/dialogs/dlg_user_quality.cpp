@@ -11,6 +11,7 @@
 #include "common/system/system.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_color_profiles.h"
+#include "ui/dialogs/dlg_quality_files.h"
 #include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -406,32 +407,4 @@ int DlgColorModuleCommand(SettingsContext* ctx, WORD command, void*) {
     default:
         return 0;
     }
-}
-
-// The quality-list files' own operations take the place of these when they are linked.
-__attribute__((weak)) void DlgSaveQualityByIndex(SettingsContext* ctx, int n) {
-    if (!ctx || n < 0) return;
-    WCHAR key[32];
-    PrsFormatQualityKey(key, DWORD(n));
-    PrsSaveQualityList(ctx, key);
-    WCHAR nameKey[48];
-    wsprintfW(nameKey, u"%sName", key);
-    WCHAR name[STG_TEXT_CCH] = {};
-    if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmUserSetName)) StgReadItemText(ctx, item, name);
-    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    if (ini && ini[0]) CmnIniWriteString(PrsGetListSection(ctx), nameKey, name, ini);
-}
-
-__attribute__((weak)) void DlgLoadQualityCompanionName(SettingsContext* ctx, int n) {
-    ItemDescriptor* item = ctx ? StgFindItem(ctx, QDV_wdmUserSetName) : nullptr;
-    if (!item || n < 0) return;
-    WCHAR key[32];
-    PrsFormatQualityKey(key, DWORD(n));
-    WCHAR stored[CMN_PATH_CCH] = {}, inFolder[CMN_PATH_CCH] = {}, companion[CMN_PATH_CCH] = {};
-    WCHAR name[CMN_PATH_CCH] = {};
-    if (PrsReadListValue(ctx, key, stored) && CmnGetQsrPathInSettingsFolder(inFolder, stored, CMN_PATH_CCH, ctx) &&
-        CmnChangeExtToQsq(companion, inFolder, CMN_PATH_CCH)) {
-        CmnIniGetString(StgGetLanguageCode(ctx), u"qualityname", u"", name, CMN_PATH_CCH, companion);
-    }
-    StgWriteItemText(ctx, item, name);
 }

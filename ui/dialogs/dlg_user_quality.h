@@ -16,10 +16,3 @@ int DlgColorModuleCommand(SettingsContext* ctx, WORD command, void* storage);
 // and the save button 2136; 1 when the message was consumed.
 int DlgPrintQualityPageHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam);
-
-// The quality-list files' operations this module saves and names user settings with.
-// Saves the quality-class settings as quality list n ("QualityList%d") with the name
-// of item 927.
-void DlgSaveQualityByIndex(SettingsContext* ctx, int n);
-// The localised name of quality list n (its companion file) into item 927.
-void DlgLoadQualityCompanionName(SettingsContext* ctx, int n);

@@ -15,6 +15,7 @@
 #include "ui/dialogs/dlg_options.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/dialogs/dlg_stamps.h"
+#include "ui/dialogs/dlg_summary.h"
 #include "ui/dialogs/dlg_user_quality.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_messages.h"
@@ -74,9 +75,9 @@ void UiSetCommonServices(void) {
     CmnSetUiServices(&services);
     // The feature modules of this module's dialogs: 0 the presets, 1 the stamps, 2 colour
     // and quality, 3 the user paper sizes, 4 the chapter pages, 5 the installable
-    // options page (its events are the common module's), 6 the font substitution, 8 the
-    // administrator's limitation dialog and lock copies, 9 the small dialogs and page
-    // reactions.
+    // options page (its events are the common module's), 6 the font substitution, 7 the
+    // status dialog (no event handler of its own), 8 the administrator's limitation
+    // dialog and lock copies, 9 the small dialogs and page reactions.
     ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
     ExtSetModuleHandlers(1, 0, &DlgStampModuleHook, &DlgStampModuleEvent);
     ExtSetModuleHandlers(2, 0, &DlgColorModuleHook, nullptr, &DlgColorModuleCommand);
@@ -84,6 +85,7 @@ void UiSetCommonServices(void) {
     ExtSetModuleHandlers(4, 0, &DlgChapterHook, &DlgChapterEvent, &DlgChapterCommand);
     ExtSetModuleHandlers(5, 0, &DlgOptionsHook, nullptr);
     ExtSetModuleHandlers(6, 0, &DlgFontHook, nullptr);
+    ExtSetModuleHandlers(7, 0, &DlgStatusDialogHook, nullptr);
     ExtSetModuleHandlers(8, 0, &DlgLockDialogHook, &DlgLockEventHandler, &DlgLockCommandHandler);
     ExtSetModuleHandlers(9, DLG_JOB_STORAGE, &DlgJobHook, &DlgJobEvent, &DlgJobCommand);
 }
