@@ -16,15 +16,9 @@ std::string Entry(std::string face, const std::string& device) {
     return face + " > " + device;
 }
 
-class FontPagePropertiesTest : public testkit::RootTest {
+class FontPagePropertiesTest : public hosttest::PrinterTest {
 protected:
-    void SetUp() override {
-        RootTest::SetUp();
-        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
-        plattest::ResetProfile();
-    }
-    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    FontPagePropertiesTest() : PrinterTest({kPrinter}) {}
     hosttest::Result FontPage(std::vector<std::string> actions) {
         std::vector<std::string> args = {"properties", kPrinter, "--device", "--page", "1009"};
         args.insert(args.end(), actions.begin(), actions.end());

@@ -10,15 +10,9 @@ namespace {
 
 using hosttest::Contains;
 
-class OptionsPageVerbTest : public testkit::RootTest {
+class OptionsPageVerbTest : public hosttest::PrinterTest {
 protected:
-    void SetUp() override {
-        RootTest::SetUp();
-        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        ASSERT_EQ(Vdlx({"printer", "add", "Q", "--bidi"}).status, 0);
-        plattest::ResetProfile();
-    }
-    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    OptionsPageVerbTest() : PrinterTest({"Q", "--bidi"}) {}
     std::string Device(const std::string& answers) {
         std::string path = root_ + "/device.ini";
         std::ofstream(path) << "[Device]\nModel=VDLX Demo Printer\n[Answers]\n" << answers;

@@ -14,15 +14,9 @@ constexpr char kPrinter[] = "Sheets";
 constexpr char kDocumentPages[] = "1001,1002,1003,1004,1005,1006,1010";
 constexpr char kDevicePages[] = "1011,1009,1008,1015";
 
-class PropertiesVerbTest : public testkit::RootTest {
+class PropertiesVerbTest : public hosttest::PrinterTest {
 protected:
-    void SetUp() override {
-        RootTest::SetUp();
-        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
-        plattest::ResetProfile();  // the machine profile vdlx wrote: the same user as its runs
-    }
-    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    PropertiesVerbTest() : PrinterTest({kPrinter}) {}
 
     // The printer's DEVMODE at a level (2: what the user gets, 9: the user's own), "" when none.
     std::string Devmode(DWORD level) {

@@ -9,15 +9,9 @@ namespace {
 
 constexpr char kPrinter[] = "Stamps";
 
-class StampsPropertiesTest : public testkit::RootTest {
+class StampsPropertiesTest : public hosttest::PrinterTest {
 protected:
-    void SetUp() override {
-        RootTest::SetUp();
-        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
-        plattest::ResetProfile();
-    }
-    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    StampsPropertiesTest() : PrinterTest({kPrinter}) {}
 
     // A value of the settings INI that holds the stamps ("" when there is none).
     std::string Ini(const std::string& section, const std::string& key) {

@@ -8,15 +8,9 @@ using hosttest::Contains;
 
 constexpr char kPrinter[] = "Sheets";
 
-class SummaryVerbTest : public testkit::RootTest {
+class SummaryVerbTest : public hosttest::PrinterTest {
 protected:
-    void SetUp() override {
-        RootTest::SetUp();
-        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
-        plattest::ResetProfile();
-    }
-    hosttest::Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+    SummaryVerbTest() : PrinterTest({kPrinter}) {}
 };
 
 // Standard output holds the summary alone, one setting a line, as the dialog shows it.

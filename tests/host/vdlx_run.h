@@ -103,6 +103,26 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A root where a user has installed the driver and added one printer (vdlx printer add
+// with the given arguments), before the test's own runs; the machine profile is the one
+// vdlx wrote, so the test is the same user as its runs.
+class PrinterTest : public testkit::RootTest {
+protected:
+    explicit PrinterTest(std::vector<std::string> addArgs) : addArgs_(std::move(addArgs)) {}
+    void SetUp() override {
+        RootTest::SetUp();
+        ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+        std::vector<std::string> add = {"printer", "add"};
+        add.insert(add.end(), addArgs_.begin(), addArgs_.end());
+        ASSERT_EQ(Vdlx(add).status, 0);
+        plattest::ResetProfile();
+    }
+    Result Vdlx(const std::vector<std::string>& args) { return hosttest::Run(root_, args); }
+
+private:
+    std::vector<std::string> addArgs_;
+};
+
 struct Picture {
     png_uint_32 width = 0, height = 0;
     std::vector<png_byte> rgb;

@@ -3,37 +3,23 @@
 // printer's settings folder made.
 #pragma once
 
-#include "tests/ui/page_fixture.h"
-#include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_binding.h"
+#include "tests/ui/module_page_fixture.h"
 
 namespace uitest {
 
-class FeatureDialogTest : public PageTest {
+class FeatureDialogTest : public DriverModulesTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        OpenFeatureContext();
-    }
-    void TearDown() override {
-        CmnSetUiServices(nullptr);
-        PageTest::TearDown();
+        DriverModulesTest::SetUp();
+        MakeSettingsFolder();
     }
     void OpenFeatureContext() {
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
-        WCHAR folder[CMN_PATH_CCH] = {};
-        ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx_), 0u);
-        MakeDirs(folder);
+        OpenContext();
+        MakeSettingsFolder();
     }
 
     uint64_t Get(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
     void Set(WORD id, uint64_t value) { StgSetItemValue(ctx_, id, value); }
-
-    SettingsContext* ctx_ = nullptr;
 };
 
 }  // namespace uitest

@@ -16,14 +16,18 @@ protected:
         PageTest::SetUp();
         ExtSetModuleTableForTest(nullptr, 0);
         UiSetCommonServices();
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
+        OpenContext();
         plattest::ClearUserLogs();
     }
     void TearDown() override {
         CmnSetUiServices(nullptr);
         PageTest::TearDown();
+    }
+    // The printer's context with its dialog table bound, as the sheets bind it.
+    void OpenContext() {
+        ctx_ = UiContext();
+        ASSERT_NE(ctx_, nullptr);
+        UiBindDialogTable(ctx_, nullptr);
     }
 
     // The printer's settings folder, made, with a trailing backslash.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/page_fixture.h"
+#include "tests/ui/module_page_fixture.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_binding.h"
@@ -17,29 +17,15 @@ using uitest::PageTest;
 
 constexpr WORD kPaper = 8;
 
-class PresetsTest : public PageTest {
+// The driver's own feature modules, feature module 0 with the presets, on a context
+// bound as the sheets bind it: item 37 and the maintenance list's setting map slot
+// numbers to their value codes.
+class PresetsTest : public uitest::DriverModulesTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        // The driver's own feature modules, feature module 0 with the presets.
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        // Bound as the sheets bind it: item 37 and the maintenance list's setting map
-        // slot numbers to their value codes.
-        UiBindDialogTable(ctx_, nullptr);
+        DriverModulesTest::SetUp();
         ini_ = CmnGetSettingsIniPath(ctx_);
-        WCHAR folder[CMN_PATH_CCH] = {};
-        ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx_), 0u);
-        folder_ = folder;
-        if (folder_.back() != u'\\') folder_ += u'\\';
-        MakeDirs(folder_);
-        plattest::ClearUserLogs();
-    }
-    void TearDown() override {
-        CmnSetUiServices(nullptr);
-        PageTest::TearDown();
+        folder_ = MakeSettingsFolder();
     }
 
     std::u16string List(const std::u16string& key) {
@@ -86,7 +72,6 @@ protected:
         return list;
     }
 
-    SettingsContext* ctx_ = nullptr;
     std::u16string ini_;
     std::u16string folder_;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/page_fixture.h"
+#include "tests/ui/module_page_fixture.h"
 #include "ui/dialogs/dlg_stamp_preview.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_binding.h"
@@ -121,16 +121,11 @@ TEST(StampPreviewRules, PlacementInThePreviewAndByPositionCode) {
 
 constexpr COLORREF kPaper = RGB(200, 200, 200);
 
-class StampPaintTest : public PageTest {
+// The driver's own feature modules, feature module 1 with the stamps.
+class StampPaintTest : public uitest::DriverModulesTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        // The driver's own feature modules, feature module 1 with the stamps.
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
+        DriverModulesTest::SetUp();
         preview_ = Control(ctx_, 1022, 2039);
         ASSERT_NE(preview_, nullptr);
         HDC screen = GetDC(nullptr);
@@ -158,12 +153,11 @@ protected:
         plattest::ClearTextLog();
     }
     void TearDown() override {
-        CmnSetUiServices(nullptr);
         if (ctx_ && ctx_->state) ctx_->state->previewDc = nullptr;
         SelectObject(compose_, saved_);
         DeleteObject(bitmap_);
         DeleteDC(compose_);
-        PageTest::TearDown();
+        DriverModulesTest::TearDown();
     }
     void Set(WORD id, uint64_t code) { StgSetValueCode(ctx_, id, code); }
     void Text(WORD id, const std::u16string& text) { StgWriteItemText(ctx_, StgFindItem(ctx_, id), text.c_str()); }
@@ -196,7 +190,6 @@ protected:
         return out;
     }
 
-    SettingsContext* ctx_ = nullptr;
     ControlRecord* preview_ = nullptr;
     HDC compose_ = nullptr;
     HBITMAP bitmap_ = nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/page_fixture.h"
+#include "tests/ui/module_page_fixture.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/dialogs/dlg_stamps.h"
 #include "ui/engine/ui_apply.h"
@@ -18,20 +18,12 @@ using uitest::PageTest;
 
 constexpr WORD kList = 2089;
 
-class StampsTest : public PageTest {
+class StampsTest : public uitest::DriverModulesTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
+        DriverModulesTest::SetUp();
         ini_ = CmnGetSettingsIniPath(ctx_);
-        WCHAR folder[CMN_PATH_CCH] = {};
-        ASSERT_NE(CmnGetSettingsFolder(folder, CMN_PATH_CCH, ctx_), 0u);
-        MakeDirs(folder);
-        plattest::ClearUserLogs();
+        MakeSettingsFolder();
     }
     void TearDown() override {
         if (list_) {
@@ -39,8 +31,7 @@ protected:
             DestroyWindow(list_);
         }
         StgSetGlobalFeatureBitsForTest(nullptr);
-        CmnSetUiServices(nullptr);
-        PageTest::TearDown();
+        DriverModulesTest::TearDown();
     }
 
     // Entry n of the kind, named name.
@@ -99,7 +90,6 @@ protected:
         return texts;
     }
 
-    SettingsContext* ctx_ = nullptr;
     std::u16string ini_;
     HWND list_ = nullptr;
 };

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/summary_rows.h"
-#include "tests/ui/page_fixture.h"
+#include "tests/ui/module_page_fixture.h"
 #include "ui/dialogs/dlg_summary.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_binding.h"
@@ -32,22 +32,13 @@ std::vector<std::u16string> Lines(const std::u16string& text) {
     return lines;
 }
 
-class SummaryTest : public PageTest {
+// The driver's own feature modules, module 7 with the status dialog.
+class SummaryTest : public uitest::DriverModulesTest {
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        // The driver's own feature modules, module 7 with the status dialog.
-        ExtSetModuleTableForTest(nullptr, 0);
-        UiSetCommonServices();
-        ctx_ = UiContext();
-        ASSERT_NE(ctx_, nullptr);
-        UiBindDialogTable(ctx_, nullptr);
-    }
     void TearDown() override {
         plattest::SetMessageSpy({});
         for (ControlRecord* control : attached_) control->window = nullptr;
-        CmnSetUiServices(nullptr);
-        PageTest::TearDown();
+        DriverModulesTest::TearDown();
     }
 
     // An edit window of the test standing as the control's window.
@@ -116,7 +107,6 @@ protected:
         return text;
     }
 
-    SettingsContext* ctx_ = nullptr;
     std::vector<ControlRecord*> attached_;
 };
 
