@@ -43,8 +43,12 @@ int DevIsBidiExFlagSet(SettingsContext* ctx) {
 int DevSetBidiExFlag(SettingsContext* ctx) {
     if (!ctx) return 0;
     if (!StgIsServedPrinter(ctx) && IniBidiExFlag(ctx) != kIniAbsent) return DevWriteIniBidiExFlag(ctx, TRUE);
-    BYTE on[4] = {1, 0, 0, 0};
-    return CmnSetPrinterDataBinary(ctx->printer, on, sizeof on, kBidiExFlag);
+    return DevWriteBidiExFlag(ctx->printer, 1, ctx);
+}
+
+int DevWriteBidiExFlag(HANDLE printer, DWORD value, SettingsContext*) {
+    BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+    return CmnSetPrinterDataBinary(printer, bytes, sizeof bytes, kBidiExFlag) ? 1 : 0;
 }
 
 DWORD DevSendBidiEvent(SettingsContext*, HWND) { return 0; }

@@ -26,11 +26,6 @@ DWORD JcClearItems(SettingsContext* ctx, DWORD mask) {
     return ctx && StgConstTrue() ? JcDispatchEvent(ctx, JC_EVENT_CLEAR, mask) : 0;
 }
 
-int DevWriteBidiExFlag(HANDLE printer, DWORD value, SettingsContext*) {
-    BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-    return CmnSetPrinterDataBinary(printer, bytes, sizeof bytes, u"BidiExFlag") ? 1 : 0;
-}
-
 int RcfRefresh(SettingsContext*) { return 0; }
 
 int RcfRefreshLegacy(SettingsContext*) { return 0; }
