@@ -126,6 +126,15 @@ const TypeRow* FindRow(DWORD type) {
     return nullptr;
 }
 
+void ForMaskedInfoItems(SettingsContext* ctx, DWORD mask, void (*fn)(SettingsContext*, const TypeRow&, ItemDescriptor*)) {
+    if (!ctx || !fn) return;
+    if (!AuthenticationOn(ctx)) mask &= ~JC_MASK_AUTHENTICATION;
+    for (const TypeRow& row : kRows) {
+        if (!(row.bit & mask) || row.type >= 256) continue;
+        if (ItemDescriptor* item = StgFindItem(ctx, row.item)) fn(ctx, row, item);
+    }
+}
+
 DWORD ItemBufferBytes(SettingsContext* ctx, const TypeRow& row, ItemDescriptor** item) {
     *item = nullptr;
     if (row.type >= 256) return row.type == 258 ? 4 : 32;
@@ -361,4 +370,12 @@ DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask) {
 
 DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask) {
     return StgConstTrue() ? JcSendExtendedCommands(ctx, mask) : 0;
+}
+
+DWORD JcWriteItemsOnce(SettingsContext* ctx, DWORD mask) { return JcSendExtendedCommandsIfEnabled(ctx, mask); }
+
+void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask) {
+    jc::ForMaskedInfoItems(ctx, mask, [](SettingsContext* c, const jc::TypeRow&, ItemDescriptor* item) {
+        CmnReadItemByAltName(c->printer, c, item);
+    });
 }

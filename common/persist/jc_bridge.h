@@ -49,6 +49,14 @@ DWORD JcSendExtendedCommands(SettingsContext* ctx, DWORD mask);
 // Behind the job-control switch, which is on in every module.
 DWORD JcSendJobCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
 DWORD JcSendExtendedCommandsIfEnabled(SettingsContext* ctx, DWORD mask);
+// The masked types written to the module in a session of their own (event 0x30080,
+// behind the switch): the dispatcher's result, non-zero when the link or the session
+// could not be opened.
+DWORD JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
+// The items of the masked types read from the printer data under their alternate value
+// names (the interface module's read; nothing is read in the other modules). Types
+// without an item, and items without an alternate name, are left as they are.
+void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 
 // Loads the module and obtains its table: 0, or the loader's error, the last answer
 // of JCGetInterface or ERROR_NOT_ENOUGH_MEMORY; a failed open leaves the link empty.

@@ -52,6 +52,9 @@ struct TypeRow {
 
 // The row of a type, or null.
 const TypeRow* FindRow(DWORD type);
+// Calls fn for every type of the mask that has an item of its own (types 1-11, in
+// table order; 9-11 only with user authentication) whose item the context has.
+void ForMaskedInfoItems(SettingsContext* ctx, DWORD mask, void (*fn)(SettingsContext*, const TypeRow&, ItemDescriptor*));
 // The bytes of the buffer a type travels in (the item's length in UTF-16 characters,
 // 32 for types 7, 256 and 257, 4 for 258) and its item (null for 256-258); 0 when the
 // item is missing.

@@ -11,8 +11,3 @@ LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
 int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }
 
 void InstSetDrvInstSet(LPCWSTR, LPCWSTR, int) {}
-
-void JcRestoreInfoItems(SettingsContext*, DWORD) {}
-
-void JcWriteItemsOnce(SettingsContext*, DWORD) {}
-

@@ -9,6 +9,4 @@
 LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
 int InstGetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode);
 void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
-void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
-void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 

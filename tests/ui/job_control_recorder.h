@@ -1,8 +1,11 @@
 // A job-control module that records what it is sent: the events in order, the values
-// set (their information type and text) and the sessions opened. Tests register it as
-// the printer's "Jarlo64.DLL".
+// set (their information type and text), the sessions opened and, in calls, every call
+// of its table in order. Its answers to open and to the device word are the test's.
+// Tests register it as the printer's "Jarlo64.DLL".
 #pragma once
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,10 @@ struct JobControlRecord {
     std::vector<DWORD> events;
     std::vector<std::pair<DWORD, std::string>> values;
     int sessions = 0;
+    std::vector<std::string> calls;
+    DWORD openAnswer = 0;
+    bool hasDeviceWord = false;  // without it the get-value slot answers ERROR_NOT_SUPPORTED
+    DWORD deviceWord = 0;
 
     static JobControlRecord& Get() {
         static JobControlRecord record;
@@ -28,13 +35,29 @@ struct JobControlRecord {
         return false;
     }
 
+    static std::string Args(std::initializer_list<DWORD> args) {
+        std::string out;
+        for (DWORD a : args) out += (out.empty() ? "" : ",") + std::to_string(a);
+        return out;
+    }
+    static void Call(const std::string& name, std::initializer_list<DWORD> args = {}) {
+        Get().calls.push_back(name + "(" + Args(args) + ")");
+    }
+
     static DWORD WINAPI Open(LPCWSTR, HANDLE* session) {
+        Call("open");
+        if (Get().openAnswer) return Get().openAnswer;
         ++Get().sessions;
         *session = reinterpret_cast<HANDLE>(0x5E55);
         return 0;
     }
-    static DWORD WINAPI Close(HANDLE) { return 0; }
-    static DWORD WINAPI GetItem(HANDLE, DWORD, DWORD, void*, DWORD, DWORD* needed) {
+    static DWORD WINAPI Close(HANDLE) {
+        Call("close");
+        return 0;
+    }
+    // The query slot: a null buffer shows as 0 in the record.
+    static DWORD WINAPI GetItem(HANDLE, DWORD type, DWORD kind, void* buffer, DWORD size, DWORD* needed) {
+        Call("query", {type, kind, buffer ? 1u : 0u, size});
         if (needed) *needed = 0;
         return JC_E_NO_VALUE;
     }
@@ -50,14 +73,29 @@ struct JobControlRecord {
         return 0;
     }
     static DWORD WINAPI SendEvent(HANDLE, DWORD event) {
+        Call("event", {event});
         Get().events.push_back(event);
         return 0;
     }
-    static DWORD WINAPI Language(HANDLE, DWORD, const JcLanguageRecord*) { return 0; }
-    static DWORD WINAPI SetMode(HANDLE, DWORD, DWORD) { return 0; }
-    static DWORD WINAPI GetValue(HANDLE, DWORD, DWORD, DWORD, void*, DWORD, DWORD* needed) {
+    static DWORD WINAPI Language(HANDLE, DWORD what, const JcLanguageRecord* record) {
+        if (record)
+            Call("language", {what, record->size, record->primary, record->sublanguage});
+        else
+            Call("language", {what});
+        return 0;
+    }
+    static DWORD WINAPI SetMode(HANDLE, DWORD a, DWORD b) {
+        Call("set mode", {a, b});
+        return 0;
+    }
+    static DWORD WINAPI GetValue(HANDLE, DWORD code, DWORD, DWORD, void* buffer, DWORD size, DWORD* needed) {
+        Call("get value", {code});
         if (needed) *needed = 0;
-        return ERROR_NOT_SUPPORTED;
+        if (!Get().hasDeviceWord) return ERROR_NOT_SUPPORTED;
+        if (needed) *needed = 4;
+        if (!buffer || size < 4) return JC_E_MORE_DATA;
+        std::memcpy(buffer, &Get().deviceWord, 4);
+        return 0;
     }
     static DWORD WINAPI Flags(HANDLE, DWORD, DWORD* flags) {
         if (flags) *flags = 0;
@@ -65,11 +103,12 @@ struct JobControlRecord {
     }
     static DWORD WINAPI GetInterface(DWORD version, void** table, ULONG_PTR) {
         static JcInterface interface = {Open, Close, GetItem, SetItem, SendEvent, Language, SetMode, GetValue, Flags};
+        Call("interface", {version});
         if (version != JC_VERSION && version != JC_VERSION_BASIC) return ERROR_NOT_SUPPORTED;
         *table = &interface;
         return 0;
     }
-    static void WINAPI Dispose(void*, ULONG_PTR, ULONG_PTR) {}
+    static void WINAPI Dispose(void*, ULONG_PTR, ULONG_PTR) { Call("dispose"); }
 
     // The recorder as the module of that path, emptied.
     static void Register(const std::u16string& path) {

@@ -17,15 +17,6 @@ int InstApplyDefaultPackage(DWORD, int32_t, SettingsContext*) { return 1; }
 
 LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
 
-DWORD JcResetUserCodeSource(SettingsContext* ctx) {
-    if (ctx && StgConstTrue()) JcDispatchEvent(ctx, JC_EVENT_CLEAR_USER_CODE, 0);
-    return 0;
-}
-
-DWORD JcClearItems(SettingsContext* ctx, DWORD mask) {
-    return ctx && StgConstTrue() ? JcDispatchEvent(ctx, JC_EVENT_CLEAR, mask) : 0;
-}
-
 int RcfRefresh(SettingsContext*) { return 0; }
 
 int RcfRefreshLegacy(SettingsContext*) { return 0; }

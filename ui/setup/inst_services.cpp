@@ -10,10 +10,6 @@
 
 namespace {
 
-// The job-control information types, in the order they are handled.
-constexpr DWORD kInfoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 256, 257, 258, 9, 10, 11};
-constexpr DWORD kTelLineType = 7;
-
 // Collate of a DEVMODE by the model and item 61: on with the item's value, or off.
 void SetCollate(SettingsContext* ctx, DEVMODEW* dm) {
     if (CndIsCollateSupported(ctx)) {
@@ -63,21 +59,6 @@ int InstCommitPrinterSettings(SettingsContext* ctx) { return InstWriteOutputDevm
 int InstHandlePrinterRename(SettingsContext*) { return 0; }
 
 int RcfSyncServerFiles(SettingsContext*) { return 0; }
-
-void JcClearInfoItems(SettingsContext* ctx, DWORD mask) {
-    if (!ctx || !StgConstTrue()) return;
-    if (!StgIsFeatureOn(ctx, 0, 0)) mask &= ~DWORD(JC_MASK_AUTHENTICATION);
-    for (DWORD type : kInfoTypes) {
-        const jc::TypeRow* row = jc::FindRow(type);
-        if (!row || !(row->bit & mask) || row->item == 0 || type >= 256) continue;
-        ItemDescriptor* item = StgFindItem(ctx, row->item);
-        if (!item) continue;
-        if (type == kTelLineType)
-            StgWriteItem(ctx, item, 0);
-        else
-            StgWriteItemText(ctx, item, u"");
-    }
-}
 
 int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
 
