@@ -208,6 +208,10 @@ TEST_F(JcSessionTest, ModesValuesLanguageAndItemsGoOnlyToAnOpenSession) {
                                                      "set mode(3,1)"}));
     EXPECT_EQ(value, 0x42u);
     EXPECT_TRUE(Rec().Sent(1, "U1"));
+    // Clearing in the session empties the item and sends the empty value.
+    EXPECT_EQ(JcClearItems(ctx_, 0x1), 0u);
+    EXPECT_EQ(Text(QDV_qdmUserCode), u"");
+    EXPECT_TRUE(Rec().Sent(1, ""));
     JcEndSession(ctx_);
     EXPECT_FALSE(ModuleLoaded());
 }
