@@ -25,12 +25,16 @@ std::string SecretText(const std::string& stored) {
     return "(empty)";
 }
 
-std::string AnsiText(const std::string& bytes) {
+// Text of the system code page as UTF-16, up to its first 0.
+std::u16string FromAnsi(const std::string& bytes) {
     std::string ansi(bytes.c_str());
-    std::vector<WCHAR> wide(ansi.size() + 1);
-    CmnAnsiToWide(wide.data(), ansi.c_str(), int(wide.size()));
-    return "\"" + Utf8(wide.data()) + "\"";
+    std::u16string wide(ansi.size() + 1, u'\0');
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), int(wide.size()));
+    wide.resize(n > 0 ? size_t(n - 1) : 0);
+    return wide;
 }
+
+std::string AnsiText(const std::string& bytes) { return "\"" + Utf8(FromAnsi(bytes)) + "\""; }
 
 uint32_t Le(const std::string& bytes) {
     uint32_t v = 0;
@@ -96,6 +100,28 @@ const ItemTemplate* ItemByIniKey(std::u16string_view key) {
     return nullptr;
 }
 
+// The printer's settings INI as the settings module of its driver folder names it
+// to outside programs (ExcGetIniFileName); "" when the module or the name is not there.
+std::u16string SettingsIniPath(const std::u16string& printerName) {
+    HMODULE module = nullptr;
+    if (!LoadSettingsModule(Utf8(printerName), &module).empty()) return u"";
+    LONG(WINAPI * getIniFileName)(LPCSTR, LONG, LPSTR, LONG*) = nullptr;
+    std::string path;
+    int n = WideCharToMultiByte(CP_ACP, 0, printerName.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string name(n > 0 ? size_t(n) : 1, '\0');
+    if (n > 0 && BindExport(module, &getIniFileName, "ExcGetIniFileName") &&
+        WideCharToMultiByte(CP_ACP, 0, printerName.c_str(), -1, name.data(), n, nullptr, nullptr) == n) {
+        LONG length = 0;
+        getIniFileName(name.c_str(), 0, nullptr, &length);
+        if (length > 0) {
+            path.assign(size_t(length), '\0');
+            if (getIniFileName(name.c_str(), length, path.data(), &length) != 0) path.clear();
+        }
+    }
+    FreeLibrary(module);
+    return FromAnsi(path);
+}
+
 }  // namespace
 
 std::string SecretValueText(std::u16string_view valueName, const std::string& bytes) {
@@ -129,13 +155,11 @@ void PrintSettings(HANDLE printer, const std::u16string& printerName) {
     }
     if (!any) printf("    (none)\n");
 
-    WCHAR folder[CMN_PATH_CCH] = {};
-    LPCWSTR iniName = StgGetDriverIniName(nullptr);
-    if (!CmnGetSettingsFolderForPrinter(folder, CMN_PATH_CCH, printer) || !iniName) {
+    std::u16string path = SettingsIniPath(printerName);
+    if (path.empty()) {
         printf("  settings INI (no settings folder)\n");
         return;
     }
-    std::u16string path = std::u16string(folder) + u"\\" + iniName;
     std::u16string section = printerName;
     for (char16_t& c : section) {
         if (c == u'[' || c == u']') c = u',';

@@ -65,11 +65,11 @@ HOST_EXCEPTIONS = {
     # The common library and its tables, for the reaches above.
     ("host/CMakeLists.txt", "vdlxcmn_exc"),
     ("host/CMakeLists.txt", "vdlxdata"),
-    # The status monitor's kit, whose headers come as this interface target.
-    ("host/CMakeLists.txt", "nolapi"),
 }
-# What the host may link: the platform, its drawing front end, the stream reader and libpng.
-HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG"}
+# What the host may link: the platform, its drawing front end, the stream reader and
+# libpng, and the header-only kit a status monitor compiles against (statusdata.h,
+# monitor_kit.h: no code of the module comes with it, the monitor loads the module).
+HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi"}
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)
