@@ -935,11 +935,16 @@ DEVMODE_ITEM_KINDS = {1: 'Signed', 2: 'Signed', 3: 'Signed', 4: 'Unsigned', 5: '
                       7: 'Ansi', 10: 'Ansi', 8: 'Wide', 11: 'Wide'}
 
 
+# Items whose values no listing shows, only whether they are set: the job, stored and
+# saved passwords, the authentication keys and passwords, and the user codes.
+LISTING_SECRETS = {207, 208, 608, 609, 610, 681, 682, 683, 1113, 1114, 1115, 1116, 10003, 10273}
+
+
 def gen_driver_api_header(d):
     """The public header of the settings module: what a program that loads vdlxexc.dll knows of its driver
     API (the statuses with their names and items, the capabilities with their names, the layout of the bulk
-    capability block) and the places of the items in the private part of the DEVMODE it hands out. It needs
-    no library."""
+    capability block), the places of the items in the private part of the DEVMODE it hands out, and where
+    the printer keeps its items (printer data, settings INI). It needs no library."""
     status = read_table(d, 'api_status_table.tsv', ['id', 'on', 'version', 'main', 'handlers', 'watched', 'name',
                                                      'origin'])
     caps = read_table(d, 'api_caps_table.tsv', ['id', 'on', 'item', 'name', 'form', 'answer', 'args', 'origin'])
@@ -955,6 +960,16 @@ def gen_driver_api_header(d):
         key = 'nullptr' if r['key'] == '-' else c_str(r['key'], r)
         places.append('    {%d, %s, %d, %d, kVdlxItem%s, %d},\n' % (num(r, 'id'), key, num(r, 'offset', 0, 0xffff),
                                                                    num(r, 'len', 1, 0xffff), kind, bit))
+    stored = []
+    for r in items:
+        key, value = opt(r, 'key'), opt(r, 'inikey')
+        if key is None and value is None:
+            continue
+        it, t = num(r, 'id', 1, 0xffff), num(r, 'type', 1, 47)
+        kind = 'Bit' if t >= 16 else DEVMODE_ITEM_KINDS.get(t, 'Bytes')
+        stored.append('    {%d, %s, %s, %d, %d, %d, kVdlxItem%s, %d},\n' % (
+            it, c_str(key, r) if key else 'nullptr', c_str(value, r, True) if value else 'nullptr',
+            num(r, 'len', 1, 0xffff), num(r, 'storage', 0, 2), 1 if num(r, 'block', 0, 3) == 2 else 0, kind, 1 if it in LISTING_SECRETS else 0))
     rows, seen = [], set()
     for r in status:
         name = r['name']
@@ -1023,7 +1038,18 @@ def gen_driver_api_header(d):
             '    uint16_t offset;  // bytes from the start of the DEVMODE\n    uint16_t length;\n'
             '    VdlxItemKind kind;\n    uint8_t bit;\n};\n\n'
             '// The items of the DEVMODE the driver hands out, public fields and private part, in id order.\n'
-            'inline constexpr VdlxDevmodeItem kVdlxDevmodeItems[] = {\n' + ''.join(places) + '};\n')
+            'inline constexpr VdlxDevmodeItem kVdlxDevmodeItems[] = {\n' + ''.join(places) + '};\n\n'
+            'struct VdlxStoredItem {\n    uint16_t id;\n    const char* key;  // the item\'s name; null without one\n'
+            '    const char16_t* valueName;  // its printer-data value or settings INI key; null without one\n'
+            '    uint16_t length;  // bytes of its value\n'
+            '    uint8_t storage;  // where the printer keeps it: 1 its printer data, 2 its section of the settings INI\n'
+            '    uint8_t printerBlock;  // 1 for the printer\'s own items (installed options, codes, device state)\n'
+            '    VdlxItemKind kind;  // of its stored value\n'
+            '    uint8_t secret;  // 1: a password, key or user code, of which a listing shows only whether it is set\n'
+            '};\n\n'
+            '// Every item with a name or a stored value name, in id order: how a program reads the printer\'s\n'
+            '// data and its section of the settings INI (ExcGetIniFileName) by item.\n'
+            'inline constexpr VdlxStoredItem kVdlxStoredItems[] = {\n' + ''.join(stored) + '};\n')
 
 
 ITEM_NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')

@@ -4,7 +4,7 @@
 // and prints nothing.
 #include <vector>
 
-#include "common/modeldata/modeldata.h"
+#include "common/modeldata/model_compile.h"
 #include "host/host.h"
 #include "host/spool_admin.h"
 

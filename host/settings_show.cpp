@@ -5,18 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "common/persist/persist.h"
-#include "data/tables.h"
 #include "host/host.h"
 #include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_api.h"
 
 namespace host {
 
 namespace {
-
-// What a settings listing never shows: the job passwords and file names, the
-// authentication keys and the user codes.
-bool Secret(uint32_t id) { return PrsIsSecretItem(id) || id == 10003 || id == 10273; }
 
 std::string SecretText(const std::string& stored) {
     for (char c : stored) {
@@ -25,12 +20,16 @@ std::string SecretText(const std::string& stored) {
     return "(empty)";
 }
 
-std::string AnsiText(const std::string& bytes) {
+// Text of the system code page as UTF-16, up to its first 0.
+std::u16string FromAnsi(const std::string& bytes) {
     std::string ansi(bytes.c_str());
-    std::vector<WCHAR> wide(ansi.size() + 1);
-    CmnAnsiToWide(wide.data(), ansi.c_str(), int(wide.size()));
-    return "\"" + Utf8(wide.data()) + "\"";
+    std::u16string wide(ansi.size() + 1, u'\0');
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), int(wide.size()));
+    wide.resize(n > 0 ? size_t(n - 1) : 0);
+    return wide;
 }
+
+std::string AnsiText(const std::string& bytes) { return "\"" + Utf8(FromAnsi(bytes)) + "\""; }
 
 uint32_t Le(const std::string& bytes) {
     uint32_t v = 0;
@@ -38,20 +37,17 @@ uint32_t Le(const std::string& bytes) {
     return v;
 }
 
-// A stored printer-data value in the form of its item's value type.
-std::string ItemText(const ItemTemplate& item, const std::string& bytes) {
-    uint32_t type = ItemType(item.typeWord);
-    if (Secret(item.id)) return SecretText(bytes);
-    if (type == IVT_ANSI || type == IVT_ANSI_TEXT) return AnsiText(bytes);
+// A stored printer-data value in the form of its item's value kind.
+std::string ItemText(const VdlxStoredItem& item, const std::string& bytes) {
+    if (item.secret) return SecretText(bytes);
     uint32_t v = Le(bytes);
-    switch (type) {
-        case IVT_I8: return std::to_string(int8_t(v));
-        case IVT_I16: return std::to_string(int16_t(v));
-        case IVT_I32: return std::to_string(int32_t(v));
-        default: break;
+    switch (item.kind) {
+        case kVdlxItemAnsi: return AnsiText(bytes);
+        case kVdlxItemSigned:
+            return std::to_string(item.length == 1 ? int8_t(v) : item.length == 2 ? int16_t(v) : int32_t(v));
+        case kVdlxItemBit: return v ? "1" : "0";
+        default: return std::to_string(v);
     }
-    if (ItemIsBit(item.typeWord)) return v ? "1" : "0";
-    return std::to_string(v);
 }
 
 bool Read(HANDLE printer, const char16_t* name, std::string* bytes) {
@@ -67,8 +63,8 @@ void Line(const std::string& key, const std::string& item, const std::string& va
     printf("    %-24s %-34s %s\n", key.c_str(), item.c_str(), value.c_str());
 }
 
-std::string ItemName(const ItemTemplate& item) {
-    return (item.keyName ? Utf8(item.keyName) : std::string("item")) + " (" + std::to_string(item.id) + ")";
+std::string ItemName(const VdlxStoredItem& item) {
+    return (item.key ? std::string(item.key) : std::string("item")) + " (" + std::to_string(item.id) + ")";
 }
 
 // Values of the printer data that hold more than one item, or none.
@@ -84,39 +80,55 @@ constexpr Whole kWholeValues[] = {
     {u"PresetRefresh", "server presets adopted"},
 };
 
-const ItemTemplate* ItemByIniKey(std::u16string_view key) {
-    for (int i = 0; i < TblItemTemplateCount(); ++i) {
-        const ItemTemplate& t = TblItemTemplates()[i];
-        if (t.storage == 2 && t.iniKey && std::u16string_view(t.iniKey) == key) return &t;
-    }
-    for (int i = 0; i < TblItemTemplateCount(); ++i) {
-        const ItemTemplate& t = TblItemTemplates()[i];
-        if (t.keyName && std::u16string_view(t.keyName) == key) return &t;
-    }
+// The item of a key of the settings INI: the item kept under that key, else the item
+// of that name.
+const VdlxStoredItem* ItemByIniKey(std::u16string_view key) {
+    for (const VdlxStoredItem& t : kVdlxStoredItems)
+        if (t.storage == 2 && t.valueName && std::u16string_view(t.valueName) == key) return &t;
+    for (const VdlxStoredItem& t : kVdlxStoredItems)
+        if (t.key && Utf8(key) == t.key) return &t;
     return nullptr;
+}
+
+// The printer's settings INI as the settings module of its driver folder names it
+// to outside programs (ExcGetIniFileName); "" when the module or the name is not there.
+std::u16string SettingsIniPath(const std::u16string& printerName) {
+    HMODULE module = nullptr;
+    if (!LoadSettingsModule(Utf8(printerName), &module).empty()) return u"";
+    LONG(WINAPI * getIniFileName)(LPCSTR, LONG, LPSTR, LONG*) = nullptr;
+    std::string path;
+    int n = WideCharToMultiByte(CP_ACP, 0, printerName.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string name(n > 0 ? size_t(n) : 1, '\0');
+    if (n > 0 && BindExport(module, &getIniFileName, "ExcGetIniFileName") &&
+        WideCharToMultiByte(CP_ACP, 0, printerName.c_str(), -1, name.data(), n, nullptr, nullptr) == n) {
+        LONG length = 0;
+        getIniFileName(name.c_str(), 0, nullptr, &length);
+        if (length > 0) {
+            path.assign(size_t(length), '\0');
+            if (getIniFileName(name.c_str(), length, path.data(), &length) != 0) path.clear();
+        }
+    }
+    FreeLibrary(module);
+    return FromAnsi(path);
 }
 
 }  // namespace
 
 std::string SecretValueText(std::u16string_view valueName, const std::string& bytes) {
-    for (int i = 0; i < TblItemTemplateCount(); ++i) {
-        const ItemTemplate& t = TblItemTemplates()[i];
-        if (t.storage == 1 && t.iniKey && Secret(t.id) && lstrcmpiW(t.iniKey, std::u16string(valueName).c_str()) == 0) {
+    std::u16string name(valueName);
+    for (const VdlxStoredItem& t : kVdlxStoredItems)
+        if (t.storage == 1 && t.valueName && t.secret && lstrcmpiW(t.valueName, name.c_str()) == 0)
             return SecretText(bytes);
-        }
-    }
     return "";
 }
 
 void PrintSettings(HANDLE printer, const std::u16string& printerName) {
     printf("settings:\n  printer data\n");
     bool any = false;
-    for (int i = 0; i < TblItemTemplateCount(); ++i) {
-        const ItemTemplate& t = TblItemTemplates()[i];
+    for (const VdlxStoredItem& t : kVdlxStoredItems) {
         std::string bytes;
-        if (t.storage != 1 || !t.iniKey || ItemBlockOf(t.typeWord) != IB_PRINTER || !Read(printer, t.iniKey, &bytes))
-            continue;
-        Line(Utf8(t.iniKey), ItemName(t), ItemText(t, bytes));
+        if (t.storage != 1 || !t.valueName || !t.printerBlock || !Read(printer, t.valueName, &bytes)) continue;
+        Line(Utf8(t.valueName), ItemName(t), ItemText(t, bytes));
         any = true;
     }
     for (const Whole& w : kWholeValues) {
@@ -129,13 +141,11 @@ void PrintSettings(HANDLE printer, const std::u16string& printerName) {
     }
     if (!any) printf("    (none)\n");
 
-    WCHAR folder[CMN_PATH_CCH] = {};
-    LPCWSTR iniName = StgGetDriverIniName(nullptr);
-    if (!CmnGetSettingsFolderForPrinter(folder, CMN_PATH_CCH, printer) || !iniName) {
+    std::u16string path = SettingsIniPath(printerName);
+    if (path.empty()) {
         printf("  settings INI (no settings folder)\n");
         return;
     }
-    std::u16string path = std::u16string(folder) + u"\\" + iniName;
     std::u16string section = printerName;
     for (char16_t& c : section) {
         if (c == u'[' || c == u']') c = u',';
@@ -147,9 +157,9 @@ void PrintSettings(HANDLE printer, const std::u16string& printerName) {
     for (LPCWSTR key = keys.data(); *key && key < keys.data() + n; key += std::u16string_view(key).size() + 1) {
         WCHAR value[1100] = {};
         GetPrivateProfileStringW(section.c_str(), key, u"", value, 1100, path.c_str());
-        const ItemTemplate* item = ItemByIniKey(key);
+        const VdlxStoredItem* item = ItemByIniKey(key);
         std::string shown = Utf8(value);
-        if (item && Secret(item->id)) shown = value[0] ? "(set)" : "(empty)";
+        if (item && item->secret) shown = value[0] ? "(set)" : "(empty)";
         Line(Utf8(key), item ? ItemName(*item) : std::string(), shown);
     }
 }

@@ -52,24 +52,20 @@ MAY_INCLUDE = {
 HOST_EXCEPTIONS = {
     # Includes.
     # The model description reader and compiler, which a checking tool may use, tells why a description fails.
-    ("host/model_check.cpp", "common/modeldata/modeldata.h"),
+    ("host/model_check.cpp", "common/modeldata/model_compile.h"),
     # The device query and the installed options it changes are offered only by the interface module's sheet.
     ("host/printer_query.cpp", "common/persist/bid_query.h"),
     ("host/printer_query.cpp", "common/settings/settings.h"),
-    # The printer data and settings INI by item: no header of a module places the printer's own items.
-    ("host/settings_show.cpp", "common/persist/persist.h"),
-    ("host/settings_show.cpp", "data/tables.h"),
     # Chapters, favourites, presets and locks are the interface module's dialogs; no export offers them.
     ("host/verb_features.cpp", "common/persist/persist.h"),
     # Links (target_link_libraries of vdlx).
-    # The common library and its tables, for the reaches above.
+    # The common library, for the reaches above.
     ("host/CMakeLists.txt", "vdlxcmn_exc"),
-    ("host/CMakeLists.txt", "vdlxdata"),
-    # The status monitor's kit, whose headers come as this interface target.
-    ("host/CMakeLists.txt", "nolapi"),
 }
-# What the host may link: the platform, its drawing front end, the stream reader and libpng.
-HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG"}
+# What the host may link: the platform, its drawing front end, the stream reader and
+# libpng, and the header-only kit a status monitor compiles against (statusdata.h,
+# monitor_kit.h: no code of the module comes with it, the monitor loads the module).
+HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi"}
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settingsapi/vdlxexc_api.h"
+#include "common/persist/persist.h"
 #include "data/api_switches.h"
 #include "tests/data/table_helpers.h"
 
@@ -108,6 +109,25 @@ TEST(ApiTables, PublicCapabilitiesAreTheDriversTables) {
     }
 }
 
+// The published kind of an item's value (and its bit) is the one its type gives.
+void ExpectKindOfType(VdlxItemKind kind, unsigned bit, uint32_t typeWord) {
+    const uint32_t type = ItemType(typeWord);
+    if (ItemIsBit(typeWord)) {
+        EXPECT_EQ(kind, kVdlxItemBit);
+        EXPECT_EQ(bit, type - IVT_BIT0);
+    } else if (type == IVT_I8 || type == IVT_I16 || type == IVT_I32) {
+        EXPECT_EQ(kind, kVdlxItemSigned);
+    } else if (type == IVT_U8 || type == IVT_U16 || type == IVT_U32) {
+        EXPECT_EQ(kind, kVdlxItemUnsigned);
+    } else if (type == IVT_WIDE || type == IVT_WIDE_TEXT) {
+        EXPECT_EQ(kind, kVdlxItemWide);
+    } else if (type == IVT_ANSI || type == IVT_ANSI_TEXT) {
+        EXPECT_EQ(kind, kVdlxItemAnsi);
+    } else {
+        EXPECT_EQ(kind, kVdlxItemBytes);
+    }
+}
+
 // Every item of the DEVMODE's block is published where the driver keeps it, with the
 // kind of value its type gives, and nothing of another block.
 TEST(ApiTables, PublicDevmodeItemsAreWhereTheDriverKeepsThem) {
@@ -126,20 +146,33 @@ TEST(ApiTables, PublicDevmodeItemsAreWhereTheDriverKeepsThem) {
         if (p.key && item->keyName) {
             EXPECT_EQ(tbltest::Utf8(item->keyName), p.key);
         }
-        const uint32_t type = ItemType(item->typeWord);
-        if (ItemIsBit(item->typeWord)) {
-            EXPECT_EQ(p.kind, kVdlxItemBit);
-            EXPECT_EQ(p.bit, type - IVT_BIT0);
-        } else if (type == IVT_I8 || type == IVT_I16 || type == IVT_I32) {
-            EXPECT_EQ(p.kind, kVdlxItemSigned);
-        } else if (type == IVT_U8 || type == IVT_U16 || type == IVT_U32) {
-            EXPECT_EQ(p.kind, kVdlxItemUnsigned);
-        } else if (type == IVT_WIDE || type == IVT_WIDE_TEXT) {
-            EXPECT_EQ(p.kind, kVdlxItemWide);
-        } else if (type == IVT_ANSI || type == IVT_ANSI_TEXT) {
-            EXPECT_EQ(p.kind, kVdlxItemAnsi);
-        } else {
-            EXPECT_EQ(p.kind, kVdlxItemBytes);
+        ExpectKindOfType(p.kind, p.bit, item->typeWord);
+    }
+}
+
+// Every item with a name or a stored value name is published as the printer keeps it,
+// and every item the driver keeps out of its settings files as a secret is one that a
+// listing of the printer's settings masks.
+TEST(ApiTables, PublicStoredItemsAreWhereThePrinterKeepsThemAndSecretsStaySecret) {
+    size_t named = 0;
+    for (int i = 0; i < TblItemTemplateCount(); ++i)
+        named += TblItemTemplates()[i].keyName || TblItemTemplates()[i].iniKey;
+    EXPECT_EQ(std::size(kVdlxStoredItems), named);
+    std::set<uint16_t> published;
+    for (const VdlxStoredItem& p : kVdlxStoredItems) {
+        SCOPED_TRACE(p.id);
+        const ItemTemplate* item = tbltest::Item(p.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(published.insert(p.id).second);
+        EXPECT_EQ(p.key ? std::string(p.key) : "", item->keyName ? tbltest::Utf8(item->keyName) : "");
+        EXPECT_EQ(p.valueName ? tbltest::Utf8(p.valueName) : "", item->iniKey ? tbltest::Utf8(item->iniKey) : "");
+        EXPECT_EQ(p.storage, item->storage);
+        EXPECT_EQ(p.printerBlock != 0, ItemBlockOf(item->typeWord) == IB_PRINTER);
+        EXPECT_EQ(p.length, ItemLength(item->typeWord));
+        unsigned bit = ItemIsBit(item->typeWord) ? ItemType(item->typeWord) - IVT_BIT0 : 0;
+        ExpectKindOfType(p.kind, bit, item->typeWord);
+        if (PrsIsSecretItem(p.id)) {
+            EXPECT_EQ(p.secret, 1) << "a secret of the driver shown by a listing";
         }
     }
 }
