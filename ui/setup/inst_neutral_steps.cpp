@@ -26,8 +26,3 @@ DWORD JcClearItems(SettingsContext* ctx, DWORD mask) {
     return ctx && StgConstTrue() ? JcDispatchEvent(ctx, JC_EVENT_CLEAR, mask) : 0;
 }
 
-int RcfRefresh(SettingsContext*) { return 0; }
-
-int RcfRefreshLegacy(SettingsContext*) { return 0; }
-
-int RcfClearServerInformation(SettingsContext*) { return 0; }

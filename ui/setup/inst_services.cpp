@@ -62,8 +62,6 @@ int InstCommitPrinterSettings(SettingsContext* ctx) { return InstWriteOutputDevm
 
 int InstHandlePrinterRename(SettingsContext*) { return 0; }
 
-int RcfSyncServerFiles(SettingsContext*) { return 0; }
-
 void JcClearInfoItems(SettingsContext* ctx, DWORD mask) {
     if (!ctx || !StgConstTrue()) return;
     if (!StgIsFeatureOn(ctx, 0, 0)) mask &= ~DWORD(JC_MASK_AUTHENTICATION);
