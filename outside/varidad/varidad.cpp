@@ -18,7 +18,8 @@
 // system drive. A remote file that does not exist has the size 0.
 //
 // Every call is appended to "Varidad.log" in the system folder, one line each: the
-// entry's name and its arguments, separated by tabs ("-" for a null pointer).
+// entry's name and its arguments, separated by tabs ("-" for a null pointer); the
+// module's load and unload are the lines "Load" and "Unload".
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -223,7 +224,15 @@ DWORD Connect(BYTE serverType, HANDLE* connection, BYTE* data) {
     return 0;
 }
 
+BOOL WINAPI VaridadMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) Log("Load", {});
+    if (reason == DLL_PROCESS_DETACH) Log("Unload", {});
+    return TRUE;
+}
+
 }  // namespace
+
+VDLX_DLL_ENTRY(VaridadMain)
 
 VARIDADAPI DWORD WINAPI TolGetServerType(LPCWSTR printer, DWORD nameBytes, DWORD dataBytes, LPWSTR remoteName,
                                          BYTE* serverData) {

@@ -79,8 +79,12 @@ TEST_F(VaridadTest, ServerTypeAndRemoteNameComeFromTheDescription) {
     EXPECT_EQ(name[4], char16_t(0x5555));
     EXPECT_EQ(serverType_(u"Other", TOL_NAME_BYTES, TOL_BLOCK_BYTES, name, server), 0u);
     auto calls = machine_.Calls();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"TolGetServerType", "P1", "520", "512"}));
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], std::vector<std::string>{"Load"});
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"TolGetServerType", "P1", "520", "512"}));
+    FreeLibrary(module_);
+    module_ = nullptr;
+    EXPECT_EQ(machine_.Names().back(), "Unload");
 }
 
 // Remote paths resolve against the remote machine; a missing file has the size 0; a
