@@ -30,6 +30,17 @@ public:
         Put(u"Machine", u"Root", kRoot);
         return true;
     }
+    // The registry switch with which the module's installer turns the component on.
+    static bool SwitchOn() {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\Zuru Ruroduv Ozerid", 0, nullptr, 0, KEY_SET_VALUE,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return false;
+        DWORD on = 1;
+        bool set = RegSetValueExW(key, u"POSKA_FLG", 0, REG_DWORD, reinterpret_cast<BYTE*>(&on), 4) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return set;
+    }
     void Put(const std::u16string& section, const std::u16string& key, const std::u16string& value) const {
         WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), kDescription);
     }

@@ -10,12 +10,14 @@
 
 #include "tests/outside/remote_machine.h"
 #include "tests/ui/setup_files_fixture.h"
+#include "tests/ui/sheet_fixture.h"
 #include "ui/setup/rcf_server.h"
 
 namespace {
 
 using remotetest::RemoteMachine;
 using Names = std::vector<std::string>;
+using uitest::SheetRecorder;
 
 std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
@@ -32,13 +34,7 @@ protected:
         SetupFilesTest::SetUp();
         ASSERT_TRUE(StgIsGlobalFeatureOn(7));
         ASSERT_TRUE(machine_.Install());
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\Zuru Ruroduv Ozerid", 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        DWORD on = 1;
-        RegSetValueExW(key, u"POSKA_FLG", 0, REG_DWORD, reinterpret_cast<BYTE*>(&on), 4);
-        RegCloseKey(key);
+        ASSERT_TRUE(RemoteMachine::SwitchOn());
         machine_.Printer(u"P1", 18, u"RP");
         TerminalServer(true);
         folder_ = u"C:\\_vdlx\\P1";
@@ -436,6 +432,67 @@ TEST_F(RcfTest, InitialisingAPrinterRefreshesItOnce) {
     machine_.ClearLog();
     ASSERT_TRUE(InstInitializePrinter(printer_, nullptr, 2));
     EXPECT_EQ(Only({"TolSaveInformationClear", "TolPrintConfigConnectEx"}), Names{"TolSaveInformationClear"});
+}
+
+// The printer of a print server on a terminal server, as the spooler and an
+// application meet it: initialised, then its document sheet opened twice.
+class RcfSheetTest : public uitest::SheetTest {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        ASSERT_TRUE(machine_.Install());
+        ASSERT_TRUE(RemoteMachine::SwitchOn());
+        machine_.Printer(u"P1", 18, u"RP");
+        Profile().major = 5;
+        Profile().minor = 1;
+        Profile().suiteMask = 0x0110;
+        CmnResetSystemCachesForTest();
+    }
+    // The document sheet's INIT and DESTROY; fn sees the sheet's context.
+    template <class Fn>
+    void WithDocumentSheet(Fn fn) {
+        SheetRecorder sheet;
+        DOCUMENTPROPERTYHEADER header = DocumentHeader();
+        PROPSHEETUI_INFO info = Info(&sheet, &header);
+        ASSERT_EQ(UiDocumentPropertySheets(&info, 0), 1);
+        ASSERT_NE(ContextOf(info), nullptr);
+        fn(ContextOf(info));
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        UiDocumentPropertySheets(&info, 0);
+    }
+
+    RemoteMachine machine_;
+};
+
+TEST_F(RcfSheetTest, TheServersSettingsAreFetchedAtInitialisationAndAppliedByTheFirstDocumentSheet) {
+    SettingsContext* probe = Keep(0, STG_MODE_UI);
+    ASSERT_NE(probe, nullptr);
+    std::u16string settingsIni = CmnGetSettingsIniPath(probe);
+    std::u16string iniName = settingsIni.substr(settingsIni.rfind(u'\\') + 1);
+    machine_.File(u"C:\\_vdlx\\Orbek.ini", "[RP]\r\nBidiFlag=1\r\n");
+    machine_.File(u"C:\\_vdlx\\" + iniName,
+                  "[RP]\r\nCount=1\r\nPresetList0=C:\\r\\p0.qsd\r\nPresetList0Name=Remote preset\r\n");
+    machine_.File(u"C:\\r\\p0.qsd", "[RP]\r\n");
+    machine_.Put(u"PrinterData RP", u"RAM", u"00010000");
+
+    ASSERT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
+    machine_.ClearLog();
+    WithDocumentSheet([&](SettingsContext* ctx) {
+        WCHAR value[64] = {};
+        GetPrivateProfileStringW(u"P1", u"PresetList0Name", u"", value, 64, CmnGetSettingsIniPath(ctx));
+        EXPECT_EQ(std::u16string(value), u"Remote preset");
+        EXPECT_EQ(StgGetItemValue(ctx, 10012, nullptr), 0x100u);
+    });
+    EXPECT_EQ(machine_.Names(), (Names{"Load", "TolGetServerType", "Unload"}));
+    DWORD applied = 0, type = 0, needed = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(u"NeptoIni"), &type, reinterpret_cast<BYTE*>(&applied), 4, &needed);
+    EXPECT_EQ(applied, 2u);
+    EXPECT_TRUE(Exists(u"C:\\_vdlx\\p0.qsd"));
+
+    // Applied once: the next sheet leaves the module alone.
+    machine_.ClearLog();
+    WithDocumentSheet([](SettingsContext*) {});
+    EXPECT_TRUE(machine_.Names().empty());
 }
 
 }  // namespace

@@ -517,6 +517,11 @@ int RcfApplyServerSettings(RcfLink* link, SettingsContext* ctx) {
         return 0;
     // The shared settings INI is every user's: only a per-user one takes the server's.
     if (lstrcmpiW(settingsIni, shared) == 0) return 0;
+    // The user's folder may not be there yet: the settings must not be lost to it.
+    std::u16string_view own = View(settingsIni);
+    if (!Join(folder, {own.substr(0, own.rfind(u'\\'))}) || !InstCreateDirectory(folder) ||
+        !RcfGetPrinterFolder(folder, ctx))
+        return 0;
     CopyUserList(copyIni, settingsIni, u"FreeSizeCount", PRS_FREE_SIZE_COUNT, kFreeSizeItems,
                  std::size(kFreeSizeItems), PrsFormatFreeSizeSection, ctx);
     CopyUserList(copyIni, settingsIni, u"StampCount", kStampLimit, kStampItems, std::size(kStampItems),
