@@ -20,24 +20,26 @@ inline constexpr char16_t kRoot[] = u"C:\\remote";
 
 class RemoteMachine {
 public:
-    // The module as built copied into the system folder, the remote root named.
-    bool Install() const {
+    // The module as built copied into the system folder (or to path), the remote root
+    // named.
+    bool Install(const char16_t* path = kModule) const {
         std::error_code ec;
         std::filesystem::create_directories(plattest::HostPath(u"C:\\Windows\\system32"), ec);
-        std::filesystem::copy_file(testkit::BuildDir() + "/lib/VARIDAD.dll", plattest::HostPath(kModule),
+        std::filesystem::copy_file(testkit::BuildDir() + "/lib/VARIDAD.dll", plattest::HostPath(path),
                                    std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) return false;
         Put(u"Machine", u"Root", kRoot);
         return true;
     }
-    // The registry switch with which the module's installer turns the component on.
-    static bool SwitchOn() {
+    // The registry switch with which the module's installer turns the component on
+    // ("NEPTO_FLG" for the older module).
+    static bool SwitchOn(const char16_t* value = u"POSKA_FLG") {
         HKEY key = nullptr;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\Zuru Ruroduv Ozerid", 0, nullptr, 0, KEY_SET_VALUE,
                             nullptr, &key, nullptr) != ERROR_SUCCESS)
             return false;
         DWORD on = 1;
-        bool set = RegSetValueExW(key, u"POSKA_FLG", 0, REG_DWORD, reinterpret_cast<BYTE*>(&on), 4) == ERROR_SUCCESS;
+        bool set = RegSetValueExW(key, value, 0, REG_DWORD, reinterpret_cast<BYTE*>(&on), 4) == ERROR_SUCCESS;
         RegCloseKey(key);
         return set;
     }

@@ -43,6 +43,7 @@ protected:
     }
     void TearDown() override {
         RcfSetStampCheck(nullptr);
+        StgSetGlobalFeatureBitsForTest(nullptr);
         SetupFilesTest::TearDown();
     }
     // The machine as a terminal server (Windows XP's suite mask tells) or not, and the
@@ -432,6 +433,31 @@ TEST_F(RcfTest, InitialisingAPrinterRefreshesItOnce) {
     machine_.ClearLog();
     ASSERT_TRUE(InstInitializePrinter(printer_, nullptr, 2));
     EXPECT_EQ(Only({"TolSaveInformationClear", "TolPrintConfigConnectEx"}), Names{"TolSaveInformationClear"});
+}
+
+// With feature 7 off and feature 0 on, the older module and its refresh: connected
+// without server data, the files fetched into the common folder's "vdlx" and imported
+// at once, no DEVMODE set, and only "NeptoConnection" records it.
+TEST_F(RcfTest, TheLegacyRefreshUsesTheOlderModule) {
+    DescribeRemote();
+    const DWORD older[4] = {0x1, 0, 0, 0};
+    StgSetGlobalFeatureBitsForTest(older);
+    ASSERT_TRUE(machine_.Install(u"C:\\Windows\\system32\\DAVEZER.dll"));
+    ASSERT_TRUE(RemoteMachine::SwitchOn(u"NEPTO_FLG"));
+    EXPECT_EQ(RcfDispatchRefresh(7, 0, ctx_), 0);
+    EXPECT_FALSE(Loaded());
+    ASSERT_EQ(RcfDispatchRefresh(0, 0, ctx_), 1);
+    EXPECT_EQ(Only({"TolSaveInformationClear", "TolPrintConfigConnect", "TolPrintConfigConnectEx", "TolSetDevmode",
+                    "TolPrintConfigDisConnect"}),
+              (Names{"TolSaveInformationClear", "TolPrintConfigConnect", "TolPrintConfigDisConnect"}));
+    auto files = CallsOf("TolGetDataFile");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0][3], "C:\\_vdlx\\vdlx\\Orbek.ini");
+    EXPECT_EQ(Ini(OrbekIni(), u"P1", u"BidiFlag"), u"1");
+    EXPECT_EQ(Data(u"RAM"), "\x01\x02\x03\x04");
+    EXPECT_EQ(Data(u"NeptoConnection"), Dword(1));
+    EXPECT_EQ(Data(u"NeptoIni"), "");
+    EXPECT_TRUE(Freed());
 }
 
 // The printer of a print server on a terminal server, as the spooler and an

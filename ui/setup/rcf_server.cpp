@@ -386,29 +386,25 @@ void SaveFetchedEntries(LPCWSTR folder, LPCWSTR remotePrinter, bool presets, Set
     StgPopHistory(ctx, 1);
 }
 
-DWORD FolderWith(LPWSTR buffer, SettingsContext* ctx, LPCWSTR sub) {
+// The printer folder, or the legacy refresh's folder "vdlx" of the common settings
+// folder (shared by the printers: its files are imported at once).
+DWORD FolderOf(LPWSTR buffer, SettingsContext* ctx, bool legacy) {
     WCHAR common[RCF_PATH_CCH];
     LPCWSTR name = ctx && ctx->state ? CmnGetPrinterName(ctx) : nullptr;
     if (!buffer || !name) return 0;
     buffer[0] = 0;
+    if (!CmnGetCommonSettingsFolderForPrinter(common, RCF_PATH_CCH, ctx->printer)) return 0;
+    if (legacy) return Join(buffer, {View(common), u"\\", kLegacyFolder});
     WCHAR cleaned[STG_PRINTER_NAME_CCH];
     lstrcpynW(cleaned, name, STG_PRINTER_NAME_CCH);
     // A name too long to clean is refused, never used as it stands.
     if (!RcfCleanFileName(cleaned, CMN_PATH_CCH) || !cleaned[0]) return 0;
-    if (!CmnGetCommonSettingsFolderForPrinter(common, RCF_PATH_CCH, ctx->printer)) return 0;
-    if (sub) return Join(buffer, {View(common), u"\\", View(sub), u"\\", View(cleaned)});
     return Join(buffer, {View(common), u"\\", View(cleaned)});
 }
 
 int CreateFolder(SettingsContext* ctx, bool legacy) {
-    WCHAR folder[RCF_PATH_CCH], parent[RCF_PATH_CCH];
-    if (!ctx || !InstEnsureCommonFolder(ctx)) return 0;
-    if (!(legacy ? RcfGetLegacyFolder(folder, ctx) : RcfGetPrinterFolder(folder, ctx))) return 0;
-    if (legacy) {
-        if (!CmnGetCommonSettingsFolderForPrinter(parent, RCF_PATH_CCH, ctx->printer) ||
-            !Join(parent, {View(parent), u"\\", kLegacyFolder}) || !InstCreateDirectory(parent))
-            return 0;
-    }
+    WCHAR folder[RCF_PATH_CCH];
+    if (!ctx || !InstEnsureCommonFolder(ctx) || !FolderOf(folder, ctx, legacy)) return 0;
     return InstCreateDirectory(folder);
 }
 
@@ -456,9 +452,9 @@ int RcfIsUsableFileName(LPCWSTR name) {
     return 1;
 }
 
-DWORD RcfGetPrinterFolder(LPWSTR buffer, SettingsContext* ctx) { return FolderWith(buffer, ctx, nullptr); }
+DWORD RcfGetPrinterFolder(LPWSTR buffer, SettingsContext* ctx) { return FolderOf(buffer, ctx, false); }
 
-DWORD RcfGetLegacyFolder(LPWSTR buffer, SettingsContext* ctx) { return FolderWith(buffer, ctx, kLegacyFolder); }
+DWORD RcfGetLegacyFolder(LPWSTR buffer, SettingsContext* ctx) { return FolderOf(buffer, ctx, true); }
 
 int RcfCreatePrinterFolder(SettingsContext* ctx) { return CreateFolder(ctx, false); }
 

@@ -57,7 +57,8 @@ int RcfCleanFileName(LPWSTR name, DWORD limit);
 // empty, no "\", "/", ":" or "..", no device name.
 int RcfIsUsableFileName(LPCWSTR name);
 // The printer folder: the common settings folder, "\", the cleaned printer name (a name
-// of 260 characters or more is refused). Its "vdlx" sub-folder for the legacy refresh.
+// of 260 characters or more is refused); for the legacy refresh the common settings
+// folder's "vdlx".
 // The path's length in characters, 0 on failure (buffer: RCF_PATH_CCH characters).
 DWORD RcfGetPrinterFolder(LPWSTR buffer, SettingsContext* ctx);
 DWORD RcfGetLegacyFolder(LPWSTR buffer, SettingsContext* ctx);
