@@ -20,6 +20,7 @@
 // Every call is appended to "Varidad.log" in the system folder, one line each: the
 // entry's name and its arguments, separated by tabs ("-" for a null pointer); the
 // module's load and unload are the lines "Load" and "Unload".
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>

@@ -9,7 +9,9 @@
 // success, so that a failed refresh is tried again at the next initialisation.
 #include "ui/setup/rcf_server.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "common/persist/prs_user_lists.h"
