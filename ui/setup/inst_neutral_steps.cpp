@@ -17,8 +17,3 @@ int InstApplyDefaultPackage(DWORD, int32_t, SettingsContext*) { return 1; }
 
 LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
 
-int RcfRefresh(SettingsContext*) { return 0; }
-
-int RcfRefreshLegacy(SettingsContext*) { return 0; }
-
-int RcfClearServerInformation(SettingsContext*) { return 0; }

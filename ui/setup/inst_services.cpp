@@ -1,7 +1,6 @@
 // The set-up services of the interface module.
 #include "ui/setup/inst_services.h"
 
-#include "common/persist/jc_module.h"
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
@@ -58,7 +57,6 @@ int InstCommitPrinterSettings(SettingsContext* ctx) { return InstWriteOutputDevm
 
 int InstHandlePrinterRename(SettingsContext*) { return 0; }
 
-int RcfSyncServerFiles(SettingsContext*) { return 0; }
 
 int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
 

@@ -317,6 +317,8 @@ int InstWriteDriverFileNames(HANDLE printer, SettingsContext* ctx);
 // The file-name part of the rendering module of the printer's driver information,
 // as InstGetDriverInfoFileName does for the help file.
 int InstGetRenderModuleFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx);
+// The same for the interface module.
+int InstGetUiModuleFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx);
 // "DriverGRFileName" and "HelpFileName": those file-name parts, with terminator.
 int InstWriteRenderModuleName(SettingsContext* ctx);
 int InstWriteHelpFileName(SettingsContext* ctx);

@@ -114,6 +114,10 @@ int InstGetRenderModuleFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx)
     return DriverFilePart(buffer, size, ctx, &DRIVER_INFO_3W::pDriverPath);
 }
 
+int InstGetUiModuleFileName(LPWSTR buffer, DWORD size, SettingsContext* ctx) {
+    return DriverFilePart(buffer, size, ctx, &DRIVER_INFO_3W::pConfigFile);
+}
+
 int InstWriteRenderModuleName(SettingsContext* ctx) {
     WCHAR name[kFileNameChars];
     if (!ctx || !InstGetRenderModuleFileName(name, kFileNameChars, ctx)) return 0;
