@@ -15,8 +15,6 @@ int InstApplyBatchSettingsFile(DWORD, SettingsContext*, DWORD) { return 0; }
 
 int InstApplyDefaultPackage(DWORD, int32_t, SettingsContext*) { return 1; }
 
-LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
-
 DWORD JcResetUserCodeSource(SettingsContext* ctx) {
     if (ctx && StgConstTrue()) JcDispatchEvent(ctx, JC_EVENT_CLEAR_USER_CODE, 0);
     return 0;

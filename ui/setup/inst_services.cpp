@@ -38,8 +38,6 @@ void MergeIntoOutput(SettingsContext* ctx, const DEVMODEW* in, DEVMODEW* out) {
 
 }  // namespace
 
-int InstCheckInstallState(HANDLE) { return 1; }
-
 int InstWriteOutputDevmode(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return 1;
     SettingsState* state = ctx->state;
@@ -60,8 +58,6 @@ int InstWriteOutputDevmode(SettingsContext* ctx) {
 
 int InstCommitPrinterSettings(SettingsContext* ctx) { return InstWriteOutputDevmode(ctx); }
 
-int InstHandlePrinterRename(SettingsContext*) { return 0; }
-
 int RcfSyncServerFiles(SettingsContext*) { return 0; }
 
 void JcClearInfoItems(SettingsContext* ctx, DWORD mask) {
@@ -78,10 +74,6 @@ void JcClearInfoItems(SettingsContext* ctx, DWORD mask) {
             StgWriteItemText(ctx, item, u"");
     }
 }
-
-int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
-
-int InstWriteInstallStamp(HANDLE, DWORD, DWORD) { return 1; }
 
 int InstReloadPrinterDefaultsMode3(SettingsContext*) { return 1; }
 
