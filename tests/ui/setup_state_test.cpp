@@ -261,6 +261,49 @@ TEST_F(InstallStateTest, AServedPrinterIsBroughtToThisDriver) {
     ClosePrinter(served);
 }
 
+// A served printer whose client folder is usable: a copy without a settings version is
+// set up as a connection, an older one renewed; either way it takes the driver's
+// versions. A folder named but missing is left alone.
+TEST_F(InstallStateTest, AClientFolderTakesTheDriversVersions) {
+    TerminalServer(false);
+    PutKeys(modelIni_, language_, {{u"QstVersion", u"322"}, {u"StampCount", u"0"}});
+    HANDLE served = AddPrinter(u"S2", u"\\\\SRV");
+    ASSERT_NE(served, nullptr);
+    const std::u16string folder = u"C:\\Client";
+    ASSERT_TRUE(InstSetPrinterDataString(served, folder.c_str(), DWORD((folder.size() + 1) * 2),
+                                         u"_VDLXDirectoryClient"));
+    WCHAR name[CMN_PATH_CCH];
+    const std::u16string section = UiQueryPrinterName(served, name, CMN_PATH_CCH);
+    const std::u16string client = folder + u"\\_vdlx\\Durno.ini";
+    // The batch marker and version keep the served printer's own step out of the way.
+    const auto mark = [&] {
+        PutKeys(client, section, {{u"BatchInstallDone", u"1"}, {u"DrvInstVersion", u"7.60"}});
+    };
+
+    EXPECT_EQ(InstCheckInstallState(served), 1);
+    EXPECT_FALSE(Exists(client)) << "no client folder: nothing to renew";
+
+    MakeDirs(folder + u"\\_vdlx");
+    WCHAR path[CMN_PATH_CCH];
+    ASSERT_TRUE(UiGetDriverIniPath(path, nullptr, 0, served, nullptr));
+    ASSERT_EQ(std::u16string(path), client);
+    const struct {
+        const char16_t* stored;
+        bool setUp;  // the user lists seeded as a connection's set-up seeds them
+    } cases[] = {{u"", true}, {u"321", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.stored));
+        mark();
+        WritePrivateProfileStringW(section.c_str(), u"QstVersion", c.stored[0] ? c.stored : nullptr, client.c_str());
+        WritePrivateProfileStringW(language_.c_str(), nullptr, nullptr, client.c_str());
+        EXPECT_EQ(InstCheckInstallState(served), 1);
+        EXPECT_EQ(Ini(client, section, u"QstVersion"), u"322");
+        EXPECT_EQ(Ini(client, section, u"DrvInstVersion"), u"7.60");
+        EXPECT_EQ(Ini(client, language_, u"FreeSizeCount") != u"<none>", c.setUp);
+    }
+    ClosePrinter(served);
+}
+
 // A renamed printer keeps its Orbek.ini values under its new name, and its stored
 // name follows.
 TEST_F(InstallStateTest, ARenameCarriesTheOrbekSectionAndTheStoredName) {
