@@ -23,12 +23,13 @@ namespace {
 // itself), interface (the config module), then its dependent modules: the settings
 // module, the device-status library, the UI resource modules of the display languages
 // and the language-neutral resource module, the help resource module,
-// the job-control module and the stream-consumer module.
+// the job-control module, the stream-consumer module, the bidirectional provider and
+// the terminal-services module.
 constexpr const char* kDriverModule = "vdlxgr.dll";
 constexpr const char* kConfigModule = "vdlxui.dll";
 constexpr const char* kDependentModules[] = {"vdlxexc.dll",  "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
                                              "VDLXCIXX.dll", "VDLXHPUS.dll", "Jarlo64.dll",  "Kepla.dll",
-                                             "Solva64.dll"};
+                                             "Solva64.dll",  "Trume.dll"};
 // The help file of the demo driver's printers: the help resource module is the
 // file of this name with the extension "dll".
 constexpr char kDemoHelpFile[] = "VDLXHPUS.HLP";
@@ -501,6 +502,7 @@ std::string ShowPrinter(const std::string& name) {
         printf("  %-24s %-12s %s\n", U(valueName.data()).c_str(), TypeName(type), shown.c_str());
     }
     PrintSettings(p.h, pi->pPrinterName ? std::u16string(pi->pPrinterName) : std::u16string());
+    PrintInstallState(name);
     return usable ? "" : UnusableModel(name);
 }
 
@@ -527,6 +529,79 @@ std::string RemovePrinter(const std::string& name) {
     if (!p.h) return "cannot open printer \"" + name + "\" to remove it: " + ErrorText(p.error);
     if (!DeletePrinter(p.h)) return "cannot remove printer \"" + name + "\": " + ErrorText(GetLastError());
     return "";
+}
+
+std::string RenamePrinter(const std::string& name, const std::string& newName) {
+    Printer p(name, PRINTER_ALL_ACCESS);
+    if (!p.h) return "cannot open printer \"" + name + "\" to rename it: " + ErrorText(p.error);
+    DWORD err = 0;
+    std::vector<BYTE> block = PrinterInfo(p.h, 2, &err);
+    if (block.empty()) return "cannot read printer \"" + name + "\": " + ErrorText(err);
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    std::u16string wide = W(newName);
+    pi->pPrinterName = wide.data();
+    // The DEVMODE and the security stay as they are.
+    pi->pDevMode = nullptr;
+    pi->pSecurityDescriptor = nullptr;
+    if (!SetPrinterW(p.h, 2, block.data(), 0))
+        return "cannot rename printer \"" + name + "\" to \"" + newName + "\": " + ErrorText(GetLastError());
+    // As the printers folder does after a rename, the printer's defaults are asked of
+    // its driver, which brings its own files to the new name.
+    const LONG size = DocumentPropertiesW(nullptr, p.h, wide.data(), nullptr, nullptr, 0);
+    if (size > 0) {
+        std::vector<uint64_t> devmode((size_t(size) + 7) / 8);
+        DocumentPropertiesW(nullptr, p.h, wide.data(), reinterpret_cast<PDEVMODEW>(devmode.data()), nullptr,
+                            DM_OUT_BUFFER);
+    }
+    return "";
+}
+
+// Text in the system's ANSI code page, as the settings module's ANSI exports take it.
+std::string ToAnsi(const std::u16string& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? size_t(n) : 1, '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+    return out.c_str();
+}
+
+std::u16string FromAnsi(const char* text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::u16string out(n > 0 ? size_t(n) : 1, u'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+    return out.c_str();
+}
+
+void PrintInstallState(const std::string& printer) {
+    printf("install state:\n");
+    HMODULE module = nullptr;
+    std::string failure = LoadSettingsModule(printer, &module);
+    using GetIniFileName = LONG(WINAPI*)(LPCSTR, LONG, LPSTR, LONG*);
+    GetIniFileName getIni = nullptr;
+    if (failure.empty() && !BindExport(module, &getIni, "ExcGetIniFileName"))
+        failure = "the settings module lacks ExcGetIniFileName";
+    char ini[MAX_PATH] = {};
+    LONG length = 0;
+    const std::string ansiName = ToAnsi(W(printer));
+    if (failure.empty() && getIni(ansiName.c_str(), LONG(sizeof ini), ini, &length) != 0)
+        failure = "the settings INI of the printer cannot be named";
+    if (module) FreeLibrary(module);
+    if (!failure.empty()) {
+        printf("  (%s)\n", failure.c_str());
+        return;
+    }
+    const std::u16string path = FromAnsi(ini), section = W(printer);
+    printf("  %-24s %s\n", "settings INI", U(path).c_str());
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // On a terminal server each user's copy is made at the user's first sheet.
+        printf("  (no such file yet)\n");
+        return;
+    }
+    for (const char16_t* key : {u"DrvInstTime", u"DrvFirstInstTime", u"DrvInstType", u"DrvInstVersion",
+                                u"BatchInstallDone", u"PackInstallDone"}) {
+        WCHAR value[MAX_PATH] = {};
+        GetPrivateProfileStringW(section.c_str(), key, u"", value, MAX_PATH, path.c_str());
+        printf("  %-24s %s\n", U(key).c_str(), value[0] ? U(value).c_str() : "(none)");
+    }
 }
 
 std::string LoadSettingsModule(const std::string& printer, HMODULE* module) {

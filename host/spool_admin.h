@@ -61,6 +61,13 @@ std::string ModelProblem(const std::string& printer);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);
+// Renames a printer through the spooler, then asks its driver for the printer's
+// defaults as the printers folder does, so that the driver takes its files to the
+// new name. "" or a reason.
+std::string RenamePrinter(const std::string& name, const std::string& newName);
+// Prints the install stamps of a printer from its settings INI (the one the settings
+// module names for this user).
+void PrintInstallState(const std::string& printer);
 // Asks the printer's device for its installed options (with deviceFile: the device
 // description that the provider's stand-in plays from then on) and prints what
 // changed. "" or the reason.

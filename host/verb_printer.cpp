@@ -9,14 +9,18 @@
 
 namespace {
 
+// A printer's name is shown, typed and stored: no control characters.
+bool HasControlCharacters(const std::string& name) {
+    const std::u16string wide = host::Wide(name);
+    return std::any_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); });
+}
+
 int Add(const host::Args& args) {
     if (args.size() < 2 || args[1].empty() || args[1][0] == '-')
         return host::UsageError("printer add needs a printer name (vdlx printer --help)");
     host::PrinterAdd how;
     how.name = args[1];
-    // A printer's name is shown, typed and stored: no control characters.
-    const std::u16string wide = host::Wide(how.name);
-    if (std::any_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }))
+    if (HasControlCharacters(how.name))
         return host::UsageError("a printer name has no control characters (tabs, line ends, escapes)");
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -55,6 +59,22 @@ int Add(const host::Args& args) {
     std::string full = how.server.empty() ? how.name : "\\\\" + how.server.substr(how.server.find_first_not_of('\\')) +
                                                            "\\" + how.name;
     printf("printer \"%s\" added\n", full.c_str());
+    return 0;
+}
+
+int Rename(const host::Args& args) {
+    if (args.size() < 3 || args[1].empty() || args[1][0] == '-' || args[2].empty() || args[2][0] == '-')
+        return host::UsageError("printer rename needs the printer's name and its new name (vdlx printer --help)");
+    if (args.size() > 3) return host::RefuseArgument("printer", args[3]);
+    if (HasControlCharacters(args[2]))
+        return host::UsageError("a printer name has no control characters (tabs, line ends, escapes)");
+    std::string failure;
+    host::RootLock lock;
+    if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
+    if (failure = lock.Acquire(); !failure.empty()) return host::Fail(failure);
+    failure = host::RenamePrinter(args[1], args[2]);
+    if (!failure.empty()) return host::Fail(failure);
+    printf("printer \"%s\" renamed to \"%s\"\n", args[1].c_str(), args[2].c_str());
     return 0;
 }
 
@@ -152,6 +172,7 @@ int RunPrinter(const host::Args& args) {
     const std::string& cmd = args[0];
     if (cmd == "add") return Add(args);
     if (cmd == "query") return Query(args);
+    if (cmd == "rename") return Rename(args);
     if (cmd == "list") {
         if (args.size() > 1) return host::RefuseArgument("printer", args[1]);
     } else if (cmd == "show" || cmd == "remove") {
@@ -161,7 +182,7 @@ int RunPrinter(const host::Args& args) {
     } else if (cmd.size() > 1 && cmd[0] == '-') {
         return host::RefuseArgument("printer", cmd);
     } else {
-        return host::UsageError("unknown printer command '" + cmd + "' (add, list, show, query or remove)");
+        return host::UsageError("unknown printer command '" + cmd + "' (add, list, show, query, rename or remove)");
     }
     std::string failure;
     if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
@@ -177,12 +198,13 @@ int RunPrinter(const host::Args& args) {
 
 }  // namespace
 
-HOST_VERB(printer, "printer", "add, list, show, query or remove printers",
+HOST_VERB(printer, "printer", "add, list, show, query, rename or remove printers",
           "usage: vdlx printer add NAME [--driver DRIVER] [--server SERVER] [--bidi]\n"
           "                         [--port PORT] [--comment TEXT] [--data NAME=TYPE:VALUE]...\n"
           "       vdlx printer list\n"
           "       vdlx printer show NAME\n"
           "       vdlx printer query NAME [--device FILE]\n"
+          "       vdlx printer rename NAME NEW-NAME\n"
           "       vdlx printer remove NAME\n"
           "\n"
           "  add     adds a printer that uses DRIVER (default \"VDLX Demo Printer\"); with\n"
@@ -193,6 +215,7 @@ HOST_VERB(printer, "printer", "add, list, show, query or remove printers",
           "  show    prints a printer's information, its model description (or why that\n"
           "          does not compile, and then fails), all its printer data and its\n"
           "          persisted settings by item key; secrets show only as (set) or (empty);\n"
+          "          its install state (the install stamps of its settings INI);\n"
           "          then its device capabilities as applications ask for them (papers\n"
           "          with names and sizes, bins, resolutions, duplex, colour, collate,\n"
           "          staple, copies, N-up and the papers loaded in the trays)\n"
@@ -201,7 +224,10 @@ HOST_VERB(printer, "printer", "add, list, show, query or remove printers",
           "          saves them and prints what changed; --device names the device\n"
           "          description the provider plays from then on (an INI file: [Device]\n"
           "          Model=..., [Answers] CODE=numbers or text:..., [Values] CODE=...)\n"
+          "  rename  gives a local printer a new name; its driver then takes its\n"
+          "          settings files to the new name\n"
           "  remove  removes a printer and its printer data\n"
           "\n"
-          "Adding and removing printers needs an administrator (the machine profile).\n",
+          "Adding, renaming and removing printers needs an administrator (the machine\n"
+          "profile).\n",
           RunPrinter);

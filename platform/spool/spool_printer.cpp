@@ -199,6 +199,20 @@ DWORD StoreDefault(sqlite3* db, const std::u16string& name) {
     return put.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
+// A local printer's new name, with the users' default printer that named it.
+DWORD RenamePrinter(sqlite3* db, const PrinterRow& p, const std::u16string& name) {
+    if (p.server || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+    PrinterRow other;
+    DWORD found = plat::spool::FindPrinter(db, name, &other);
+    if (found == ERROR_SUCCESS && other.id != p.id) return ERROR_PRINTER_ALREADY_EXISTS;
+    if (found != ERROR_SUCCESS && found != ERROR_INVALID_PRINTER_NAME) return found;
+    Stmt put(db, "UPDATE spl_printer SET name = ?2, fold = ?3 WHERE id = ?1");
+    put.Bind(1, p.id).Bind(2, plat::ToUtf8(name)).Bind(3, plat::sysdb::Fold(name));
+    Stmt defaults(db, "UPDATE spl_default SET printer = ?2 WHERE printer = ?1");
+    defaults.Bind(1, plat::ToUtf8(p.name)).Bind(2, plat::ToUtf8(name));
+    return put.Run() && defaults.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
 DWORD RemovePrinterRows(int64_t id) {
     return plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         Stmt data(db, "DELETE FROM spl_data WHERE printer = ?1");
@@ -429,8 +443,11 @@ BOOL SetDefaultDevmode(const plat::spool::PrinterObject& h, DWORD level, const P
 }  // namespace
 
 // Level 2 changes the printer's DEVMODE (when one is given: the global one and
-// the caller's own), its attributes and the texts given; the name, server and
-// driver stay as they are. Levels 7, 8 and 9 as above.
+// the caller's own), its attributes and the texts given, and renames a local
+// printer whose name is given otherwise (the users' default follows; a name in use
+// answers ERROR_PRINTER_ALREADY_EXISTS, a connection keeps its server's name); the
+// server and driver stay as they are. The printer's interface module learns of a
+// new name when it next works on the printer. Levels 7, 8 and 9 as above.
 PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
@@ -445,6 +462,9 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD)
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         PrinterRow p;
         if (DWORD e = plat::spool::LoadPrinter(db, h->id, &p)) return e;
+        if (pi->pPrinterName && p.name != pi->pPrinterName) {
+            if (DWORD e = RenamePrinter(db, p, pi->pPrinterName)) return e;
+        }
         DWORD kind = p.server ? DWORD(PRINTER_ATTRIBUTE_NETWORK) : DWORD(PRINTER_ATTRIBUTE_LOCAL);
         DWORD attributes = (pi->Attributes & ~DWORD(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK)) | kind;
         Stmt put(db,

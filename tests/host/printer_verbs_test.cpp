@@ -61,6 +61,10 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
         {{"printer", "add", "X", "--driver", "No Such Driver"}, 1},
         {{"printer", "show", "Nobody"}, 1},
         {{"printer", "remove", "Nobody"}, 1},
+        {{"printer", "rename", "Nobody"}, 2},
+        {{"printer", "rename", "Nobody", "Other", "Third"}, 2},
+        {{"printer", "rename", "Nobody", "Tab\tName"}, 2},
+        {{"printer", "rename", "Nobody", "Other"}, 1},
         {{"driver", "install", "--model", "/nonexistent/model.vdm"}, 1},
     };
     for (auto& [args, status] : mistakes) {

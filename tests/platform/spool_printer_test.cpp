@@ -180,6 +180,57 @@ TEST_F(SpoolPrinterTest, SetPrinterChangesDevmodeAndAttributesOnlyForAdministeri
     ClosePrinter(admin);
 }
 
+// A new name in level 2 renames a local printer: open handles, its printer data and
+// the users' default follow; names in use, bad names and connections are refused.
+TEST_F(SpoolPrinterTest, SetPrinterRenamesALocalPrinter) {
+    HANDLE admin = Add(u"Old");
+    ASSERT_NE(admin, nullptr);
+    ClosePrinter(Add(u"Taken"));
+    DWORD value = 7;
+    ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"Mark"), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
+              DWORD(ERROR_SUCCESS));
+    HANDLE served = Add(u"Far", u"\\\\srv");
+    ASSERT_NE(served, nullptr);
+
+    PRINTER_INFO_2W change{};
+    const struct {
+        HANDLE printer;
+        const char16_t* name;
+        DWORD error;
+    } refused[] = {{admin, u"taken", ERROR_PRINTER_ALREADY_EXISTS},
+                   {admin, u"", ERROR_INVALID_PRINTER_NAME},
+                   {admin, u"A,B", ERROR_INVALID_PRINTER_NAME},
+                   {served, u"Near", ERROR_INVALID_PRINTER_NAME}};
+    for (const auto& r : refused) {
+        std::u16string name = r.name;
+        change.pPrinterName = name.data();
+        EXPECT_FALSE(SetPrinterW(r.printer, 2, reinterpret_cast<LPBYTE>(&change), 0)) << testkit::Utf8(r.name);
+        EXPECT_EQ(GetLastError(), r.error) << testkit::Utf8(r.name);
+    }
+    EXPECT_NE(Open(u"Old", 0), nullptr);
+
+    std::u16string name = u"New";
+    change.pPrinterName = name.data();
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&change), 0));
+    auto info = Info(admin, 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName), u"New");
+    EXPECT_EQ(Open(u"Old", 0), nullptr);
+    HANDLE renamed = Open(u"new", 0);
+    ASSERT_NE(renamed, nullptr);
+    DWORD type = 0, got = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(renamed, const_cast<LPWSTR>(u"Mark"), &type, reinterpret_cast<LPBYTE>(&got), 4,
+                              &needed),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(got, 7u);
+    WCHAR buf[64];
+    DWORD chars = 64;
+    ASSERT_TRUE(GetDefaultPrinterW(buf, &chars));
+    EXPECT_EQ(std::u16string(buf), u"New");
+    ClosePrinter(renamed);
+    ClosePrinter(served);
+    ClosePrinter(admin);
+}
+
 TEST_F(SpoolPrinterTest, EnumerationSeparatesLocalPrintersAndConnections) {
     DWORD needed = 5, count = 5;
     EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count));

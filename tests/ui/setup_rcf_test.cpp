@@ -11,6 +11,7 @@
 #include "tests/outside/remote_machine.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "tests/ui/sheet_fixture.h"
+#include "ui/setup/inst_state.h"
 #include "ui/setup/rcf_server.h"
 
 namespace {
@@ -501,7 +502,9 @@ TEST_F(RcfSheetTest, TheServersSettingsAreFetchedAtInitialisationAndAppliedByThe
     machine_.File(u"C:\\r\\p0.qsd", "[RP]\r\n");
     machine_.Put(u"PrinterData RP", u"RAM", u"00010000");
 
+    // Set up as the spooler's initialisation does: the set-up, then the install stamp.
     ASSERT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
+    ASSERT_TRUE(InstWriteInstallStamp(printer_, 1, 2));
     machine_.ClearLog();
     WithDocumentSheet([&](SettingsContext* ctx) {
         WCHAR value[64] = {};

@@ -232,7 +232,9 @@ TEST(MergeBySize, SizesComeFromTheSmallerOfSourceAndReference) {
     EXPECT_EQ(out[STG_PUBLIC_DEVMODE_SIZE + 8], 0xab);
 }
 
+// A printer that kept its name has no rename to handle.
 TEST_F(SetupServicesTest, NothingToDoForRenamesAndServerFiles) {
+    ASSERT_TRUE(InstWritePrinterName(printer_));
     EXPECT_EQ(InstHandlePrinterRename(ctx_), 0);
     EXPECT_EQ(RcfSyncServerFiles(ctx_), 0);
 }

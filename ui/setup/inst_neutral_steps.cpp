@@ -15,5 +15,3 @@ int InstApplyBatchSettingsFile(DWORD, SettingsContext*, DWORD) { return 0; }
 
 int InstApplyDefaultPackage(DWORD, int32_t, SettingsContext*) { return 1; }
 
-LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
-

@@ -33,8 +33,6 @@ void MergeIntoOutput(SettingsContext* ctx, const DEVMODEW* in, DEVMODEW* out) {
 
 }  // namespace
 
-int InstCheckInstallState(HANDLE) { return 1; }
-
 int InstWriteOutputDevmode(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return 1;
     SettingsState* state = ctx->state;
@@ -55,12 +53,6 @@ int InstWriteOutputDevmode(SettingsContext* ctx) {
 
 int InstCommitPrinterSettings(SettingsContext* ctx) { return InstWriteOutputDevmode(ctx); }
 
-int InstHandlePrinterRename(SettingsContext*) { return 0; }
-
-
-int InstUpdateInstallState(HANDLE, DWORD, const PRINTER_INFO_2W*) { return 1; }
-
-int InstWriteInstallStamp(HANDLE, DWORD, DWORD) { return 1; }
 
 int InstReloadPrinterDefaultsMode3(SettingsContext*) { return 1; }
 

@@ -16,6 +16,7 @@
 
 #include "common/persist/prs_user_lists.h"
 #include "ui/dialogs/dlg_presets.h"
+#include "ui/setup/inst_state.h"
 
 namespace {
 
@@ -44,9 +45,12 @@ struct RcfFetchedFileRow {
 };
 constexpr RcfFetchedFileRow kFetchedFiles[] = {{kOrbekIni, BidAdoptServerIniSection}};
 
-int DefaultStampCheck(HANDLE, DWORD* code) {
-    *code = 0;
-    return 1;
+// The install stamps of the printer, as every entry compares them.
+int DefaultStampCheck(HANDLE printer, DWORD* code) {
+    WORD answer = 0;
+    int ok = InstCompareInstallStampsForPrinter(printer, &answer);
+    *code = answer;
+    return ok;
 }
 RcfStampCheckFn g_stampCheck = DefaultStampCheck;
 

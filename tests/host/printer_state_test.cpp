@@ -1,0 +1,113 @@
+// A printer's install state as users meet it: a rename taken to the driver's files,
+// the install stamps shown, and two users of a terminal server, each with a copy of
+// the printer's settings of their own.
+#include <filesystem>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+using hosttest::Contains;
+
+constexpr char kPrinter[] = "Old";
+// A terminal server: terminal services without the single-user limit.
+constexpr char kTerminalServerSuite[] = "16";
+
+class PrinterStateTest : public hosttest::PrinterTest {
+protected:
+    PrinterStateTest() : PrinterTest({kPrinter}) {}
+    // A run as a user of the machine (no administrator) on a terminal server.
+    hosttest::Result AsUser(const std::string& user, const std::vector<std::string>& args) {
+        return hosttest::Run(root_, args, {{"VDLX_USER", user}, {"VDLX_ADMIN", "0"}, {"VDLX_SUITE_MASK", kTerminalServerSuite}});
+    }
+    hosttest::Result AsAdmin(const std::vector<std::string>& args) {
+        return hosttest::Run(root_, args, {{"VDLX_SUITE_MASK", kTerminalServerSuite}});
+    }
+    std::string Section(const std::u16string& ini, const std::string& section) {
+        const std::string text = ReadFile(ini);
+        size_t at = text.find("[" + section + "]");
+        if (at == std::string::npos) return "";
+        size_t end = text.find("\n[", at + 1);
+        return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    static std::u16string UserIni(const std::string& user) {
+        return u"C:\\Users\\" + testkit::Utf16(user) + u"\\AppData\\LocalLow\\_vdlx\\Durno.ini";
+    }
+    static constexpr char16_t kSharedIni[] = u"C:\\_vdlx\\Durno.ini";
+    static constexpr char16_t kOrbekIni[] = u"C:\\_vdlx\\Orbek.ini";
+};
+
+// A renamed printer keeps its Orbek.ini values under its new name, and the name the
+// driver stored follows; the old name is gone from the spooler.
+TEST_F(PrinterStateTest, ARenameTakesTheDriversFilesToTheNewName) {
+    WriteFile(kOrbekIni, "[Old]\r\nBidiFlag=1\r\n");
+    auto r = Vdlx({"printer", "rename", kPrinter, "New"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "renamed to \"New\"")) << r.out;
+    EXPECT_TRUE(Contains(Section(kOrbekIni, "New"), "BidiFlag=1")) << ReadFile(kOrbekIni);
+
+    r = Vdlx({"printer", "show", "New"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "VDLXPrinterName          REG_SZ       \"New\"")) << r.out;
+    EXPECT_EQ(Vdlx({"printer", "show", kPrinter}).status, 1);
+
+    // A name in use is refused and changes nothing.
+    ASSERT_EQ(Vdlx({"printer", "add", "Other"}).status, 0);
+    r = Vdlx({"printer", "rename", "New", "other"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "cannot rename")) << r.err;
+    EXPECT_EQ(Vdlx({"printer", "show", "New"}).status, 0);
+}
+
+// Two users of a terminal server each get a copy of the shared settings at their first
+// sheet; a setting one of them changes leaves the other's as it was. Removing the
+// printer leaves the other printer's settings whole.
+TEST_F(PrinterStateTest, TwoUsersKeepTheirOwnSettingsAndRemovalSparesOtherPrinters) {
+    ASSERT_EQ(AsAdmin({"printer", "add", "Kept"}).status, 0);
+    // The printer added before the machine served several users is stamped anew.
+    ASSERT_EQ(AsAdmin({"printer", "remove", kPrinter}).status, 0);
+    ASSERT_EQ(AsAdmin({"printer", "add", kPrinter}).status, 0);
+
+    auto r = AsAdmin({"printer", "show", kPrinter});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "install state:\n  settings INI             C:\\Users\\user\\")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "(no such file yet)")) << r.out;
+    const std::string shared = Section(kSharedIni, kPrinter);
+    EXPECT_TRUE(Contains(shared, "DrvInstType=1")) << shared;
+    EXPECT_TRUE(Contains(shared, "DrvInstTime=2")) << shared;
+
+    r = AsUser("alice", {"properties", kPrinter, "--pick", "QDV_dmPaperSize=A3", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = AsUser("bob", {"properties", kPrinter, "--cancel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Each user's copy is their own, stamped as the shared one.
+    for (const char* user : {"alice", "bob"}) {
+        SCOPED_TRACE(user);
+        const std::string section = Section(UserIni(user), kPrinter);
+        EXPECT_TRUE(Contains(section, "DrvDefJobMergePath=C:\\Users\\" + std::string(user))) << section;
+        EXPECT_TRUE(Contains(section, "DrvInstVersion=7.60")) << section;
+        r = AsUser(user, {"printer", "show", kPrinter});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "settings INI             C:\\Users\\" + std::string(user))) << r.out;
+        EXPECT_TRUE(Contains(r.out, "DrvInstVersion           7.60")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "DrvInstType              1")) << r.out;
+    }
+    EXPECT_TRUE(Contains(AsUser("alice", {"printer", "show", kPrinter}).out, "paper 8,")) << "alice's A3";
+    EXPECT_TRUE(Contains(AsUser("bob", {"printer", "show", kPrinter}).out, "paper 9,")) << "bob's A4 untouched";
+
+    const std::string keptShared = Section(kSharedIni, "Kept");
+    const std::string keptAlice = Section(UserIni("alice"), "Kept");
+    ASSERT_NE(keptShared, "");
+    ASSERT_NE(keptAlice, "");
+    ASSERT_EQ(AsAdmin({"printer", "remove", kPrinter}).status, 0);
+    EXPECT_EQ(AsAdmin({"printer", "show", kPrinter}).status, 1);
+    EXPECT_EQ(AsUser("alice", {"printer", "show", kPrinter}).status, 1);
+    EXPECT_EQ(Section(kSharedIni, "Kept"), keptShared);
+    EXPECT_EQ(Section(UserIni("alice"), "Kept"), keptAlice);
+    r = AsUser("alice", {"printer", "show", "Kept"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "paper 9,")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+// The install state of a printer for this machine and this user: the install stamps
+// in the shared and per-user driver INI, their comparison and the renewal of a user's
+// copy on a terminal server, the client copy of a served printer's settings, and the
+// renewal of the shared settings after the printer was renamed.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "common/persist/jc_bridge.h"
+#include "common/persist/persist.h"
+#include "common/settings/stg_defaults.h"
+#include "common/settings/stg_rules.h"
+#include "ui/engine/ui_build.h"
+#include "ui/engine/ui_language.h"
+#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_state.h"
+
+namespace {
+
+constexpr DWORD kPathCch = CMN_PATH_CCH;
+constexpr DWORD kNameCch = STG_PRINTER_NAME_CCH;
+constexpr DWORD kStampCch = 32;
+constexpr size_t kStampDigits = 14;
+// "VDLXPrinterName" and "ClientName" are read in 520 bytes.
+constexpr DWORD kNameValueBytes = 520;
+// The largest Orbek.ini section a rename carries over, in characters.
+constexpr DWORD kOrbekSectionCch = 30720;
+
+constexpr DWORD kTypeConnection = 2;
+constexpr DWORD kTypeRenewal = 6;
+constexpr DWORD kTypeCheck = 7;
+constexpr DWORD kInstallTypeConversion = 2;
+constexpr DWORD kInstallFilesKeep = 0x1000;
+constexpr DWORD kStampShared = 0, kStampUser = 1;
+constexpr DWORD kPackageAfterRename = 16;
+constexpr DWORD kVersionMissing = 0xffff;
+
+// A settings context of the set-up's renewals, released whichever way they end.
+struct ReleaseContext {
+    void operator()(SettingsContext* ctx) const { UiReleaseSettingsContext(ctx, STG_RELEASE_DESTROY); }
+};
+using ContextHolder = std::unique_ptr<SettingsContext, ReleaseContext>;
+
+ContextHolder OpenRenewalContext(HANDLE printer, DWORD options) {
+    return ContextHolder(UiCreateSettingsContext(printer, printer, nullptr, options, STG_MODE_UI));
+}
+
+// The printer's information (level 2): the caller's, or fetched and freed with the holder.
+class InfoHolder {
+public:
+    InfoHolder(HANDLE printer, const PRINTER_INFO_2W* given)
+        : own_(given ? nullptr : static_cast<PRINTER_INFO_2W*>(CmnAllocPrinterInfo(printer, 2))),
+          info_(given ? given : own_) {}
+    ~InfoHolder() {
+        if (own_) GlobalFree(own_);
+    }
+    InfoHolder(const InfoHolder&) = delete;
+    InfoHolder& operator=(const InfoHolder&) = delete;
+    const PRINTER_INFO_2W* get() const { return info_; }
+    LPCWSTR name() const { return info_ && info_->pPrinterName ? info_->pPrinterName : nullptr; }
+
+private:
+    PRINTER_INFO_2W* own_;
+    const PRINTER_INFO_2W* info_;
+};
+
+LPCWSTR DriverVersion() {
+    const ModelRecord* record = TblModelRecord();
+    return record && record->modelFileVersion ? record->modelFileVersion : u"";
+}
+
+DWORD SettingsFileVersion() {
+    const ModelRecord* record = TblModelRecord();
+    return record ? DWORD(record->settingsFileVersion) : 0;
+}
+
+// The shared (mode 0) or per-user (mode 1) driver INI of the printer.
+bool DriverIni(LPWSTR path, int mode, HANDLE printer, const PRINTER_INFO_2W* info) {
+    path[0] = 0;
+    return UiGetDriverIniPath(path, nullptr, mode, printer, info) && path[0];
+}
+
+// A decimal "major.minor" text; a missing part counts as 0, digits stop at the first
+// other character, and a number too large for 32 bits stays at its largest.
+void ParseVersion(std::u16string_view text, DWORD* major, DWORD* minor) {
+    auto number = [](std::u16string_view part) {
+        uint64_t n = 0;
+        for (char16_t c : part) {
+            if (c < u'0' || c > u'9') break;
+            n = n * 10 + DWORD(c - u'0');
+            if (n > 0xffffffffu) return DWORD(0xffffffffu);
+        }
+        return DWORD(n);
+    };
+    size_t dot = text.find(u'.');
+    *major = number(text.substr(0, dot));
+    *minor = dot == std::u16string_view::npos ? 0 : number(text.substr(dot + 1));
+}
+
+// The first 14 characters of a compared with those of b: <0, 0 or >0.
+int CompareStamps(std::u16string_view a, std::u16string_view b) {
+    return a.substr(0, kStampDigits).compare(b.substr(0, kStampDigits));
+}
+
+// The per-user copy of the stamps compared with the shared one, under the named mutex.
+bool CompareUnderMutex(HANDLE printer, LPCWSTR userIni, LPCWSTR name, const PRINTER_INFO_2W* info, WORD* code) {
+    CmnGlobalMutexHold mutex(nullptr);
+    WCHAR user[kStampCch] = {}, shared[kStampCch] = {};
+    CmnIniGetString(name, u"DrvInstTime", u"", user, kStampCch, userIni);
+    WCHAR sharedIni[kPathCch];
+    if (!DriverIni(sharedIni, 0, printer, info)) {
+        *code = 0;
+        return true;
+    }
+    CmnIniGetString(name, u"DrvInstTime", u"", shared, kStampCch, sharedIni);
+    if (!user[0]) {
+        *code = shared[0] ? 4 : 2;
+        return true;
+    }
+    if (CompareStamps(shared, user) <= 0) {
+        *code = 0;
+        return true;
+    }
+    DWORD adminChange = 0;
+    WCHAR first[kStampCch] = {};
+    CmnIniGetString(name, u"DrvFirstInstTime", u"", first, kStampCch, sharedIni);
+    UINT type = CmnIniGetInt(name, u"DrvInstType", 0, sharedIni);
+    if (UiGetAdminChange(printer, &adminChange) || CompareStamps(first, user) > 0 || type != kInstallTypeConversion) {
+        *code = 3;
+        return true;
+    }
+    // A conversion-installed printer: only a per-user copy of an older driver is renewed.
+    WCHAR version[kStampCch] = {};
+    CmnIniGetString(name, u"DrvInstVersion", u"", version, kStampCch, userIni);
+    *code = InstCompareDriverVersions(version, DriverVersion()) < 0 ? 2 : 0;
+    return true;
+}
+
+// A folder and every missing folder above it; a level that exists is no error.
+bool CreateFolderChain(LPCWSTR folder) {
+    WCHAR path[kPathCch];
+    size_t length = std::u16string_view(folder).size();
+    if (length == 0 || length >= kPathCch) return false;
+    std::memcpy(path, folder, (length + 1) * sizeof(WCHAR));
+    // Skip the drive ("C:\") or the server and share ("\\server\share\").
+    size_t start = 0;
+    if (length >= 3 && path[1] == u':') {
+        start = 3;
+    } else if (length > 2 && path[0] == u'\\' && path[1] == u'\\') {
+        size_t server = std::u16string_view(path).find(u'\\', 2);
+        size_t share = server == std::u16string_view::npos ? server : std::u16string_view(path).find(u'\\', server + 1);
+        start = share == std::u16string_view::npos ? length : share + 1;
+    }
+    for (size_t i = start; i <= length; ++i) {
+        if (path[i] != u'\\' && path[i] != 0) continue;
+        WCHAR keep = path[i];
+        path[i] = 0;
+        bool made = InstCreateDirectory(path) != 0;
+        path[i] = keep;
+        if (!made) return false;
+    }
+    return true;
+}
+
+// The per-user settings folder: the folder of the per-user driver INI; on systems
+// before Windows 2000 the system folder's "quarn\_vdlx\<profile folder name>".
+bool CreateUserFolder(LPCWSTR userIni, LPWSTR folder) {
+    if (CmnIsNt5OrLater()) {
+        std::u16string_view path = userIni;
+        size_t slash = path.rfind(u'\\');
+        if (slash == std::u16string_view::npos) return false;
+        path.substr(0, slash).copy(folder, slash);
+        folder[slash] = 0;
+        return CreateFolderChain(folder);
+    }
+    WCHAR system[kPathCch], profile[kPathCch];
+    UINT n = GetSystemDirectoryW(system, kPathCch);
+    if (n == 0 || n >= kPathCch || !CmnGetUserProfileDir(profile, kPathCch)) return false;
+    std::u16string_view last = profile;
+    while (!last.empty() && last.back() == u'\\') last.remove_suffix(1);
+    last = last.substr(last.rfind(u'\\') == std::u16string_view::npos ? 0 : last.rfind(u'\\') + 1);
+    std::u16string chain = std::u16string(system) + u"\\quarn\\_vdlx\\" + std::u16string(last);
+    if (chain.size() >= kPathCch || last.empty()) return false;
+    chain.copy(folder, chain.size());
+    folder[chain.size()] = 0;
+    return CreateFolderChain(folder);
+}
+
+// An ASCII text widened into dst of cch characters (cut to fit).
+void Widen(const char* text, LPWSTR dst, size_t cch) {
+    size_t i = 0;
+    for (; text[i] && i + 1 < cch; ++i) dst[i] = char16_t(text[i]);
+    dst[i] = 0;
+}
+
+// The entries "<key><n>" below the count: each path moved into the per-user folder in
+// the per-user INI, and its file copied there.
+void CopyListEntries(LPCWSTR name, LPCWSTR countKey, const char* keyFormat, LPCWSTR sharedIni, LPCWSTR userIni,
+                     LPCWSTR folder) {
+    UINT count = CmnIniGetInt(name, countKey, 0, sharedIni);
+    for (UINT n = 0; n < count; ++n) {
+        char narrow[32];
+        snprintf(narrow, sizeof narrow, "%s%u", keyFormat, n);
+        WCHAR key[32];
+        Widen(narrow, key, 32);
+        WCHAR source[kPathCch] = {};
+        if (!CmnIniGetString(name, key, u"", source, kPathCch, sharedIni) || !source[0]) continue;
+        std::u16string_view path = source;
+        size_t slash = path.rfind(u'\\');
+        std::u16string target = std::u16string(folder) + u"\\" +
+                                std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+        if (target.size() >= kPathCch) continue;
+        CmnIniWriteString(name, key, target.c_str(), userIni);
+        InstCopyFileIfChanged(target.c_str(), source, 2);
+    }
+}
+
+// The driver's settings-file version and driver version into the client's section.
+int WriteClientVersions(LPCWSTR ini, LPCWSTR section, SettingsContext* ctx) {
+    char narrow[16];
+    snprintf(narrow, sizeof narrow, "%u", unsigned(SettingsFileVersion()));
+    WCHAR text[16];
+    Widen(narrow, text, 16);
+    CmnIniWriteString(section, u"QstVersion", text, ini);
+    CmnIniWriteString(section, u"DrvInstVersion", DriverVersion(), ini);
+    if (ctx) InstSecureSettingsFiles(ctx);
+    return 1;
+}
+
+// The defaults image is rebuilt when the administrator locked the defaults.
+void RefreshLockedDefaults(SettingsContext* ctx) {
+    if (UiIsBuildFeatureOn(2) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx)) StgRefreshDefaultsImage(ctx);
+}
+
+// A served printer's shared settings brought to this driver: reinstalled when they
+// were set up by a batch install of another driver version, else set up as a check.
+void UpdateServedPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
+    WCHAR ini[kPathCch];
+    LPCWSTR name = info ? info->pPrinterName : nullptr;
+    if (!DriverIni(ini, 0, printer, info) || !name || !name[0]) return;
+    if (CmnIniGetInt(name, InstGetBatchInstallSectionName(), 0, ini) != 0) {
+        WCHAR version[kStampCch] = {};
+        CmnIniGetString(name, u"DrvInstVersion", u"", version, kStampCch, ini);
+        if (lstrcmpiW(version, DriverVersion()) == 0) return;
+        if (ContextHolder ctx = OpenRenewalContext(printer, STG_OPEN_SKIP_ADMIN)) {
+            InstInstallDefaultFiles(ctx.get(), kInstallFilesKeep);
+            InstRefreshUserLists(printer, ctx.get());
+            InstSecureSettingsFiles(ctx.get());
+        }
+        CmnIniWriteString(name, u"DrvInstVersion", DriverVersion(), ini);
+        return;
+    }
+    UiSetPrinterSetupFlag(TRUE);
+    InstInitializePrinter(printer, nullptr, kTypeCheck);
+    UiSetPrinterSetupFlag(FALSE);
+    InstWriteInstallStamp(printer, 1, kStampShared);
+    CmnIniWriteString(name, u"DrvInstVersion", DriverVersion(), ini);
+}
+
+// Whether a handle may change the printer's data: the value "VDLXPrinterName" written
+// again as it stands (empty when it cannot be read), which the spooler refuses to a
+// caller without the right.
+bool MayWritePrinterData(HANDLE printer, const WCHAR* stored, bool read) {
+    std::u16string_view value = read ? std::u16string_view(stored) : std::u16string_view();
+    DWORD bytes = DWORD((value.size() + 1) * sizeof(WCHAR));
+    std::u16string copy(value);
+    return SetPrinterDataW(printer, const_cast<LPWSTR>(u"VDLXPrinterName"), REG_SZ,
+                           reinterpret_cast<LPBYTE>(copy.data()), bytes) == ERROR_SUCCESS;
+}
+
+// The Orbek.ini section of the old name copied to the new name.
+void CopyOrbekSection(LPCWSTR oldName, LPCWSTR newName, SettingsContext* ctx) {
+    WCHAR path[kPathCch] = {};
+    if (!CmnBuildSettingsPath(path, kPathCch, u"Orbek.ini", ctx) || !path[0] || !CmnFileExists(path)) return;
+    std::unique_ptr<WCHAR[]> entries(new (std::nothrow) WCHAR[kOrbekSectionCch]);
+    if (!entries) return;
+    DWORD n = GetPrivateProfileSectionW(oldName, entries.get(), kOrbekSectionCch, path);
+    if (n == 0) return;
+    WritePrivateProfileSectionW(newName, entries.get(), path);
+}
+
+}  // namespace
+
+int InstCompareDriverVersions(LPCWSTR a, LPCWSTR b) {
+    DWORD aMajor = 0, aMinor = 0, bMajor = 0, bMinor = 0;
+    ParseVersion(a ? a : u"", &aMajor, &aMinor);
+    ParseVersion(b ? b : u"", &bMajor, &bMinor);
+    if (aMajor != bMajor) return aMajor < bMajor ? -1 : 1;
+    if (aMinor != bMinor) return aMinor < bMinor ? -1 : 1;
+    return 0;
+}
+
+int InstCheckInstallState(HANDLE printer) { return InstUpdateInstallState(printer, 1, nullptr); }
+
+int InstUpdateInstallState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* given) {
+    InfoHolder info(printer, given);
+    if ((flags & 1) && UiInfoNamesServer(info.get())) UpdateServedPrinter(printer, info.get());
+    if (CmnIsTerminalServerCached(printer)) {
+        WORD code = 0;
+        if (!InstCompareInstallStamps(printer, &code, info.get())) return 0;
+        if (code == 0) return 1;
+        return code == 1 ? InstCopySharedSettingsToUser(printer) : InstRenewUserSettings(printer, code);
+    }
+    return InstCheckClientFolder(printer, info.get());
+}
+
+int InstCompareInstallStamps(HANDLE printer, WORD* code, const PRINTER_INFO_2W* info) {
+    if (!code) return 0;
+    *code = 0;
+    WCHAR userIni[kPathCch];
+    if (!DriverIni(userIni, 1, printer, info)) return 1;
+    if (!CmnFileExists(userIni)) {
+        *code = 1;
+        return 1;
+    }
+    WCHAR name[kNameCch] = {};
+    if (info && info->pPrinterName)
+        lstrcpynW(name, info->pPrinterName, kNameCch);
+    else
+        UiQueryPrinterName(printer, name, kNameCch);
+    return CompareUnderMutex(printer, userIni, name, info, code) ? 1 : 0;
+}
+
+int InstCompareInstallStampsForPrinter(HANDLE printer, WORD* code) {
+    InfoHolder info(printer, nullptr);
+    if (!info.get()) return 0;
+    return InstCompareInstallStamps(printer, code, info.get());
+}
+
+int InstCopySharedSettingsToUser(HANDLE printer) {
+    WCHAR userIni[kPathCch], sharedIni[kPathCch], folder[kPathCch], name[kNameCch] = {};
+    if (!DriverIni(userIni, 1, printer, nullptr) || !DriverIni(sharedIni, 0, printer, nullptr)) return 0;
+    if (!UiQueryPrinterName(printer, name, kNameCch) || !name[0]) return 0;
+    if (!CreateUserFolder(userIni, folder)) return 0;
+    InstCopyFileIfChanged(userIni, sharedIni, 2);
+    CmnGlobalMutexHold mutex(nullptr);
+    CopyListEntries(name, u"Count", "PresetList", sharedIni, userIni, folder);
+    CopyListEntries(name, u"QualityCount", "QualityList", sharedIni, userIni, folder);
+    InstWriteDefaultWorkFolders(printer);
+    return 1;
+}
+
+int InstRenewUserSettings(HANDLE printer, WORD code) {
+    ContextHolder holder = OpenRenewalContext(printer, STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN);
+    SettingsContext* ctx = holder.get();
+    if (!ctx) return 0;
+
+    // An older per-user copy of the same driver is brought up to date; anything else is
+    // set up again.
+    int comparison = 2;
+    if (code == 2) {
+        WCHAR userIni[kPathCch], sharedIni[kPathCch];
+        LPCWSTR language = CmnGetUiLanguageCode(ctx);
+        if (!language || !DriverIni(userIni, 1, printer, nullptr) || !DriverIni(sharedIni, 0, printer, nullptr))
+            return 1;
+        CmnGlobalMutexHold mutex(nullptr);
+        UINT user = CmnIniGetInt(language, u"QstVersion", int(kVersionMissing), userIni);
+        UINT shared = CmnIniGetInt(language, u"QstVersion", int(kVersionMissing), sharedIni);
+        if (user == kVersionMissing || shared == kVersionMissing) return 1;
+        comparison = DmCompareVersions(user, shared);
+    }
+    JcSyncUserCode(ctx);
+    if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(ctx, 1);
+    if (comparison == 1) {
+        InstInstallDefaultFiles(ctx, kInstallFilesKeep);
+        InstRefreshUserLists(printer, ctx);
+        InstApplyPrinterInformation(printer, nullptr, 1, ctx);
+        RefreshLockedDefaults(ctx);
+    } else if (comparison == 0) {
+        InstInstallDefaultFiles(ctx, kInstallFilesKeep);
+        InstApplyPrinterInformation(printer, nullptr, 1, ctx);
+    } else if (!InstInitializePrinter(printer, nullptr, kTypeRenewal)) {
+        return 0;
+    }
+    InstWriteDefaultWorkFolders(printer);
+    if (!InstWriteInstallStamp(printer, 1, kStampUser)) return 0;
+    InstSecureSettingsFiles(ctx);
+    return 1;
+}
+
+int InstCheckClientFolder(HANDLE printer, const PRINTER_INFO_2W* info) {
+    if (!CmnIsNt5OrLater() || !UiInfoNamesServer(info)) return 1;
+    switch (CmnGetPrinterDataFolder(printer, u"_VDLXDirectoryClient", nullptr, 0)) {
+    case -1:
+        return 0;
+    case 0:
+        return 1;
+    default:
+        return InstUpdateClientSettings(printer, nullptr, nullptr);
+    }
+}
+
+int InstUpdateClientSettings(HANDLE printer, LPCWSTR iniPath, LPCWSTR sectionName) {
+    WCHAR ini[kPathCch], name[kNameCch] = {};
+    if (iniPath) {
+        lstrcpynW(ini, iniPath, kPathCch);
+    } else if (!DriverIni(ini, 0, printer, nullptr)) {
+        return 0;
+    }
+    if (sectionName)
+        lstrcpynW(name, sectionName, kNameCch);
+    else if (!UiQueryPrinterName(printer, name, kNameCch) || !name[0])
+        return 0;
+
+    UINT stored = CmnIniGetInt(name, u"QstVersion", int(kVersionMissing), ini);
+    int comparison = stored == kVersionMissing ? 2 : DmCompareVersions(stored, SettingsFileVersion());
+    if (comparison == 0) {
+        WCHAR version[kStampCch] = {};
+        CmnIniGetString(name, u"DrvInstVersion", u"", version, kStampCch, ini);
+        if (lstrcmpiW(version, DriverVersion()) == 0) return 1;
+    }
+    if (comparison == 2) {
+        if (!InstInitializePrinter(printer, nullptr, kTypeConnection)) return 0;
+        ContextHolder ctx = OpenRenewalContext(printer, STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN);
+        if (ctx) JcSyncUserCode(ctx.get());
+        return WriteClientVersions(ini, name, ctx.get());
+    }
+    ContextHolder ctx = OpenRenewalContext(printer, STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN);
+    if (ctx) {
+        JcSyncUserCode(ctx.get());
+        InstInstallDefaultFiles(ctx.get(), kInstallFilesKeep);
+        if (comparison == 1) InstRefreshUserLists(printer, ctx.get());
+        InstApplyPrinterInformation(printer, nullptr, 1, ctx.get());
+        if (comparison == 1) RefreshLockedDefaults(ctx.get());
+    }
+    return WriteClientVersions(ini, name, ctx.get());
+}
+
+int InstWriteInstallStamp(HANDLE printer, DWORD installType, DWORD stampMode) {
+    if (!CmnIsTerminalServerCached(printer)) return 1;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char narrow[kStampCch];
+    snprintf(narrow, sizeof narrow, "%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    WCHAR stamp[kStampCch], type[8];
+    Widen(narrow, stamp, kStampCch);
+    snprintf(narrow, sizeof narrow, "%u", unsigned(WORD(installType)));
+    Widen(narrow, type, 8);
+
+    CmnGlobalMutexHold mutex(nullptr);
+    WCHAR ini[kPathCch], name[kNameCch] = {};
+    if (!DriverIni(ini, stampMode == kStampUser ? 1 : 0, printer, nullptr)) return 0;
+    if (!UiQueryPrinterName(printer, name, kNameCch) || !name[0]) return 0;
+    if (!CmnIniWriteString(name, u"DrvInstTime", stamp, ini)) return 0;
+    if (stampMode == 2) CmnIniWriteString(name, u"DrvFirstInstTime", stamp, ini);
+    CmnIniWriteString(name, u"DrvInstType", type, ini);
+    CmnIniWriteString(name, u"DrvInstVersion", DriverVersion(), ini);
+    return 1;
+}
+
+int InstIsClientView(SettingsContext* ctx) {
+    if (!ctx) return 0;
+    WCHAR client[kNameValueBytes / sizeof(WCHAR) + 1] = {};
+    return CmnGetPrinterData(ctx->printer, client, kNameValueBytes, u"ClientName") && client[0] ? 1 : 0;
+}
+
+int InstHandlePrinterRename(SettingsContext* ctx) {
+    if (!ctx || !ctx->state) return 0;
+    HANDLE printer = ctx->printer;
+    if (StgIsServedPrinter(ctx) || InstIsClientView(ctx)) return 0;
+    LPCWSTR name = CmnGetPrinterName(ctx);
+    if (!name || !name[0]) return 0;
+    WCHAR stored[kNameValueBytes / sizeof(WCHAR) + 1] = {};
+    bool read = InstReadPrinterName(printer, stored, nullptr) != 0;
+    if (read && lstrcmpiW(stored, name) == 0) return 0;
+    // A caller who may not change the printer's data leaves the work whole to the next
+    // caller who may.
+    if (!MayWritePrinterData(printer, stored, read)) return 0;
+
+    // The shared settings files are the ones renewed.
+    SettingsState* state = ctx->state;
+    const DWORD mode = state->mode;
+    state->mode = mode | STG_MODE_CONVERSION;
+    InstWriteInstallKeys(ctx, 0, nullptr);
+    if (read && stored[0]) CopyOrbekSection(stored, name, ctx);
+    InstApplyDefaultPackage(kPackageAfterRename, -1, ctx);
+    InstRepairUserLists(ctx);
+    InstWriteDisplayDefaults(nullptr, ctx);
+    state->mode = mode;
+    if (!InstWriteInstallStamp(printer, 1, kStampShared)) return 0;
+    InstWritePrinterName(printer);
+    InstWriteDriverName(printer);
+    return 1;
+}
+
+LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }
