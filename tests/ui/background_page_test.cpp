@@ -2,6 +2,7 @@
 // the printer's list and the plug-in registry, asked for its page with the request the
 // driver fills, and let go again.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,46 @@ TEST_F(BackgroundPageTest, WithoutListOrPathNothingIsLoaded) {
         PlgUnloadBackgroundPage(ctx_);
         EXPECT_TRUE(plugin_.calls.empty());
     }
+}
+
+// The plug-in stand-in the driver package ships: loaded from its file, it hands out
+// its page and logs what the driver asked, in order; refusing its interface, it is let
+// go at once.
+TEST_F(BackgroundPageTest, TheShippedPluginGivesItsPageAndIsLetGo) {
+    const std::u16string dll = u"C:\\Plugins\\TarvoUI64.dll";
+    MakeDirs(u"C:\\Plugins");
+    std::error_code ec;
+    std::filesystem::copy_file(testkit::BuildDir() + "/lib/TarvoUI64.dll", Host(dll),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ListForPrinter();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, testkit::Utf16(kRegistryKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+                   DWORD((dll.size() + 1) * 2));
+    RegCloseKey(key);
+    const std::string log = Host(u"C:\\Plugins\\TarvoUI64.log");
+
+    EXPECT_EQ(PlgAddBackgroundPage(ctx_), 1);
+    EXPECT_EQ(sheet_.pages.size(), 1u);
+    EXPECT_NE(GetModuleHandleW(dll.c_str()), nullptr);
+    PlgUnloadBackgroundPage(ctx_);
+    EXPECT_EQ(GetModuleHandleW(dll.c_str()), nullptr);
+    EXPECT_EQ(testkit::ReadHostFile(log),
+              "GetInterface 256\nCreateInstance\n"
+              "CreatePage size=40 printer=T1 defaults=1 colour=" +
+                  std::to_string(DmGetColorFlags(DmGetContextDevmode(ctx_)) & 1) +
+                  " authentication=" + std::to_string(StgGetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationMode, nullptr)) +
+                  " models=0,0,0 kind=17 version=1\n"
+                  "DestroyInstance\nDisposeInterface\nUnload\n");
+
+    std::filesystem::remove(log);
+    WritePrivateProfileStringW(u"TarvoUI", u"GetInterface", u"5", u"C:\\Plugins\\TarvoUI64.ini");
+    EXPECT_EQ(PlgAddBackgroundPage(ctx_), 0);
+    EXPECT_EQ(GetModuleHandleW(dll.c_str()), nullptr);
+    EXPECT_EQ(testkit::ReadHostFile(log), "GetInterface 256\nUnload\n");
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "common/persist/bid_query.h"
 #include "platform/testing.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_binding.h"
+#include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/inst_services.h"
 
 namespace {
@@ -309,6 +312,10 @@ protected:
             if (message == WM_DESTROY && window && window == waitDialog_) waitClosed_ = true;
         });
     }
+    void TearDown() override {
+        CmnSetUiServices(nullptr);
+        DeviceQueryTest::TearDown();
+    }
     std::string Version(SettingsContext* ctx, WORD id) {
         ItemDescriptor* item = StgFindItem(ctx, id);
         const char* at = reinterpret_cast<const char*>(StgItemAddress(ctx, item));
@@ -334,6 +341,31 @@ TEST_F(WaitQueryTest, TheQueryRunsBehindTheWaitingDialog) {
     EXPECT_EQ(waitTexts_[0], UiString(device_, 7001));
     EXPECT_TRUE(waitClosed_);
     EXPECT_FALSE(IsWindow(waitDialog_));
+}
+
+// Command 250 of a control (the "About..." button of the installable options page
+// carries it) asks the device through the driver's own feature modules, behind the
+// waiting dialog, owned by the page that is open.
+TEST_F(WaitQueryTest, CommandTwoFiftyQueriesBehindTheWaitingDialog) {
+    ExtSetModuleTableForTest(nullptr, 0);
+    UiSetCommonServices();
+    SettingsContext* ctx = Open(0, STG_MODE_UI, bidi_);
+    ASSERT_NE(ctx, nullptr);
+    open_.push_back(ctx);
+    ASSERT_NE(StgLoadUiResourceDll(ctx), nullptr);
+    UiBindDialogTable(ctx, nullptr);
+    HWND page = MakePage(ctx, 1011);
+    ASSERT_NE(page, nullptr);
+    plattest::PumpMessages();
+    UiSetCurrentDialog(ctx, 1011);
+    PutVersions(ctx, "old");
+    waitTexts_.clear();
+    UiItemCommandService(ctx, 250);
+    ASSERT_EQ(waitTexts_.size(), 1u);
+    EXPECT_EQ(waitTexts_[0], UiString(ctx, 7001));
+    EXPECT_TRUE(waitClosed_);
+    EXPECT_EQ(Version(ctx, QDV_qdmSystemVersion), "V1.20");
+    DestroyWindow(page);
 }
 
 // Without model support nothing is asked and the versions stay; without the printer's
