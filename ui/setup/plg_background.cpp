@@ -137,11 +137,13 @@ int PlgAddBackgroundPage(SettingsContext* ctx) {
         FillRequest(ctx, entry, &request);
         HPROPSHEETPAGE page = nullptr;
         if (table->createPage && table->createPage(&request, &page, link->instance) == 0 && page) {
+            // A page handed to the sheet is the sheet's, taken or not, as the module's own
+            // pages are; without a sheet it is destroyed here.
             if (state->comPropSheet && state->comPropSheetHandle)
                 added = state->comPropSheet(state->comPropSheetHandle, CPSFUNC_ADD_HPROPSHEETPAGE, LPARAM(page), 0) !=
                         0;
-            // A page that the sheet did not take is destroyed here: nothing else would.
-            if (!added) DestroyPropertySheetPage(page);
+            else
+                DestroyPropertySheetPage(page);
         }
     }
     if (!added) PlgUnloadBackgroundPage(ctx);
