@@ -153,7 +153,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         if (!IsCommand(control, message, wParam)) return 0;
         if (BidQueryDeviceForState(ctx, dialog)) return 0;
         DmSetBidiActive(ctx);
-        DevShowConnectWait(ctx, dialog);
+        DevWarnDeviceUnreachable(ctx, dialog);
         return 1;
     case kVersionButton:
         if (!IsCommand(control, message, wParam)) return 0;
