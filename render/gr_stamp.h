@@ -32,7 +32,7 @@ struct GrStamp {
     uint32_t colour;    // 1 red, 2 green, 3 blue, 4 cyan, 5 magenta, 6 yellow, others grey
     uint32_t density;   // percent, 1-100
     uint32_t style;     // 1 bold, 2 italic, 3 bold italic
-    uint32_t effect;    // 1 a frame around the text
+    uint32_t effect;    // 1 frame, 2 circle, 3 outline; the printed stamp draws the plain text of each
     uint32_t tiled;     // 1 repeated across the page
     uint32_t pageLimit; // 0 every page; 1 the pages from firstPage to lastPage
     uint32_t firstPage, lastPage;
