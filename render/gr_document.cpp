@@ -10,6 +10,7 @@
 #include "common/settings/settings.h"
 #include "render/gr_glyphs.h"
 #include "render/gr_settings.h"
+#include "render/gr_stamp.h"
 #include "render/gr_text.h"
 #include "data/item_ids.h"
 
@@ -129,6 +130,23 @@ BOOL PageFailed(Pdev* pdev) {
     return FALSE;
 }
 
+// The stamp of the document's settings, read again at each document start;
+// none when it is off, unreadable or there is no memory for it.
+void LoadStamp(Pdev* pdev) {
+    if (!pdev->stamp) pdev->stamp = static_cast<GrStamp*>(GrPoolAlloc(pdev->pool, sizeof(GrStamp)));
+    if (pdev->stamp && !GrLoadStamp(pdev->settings, pdev->stamp)) {
+        GrPoolFree(pdev->pool, pdev->stamp);
+        pdev->stamp = nullptr;
+    }
+}
+
+// The number of the page being sent among the document's pages: a job binder's
+// carrier page is none of them, and a page sent without a start is not counted yet.
+int32_t StampPageNumber(const Pdev* pdev, bool started) {
+    const int32_t counted = pdev->pageCounter + (started ? 0 : 1);
+    return pdev->jobBinder ? counted - 1 : counted;
+}
+
 }  // namespace
 
 int GrGetConsumerPath(Pdev* pdev, HANDLE printer, WCHAR* path) {
@@ -198,6 +216,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     if (!GrRefreshJobSettings(pdev->settings, pdev->devmode, kGrMergeAtStartDoc, pdev->printer, jobId)) return FALSE;
     pdev->apiUse = uint32_t(StgGetItemValue(pdev->settings, QDV_qdmAPIUseFlag, nullptr));
     if (!CheckPrintMethod(pdev)) return FALSE;
+    LoadStamp(pdev);
     const bool reset = pdev->flags & kGrPdevReset;
     if (!reset && !BindConsumer(pdev)) return FALSE;
     pdev->flags |= kGrPdevDocStarted;
@@ -246,6 +265,9 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* surface) {
     const bool open = pdev->flags & kGrPdevPageOpen;
     pdev->flags &= ~uint32_t(kGrPdevPageOpen);
     if (pdev->flags & kGrPdevAborted) return FALSE;
+    if (!carrier && pdev->stamp && GrStampOnPage(*pdev->stamp, StampPageNumber(pdev, open)) &&
+        !GrDrawStamp(pdev, *pdev->stamp))
+        return PageFailed(pdev);
     if (!carrier && !GrRecPageEnd(s)) return PageFailed(pdev);
     if (!GrFlushStream(s)) return PageFailed(pdev);
     if (!carrier && !GrWritePageTrailer(s, pdev->settings)) return PageFailed(pdev);

@@ -21,6 +21,7 @@ enum : uint32_t {
 };
 
 struct GrColourTransform;
+struct GrStamp;
 
 struct Pdev {
     uint32_t guard;
@@ -94,6 +95,8 @@ struct Pdev {
     // Brushes, colour transforms and raster transfers: the colour transforms
     // made for the engine, newest first.
     GrColourTransform* colourTransforms;
+    // The stamp printed over the document's pages, from its pool; null without one.
+    GrStamp* stamp;
     uint32_t guardEnd;
 };
 

@@ -331,6 +331,21 @@ void PrsReapplySelectedStamp(SettingsContext* ctx) {
     PrsApplyStamp(ctx, int(StgGetItemValue(ctx, QDV_qdmWmID, nullptr)));
 }
 
+COLORREF PrsStampColour(int colourCode, int channel) {
+    const DWORD v = DWORD(channel < 0 ? 0 : channel > 255 ? 255 : channel);
+    DWORD r = v, g = v, b = v;
+    switch (colourCode) {
+    case 1: r = 255; break;
+    case 2: g = 255; break;
+    case 3: b = 255; break;
+    case 4: g = b = 255; break;
+    case 5: r = b = 255; break;
+    case 6: r = g = 255; break;
+    default: break;
+    }
+    return r | g << 8 | b << 16;
+}
+
 // ---- The default font ----
 
 BOOL PrsGetDefaultFontName(SettingsContext* ctx, LPWSTR face, int cch) {

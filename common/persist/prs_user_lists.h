@@ -134,6 +134,10 @@ void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section);
 void PrsSaveStamp(SettingsContext* ctx, int n);
 // The stamp of item 118 again, while the stamp function is on with an allowed kind.
 void PrsReapplySelectedStamp(SettingsContext* ctx);
+// A stamp's colour: the channels its colour code names (1 red, 2 green, 3 blue,
+// 4 cyan, 5 magenta, 6 yellow) at 255, the others at the channel value (clamped
+// to 0-255); any other code is grey.
+COLORREF PrsStampColour(int colourCode, int channel);
 
 // ---- User paper sizes ----
 

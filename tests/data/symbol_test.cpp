@@ -172,8 +172,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2996);
-    ASSERT_EQ(TblStringSymbols()->count, 1305);
+    ASSERT_EQ(TblValueSymbols()->count, 2987);
+    ASSERT_EQ(TblStringSymbols()->count, 1314);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace tbltest;
 
-TEST(ValueMaps, NinetyOneItemsAndFourWithASecondSection) {
+TEST(ValueMaps, NinetyTwoItemsAndFourWithASecondSection) {
     int maps = 0;
     std::set<int> two;
     for (int i = 0; i < TblItemTemplateCount(); ++i) {
@@ -18,7 +18,7 @@ TEST(ValueMaps, NinetyOneItemsAndFourWithASecondSection) {
         ++maps;
         if (MapSections(&t) == 2) two.insert(t.id);
     }
-    EXPECT_EQ(maps, 91);
+    EXPECT_EQ(maps, 92);
     EXPECT_EQ(two, (std::set<int>{92, 94, 120, 121}));
 }
 
@@ -83,6 +83,10 @@ TEST(ValueMaps, EntriesTheSystemFixes) {
 
     const ItemTemplate* preset = Item(37);
     for (uint32_t n = 0; n < 16; ++n) EXPECT_EQ(MapCode(preset, n), static_cast<int>(119 + n)) << n;
+
+    // The user quality settings 0-7, stored as 32-39, are the options of their strings 135-142.
+    const ItemTemplate* userQuality = Item(179);
+    for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(MapCode(userQuality, 32 + s), static_cast<int>(135 + s)) << s;
 
     const ItemTemplate* duplex = Item(94);
     EXPECT_EQ(MapCode(duplex, 1, 0), 6329);

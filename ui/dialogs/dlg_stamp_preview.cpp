@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/modeldata/modeldata.h"
+#include "common/persist/prs_user_lists.h"
 #include "ui/engine/ui_bitmap_file.h"
 #include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_item_kinds.h"
@@ -434,20 +435,7 @@ int DlgStampCos(int degrees) { return Trig().cosine[WholeDegrees(degrees)]; }
 int DlgStampChannel(int density) { return MulDiv(255, 100 - density, 100); }
 int DlgCopyGuardChannel(int density) { return MulDiv(255, 5 - density, 5); }
 
-COLORREF DlgStampColour(int colourCode, int channel) {
-    const BYTE v = BYTE(channel < 0 ? 0 : channel > 255 ? 255 : channel);
-    BYTE r = v, g = v, b = v;
-    switch (colourCode) {
-    case 1: r = 255; break;
-    case 2: g = 255; break;
-    case 3: b = 255; break;
-    case 4: g = b = 255; break;
-    case 5: r = b = 255; break;
-    case 6: r = g = 255; break;
-    default: break;
-    }
-    return RGB(r, g, b);
-}
+COLORREF DlgStampColour(int colourCode, int channel) { return PrsStampColour(colourCode, channel); }
 
 int DlgStampFontHeight(int points, int paperDots, int dpi, int escapement) {
     if (paperDots <= 0 || points <= 0) return 0;
