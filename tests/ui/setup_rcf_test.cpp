@@ -24,6 +24,11 @@ std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v
 
 int g_stampAnswer = 1;
 DWORD g_stampCode = 0;
+// Stamps that compare as current: the sync's own steps are what these tests look at.
+int CurrentStamps(HANDLE, DWORD* code) {
+    *code = 0;
+    return 1;
+}
 int StampCheck(HANDLE, DWORD* code) {
     *code = g_stampCode;
     return g_stampAnswer;
@@ -38,6 +43,7 @@ protected:
         ASSERT_TRUE(RemoteMachine::SwitchOn());
         machine_.Printer(u"P1", 18, u"RP");
         TerminalServer(true);
+        RcfSetStampCheck(CurrentStamps);
         folder_ = u"C:\\_vdlx\\P1";
         iniName_ = settingsIni_.substr(settingsIni_.rfind(u'\\') + 1);
         copyIni_ = folder_ + u"\\" + iniName_;
