@@ -9,6 +9,14 @@ DWORD JcEndSession(SettingsContext* ctx) { return ctx ? JcDispatchEvent(ctx, JC_
 
 DWORD JcReadItemsOnce(SettingsContext*, DWORD) { return 0; }
 
+DWORD JcReadItems(SettingsContext* ctx, DWORD mask) {
+    return ctx && StgConstTrue() ? JcDispatchEvent(ctx, JC_EVENT_READ, mask) : 0;
+}
+
+DWORD JcWriteItems(SettingsContext* ctx, DWORD mask) {
+    return ctx && StgConstTrue() ? JcDispatchEvent(ctx, JC_EVENT_WRITE, mask) : 0;
+}
+
 // Sent only inside an open session; without one nothing is sent and 0 answers.
 DWORD JcSendEvent(SettingsContext* ctx, DWORD code) {
     JcLink* link = ctx ? JcGetLink(ctx) : nullptr;
