@@ -33,7 +33,7 @@ MODULE_INTERFACES = {"statusdata/statusdata.h", "statusdata/monitor_kit.h", "set
 
 # Public headers of the platform that only some may include: the test controls none
 # of the checked folders, the graphics engine's side only the host's front end.
-RESTRICTED = {"platform/testing.h": set(), "platform/engine.h": {"host"}}
+RESTRICTED = {"platform/testing.h": set(), "platform/testing_spool.h": set(), "platform/engine.h": {"host"}}
 
 # Which owners each owner may include from (besides itself).
 MAY_INCLUDE = {

@@ -6,8 +6,12 @@
 // to another machine's printer, named "\\server\printer".
 #include <sqlite3.h>
 
+#include <deque>
+#include <mutex>
+
 #include "platform/spool/spool_internal.h"
 #include "platform/machine/sysdb_internal.h"
+#include "platform/testing_spool.h"
 
 namespace {
 
@@ -402,6 +406,18 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD 
 
 namespace {
 
+// The level-7 requests of the process, for the tests.
+std::mutex g_publicationMutex;
+std::deque<plattest::PublicationRecord> g_publications;
+constexpr size_t kPublicationLogSize = 64;
+
+void RecordPublication(const PRINTER_INFO_7W* pi) {
+    plattest::PublicationRecord r{pi ? pi->dwAction : 0, pi && pi->pszObjectGUID ? pi->pszObjectGUID : u""};
+    std::lock_guard<std::mutex> lock(g_publicationMutex);
+    g_publications.push_back(std::move(r));
+    if (g_publications.size() > kPublicationLogSize) g_publications.pop_front();
+}
+
 // Level 7: the printer is never published here, so an update or an unpublish
 // has nothing to do and succeeds; a publish cannot complete (no directory
 // service) and answers ERROR_IO_PENDING, as a publish that failed does.
@@ -451,7 +467,10 @@ BOOL SetDefaultDevmode(const plat::spool::PrinterObject& h, DWORD level, const P
 PLATAPI BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
-    if (level == 7) return SetPublication(*h, reinterpret_cast<PRINTER_INFO_7W*>(info));
+    if (level == 7) {
+        RecordPublication(reinterpret_cast<PRINTER_INFO_7W*>(info));
+        return SetPublication(*h, reinterpret_cast<PRINTER_INFO_7W*>(info));
+    }
     if (level == 8 || level == 9) return SetDefaultDevmode(*h, level, reinterpret_cast<PRINTER_INFO_9W*>(info));
     if (level != 2) return Fail(ERROR_INVALID_LEVEL);
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info);
@@ -578,3 +597,14 @@ PLATAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR printerName) try {
     if (rc != ERROR_SUCCESS) return Fail(rc);
     return TRUE;
 } PLAT_GUARD(FALSE)
+
+namespace plattest {
+PLATTEST std::vector<PublicationRecord> PublicationLog() {
+    std::lock_guard<std::mutex> lock(g_publicationMutex);
+    return {g_publications.begin(), g_publications.end()};
+}
+PLATTEST void ClearPublicationLog() {
+    std::lock_guard<std::mutex> lock(g_publicationMutex);
+    g_publications.clear();
+}
+}  // namespace plattest

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tests/ui/job_control_recorder.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "ui/setup/inst_internal.h"
 
@@ -43,9 +44,11 @@ protected:
 };
 
 TEST_F(InitializeTest, NothingIsDoneWithoutASettingsContext) {
+    const long writes = plattest::PrinterDataWrites();
     plattest::FailAllocationAfter(1, true);
     EXPECT_FALSE(InstInitializePrinter(printer_, nullptr, 1));
     plattest::FailAllocationAfter(0);
+    EXPECT_EQ(plattest::PrinterDataWrites(), writes);
     for (const char16_t* value : kIdentityValues) EXPECT_EQ(Data(value), "") << testkit::Utf8(value);
     EXPECT_FALSE(Exists(settingsIni_));
     HKEY key = nullptr;
@@ -57,8 +60,8 @@ TEST_F(InitializeTest, NothingIsDoneWithoutASettingsContext) {
 TEST_F(InitializeTest, LocalSetUpWritesThePrinterIdentityAndSeedsItsSettings) {
     DeleteFileW(settingsIni_.c_str());
     EXPECT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
-    for (const char16_t* value : {u"VDLXPrinterName", u"DriverName", u"SPLUserModePrinterDriver",
-                                  u"DriverIniFileName", u"DriverGRFileName", u"LogFileName"})
+    for (const char16_t* value : {u"VDLXPrinterName", u"DriverName", u"SPLUserModePrinterDriver", u"DriverIniFileName",
+                                  u"DriverGRFileName", u"DriverEDFileName", u"LogFileName"})
         EXPECT_NE(Data(value), "") << testkit::Utf8(value);
     const struct {
         const char16_t* name;
@@ -155,6 +158,39 @@ TEST_F(InitializeTest, OnlyTheDefaultRequestMayRemoveTheDefaultFolder) {
         EXPECT_TRUE(InstInitializePrinter(printer, nullptr, type));
         EXPECT_TRUE(Exists(u"C:\\_vdlx\\keep\\file.txt")) << type;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A connection, and the check that runs as one, empties the job information the
+// module keeps for the printer (with user authentication: owner, job password, user
+// id, document name and stored password); a local printer's set-up empties none.
+TEST_F(InitializeTest, OnlyAConnectionEmptiesTheJobInformationOfJobControl) {
+    ASSERT_TRUE(StgIsFeatureOn(ctx_, 0, 0));
+    uitest::JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
+    HANDLE shared = AddPrinter(u"Shared", u"\\\\server");
+    ASSERT_NE(shared, nullptr);
+    const struct {
+        HANDLE printer;
+        DWORD type;
+        std::vector<DWORD> cleared;
+    } cases[] = {{printer_, 1, {}}, {shared, 2, {2, 3, 4, 5, 8}}, {shared, 7, {2, 3, 4, 5, 8}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto& record = uitest::JobControlRecord::Get();
+        record.Clear();
+        EXPECT_TRUE(InstInitializePrinter(c.printer, nullptr, c.type));
+        std::vector<DWORD> cleared;
+        for (const auto& [type, text] : record.values)
+            if (type < 256) {
+                cleared.push_back(type);
+                EXPECT_EQ(text, "") << type;
+            }
+        EXPECT_EQ(cleared, c.cleared);
+    }
+    plattest::UnregisterModule(DriverFolder() + u"Jarlo64.DLL");
 }
 
 }  // namespace

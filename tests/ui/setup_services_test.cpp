@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "tests/ui/job_control_recorder.h"
+#include "platform/testing_spool.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_devmode.h"
 #include "ui/setup/inst_services.h"
@@ -270,6 +273,194 @@ TEST_F(SetupServicesTest, TheRefreshAfterAnApplySyncsTheDevmodeWritesTheOutputAn
     EXPECT_EQ(out, Buffer());
     EXPECT_TRUE(Exists(ini));
     EXPECT_EQ(InstRefreshAfterApply(nullptr, 3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The apply of a sheet: what the device sheet writes back, what the spooler and the
+// common property-sheet UI are told, and what a later save writes again.
+class SheetApplyTest : public SetupServicesTest {
+protected:
+    void SetUp() override {
+        SetupServicesTest::SetUp();
+        uitest::JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
+        plattest::ClearPublicationLog();
+        results_.clear();
+    }
+    void TearDown() override {
+        if (ctx_) {
+            ctx_->state->comPropSheet = nullptr;
+            ctx_->state->comPropSheetHandle = nullptr;
+            ctx_->state->sheetKind = 0;
+            if (box_) Box()->window = nullptr;
+        }
+        if (box_) DestroyWindow(box_);
+        plattest::UnregisterModule(DriverFolder() + u"Jarlo64.DLL");
+        SetupServicesTest::TearDown();
+    }
+    // The sheet of the context as its entry records it, with the recording callback.
+    void Sheet(WORD kind, bool callback = true) {
+        ctx_->state->sheetKind = kind;
+        ctx_->state->comPropSheet = callback ? &Callback : nullptr;
+        ctx_->state->comPropSheetHandle = callback ? reinterpret_cast<HANDLE>(&results_) : nullptr;
+    }
+    static LONG_PTR Callback(HANDLE sheet, UINT function, LPARAM, LPARAM result) {
+        if (function == CPSFUNC_SET_RESULT) static_cast<std::vector<LPARAM>*>(sheet)->push_back(result);
+        return 1;
+    }
+    // The network-key box of the advanced dialog, as open.
+    ControlRecord* Box() {
+        DialogRecord* dialog = StgFindDialog(ctx_, 4019);
+        if (!dialog) return nullptr;
+        for (int i = 0; i < dialog->controlCount; ++i)
+            if (dialog->controls[i].controlId == 2988) return &dialog->controls[i];
+        return nullptr;
+    }
+    HWND OpenBox(const char16_t* text) {
+        box_ = CreateWindowExW(0, u"Edit", text, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        if (ControlRecord* box = Box()) box->window = box_;
+        return box_;
+    }
+    std::u16string BoxText() {
+        WCHAR text[64] = {};
+        GetWindowTextW(box_, text, 64);
+        return text;
+    }
+    static uitest::JobControlRecord& Jc() { return uitest::JobControlRecord::Get(); }
+
+    std::vector<LPARAM> results_;
+    HWND box_ = nullptr;
+};
+
+TEST_F(SheetApplyTest, DeviceSheetWithoutATypedKeyEmptiesTheKeyEverywhere) {
+    ASSERT_NE(Box(), nullptr);
+    const struct {
+        const char* name;
+        uint64_t authentication, secure;
+        bool keyKept;
+    } cases[] = {
+        // Authentication off: no key counts, and the secure mode goes off with it.
+        {"authentication off", 0, 1, false},
+        // Authentication on but the secure mode off: the key is not in use.
+        {"secure mode off", 1, 0, false},
+        {"key in use", 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Jc().Clear();
+        Sheet(UI_SHEET_DEVICE);
+        PutText(QDV_wdmAuthenticationNetworkKey, u"k3y");
+        StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationMode, c.authentication);
+        StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationSecureMode, c.secure);
+        std::u16string typed = u"k3y";
+        std::copy(typed.begin(), typed.end() + 1, ctx_->state->text);
+        ASSERT_NE(OpenBox(u"k3y"), nullptr);
+        EXPECT_EQ(InstCommitPrinterSettings(ctx_), 1);
+        const char* sent = c.keyKept ? "k3y" : "";
+        EXPECT_EQ(Text(QDV_wdmAuthenticationNetworkKey), c.keyKept ? u"k3y" : u"");
+        EXPECT_TRUE(Jc().Sent(11, sent)) << sent;
+        EXPECT_EQ(Jc().values.size(), 1u);
+        EXPECT_EQ(BoxText(), c.keyKept ? u"k3y" : u"");
+        EXPECT_EQ(std::u16string(ctx_->state->text), c.keyKept ? u"k3y" : u"");
+        EXPECT_EQ(StgGetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationSecureMode, nullptr),
+                  c.authentication ? c.secure : 0u);
+        Box()->window = nullptr;
+        DestroyWindow(box_);
+        box_ = nullptr;
+    }
+}
+
+TEST_F(SheetApplyTest, TheSpoolerAndTheSheetAreToldOnceWhereTheyAskForIt) {
+    const struct {
+        const char* name;
+        WORD kind;
+        bool callback;
+        DWORD requestWord;
+        size_t publications, results;
+    } cases[] = {
+        {"device sheet", UI_SHEET_DEVICE, true, 0, 1, 1},
+        {"device sheet without a callback", UI_SHEET_DEVICE, false, 0, 0, 0},
+        {"document sheet asking for its output", UI_SHEET_DOCUMENT, true, DM_COPY, 0, 1},
+        {"document sheet updating", UI_SHEET_DOCUMENT, true, DM_UPDATE, 0, 1},
+        {"document sheet asking for nothing", UI_SHEET_DOCUMENT, true, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plattest::ClearPublicationLog();
+        results_.clear();
+        std::vector<BYTE> in = Input(), out = Buffer();
+        Request(c.requestWord, &in, &out);
+        Sheet(c.kind, c.callback);
+        ctx_->state->sheetApplied = 0;
+        EXPECT_EQ(InstCommitPrinterSettings(ctx_), 1);
+        EXPECT_EQ(ctx_->state->sheetApplied, 1);
+        auto log = plattest::PublicationLog();
+        ASSERT_EQ(log.size(), c.publications);
+        for (const auto& p : log) {
+            EXPECT_EQ(p.action, DWORD(DSPRINT_UPDATE));
+            EXPECT_EQ(p.guid, u"");
+        }
+        EXPECT_EQ(results_, std::vector<LPARAM>(c.results, CPSUI_OK));
+    }
+}
+
+// A document sheet hands the job information to job control (without the network key)
+// and writes the caller's output without it.
+TEST_F(SheetApplyTest, DocumentSheetHandsTheJobInformationToJobControl) {
+    Sheet(UI_SHEET_DOCUMENT);
+    PutText(QDV_qdmOwnerName, u"Ann");
+    PutText(QDV_qdmJOBPassword, u"pw1");
+    PutText(QDV_wdmAuthenticationNetworkKey, u"k3y");
+    StgSetValueCode(ctx_, QDV_dmCopies, 2);
+    std::vector<BYTE> in = Input(), out = Buffer();
+    Request(DM_COPY, &in, &out);
+    EXPECT_EQ(InstCommitPrinterSettings(ctx_), 1);
+    EXPECT_TRUE(Jc().Sent(2, "Ann"));
+    EXPECT_TRUE(Jc().Sent(3, "pw1"));
+    for (const auto& value : Jc().values) EXPECT_NE(value.first, 11u) << value.second;
+    EXPECT_EQ(Dm(out)->dmCopies, 2);
+    EXPECT_EQ(Text(QDV_qdmJOBPassword), u"");
+}
+
+// None of the user's secrets leaves in the private part of the output DEVMODE, in
+// UTF-16 or in ANSI.
+TEST_F(SheetApplyTest, NoSecretLeavesInTheOutputDevmode) {
+    const struct {
+        WORD item;
+        const char16_t* text;
+    } secrets[] = {{QDV_qdmUserCode, u"U7c0de"},           {QDV_qdmJOBPassword, u"J0bpw"},
+                   {QDV_qdmStoredPassword, u"St0red"},     {QDV_wdmAuthenticationUserName, u"Aus3r"},
+                   {QDV_wdmAuthenticationPassword, u"Apa55"}, {QDV_wdmAuthenticationNetworkKey, u"Nk3y"}};
+    for (const auto& s : secrets) PutText(s.item, s.text);
+    std::vector<BYTE> in = Input(), out = Buffer(0);
+    Request(DM_COPY, &in, &out);
+    EXPECT_EQ(InstWriteOutputDevmode(ctx_), 1);
+    const std::string priv(out.begin() + STG_PUBLIC_DEVMODE_SIZE, out.end());
+    for (const auto& s : secrets) {
+        std::u16string text = s.text;
+        std::string ansi(text.begin(), text.end());
+        std::string wide(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        EXPECT_EQ(priv.find(ansi), std::string::npos) << ansi;
+        EXPECT_EQ(priv.find(wide), std::string::npos) << ansi;
+    }
+}
+
+// What the apply saved is the baseline: the next save writes only what changed since.
+TEST_F(SheetApplyTest, ASaveAfterTheApplyWritesOnlyLaterChanges) {
+    Sheet(UI_SHEET_DEVICE);
+    StgSetItemValue(ctx_, kHardDisk, 1);
+    StgSetItemValue(ctx_, 10014, 1);
+    long before = plattest::PrinterDataWrites();
+    ASSERT_EQ(InstCommitPrinterSettings(ctx_), 1);
+    EXPECT_GT(plattest::PrinterDataWrites(), before);
+    before = plattest::PrinterDataWrites();
+    EXPECT_EQ(InstReloadPrinterDefaultsMode3(ctx_), 1);
+    EXPECT_EQ(plattest::PrinterDataWrites(), before);
+    StgSetItemValue(ctx_, 10014, 0);
+    EXPECT_EQ(InstReloadPrinterDefaultsMode3(ctx_), 1);
+    EXPECT_EQ(plattest::PrinterDataWrites(), before + 1);
 }
 
 }  // namespace

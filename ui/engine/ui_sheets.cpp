@@ -20,11 +20,6 @@ constexpr WORD kDisplayLanguageItem = 169;
 constexpr WORD kPresetRefreshItem = 10014;
 constexpr WORD kUserNameItem = 1112;
 constexpr WORD kPasswordItem = 1113;
-constexpr WORD kNetworkKeyItem = 1114;
-constexpr WORD kAuthenticationModeItem = 10354;
-constexpr WORD kSecureModeItem = 10355;
-constexpr WORD kAdvancedDialog = 4019;
-constexpr WORD kNetworkKeyControl = 2988;
 constexpr ULONG_PTR kHeaderIcon = 64082;  // one of the common property-sheet UI's own icons
 constexpr WORD kHeaderFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
 
@@ -278,23 +273,7 @@ void PublishPrinterUpdate(HANDLE printer) {
 // The device sheet's end with accepted settings: the network key and the printer's
 // defaults written back.
 void CommitDeviceSheet(SettingsContext* ctx) {
-    if (UiIsBuildFeatureOn(0)) {
-        DWORD mask = UiGetAuthenticationFieldMask(ctx, 4);
-        JcBeginSession(ctx);
-        if (!(mask & 4)) {
-            StgWriteItemText(ctx, StgFindItem(ctx, kNetworkKeyItem), u"");
-            JcSendExtendedCommandsIfEnabled(ctx, kNetworkKeyMask);
-            ctx->state->text[0] = 0;
-            if (DialogRecord* dialog = StgFindDialog(ctx, kAdvancedDialog))
-                for (int i = 0; i < dialog->controlCount; ++i)
-                    if (dialog->controls[i].controlId == kNetworkKeyControl && dialog->controls[i].window)
-                        SetWindowTextW(static_cast<HWND>(dialog->controls[i].window), u"");
-        } else {
-            JcSendExtendedCommandsIfEnabled(ctx, kNetworkKeyMask);
-        }
-        if (StgGetItemValue(ctx, kAuthenticationModeItem, nullptr) == 0) StgSetItemValue(ctx, kSecureModeItem, 0);
-        JcEndSession(ctx);
-    }
+    if (UiIsBuildFeatureOn(0)) InstSaveNetworkKey(ctx);
     InstReloadPrinterDefaultsMode3(ctx);
     if (InstIsSaveDeviceSetup(ctx)) {
         InstSaveOptionItemsToDefaultFile(ctx);

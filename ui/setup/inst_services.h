@@ -28,8 +28,23 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType);
 // into the caller's output DEVMODE with its collate fields set by the model and
 // item 61; with DM_UPDATE alone the context's own collate fields follow too. 1.
 int InstWriteOutputDevmode(SettingsContext* ctx);
-// The sheet's settings written back: the output DEVMODE. Its result.
+// The apply of a sheet: its settings saved (InstSaveDeviceSheet), taken as the new
+// baseline of the printer-data saver, the job-control items read once; with a common
+// property-sheet callback the device sheet tells the spooler the printer changed
+// (SetPrinterW level 7, DSPRINT_UPDATE) and reports CPSUI_OK, another sheet reports
+// it when the caller asked for DM_UPDATE or DM_COPY. The save's result.
 int InstCommitPrinterSettings(SettingsContext* ctx);
+// The device sheet: the network key (with user authentication), the presets, then
+// InstReloadPrinterDefaultsMode3. Another sheet: the job-control items written and the
+// user code read back in a session, then InstRefreshAfterApply with mode 4. 1.
+int InstSaveDeviceSheet(SettingsContext* ctx);
+// The network key handed to job control in a session of its own; without a key typed
+// the item, the text buffer and the advanced dialog's key box are emptied and the
+// empty key sent. The secure mode goes off with the authentication mode.
+void InstSaveNetworkKey(SettingsContext* ctx);
+// The context's DEVMODE and items brought in step by the mode, then the printer-data
+// items and the font lists that changed saved. Always 1.
+int InstReloadPrinterDefaults(SettingsContext* ctx, DWORD mode);
 // 1 when a rename of the printer was handled; 0: none to handle.
 int InstHandlePrinterRename(SettingsContext* ctx);
 // 1 when the served printer's files were synchronised; 0: nothing to synchronise.
@@ -41,6 +56,7 @@ void JcClearInfoItems(SettingsContext* ctx, DWORD mask);
 
 int InstUpdateInstallState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info);
 int InstWriteInstallStamp(HANDLE printer, DWORD installType, DWORD stampMode);
+// InstReloadPrinterDefaults with mode 3.
 int InstReloadPrinterDefaultsMode3(SettingsContext* ctx);
 // The context's DEVMODE and items brought in step by the mode, then
 // InstWriteOutputAndSave. Always 1.
@@ -382,6 +398,10 @@ int DevIniBidiExFlagOn(SettingsContext* ctx);
 DWORD JcBeginSession(SettingsContext* ctx);
 DWORD JcEndSession(SettingsContext* ctx);
 DWORD JcReadItemsOnce(SettingsContext* ctx, DWORD mask);
+// In the session the caller opened: the masked types read from the module into their
+// items, or their items written to it. 0 without a session.
+DWORD JcReadItems(SettingsContext* ctx, DWORD mask);
+DWORD JcWriteItems(SettingsContext* ctx, DWORD mask);
 DWORD JcSendEvent(SettingsContext* ctx, DWORD code);
 DWORD JcSendLanguage(SettingsContext* ctx);
 DWORD JcSyncUserCode(SettingsContext* ctx);
