@@ -6,12 +6,6 @@
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_standins.h"
 
-LPCWSTR InstGetSystemIniPath(SettingsContext*) { return u""; }
-
-int InstGetDrvInstSet(LPCWSTR, LPCWSTR) { return 0; }
-
-void InstSetDrvInstSet(LPCWSTR, LPCWSTR, int) {}
-
 void JcRestoreInfoItems(SettingsContext*, DWORD) {}
 
 void JcWriteItemsOnce(SettingsContext*, DWORD) {}

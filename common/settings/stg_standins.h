@@ -5,10 +5,6 @@
 
 #include "common/settings/settings.h"
 
-// Printer setup of the interface module (its kind-0 install-marker step).
-LPCWSTR InstGetSystemIniPath(SettingsContext* ctx);
-int InstGetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode);
-void InstSetDrvInstSet(LPCWSTR iniPath, LPCWSTR languageCode, int value);
 void JcRestoreInfoItems(SettingsContext* ctx, DWORD mask);
 void JcWriteItemsOnce(SettingsContext* ctx, DWORD mask);
 
