@@ -7,7 +7,6 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
-#include "common/settings/stg_standins.h"
 #include "render/gr_script.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "common/persist/bid_query.h"
-#include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
 #include "data/item_ids.h"
 

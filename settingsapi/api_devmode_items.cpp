@@ -2,7 +2,6 @@
 // DEVMODE into them again, the margin and shift items and the fixed-resolution form.
 #include <cstring>
 
-#include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
 #include "data/item_ids.h"
 

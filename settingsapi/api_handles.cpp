@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/settings/stg_standins.h"
 #include "settingsapi/api.h"
 #include "data/item_ids.h"
 

@@ -6,7 +6,6 @@
 
 #include "common/modeldata/mdl_nodes_internal.h"
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

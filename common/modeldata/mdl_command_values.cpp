@@ -4,7 +4,6 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
-#include "common/settings/stg_standins.h"
 #include "data/tables.h"
 #include "data/item_ids.h"
 

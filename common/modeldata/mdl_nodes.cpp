@@ -2,7 +2,6 @@
 // relocated model image, the printable areas of its page options, the paper that
 // fits a size and its font lists.
 #include "common/modeldata/mdl_nodes_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "common/persist/prs_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

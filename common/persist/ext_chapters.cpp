@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -4,7 +4,6 @@
 // the separation-sheet cycle).
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

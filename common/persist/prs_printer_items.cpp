@@ -8,7 +8,6 @@
 
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

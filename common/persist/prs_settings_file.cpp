@@ -3,7 +3,6 @@
 // custom media types that a file stores as the plain media type.
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

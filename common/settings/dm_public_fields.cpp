@@ -6,7 +6,6 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

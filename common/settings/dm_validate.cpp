@@ -1,7 +1,6 @@
 // The validity of an item value under the model: the full and the simple test, the
 // operations that reset a rejected value, and the tests of the public DEVMODE fields.
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

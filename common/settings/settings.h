@@ -296,6 +296,15 @@ struct SettingsState {
     DWORD* retainedFontTables;
     int32_t retainedFontTableCount;
     int32_t retainedFontTableCapacity;
+    // The interface module's batch install: the system "VDLX.ini" path, which
+    // authentication values the batch description set (bits 0 mode, 1 secure mode,
+    // 2 network key set, 3 network key cleared, 4 user name set, 5 user name cleared),
+    // 1 when it set or cleared the user code in this run, and 1 when it tried a
+    // settings file (whose name the system "VDLX.ini" then keeps).
+    WCHAR systemIniPath[CMN_PATH_CCH];
+    BYTE batchAuthRecord;
+    DWORD batchUserCodeMark;
+    BYTE batchFileTried;
 };
 
 // ---- The settings context ----

@@ -5,7 +5,7 @@
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
+#include "common/settings/stg_install_marker.h"
 #include "data/item_ids.h"
 
 namespace {
@@ -16,16 +16,19 @@ std::atomic<DWORD> g_conversion{0};
 
 constexpr DWORD kJobControlInfoMask = 14494;
 
-// The interface module's kind-0 step: a pending install of the printer restores the
-// job-control information items and hands them to the job-control module once.
+// The interface module's kind-0 step: a pending batch install of the printer (its
+// section of the system "VDLX.ini") restores the job-control information items and
+// hands them to the job-control module once; the secrets among them leave printer
+// data as soon as they were handed over.
 void RunInstallMarkerStep(SettingsContext* ctx) {
     LPCWSTR ini = InstGetSystemIniPath(ctx);
-    LPCWSTR language = ctx->state->languageCode;
-    if (!InstGetDrvInstSet(ini, language)) return;
+    LPCWSTR section = CmnGetPrinterName(ctx);
+    if (!InstGetDrvInstSet(ini, section)) return;
     JcRestoreInfoItems(ctx, kJobControlInfoMask);
     JcWriteItemsOnce(ctx, kJobControlInfoMask);
     if (CmnReadItemByAltName(ctx->printer, ctx, StgFindItem(ctx, QDV_qdmUserCode))) JcWriteItemsOnce(ctx, 1);
-    InstSetDrvInstSet(ini, language, 0);
+    InstDeleteHandedOverSecrets(ctx);
+    InstSetDrvInstSet(ini, section, 0);
 }
 
 SettingsBuffer* NewImage() { return static_cast<SettingsBuffer*>(StgAllocZero(sizeof(SettingsBuffer))); }

@@ -1,7 +1,6 @@
 // Conversion of an older private layout, one layout version at a time, by the
 // model's own rule, and the validation of item ranges with their stored values.
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 
 namespace {

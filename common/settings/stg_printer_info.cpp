@@ -1,7 +1,6 @@
 // Printer information a context fetches from the spooler and keeps: names, the
 // printer's attributes and whether another machine serves the printer.
 #include "common/settings/settings_internal.h"
-#include "common/settings/stg_standins.h"
 
 namespace {
 

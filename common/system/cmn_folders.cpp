@@ -5,7 +5,6 @@
 #include "common/system/cmn_call.h"
 #include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
-#include "common/settings/stg_standins.h"
 
 namespace {
 

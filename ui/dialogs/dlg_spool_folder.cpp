@@ -2,7 +2,7 @@
 // how its choice is stored for all printers or for this printer.
 #include "common/system/system.h"
 #include "ui/dialogs/dlg_files_internal.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch.h"
 
 namespace {
 
@@ -14,21 +14,6 @@ constexpr WCHAR kEmpty[] = u"";
 bool IsFolder(LPCWSTR path) {
     DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// True when the folder or a folder above it is a link or other reparse point.
-bool ReachedThroughLink(LPCWSTR folder) {
-    WCHAR prefix[DLG_FILE_CCH];
-    int length = lstrlenW(folder);
-    if (length >= DLG_FILE_CCH) return true;
-    for (int i = 0; i <= length; ++i) {
-        if (folder[i] != u'\\' && folder[i] != 0) continue;
-        if (i == 0 || (i == 2 && folder[1] == u':')) continue;  // the drive itself
-        lstrcpynW(prefix, folder, i + 1);
-        DWORD attributes = GetFileAttributesW(prefix);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -72,7 +57,7 @@ DWORD DlgWriteSpoolFolder(SettingsContext* ctx, LPCWSTR folder, int allPrinters)
     if (!ctx || !folder) return ERROR_INVALID_PARAMETER;
     if (folder[0]) {
         if (lstrlenW(folder) >= MAX_PATH || !IsFolder(folder)) return ERROR_PATH_NOT_FOUND;
-        if (ReachedThroughLink(folder)) return ERROR_CANT_RESOLVE_FILENAME;
+        if (!InstIsUsableSpoolFolder(folder)) return ERROR_CANT_RESOLVE_FILENAME;
     }
     if (allPrinters && !CmnIsAdministrator()) return ERROR_ACCESS_DENIED;
     // The Windows temporary folder is what an empty value means.

@@ -7,7 +7,6 @@
 
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
-#include "common/settings/stg_standins.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"

@@ -484,5 +484,3 @@ int InstHandlePrinterRename(SettingsContext* ctx) {
     InstWriteDriverName(printer);
     return 1;
 }
-
-LPCWSTR InstGetBatchInstallSectionName(void) { return u"BatchInstallDone"; }

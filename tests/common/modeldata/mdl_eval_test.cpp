@@ -2,7 +2,6 @@
 // the owners of the condition items, and a stack that every run leaves as it found it.
 #include <vector>
 
-#include "common/settings/stg_standins.h"
 #include "platform/testing.h"
 #include "tests/common/settings/settings_fixture.h"
 

@@ -1,6 +1,5 @@
 // Model node queries on a context's relocated image: nodes by id and key, kinds,
 // defaults, option lists, rules, printable areas, paper sizes and the font lists.
-#include "common/settings/stg_standins.h"
 #include "tests/common/modeldata/mdl_query_fixture.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/settings/stg_standins.h"
 #include "tests/common/modeldata/mdl_query_fixture.h"
 #include "data/item_ids.h"
 
