@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "interfaces/jarlo_api.h"
+#include "stand_in_guard.h"
 
 #define JARLOAPI extern "C" __attribute__((visibility("default")))
 
@@ -104,19 +105,6 @@ std::u16string TypeName(DWORD type) {
         type /= 10;
     } while (type);
     return s;
-}
-
-// Runs body, turning a shortage of memory into its error code: no exception leaves
-// the module.
-template <class Fn>
-DWORD Guard(Fn body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-        return ERROR_INVALID_FUNCTION;
-    }
 }
 
 Session* LiveSession(HANDLE h) { return g_sessions.Find(h); }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "interfaces/varidad_api.h"
+#include "stand_in_guard.h"
 
 #define VARIDADAPI extern "C" __attribute__((visibility("default")))
 
@@ -48,17 +49,6 @@ struct Connection {
 std::mutex g_lock;
 std::set<Connection*> g_connections;
 Text g_lastPrinter;  // the printer of the last TolGetServerType: the next connection's
-
-template <class Fn>
-DWORD Guard(Fn body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-        return ERROR_INVALID_FUNCTION;
-    }
-}
 
 Text SystemFile(const char16_t* name) {
     WCHAR dir[MAX_PATH] = {};
