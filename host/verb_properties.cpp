@@ -48,9 +48,10 @@ const char kHelp[] =
     "                   CONTROL is the control's id or its symbol name (such as\n"
     "                   QDV_dmPaperSize); a name no control of the open dialog has,\n"
     "                   or that several of its controls share, is an error.\n"
-    "                   An action goes to the dialog open innermost: a click\n"
-    "                   that opens a dialog makes it the target, and an --ok or\n"
-    "                   --cancel after it closes it. A\n"
+    "                   An action goes to the dialog open innermost: an action\n"
+    "                   that opens a dialog (a click, or a choice whose rule opens\n"
+    "                   one) makes it the target, and an --ok or --cancel after it\n"
+    "                   closes it. A\n"
     "                   control the dialog lacks, or that is hidden or disabled, or\n"
     "                   a text no entry shows, is an error: the sheet is cancelled\n"
     "                   and nothing is kept.\n"
@@ -91,7 +92,9 @@ struct Options {
     host::SheetVisit visit;
     bool summary = false;
     bool okGiven = false, cancelGiven = false;
-    bool clicked = false;  // a click may open a dialog: later --ok and --cancel close it
+    // An action may open a dialog (a click, or a choice whose rule opens one): later --ok
+    // and --cancel close it.
+    bool acted = false;
     host::BoxAnswer answer = host::BoxAnswer::kDefault;
     std::vector<std::u16string> files;  // the file dialogs' answers, in order
 };
@@ -115,10 +118,10 @@ bool IsSymbolName(const std::string& text) {
 // An action option and its value into the visit's actions; 0 or the usage error.
 int ParseAction(const std::string& option, const std::string& value, Options* o) {
     host::SheetAction action;
+    o->acted = true;
     std::string control = value;
     if (option == "--click") {
         action.kind = host::SheetAction::Click;
-        o->clicked = true;
     } else {
         const size_t eq = value.find('=');
         if (eq == std::string::npos) return host::UsageError(option + " takes CONTROL=TEXT, not '" + value + "'");
@@ -146,10 +149,10 @@ int ParseAction(const std::string& option, const std::string& value, Options* o)
     return 0;
 }
 
-// --ok or --cancel after a click closes the dialog open at its turn (or, with none
-// open, decides the sheet's button); before any click it is the sheet's button.
+// --ok or --cancel after an action closes the dialog open at its turn (or, with none
+// open, decides the sheet's button); before any action it is the sheet's button.
 void ParseButton(bool ok, Options* o) {
-    if (o->clicked) {
+    if (o->acted) {
         host::SheetAction action;
         action.kind = ok ? host::SheetAction::Ok : host::SheetAction::Cancel;
         o->visit.actions.push_back(action);

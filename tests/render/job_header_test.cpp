@@ -56,7 +56,7 @@ protected:
 TEST_F(DemoHeaderTest, DefaultSettingsGiveTheModelsLines) {
     ASSERT_NE(OpenDemo(), nullptr);
     const std::string expected = kJobLead +
-                                 "@PJL SET USERCODE=\"\"\r\n" + kDefaultSettings +
+                                 "@PJL SET USERCODE=\"\"\r\n@PJL SET JOBTYPE=NORMAL\r\n" + kDefaultSettings +
                                  "@PJL SET OUTBIN=UPPER\r\n"
                                  "@PJL SET FONTSOURCE=I\r\n" +
                                  kSubstitutionTable + kJobTail;
@@ -86,7 +86,7 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
     SetCode("QDV_qdmOutputTrayID", "IDS_OUTPUTTRAYID_FINISHERSHIFT");
     SetCode("QDV_dmDefaultSource", "IDS_SOURCE_TRAY2");
     const std::string expected = kJobLead +
-                                 "@PJL SET USERCODE=\"4711\"\r\n"
+                                 "@PJL SET USERCODE=\"4711\"\r\n@PJL SET JOBTYPE=NORMAL\r\n"
                                  "@PJL SET COPIES = 3\r\n"
                                  "@PJL SET COLLATE=ON\r\n"
                                  "@PJL SET PAPER=A3\r\n"
@@ -115,7 +115,7 @@ TEST_F(DemoHeaderTest, NoFinisherAndPunchWithoutStaple) {
     SetCode("QDV_qdmPunchType", "IDB_E_PUN_L_P");
     SetCode("QDV_qdmTTFont", "QDMTTFONT_1");
     const std::string expected = kJobLead +
-                                 "@PJL SET USERCODE=\"\"\r\n" + kDefaultSettings +
+                                 "@PJL SET USERCODE=\"\"\r\n@PJL SET JOBTYPE=NORMAL\r\n" + kDefaultSettings +
                                  "@PJL SET PUNCH=LEFT\r\n"
                                  "@PJL SET FINISH=NONE\r\n" +
                                  kJobTail;
