@@ -6,6 +6,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 #include "data/tables.h"
 #include "platform/win32_listview.h"
 #include "ui/engine/ui_item_kinds.h"
@@ -30,9 +31,6 @@ constexpr WORD kDefaultButton = 2176;
 // Per-tray items: tray t's item is the base + t.
 constexpr WORD kTrayPresent = 10111;
 constexpr WORD kTrayOrient = 10143;
-constexpr WORD kTrayPaperItem = 10175;
-constexpr WORD kTrayMediaItem = 10207;
-constexpr WORD kTrayLockItem = 10239;
 
 constexpr WORD kMachineTypeFeed = 235;
 constexpr WORD kRemoteOutputOption = 10062;
@@ -130,11 +128,11 @@ void SetControl(SettingsContext* ctx, DialogRecord* page, WORD id, uint64_t code
 // The controls under the tray list take the values of tray t.
 void ShowTray(SettingsContext* ctx, DialogRecord* page, int t) {
     if (t == kNoTray) return;
-    SetControl(ctx, page, kTrayPaper, StgGetValueCode(ctx, WORD(kTrayPaperItem + t), nullptr));
-    SetControl(ctx, page, kTrayMedia, StgGetValueCode(ctx, WORD(kTrayMediaItem + t), nullptr));
+    SetControl(ctx, page, kTrayPaper, StgGetValueCode(ctx, WORD(QDV_qdmTray1Paper + t), nullptr));
+    SetControl(ctx, page, kTrayMedia, StgGetValueCode(ctx, WORD(QDV_qdmTray1Media + t), nullptr));
     bool second = StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != 0;
     SetControl(ctx, page, kOrientFirst, second ? kOrientSecond : kOrientFirst);
-    SetControl(ctx, page, kTrayLock, StgGetItemValue(ctx, WORD(kTrayLockItem + t), nullptr));
+    SetControl(ctx, page, kTrayLock, StgGetItemValue(ctx, WORD(QDV_qdmTrayLock0 + t), nullptr));
 }
 
 void WriteCell(HDC dc, const RECT& rect, int x, LPCWSTR text) {
@@ -329,9 +327,9 @@ int DrawTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, c
             entry.cchTextMax = kTextCch;
             SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(item->itemID), reinterpret_cast<LPARAM>(&entry));
         } else if (t != kNoTray && column == 1) {
-            TrayValueText(ctx, page, kTrayPaper, WORD(kTrayPaperItem + t), text);
+            TrayValueText(ctx, page, kTrayPaper, WORD(QDV_qdmTray1Paper + t), text);
         } else if (t != kNoTray && column == 3) {
-            TrayValueText(ctx, page, kTrayMedia, WORD(kTrayMediaItem + t), text);
+            TrayValueText(ctx, page, kTrayMedia, WORD(QDV_qdmTray1Media + t), text);
         }
         if (column == 2) {
             FillCell(dc, cell, fill);
@@ -477,15 +475,15 @@ int DlgHandleOptionsPage(SettingsContext* ctx, DialogRecord* page, ControlRecord
     case kTrayPaper:
     case kTrayMedia:
         if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return 0;
-        return TrayValueCommand(ctx, page, control, wParam, lParam, id == kTrayPaper ? kTrayPaperItem : kTrayMediaItem,
-                                true);
+        return TrayValueCommand(ctx, page, control, wParam, lParam,
+                                id == kTrayPaper ? QDV_qdmTray1Paper : QDV_qdmTray1Media, true);
     case kOrientFirst:
     case kOrientSecond:
         if (message != WM_COMMAND && message != WM_PAINT) return 0;
         return OrientationMessage(ctx, page, control, message, wParam, lParam);
     case kTrayLock:
         if (message != WM_COMMAND) return 0;
-        return TrayValueCommand(ctx, page, control, wParam, lParam, kTrayLockItem, false);
+        return TrayValueCommand(ctx, page, control, wParam, lParam, QDV_qdmTrayLock0, false);
     case kDefaultButton:
         return message == WM_COMMAND ? DefaultCommand(ctx, page, control, wParam, lParam) : 0;
     default:
