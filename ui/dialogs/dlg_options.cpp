@@ -28,12 +28,6 @@ constexpr WORD kOrientSecond = 2175;
 constexpr WORD kTrayLock = 2551;
 constexpr WORD kDefaultButton = 2176;
 
-// Per-tray items: tray t's item is the base + t.
-constexpr WORD kTrayPresent = 10111;
-constexpr WORD kTrayOrient = 10143;
-
-constexpr WORD kMachineTypeFeed = 235;
-constexpr WORD kRemoteOutputOption = 10062;
 constexpr WORD kFirstRemoteCode = 285, kLastRemoteCode = 288;
 
 constexpr WORD kNotInstalled = 7001, kNotInstalledGrey = 7002, kInstalled = 7003, kInstalledGrey = 7004;
@@ -130,7 +124,7 @@ void ShowTray(SettingsContext* ctx, DialogRecord* page, int t) {
     if (t == kNoTray) return;
     SetControl(ctx, page, kTrayPaper, StgGetValueCode(ctx, WORD(QDV_qdmTray1Paper + t), nullptr));
     SetControl(ctx, page, kTrayMedia, StgGetValueCode(ctx, WORD(QDV_qdmTray1Media + t), nullptr));
-    bool second = StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != 0;
+    bool second = StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != 0;
     SetControl(ctx, page, kOrientFirst, second ? kOrientSecond : kOrientFirst);
     SetControl(ctx, page, kTrayLock, StgGetItemValue(ctx, WORD(QDV_qdmTrayLock0 + t), nullptr));
 }
@@ -154,7 +148,7 @@ void FillCell(HDC dc, const RECT& rect, COLORREF colour) {
 
 bool IsRemoteGreyed(SettingsContext* ctx, WORD code) {
     return code >= kFirstRemoteCode && code <= kLastRemoteCode &&
-           StgGetValueCode(ctx, kRemoteOutputOption, nullptr) == 0;
+           StgGetValueCode(ctx, QDV_qdmOutputOptionTypeRemote, nullptr) == 0;
 }
 
 int DrawOption(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
@@ -264,8 +258,8 @@ int InitTrayList(SettingsContext* ctx, DialogRecord* page, ControlRecord* contro
         if (code == 0) break;
         bool enabled = !MdlIsOptionDisabled(node, SHORT(code), ctx);
         int t = TrayOfCode(code);
-        if (t != kNoTray && StgGetItemValue(ctx, WORD(kTrayPresent + t), nullptr) != uint64_t(enabled ? 1 : 0))
-            StgSetItemValue(ctx, WORD(kTrayPresent + t), enabled ? 1 : 0);
+        if (t != kNoTray && StgGetItemValue(ctx, WORD(QDV_qdmTrayField0 + t), nullptr) != uint64_t(enabled ? 1 : 0))
+            StgSetItemValue(ctx, WORD(QDV_qdmTrayField0 + t), enabled ? 1 : 0);
         if (!enabled) continue;
         WCHAR text[kTextCch];
         StgLoadUiString(ctx, code, text, kTextCch, 1);
@@ -334,8 +328,8 @@ int DrawTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, c
         if (column == 2) {
             FillCell(dc, cell, fill);
             if (t != kNoTray) {
-                bool turned = StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != 0;
-                bool machineFirst = StgGetItemValue(ctx, kMachineTypeFeed, nullptr) == 1;
+                bool turned = StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != 0;
+                bool machineFirst = StgGetItemValue(ctx, QDV_qdmMachineTypeFeed, nullptr) == 1;
                 int d = turned == machineFirst ? 1 : 0;
                 UiRenderPreviewImage(ctx, page, control, dc, &cell, 0, 0, uintptr_t(kFeedPicture + d), 1, 0);
             }
@@ -405,8 +399,8 @@ int OrientationMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
     if (command) UiControlCommand(ctx, page, control, wParam, lParam);
     int t = CurrentTray(ctx, page);
     uint64_t v = UiGetControlValue(ctx, control) == kOrientFirst ? 0 : 1;
-    if (t != kNoTray && (command || StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != v)) {
-        StgSetItemValue(ctx, WORD(kTrayOrient + t), v);
+    if (t != kNoTray && (command || StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != v)) {
+        StgSetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), v);
         Repaint(ctx, page, kTrayList);
     }
     if (!command) return 0;
