@@ -11,7 +11,6 @@ namespace {
 
 enum RowKind : int32_t { kEnumerated = 1, kOnOff = 4, kNumeric = 8, kText = 16, kFixedLine = 256 };
 constexpr int32_t kBothKinds = 0xf0;
-constexpr int32_t kPageLimitItem = 941;  // wdmWmPage
 
 constexpr WatermarkListRow kRows[] = {
     {0, 0, kText, 929},          // wdmWmChar
@@ -81,7 +80,7 @@ int PjlWriteWatermarkLines(PjlText* text, SettingsContext* ctx, int kind) {
         if (row.key != kind && !(row.key & kBothKinds)) continue;
         const int wrote = WriteRow(text, ctx, row);
         if (wrote < 0) return -1;
-        const bool pageLimitOn = row.item == kPageLimitItem && StgGetValueCode(ctx, WORD(row.item), nullptr) != 0;
+        const bool pageLimitOn = row.item == QDV_wdmWmPage && StgGetValueCode(ctx, WORD(row.item), nullptr) != 0;
         if (wrote > 0 && row.skip > 0 && !pageLimitOn) i += row.skip;
     }
     if (text->length > start && PjlTextPut(text, 0) != 0) return -1;

@@ -8,11 +8,11 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/cnd_conditions.h"
+#include "data/item_ids.h"
 #include "settingsapi/exc.h"
 
 namespace {
 
-constexpr uint32_t kBindingItem = 94;  // qdmDuplexType
 constexpr uint32_t kStapleSwitch = 63;
 constexpr uint32_t kPunchSwitch = 62;
 
@@ -74,8 +74,8 @@ uint32_t BindingWithBooklet(const ExcHandle* handle, uint32_t code) {
 
 // The booklet kind again from the recorded binding code.
 void RederiveBooklet(ExcHandle* handle) {
-    if (!PjlIsRecorded(handle, kBindingItem) || !PjlIsRecorded(handle, kExcBookletItem)) return;
-    const uint32_t code = PjlRecordedValue(handle, kBindingItem);
+    if (!PjlIsRecorded(handle, QDV_qdmDuplexType) || !PjlIsRecorded(handle, kExcBookletItem)) return;
+    const uint32_t code = PjlRecordedValue(handle, QDV_qdmDuplexType);
     const uint32_t base = code - uint32_t(Offset(code));
     int count = 0;
     const PjlBookletKind* kinds = PjlGetBookletKinds(&count);
@@ -291,9 +291,10 @@ int PjlApplyLine(ExcHandle* handle, const PjlCommandRecord* record, const char* 
     uint32_t code = uint32_t(entry->value);
     if (record->flags & PJLF_BINDING) {
         code = BindingWithBooklet(handle, code);
-    } else if ((record->flags & PJLF_BOOKLET_KIND) && PjlIsRecorded(handle, kBindingItem)) {
+    } else if ((record->flags & PJLF_BOOKLET_KIND) && PjlIsRecorded(handle, QDV_qdmDuplexType)) {
         PjlSetRecorded(handle, kExcBookletItem, code, resolve);
-        PjlSetRecorded(handle, kBindingItem, BindingWithBooklet(handle, PjlRecordedValue(handle, kBindingItem)), resolve);
+        const uint32_t binding = BindingWithBooklet(handle, PjlRecordedValue(handle, QDV_qdmDuplexType));
+        PjlSetRecorded(handle, QDV_qdmDuplexType, binding, resolve);
     }
     PjlSetRecorded(handle, record->item, code, resolve);
     return 0;
@@ -344,8 +345,8 @@ bool PjlTryValue(ExcHandle* handle, const PjlCommandRecord* record, const PjlVal
     if (!(entry->flags & PJLV_NEUTRAL)) TrialSet(handle, record->item, uint32_t(entry->value));
     for (const ConditionChain* p = record->presetPairs; p; p = p->next) TrialSet(handle, uint32_t(p->item), p->value);
     for (const ConditionChain* p = entry->setList; p; p = p->next) TrialSet(handle, uint32_t(p->item), p->value);
-    if ((record->flags & PJLF_BOOKLET_KIND) && PjlIsRecorded(handle, kBindingItem))
-        TrialSet(handle, kBindingItem, BindingWithBooklet(handle, PjlRecordedValue(handle, kBindingItem)));
+    if ((record->flags & PJLF_BOOKLET_KIND) && PjlIsRecorded(handle, QDV_qdmDuplexType))
+        TrialSet(handle, QDV_qdmDuplexType, BindingWithBooklet(handle, PjlRecordedValue(handle, QDV_qdmDuplexType)));
     bool possible = PjlWriteSetLine(&candidate.t, record->name, entry->text) == 0;
     if (possible) {
         MdlRefreshPaperItems(ctx);

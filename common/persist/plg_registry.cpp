@@ -7,6 +7,7 @@
 
 #include "common/persist/plg_registry.h"
 #include "common/modeldata/modeldata_internal.h"
+#include "data/item_ids.h"
 #include "interfaces/uictrl_api.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr char kBackgroundKind[] = "TarvoUI";
 constexpr DWORD kMaxNameChars = 250;
 constexpr DWORD kRegTextBytes = 252;
 constexpr DWORD kIdValueBytes = 260;
-constexpr WORD kCopyGuardItem = 541, kWaterMarkItem = 542, kCopyProtectItem = 79, kWaterMarkSelectItem = 60;
 
 LPSTR CopyText(LPCSTR text, size_t length) {
     auto* copy = static_cast<LPSTR>(StgAllocZero(uint32_t(length + 1)));
@@ -385,8 +385,8 @@ void PlgQueryUiControlPlugins(SettingsContext* ctx) {
             if (list->records[i]->installPath) AskPlugin(ctx, list->records[i]->installPath, found);
         PlgFreePluginList(list);
     }
-    StgSetItemValue(ctx, kCopyGuardItem, found[UICTRL_FEATURE_COPY_GUARD] ? 1 : 0);
-    if (found[UICTRL_FEATURE_COPY_GUARD]) StgSetItemValue(ctx, kCopyProtectItem, 0);
-    StgSetItemValue(ctx, kWaterMarkItem, found[UICTRL_FEATURE_WATERMARK] ? 1 : 0);
-    if (found[UICTRL_FEATURE_WATERMARK]) StgSetItemValue(ctx, kWaterMarkSelectItem, 0);
+    StgSetItemValue(ctx, QDV_qdmFunc2SelectUICtrlCopyGuard, found[UICTRL_FEATURE_COPY_GUARD] ? 1 : 0);
+    if (found[UICTRL_FEATURE_COPY_GUARD]) StgSetItemValue(ctx, QDV_qdmFuncSelectCopyProtect, 0);
+    StgSetItemValue(ctx, QDV_qdmFunc2SelectUICtrlWaterMark, found[UICTRL_FEATURE_WATERMARK] ? 1 : 0);
+    if (found[UICTRL_FEATURE_WATERMARK]) StgSetItemValue(ctx, QDV_qdmFuncSelectWaterMark, 0);
 }

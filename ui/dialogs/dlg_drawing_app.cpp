@@ -2,6 +2,8 @@
 // unit of a custom paper size.
 #include "ui/dialogs/dlg_drawing_app.h"
 
+#include "data/item_ids.h"
+
 namespace {
 
 constexpr int kClassNameCch = 48;
@@ -21,8 +23,7 @@ void DlgAdaptToDrawingApp(SettingsContext*, HWND dialog) {
 }
 
 int DlgIsMetricCustomPaper(SettingsContext* ctx) {
-    constexpr WORD kPaperSizeItem = 8;  // dmPaperSize
     constexpr uint64_t kUserDefinedSize = 256;
     if (!ctx || !StgIsMetricUnit(ctx)) return 0;
-    return StgGetItemValue(ctx, kPaperSizeItem, nullptr) == kUserDefinedSize ? 1 : 0;
+    return StgGetItemValue(ctx, QDV_dmPaperSize, nullptr) == kUserDefinedSize ? 1 : 0;
 }

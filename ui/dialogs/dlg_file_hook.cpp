@@ -6,6 +6,7 @@
 #include "common/persist/prs_user_lists.h"
 #include "common/settings/stg_ui_strings.h"
 #include "common/system/system.h"
+#include "data/item_ids.h"
 #include "ui/dialogs/dlg_drawing_app.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/dialogs/dlg_presets.h"
@@ -20,7 +21,6 @@ constexpr WORD kFolderList = lst2;     // 1121
 constexpr WORD kTypeList = cmb1;       // 1136
 constexpr WORD kDefaultFolderButton = 2887;  // QDV_IDC_CREATE_MIDFILES_BUTTON_DEFAULT
 constexpr WORD kAllPrintersBox = 2897;       // QDV_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS
-constexpr WORD kAllPrintersItem = 1106;      // wdmSpoolDirectoryAll
 constexpr WORD kMultiOpenDialog = 4001;
 constexpr int kSave = 5001, kRead = 5002, kDelete = 5003;
 constexpr int kMaxPathLength = 258;
@@ -173,7 +173,7 @@ UINT_PTR OkFolderChoice(const Hook& h, LPWSTR text) {
     int length = lstrlenW(folder);
     if (list && SendMessageW(list, LB_GETCURSEL, 0, 0) > 0 && length && folder[length - 1] == u'\\')
         folder[length - 1] = 0;
-    int allPrinters = StgGetItemValue(h.ctx, kAllPrintersItem, nullptr) == 1 ? 1 : 0;
+    int allPrinters = StgGetItemValue(h.ctx, QDV_wdmSpoolDirectoryAll, nullptr) == 1 ? 1 : 0;
     if (DWORD refused = DlgWriteSpoolFolder(h.ctx, folder, allPrinters)) {
         UiShowSystemError(h.ctx, refused, h.dialog);
         return TRUE;
@@ -374,7 +374,7 @@ UINT_PTR OnInitDialog(HWND dialog, const OPENFILENAMEW* ofn) {
     DialogRecord* record = StgFindDialog(ctx, UiGetCurrentDialog(ctx));
     if (DlgGetFileKind(record) == 0x8000)
         CheckDlgButton(dialog, kAllPrintersBox,
-                       StgGetItemValue(ctx, kAllPrintersItem, nullptr) == 1 ? BST_CHECKED : BST_UNCHECKED);
+                       StgGetItemValue(ctx, QDV_wdmSpoolDirectoryAll, nullptr) == 1 ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 
@@ -398,7 +398,8 @@ UINT_PTR OnCommand(const Hook& h, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case kAllPrintersBox:
-        StgSetItemValue(h.ctx, kAllPrintersItem, IsDlgButtonChecked(h.dialog, kAllPrintersBox) == BST_CHECKED ? 1 : 0);
+        StgSetItemValue(h.ctx, QDV_wdmSpoolDirectoryAll,
+                        IsDlgButtonChecked(h.dialog, kAllPrintersBox) == BST_CHECKED ? 1 : 0);
         return FALSE;
     case IDOK:
         return OnOk(h, wParam, lParam);

@@ -6,6 +6,7 @@
 
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
+#include "data/item_ids.h"
 #include "ui/dialogs/dlg_color_profiles.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/engine/ui_dialog_proc.h"
@@ -26,7 +27,6 @@ constexpr DWORD kFileDialogFlags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HID
 constexpr WORD kProfileFileControl = 2825;  // QDV_IDC_CMM_EDIT_FILE
 constexpr WORD kStampImageControl = 2341;   // QDV_IDC_STAMP_IMAGE_EDIT_FILE
 constexpr WORD kOverlayFileControl = 2586;  // QDV_IDC_OVERLAY_EDIT_FILE
-constexpr WORD kOverlayPathItem = 953;      // wdmOvlPath
 
 // The colour-profile kind's two filters and its title.
 constexpr UINT kProfileFilterText = 918;
@@ -232,7 +232,7 @@ void DlgPrepareFileDialog(SettingsContext* ctx, const DialogRecord* dialog, File
         break;
     case 0x0800:
         // No remembered folder: the folder of the named file, whether it exists or not.
-        if (ItemDescriptor* item = StgFindItem(ctx, kOverlayPathItem)) StgReadItemText(ctx, item, block->file);
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmOvlPath)) StgReadItemText(ctx, item, block->file);
         if (block->file[0]) {
             DlgFolderOf(block->file, block->folder, MAX_PATH);
         } else {
@@ -267,7 +267,7 @@ int DlgRunFileDialog(SettingsContext* ctx, const DialogRecord* dialog, FileDialo
         UiSetControlText(ctx, kStampImageControl, file);
         break;
     case 0x0800:
-        if (ItemDescriptor* item = StgFindItem(ctx, kOverlayPathItem)) StgWriteItemText(ctx, item, file);
+        if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmOvlPath)) StgWriteItemText(ctx, item, file);
         break;
     case 0x1000:
         UiSetControlText(ctx, kOverlayFileControl, file);

@@ -6,6 +6,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 #include "data/tables.h"
 #include "platform/win32_listview.h"
 #include "ui/engine/ui_item_kinds.h"
@@ -27,15 +28,6 @@ constexpr WORD kOrientSecond = 2175;
 constexpr WORD kTrayLock = 2551;
 constexpr WORD kDefaultButton = 2176;
 
-// Per-tray items: tray t's item is the base + t.
-constexpr WORD kTrayPresent = 10111;
-constexpr WORD kTrayOrient = 10143;
-constexpr WORD kTrayPaperItem = 10175;
-constexpr WORD kTrayMediaItem = 10207;
-constexpr WORD kTrayLockItem = 10239;
-
-constexpr WORD kMachineTypeFeed = 235;
-constexpr WORD kRemoteOutputOption = 10062;
 constexpr WORD kFirstRemoteCode = 285, kLastRemoteCode = 288;
 
 constexpr WORD kNotInstalled = 7001, kNotInstalledGrey = 7002, kInstalled = 7003, kInstalledGrey = 7004;
@@ -130,11 +122,11 @@ void SetControl(SettingsContext* ctx, DialogRecord* page, WORD id, uint64_t code
 // The controls under the tray list take the values of tray t.
 void ShowTray(SettingsContext* ctx, DialogRecord* page, int t) {
     if (t == kNoTray) return;
-    SetControl(ctx, page, kTrayPaper, StgGetValueCode(ctx, WORD(kTrayPaperItem + t), nullptr));
-    SetControl(ctx, page, kTrayMedia, StgGetValueCode(ctx, WORD(kTrayMediaItem + t), nullptr));
-    bool second = StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != 0;
+    SetControl(ctx, page, kTrayPaper, StgGetValueCode(ctx, WORD(QDV_qdmTray1Paper + t), nullptr));
+    SetControl(ctx, page, kTrayMedia, StgGetValueCode(ctx, WORD(QDV_qdmTray1Media + t), nullptr));
+    bool second = StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != 0;
     SetControl(ctx, page, kOrientFirst, second ? kOrientSecond : kOrientFirst);
-    SetControl(ctx, page, kTrayLock, StgGetItemValue(ctx, WORD(kTrayLockItem + t), nullptr));
+    SetControl(ctx, page, kTrayLock, StgGetItemValue(ctx, WORD(QDV_qdmTrayLock0 + t), nullptr));
 }
 
 void WriteCell(HDC dc, const RECT& rect, int x, LPCWSTR text) {
@@ -156,7 +148,7 @@ void FillCell(HDC dc, const RECT& rect, COLORREF colour) {
 
 bool IsRemoteGreyed(SettingsContext* ctx, WORD code) {
     return code >= kFirstRemoteCode && code <= kLastRemoteCode &&
-           StgGetValueCode(ctx, kRemoteOutputOption, nullptr) == 0;
+           StgGetValueCode(ctx, QDV_qdmOutputOptionTypeRemote, nullptr) == 0;
 }
 
 int DrawOption(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
@@ -266,8 +258,8 @@ int InitTrayList(SettingsContext* ctx, DialogRecord* page, ControlRecord* contro
         if (code == 0) break;
         bool enabled = !MdlIsOptionDisabled(node, SHORT(code), ctx);
         int t = TrayOfCode(code);
-        if (t != kNoTray && StgGetItemValue(ctx, WORD(kTrayPresent + t), nullptr) != uint64_t(enabled ? 1 : 0))
-            StgSetItemValue(ctx, WORD(kTrayPresent + t), enabled ? 1 : 0);
+        if (t != kNoTray && StgGetItemValue(ctx, WORD(QDV_qdmTrayField0 + t), nullptr) != uint64_t(enabled ? 1 : 0))
+            StgSetItemValue(ctx, WORD(QDV_qdmTrayField0 + t), enabled ? 1 : 0);
         if (!enabled) continue;
         WCHAR text[kTextCch];
         StgLoadUiString(ctx, code, text, kTextCch, 1);
@@ -329,15 +321,15 @@ int DrawTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, c
             entry.cchTextMax = kTextCch;
             SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(item->itemID), reinterpret_cast<LPARAM>(&entry));
         } else if (t != kNoTray && column == 1) {
-            TrayValueText(ctx, page, kTrayPaper, WORD(kTrayPaperItem + t), text);
+            TrayValueText(ctx, page, kTrayPaper, WORD(QDV_qdmTray1Paper + t), text);
         } else if (t != kNoTray && column == 3) {
-            TrayValueText(ctx, page, kTrayMedia, WORD(kTrayMediaItem + t), text);
+            TrayValueText(ctx, page, kTrayMedia, WORD(QDV_qdmTray1Media + t), text);
         }
         if (column == 2) {
             FillCell(dc, cell, fill);
             if (t != kNoTray) {
-                bool turned = StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != 0;
-                bool machineFirst = StgGetItemValue(ctx, kMachineTypeFeed, nullptr) == 1;
+                bool turned = StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != 0;
+                bool machineFirst = StgGetItemValue(ctx, QDV_qdmMachineTypeFeed, nullptr) == 1;
                 int d = turned == machineFirst ? 1 : 0;
                 UiRenderPreviewImage(ctx, page, control, dc, &cell, 0, 0, uintptr_t(kFeedPicture + d), 1, 0);
             }
@@ -407,8 +399,8 @@ int OrientationMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
     if (command) UiControlCommand(ctx, page, control, wParam, lParam);
     int t = CurrentTray(ctx, page);
     uint64_t v = UiGetControlValue(ctx, control) == kOrientFirst ? 0 : 1;
-    if (t != kNoTray && (command || StgGetItemValue(ctx, WORD(kTrayOrient + t), nullptr) != v)) {
-        StgSetItemValue(ctx, WORD(kTrayOrient + t), v);
+    if (t != kNoTray && (command || StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != v)) {
+        StgSetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), v);
         Repaint(ctx, page, kTrayList);
     }
     if (!command) return 0;
@@ -477,15 +469,15 @@ int DlgHandleOptionsPage(SettingsContext* ctx, DialogRecord* page, ControlRecord
     case kTrayPaper:
     case kTrayMedia:
         if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return 0;
-        return TrayValueCommand(ctx, page, control, wParam, lParam, id == kTrayPaper ? kTrayPaperItem : kTrayMediaItem,
-                                true);
+        return TrayValueCommand(ctx, page, control, wParam, lParam,
+                                id == kTrayPaper ? QDV_qdmTray1Paper : QDV_qdmTray1Media, true);
     case kOrientFirst:
     case kOrientSecond:
         if (message != WM_COMMAND && message != WM_PAINT) return 0;
         return OrientationMessage(ctx, page, control, message, wParam, lParam);
     case kTrayLock:
         if (message != WM_COMMAND) return 0;
-        return TrayValueCommand(ctx, page, control, wParam, lParam, kTrayLockItem, false);
+        return TrayValueCommand(ctx, page, control, wParam, lParam, QDV_qdmTrayLock0, false);
     case kDefaultButton:
         return message == WM_COMMAND ? DefaultCommand(ctx, page, control, wParam, lParam) : 0;
     default:

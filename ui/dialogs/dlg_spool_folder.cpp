@@ -1,13 +1,13 @@
 // The folder for intermediate files ("SpoolDirectory"): what dialog 4015 starts in and
 // how its choice is stored for all printers or for this printer.
 #include "common/system/system.h"
+#include "data/item_ids.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/setup/inst_batch.h"
 
 namespace {
 
 constexpr WCHAR kSpoolValue[] = u"SpoolDirectory";
-constexpr WORD kAllPrintersItem = 1106;  // wdmSpoolDirectoryAll
 constexpr DWORD kValueBytes = DLG_FILE_CCH * sizeof(WCHAR);  // 2,050
 constexpr WCHAR kEmpty[] = u"";
 
@@ -28,14 +28,14 @@ void DlgGetTempFolder(LPWSTR folder) {
 }
 
 void DlgPrepareFolderChoice(SettingsContext* ctx, FileDialogBlock* block) {
-    StgSetItemValue(ctx, kAllPrintersItem, 0);
+    StgSetItemValue(ctx, QDV_wdmSpoolDirectoryAll, 0);
     WCHAR value[DLG_FILE_CCH] = {};
     if (!CmnRegReadDrvValue(kSpoolValue, value, kValueBytes - sizeof(WCHAR))) {
         value[0] = 0;
         InstWriteDrvRegistryValue(kSpoolValue, kEmpty, sizeof(WCHAR));
     }
     if (value[0]) {
-        StgSetItemValue(ctx, kAllPrintersItem, 1);
+        StgSetItemValue(ctx, QDV_wdmSpoolDirectoryAll, 1);
     } else if (!CmnGetPrinterData(ctx->printer, value, kValueBytes - sizeof(WCHAR), kSpoolValue)) {
         value[0] = 0;
         CmnSetPrinterDataTyped(ctx->printer, kEmpty, sizeof(WCHAR), REG_SZ, kSpoolValue);

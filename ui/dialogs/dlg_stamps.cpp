@@ -6,6 +6,7 @@
 
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/dialogs/dlg_stamp_preview.h"
 #include "ui/engine/ui_choice_internal.h"
@@ -56,15 +57,6 @@ constexpr WORD kMarginButtons[] = {IDOK, IDCANCEL, 9, kMarginDefault};
 // Dialog 4017.
 constexpr WORD kGuardFont = 2948;
 constexpr WORD kGuardDefault = 2973;
-
-// Items.
-constexpr WORD kItemSwitch = 60;
-constexpr WORD kItemKind = 117;
-constexpr WORD kItemEntry = 118;
-constexpr WORD kItemHeaderFont = 115;
-constexpr WORD kItemGuardFont = 525;
-constexpr WORD kItemStampFont = 945;
-constexpr WORD kItemValidDefault = 1217;
 
 // Hints in the change word.
 constexpr DWORD kNewEntryHint = 0x20000000;
@@ -148,7 +140,7 @@ void Renumber(HWND list) {
 void EntryName(SettingsContext* ctx, WCHAR (&name)[kTextCch]) {
     name[0] = 0;
     WORD control = 0;
-    switch (StgGetItemValue(ctx, kItemKind, nullptr)) {
+    switch (StgGetItemValue(ctx, QDV_qdmWmKind, nullptr)) {
     case 1: control = kTextName; break;
     case 2: control = kPictureName; break;
     case 3: control = kOverlayName; break;
@@ -269,13 +261,13 @@ int DeleteCommand(SettingsContext* ctx, DialogRecord* dialog) {
     SendMessageW(list.window, CB_DELETESTRING, WPARAM(n), 0);
     DlgDeleteStampEntry(ctx, n);
     Renumber(list.window);
-    int current = int(StgGetValueCode(ctx, kItemEntry, nullptr));
+    int current = int(StgGetValueCode(ctx, QDV_qdmWmID, nullptr));
     if (current < 0 || current >= list.Count()) current = 0;
     PrsApplyStamp(ctx, current);
     if (list.control) UiSetControlValue(ctx, list.control, uint64_t(current));
     SendMessageW(list.window, CB_SETCURSEL, WPARAM(current), 0);
     InvalidateRect(list.window, nullptr, TRUE);
-    StgSetValueCode(ctx, kItemSwitch, 0);
+    StgSetValueCode(ctx, QDV_qdmFuncSelectWaterMark, 0);
     if (HWND box = ChildOf(StgFindDialog(ctx, kEditPage), kStampSwitch)) SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     return 1;
 }
@@ -324,11 +316,11 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
     if (isNew) {
         if (count >= DLG_STAMP_LIMIT) return 1;
         const EntryDialog& entry = kNewEntries[id == kNewTextButton ? 0 : id == kNewPictureButton ? 1 : 2];
-        if (id == kNewTextButton && features) StgSetValueCode(ctx, kItemValidDefault, 0);
+        if (id == kNewTextButton && features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
         Launch(ctx, dialog, entry);
         if (ctx->state->uiSheetChanged) {
             accepted = true;
-            StgSetItemValue(ctx, kItemKind, uint64_t(entry.kind));
+            StgSetItemValue(ctx, QDV_qdmWmKind, uint64_t(entry.kind));
             WCHAR name[kTextCch] = {};
             if (!UiGetControlText(ctx, entry.nameControl, name)) name[0] = 0;
             name[kTextCch - 1] = 0;
@@ -340,8 +332,8 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
             ++count;
         }
     } else if (count > 0 && n >= 0) {
-        if (features) StgSetValueCode(ctx, kItemValidDefault, 1);
-        const uint64_t kind = StgGetItemValue(ctx, kItemKind, nullptr);
+        if (features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 1);
+        const uint64_t kind = StgGetItemValue(ctx, QDV_qdmWmKind, nullptr);
         if (kind < 1 || kind > 3) {
             ctx->state->uiSheetChanged = 0;
         } else {
@@ -385,7 +377,7 @@ int InitEntryDialog(SettingsContext* ctx, DialogRecord* dialog) {
         for (WORD id : kTexts) EmptyText(ctx, dialog, id);
         LOGFONTW lf{};
         HFONT font = window ? reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)) : nullptr;
-        if (font && GetObjectW(font, sizeof lf, &lf)) WriteFace(ctx, kItemStampFont, lf.lfFaceName);
+        if (font && GetObjectW(font, sizeof lf, &lf)) WriteFace(ctx, QDV_wdmWmFontName, lf.lfFaceName);
     } else if (change & kCaptionHint) {
         StgClearChange(ctx, kCaptionHint | kHintLow);
         WCHAR caption[STG_TEXT_CCH] = {};
@@ -393,7 +385,7 @@ int InitEntryDialog(SettingsContext* ctx, DialogRecord* dialog) {
         if (caption[0] && window) SetWindowTextW(window, caption);
     }
     const int kind = dialog->id == kTextDialog ? 1 : dialog->id == kPictureDialog ? 2 : 3;
-    StgSetItemValue(ctx, kItemKind, uint64_t(kind));
+    StgSetItemValue(ctx, QDV_qdmWmKind, uint64_t(kind));
     return 0;
 }
 
@@ -488,7 +480,9 @@ void DlgResetFontCombo(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
     if (!ctx || !list || !dialog) return;
     WCHAR face[kTextCch] = {};
     const bool locked = StgIsFeatureOn(ctx, kDefaultLockFeature, 0) && CndIsDefaultLocked(ctx);
-    const WORD lockedItem = dialog->id == kMarginDialog ? kItemHeaderFont : dialog->id == kCopyGuardDialog ? kItemGuardFont : 0;
+    const WORD lockedItem = dialog->id == kMarginDialog      ? QDV_qdmHFFontName
+                            : dialog->id == kCopyGuardDialog ? QDV_qdmCopyProtectFontName
+                                                             : 0;
     ItemDescriptor* item = locked && lockedItem ? StgFindItem(ctx, lockedItem) : nullptr;
     if (item && (item->typeWord & 0xFFFF) < kTextCch) {
         StgReadItemText(ctx, item, face);
@@ -547,18 +541,18 @@ int DlgStampListHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* 
     switch (id) {
     case kTextFont:
         if (message == WM_INITDIALOG) {
-            DlgFillFontCombo(ctx, dialog, control, kItemStampFont);
+            DlgFillFontCombo(ctx, dialog, control, QDV_wdmWmFontName);
             return 1;
         }
         if (message == WM_COMMAND) {
-            DlgFontComboChanged(ctx, dialog, control, kItemStampFont);
+            DlgFontComboChanged(ctx, dialog, control, QDV_wdmWmFontName);
             return 1;
         }
         return 0;
     case kTextDefault:
         if (message != WM_COMMAND) return 0;
         ControlCommand(ctx, dialog, control, wParam, lParam);
-        DlgResetFontCombo(ctx, dialog, control, kItemStampFont, kTextFont);
+        DlgResetFontCombo(ctx, dialog, control, QDV_wdmWmFontName, kTextFont);
         return 1;
     case kStampSwitch:
         return message == WM_COMMAND ? SwitchCommand(ctx, dialog, control, wParam, lParam) : 0;
@@ -568,7 +562,7 @@ int DlgStampListHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* 
     case kDefaultButton:
         if (message != WM_COMMAND) return 0;
         ControlCommand(ctx, dialog, control, wParam, lParam);
-        PrsApplyStamp(ctx, int(StgGetValueCode(ctx, kItemEntry, nullptr)));
+        PrsApplyStamp(ctx, int(StgGetValueCode(ctx, QDV_qdmWmID, nullptr)));
         return 1;
     case kDeleteButton:
         return message == WM_COMMAND ? DeleteCommand(ctx, dialog) : 0;
@@ -592,13 +586,15 @@ int DlgMarginHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* con
         UiRefreshPage(ctx, dialog, 0);
         return 1;
     }
-    return FontControls(ctx, dialog, control, message, wParam, lParam, FontPair{kMarginDefault, kHeaderFont, kItemHeaderFont});
+    return FontControls(ctx, dialog, control, message, wParam, lParam,
+                        FontPair{kMarginDefault, kHeaderFont, QDV_qdmHFFontName});
 }
 
 int DlgCopyGuardFontHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                          WPARAM wParam, LPARAM lParam) {
     if (!ctx || !dialog || !control) return 0;
-    return FontControls(ctx, dialog, control, message, wParam, lParam, FontPair{kGuardDefault, kGuardFont, kItemGuardFont});
+    return FontControls(ctx, dialog, control, message, wParam, lParam,
+                        FontPair{kGuardDefault, kGuardFont, QDV_qdmCopyProtectFontName});
 }
 
 int DlgStampModuleHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,

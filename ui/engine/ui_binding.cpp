@@ -186,8 +186,6 @@ constexpr ControlRef kColourSample = {1038, 2249};
 constexpr ControlRef kStampPreview = {1002, 2039};
 constexpr WORD kStampPreviewControl = 2039;
 constexpr ControlRef kStampPreviewUsers[] = {{1001, 2001}, {1007, 2139}};
-// The colour values shown when the sample names no control.
-constexpr WORD kFirstColourValueItem = 138;
 // Word 2 of the stamp preview's bindings.
 constexpr WORD kStampPreviewWord2 = 945;
 
@@ -307,8 +305,8 @@ void MakeModuleKindData(SettingsContext* ctx) {
         std::memcpy(&g_colourSample, source, sizeof g_colourSample);
         for (int i = 0; i < 6; ++i) {
             WORD id = source->ids[i];
-            if (id == 0) {
-                g_colourSample.ids[i] = WORD(kFirstColourValueItem + i);
+            if (id == 0) {  // no control named: the colour values from brightness on
+                g_colourSample.ids[i] = WORD(QDV_qdmBrightness + i);
                 continue;
             }
             const ItemDescriptor* item = ItemOf(ctx, StgFindControlById(ctx, nullptr, id));

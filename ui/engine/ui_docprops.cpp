@@ -11,6 +11,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/stg_defaults.h"
 #include "common/settings/stg_rules.h"
+#include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
@@ -39,7 +40,6 @@ constexpr DWORD kStampBatch = 3;
 constexpr BYTE kClientServerType = 17;
 constexpr DWORD kInstallClient = 0;
 constexpr DWORD kInstallLocal = 2;
-constexpr WORD kPrintMethodItem = 1462;
 constexpr DWORD kSaveFlags = 0x80000004;
 constexpr DWORD kInstallFiles = 4096;
 constexpr DWORD kApplySetup = UI_APPLY_SETUP | DM_IN_BUFFER;
@@ -173,7 +173,7 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         if (out) DmCopyDevmode(out, DmGetContextDevmode(c));
         InstInstallDefaultFiles(c, kInstallFiles);
         StgEnsureModulesLoaded(c);
-        StgSetItemValue(c, kPrintMethodItem, MdlGetNodeDefault(kPrintMethodItem, c));
+        StgSetItemValue(c, QDV_wdmCustomFunc1, MdlGetNodeDefault(QDV_wdmCustomFunc1, c));
         PrsSaveItems(printer.get(), c, 2, kSaveFlags);
         DmUpgradePrivateDevmode(in, c);
         if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(c, 1);
@@ -195,7 +195,7 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         InstUpdateStatusDbEntry(c);
         InstInstallDefaultFiles(c, kInstallFiles);
         InstApplyPrinterInformation(printer.get(), nullptr, 1, c);
-        StgSetItemValue(c, kPrintMethodItem, MdlGetNodeDefault(kPrintMethodItem, c));
+        StgSetItemValue(c, QDV_wdmCustomFunc1, MdlGetNodeDefault(QDV_wdmCustomFunc1, c));
         PrsSaveItems(printer.get(), c, 2, kSaveFlags);
         InstSecureSettingsFiles(c);
     }

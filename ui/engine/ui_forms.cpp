@@ -4,11 +4,11 @@
 
 #include "common/modeldata/model_compile.h"
 #include "common/system/system.h"
+#include "data/item_ids.h"
 #include "ui/engine/ui_sheet_pages.h"
 
 namespace {
 
-constexpr WORD kPaperSizeItem = 8;
 // Sizes that differ by at most this much (micrometres) are the same paper.
 constexpr LONG kFormTolerance = 1000;
 constexpr LONG kPaperTolerance = 1;
@@ -97,10 +97,10 @@ int UiMatchDevmodeForm(HANDLE printer, DEVMODEW* devmode, UiFormMatch* match) {
 BOOL UiFormFitsModelPaper(const UiFormMatch* match, SettingsContext* ctx) {
     if (!match) return FALSE;
     if (!(match->form.Flags & FORM_BUILTIN)) return TRUE;
-    const BYTE* node = MdlFindNode(kPaperSizeItem, ctx);
+    const BYTE* node = MdlFindNode(QDV_dmPaperSize, ctx);
     if (!node || MdlKindOf(MdlNodeKindWord(node)) != MDL_KIND_PICK_PAGE) return FALSE;
     LONG formWidth = match->form.Size.cx, formLength = match->form.Size.cy;
-    for (const BYTE* option = MdlGetNodeData(kPaperSizeItem, ctx, nullptr); option; option = MdlOptionNext(option)) {
+    for (const BYTE* option = MdlGetNodeData(QDV_dmPaperSize, ctx, nullptr); option; option = MdlOptionNext(option)) {
         LONG width = MdlPageWidth(option) * 100, length = MdlPageLength(option) * 100;
         bool same = Distance(width, formWidth) <= kPaperTolerance && Distance(length, formLength) <= kPaperTolerance;
         if (same || (width >= formWidth && length >= formLength)) return TRUE;

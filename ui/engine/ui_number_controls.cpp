@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kLengthFlag = 0x80000000u;
-constexpr WORD kDisplayUnitItem = 171;
 // The largest whole number of display units whose 1200-dpi value keeps within 31 bits.
 constexpr LONG kMetricWholeLimit = 45455070;
 constexpr LONG kInchWholeLimit = 1789569;
@@ -307,7 +307,7 @@ void UiUpdateNumberField(SettingsContext* ctx, DialogRecord*, ControlRecord* con
     const bool metric = StgIsMetricUnit(ctx) != 0;
     // A new display unit rewrites every length, typed or not.
     WCHAR empty[1] = {0};
-    LPCWSTR typedText = length && UiItemMarked(StgFindItem(ctx, kDisplayUnitItem)) ? empty : text;
+    LPCWSTR typedText = length && UiItemMarked(StgFindItem(ctx, QDV_qdmDspUnit)) ? empty : text;
     int64_t typed = TypedValue(ctx, control, typedText, specOf);
     int64_t answer = AskValue(ctx, 38, control);
     int64_t stored = answer != kNoAnswer ? int64_t(StgUserUnitsToItem(ctx, 0, LONG(answer))) : UiSignedItemValue(ctx, item);

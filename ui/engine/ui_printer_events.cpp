@@ -4,6 +4,7 @@
 #include "ui/engine/ui_printer_events.h"
 
 #include "common/persist/jc_bridge.h"
+#include "data/item_ids.h"
 #include "ui/engine/ui_docprops.h"
 #include "ui/setup/inst_services.h"
 
@@ -14,7 +15,6 @@ constexpr DWORD kAccessAdministerUse = 0xF0003;
 // Set-up event types.
 constexpr DWORD kEventReinstall = 1;
 constexpr DWORD kEventConnection = 2;
-constexpr WORD kUserCodeItem = 203;
 constexpr DWORD kUserCodeMask = 1;
 // Job-control events of a removed connection and of a deleted printer, in the order sent.
 constexpr DWORD kConnectionGoneEvents[] = {2, 3, 4, 5, 8, 9, 10};
@@ -63,7 +63,7 @@ void DeleteConnection(LPCWSTR printerName) {
     SettingsContext* c = ctx.get();
     if (!c) return;
     JcBeginSession(c);
-    StgWriteItemText(c, StgFindItem(c, kUserCodeItem), u"");
+    StgWriteItemText(c, StgFindItem(c, QDV_qdmUserCode), u"");
     JcSendExtendedCommandsIfEnabled(c, kUserCodeMask);
     SendJobControlEvents(c, kConnectionGoneEvents);
     JcEndSession(c);

@@ -16,10 +16,6 @@ namespace {
 HINSTANCE g_module = nullptr;
 
 // Items and values the sheets set.
-constexpr WORD kDisplayLanguageItem = 169;
-constexpr WORD kPresetRefreshItem = 10014;
-constexpr WORD kUserNameItem = 1112;
-constexpr WORD kPasswordItem = 1113;
 constexpr ULONG_PTR kHeaderIcon = 64082;  // one of the common property-sheet UI's own icons
 constexpr WORD kHeaderFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
 
@@ -108,7 +104,7 @@ void ApplyInstallLanguage(SettingsContext* ctx) {
     int done = int(GetPrivateProfileIntW(section, u"VdlxInstDone", -1, path));
     if (done == 1) {
         UINT language = GetPrivateProfileIntW(section, u"DispLang", 0, path);
-        StgSetItemValue(ctx, kDisplayLanguageItem, language & 0xFF);
+        StgSetItemValue(ctx, QDV_qdmLanguageID, language & 0xFF);
     } else if (done == 0) {
         InstLoadDisplayDefaults(section, ctx);
     }
@@ -214,7 +210,8 @@ Prepared PrepareSheetContext(HANDLE printer, WORD kind, const void* header) {
     } else {
         LONG userCode = DmGetDllUserCode(ctx);
         if (UiIsWin2000BeforeSp4()) {
-            if (!NoPermission(ctx) && PrsWritePrinterDataItem(ctx->printer, ctx, StgFindItem(ctx, kPresetRefreshItem)))
+            if (!NoPermission(ctx) &&
+                PrsWritePrinterDataItem(ctx->printer, ctx, StgFindItem(ctx, QDV_qdmSourceOptionTypeDuplex)))
                 InstRefreshPresets(ctx, 0);
         } else if (DmGetUserDefaultMode(ctx) == 1 && !NoPermission(ctx)) {
             InstRefreshPresets(ctx, 0);
@@ -292,10 +289,10 @@ void CommitDocumentSheet(SettingsContext* ctx, const BidiFacts& facts) {
         DWORD mask = UiGetAuthenticationFieldMask(ctx, 3);
         if (!(mask & 1)) {
             JcSendEvent(ctx, 9);
-            StgWriteItemText(ctx, StgFindItem(ctx, kUserNameItem), u"");
+            StgWriteItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationUserName), u"");
         }
         if (!(mask & 2)) {
-            StgWriteItemText(ctx, StgFindItem(ctx, kPasswordItem), u"");
+            StgWriteItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationPassword), u"");
             JcSendExtendedCommandsIfEnabled(ctx, kPasswordMask);
         }
     } else {

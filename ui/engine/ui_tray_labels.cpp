@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/item_ids.h"
 #include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_item_window.h"
@@ -29,10 +30,6 @@ constexpr TrayLabelRow kTrayLabels[] = {
 static_assert(sizeof kTrayLabels / sizeof kTrayLabels[0] == 59);
 
 constexpr int kNoDirectionTray = 29;  // no feed-direction picture and no media
-constexpr WORD kPaperItems = 10175;   // qdmTray1Paper onward
-constexpr WORD kMediaItems = 10207;   // qdmTray1Media onward
-constexpr WORD kOrientItems = 10143;  // qdmTrayOrient0 onward
-constexpr WORD kMachineTypeFeed = 235;
 constexpr WORD kPaperSizeList = 2168;
 constexpr WORD kMediaList = 2170;
 constexpr UINT kLabelSuffix = 854;
@@ -107,12 +104,12 @@ void PaintLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
         LONG left = client.left + TextWidth(dc, label);
         WCHAR media[STG_TEXT_CCH] = {};
         bool hasMedia = mode == 0 && tray != kNoDirectionTray &&
-                        TrayItemString(ctx, kMediaList, WORD(kMediaItems + tray), media + 1);
+                        TrayItemString(ctx, kMediaList, WORD(QDV_qdmTray1Media + tray), media + 1);
         if (hasMedia) media[0] = u'/';
         // The paper size takes what the picture and media leave; a long one ends in an
         // ellipsis, a short one keeps its own width.
         WCHAR paper[STG_TEXT_CCH] = {};
-        if (TrayItemString(ctx, kPaperSizeList, WORD(kPaperItems + tray), paper)) {
+        if (TrayItemString(ctx, kPaperSizeList, WORD(QDV_qdmTray1Paper + tray), paper)) {
             LONG reserve = tray == kNoDirectionTray ? 0 : textHeight;
             if (hasMedia) reserve += TextWidth(dc, media);
             RECT box{left, client.top, std::max(left, client.right - reserve), client.bottom};
@@ -121,8 +118,8 @@ void PaintLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
             left = box.right;
         }
         if (tray != kNoDirectionTray) {
-            uint64_t orientation = StgGetValueCode(ctx, WORD(kOrientItems + tray), nullptr);
-            bool feedOne = StgGetValueCode(ctx, kMachineTypeFeed, nullptr) == 1;
+            uint64_t orientation = StgGetValueCode(ctx, WORD(QDV_qdmTrayOrient0 + tray), nullptr);
+            bool feedOne = StgGetValueCode(ctx, QDV_qdmMachineTypeFeed, nullptr) == 1;
             UINT picture = kFeedPictures + ((orientation != 0) == feedOne ? 1 : 0);
             RECT at{left, client.top + (client.bottom - client.top - textHeight) / 2, left + textHeight, client.bottom};
             UiRenderPreviewImage(ctx, page, control, dc, &at, 0, 0, picture, 0, 1);

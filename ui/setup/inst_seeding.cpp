@@ -23,7 +23,6 @@ constexpr WORD kFreeSizeItems[] = {QDV_wdmFreeSizeName, QDV_wdmFreeSizeWidth, QD
 // The 27 keys of a stamp, in the order the stamp list keeps them.
 constexpr WORD kStampItems[] = {117, 935, 936, 937, 938, 939, 940, 941, 942, 943, 944, 118, 945, 946,
                                 947, 948, 949, 950, 951, 952, 929, 930, 931, 932, 933, 1081, 1098};
-constexpr WORD kStampKindItem = 117;
 constexpr WORD kTextStampOnly[] = {929, 931};
 constexpr WORD kImageStampOnly[] = {930, 932};
 constexpr int kTextStamp = 1;
@@ -141,7 +140,7 @@ bool StampsIncomplete(LPCWSTR settingsIni, int count, LPWSTR value, SettingsCont
         int kind = 0;
         for (WORD id : kStampItems) {
             bool empty = ReadsEmpty(settingsIni, section, id, value, ctx);
-            if (id == kStampKindItem) kind = empty ? 0 : ParseNumber(value);
+            if (id == QDV_qdmWmKind) kind = empty ? 0 : ParseNumber(value);
             if (Contains(kTextStampOnly, id) && kind != kTextStamp) continue;
             if (Contains(kImageStampOnly, id) && kind != kImageStamp) continue;
             if (empty) return true;
