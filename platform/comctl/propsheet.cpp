@@ -45,6 +45,9 @@ struct Sheet {
     bool applied = false;  // a successful apply happened
     bool ownsHandles = false;
     INT_PTR extraResult = 0;  // ID_PSRESTARTWINDOWS / ID_PSREBOOTSYSTEM
+    // The frame's own buttons by role (OK, Cancel, Apply, Help): a program may give
+    // a button another id, and the sheet still knows it for PSM_PRESSBUTTON.
+    std::map<int, HWND> buttons;
 };
 
 std::map<HWND, Sheet*>& Sheets() {
@@ -260,7 +263,9 @@ INT_PTR CALLBACK FrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return TRUE;
         }
-        HWND button = GetDlgItem(h, id);
+        // The button of that role, whatever its id now: a disabled one is not pressed.
+        auto known = s->buttons.find(id);
+        HWND button = known != s->buttons.end() && IsWindow(known->second) ? known->second : nullptr;
         if (button && IsWindowEnabled(button))
             PostMessageW(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         return TRUE;
@@ -479,6 +484,8 @@ PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW hdr) try {
     }
     s.frame = frame;
     s.tab = GetDlgItem(frame, IDC_PS_TABCONTROL);
+    for (int id : {IDOK, IDCANCEL, IDC_PS_APPLYNOW, IDHELP})
+        if (HWND button = GetDlgItem(frame, id)) s.buttons[id] = button;
     Sheets()[frame] = &s;
     SetWindowLongPtrW(frame, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&FrameProc));
     if (DialogData* d = DialogOf(frame)) d->modal = !(hdr->dwFlags & PSH_MODELESS);

@@ -171,6 +171,25 @@ TEST_F(Sheets, PressButtonMessagesAndForeignCommandsReachThePage) {
     EXPECT_EQ(NotesOf(200).back(), UINT(PSN_APPLY));
 }
 
+// PSM_PRESSBUTTON presses the button of that role even when a program gave it
+// another id, and never a disabled one.
+TEST_F(Sheets, PressButtonFindsTheButtonByItsRole) {
+    int steps = 0;
+    INT_PTR r = Run([&](HWND sheet, int step) {
+        steps = step + 1;
+        if (step == 0) {
+            SetWindowLongPtrW(GetDlgItem(sheet, IDOK), GWLP_ID, 11111);
+            SendMessageW(sheet, PSM_CANCELTOCLOSE, 0, 0);
+            SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        } else if (step == 1) {
+            SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        }
+    });
+    EXPECT_EQ(steps, 2);  // the disabled Cancel did not close the sheet
+    EXPECT_EQ(NotesOf(200).back(), UINT(PSN_APPLY));
+    EXPECT_NE(r, -1);
+}
+
 TEST_F(Sheets, ChangedPagesAreLoggedAndEnableApply) {
     Run(
         [](HWND sheet, int step) {
