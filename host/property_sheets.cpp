@@ -27,10 +27,12 @@ constexpr int kMaxTicks = 6000;
 // What the timer is to do with the sheet, and what it found. One sheet at a time.
 struct Automation {
     const SheetVisit* visit = nullptr;
+    HWND sheet = nullptr;  // the spooler's sheet, once found (a sheet a page opens is not it)
     UINT_PTR timer = 0;
     int ticks = 0;
     bool found = false, pageMissing = false, painted = false, shown = false;
     bool ok = false;         // the button that closes the sheet
+    bool abandoning = false; // an action failed: the open dialogs close, then the sheet
     size_t next = 0;         // the next action
     std::string failure;     // why an action could not be done
     HANDLE printer = nullptr;
@@ -57,19 +59,32 @@ HWND FindSheet() {
     return nullptr;
 }
 
-HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+HWND CurrentPage(HWND sheet) { return SheetPage(sheet); }
 
-// After an action failed: every dialog the actions opened is cancelled, then the
-// sheet, so that nothing is kept.
-void Abandon(Automation* a, HWND sheet) {
-    if (a->timer) KillTimer(nullptr, a->timer);
-    a->timer = 0;
-    for (int i = 0; i < 16; ++i) {
-        HWND dialog = InnermostDialog(sheet);
-        if (!dialog || dialog == CurrentPage(sheet)) break;
+// Closes the innermost dialog an action opened as its Cancel button does: true, or
+// false when none is open.
+bool CancelInnermost(HWND sheet) {
+    HWND dialog = InnermostDialog(sheet);
+    if (!dialog || dialog == CurrentPage(sheet)) return false;
+    if (HWND frame = SheetOfPage(dialog))
+        SendMessageW(frame, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    else
         SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    }
+    return true;
+}
+
+// After an action failed: every dialog the actions opened is cancelled, one a tick
+// (a dialog closes once its modal loop has seen it close), then the sheet, so that
+// nothing is kept.
+void Abandon(Automation* a) {
+    a->abandoning = true;
     a->ok = false;
+}
+
+void CloseForAbandon(Automation* a, HWND sheet) {
+    if (CancelInnermost(sheet)) return;
+    KillTimer(nullptr, a->timer);
+    a->timer = 0;
     SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
 }
 
@@ -81,10 +96,21 @@ void RunNextAction(Automation* a, HWND sheet) {
     HWND dialog = InnermostDialog(sheet);
     if (action.kind == SheetAction::Ok || action.kind == SheetAction::Cancel) {
         const bool ok = action.kind == SheetAction::Ok;
-        if (dialog && dialog != CurrentPage(sheet))
+        HWND frame = dialog && dialog != CurrentPage(sheet) ? SheetOfPage(dialog) : nullptr;
+        if (frame) {
+            // A sheet that a page opened closes with its own buttons, as a person presses them.
+            HWND button = GetDlgItem(frame, ok ? IDOK : IDCANCEL);
+            if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) {
+                a->failure = std::string("the open sheet has no ") + (ok ? "OK" : "Cancel") + " button to press";
+                Abandon(a);
+                return;
+            }
+            SendMessageW(frame, PSM_PRESSBUTTON, ok ? PSBTN_OK : PSBTN_CANCEL, 0);
+        } else if (dialog && dialog != CurrentPage(sheet)) {
             SendMessageW(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
-        else
+        } else {
             a->ok = ok;
+        }
         return;
     }
     if (action.kind == SheetAction::Snap) {
@@ -96,7 +122,7 @@ void RunNextAction(Automation* a, HWND sheet) {
         HWND control = dialog ? GetDlgItem(dialog, action.control) : nullptr;
         if (!control) {
             a->failure = "the dialog has no control " + std::to_string(action.control) + " to read";
-            Abandon(a, sheet);
+            Abandon(a);
             return;
         }
         // The control shows its text once it has painted, as a person sees it.
@@ -112,24 +138,30 @@ void RunNextAction(Automation* a, HWND sheet) {
         a->namesRead = failure.empty();
     }
     if (failure.empty()) failure = DoSheetAction(action, dialog, a->names);
-    if (failure.empty() || !a->timer) return;
+    // An action whose dialog failed inside it has already said why.
+    if (failure.empty() || a->abandoning) return;
     a->failure = failure;
-    Abandon(a, sheet);
+    Abandon(a);
 }
 
 void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     Automation* a = g_automation;
     if (!a || id != a->timer) return;
-    HWND sheet = FindSheet();
-    if (!sheet) {
-        if (++a->ticks >= kMaxTicks) {
+    HWND sheet = a->sheet ? a->sheet : FindSheet();
+    if (!sheet || !IsWindow(sheet)) {
+        if (a->sheet || ++a->ticks >= kMaxTicks) {
             KillTimer(nullptr, a->timer);
             a->timer = 0;
         }
         return;
     }
+    if (a->abandoning) {
+        CloseForAbandon(a, sheet);
+        return;
+    }
     const SheetVisit& v = *a->visit;
     if (!a->shown) {
+        a->sheet = sheet;
         a->found = true;
         a->shown = true;
         if (v.page && !SendMessageW(sheet, PSM_SETCURSELID, 0, LPARAM(v.page))) {
@@ -145,13 +177,13 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
         RunNextAction(a, sheet);
         return;
     }
-    KillTimer(nullptr, a->timer);
-    a->timer = 0;
     if (InnermostDialog(sheet) != CurrentPage(sheet)) {
         a->failure = "a dialog that an action opened is still open (close it with --ok or --cancel)";
-        Abandon(a, sheet);
+        Abandon(a);
         return;
     }
+    KillTimer(nullptr, a->timer);
+    a->timer = 0;
     if (!v.png.empty() && !a->snapped) a->painted = WindowPixels(sheet, &a->pixels, &a->width, &a->height);
     SendMessageW(sheet, PSM_PRESSBUTTON, a->ok ? PSBTN_OK : PSBTN_CANCEL, 0);
 }

@@ -100,13 +100,23 @@ std::string Check(const SheetAction& action, HWND control) {
 
 }  // namespace
 
+HWND SheetPage(HWND window) { return reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
 HWND InnermostDialog(HWND sheet) {
-    if (IsWindowEnabled(sheet)) return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (IsWindowEnabled(sheet)) return SheetPage(sheet);
     for (HWND w = FindWindowExW(nullptr, nullptr, u"#32770", nullptr); w; w = FindWindowExW(nullptr, w, u"#32770", nullptr)) {
         if (w == sheet || !IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
-        if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
+        if (GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) continue;
+        // A sheet that a page opened takes input on its current page.
+        HWND page = SheetPage(w);
+        return page ? page : w;
     }
     return nullptr;
+}
+
+HWND SheetOfPage(HWND dialog) {
+    HWND parent = dialog ? GetParent(dialog) : nullptr;
+    return parent && SheetPage(parent) == dialog ? parent : nullptr;
 }
 
 std::string DoSheetAction(const SheetAction& named, HWND dialog, const std::vector<ControlName>& names) {
@@ -118,6 +128,14 @@ std::string DoSheetAction(const SheetAction& named, HWND dialog, const std::vect
         if (!action.control) return why;
     }
     HWND control = GetDlgItem(dialog, action.control);
+    // On a page of a sheet, the buttons a program added to the sheet are at hand as
+    // well; its own OK, Cancel, Apply and Help are pressed with --ok and --cancel.
+    const bool ownButton = action.control == IDOK || action.control == IDCANCEL || action.control == IDHELP ||
+                           action.control == IDC_PS_APPLYNOW;
+    if (HWND frame = control || ownButton ? nullptr : SheetOfPage(dialog)) {
+        control = GetDlgItem(frame, action.control);
+        if (control) dialog = frame;
+    }
     if (!control) return "the dialog has no " + Named(action);
     if (!IsWindowVisible(control)) return Named(action) + " is hidden";
     if (!IsWindowEnabled(control)) return Named(action) + " is disabled";
