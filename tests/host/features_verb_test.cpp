@@ -114,7 +114,8 @@ TEST_F(FeaturesVerbTest, ALockedSettingStaysFixedInASavedPreset) {
 
     r = Vdlx({"features", "lock", kPrinter, "tray", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "tray (dmDefaultSource) fixed at 4 in 1 saved preset")) << r.out;
+    // The printer's default preset and the user's.
+    EXPECT_TRUE(Contains(r.out, "tray (dmDefaultSource) fixed at 4 in 2 saved preset")) << r.out;
     EXPECT_EQ(Key(kPreset, "dmDefaultSource"), "4");
     EXPECT_EQ(Key(kPreset, "dmDefaultSourceLock"), users);
     // Locking again keeps the user's own value, not the fixed one.

@@ -60,13 +60,18 @@ TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBeside
     EXPECT_EQ(folder.size(), root.size() + 14 + 5) << testkit::Utf8(folder);
     EXPECT_EQ(folder.substr(folder.size() - 5), u"MySet");
     EXPECT_EQ(Get(main, u"ScenarioInstallData", u"DefaultQstName"), u"C:\\u\\MySet.qst");
-    // The preset is in the package, named as an installation finds it.
-    EXPECT_EQ(Get(main, u"us", u"NumDeficonfiles"), u"1");
-    const std::u16string presetName = Get(main, u"us", u"Deficonfiles1");
-    ASSERT_EQ(presetName.compare(0, 8, u"%sysdir%"), 0) << testkit::Utf8(presetName);
-    const std::u16string preset = folder + u"\\" + presetName.substr(8);
-    EXPECT_EQ(Get(list, u"ScenarioInstallData", u"OtherFiles1"), preset);
-    EXPECT_EQ(Get(preset, u"us", u"setname"), u"Draft");
+    // The presets are in the package, the printer's default first, named as an
+    // installation finds them.
+    EXPECT_EQ(Get(main, u"us", u"NumDeficonfiles"), u"2");
+    std::vector<std::u16string> names;
+    for (int i = 1; i <= 2; ++i) {
+        const std::u16string presetName = Get(main, u"us", u"Deficonfiles" + testkit::Utf16(std::to_string(i)));
+        ASSERT_EQ(presetName.compare(0, 8, u"%sysdir%"), 0) << testkit::Utf8(presetName);
+        const std::u16string preset = folder + u"\\" + presetName.substr(8);
+        EXPECT_EQ(Get(list, u"ScenarioInstallData", u"OtherFiles" + testkit::Utf16(std::to_string(i))), preset);
+        names.push_back(Get(preset, u"us", u"setname"));
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Standard", u"Draft"}));
     EXPECT_EQ(Get(main, u"us", u"NumDefqualityfiles"), u"0");
     // The settings stand under the language section of the main file.
     EXPECT_EQ(Get(main, u"us", u"qdmTonerSave"), u"1");

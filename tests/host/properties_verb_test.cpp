@@ -19,22 +19,7 @@ protected:
     PropertiesVerbTest() : PrinterTest({kPrinter}) {}
 
     // The printer's DEVMODE at a level (2: what the user gets, 9: the user's own), "" when none.
-    std::string Devmode(DWORD level) {
-        std::u16string name = u"Sheets";
-        HANDLE h = nullptr;
-        if (!OpenPrinterW(name.data(), &h, nullptr)) return "<no printer>";
-        DWORD needed = 0;
-        GetPrinterW(h, level, nullptr, 0, &needed);
-        std::vector<uint64_t> block((needed + 7) / 8 + 1);
-        std::string dm;
-        if (GetPrinterW(h, level, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) {
-            const DEVMODEW* p = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode
-                                           : reinterpret_cast<PRINTER_INFO_9W*>(block.data())->pDevMode;
-            if (p) dm.assign(reinterpret_cast<const char*>(p), size_t(p->dmSize) + p->dmDriverExtra);
-        }
-        ClosePrinter(h);
-        return dm;
-    }
+    std::string Devmode(DWORD level) { return hosttest::PrinterDevmode(kPrinter, level); }
     // The picture of the same pages shown by the sheet verb: the size the sheet has.
     hosttest::Picture SheetOfPages(const std::string& pages) {
         const std::string png = root_ + "/plain.png";

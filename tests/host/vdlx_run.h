@@ -103,6 +103,25 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The printer's DEVMODE at a level (2: what the user gets, 9: the user's own) as an
+// outside program reads it, "" when there is none.
+inline std::string PrinterDevmode(const std::string& printer, DWORD level) {
+    std::u16string name(printer.begin(), printer.end());
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return "<no printer>";
+    DWORD needed = 0;
+    GetPrinterW(h, level, nullptr, 0, &needed);
+    std::vector<uint64_t> block((needed + 7) / 8 + 1);
+    std::string dm;
+    if (GetPrinterW(h, level, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) {
+        const DEVMODEW* p = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode
+                                       : reinterpret_cast<PRINTER_INFO_9W*>(block.data())->pDevMode;
+        if (p) dm.assign(reinterpret_cast<const char*>(p), size_t(p->dmSize) + p->dmDriverExtra);
+    }
+    ClosePrinter(h);
+    return dm;
+}
+
 // A root where a user has installed the driver and added one printer (vdlx printer add
 // with the given arguments), before the test's own runs; the machine profile is the one
 // vdlx wrote, so the test is the same user as its runs.

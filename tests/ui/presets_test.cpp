@@ -566,6 +566,61 @@ TEST_F(PresetsTest, TheListsMenuGreysWhatItsButtonsCannotDoAndPostsTheirCommands
     DestroyWindow(page);
 }
 
+// A preset selector of a page loads a preset only when the user chooses one: the focus
+// alone keeps the settings, though the selector still shows a preset while none is
+// chosen; a choice loads it and the page's paper list shows its paper.
+TEST_F(PresetsTest, APresetSelectorLoadsOnlyAChoice) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Preset(1, u"one.qst", 8, u"One");
+    Count(2);
+    StgSetItemValue(ctx_, kPaper, 11);
+    // The page opens with the first preset chosen; the save dialog then takes the
+    // choice away, as it does for a new preset.
+    StgSetValueCode(ctx_, QDV_qdmPresetNo, 119);
+    HWND page = MakePage(ctx_, 1002);
+    ASSERT_NE(page, nullptr);
+    plattest::PumpMessages();
+    StgSetValueCode(ctx_, QDV_qdmPresetNo, 118);
+    HWND selector = GetDlgItem(page, 2036);
+    HWND paper = GetDlgItem(page, 2017);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(paper, nullptr);
+    for (WORD code : {WORD(CBN_SETFOCUS), WORD(CBN_DROPDOWN), WORD(CBN_KILLFOCUS)}) {
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(2036, code), reinterpret_cast<LPARAM>(selector));
+        EXPECT_EQ(Paper(), 11u) << "notification " << code;
+        EXPECT_EQ(StgGetValueCode(ctx_, QDV_qdmPresetNo, nullptr), 118u) << "notification " << code;
+    }
+    SendMessageW(selector, CB_SETCURSEL, 1, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(2036, CBN_SELCHANGE), reinterpret_cast<LPARAM>(selector));
+    EXPECT_EQ(Paper(), 8u);
+    WCHAR shown[64] = {};
+    GetWindowTextW(paper, shown, 64);
+    EXPECT_EQ(std::u16string(shown), u"A3");
+    DestroyWindow(page);
+}
+
+// The default button loads the default preset, and the page shows its settings at once.
+TEST_F(PresetsTest, TheDefaultButtonShowsTheDefaultPresetsSettings) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Count(1);
+    StgSetItemValue(ctx_, kPaper, 8);
+    HWND page = MakePage(ctx_, 1001);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    plattest::PumpMessages();
+    HWND paper = GetDlgItem(page, 2017);
+    ASSERT_NE(paper, nullptr);
+    WCHAR shown[64] = {};
+    GetWindowTextW(paper, shown, 64);
+    ASSERT_EQ(std::u16string(shown), u"A3");
+    plattest::Click(GetDlgItem(page, 2034));
+    plattest::PumpMessages();
+    EXPECT_EQ(Paper(), 9u);
+    GetWindowTextW(paper, shown, 64);
+    EXPECT_EQ(std::u16string(shown), u"A4");
+    DestroyWindow(page);
+}
+
 // The change button opens the sheet with the buttons that save a new preset, that
 // overwrite the selected one, or both, by what may be written and how many are kept.
 TEST_F(PresetsTest, TheChangeButtonOffersANewPresetOrTheOverwriteOfTheSelectedOne) {

@@ -206,9 +206,14 @@ int InitSelector(SettingsContext* ctx, ControlRecord* control) {
     return 1;
 }
 
-int SelectorCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control) {
+int SelectorCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam) {
     HWND window = WindowOf(control);
     bool combo = IsCombo(window);
+    // Only a choice made in the list loads a preset: the focus or a drop-down alone
+    // leaves the user's settings as they are (the selector still shows a preset
+    // while none is chosen).
+    const WORD code = HIWORD(wParam);
+    if (combo ? code != CBN_SELCHANGE && code != CBN_SELENDOK : code != LBN_SELCHANGE) return 1;
     LRESULT selection = SendMessageW(window, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
     if (selection < 0 || selection >= UI_PRESET_SLOTS) return 1;
     LRESULT value = SendMessageW(window, combo ? CB_GETITEMDATA : LB_GETITEMDATA, WPARAM(selection), 0);
@@ -290,7 +295,9 @@ int DefaultButton(SettingsContext* ctx, DialogRecord* page) {
     SetPresetNumber(ctx, UI_FIRST_PRESET);
     ApplyPresetListChange(ctx);
     UiRefreshPresetSelectors(ctx);
-    UiRefreshPage(ctx, page, 0);
+    // The loaded preset changes settings without change marks: every control shows
+    // its setting again.
+    UiRefreshPage(ctx, page, 1);
     return 1;
 }
 
@@ -569,7 +576,7 @@ int DlgPresetDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecor
     WORD id = control->controlId;
     if (In(kSelectors, id) && control->item) {
         if (message == WM_INITDIALOG) return InitSelector(ctx, control);
-        if (message == WM_COMMAND && LOWORD(wParam) == id) return SelectorCommand(ctx, dialog, control);
+        if (message == WM_COMMAND && LOWORD(wParam) == id) return SelectorCommand(ctx, dialog, control, wParam);
         return 0;
     }
     if (In(kPageNameEdits, id) && message == WM_COMMAND && LOWORD(wParam) == id)

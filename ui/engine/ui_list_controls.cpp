@@ -346,7 +346,25 @@ INT_PTR UiFillPresetList(SettingsContext* ctx, DialogRecord* page, ControlRecord
     if (!UiChoiceItem(ctx, control) || !list) return 0;
     // Never more entries than the preset index counts (none without an index).
     int presets = PrsGetPresetCount(ctx);
-    UiFillOptionEntries(ctx, control, false, true, presets > 0 ? presets : 0);
+    if (!(GetWindowLongW(list, GWL_STYLE) & LBS_HASSTRINGS)) {
+        UiFillOptionEntries(ctx, control, false, true, presets > 0 ? presets : 0);
+    } else {
+        // A list that keeps texts keeps each preset's name beside its value, so that it
+        // can be read (LB_GETTEXT) whatever it draws.
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        WCHAR key[48], name[kTextCch];
+        UiForEachShownOption(ctx, control, [&](WORD value) {
+            if (SendMessageW(list, LB_GETCOUNT, 0, 0) >= presets) return false;
+            name[0] = 0;
+            if (value >= UI_FIRST_PRESET) {
+                PrsFormatPresetKey(key, DWORD(value - UI_FIRST_PRESET), 1);
+                PrsReadListValue(ctx, key, name);
+            }
+            LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+            if (index >= 0) SendMessageW(list, LB_SETITEMDATA, WPARAM(index), LPARAM(value));
+            return true;
+        });
+    }
     UiSelectListByValue(ctx, page, control);
     return 0;
 }

@@ -403,6 +403,13 @@ int InstApplyDefaultPackage(DWORD flags, int32_t eventType, SettingsContext* ctx
         LPCWSTR extension = CmnGetFileExtension(file, &length);
         if (extension && length == 3 && lstrcmpiW(extension, u"qsb") == 0 && CmnFileExists(file)) {
             int loaded = InstLoadPackageFile(file, language, flags | kImportAdd, ctx);
+            // The entries the load added name the presets' and qualities' copies in the
+            // settings folder: they are made from the driver's files, as the batch install
+            // makes them, or the shipped presets would be gone at their first use.
+            if (loaded) {
+                PrsImportPresetFiles(file, language, kImportRefresh, ctx, 0, nullptr);
+                InstImportDefaultQualities(file, language, kImportRefresh, ctx);
+            }
             InstSetBatchInstallDoneEverywhere(CmnGetSettingsIniPath(ctx), section, loaded ? 1 : 0,
                                               DWORD(eventType) != kEventConnection, ctx);
             if (loaded)
