@@ -599,6 +599,22 @@ TEST_F(PresetsTest, APresetSelectorLoadsOnlyAChoice) {
     DestroyWindow(page);
 }
 
+// The favourites page's buttons are labelled: the maintenance button keeps its own
+// caption, the change button shows the one the code table gives it.
+TEST_F(PresetsTest, TheFavouritesButtonsShowTheirCaptions) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Count(1);
+    HWND page = MakePage(ctx_, 1001);
+    ASSERT_NE(page, nullptr);
+    plattest::PumpMessages();
+    WCHAR text[64] = {};
+    GetWindowTextW(GetDlgItem(page, 2002), text, 64);
+    EXPECT_EQ(std::u16string(text), u"Maintenance...");
+    GetWindowTextW(GetDlgItem(page, 2003), text, 64);
+    EXPECT_EQ(std::u16string(text), UiString(ctx_, 13187));
+    DestroyWindow(page);
+}
+
 // The default button loads the default preset, and the page shows its settings at once.
 TEST_F(PresetsTest, TheDefaultButtonShowsTheDefaultPresetsSettings) {
     Preset(0, u"std.qsr", 9, u"Standard");

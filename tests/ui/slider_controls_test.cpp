@@ -155,6 +155,16 @@ TEST_F(ButtonFaceTest, AnArrowCaptionIsDrawnAsATriangle) {
     UiDrawButtonFace(ctx_, nullptr, nullptr, button, dc, &r, 2, FALSE, FALSE);
     ASSERT_FALSE(plattest::TextLog().empty());
     EXPECT_EQ(plattest::TextLog()[0].text, u"...");
+    // A code without a text of its own shows the button's caption, nothing without one.
+    ctx_->state->currentControlCode = 0xFFFF;
+    plattest::ClearTextLog();
+    UiDrawButtonFace(ctx_, nullptr, nullptr, button, dc, &r, 2, FALSE, FALSE);
+    EXPECT_TRUE(plattest::TextLog().empty());
+    SetWindowTextW(button, u"Maintenance...");
+    plattest::ClearTextLog();
+    UiDrawButtonFace(ctx_, nullptr, nullptr, button, dc, &r, 2, FALSE, FALSE);
+    ASSERT_FALSE(plattest::TextLog().empty());
+    EXPECT_EQ(plattest::TextLog()[0].text, u"Maintenance...");
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

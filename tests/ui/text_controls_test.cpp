@@ -278,8 +278,8 @@ TEST_F(TextFieldTest, ATwoStringButtonDrawsBothCaptions) {
     EXPECT_EQ(measure.itemHeight, UINT(client.bottom));
 }
 
-// A code button draws its control code's string; one without a code draws its own
-// caption, one whose code is -1 draws none.
+// A code button draws its control code's string; one without a code, or whose code
+// (-1) has no string, draws its own caption.
 TEST_F(TextFieldTest, ACodeButtonDrawsItsCaption) {
     const struct {
         WORD dialog, control;
@@ -288,7 +288,7 @@ TEST_F(TextFieldTest, ACodeButtonDrawsItsCaption) {
         {1007, 2140, u"Restore Defaults"},
         {4023, 1, u"OK"},
         {1010, 2570, u"Send language"},
-        {1001, 2002, u""},
+        {1001, 2002, u"Maintenance..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);

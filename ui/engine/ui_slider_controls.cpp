@@ -81,12 +81,14 @@ void Line(HDC dc, COLORREF colour, LONG x0, LONG y0, LONG x1, LONG y1, LONG x2, 
     DeleteObject(pen);
 }
 
-// The caption of the current control code: nothing for 0xFFFF; for 0 (a control
-// without a code) the caption window's own text, "..." when it has none.
+// The caption of the current control code: for 0 (a control without a code) and
+// 0xFFFF (a code without a text) the caption window's own text, then "..." for 0 and
+// nothing for 0xFFFF when it has none.
 void CaptionText(SettingsContext* ctx, HWND captionWindow, LPWSTR text, int cch) {
     WORD code = ctx && ctx->state ? ctx->state->currentControlCode : 0xFFFF;
     text[0] = 0;
-    if (code == 0 && GetWindowTextW(captionWindow, text, cch) > 0) return;
+    if ((code == 0 || code == 0xFFFF) && GetWindowTextW(captionWindow, text, cch) > 0) return;
+    text[0] = 0;
     if (code == 0) {
         const WCHAR dots[] = u"...";
         for (int i = 0; i < 4 && i < cch; ++i) text[i] = dots[i];

@@ -258,7 +258,8 @@ INT_PTR UiInitCodeButton(SettingsContext* ctx, DialogRecord*, ControlRecord* con
     UiSetCurrentControlCode(ctx, control);
     WORD code = UiGetCurrentControlCode(ctx);
     HWND window = UiControlWindow(control);
-    if (code != 0 && window) {
+    // 0xFFFF gives no text of its own: the button keeps the caption its template has.
+    if (code != 0 && code != 0xFFFF && window) {
         WCHAR text[kTextCch];
         StgLoadUiString(ctx, code, text, kTextCch, 1);
         SetWindowTextW(window, text);
