@@ -45,9 +45,7 @@ struct Automation {
 };
 Automation* g_automation = nullptr;
 
-bool IsSheet(HWND window) {
-    return window && IsWindowVisible(window) && SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
-}
+bool IsSheet(HWND window) { return window && IsWindowVisible(window) && SheetPage(window); }
 
 // The property sheet the spooler's call shows: the active window, else the
 // first dialog window of the thread that is a sheet.
@@ -59,17 +57,20 @@ HWND FindSheet() {
     return nullptr;
 }
 
-HWND CurrentPage(HWND sheet) { return SheetPage(sheet); }
+// Closes a dialog an action opened with its OK or Cancel button; a sheet that a page
+// opened with its own buttons, as a person presses them.
+void PressClosingButton(HWND dialog, bool ok) {
+    if (HWND frame = SheetOfPage(dialog))
+        SendMessageW(frame, PSM_PRESSBUTTON, ok ? PSBTN_OK : PSBTN_CANCEL, 0);
+    else
+        SendMessageW(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+}
 
-// Closes the innermost dialog an action opened as its Cancel button does: true, or
-// false when none is open.
+// Cancels the innermost dialog an action opened: true, or false when none is open.
 bool CancelInnermost(HWND sheet) {
     HWND dialog = InnermostDialog(sheet);
-    if (!dialog || dialog == CurrentPage(sheet)) return false;
-    if (HWND frame = SheetOfPage(dialog))
-        SendMessageW(frame, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-    else
-        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (!dialog || dialog == SheetPage(sheet)) return false;
+    PressClosingButton(dialog, false);
     return true;
 }
 
@@ -96,21 +97,19 @@ void RunNextAction(Automation* a, HWND sheet) {
     HWND dialog = InnermostDialog(sheet);
     if (action.kind == SheetAction::Ok || action.kind == SheetAction::Cancel) {
         const bool ok = action.kind == SheetAction::Ok;
-        HWND frame = dialog && dialog != CurrentPage(sheet) ? SheetOfPage(dialog) : nullptr;
-        if (frame) {
-            // A sheet that a page opened closes with its own buttons, as a person presses them.
+        if (!dialog || dialog == SheetPage(sheet)) {
+            a->ok = ok;
+            return;
+        }
+        if (HWND frame = SheetOfPage(dialog)) {
             HWND button = GetDlgItem(frame, ok ? IDOK : IDCANCEL);
             if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) {
                 a->failure = std::string("the open sheet has no ") + (ok ? "OK" : "Cancel") + " button to press";
                 Abandon(a);
                 return;
             }
-            SendMessageW(frame, PSM_PRESSBUTTON, ok ? PSBTN_OK : PSBTN_CANCEL, 0);
-        } else if (dialog && dialog != CurrentPage(sheet)) {
-            SendMessageW(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
-        } else {
-            a->ok = ok;
         }
+        PressClosingButton(dialog, ok);
         return;
     }
     if (action.kind == SheetAction::Snap) {
@@ -177,7 +176,7 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
         RunNextAction(a, sheet);
         return;
     }
-    if (InnermostDialog(sheet) != CurrentPage(sheet)) {
+    if (InnermostDialog(sheet) != SheetPage(sheet)) {
         a->failure = "a dialog that an action opened is still open (close it with --ok or --cancel)";
         Abandon(a);
         return;

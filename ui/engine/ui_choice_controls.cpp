@@ -33,13 +33,17 @@ bool IsChecked(const DialogRecord* page, const ControlRecord* control) {
 
 // ---- Shared by the choice kinds ----
 
-void UiFillOptionEntries(SettingsContext* ctx, const ControlRecord* control, bool combo, bool withText, int limit) {
+void UiFillOptionEntries(SettingsContext* ctx, const ControlRecord* control, bool combo, bool withText, int limit,
+                         UiEntryText entryText) {
     HWND list = UiControlWindow(control);
     SendMessageW(list, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
     WCHAR text[kTextCch] = {};
     UiForEachShownOption(ctx, control, [&](WORD value) {
         if (limit >= 0 && SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0) >= limit) return false;
-        if (withText) StgLoadUiString(ctx, value, text, kTextCch, 1);
+        if (withText && entryText)
+            entryText(ctx, value, text);
+        else if (withText)
+            StgLoadUiString(ctx, value, text, kTextCch, 1);
         LRESULT index = SendMessageW(list, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         if (index >= 0) SendMessageW(list, combo ? CB_SETITEMDATA : LB_SETITEMDATA, WPARAM(index), LPARAM(value));
         return true;

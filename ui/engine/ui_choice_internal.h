@@ -31,11 +31,14 @@ void UiForEachShownOption(SettingsContext* ctx, const ControlRecord* control, Vi
 // The numeric setting bound to the control, found by its symbol key as the settings
 // functions find it; null for a control without a key or bound to a text.
 ItemDescriptor* UiChoiceItem(SettingsContext* ctx, const ControlRecord* control);
-// Empties the control's list (or combo) and adds one entry per shown option: the
-// decorated UI string of the value code as its text (an empty text without withText),
-// the value code as its item data; at most limit entries (-1: no limit). An entry the
-// list cannot take gets no item data.
-void UiFillOptionEntries(SettingsContext* ctx, const ControlRecord* control, bool combo, bool withText, int limit);
+// An entry's text for a value code, into text (STG_TEXT_CCH characters).
+typedef void (*UiEntryText)(SettingsContext* ctx, WORD value, LPWSTR text);
+// Empties the control's list (or combo) and adds one entry per shown option: as its
+// text the one entryText makes, by default the decorated UI string of the value code
+// (an empty text without withText); the value code as its item data; at most limit
+// entries (-1: no limit). An entry the list cannot take gets no item data.
+void UiFillOptionEntries(SettingsContext* ctx, const ControlRecord* control, bool combo, bool withText, int limit,
+                         UiEntryText entryText = nullptr);
 // The control's setting as a list compares it: the value code, only its low 16 bits
 // for 16-bit items.
 uint64_t UiChoiceValue(SettingsContext* ctx, const ControlRecord* control);

@@ -341,30 +341,28 @@ INT_PTR UiCheckListMessage(SettingsContext* ctx, DialogRecord* page, ControlReco
 
 // ---- Kind 50: the preset list ----
 
+namespace {
+
+// The name in the preset index of the slot a value code stands for.
+void PresetName(SettingsContext* ctx, WORD value, LPWSTR text) {
+    text[0] = 0;
+    if (value < UI_FIRST_PRESET) return;
+    WCHAR key[48];
+    PrsFormatPresetKey(key, DWORD(value - UI_FIRST_PRESET), 1);
+    PrsReadListValue(ctx, key, text);
+}
+
+}  // namespace
+
 INT_PTR UiFillPresetList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
     HWND list = UiControlWindow(control);
     if (!UiChoiceItem(ctx, control) || !list) return 0;
     // Never more entries than the preset index counts (none without an index).
     int presets = PrsGetPresetCount(ctx);
-    if (!(GetWindowLongW(list, GWL_STYLE) & LBS_HASSTRINGS)) {
-        UiFillOptionEntries(ctx, control, false, true, presets > 0 ? presets : 0);
-    } else {
-        // A list that keeps texts keeps each preset's name beside its value, so that it
-        // can be read (LB_GETTEXT) whatever it draws.
-        SendMessageW(list, LB_RESETCONTENT, 0, 0);
-        WCHAR key[48], name[kTextCch];
-        UiForEachShownOption(ctx, control, [&](WORD value) {
-            if (SendMessageW(list, LB_GETCOUNT, 0, 0) >= presets) return false;
-            name[0] = 0;
-            if (value >= UI_FIRST_PRESET) {
-                PrsFormatPresetKey(key, DWORD(value - UI_FIRST_PRESET), 1);
-                PrsReadListValue(ctx, key, name);
-            }
-            LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-            if (index >= 0) SendMessageW(list, LB_SETITEMDATA, WPARAM(index), LPARAM(value));
-            return true;
-        });
-    }
+    // A list that keeps texts keeps each preset's name beside its value, so that it can
+    // be read (LB_GETTEXT) whatever it draws.
+    const bool named = (GetWindowLongW(list, GWL_STYLE) & LBS_HASSTRINGS) != 0;
+    UiFillOptionEntries(ctx, control, false, true, presets > 0 ? presets : 0, named ? PresetName : nullptr);
     UiSelectListByValue(ctx, page, control);
     return 0;
 }

@@ -23,6 +23,14 @@ constexpr DWORD kImportRefresh = 0x102;
 constexpr DWORD kLoadInstall = 0x100;
 constexpr DWORD kEventConnection = 2;
 
+// The preset and quality files a settings file lists, copied from the driver folder into
+// the settings folder under their "qsr" names (an installation's import: retried once,
+// marked done in the list).
+void CopyListedFiles(LPCWSTR file, LPCWSTR language, SettingsContext* ctx) {
+    PrsImportPresetFiles(file, language, kImportRefresh, ctx, 0, nullptr);
+    InstImportDefaultQualities(file, language, kImportRefresh, ctx);
+}
+
 // The key is read with the default "*": missing when that comes back.
 bool KeyMissing(LPCWSTR iniPath, LPCWSTR section, LPCWSTR key) {
     WCHAR value[kValueChars];
@@ -307,8 +315,7 @@ int InstApplyBatchDefaults(SettingsContext* ctx) {
         if (PrsReadIniString(systemIni, section, u"DefaultQst", file)) {
             InstMakeDriverPath(file, kPathChars, ctx);
             if (language && language[0]) {
-                PrsImportPresetFiles(file, language, kImportRefresh, ctx, 0, nullptr);
-                InstImportDefaultQualities(file, language, kImportRefresh, ctx);
+                CopyListedFiles(file, language, ctx);
             }
         } else {
             // A description without a settings file is done with what it sets here.
@@ -406,10 +413,7 @@ int InstApplyDefaultPackage(DWORD flags, int32_t eventType, SettingsContext* ctx
             // The entries the load added name the presets' and qualities' copies in the
             // settings folder: they are made from the driver's files, as the batch install
             // makes them, or the shipped presets would be gone at their first use.
-            if (loaded) {
-                PrsImportPresetFiles(file, language, kImportRefresh, ctx, 0, nullptr);
-                InstImportDefaultQualities(file, language, kImportRefresh, ctx);
-            }
+            if (loaded) CopyListedFiles(file, language, ctx);
             InstSetBatchInstallDoneEverywhere(CmnGetSettingsIniPath(ctx), section, loaded ? 1 : 0,
                                               DWORD(eventType) != kEventConnection, ctx);
             if (loaded)

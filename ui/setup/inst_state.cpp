@@ -2,7 +2,6 @@
 // in the shared and per-user driver INI, their comparison and the renewal of a user's
 // copy on a terminal server, the client copy of a served printer's settings, and the
 // renewal of the shared settings after the printer was renamed.
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -180,48 +179,46 @@ bool CreateUserFolder(LPCWSTR userIni, LPWSTR folder) {
     std::u16string_view last = profile;
     while (!last.empty() && last.back() == u'\\') last.remove_suffix(1);
     last = last.substr(last.rfind(u'\\') == std::u16string_view::npos ? 0 : last.rfind(u'\\') + 1);
-    std::u16string chain = std::u16string(system) + u"\\quarn\\_vdlx\\" + std::u16string(last);
-    if (chain.size() >= kPathCch || last.empty()) return false;
-    chain.copy(folder, chain.size());
-    folder[chain.size()] = 0;
+    // Composed in the caller's buffer: nothing here may throw on the way to an export.
+    constexpr std::u16string_view kMiddle = u"\\quarn\\_vdlx\\";
+    const size_t size = n + kMiddle.size() + last.size();
+    if (size >= kPathCch || last.empty()) return false;
+    std::memcpy(folder, system, n * sizeof(WCHAR));
+    kMiddle.copy(folder + n, kMiddle.size());
+    last.copy(folder + n + kMiddle.size(), last.size());
+    folder[size] = 0;
     return CreateFolderChain(folder);
-}
-
-// An ASCII text widened into dst of cch characters (cut to fit).
-void Widen(const char* text, LPWSTR dst, size_t cch) {
-    size_t i = 0;
-    for (; text[i] && i + 1 < cch; ++i) dst[i] = char16_t(text[i]);
-    dst[i] = 0;
 }
 
 // The entries "<key><n>" below the count: each path moved into the per-user folder in
 // the per-user INI, and its file copied there.
-void CopyListEntries(LPCWSTR name, LPCWSTR countKey, const char* keyFormat, LPCWSTR sharedIni, LPCWSTR userIni,
+void CopyListEntries(LPCWSTR name, LPCWSTR countKey, LPCWSTR keyPrefix, LPCWSTR sharedIni, LPCWSTR userIni,
                      LPCWSTR folder) {
     UINT count = CmnIniGetInt(name, countKey, 0, sharedIni);
     for (UINT n = 0; n < count; ++n) {
-        char narrow[32];
-        snprintf(narrow, sizeof narrow, "%s%u", keyFormat, n);
         WCHAR key[32];
-        Widen(narrow, key, 32);
+        wsprintfW(key, u"%s%u", keyPrefix, n);
         WCHAR source[kPathCch] = {};
         if (!CmnIniGetString(name, key, u"", source, kPathCch, sharedIni) || !source[0]) continue;
         std::u16string_view path = source;
         size_t slash = path.rfind(u'\\');
-        std::u16string target = std::u16string(folder) + u"\\" +
-                                std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-        if (target.size() >= kPathCch) continue;
-        CmnIniWriteString(name, key, target.c_str(), userIni);
-        InstCopyFileIfChanged(target.c_str(), source, 2);
+        std::u16string_view file = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+        std::u16string_view base = folder;
+        if (base.size() + 1 + file.size() >= kPathCch) continue;
+        WCHAR target[kPathCch];
+        base.copy(target, base.size());
+        target[base.size()] = u'\\';
+        file.copy(target + base.size() + 1, file.size());
+        target[base.size() + 1 + file.size()] = 0;
+        CmnIniWriteString(name, key, target, userIni);
+        InstCopyFileIfChanged(target, source, 2);
     }
 }
 
 // The driver's settings-file version and driver version into the client's section.
 int WriteClientVersions(LPCWSTR ini, LPCWSTR section, SettingsContext* ctx) {
-    char narrow[16];
-    snprintf(narrow, sizeof narrow, "%u", unsigned(SettingsFileVersion()));
     WCHAR text[16];
-    Widen(narrow, text, 16);
+    wsprintfW(text, u"%u", unsigned(SettingsFileVersion()));
     CmnIniWriteString(section, u"QstVersion", text, ini);
     CmnIniWriteString(section, u"DrvInstVersion", DriverVersion(), ini);
     if (ctx) InstSecureSettingsFiles(ctx);
@@ -261,12 +258,11 @@ void UpdateServedPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
 // Whether a handle may change the printer's data: the value "VDLXPrinterName" written
 // again as it stands (empty when it cannot be read), which the spooler refuses to a
 // caller without the right.
-bool MayWritePrinterData(HANDLE printer, const WCHAR* stored, bool read) {
-    std::u16string_view value = read ? std::u16string_view(stored) : std::u16string_view();
-    DWORD bytes = DWORD((value.size() + 1) * sizeof(WCHAR));
-    std::u16string copy(value);
-    return SetPrinterDataW(printer, const_cast<LPWSTR>(u"VDLXPrinterName"), REG_SZ,
-                           reinterpret_cast<LPBYTE>(copy.data()), bytes) == ERROR_SUCCESS;
+bool MayWritePrinterData(HANDLE printer, WCHAR* stored, bool read) {
+    if (!read) stored[0] = 0;
+    DWORD bytes = DWORD((std::u16string_view(stored).size() + 1) * sizeof(WCHAR));
+    return SetPrinterDataW(printer, const_cast<LPWSTR>(u"VDLXPrinterName"), REG_SZ, reinterpret_cast<LPBYTE>(stored),
+                           bytes) == ERROR_SUCCESS;
 }
 
 // The Orbek.ini section of the old name copied to the new name.
@@ -335,8 +331,8 @@ int InstCopySharedSettingsToUser(HANDLE printer) {
     if (!CreateUserFolder(userIni, folder)) return 0;
     InstCopyFileIfChanged(userIni, sharedIni, 2);
     CmnGlobalMutexHold mutex(nullptr);
-    CopyListEntries(name, u"Count", "PresetList", sharedIni, userIni, folder);
-    CopyListEntries(name, u"QualityCount", "QualityList", sharedIni, userIni, folder);
+    CopyListEntries(name, u"Count", u"PresetList", sharedIni, userIni, folder);
+    CopyListEntries(name, u"QualityCount", u"QualityList", sharedIni, userIni, folder);
     InstWriteDefaultWorkFolders(printer);
     return 1;
 }
@@ -431,13 +427,10 @@ int InstWriteInstallStamp(HANDLE printer, DWORD installType, DWORD stampMode) {
     if (!CmnIsTerminalServerCached(printer)) return 1;
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char narrow[kStampCch];
-    snprintf(narrow, sizeof narrow, "%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
-             now.wMinute, now.wSecond);
     WCHAR stamp[kStampCch], type[8];
-    Widen(narrow, stamp, kStampCch);
-    snprintf(narrow, sizeof narrow, "%u", unsigned(WORD(installType)));
-    Widen(narrow, type, 8);
+    wsprintfW(stamp, u"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
+    wsprintfW(type, u"%u", unsigned(WORD(installType)));
 
     CmnGlobalMutexHold mutex(nullptr);
     WCHAR ini[kPathCch], name[kNameCch] = {};
