@@ -116,21 +116,25 @@ int Load(RcfLink* link, SettingsContext* ctx, bool legacy) {
     link->module = LoadLibraryW(path);
     if (!link->module) return 0;
     HMODULE m = link->module;
-    bool found = Find(m, "TolRegFileGetSize", &link->TolRegFileGetSize) &
-                 Find(m, "TolRegFileGetData", &link->TolRegFileGetData) &
-                 Find(m, "TolGetPrinterData", &link->TolGetPrinterData) &
-                 Find(m, "TolGetPrinterDataSize", &link->TolGetPrinterDataSize) &
-                 Find(m, "TolDevmode", &link->TolDevmode) & Find(m, "TolDevmodeSize", &link->TolDevmodeSize) &
-                 Find(m, "TolGetDataFile", &link->TolGetDataFile) &
-                 Find(m, "TolPrintConfigDisConnect", &link->TolPrintConfigDisConnect) &
-                 Find(m, "TolPrintConfigConnect", &link->TolPrintConfigConnect) &
-                 Find(m, "TolSaveInformationClear", &link->TolSaveInformationClear) &
-                 Find(m, "TolClientOSType", &link->TolClientOSType) &
-                 Find(m, "TolGetServerType", &link->TolGetServerType);
+    // Every entry is looked up, and all of them must be there.
+    bool found = true;
+    auto need = [&](const char* name, auto* slot) { found = Find(m, name, slot) && found; };
+    need("TolRegFileGetSize", &link->TolRegFileGetSize);
+    need("TolRegFileGetData", &link->TolRegFileGetData);
+    need("TolGetPrinterData", &link->TolGetPrinterData);
+    need("TolGetPrinterDataSize", &link->TolGetPrinterDataSize);
+    need("TolDevmode", &link->TolDevmode);
+    need("TolDevmodeSize", &link->TolDevmodeSize);
+    need("TolGetDataFile", &link->TolGetDataFile);
+    need("TolPrintConfigDisConnect", &link->TolPrintConfigDisConnect);
+    need("TolPrintConfigConnect", &link->TolPrintConfigConnect);
+    need("TolSaveInformationClear", &link->TolSaveInformationClear);
+    need("TolClientOSType", &link->TolClientOSType);
+    need("TolGetServerType", &link->TolGetServerType);
     if (!legacy) {
-        found = found & Find(m, "TolSetDevmode", &link->TolSetDevmode) &
-                Find(m, "TolSaveDevmodeClear", &link->TolSaveDevmodeClear) &
-                Find(m, "TolPrintConfigConnectEx", &link->TolPrintConfigConnectEx);
+        need("TolSetDevmode", &link->TolSetDevmode);
+        need("TolSaveDevmodeClear", &link->TolSaveDevmodeClear);
+        need("TolPrintConfigConnectEx", &link->TolPrintConfigConnectEx);
     }
     link->prs.TolGetPrinterData = link->TolGetPrinterData;
     link->prs.TolGetPrinterDataSize = link->TolGetPrinterDataSize;
