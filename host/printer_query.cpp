@@ -1,6 +1,7 @@
-// `vdlx printer query`: the device option query of the settings module run against
-// the printer's device (the bidirectional provider of the driver folder), and what
-// it changed in the printer's installed options.
+// `vdlx printer query`: the printers folder's "Printer properties" opened on the
+// printer, whose driver asks the printer's device (through the bidirectional
+// provider of the driver folder) for its installed options as the sheet opens and
+// keeps what it answers; vdlx prints what that changed in the printer's data.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -8,9 +9,9 @@
 #include <sstream>
 #include <vector>
 
-#include "common/persist/bid_query.h"
-#include "common/settings/settings.h"
 #include "host/host.h"
+#include "host/message_boxes.h"
+#include "host/property_sheets.h"
 #include "host/spool_admin.h"
 #include "platform/vdlxplat.h"
 
@@ -20,31 +21,8 @@ namespace {
 
 constexpr char16_t kDeviceKey[] = u"SOFTWARE\\QUARN\\BidiDevices";
 constexpr char16_t kDeviceFolder[] = u"C:\\ProgramData\\QUARN\\BidiDevices";
-
-struct ItemRange {
-    WORD first, last;
-};
-// The printer-option items and the custom-media items that a query writes.
-constexpr ItemRange kQueried[] = {{STG_FIRST_OPTION_ID, STG_LAST_OPTION_ID}, {1452, 1542}};
-
-std::string ItemValue(SettingsContext* ctx, ItemDescriptor* item) {
-    if (StgIsTextValueType(STG_TYPE_VALUE(item->typeWord))) {
-        std::vector<WCHAR> text(STG_TYPE_LENGTH(item->typeWord) + 2);
-        StgReadItemText(ctx, item, text.data());
-        return "\"" + Utf8(text.data()) + "\"";
-    }
-    return std::to_string(StgReadItem(ctx, item));
-}
-
-std::vector<std::string> Snapshot(SettingsContext* ctx) {
-    std::vector<std::string> values;
-    for (const ItemRange& r : kQueried)
-        for (DWORD id = r.first; id <= r.last; ++id) {
-            ItemDescriptor* item = StgFindItem(ctx, WORD(id));
-            values.push_back(item ? ItemValue(ctx, item) : std::string());
-        }
-    return values;
-}
+// The printer data value in which the driver records that the device has answered.
+constexpr char16_t kAnsweredValue[] = u"BidiFlag";
 
 // Copies the device description into the machine and names it for the printer, as
 // the provider's installer would. "" or the reason.
@@ -73,53 +51,65 @@ std::string UseDevice(const std::string& printer, const std::string& file) {
     return rc == ERROR_SUCCESS ? "" : "cannot register the device";
 }
 
+// Whether the printer's bidirectional communication is on (its attributes, level 2).
+bool BidiOn(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (!needed) return false;
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterW(printer, 2, info.data(), needed, &needed)) return false;
+    return (reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) != 0;
+}
+
+// Whether the driver has recorded an answer of the device in the printer's data.
+bool DeviceAnswered(HANDLE printer) {
+    std::u16string name = kAnsweredValue;
+    DWORD type = 0, value = 0, needed = 0;
+    return GetPrinterDataW(printer, name.data(), &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed) ==
+               ERROR_SUCCESS &&
+           value != 0;
+}
+
 }  // namespace
 
 std::string QueryPrinter(const std::string& name, const std::string& deviceFile) {
+    std::u16string n = Wide(name);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(n.data(), &printer, nullptr)) return "cannot open printer \"" + name + "\"";
+    struct Closer {
+        HANDLE h;
+        ~Closer() { ClosePrinter(h); }
+    } closer{printer};
+    if (!BidiOn(printer))
+        return "printer \"" + name + "\" has bidirectional communication turned off (vdlx printer add --bidi)";
     if (!deviceFile.empty())
         if (std::string failure = UseDevice(name, deviceFile); !failure.empty()) return failure;
-    std::u16string n = Wide(name);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(n.data(), &printer, &d)) {
-        d.DesiredAccess = PRINTER_ACCESS_USE;
-        if (!OpenPrinterW(n.data(), &printer, &d)) return "cannot open printer \"" + name + "\"";
-    }
-    SettingsContext* ctx = StgCreateSettingsContext(printer, printer, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
-    if (!ctx) {
-        ClosePrinter(printer);
-        return "cannot open the settings of printer \"" + name + "\"";
-    }
+
+    const auto before = PrinterItemValues(printer);
+    SheetVisit visit;
+    visit.printer = name;
+    visit.device = true;
+    SheetSeen seen;
     std::string failure;
-    if (!StgIsBidiEnabledPrinter(ctx)) {
-        failure = "printer \"" + name + "\" has bidirectional communication turned off (vdlx printer add --bidi)";
-    } else {
-        ApiHandleRecord record{};
-        ctx->state->apiHandle = &record;
-        std::vector<std::string> before = Snapshot(ctx);
-        int ok = BidQueryDeviceConfiguration(ctx, nullptr, BID_FLAG_OLD_PROVIDER);
-        std::vector<std::string> after = Snapshot(ctx);
-        ctx->state->apiHandle = nullptr;
-        if (!ok) {
-            failure = "the device of printer \"" + name + "\" did not answer" +
-                      (record.lastError ? " (status " + std::to_string(record.lastError) + ")" : "");
-        } else {
-            printf("printer \"%s\": device queried\n", name.c_str());
-            size_t at = 0, changes = 0;
-            for (const ItemRange& r : kQueried)
-                for (DWORD id = r.first; id <= r.last; ++id, ++at) {
-                    if (before[at] == after[at]) continue;
-                    LPCWSTR key = StgGetItemKeyName(ctx, WORD(id));
-                    std::string label = (key ? Utf8(key) : std::string("item")) + " (" + std::to_string(id) + ")";
-                    printf("    %-34s %s -> %s\n", label.c_str(), before[at].c_str(), after[at].c_str());
-                    ++changes;
-                }
-            if (!changes) printf("    (no installed option changed)\n");
-        }
+    {
+        MessageBoxAnswerer boxes(BoxAnswer::kDefault);
+        failure = VisitPropertySheet(visit, &seen);
     }
-    StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
-    ClosePrinter(printer);
-    return failure;
+    if (!failure.empty()) return failure;
+    if (!DeviceAnswered(printer)) return "the device of printer \"" + name + "\" did not answer";
+    const auto after = PrinterItemValues(printer);
+
+    printf("printer \"%s\": device queried\n", name.c_str());
+    size_t changes = 0;
+    for (size_t at = 0; at < before.size() && at < after.size(); ++at) {
+        if (before[at].second == after[at].second) continue;
+        auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : v; };
+        printf("    %-34s %s -> %s\n", after[at].first.c_str(), shown(before[at].second).c_str(),
+               shown(after[at].second).c_str());
+        ++changes;
+    }
+    if (!changes) printf("    (no installed option changed)\n");
+    return "";
 }
 
 }  // namespace host

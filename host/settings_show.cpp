@@ -114,6 +114,16 @@ std::u16string SettingsIniPath(const std::u16string& printerName) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> PrinterItemValues(HANDLE printer) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const VdlxStoredItem& t : kVdlxStoredItems) {
+        std::string bytes;
+        if (t.storage != 1 || !t.valueName || !t.printerBlock) continue;
+        values.emplace_back(ItemName(t), Read(printer, t.valueName, &bytes) ? ItemText(t, bytes) : std::string());
+    }
+    return values;
+}
+
 std::string SecretValueText(std::u16string_view valueName, const std::string& bytes) {
     std::u16string name(valueName);
     for (const VdlxStoredItem& t : kVdlxStoredItems)

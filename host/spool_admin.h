@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32.h"
@@ -50,6 +51,10 @@ std::string ShowPrinter(const std::string& name);
 // Prints the persisted settings of a printer (printer data and its section of the
 // settings INI) by item key; secrets show only "(set)" or "(empty)".
 void PrintSettings(HANDLE printer, const std::u16string& printerName);
+// The printer's own items (installed options, codes, device state) that its printer
+// data keeps, as `printer show` lists them: "key (id)" and the value's text, "" where
+// the printer data has no value.
+std::vector<std::pair<std::string, std::string>> PrinterItemValues(HANDLE printer);
 // "(set)" or "(empty)" for the printer-data value of a secret item, "" for any other.
 std::string SecretValueText(std::u16string_view valueName, const std::string& bytes);
 // The lines "model ..." of a printer: its model description and version, or why

@@ -53,13 +53,9 @@ HOST_EXCEPTIONS = {
     # Includes.
     # The model description reader and compiler, which a checking tool may use, tells why a description fails.
     ("host/model_check.cpp", "common/modeldata/model_compile.h"),
-    # The device query and the installed options it changes are offered only by the interface module's sheet.
-    ("host/printer_query.cpp", "common/persist/bid_query.h"),
-    ("host/printer_query.cpp", "common/settings/settings.h"),
-    # Chapters, favourites, presets and locks are the interface module's dialogs; no export offers them.
-    ("host/verb_features.cpp", "common/persist/persist.h"),
     # Links (target_link_libraries of vdlx).
-    # The common library, for the reaches above.
+    # The common library, which holds the model description compiler (its name tables
+    # are the settings module's).
     ("host/CMakeLists.txt", "vdlxcmn_exc"),
 }
 # What the host may link: the platform, its drawing front end, the stream reader and

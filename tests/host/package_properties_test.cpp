@@ -40,7 +40,9 @@ protected:
 };
 
 TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBesideThem) {
-    auto r = Vdlx({"features", "preset", kPrinter, "Draft", "C:\\_vdlx\\draft.qst"});
+    // A favourite of the user's, saved on the favourites page.
+    auto r = Vdlx({"properties", kPrinter, "--page", "1001", "--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click",
+                   "11111", "--type", "QDV_wdmPresetName=Draft", "--ok", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
     r = Vdlx({"properties", kPrinter, "--page", "1005", "--check", "QDV_qdmTonerSave=on", "--file",
                    "C:\\u\\MySet.qst", "--ok"});

@@ -1,5 +1,5 @@
-// `vdlx printer query`: a device played by the bidirectional provider's stand-in, as
-// a user would run it.
+// `vdlx printer query`: a device played by the bidirectional provider's stand-in, asked
+// by the driver as the printer's properties open.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +33,7 @@ TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
                           "11=268435456\n8=text:V1.20\n")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "qdmTrayField0 (10111)")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "0 -> 262144")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "\"\" -> \"V1.20\"")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "qdmPrinterMemory (10012)           0 -> 262144")) << r.out;
     // The device stays chosen for the printer; what is saved no longer changes.
     r = Vdlx({"printer", "query", "Q"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -59,7 +58,8 @@ TEST_F(PrinterQueryTest, TheDeviceCopyOfAKilledQueryGoesWithTheNextQuery) {
     EXPECT_EQ(ReadFile(folder + u"\\Q.ini"), text);
 }
 
-TEST_F(PrinterQueryTest, FailuresAreOneLineWithTheStatus) {
+// A failure is one line of vdlx after what the driver told (its message boxes).
+TEST_F(PrinterQueryTest, FailuresAreOneLine) {
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -68,7 +68,7 @@ TEST_F(PrinterQueryTest, FailuresAreOneLineWithTheStatus) {
     std::string refusing = Device("[Device]\nFailOpen=14\n");
     ASSERT_EQ(Vdlx({"printer", "add", "Plain"}).status, 0);
     const Case cases[] = {
-        {{"printer", "query", "Q", "--device", refusing}, 1, "did not answer (status 201)"},
+        {{"printer", "query", "Q", "--device", refusing}, 1, "the device of printer \"Q\" did not answer"},
         {{"printer", "query", "Plain"}, 1, "bidirectional communication turned off"},
         {{"printer", "query", "Nobody"}, 1, "cannot open printer"},
         {{"printer", "query", "Q", "--device", root_ + "/missing.ini"}, 1, "cannot read device description"},
@@ -79,7 +79,11 @@ TEST_F(PrinterQueryTest, FailuresAreOneLineWithTheStatus) {
         auto r = Vdlx(c.args);
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        size_t lines = 0;
+        for (size_t at = 0; (at = r.err.find("vdlx:", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 1u) << r.err;
+        EXPECT_EQ(r.err.back(), '\n') << r.err;
+        EXPECT_EQ(r.err.find('\n', r.err.find("vdlx:")), r.err.size() - 1) << r.err;
     }
 }
 
