@@ -1,6 +1,7 @@
 // Stretching transfers: nearest neighbour, sampled at pixel centres, mirrored
 // when exactly one of the two rectangles runs backwards on an axis.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/raster/raster_internal.h"
@@ -143,6 +144,65 @@ void GatherWholeFactorBits(const Axis& ax, int32_t k, int32_t x0, int32_t count,
     CopyBitRun(w, start, out, phase, uint64_t(count));
 }
 
+// Samples pixels of B whole bytes of a row into out, a pixel's bytes at a time.
+template <size_t B>
+void GatherBytes(const uint8_t* row, const int32_t* columns, int32_t count, uint8_t* out) {
+    for (int32_t i = 0; i < count; ++i, out += B) std::memcpy(out, row + size_t(columns[i]) * B, B);
+}
+
+// Three-byte pixels moved as four bytes, the fourth overwritten by the next pixel:
+// only where the source pixel is not the row's last (whose fourth byte may lie past
+// the bitmap) and not for the last pixel of out.
+void GatherBytes3(const uint8_t* row, int32_t width, const int32_t* columns, int32_t count, uint8_t* out) {
+    int32_t i = 0;
+    // A mirrored run of the row's pixels, one to one: four pixels at a time turned
+    // round in two words.
+    if (count > 1 && columns[count - 1] == columns[0] - (count - 1)) {
+        const uint8_t* p = row + size_t(columns[0]) * 3;
+        if (columns[0] + 1 >= width) {
+            // The row's last pixel, whose fourth byte may lie past the bitmap.
+            std::memcpy(out, p, 3);
+            ++i, out += 3, p -= 3;
+        }
+        for (; i + 4 < count; i += 4, out += 12, p -= 12) {
+            uint32_t a, b, c, d;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p - 3, 4);
+            std::memcpy(&c, p - 6, 4);
+            std::memcpy(&d, p - 9, 4);
+            const uint64_t lo = (uint64_t(a) & 0xffffff) | (uint64_t(b) & 0xffffff) << 24 | uint64_t(c) << 48;
+            const uint32_t hi = ((c >> 16) & 0xff) | (d & 0xffffff) << 8;
+            std::memcpy(out, &lo, 8);
+            std::memcpy(out + 8, &hi, 4);
+        }
+        for (; i < count; ++i, out += 3, p -= 3) std::memcpy(out, p, 3);
+        return;
+    }
+    for (; i + 1 < count; ++i, out += 3) {
+        if (columns[i] + 1 < width) {
+            uint32_t v;
+            std::memcpy(&v, row + size_t(columns[i]) * 3, 4);
+            std::memcpy(out, &v, 4);
+        } else {
+            std::memcpy(out, row + size_t(columns[i]) * 3, 3);
+        }
+    }
+    if (i < count) std::memcpy(out, row + size_t(columns[i]) * 3, 3);
+}
+
+// The whole-byte gather of a format that is its own: 8, 16, 24 or 32 bits a pixel
+// from a row of width pixels; false for the others.
+bool GatherWholeBytes(uint32_t format, const uint8_t* row, int32_t width, const int32_t* columns, int32_t count,
+                      uint8_t* out) {
+    switch (format) {
+    case kBpp8: GatherBytes<1>(row, columns, count, out); return true;
+    case kBpp16: GatherBytes<2>(row, columns, count, out); return true;
+    case kBpp24: GatherBytes3(row, width, columns, count, out); return true;
+    case kBpp32: GatherBytes<4>(row, columns, count, out); return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
@@ -206,6 +266,9 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
                 } else if (!convert && bpp == 1 && op.src->format == kBpp1) {
                     // One bit a pixel: whole bytes gathered, none read back.
                     GatherBits(row, columns.data(), w, span.phase, buf.src.data());
+                } else if (!convert && op.src->format == dst.format && bpp >= 8 &&
+                           GatherWholeBytes(dst.format, row, op.src->width, columns.data(), w, buf.src.data())) {
+                    // Whole-byte pixels of the page's own format: copied as they are.
                 } else WithFormat(op.src->format, [&](auto s) {
                     WithFormat(dst.format, [&](auto d) {
                         constexpr uint32_t S = s(), D = d();

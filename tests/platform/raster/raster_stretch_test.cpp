@@ -159,4 +159,44 @@ TEST(RasterStretch, OneBitWholeFactorsMatchTheSamplingFormula) {
     }
 }
 
+// Whole-byte pixels copied in the page's own format, mirrored or not, shrunk,
+// one to one or stretched, from a run that ends at the source row's last pixel or
+// inside the row, against the sampling formula; pixels outside the clip stay.
+TEST(RasterStretch, WholeBytePixelsMatchTheSamplingFormula) {
+    std::mt19937 rng(5);
+    for (uint32_t format : {plat::raster::kBpp8, plat::raster::kBpp16, plat::raster::kBpp24, plat::raster::kBpp32}) {
+        Bitmap src(format, 23, 2);
+        src.Randomise(rng);
+        for (int32_t srcLen : {1, 2, 5, 9, 13}) {
+            for (int32_t dstLen : {srcLen, 2 * srcLen, 3 * srcLen + 1, (srcLen + 1) / 2}) {
+                for (int32_t srcLeft : {0, 23 - srcLen}) {
+                    for (bool mirror : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "format " << format << " " << srcLen << " to " << dstLen
+                                                        << " from " << srcLeft << (mirror ? " mirrored" : ""));
+                        const int32_t left = 2, width = left + dstLen + 3;
+                        Bitmap dst(format, width, 2);
+                        dst.Randomise(rng);
+                        const Bitmap before = dst;
+                        Stretch op;
+                        op.dst = mirror ? Rect{left + dstLen, 0, left, 2} : Rect{left, 0, left + dstLen, 2};
+                        op.srcRect = Rect{srcLeft, 0, srcLeft + srcLen, 2};
+                        op.src = &src.px();
+                        const Rect clip{left, 0, left + dstLen - (dstLen > 2 ? 1 : 0), 2};
+                        ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
+                        for (int32_t y = 0; y < 2; ++y)
+                            for (int32_t x = 0; x < width; ++x) {
+                                uint32_t want = before.At(x, y);
+                                if (x >= clip.left && x < clip.right) {
+                                    const int32_t t = mirror ? left + dstLen - 1 - x : x - left;
+                                    want = src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen), y);
+                                }
+                                ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
+                            }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
