@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr WORD kFirstWalked = 35;
-constexpr WORD kFirstUnstored = 697;
+constexpr WORD kFirstWalked = QDV_qdmMachineID;
+constexpr WORD kFirstUnstored = QDV_qdmIniFileName;
 constexpr WORD kLastUnstored = 722;
 constexpr WORD kCommandLockSnapshot = 312;
-constexpr WORD kFirstCustomMedia = 1494;
-constexpr WORD kLastCustomMedia = 1542;
+constexpr WORD kFirstCustomMedia = QDV_wdmCustomMediaDataNum;
+constexpr WORD kLastCustomMedia = QDV_wdmMedia16NameCharSet;
 constexpr DWORD kScratchBytes = 1044;
 
 // The three packed lock runs: the first item names the group, the others are members.
