@@ -87,10 +87,42 @@ public:
     // The destination value of a source value at destination pixel (x, y).
     uint32_t At(uint32_t value, int32_t x, int32_t y) const;
 
+    // What At gives for destination pixels (x, y), (x + 1, y), ... in turn: the
+    // matrix row of y and the cell of x in it, stepped a pixel at a time.
+    class RowDither {
+    public:
+        uint32_t operator()(uint32_t value) {
+            const uint32_t out = map_->Shade(value) > row_[cell_] ? map_->light_ : map_->dark_;
+            if (++cell_ == size_) cell_ = 0;
+            return out;
+        }
+
+    private:
+        friend class PixelMap;
+        RowDither(const PixelMap* map, const uint16_t* row, int32_t cell)
+            : map_(map), row_(row), cell_(cell), size_(map->size_) {}
+        const PixelMap* map_;
+        const uint16_t* row_;
+        int32_t cell_, size_;
+    };
+    // Halftone only (dithers()).
+    RowDither DitherFrom(int32_t x, int32_t y) const;
+
 private:
     enum class Kind : uint8_t { Identity, Table, Lut, Colours, Halftone };
     // A source value's place between the two destination colours, 0-255.
     uint32_t Level(uint32_t value) const;
+    // Level as a halftone takes it: an indexed source's from its table, else the
+    // last value's kept.
+    uint32_t Shade(uint32_t value) const {
+        if (indexed_) return lut_[value & 0xFF];
+        if (!haveLast_ || value != lastIn_) {
+            lastOut_ = Level(value);
+            lastIn_ = value;
+            haveLast_ = true;
+        }
+        return lastOut_;
+    }
     Kind kind_ = Kind::Identity;
     const uint32_t* table_ = nullptr;  // Table: the caller's table
     uint32_t count_ = 0;
@@ -105,6 +137,7 @@ private:
     // luminances; an indexed source's levels are in lut_.
     std::array<uint16_t, 256> thresholds_{};
     int32_t size_ = 0, originX_ = 0, originY_ = 0;
+    bool indexed_ = false;
     uint32_t dark_ = 0, light_ = 0, darkY_ = 0, lightY_ = 0;
 };
 

@@ -199,7 +199,8 @@ void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const 
         WithFormat(dstFormat, [&](auto d) {
             constexpr uint32_t S = s(), D = d();
             if (map && map->dithers()) {
-                for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, map->At(Read<S>(row, sx0 + i), x0 + i, y));
+                PixelMap::RowDither dither = map->DitherFrom(x0, y);
+                for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, dither(Read<S>(row, sx0 + i)));
             } else if (map && !map->identity()) {
                 for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, (*map)(Read<S>(row, sx0 + i)));
             } else {

@@ -179,6 +179,7 @@ PixelMap PixelMap::Halftone(uint32_t srcFormat, const ColourModel& src, const Co
     if (Indexed(srcFormat)) {
         const uint32_t count = detail::AllOnes(BitsPerPixel(srcFormat)) + 1;
         for (uint32_t i = 0; i < count; ++i) m.lut_[i] = m.Level(i);
+        m.indexed_ = true;
     }
     return m;
 }
@@ -193,20 +194,12 @@ uint32_t PixelMap::Level(uint32_t value) const {
 
 uint32_t PixelMap::At(uint32_t value, int32_t x, int32_t y) const {
     if (kind_ != Kind::Halftone) return (*this)(value);
-    uint32_t level;
-    if (Indexed(srcFormat_)) {
-        level = lut_[value & 0xFF];
-    } else if (haveLast_ && value == lastIn_) {
-        level = lastOut_;
-    } else {
-        level = Level(value);
-        lastIn_ = value;
-        lastOut_ = level;
-        haveLast_ = true;
-    }
+    return DitherFrom(x, y)(value);
+}
+
+PixelMap::RowDither PixelMap::DitherFrom(int32_t x, int32_t y) const {
     const int64_t cx = (int64_t(x) - originX_) % size_, cy = (int64_t(y) - originY_) % size_;
-    const size_t cell = size_t((cy < 0 ? cy + size_ : cy) * size_ + (cx < 0 ? cx + size_ : cx));
-    return level > thresholds_[cell] ? light_ : dark_;
+    return RowDither(this, thresholds_.data() + (cy < 0 ? cy + size_ : cy) * size_, int32_t(cx < 0 ? cx + size_ : cx));
 }
 
 uint32_t PixelMap::operator()(uint32_t value) const {

@@ -273,14 +273,16 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
                     WithFormat(dst.format, [&](auto d) {
                         constexpr uint32_t S = s(), D = d();
                         uint8_t* out = buf.src.data();
-                        if (dither)
+                        if (dither) {
+                            PixelMap::RowDither shade = op.map->DitherFrom(x0, y);
                             for (int32_t i = 0; i < w; ++i)
-                                Write<D>(out, first + i, op.map->At(Read<S>(row, columns[size_t(i)]), x0 + i, y));
-                        else if (convert)
+                                Write<D>(out, first + i, shade(Read<S>(row, columns[size_t(i)])));
+                        } else if (convert) {
                             for (int32_t i = 0; i < w; ++i)
                                 Write<D>(out, first + i, (*op.map)(Read<S>(row, columns[size_t(i)])));
-                        else
+                        } else {
                             for (int32_t i = 0; i < w; ++i) Write<D>(out, first + i, Read<S>(row, columns[size_t(i)]));
+                        }
                     });
                 });
             }

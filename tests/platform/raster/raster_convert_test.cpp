@@ -158,4 +158,33 @@ TEST(RasterConvert, ColoursReducedToOneBitAreDitheredNotCut) {
         }
 }
 
+// The dither belongs to the page, not to the drawing: a part of a picture drawn on
+// its own, at any place and from any matrix cell (the origin before or after it),
+// gives the pixels that the whole picture drawn at once gives there.
+TEST(RasterConvert, APartOfADitheredPictureMatchesTheWhole) {
+    Bitmap src(plat::raster::kBpp24, 23, 19);
+    for (int32_t y = 0; y < 19; ++y)
+        for (int32_t x = 0; x < 23; ++x) src.Set(x, y, uint32_t((x * 11 + y * 7) % 256) * 0x010101 + uint32_t(x % 3));
+    for (int32_t originX : {0, 4, -9}) {
+        for (int32_t originY : {0, 2, -3}) {
+            SCOPED_TRACE(testing::Message() << "origin " << originX << ", " << originY);
+            const PixelMap map = PixelMap::Halftone(plat::raster::kBpp24, {}, Mono(), 6, originX, originY);
+            const Bitmap whole = CopyInto(plat::raster::kBpp1, src, &map);
+            for (const Rect& part : {Rect{5, 3, 17, 11}, Rect{1, 0, 22, 19}, Rect{13, 7, 14, 18}}) {
+                Bitmap dst(plat::raster::kBpp1, 23, 19);
+                Blt op;
+                op.dst = part;
+                op.src = &src.px();
+                op.srcX = part.left;
+                op.srcY = part.top;
+                op.map = &map;
+                ASSERT_TRUE(plat::raster::BitBlt(dst.px(), op, part));
+                for (int32_t y = part.top; y < part.bottom; ++y)
+                    for (int32_t x = part.left; x < part.right; ++x)
+                        ASSERT_EQ(dst.At(x, y), whole.At(x, y)) << "pixel " << x << ", " << y;
+            }
+        }
+    }
+}
+
 }  // namespace
