@@ -112,6 +112,8 @@ private:
     enum class Kind : uint8_t { Identity, Table, Lut, Colours, Halftone };
     // A source value's place between the two destination colours, 0-255.
     uint32_t Level(uint32_t value) const;
+    // That place of a luminance (0-255).
+    uint32_t LevelOfLuminance(uint32_t y) const;
     // Level as a halftone takes it: an indexed source's from its table, else the
     // last value's kept.
     uint32_t Shade(uint32_t value) const {
@@ -138,6 +140,7 @@ private:
     std::array<uint16_t, 256> thresholds_{};
     int32_t size_ = 0, originX_ = 0, originY_ = 0;
     bool indexed_ = false;
+    std::array<uint8_t, 256> levelOfY_{};  // LevelOfLuminance of every luminance
     uint32_t dark_ = 0, light_ = 0, darkY_ = 0, lightY_ = 0;
 };
 

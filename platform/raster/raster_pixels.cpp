@@ -176,6 +176,7 @@ PixelMap PixelMap::Halftone(uint32_t srcFormat, const ColourModel& src, const Co
     m.light_ = swap ? 0 : 1;
     m.darkY_ = Luminance(swap ? c1 : c0);
     m.lightY_ = Luminance(swap ? c0 : c1);
+    for (uint32_t y = 0; y < 256; ++y) m.levelOfY_[y] = uint8_t(m.LevelOfLuminance(y));
     if (Indexed(srcFormat)) {
         const uint32_t count = detail::AllOnes(BitsPerPixel(srcFormat)) + 1;
         for (uint32_t i = 0; i < count; ++i) m.lut_[i] = m.Level(i);
@@ -184,8 +185,9 @@ PixelMap PixelMap::Halftone(uint32_t srcFormat, const ColourModel& src, const Co
     return m;
 }
 
-uint32_t PixelMap::Level(uint32_t value) const {
-    const uint32_t y = Luminance(DecodeColour(srcFormat_, src_, value));
+uint32_t PixelMap::Level(uint32_t value) const { return levelOfY_[Luminance(DecodeColour(srcFormat_, src_, value))]; }
+
+uint32_t PixelMap::LevelOfLuminance(uint32_t y) const {
     if (lightY_ <= darkY_) return y * 2 > darkY_ + lightY_ ? 255 : 0;  // two equal colours: the nearer
     if (y <= darkY_) return 0;
     if (y >= lightY_) return 255;
