@@ -244,7 +244,12 @@ const SyntheticGlyph* SyntheticOf(Font* f, HGLYPH hg) {
 
 // The glyph's entry with what the mode asks for; null when it cannot be made.
 GlyphEntry* Glyph(Font* f, HGLYPH hg, ULONG mode) {
-    GlyphEntry& g = f->glyphs[hg];
+    GlyphEntry* known = hg < f->firstGlyphs.size() ? f->firstGlyphs[hg] : nullptr;
+    if (!known) {
+        known = &f->glyphs[hg];
+        if (hg < f->firstGlyphs.size()) f->firstGlyphs[hg] = known;
+    }
+    GlyphEntry& g = *known;
     g.bits.hg = g.path.hg = hg;
     if (mode == FO_GLYPHBITS && !g.haveBits) {
         if (f->face) {
@@ -369,6 +374,7 @@ Font* FontOf(FONTOBJ* font) { return font ? Fonts().Find(font) : nullptr; }
 GlyphEntry* GlyphOfFont(Font* f, HGLYPH hg, ULONG mode) { return Glyph(f, hg, mode); }
 
 HGLYPH GlyphIndex(Font* f, char16_t ch) {
+    if (ch < f->firstIndices.size() && f->firstIndices[ch]) return f->firstIndices[ch] - 1;
     if (auto it = f->indices.find(ch); it != f->indices.end()) return it->second;
     HGLYPH hg = 0;
     if (f->face) {
@@ -378,7 +384,10 @@ HGLYPH GlyphIndex(Font* f, char16_t ch) {
         for (size_t i = 0; i < f->req.glyphs.size() && !hg; ++i)
             if (f->req.glyphs[i].first == ch) hg = HGLYPH(i + 1);
     }
-    f->indices.emplace(ch, hg);
+    if (ch < f->firstIndices.size())
+        f->firstIndices[ch] = hg + 1;
+    else
+        f->indices.emplace(ch, hg);
     return hg;
 }
 

@@ -1,6 +1,7 @@
 // The engine's font objects, shared by the font and text services.
 #pragma once
 
+#include <array>
 #include <unordered_map>
 
 #include "platform/ddi/ddi_internal.h"
@@ -29,6 +30,10 @@ struct Font {
     std::u16string family;
     std::unordered_map<HGLYPH, GlyphEntry> glyphs;  // entries stay where they are while the font lives
     std::unordered_map<char16_t, HGLYPH> indices;   // of the characters looked up
+    // The entries of the first glyphs and the glyphs of the first characters (their
+    // glyph + 1), found without hashing; 0 where not looked up yet.
+    std::array<GlyphEntry*, 512> firstGlyphs{};
+    std::array<HGLYPH, 256> firstIndices{};
     ~Font();
 };
 
