@@ -96,9 +96,13 @@ void ComposeRow(uint32_t rop4, const uint8_t* dst, const uint8_t* src, const uin
         kRows[fore](out, dst, src, pat, bytes);
         return;
     }
-    kRows[fore](out, dst, src, pat, bytes);
-    kRows[back](scratch, dst, src, pat, bytes);
-    for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t((out[i] & mask[i]) | (scratch[i] & ~mask[i]));
+    // A side that leaves the destination as it is (0xAA) is the destination itself.
+    const bool keepBack = back == 0xAA, keepFore = fore == 0xAA;
+    if (!keepFore) kRows[fore](out, dst, src, pat, bytes);
+    if (!keepBack) kRows[back](scratch, dst, src, pat, bytes);
+    const uint8_t* f = keepFore ? dst : out;
+    const uint8_t* b = keepBack ? dst : scratch;
+    for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t((f[i] & mask[i]) | (b[i] & ~mask[i]));
 }
 
 RowBuffers& ThreadRowBuffers() {
