@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/testing.h"
@@ -107,6 +108,7 @@ void SyncFolder(const std::string& folder) {
 WholeFile::~WholeFile() { Discard(); }
 
 void WholeFile::Discard() {
+    held_ = 0;
     if (!staged_.empty()) unlink(staged_.c_str());
     staged_.clear();
     if (fd_ >= 0) close(fd_);
@@ -145,8 +147,31 @@ int WholeFile::Begin(const std::string& target) {
     return Fail(EEXIST);
 }
 
+namespace {
+constexpr size_t kBlockBytes = size_t(1) << 16;
+}
+
 int WholeFile::Write(const void* data, size_t size) {
     if (fd_ < 0) return EBADF;
+    if (!block_) block_.reset(new (std::nothrow) char[kBlockBytes]);
+    if (!block_ || size >= kBlockBytes) {
+        if (int err = Flush()) return err;
+        return WriteThrough(data, size);
+    }
+    if (held_ + size > kBlockBytes)
+        if (int err = Flush()) return err;
+    std::memcpy(block_.get() + held_, data, size);
+    held_ += size;
+    return 0;
+}
+
+int WholeFile::Flush() {
+    const size_t n = held_;
+    held_ = 0;
+    return n ? WriteThrough(block_.get(), n) : 0;
+}
+
+int WholeFile::WriteThrough(const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         ssize_t w = write(fd_, p, size);
@@ -177,6 +202,7 @@ int WholeFile::CommitNew(mode_t mode) { return Place(mode, nullptr, false); }
 
 int WholeFile::Place(mode_t mode, const struct timespec* writeTime, bool replace) {
     if (fd_ < 0) return EBADF;
+    if (int err = Flush()) return err;
     struct timespec times[2] = {{0, UTIME_NOW}, writeTime ? *writeTime : timespec{0, UTIME_NOW}};
     if (fchmod(fd_, mode & 07777) != 0 || futimens(fd_, times) != 0 || fsync(fd_) != 0) return Fail(errno);
     SweepStaged(folder_);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace plat {
@@ -36,10 +37,17 @@ private:
     int Fail(int error);
     void Discard();
     int Place(mode_t mode, const struct timespec* writeTime, bool replace);
+    // Writes the bytes held back; 0 or an errno value (and the file discarded).
+    int Flush();
+    int WriteThrough(const void* data, size_t size);
 
     std::string target_, folder_;
     std::string staged_;  // the name the new file has while it is not yet the target's
     int fd_ = -1;
+    // Small writes are held back and written a block at a time (no block when it
+    // cannot be had: every write goes straight to the file).
+    std::unique_ptr<char[]> block_;
+    size_t held_ = 0;
 };
 
 // The whole content of a host file in one step; 0 or an errno value.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 
 #include "tests/platform/file_testing.h"
@@ -108,6 +109,30 @@ TEST_F(SpoolJobTest, TheFileAppearsWholeOnlyWhenTheDocumentEnds) {
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(Host(u"C:\\jobs"))) files += !e.path().empty();
     EXPECT_EQ(files, 1u);
+}
+
+// Writes of every size, small ones between large ones, reach the file whole and in
+// their order, however the spooler gathers them on the way.
+TEST_F(SpoolJobTest, WritesOfEverySizeKeepTheirBytesAndOrder) {
+    HANDLE h = AddWithPort(u"Sizes", u"FILE:C:\\jobs\\s.vdlx");
+    ASSERT_NE(Start(h, u"Sizes"), 0u);
+    std::string all;
+    std::mt19937 rng(3);
+    for (size_t size : {size_t(1), size_t(4000), size_t(0), size_t(300000), size_t(7), size_t(65536), size_t(65535),
+                        size_t(2), size_t(1000000), size_t(5)}) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = char(rng());
+        ASSERT_TRUE(Write(h, bytes)) << size;
+        all += bytes;
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const std::string bytes(size_t(i % 300), char(i));
+        ASSERT_TRUE(Write(h, bytes));
+        all += bytes;
+    }
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(testkit::ReadHostFile(Host(u"C:\\jobs\\s.vdlx")) == all) << "the file differs from the writes";
+    ClosePrinter(h);
 }
 
 // Job ids are the machine's: documents spooled by several processes each get a
