@@ -7,7 +7,8 @@
 #   - vector: the rendering workload in vector mode (bench_render_workload/1):
 #     100,000 strokes, 6,000 text runs and 4,000 rectangles, glyphs downloaded.
 # Both sides run as whole processes, one job each (the driver's process also
-# sets up its simulated machine and printer), timed by /usr/bin/time, in turns
+# sets up its simulated machine and printer; it does not read its stream back to
+# count its records), timed by /usr/bin/time, in turns
 # (driver, peer, driver, peer, ...). Each line gives the medians of the runs:
 # CPU time (user + system) and peak memory of each side and the ratios.
 #   bench/print_peer.sh [BUILD_DIR] [RUNS]   (defaults: build, 5)
@@ -60,5 +61,5 @@ compare() {
 
 echo "20 pages, 600 dpi, monochrome; medians of $runs runs each, whole processes in turns"
 compare banded "$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=0.000001
-compare vector "$work/render.ps" "$build/bin/bench_render_workload" --benchmark_filter='/1/' \
+compare vector "$work/render.ps" env VDLX_BENCH_NO_READBACK=1 "$build/bin/bench_render_workload" --benchmark_filter='/1/' \
   --benchmark_min_time=0.000001

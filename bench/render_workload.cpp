@@ -9,7 +9,8 @@
 // driver that sent unchanged state again would write about one state record
 // an object. With VDLX_BENCH_PS=FILE it also writes the same drawing as
 // PostScript for a raster peer to print (print_peer.sh); with
-// VDLX_BENCH_RECORDS set it prints the records and bytes of each kind a page.
+// VDLX_BENCH_RECORDS set it prints the records and bytes of each kind a page;
+// with VDLX_BENCH_NO_READBACK set it does not read the stream back (no census).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -252,6 +253,13 @@ void BM_RenderWorkload20Pages(benchmark::State& state) {
     const std::u16string output = u"C:\\bench\\render.vdlx";
     uint64_t bytes = 0;
     if (!m.Run(state, output, [&] { return Draw(m, w, output); }, &bytes)) return;
+    const double iterations = double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.objects));
+    state.counters["pages/s"] = benchmark::Counter(iterations * kPages, benchmark::Counter::kIsRate);
+    state.counters["objects/s"] = benchmark::Counter(iterations * double(w.objects), benchmark::Counter::kIsRate);
+    state.counters["bytes/page"] = double(bytes) / kPages;
+    // A whole-process run beside a peer does the printing only.
+    if (getenv("VDLX_BENCH_NO_READBACK")) return;
     Census census;
     if (!Count(m.HostPath(output), &census)) {
         state.SkipWithError("the stream does not read back");
@@ -262,11 +270,6 @@ void BM_RenderWorkload20Pages(benchmark::State& state) {
         state.SkipWithError("the text did not go the way asked");
         return;
     }
-    const double iterations = double(state.iterations());
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.objects));
-    state.counters["pages/s"] = benchmark::Counter(iterations * kPages, benchmark::Counter::kIsRate);
-    state.counters["objects/s"] = benchmark::Counter(iterations * double(w.objects), benchmark::Counter::kIsRate);
-    state.counters["bytes/page"] = double(bytes) / kPages;
     state.counters["state/object"] = double(census.state) / double(w.objects);
     state.counters["changes/object"] = double(w.stateChanges) / double(w.objects);
     state.counters["device changes/object"] = double(w.deviceChanges) / double(w.objects);
