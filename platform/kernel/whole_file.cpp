@@ -153,6 +153,7 @@ constexpr size_t kBlockBytes = size_t(1) << 16;
 
 int WholeFile::Write(const void* data, size_t size) {
     if (fd_ < 0) return EBADF;
+    if (size == 0) return 0;
     if (!block_) block_.reset(new (std::nothrow) char[kBlockBytes]);
     if (!block_ || size >= kBlockBytes) {
         if (int err = Flush()) return err;
