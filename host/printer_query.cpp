@@ -53,12 +53,10 @@ std::string UseDevice(const std::string& printer, const std::string& file) {
 
 // Whether the printer's bidirectional communication is on (its attributes, level 2).
 bool BidiOn(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (!needed) return false;
-    std::vector<BYTE> info(needed);
-    if (!GetPrinterW(printer, 2, info.data(), needed, &needed)) return false;
-    return (reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) != 0;
+    DWORD err = 0;
+    const std::vector<BYTE> info = PrinterInfo(printer, 2, &err);
+    return !info.empty() &&
+           (reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) != 0;
 }
 
 // Whether the driver has recorded an answer of the device in the printer's data.
@@ -73,13 +71,9 @@ bool DeviceAnswered(HANDLE printer) {
 }  // namespace
 
 std::string QueryPrinter(const std::string& name, const std::string& deviceFile) {
-    std::u16string n = Wide(name);
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(n.data(), &printer, nullptr)) return "cannot open printer \"" + name + "\"";
-    struct Closer {
-        HANDLE h;
-        ~Closer() { ClosePrinter(h); }
-    } closer{printer};
+    const Printer opened(name, 0);
+    if (!opened.h) return "cannot open printer \"" + name + "\"";
+    HANDLE printer = opened.h;
     if (!BidiOn(printer))
         return "printer \"" + name + "\" has bidirectional communication turned off (vdlx printer add --bidi)";
     if (!deviceFile.empty())
@@ -100,10 +94,10 @@ std::string QueryPrinter(const std::string& name, const std::string& deviceFile)
     const auto after = PrinterItemValues(printer);
 
     printf("printer \"%s\": device queried\n", name.c_str());
+    auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : v; };
     size_t changes = 0;
     for (size_t at = 0; at < before.size() && at < after.size(); ++at) {
         if (before[at].second == after[at].second) continue;
-        auto shown = [](const std::string& v) { return v.empty() ? std::string("(none)") : v; };
         printf("    %-34s %s -> %s\n", after[at].first.c_str(), shown(before[at].second).c_str(),
                shown(after[at].second).c_str());
         ++changes;

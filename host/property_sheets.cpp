@@ -207,11 +207,10 @@ std::string Automate(const SheetVisit& visit, Automation* a, Call call) {
 // The printer's level-2 DEVMODE: the user's own where there is one, else the
 // printer's; empty when it has none.
 std::vector<uint64_t> CurrentDevmode(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<uint64_t> block((needed + 7) / 8);
-    if (!needed || !GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) return {};
-    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode;
+    DWORD err = 0;
+    const std::vector<BYTE> block = PrinterInfo(printer, 2, &err);
+    if (block.empty()) return {};
+    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pDevMode;
     if (!dm) return {};
     const size_t size = size_t(dm->dmSize) + dm->dmDriverExtra;
     std::vector<uint64_t> copy((size + 7) / 8, 0);

@@ -178,21 +178,18 @@ std::string AttributeText(DWORD a) {
 
 std::string Str(LPCWSTR s) { return s ? U(s) : std::string(); }
 
-// A printer handle closed on every path.
-struct Printer {
-    HANDLE h = nullptr;
-    DWORD error = 0;
-    Printer(const std::string& name, DWORD access) {
-        std::u16string n = W(name);
-        PRINTER_DEFAULTSW d{nullptr, nullptr, access};
-        if (!OpenPrinterW(n.data(), &h, &d)) error = GetLastError();
-    }
-    ~Printer() {
-        if (h) ClosePrinter(h);
-    }
-};
+}  // namespace
 
-// GetPrinterW's block of a level (empty on failure, error in *err).
+Printer::Printer(const std::string& name, DWORD access) {
+    std::u16string n = W(name);
+    PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+    if (!OpenPrinterW(n.data(), &h, &d)) error = GetLastError();
+}
+
+Printer::~Printer() {
+    if (h) ClosePrinter(h);
+}
+
 std::vector<BYTE> PrinterInfo(HANDLE h, DWORD level, DWORD* err) {
     DWORD needed = 0;
     GetPrinterW(h, level, nullptr, 0, &needed);
@@ -203,8 +200,6 @@ std::vector<BYTE> PrinterInfo(HANDLE h, DWORD level, DWORD* err) {
     }
     return block;
 }
-
-}  // namespace
 
 std::string ErrorText(DWORD error) {
     const char* text;

@@ -44,6 +44,20 @@ struct PrinterAdd {
 // Adds a printer and writes the printer data asked for. "" or a reason.
 std::string AddPrinter(const PrinterAdd& how);
 
+// A printer handle closed on every path; h is null (and error says why) when the
+// printer cannot be opened with the access asked for (0: the default access).
+struct Printer {
+    HANDLE h = nullptr;
+    DWORD error = 0;
+    Printer(const std::string& name, DWORD access);
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+};
+
+// GetPrinterW's block of a level (empty on failure, error in *err).
+std::vector<BYTE> PrinterInfo(HANDLE h, DWORD level, DWORD* err);
+
 // Prints the printers, one line each ("*" marks the default). "" or a reason.
 std::string ListPrinters();
 // Prints a printer's information and all its printer data. "" or a reason.

@@ -199,24 +199,8 @@ void SourceRow(const Pixels& src, int32_t sy, int32_t sx0, int32_t count, const 
         WithFormat(dstFormat, [&](auto d) {
             constexpr uint32_t S = s(), D = d();
             if (map && map->dithers()) {
-                PixelMap::RowDither dither = map->DitherFrom(x0, y);
-                if constexpr (D == kBpp1) {
-                    // Eight pixels a byte; the bits before the phase are the caller's to mask.
-                    unsigned acc = 0;
-                    int bit = phase;
-                    uint8_t* o = out;
-                    for (int32_t i = 0; i < count; ++i) {
-                        acc |= (dither(Read<S>(row, sx0 + i)) & 1u) << (7 - bit);
-                        if (++bit == 8) {
-                            *o++ = uint8_t(acc);
-                            acc = 0;
-                            bit = 0;
-                        }
-                    }
-                    if (bit) *o = uint8_t(acc);
-                } else {
-                    for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, dither(Read<S>(row, sx0 + i)));
-                }
+                WriteDithered<D>(out, first, count, map->DitherFrom(x0, y),
+                                 [&](int32_t i) { return Read<S>(row, sx0 + i); });
             } else if (map && !map->identity()) {
                 for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, (*map)(Read<S>(row, sx0 + i)));
             } else {

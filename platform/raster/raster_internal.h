@@ -77,6 +77,30 @@ inline bool WithFormat(uint32_t format, Fn&& fn) {
     }
 }
 
+// Dithered destination values of count pixels into a row of format D, from pixel
+// `first` on, source(i) giving the i-th source value: one bit a pixel eight pixels a
+// byte (the bits before `first` in its byte are the caller's to mask), any other
+// depth a pixel at a time.
+template <uint32_t D, class Source>
+inline void WriteDithered(uint8_t* out, int32_t first, int32_t count, PixelMap::RowDither dither, Source&& source) {
+    if constexpr (D == kBpp1) {
+        out += first >> 3;
+        int bit = first & 7;
+        unsigned acc = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            acc |= (dither(source(i)) & 1u) << (7 - bit);
+            if (++bit == 8) {
+                *out++ = uint8_t(acc);
+                acc = 0;
+                bit = 0;
+            }
+        }
+        if (bit) *out = uint8_t(acc);
+    } else {
+        for (int32_t i = 0; i < count; ++i) Write<D>(out, first + i, dither(source(i)));
+    }
+}
+
 // The pixel value with every bit of a format's depth set.
 inline uint32_t AllOnes(int bpp) { return bpp >= 32 ? 0xFFFFFFFFu : (1u << bpp) - 1; }
 

@@ -266,7 +266,7 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
                 } else if (!convert && bpp == 1 && op.src->format == kBpp1) {
                     // One bit a pixel: whole bytes gathered, none read back.
                     GatherBits(row, columns.data(), w, span.phase, buf.src.data());
-                } else if (!convert && op.src->format == dst.format && bpp >= 8 &&
+                } else if (!convert && op.src->format == dst.format &&
                            GatherWholeBytes(dst.format, row, op.src->width, columns.data(), w, buf.src.data())) {
                     // Whole-byte pixels of the page's own format: copied as they are.
                 } else WithFormat(op.src->format, [&](auto s) {
@@ -274,9 +274,8 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
                         constexpr uint32_t S = s(), D = d();
                         uint8_t* out = buf.src.data();
                         if (dither) {
-                            PixelMap::RowDither shade = op.map->DitherFrom(x0, y);
-                            for (int32_t i = 0; i < w; ++i)
-                                Write<D>(out, first + i, shade(Read<S>(row, columns[size_t(i)])));
+                            WriteDithered<D>(out, first, w, op.map->DitherFrom(x0, y),
+                                             [&](int32_t i) { return Read<S>(row, columns[size_t(i)]); });
                         } else if (convert) {
                             for (int32_t i = 0; i < w; ++i)
                                 Write<D>(out, first + i, (*op.map)(Read<S>(row, columns[size_t(i)])));
