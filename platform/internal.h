@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,41 @@ PLAT_LOCAL bool RootIs(std::string_view dir);
 // Called whenever a test switches the root, so that caches of the old root go.
 PLAT_LOCAL void OnRootChange(std::function<void()> fn);
 PLAT_LOCAL void NotifyRootChange();
+
+// ---- Changes to watched folders and files ----
+// One kernel queue (inotify) for the process, shared by every answer kept about
+// the disk (resolved paths, profile files). Watches are added to, never replaced:
+// a folder watched for two reasons gets the events of both.
+namespace changes {
+// What the queue has told. generation changes whenever the queue was made anew
+// (another root, a forked child) or ran over: whatever was kept under another
+// generation is forgotten. 0 means there is no queue, and nothing may be kept.
+struct State {
+    uint64_t generation = 0;
+    uint64_t events = 0;  // every event taken
+    uint64_t names = 0;   // events of names made, removed, renamed or changed in attributes
+    bool operator==(const State& o) const {
+        return generation == o.generation && events == o.events && names == o.names;
+    }
+};
+// Takes the queued events and answers the state. Within a Look of this thread the
+// queue is read once, unless force asks for what came since.
+PLAT_LOCAL State Poll(bool force = false);
+// Watches path for the events of mask, with IN_MASK_ADD; the watch's number, or -1
+// with errno set.
+PLAT_LOCAL int Watch(const std::string& path, uint32_t mask);
+// The number of events a watch has told in this generation.
+PLAT_LOCAL uint64_t CountOf(int wd);
+// One call that looks at several kept answers reads the queue once: a change made
+// before the call began is told to all of them alike.
+class PLAT_LOCAL Look {
+public:
+    Look();
+    ~Look();
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+};
+}  // namespace changes
 
 // ---- UTF conversions for paths and names (lossless UTF-16 <-> UTF-8). ----
 std::string ToUtf8(std::u16string_view s);

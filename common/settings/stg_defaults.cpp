@@ -20,17 +20,18 @@ bool InterfaceFlavour() { return CmnGetFlavour() == CMN_FLAVOUR_UI; }
 
 // With the administrator's locks of the settings module, a locked item keeps its value.
 bool KeepsLockedValue(SettingsContext* ctx, WORD id) {
-    if (CmnGetFlavour() != CMN_FLAVOUR_SETTINGS || !StgIsFeatureOn(ctx, 2, 0)) return false;
+    BOOL (*locked)(SettingsContext*) = nullptr;
     switch (id) {
-        case 13: return CndIsTrayLocked(ctx);
-        case 54: return CndIsMediaLocked(ctx);
-        case 91: return CndIsNupKindLocked(ctx);
-        case 58: return CndIsDuplexLocked(ctx);
-        case 689: return CndIsPrintTypeLocked(ctx);
-        case 10434: return CndIsResolutionLocked(ctx);
-        case 15: return CndIsColorLocked(ctx);
+        case 13: locked = CndIsTrayLocked; break;
+        case 54: locked = CndIsMediaLocked; break;
+        case 91: locked = CndIsNupKindLocked; break;
+        case 58: locked = CndIsDuplexLocked; break;
+        case 689: locked = CndIsPrintTypeLocked; break;
+        case 10434: locked = CndIsResolutionLocked; break;
+        case 15: locked = CndIsColorLocked; break;
         default: return false;
     }
+    return CmnGetFlavour() == CMN_FLAVOUR_SETTINGS && StgIsFeatureOn(ctx, 2, 0) && locked(ctx);
 }
 
 void SetLanguageItems(SettingsContext* ctx, WORD language) {

@@ -17,7 +17,8 @@ void StgSetBuildFeatureForTest(WORD feature, int on) {
 BOOL StgIsFeatureOn(SettingsContext*, WORD feature, DWORD) {
     if (feature < 16 && g_featureOverride[feature] >= 0) return g_featureOverride[feature] ? TRUE : FALSE;
     const BuildFeatureRow* rows = TblBuildFeatures();
-    for (int i = 0; i < TblBuildFeatureCount(); ++i) {
+    const int count = TblBuildFeatureCount();
+    for (int i = 0; i < count; ++i) {
         if (rows[i].feature == feature) return rows[i].on ? TRUE : FALSE;
     }
     return FALSE;

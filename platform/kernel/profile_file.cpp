@@ -44,8 +44,9 @@ struct KeptFile {
     DWORD err = 0;
     std::shared_ptr<const Document> doc;
     mode_t mode = 0;  // of the file read
+    uint64_t generation = 0;  // of the change queue when read
     std::vector<std::pair<int, uint64_t>> watches;  // watch and its change count when read
-    uint64_t seenAt = 0;  // the keeper's event count when the watches last showed no change
+    uint64_t seenAt = 0;  // the queue's event count when the watches last showed no change
 };
 
 constexpr uint32_t kWatchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE |
@@ -58,23 +59,15 @@ public:
     bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode);
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
-        Close();
+        files_.clear();
     }
 
 private:
-    bool Ready();
-    void Close();
-    void Drain();
-    bool Current(KeptFile& f);
+    bool Current(KeptFile& f, const changes::State& now);
     bool Watch(const std::string& host, std::vector<std::pair<int, uint64_t>>* watches);
 
     std::mutex mutex_;
-    int fd_ = -1;
-    pid_t pid_ = 0;  // a forked child makes its own instance: the queue is the parent's
-    std::unordered_map<int, uint64_t> changes_;
-    // Every event drained counts here: a kept file whose count at its last check is
-    // still this one has seen no event on any of its watches since.
-    uint64_t events_ = 1;
+    uint64_t generation_ = 0;  // of the change queue the kept files were read in
     std::string key_;  // the key of the file being looked up; its room is kept
     std::unordered_map<std::string, KeptFile> files_;
 };
@@ -238,50 +231,12 @@ static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Docu
     return true;
 }
 
-void Keeper::Close() {
-    // A forked child closes only its own copy: the parent's instance lives on.
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    changes_.clear();
-    files_.clear();
-}
-
-bool Keeper::Ready() {
-    if (fd_ >= 0 && pid_ == ProcessId()) return true;
-    Close();
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    pid_ = ProcessId();
-    return fd_ >= 0;
-}
-
-void Keeper::Drain() {
-    alignas(inotify_event) char buf[16384];
-    for (;;) {
-        ssize_t n = read(fd_, buf, sizeof buf);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            return;
-        }
-        for (ssize_t at = 0; at < n;) {
-            auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-            if (e->mask & IN_Q_OVERFLOW) {
-                files_.clear();
-            } else {
-                ++changes_[e->wd];
-            }
-            ++events_;
-            at += ssize_t(sizeof(inotify_event) + e->len);
-        }
-    }
-}
-
-bool Keeper::Current(KeptFile& f) {
-    if (f.seenAt == events_) return true;
-    for (const auto& [wd, count] : f.watches) {
-        auto it = changes_.find(wd);
-        if (it == changes_.end() || it->second != count) return false;
-    }
-    f.seenAt = events_;
+bool Keeper::Current(KeptFile& f, const changes::State& now) {
+    if (f.generation != now.generation) return false;
+    if (f.seenAt == now.events) return true;
+    for (const auto& [wd, count] : f.watches)
+        if (changes::CountOf(wd) != count) return false;
+    f.seenAt = now.events;
     return true;
 }
 
@@ -293,7 +248,7 @@ bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>
     for (size_t i = host.find('/', root.size() + 1);; i = host.find('/', i + 1)) {
         const bool last = i == std::string::npos;
         const std::string path = last ? host : host.substr(0, i);
-        int wd = inotify_add_watch(fd_, path.c_str(), kWatchMask | (last ? 0u : uint32_t(IN_ONLYDIR)));
+        int wd = changes::Watch(path, kWatchMask | (last ? 0u : uint32_t(IN_ONLYDIR)));
         if (wd < 0) {
             // A missing folder or file ends the path: its making is told by the folder above.
             if (errno == ENOENT || errno == ENOTDIR) return !watches->empty();
@@ -305,6 +260,9 @@ bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>
 }
 
 bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode) {
+    // The path's mapping and the file kept under it are checked against one look at
+    // the change queue.
+    changes::Look look;
     std::lock_guard<std::mutex> lock(mutex_);
     // A file is kept under the host path its name leads to, so that every spelling
     // of it (case, short names, relative forms) shares one kept copy.
@@ -316,10 +274,15 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
     // The same text decodes apart in another ANSI code page.
     key += '\0';
     key += std::to_string(ResolveCodePage(CP_ACP));
-    if (mapped && Ready()) {
-        Drain();
+    changes::State now;
+    if (mapped) {
+        now = changes::Poll();
+        if (now.generation != generation_) {
+            files_.clear();
+            generation_ = now.generation;
+        }
         auto it = files_.find(key);
-        if (it != files_.end() && Current(it->second)) {
+        if (it != files_.end() && Current(it->second, now)) {
             *doc = it->second.doc;
             *err = it->second.err;
             if (mode) *mode = it->second.mode;
@@ -328,10 +291,14 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
     }
     // The folders are watched before the file is read.
     KeptFile f;
-    bool watched = mapped && fd_ >= 0 && Watch(before, &f.watches);
+    bool watched = mapped && now.generation != 0 && Watch(before, &f.watches);
     if (watched) {
-        Drain();
-        for (auto& [wd, count] : f.watches) count = changes_[wd];
+        // What the queue told before the watches were in place is counted now, so
+        // that only later events show a change.
+        now = changes::Poll(true);
+        watched = now.generation == generation_;
+        f.generation = now.generation;
+        for (auto& [wd, count] : f.watches) count = changes::CountOf(wd);
     }
     auto parsed = std::make_shared<Document>();
     std::string host;
@@ -349,7 +316,6 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
     }
     return ok;
 }
-
 bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
     return g_keeper.Load(winPath, doc, err, nullptr);
 }

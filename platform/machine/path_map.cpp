@@ -106,7 +106,7 @@ DWORD AbsenceOf(const std::string& host) {
 // to the folder of the last name. The kernel queues an event for each entry made,
 // removed or renamed in a watched folder, and for the folder itself removed or
 // moved, by any process and through any call, before the call that made the
-// change returns; each lookup first takes the queued events, and any event
+// change returns; each lookup first takes the queued events, and any such event
 // forgets every kept path. A path whose folders changed while it was resolved is
 // not kept. Without inotify (no instance or no watch left) nothing is kept.
 //
@@ -118,20 +118,16 @@ constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
                                   IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 constexpr size_t kMostKeptPaths = 4096;
 
+using Era = plat::changes::State;
+
 class ResolvedPaths {
 public:
     // The kept host path of a canonical Windows path and the error of its absence
     // (0 when it may exist); false when there is none, with *era the state the
     // caller resolves it in (see Keep).
-    bool Find(const std::u16string& canon, const std::string& root, std::string* host, DWORD* absent,
-              uint64_t* era) {
+    bool Find(const std::u16string& canon, std::string* host, DWORD* absent, Era* era) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!Ready(root)) {
-            *era = 0;
-            return false;
-        }
-        Drain();
-        *era = era_;
+        *era = Current(false);
         auto it = kept_.find(canon);
         if (it == kept_.end()) return false;
         *host = it->second.host;
@@ -141,73 +137,38 @@ public:
     // Watches a folder before it is read; false when it cannot be watched for any
     // other reason than its absence (whose end the folder above tells).
     bool Watch(const std::string& dir) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (fd_ < 0) return false;
-        const int wd = inotify_add_watch(fd_, dir.c_str(), kNameChanges);
-        if (wd >= 0 && dir == root_) rootWatch_ = wd;
+        const int wd = plat::changes::Watch(dir, kNameChanges);
         return wd >= 0 || errno == ENOENT || errno == ENOTDIR;
     }
-    // Keeps an answer resolved from era on, unless a folder changed since.
-    void Keep(const std::u16string& canon, const std::string& host, DWORD absent, uint64_t era) {
+    // Keeps an answer resolved from era on, unless a folder changed since; an
+    // answer found kept in era needs no new look at the queue (resolved false).
+    void Keep(const std::u16string& canon, const std::string& host, DWORD absent, const Era& era,
+              bool resolved = true) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (fd_ < 0 || era == 0) return;
-        Drain();
-        if (era != era_) return;
+        if (era.generation == 0) return;
+        if (!(Current(resolved) == era)) return;
         if (kept_.size() >= kMostKeptPaths) kept_.clear();
         kept_[canon] = Kept{host, absent};
     }
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
-        Close();
+        kept_.clear();
     }
 
 private:
-    bool Ready(const std::string& root) {
-        if (fd_ >= 0 && pid_ == plat::ProcessId() && root == root_) return true;
-        Close();
-        // A forked child makes its own instance: the queue is the parent's.
-        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        pid_ = plat::ProcessId();
-        root_ = root;
-        return fd_ >= 0;
-    }
-    void Close() {
-        if (fd_ >= 0) close(fd_);  // a forked child closes its own copy only
-        fd_ = -1;
-        rootWatch_ = -1;
-        kept_.clear();
-        ++era_;
-    }
-    // Takes the queued events; any that tells of a name made, removed or renamed
-    // forgets the kept paths. In the root only its drive and share folders count:
-    // the root's own files come and go with every write of its database.
-    void Drain() {
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            const ssize_t n = read(fd_, buf, sizeof buf);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) continue;
-                return;
-            }
-            for (ssize_t at = 0; at < n;) {
-                auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->wd == rootWatch_ && e->len && !(e->mask & IN_ISDIR)) continue;
-                if (e->wd == rootWatch_ && e->len && std::strncmp(e->name, "drive_", 6) != 0 &&
-                    std::strcmp(e->name, "unc") != 0)
-                    continue;
-                if (!kept_.empty()) kept_.clear();
-                ++era_;
-            }
-        }
+    // The queue's state, with the kept paths forgotten when a name changed since
+    // they were kept.
+    Era Current(bool force) {
+        const Era now = plat::changes::Poll(force);
+        if (now.generation != seen_.generation || now.names != seen_.names) kept_.clear();
+        seen_ = now;
+        // Only name events decide what is kept: the rest of the state stays out of
+        // the comparison in Keep.
+        return Era{now.generation, 0, now.names};
     }
 
     std::mutex mutex_;
-    int fd_ = -1;
-    int rootWatch_ = -1;
-    pid_t pid_ = 0;
-    std::string root_;
-    uint64_t era_ = 1;
+    Era seen_;
     struct Kept {
         std::string host;
         DWORD absent = 0;
@@ -297,10 +258,10 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* abse
     const bool full = (win.size() >= 3 && IsDriveLetter(win[0]) && win[1] == u':' && IsSep(win[2])) ||
                       (win.size() >= 2 && IsSep(win[0]) && IsSep(win[1]));
     std::u16string given;
-    uint64_t era = 0;
+    Era era;
     if (full && !root.empty()) {
         given.assign(win);
-        if (g_resolved.Find(given, root, host, absent, &era)) return true;
+        if (g_resolved.Find(given, host, absent, &era)) return true;
     }
     std::u16string c = CanonicalPath(win);
     if (c.empty() || root.empty()) {
@@ -313,8 +274,8 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* abse
             return false;
         }
     }
-    if (g_resolved.Find(c, root, host, absent, &era)) {
-        if (full) g_resolved.Keep(given, *host, *absent, era);
+    if (g_resolved.Find(c, host, absent, &era)) {
+        if (full) g_resolved.Keep(given, *host, *absent, era, false);
         return true;
     }
     bool watched = g_resolved.Watch(root);
@@ -358,7 +319,7 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* abse
     }
     if (watched) {
         g_resolved.Keep(c, *host, missing, era);
-        if (full) g_resolved.Keep(given, *host, missing, era);
+        if (full) g_resolved.Keep(given, *host, missing, era, false);
     }
     // A path resolved just now leaves *absent 0: its caller looks on the disk.
     return true;
