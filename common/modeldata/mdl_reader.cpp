@@ -421,18 +421,20 @@ int MdlReadStatement(ModelStatement* st, ModelReader* reader) {
 
 // ---- Value scanners ----
 
-char* MdlNextWord(TokenBuffer* value, char* terminator) {
+char* MdlNextWord(TokenBuffer* value, char* terminator, DWORD* length) {
     char* t = value->text;
     DWORD p = value->pos, end = value->length;
     while (p < end && (Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END))) ++p;
     if (p >= end) {
         value->pos = end;
         if (terminator) *terminator = 0;
+        if (length) *length = 0;
         return nullptr;
     }
     if (t[p] == '*') ++p;
     DWORD start = p;
     while (p < end && !(Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END | MDL_CC_TERMINATOR))) ++p;
+    if (length) *length = p - start;
     if (p < end) {
         if (terminator) *terminator = t[p];
         t[p] = 0;
@@ -633,7 +635,7 @@ int MdlHexDigitValue(char c) {
 LONG MdlLookupName(const MdlNameEntry* table, const char* name) {
     const MdlNameEntry* row = table;
     for (; row->name; ++row)
-        if (name && std::strcmp(row->name, name) == 0) return row->value;
+        if (name && row->name[0] == name[0] && std::strcmp(row->name, name) == 0) return row->value;
     return row->value;
 }
 
