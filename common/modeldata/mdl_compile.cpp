@@ -209,9 +209,10 @@ LONG MdlLookupObjectName(ModelCompileUnit* unit, const MdlName& name, MdlObjectK
 namespace {
 
 // Fibonacci hashing: the top bits of the product, as many as the mask has, so
-// that runs of keys (variants of one setting) spread without clusters.
+// that runs of keys (variants of one setting) spread without clusters. A mask
+// (2^k - 1, k > 0) has 32 - k leading zero bits.
 inline DWORD SlotOf(ULONGLONG key, DWORD mask) {
-    return DWORD((key * 0x9E3779B97F4A7C15ull) >> (64 - __builtin_popcount(mask))) & mask;
+    return DWORD((key * 0x9E3779B97F4A7C15ull) >> (32 + __builtin_clz(mask))) & mask;
 }
 
 }  // namespace

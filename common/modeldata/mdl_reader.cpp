@@ -98,14 +98,33 @@ int Fail(ModelReader* r, int result) {
     return result == MDL_READ_SYNTAX ? Syntax(r, MDL_SYNTAX_TOO_LONG) : result;
 }
 
+// Moves the reader to p, inside the view or at its end.
+inline void MoveTo(ModelReader* r, const BYTE* p) {
+    r->remaining -= DWORD(p - r->cursor);
+    r->cursor = p;
+}
+
+// The first line end in [q, e), e when none: 16 bytes at a time, then byte by byte.
+const BYTE* FindLineEnd(const BYTE* q, const BYTE* e) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (e - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const int bits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (bits) return q + __builtin_ctz(unsigned(bits));
+        q += 16;
+    }
+#endif
+    while (q < e && !IsLineEnd(*q)) ++q;
+    return q;
+}
+
 // Reads up to and including the next line end; false at the end of the file.
 bool SkipLine(ModelReader* r) {
-    while (r->remaining) {
-        BYTE c = *r->cursor++;
-        --r->remaining;
-        if (IsLineEnd(c)) return true;
-    }
-    return false;
+    const BYTE* e = r->cursor + r->remaining;
+    const BYTE* q = FindLineEnd(r->cursor, e);
+    MoveTo(r, q == e ? e : q + 1);
+    return q != e;
 }
 
 void PrepareTables(ModelReader* r) {
@@ -147,85 +166,92 @@ const BYTE* SkipOrdinary(const ModelReader* r, const BYTE* q, const BYTE* e) {
     return q;
 }
 
-// Collects the value from its first byte c (already read) to the line end that
-// stands outside quotes, braces and parentheses.
-int ReadValue(ModelReader* r, TokenBuffer* v, BYTE c) {
+// Collects the value from its first byte (already read) to the line end that
+// stands outside quotes, braces and parentheses. A value holds the bytes of the
+// description as they stand, so the scan follows only the bytes that matter
+// (quotes, brackets, escapes, lead bytes and line ends) and the value is copied
+// once at its end. A value longer than MDL_MAX_VALUE is a syntax error at its
+// first byte that does not fit (at the trail byte of a character that does not).
+int ReadValue(ModelReader* r, TokenBuffer* v) {
+    const BYTE* const start = r->cursor - 1;
+    const BYTE* const end = r->cursor + r->remaining;
+    // A syntax error at the byte at; the next statement is looked for after it.
+    auto fail = [r](const BYTE* at, MdlSyntaxReason why) {
+        MoveTo(r, at + 1);
+        return Syntax(r, why);
+    };
+    auto fits = [start](const BYTE* at) { return DWORD(at - start) < MDL_MAX_VALUE; };
     bool quoted = false;
     DWORD parens = 0, braces = 0;
+    const BYTE* p = start;  // the next byte to look at
     for (;;) {
+        const BYTE c = *p;
         if (r->leadByte[c]) {
             // A lead byte and its trail byte stay together, unexamined.
-            BYTE trail;
-            if (!Next(r, &trail)) return MDL_READ_END;
-            int p = Reserve(v, 2, MDL_MAX_VALUE);
-            if (p != MDL_READ_OK) return Fail(r, p);
-            v->text[v->length++] = char(c);
-            v->text[v->length++] = char(trail);
+            if (p + 1 == end) break;
+            if (!fits(p + 1)) return fail(p + 1, MDL_SYNTAX_TOO_LONG);
+            p += 2;
         } else {
             switch (c) {
                 case '"':
                     quoted = !quoted;
                     break;
                 case '(':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
                     ++parens;
                     break;
                 case ')':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
-                    if (parens == 0) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
+                    if (parens == 0) return fail(p, MDL_SYNTAX_BRACKET);
                     --parens;
                     break;
                 case '{':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
-                    if (parens) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
+                    if (parens) return fail(p, MDL_SYNTAX_BRACKET);
                     ++braces;
                     break;
                 case '}':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
-                    if (parens || braces == 0) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
+                    if (parens || braces == 0) return fail(p, MDL_SYNTAX_BRACKET);
                     --braces;
                     break;
                 case '%':
                     if (quoted) {
                         // The escaped byte is stored as it stands, so %" does not end the text.
-                        int p = Put(v, c, MDL_MAX_VALUE);
-                        if (p != MDL_READ_OK) return Fail(r, p);
-                        if (!Next(r, &c)) return MDL_READ_END;
-                        if (IsLineEnd(c)) return Syntax(r, MDL_SYNTAX_QUOTE);
+                        if (!fits(p)) return fail(p, MDL_SYNTAX_TOO_LONG);
+                        if (p + 1 == end) {
+                            MoveTo(r, end);
+                            return MDL_READ_END;
+                        }
+                        if (IsLineEnd(p[1])) return fail(p + 1, MDL_SYNTAX_QUOTE);
+                        ++p;
                     }
                     break;
                 case '\r':
                 case '\n':
-                    if (!quoted && !parens && !braces) return MDL_READ_OK;
+                    if (!quoted && !parens && !braces) {
+                        MoveTo(r, p + 1);
+                        const DWORD length = DWORD(p - start);
+                        int result = Reserve(v, length, MDL_MAX_VALUE);
+                        if (result != MDL_READ_OK) return Fail(r, result);
+                        std::memcpy(v->text, start, length);
+                        v->length = length;
+                        return MDL_READ_OK;
+                    }
                     break;
                 default:
                     break;
             }
-            int p = Put(v, c, MDL_MAX_VALUE);
-            if (p != MDL_READ_OK) return Fail(r, p);
+            if (!fits(p)) return fail(p, MDL_SYNTAX_TOO_LONG);
+            ++p;
         }
         // Fast run over ordinary bytes.
-        const BYTE* s = r->cursor;
-        const BYTE* e = s + r->remaining;
-        const BYTE* q = SkipOrdinary(r, s, e);
-        DWORD run = DWORD(q - s);
-        if (run) {
-            if (run > MDL_MAX_VALUE - v->length) {
-                // Consume up to and including the byte that no longer fits.
-                DWORD fit = MDL_MAX_VALUE - v->length;
-                r->cursor += fit + 1;
-                r->remaining -= fit + 1;
-                return Syntax(r, MDL_SYNTAX_TOO_LONG);
-            }
-            int p = Reserve(v, run, MDL_MAX_VALUE);
-            if (p != MDL_READ_OK) return Fail(r, p);
-            std::memcpy(v->text + v->length, s, run);
-            v->length += run;
-            r->cursor = q;
-            r->remaining -= run;
-        }
-        if (!Next(r, &c)) return MDL_READ_END;
+        p = SkipOrdinary(r, p, end);
+        if (DWORD(p - start) > MDL_MAX_VALUE) return fail(start + MDL_MAX_VALUE, MDL_SYNTAX_TOO_LONG);
+        if (p == end) break;
     }
+    MoveTo(r, end);
+    return MDL_READ_END;
 }
 
 // Collects a word from its first byte c (already read) over the bytes of the
@@ -293,7 +319,7 @@ int ReadStatement(ModelStatement* st, ModelReader* r) {
     do {
         if (!Next(r, &c)) return MDL_READ_END;
     } while (IsBlank(c));
-    return ReadValue(r, &st->value, c);
+    return ReadValue(r, &st->value);
 }
 
 }  // namespace
