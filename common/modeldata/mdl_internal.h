@@ -2,6 +2,7 @@
 // common/modeldata includes this.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/modeldata/model_compile.h"
@@ -21,8 +22,31 @@ inline MdlName MdlNameOf(const char* text, size_t length) {
     return MdlName{text, DWORD(length), MdlHashName(text, length)};
 }
 inline MdlName MdlNameOf(const char* text) { return MdlNameOf(text, std::strlen(text)); }
+// Whether n bytes at a and b are equal, compared eight or four at a time (the
+// last word overlapping the one before) without reading beyond either.
+inline bool MdlSameBytes(const char* a, const char* b, size_t n) {
+    auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    auto half = [](const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(a + i) != word(b + i)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 inline bool MdlSameName(const MdlName& a, const char* text, DWORD length, DWORD hash) {
-    return a.hash == hash && a.length == length && std::memcmp(a.text, text, length) == 0;
+    return a.hash == hash && a.length == length && MdlSameBytes(a.text, text, length);
 }
 
 // ---- Names of the symbol tables ----

@@ -142,29 +142,56 @@ void PrepareTables(ModelReader* r) {
     }
 }
 
-// The first byte in [q, e) that the value scan must look at, e when none: 16
-// bytes at a time against the stop bytes (and, where the code page has lead
-// bytes, every byte from 0x80), then byte by byte through the table.
-const BYTE* SkipOrdinary(const ModelReader* r, const BYTE* q, const BYTE* e) {
-#if defined(__SSE2__)
-    const __m128i stops[8] = {_mm_set1_epi8('\r'), _mm_set1_epi8('\n'), _mm_set1_epi8('"'), _mm_set1_epi8('('),
-                              _mm_set1_epi8(')'),  _mm_set1_epi8('{'),  _mm_set1_epi8('}'), _mm_set1_epi8('%')};
-    const int high = r->anyLeadByte ? 0xFFFF : 0;
-    while (e - q >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        __m128i hit = _mm_cmpeq_epi8(v, stops[0]);
-        for (int i = 1; i < 8; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, stops[i]));
-        const int bits = _mm_movemask_epi8(hit) | (_mm_movemask_epi8(v) & high);
-        if (bits) {
-            q += __builtin_ctz(unsigned(bits));
-            break;
+// The bytes that a value scan must look at, found 16 at a time against the stop
+// bytes (and, where the code page has lead bytes, every byte from 0x80): the
+// stops of one block are worked out once and handed out in order. The last
+// bytes of the view, fewer than a block, are looked at one by one.
+class StopScan {
+public:
+    StopScan(const ModelReader* r, const BYTE* end) : r_(r), end_(end) {}
+
+    // The first byte in [p, end) that the scan must look at; end when none. The
+    // bytes are asked for in order: p is never before the last answer.
+    const BYTE* From(const BYTE* p) {
+        for (;;) {
+            if (!block_ || p - block_ >= 16) {
+                if (end_ - p < 16) break;
+                block_ = p;
+                bits_ = Stops(p);
+            }
+            const unsigned ahead = bits_ >> (p - block_);
+            if (!ahead) {
+                p = block_ + 16;
+                continue;
+            }
+            p += __builtin_ctz(ahead);
+            if (r_->valueStop[*p]) return p;
+            ++p;  // a byte from 0x80 that leads no character
         }
-        q += 16;
+        while (p < end_ && !r_->valueStop[*p]) ++p;
+        return p;
     }
+
+private:
+    // A bit for each of the 16 bytes at p that may be a stop.
+    unsigned Stops(const BYTE* p) const {
+#if defined(__SSE2__)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+        for (char c : {'\n', '"', '(', ')', '{', '}', '%'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        return unsigned(_mm_movemask_epi8(hit) | (r_->anyLeadByte ? _mm_movemask_epi8(v) : 0));
+#else
+        unsigned bits = 0;
+        for (int i = 0; i < 16; ++i) bits |= unsigned(r_->valueStop[p[i]]) << i;
+        return bits;
 #endif
-    while (q < e && !r->valueStop[*q]) ++q;
-    return q;
-}
+    }
+
+    const ModelReader* r_;
+    const BYTE* end_;
+    const BYTE* block_ = nullptr;  // the 16 bytes whose stops are in bits_
+    unsigned bits_ = 0;
+};
 
 // Collects the value from its first byte (already read) to the line end that
 // stands outside quotes, braces and parentheses. A value holds the bytes of the
@@ -183,6 +210,7 @@ int ReadValue(ModelReader* r, TokenBuffer* v) {
     auto fits = [start](const BYTE* at) { return DWORD(at - start) < MDL_MAX_VALUE; };
     bool quoted = false;
     DWORD parens = 0, braces = 0;
+    StopScan stops(r, end);
     const BYTE* p = start;  // the next byte to look at
     for (;;) {
         const BYTE c = *p;
@@ -246,7 +274,7 @@ int ReadValue(ModelReader* r, TokenBuffer* v) {
             ++p;
         }
         // Fast run over ordinary bytes.
-        p = SkipOrdinary(r, p, end);
+        p = stops.From(p);
         if (DWORD(p - start) > MDL_MAX_VALUE) return fail(start + MDL_MAX_VALUE, MDL_SYNTAX_TOO_LONG);
         if (p == end) break;
     }
