@@ -13,12 +13,6 @@ thread_local MdlCompileError t_lastError;
 constexpr size_t kFirstChunkBytes = 16 * 1024;
 constexpr size_t kMaxChunkBytes = 256 * 1024;
 
-DWORD HashText(const char* s) {
-    DWORD h = 2166136261u;
-    for (; *s; ++s) h = (h ^ BYTE(*s)) * 16777619u;
-    return h;
-}
-
 // Line (from 1) of a byte offset; CR LF, CR and LF each end a line.
 DWORD LineOf(const BYTE* view, DWORD offset) {
     DWORD line = 1;
@@ -188,38 +182,37 @@ bool MdlGrowNames(NameTable* t) {
     return true;
 }
 
-BOOL MdlAddObjectName(ModelCompileUnit* unit, const char* name, LONG number, MdlObjectKind kind) {
+BOOL MdlAddObjectName(ModelCompileUnit* unit, const MdlName& name, LONG number, MdlObjectKind kind) {
     NameTable* t = &unit->state->names[kind];
     if (MdlLookupObjectName(unit, name, kind)) return TRUE;
     if ((t->count + 1) * 2 > (t->mask ? t->mask + 1 : 0) && !MdlGrowNames(t)) {
         unit->state->outOfMemory = true;
         return FALSE;
     }
-    char* copy = MdlCopyText(unit, name, std::strlen(name));
+    char* copy = MdlCopyText(unit, name.text, name.length);
     if (!copy) return FALSE;
-    DWORD h = HashText(name);
-    DWORD j = h & t->mask;
+    DWORD j = name.hash & t->mask;
     while (t->slots[j].name) j = (j + 1) & t->mask;
-    t->slots[j] = {copy, number, h};
+    t->slots[j] = {copy, number, name.hash, name.length};
     ++t->count;
     return TRUE;
 }
 
-LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind kind) {
+LONG MdlLookupObjectName(ModelCompileUnit* unit, const MdlName& name, MdlObjectKind kind) {
     NameTable* t = &unit->state->names[kind];
-    if (!t->slots || !name) return 0;
-    DWORD h = HashText(name);
-    for (DWORD j = h & t->mask; t->slots[j].name; j = (j + 1) & t->mask)
-        if (t->slots[j].hash == h && std::strcmp(t->slots[j].name, name) == 0) return t->slots[j].number;
+    if (!t->slots) return 0;
+    for (DWORD j = name.hash & t->mask; t->slots[j].name; j = (j + 1) & t->mask)
+        if (MdlSameName(name, t->slots[j].name, t->slots[j].length, t->slots[j].hash)) return t->slots[j].number;
     return 0;
 }
 
 namespace {
 
 // Fibonacci hashing: the top bits of the product, as many as the mask has, so
-// that runs of keys (variants of one setting) spread without clusters.
+// that runs of keys (variants of one setting) spread without clusters. A mask
+// (2^k - 1, k > 0) has 32 - k leading zero bits.
 inline DWORD SlotOf(ULONGLONG key, DWORD mask) {
-    return DWORD((key * 0x9E3779B97F4A7C15ull) >> (64 - __builtin_popcount(mask))) & mask;
+    return DWORD((key * 0x9E3779B97F4A7C15ull) >> (32 + __builtin_clz(mask))) & mask;
 }
 
 }  // namespace

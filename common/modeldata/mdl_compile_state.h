@@ -13,6 +13,7 @@ struct NameSlot {
     const char* name;
     LONG number;
     DWORD hash;
+    DWORD length;
 };
 struct NameTable {
     NameSlot* slots;
@@ -40,9 +41,11 @@ struct MdlCompileState {
     MdlIndex nodeByVariant;  // first node of each symbol key and variant field
     MdlIndex areaTail;       // last printable area of each page option
     ModelNode* lastNode;
-    // Nodes of the open block: the first with its key, and its own variant.
+    // Nodes of the open block: the first with its key, and its own variant; the
+    // length of the block's name (unit->blockName).
     ModelNode* openNode;
     ModelNode* openVariant;
+    DWORD blockNameLength;
     // Tails of the unit's lists.
     CommandString* lastCommandString;
     JudgeEntry* lastJudge;

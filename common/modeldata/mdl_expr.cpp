@@ -17,9 +17,11 @@ enum TokenKind { TOK_NUMBER, TOK_NAME, TOK_BRACKET, TOK_OPERATOR, TOK_OTHER };
 struct Token {
     TokenKind kind;
     char text[256];  // names longer than this cannot be symbols and stay unknown
+    DWORD length;    // of text
     DWORD number;
     char bracket;
     bool end;        // the end of the text
+    MdlName Name() const { return MdlNameOf(text, length); }
 };
 
 inline BYTE Cls(char c) { return ModelCharClass[BYTE(c)]; }
@@ -32,10 +34,12 @@ void CopyToken(Token* t, const char* s, DWORD n) {
         // An over-long run can be no symbol: it is kept as a text that matches nothing.
         t->text[0] = '\x01';
         t->text[1] = 0;
+        t->length = 1;
         return;
     }
     std::memcpy(t->text, s, n);
     t->text[n] = 0;
+    t->length = n;
 }
 
 // Next token of the value from its scan position.
@@ -44,6 +48,7 @@ void NextToken(TokenBuffer* v, Token* t) {
     DWORD p = v->pos, end = v->length;
     while (p < end && (Cls(s[p]) & (MDL_CC_BLANK | MDL_CC_LINE_END))) ++p;
     t->text[0] = 0;
+    t->length = 0;
     t->number = 0;
     t->bracket = 0;
     t->end = p >= end;
@@ -125,7 +130,7 @@ private:
 };
 
 // Resolves a name of an expression: setting, option, then compiled Judge.
-bool EmitName(ModelCompileUnit* unit, ProgramBuilder* b, const char* name) {
+bool EmitName(ModelCompileUnit* unit, ProgramBuilder* b, const MdlName& name) {
     MdlSettingSymbol sym;
     WORD code;
     if (MdlFindSetting(name, &sym)) return b->Emit(MDL_OP_SETTING, sym.itemId);
@@ -153,7 +158,7 @@ ConditionOp* MdlCompileExpression(ModelCompileUnit* unit, TokenBuffer* value, LO
         switch (t.kind) {
             case TOK_NAME:
             case TOK_NUMBER:
-                ok = t.kind == TOK_NAME ? EmitName(unit, &b, t.text) : b.Emit(MDL_OP_CONSTANT, WORD(t.number));
+                ok = t.kind == TOK_NAME ? EmitName(unit, &b, t.Name()) : b.Emit(MDL_OP_CONSTANT, WORD(t.number));
                 if (ok && pending[depth]) {
                     ok = b.Emit(MDL_OP_OPERATOR, pending[depth]);
                     pending[depth] = 0;
@@ -242,12 +247,13 @@ const DWORD kKindBase[MDL_OBJ_KINDS] = {MDL_REF_JUDGE,    MDL_REF_ITEM,         
 DWORD MdlParseObjectRef(const char* text) {
     if (!text) return MDL_REF_NONE;
     for (const RefPrefix& p : kPrefixes)
-        if (std::strncmp(text, p.prefix, p.length) == 0) return p.base | DWORD(MdlParseNumberLoose(text));
+        if (text[0] == p.prefix[0] && std::strncmp(text, p.prefix, p.length) == 0)
+            return p.base | DWORD(MdlParseNumberLoose(text));
     return MDL_REF_NONE;
 }
 
-DWORD MdlResolveRef(ModelCompileUnit* unit, const char* text, MdlObjectKind kind) {
-    DWORD ref = MdlParseObjectRef(text);
+DWORD MdlResolveRef(ModelCompileUnit* unit, const MdlName& text, MdlObjectKind kind) {
+    DWORD ref = MdlParseObjectRef(text.text);
     DWORD base = kKindBase[kind];
     if (ref == MDL_REF_NONE) {
         LONG number = MdlLookupObjectName(unit, text, kind);
@@ -263,19 +269,21 @@ namespace {
 // The number of a rule statement from its first option word, and its name after
 // "=" entered in the kind's list; 0 when the number is 0 or memory is short.
 LONG DeclareObject(ModelCompileUnit* unit, ModelStatement* st, MdlObjectKind kind) {
-    LONG number = MdlParseNumberLoose(st->option1.text);
+    const TokenBuffer& word = st->option1;
+    LONG number = MdlParseNumberLoose(word.text);
     if (number == 0) return 0;
-    const char* eq = std::strchr(st->option1.text, '=');
-    if (eq && eq[1] && !MdlAddObjectName(unit, eq + 1, number, kind)) return 0;
+    const char* eq = static_cast<const char*>(std::memchr(word.text, '=', word.length));
+    if (eq && eq[1] && !MdlAddObjectName(unit, MdlNameOf(eq + 1, word.text + word.length - (eq + 1)), number, kind))
+        return 0;
     return number;
 }
 
-WORD OptionCode(const char* name) {
+WORD OptionCode(const MdlName& name) {
     WORD code = 0;
     return MdlFindOptionCode(name, &code) ? code : 0;
 }
 
-WORD SettingKey(const char* name) {
+WORD SettingKey(const MdlName& name) {
     MdlSettingSymbol sym;
     return MdlFindSetting(name, &sym) ? sym.key : 0;
 }
@@ -315,10 +323,10 @@ typedef void (*FieldFiller)(ModelCompileUnit*, void* entry, int field, const Tok
 
 void FillOptionRule(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     auto* e = static_cast<OptionRule*>(entry);
-    if (f == 0) e->value = SHORT(OptionCode(t.text));
-    else if (f == 1) e->disable = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE);
-    else if (f == 2) e->hide = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE);
-    else e->third = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE);
+    if (f == 0) e->value = SHORT(OptionCode(t.Name()));
+    else if (f == 1) e->disable = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE);
+    else if (f == 2) e->hide = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE);
+    else e->third = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE);
 }
 
 void FillAction(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
@@ -326,10 +334,11 @@ void FillAction(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     if (f == 0) {
         WORD dialog;
         MdlSettingSymbol sym;
-        if (MdlFindDialogId(t.text, &dialog)) {
+        const MdlName name = t.Name();
+        if (MdlFindDialogId(name, &dialog)) {
             e->target = dialog;
             e->targetKind = 1;
-        } else if (MdlFindSetting(t.text, &sym)) {
+        } else if (MdlFindSetting(name, &sym)) {
             e->target = sym.itemId;
         }
         return;
@@ -339,49 +348,49 @@ void FillAction(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     else if (std::strcmp(t.text, "Default") == 0)
         e->value = e->targetKind == 0 && e->target ? NodeDefault(unit, e->target) : 0;
     else
-        e->value = OptionCode(t.text);
+        e->value = OptionCode(t.Name());
 }
 
 void FillActionGroup(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     auto* e = static_cast<ActionGroup*>(entry);
-    if (f == 0) e->judge = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE);
-    else e->action = MdlResolveRef(unit, t.text, MDL_OBJ_ACTION);
+    if (f == 0) e->judge = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE);
+    else e->action = MdlResolveRef(unit, t.Name(), MDL_OBJ_ACTION);
 }
 
 void FillAlertAction(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     auto* e = static_cast<AlertActionEntry*>(entry);
     WORD id = 0;
     // The answer a choice stands for: a message-box result as a number, or a setting's key.
-    if (f == 0) e->key = SHORT(t.kind == TOK_NUMBER ? t.number : SettingKey(t.text));
-    else if (f == 1) e->transact = MdlResolveRef(unit, t.text, MDL_OBJ_TRANSACT);
-    else if (f == 2) e->dialog = MdlFindDialogId(t.text, &id) ? id : 0;
-    else e->control = MdlFindControlId(t.text, e->dialog, &id) ? id : 0;
+    if (f == 0) e->key = SHORT(t.kind == TOK_NUMBER ? t.number : SettingKey(t.Name()));
+    else if (f == 1) e->transact = MdlResolveRef(unit, t.Name(), MDL_OBJ_TRANSACT);
+    else if (f == 2) e->dialog = MdlFindDialogId(t.Name(), &id) ? id : 0;
+    else e->control = MdlFindControlId(t.Name(), e->dialog, &id) ? id : 0;
 }
 
 void FillAlert(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     auto* e = static_cast<AlertEntry*>(entry);
     WORD key = 0;
     switch (f) {
-        case 0: e->judge = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE); break;
+        case 0: e->judge = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE); break;
         case 1: e->message = MdlFindMessageKey(t.text, &key) ? key : 0; break;
         case 2: e->icon = SHORT(MdlLookupName(kIcons, t.text)); break;
         case 3: e->buttons = SHORT(MdlLookupName(kButtons, t.text)); break;
         case 4: e->mode = SHORT(MdlLookupName(kModes, t.text)); break;
-        default: e->alertAction = MdlResolveRef(unit, t.text, MDL_OBJ_ALERT_ACTION); break;
+        default: e->alertAction = MdlResolveRef(unit, t.Name(), MDL_OBJ_ALERT_ACTION); break;
     }
 }
 
 void FillRule(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     auto* e = static_cast<ModelRule*>(entry);
     switch (f) {
-        case 0: e->key = SHORT(SettingKey(t.text)); break;
-        case 1: e->disable = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE); break;
-        case 2: e->hide = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE); break;
-        case 3: e->item = MdlResolveRef(unit, t.text, MDL_OBJ_ITEM); break;
-        case 4: e->alert = MdlResolveRef(unit, t.text, MDL_OBJ_ALERT); break;
-        case 5: e->transact1 = MdlResolveRef(unit, t.text, MDL_OBJ_TRANSACT); break;
-        case 6: e->transact2 = MdlResolveRef(unit, t.text, MDL_OBJ_TRANSACT); break;
-        default: e->third = MdlResolveRef(unit, t.text, MDL_OBJ_JUDGE); break;
+        case 0: e->key = SHORT(SettingKey(t.Name())); break;
+        case 1: e->disable = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE); break;
+        case 2: e->hide = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE); break;
+        case 3: e->item = MdlResolveRef(unit, t.Name(), MDL_OBJ_ITEM); break;
+        case 4: e->alert = MdlResolveRef(unit, t.Name(), MDL_OBJ_ALERT); break;
+        case 5: e->transact1 = MdlResolveRef(unit, t.Name(), MDL_OBJ_TRANSACT); break;
+        case 6: e->transact2 = MdlResolveRef(unit, t.Name(), MDL_OBJ_TRANSACT); break;
+        default: e->third = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE); break;
     }
 }
 

@@ -2,22 +2,69 @@
 // common/modeldata includes this.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/modeldata/model_compile.h"
 #include "common/modeldata/modeldata.h"
+
+// ---- Names ----
+// A name of the description: its text (a zero follows its length bytes) and the
+// hash of those bytes, worked out once and handed to every table asked for it.
+struct MdlName {
+    const char* text;
+    DWORD length;
+    DWORD hash;
+};
+// The hash of the name tables; it lives only in memory, never in an image.
+DWORD MdlHashName(const char* text, size_t length);
+inline MdlName MdlNameOf(const char* text, size_t length) {
+    return MdlName{text, DWORD(length), MdlHashName(text, length)};
+}
+inline MdlName MdlNameOf(const char* text) { return MdlNameOf(text, std::strlen(text)); }
+// Whether n bytes at a and b are equal, compared eight or four at a time (the
+// last word overlapping the one before) without reading beyond either.
+inline bool MdlSameBytes(const char* a, const char* b, size_t n) {
+    auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    auto half = [](const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(a + i) != word(b + i)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+inline bool MdlSameName(const MdlName& a, const char* text, DWORD length, DWORD hash) {
+    return a.hash == hash && a.length == length && MdlSameBytes(a.text, text, length);
+}
 
 // ---- Names of the symbol tables ----
 struct MdlSettingSymbol {
     WORD itemId;
     WORD key;
 };
+BOOL MdlFindSetting(const MdlName& name, MdlSettingSymbol* out);
+BOOL MdlFindOptionCode(const MdlName& name, WORD* code);
+BOOL MdlFindDialogId(const MdlName& name, WORD* id);
+// A control symbol's window control id, within the dialog when one is given.
+BOOL MdlFindControlId(const MdlName& name, WORD dialogId, WORD* id);
+BOOL MdlFindMessageKey(const char* name, WORD* key);
+// The same by a zero-ended text; a null name is not found.
 BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out);
 BOOL MdlFindOptionCode(const char* name, WORD* code);
 BOOL MdlFindDialogId(const char* name, WORD* id);
-// A control symbol's window control id, within the dialog when one is given.
 BOOL MdlFindControlId(const char* name, WORD dialogId, WORD* id);
-BOOL MdlFindMessageKey(const char* name, WORD* key);
 
 // ---- Memory of one compilation: zeroed records that live as long as the unit ----
 void* MdlAlloc(ModelCompileUnit* unit, size_t bytes);
@@ -92,12 +139,12 @@ enum MdlObjectKind {
     MDL_OBJ_KINDS,
 };
 // The first declared name wins; 0 on a memory failure.
-BOOL MdlAddObjectName(ModelCompileUnit* unit, const char* name, LONG number, MdlObjectKind kind);
+BOOL MdlAddObjectName(ModelCompileUnit* unit, const MdlName& name, LONG number, MdlObjectKind kind);
 // Number of the first object of the kind with that name, 0 when none.
-LONG MdlLookupObjectName(ModelCompileUnit* unit, const char* name, MdlObjectKind kind);
+LONG MdlLookupObjectName(ModelCompileUnit* unit, const MdlName& name, MdlObjectKind kind);
 // A reference slot of one kind: its own prefix keeps the whole value, another
 // prefix or NULL give 0, a name is looked up in the kind's list.
-DWORD MdlResolveRef(ModelCompileUnit* unit, const char* text, MdlObjectKind kind);
+DWORD MdlResolveRef(ModelCompileUnit* unit, const MdlName& text, MdlObjectKind kind);
 // The first compiled Judge with that number, null when none.
 JudgeEntry* MdlFindJudge(ModelCompileUnit* unit, LONG number);
 // The first node with the item id (slot first), null when none.

@@ -5,18 +5,29 @@
 // (the first row of a name; value symbols before string symbols). The small
 // table of messages is asked directly; dialogs are indexed by name too, and a
 // control is found through its setting's key.
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "common/modeldata/mdl_internal.h"
 #include "common/settings/settings.h"
 
 namespace {
 
-DWORD HashName(const char* s) {
-    DWORD h = 2166136261u;
-    for (; *s; ++s) h = (h ^ BYTE(*s)) * 16777619u;
-    return h;
+inline uint64_t Load8(const BYTE* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline uint64_t Load4(const BYTE* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+inline uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
 }
 
 // Open-addressing index of records by name; the first record of a name wins.
@@ -29,25 +40,25 @@ public:
     bool Add(const Record* records, int count) {
         for (int i = 0; i < count; ++i) {
             const char* name = records[i].name;
-            if (!name || Find(name)) continue;
+            if (!name) continue;
+            const MdlName n = MdlNameOf(name);
+            if (Find(n)) continue;
             if ((used_ + 1) * 2 > Capacity) {
                 ready_ = false;
                 return false;
             }
-            DWORD h = HashName(name);
-            DWORD j = h & (Capacity - 1);
+            DWORD j = n.hash & (Capacity - 1);
             while (slots_[j].record) j = (j + 1) & (Capacity - 1);
-            slots_[j] = {&records[i], h};
+            slots_[j] = {&records[i], n.hash, n.length};
             ++used_;
         }
         ready_ = true;
         return true;
     }
     bool ready() const { return ready_; }
-    const Record* Find(const char* name) const {
-        DWORD h = HashName(name);
-        for (DWORD j = h & (Capacity - 1); slots_[j].record; j = (j + 1) & (Capacity - 1))
-            if (slots_[j].hash == h && std::strcmp(slots_[j].record->name, name) == 0) return slots_[j].record;
+    const Record* Find(const MdlName& name) const {
+        for (DWORD j = name.hash & (Capacity - 1); slots_[j].record; j = (j + 1) & (Capacity - 1))
+            if (MdlSameName(name, slots_[j].record->name, slots_[j].length, slots_[j].hash)) return slots_[j].record;
         return nullptr;
     }
 
@@ -55,6 +66,7 @@ private:
     struct Slot {
         const Record* record;
         DWORD hash;
+        DWORD length;
     };
     Slot slots_[Capacity] = {};
     DWORD used_ = 0;
@@ -67,35 +79,37 @@ struct Indexes {
     NameIndex<DialogRecord, 1024> dialogs;
 };
 
+Indexes* Build() {
+    static Indexes indexes;
+    if (const ItemSymbolTable* t = TblItemSymbols()) indexes.settings.Add(t->entries, t->count);
+    const ValueSymbolTable* values = TblValueSymbols();
+    const ValueSymbolTable* strings = TblStringSymbols();
+    if (values && strings && indexes.options.Add(values->entries, values->count))
+        indexes.options.Add(strings->entries, strings->count);
+    if (const DialogRecord* dialogs = TblDialogs()) indexes.dialogs.Add(dialogs, TblDialogCount());
+    return &indexes;
+}
+
 // The indexes, built on first use; a table too large for its index is asked
 // through the settings helpers instead.
 const Indexes& Index() {
-    static Indexes indexes;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (const ItemSymbolTable* t = TblItemSymbols()) indexes.settings.Add(t->entries, t->count);
-        const ValueSymbolTable* values = TblValueSymbols();
-        const ValueSymbolTable* strings = TblStringSymbols();
-        if (values && strings && indexes.options.Add(values->entries, values->count))
-            indexes.options.Add(strings->entries, strings->count);
-        if (const DialogRecord* dialogs = TblDialogs()) indexes.dialogs.Add(dialogs, TblDialogCount());
-    });
-    return indexes;
+    static const Indexes* const indexes = Build();
+    return *indexes;
 }
 
-const ItemSymbol* Setting(const char* name) {
+const ItemSymbol* Setting(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.settings.ready() ? ix.settings.Find(name) : StgFindSymbol(name);
+    return ix.settings.ready() ? ix.settings.Find(name) : StgFindSymbol(name.text);
 }
 
-const ValueSymbol* Option(const char* name) {
+const ValueSymbol* Option(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.options.ready() ? ix.options.Find(name) : StgFindValueSymbolByName(name);
+    return ix.options.ready() ? ix.options.Find(name) : StgFindValueSymbolByName(name.text);
 }
 
-const DialogRecord* Dialog(const char* name) {
+const DialogRecord* Dialog(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.dialogs.ready() ? ix.dialogs.Find(name) : StgFindDialogByName(nullptr, name);
+    return ix.dialogs.ready() ? ix.dialogs.Find(name) : StgFindDialogByName(nullptr, name.text);
 }
 
 // The dialog record of an id in the template's dialog table, null when none.
@@ -108,36 +122,67 @@ DialogRecord* DialogOf(WORD id) {
 
 }  // namespace
 
-BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out) {
-    const ItemSymbol* s = name ? Setting(name) : nullptr;
+DWORD MdlHashName(const char* text, size_t length) {
+    // Eight bytes at a time; a short name is read as two overlapping halves and
+    // the last word of a long one overlaps the word before, so that no byte
+    // beyond the name is read.
+    const auto* p = reinterpret_cast<const BYTE*>(text);
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    if (length >= 8) {
+        size_t i = 0;
+        for (; i + 8 < length; i += 8) h = Mix(h, Load8(p + i));
+        h = Mix(h, Load8(p + length - 8));
+    } else if (length >= 4) {
+        h = Mix(h, (Load4(p) << 32) | Load4(p + length - 4));
+    } else if (length > 0) {
+        h = Mix(h, (uint64_t(p[0]) << 16) | (uint64_t(p[length / 2]) << 8) | p[length - 1]);
+    }
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return DWORD(h ^ (h >> 32));
+}
+
+BOOL MdlFindSetting(const MdlName& name, MdlSettingSymbol* out) {
+    const ItemSymbol* s = Setting(name);
     if (!s) return FALSE;
     out->itemId = s->item;
     out->key = s->key;
     return TRUE;
 }
 
-BOOL MdlFindOptionCode(const char* name, WORD* code) {
-    const ValueSymbol* v = name ? Option(name) : nullptr;
+BOOL MdlFindOptionCode(const MdlName& name, WORD* code) {
+    const ValueSymbol* v = Option(name);
     if (!v) return FALSE;
     *code = v->code;
     return TRUE;
 }
 
-BOOL MdlFindDialogId(const char* name, WORD* id) {
-    const DialogRecord* d = name ? Dialog(name) : nullptr;
+BOOL MdlFindDialogId(const MdlName& name, WORD* id) {
+    const DialogRecord* d = Dialog(name);
     if (!d) return FALSE;
     *id = d->id;
     return TRUE;
 }
 
-BOOL MdlFindControlId(const char* name, WORD dialogId, WORD* id) {
+BOOL MdlFindControlId(const MdlName& name, WORD dialogId, WORD* id) {
     DialogRecord* dialog = dialogId ? DialogOf(dialogId) : nullptr;
     // The control of the setting's key, as StgFindControlBySymbol finds it.
-    const ItemSymbol* symbol = name && dialog ? Setting(name) : nullptr;
+    const ItemSymbol* symbol = dialog ? Setting(name) : nullptr;
     ControlRecord* c = symbol ? StgFindControlByKey(nullptr, dialog, int16_t(symbol->key)) : nullptr;
     if (!c) return FALSE;
     *id = c->controlId;
     return TRUE;
+}
+
+BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out) {
+    return name && MdlFindSetting(MdlNameOf(name), out);
+}
+
+BOOL MdlFindOptionCode(const char* name, WORD* code) { return name && MdlFindOptionCode(MdlNameOf(name), code); }
+
+BOOL MdlFindDialogId(const char* name, WORD* id) { return name && MdlFindDialogId(MdlNameOf(name), id); }
+
+BOOL MdlFindControlId(const char* name, WORD dialogId, WORD* id) {
+    return name && MdlFindControlId(MdlNameOf(name), dialogId, id);
 }
 
 BOOL MdlFindMessageKey(const char* name, WORD* key) {

@@ -98,14 +98,33 @@ int Fail(ModelReader* r, int result) {
     return result == MDL_READ_SYNTAX ? Syntax(r, MDL_SYNTAX_TOO_LONG) : result;
 }
 
+// Moves the reader to p, inside the view or at its end.
+inline void MoveTo(ModelReader* r, const BYTE* p) {
+    r->remaining -= DWORD(p - r->cursor);
+    r->cursor = p;
+}
+
+// The first line end in [q, e), e when none: 16 bytes at a time, then byte by byte.
+const BYTE* FindLineEnd(const BYTE* q, const BYTE* e) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (e - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const int bits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (bits) return q + __builtin_ctz(unsigned(bits));
+        q += 16;
+    }
+#endif
+    while (q < e && !IsLineEnd(*q)) ++q;
+    return q;
+}
+
 // Reads up to and including the next line end; false at the end of the file.
 bool SkipLine(ModelReader* r) {
-    while (r->remaining) {
-        BYTE c = *r->cursor++;
-        --r->remaining;
-        if (IsLineEnd(c)) return true;
-    }
-    return false;
+    const BYTE* e = r->cursor + r->remaining;
+    const BYTE* q = FindLineEnd(r->cursor, e);
+    MoveTo(r, q == e ? e : q + 1);
+    return q != e;
 }
 
 void PrepareTables(ModelReader* r) {
@@ -123,109 +142,144 @@ void PrepareTables(ModelReader* r) {
     }
 }
 
-// The first byte in [q, e) that the value scan must look at, e when none: 16
-// bytes at a time against the stop bytes (and, where the code page has lead
-// bytes, every byte from 0x80), then byte by byte through the table.
-const BYTE* SkipOrdinary(const ModelReader* r, const BYTE* q, const BYTE* e) {
-#if defined(__SSE2__)
-    const __m128i stops[8] = {_mm_set1_epi8('\r'), _mm_set1_epi8('\n'), _mm_set1_epi8('"'), _mm_set1_epi8('('),
-                              _mm_set1_epi8(')'),  _mm_set1_epi8('{'),  _mm_set1_epi8('}'), _mm_set1_epi8('%')};
-    const int high = r->anyLeadByte ? 0xFFFF : 0;
-    while (e - q >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        __m128i hit = _mm_cmpeq_epi8(v, stops[0]);
-        for (int i = 1; i < 8; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, stops[i]));
-        const int bits = _mm_movemask_epi8(hit) | (_mm_movemask_epi8(v) & high);
-        if (bits) {
-            q += __builtin_ctz(unsigned(bits));
-            break;
-        }
-        q += 16;
-    }
-#endif
-    while (q < e && !r->valueStop[*q]) ++q;
-    return q;
-}
+// The bytes that a value scan must look at, found 16 at a time against the stop
+// bytes (and, where the code page has lead bytes, every byte from 0x80): the
+// stops of one block are worked out once and handed out in order. The last
+// bytes of the view, fewer than a block, are looked at one by one.
+class StopScan {
+public:
+    StopScan(const ModelReader* r, const BYTE* end) : r_(r), end_(end) {}
 
-// Collects the value from its first byte c (already read) to the line end that
-// stands outside quotes, braces and parentheses.
-int ReadValue(ModelReader* r, TokenBuffer* v, BYTE c) {
+    // The first byte in [p, end) that the scan must look at; end when none. The
+    // bytes are asked for in order: p is never before the last answer.
+    const BYTE* From(const BYTE* p) {
+        for (;;) {
+            if (!block_ || p - block_ >= 16) {
+                if (end_ - p < 16) break;
+                block_ = p;
+                bits_ = Stops(p);
+            }
+            const unsigned ahead = bits_ >> (p - block_);
+            if (!ahead) {
+                p = block_ + 16;
+                continue;
+            }
+            p += __builtin_ctz(ahead);
+            if (r_->valueStop[*p]) return p;
+            ++p;  // a byte from 0x80 that leads no character
+        }
+        while (p < end_ && !r_->valueStop[*p]) ++p;
+        return p;
+    }
+
+private:
+    // A bit for each of the 16 bytes at p that may be a stop.
+    unsigned Stops(const BYTE* p) const {
+#if defined(__SSE2__)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+        for (char c : {'\n', '"', '(', ')', '{', '}', '%'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        return unsigned(_mm_movemask_epi8(hit) | (r_->anyLeadByte ? _mm_movemask_epi8(v) : 0));
+#else
+        unsigned bits = 0;
+        for (int i = 0; i < 16; ++i) bits |= unsigned(r_->valueStop[p[i]]) << i;
+        return bits;
+#endif
+    }
+
+    const ModelReader* r_;
+    const BYTE* end_;
+    const BYTE* block_ = nullptr;  // the 16 bytes whose stops are in bits_
+    unsigned bits_ = 0;
+};
+
+// Collects the value from its first byte (already read) to the line end that
+// stands outside quotes, braces and parentheses. A value holds the bytes of the
+// description as they stand, so the scan follows only the bytes that matter
+// (quotes, brackets, escapes, lead bytes and line ends) and the value is copied
+// once at its end. A value longer than MDL_MAX_VALUE is a syntax error at its
+// first byte that does not fit (at the trail byte of a character that does not).
+int ReadValue(ModelReader* r, TokenBuffer* v) {
+    const BYTE* const start = r->cursor - 1;
+    const BYTE* const end = r->cursor + r->remaining;
+    // A syntax error at the byte at; the next statement is looked for after it.
+    auto fail = [r](const BYTE* at, MdlSyntaxReason why) {
+        MoveTo(r, at + 1);
+        return Syntax(r, why);
+    };
+    auto fits = [start](const BYTE* at) { return DWORD(at - start) < MDL_MAX_VALUE; };
     bool quoted = false;
     DWORD parens = 0, braces = 0;
+    StopScan stops(r, end);
+    const BYTE* p = start;  // the next byte to look at
     for (;;) {
+        const BYTE c = *p;
         if (r->leadByte[c]) {
             // A lead byte and its trail byte stay together, unexamined.
-            BYTE trail;
-            if (!Next(r, &trail)) return MDL_READ_END;
-            int p = Reserve(v, 2, MDL_MAX_VALUE);
-            if (p != MDL_READ_OK) return Fail(r, p);
-            v->text[v->length++] = char(c);
-            v->text[v->length++] = char(trail);
+            if (p + 1 == end) break;
+            if (!fits(p + 1)) return fail(p + 1, MDL_SYNTAX_TOO_LONG);
+            p += 2;
         } else {
             switch (c) {
                 case '"':
                     quoted = !quoted;
                     break;
                 case '(':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
                     ++parens;
                     break;
                 case ')':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
-                    if (parens == 0) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
+                    if (parens == 0) return fail(p, MDL_SYNTAX_BRACKET);
                     --parens;
                     break;
                 case '{':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
-                    if (parens) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
+                    if (parens) return fail(p, MDL_SYNTAX_BRACKET);
                     ++braces;
                     break;
                 case '}':
-                    if (quoted) return Syntax(r, MDL_SYNTAX_QUOTE);
-                    if (parens || braces == 0) return Syntax(r, MDL_SYNTAX_BRACKET);
+                    if (quoted) return fail(p, MDL_SYNTAX_QUOTE);
+                    if (parens || braces == 0) return fail(p, MDL_SYNTAX_BRACKET);
                     --braces;
                     break;
                 case '%':
                     if (quoted) {
                         // The escaped byte is stored as it stands, so %" does not end the text.
-                        int p = Put(v, c, MDL_MAX_VALUE);
-                        if (p != MDL_READ_OK) return Fail(r, p);
-                        if (!Next(r, &c)) return MDL_READ_END;
-                        if (IsLineEnd(c)) return Syntax(r, MDL_SYNTAX_QUOTE);
+                        if (!fits(p)) return fail(p, MDL_SYNTAX_TOO_LONG);
+                        if (p + 1 == end) {
+                            MoveTo(r, end);
+                            return MDL_READ_END;
+                        }
+                        if (IsLineEnd(p[1])) return fail(p + 1, MDL_SYNTAX_QUOTE);
+                        ++p;
                     }
                     break;
                 case '\r':
                 case '\n':
-                    if (!quoted && !parens && !braces) return MDL_READ_OK;
+                    if (!quoted && !parens && !braces) {
+                        MoveTo(r, p + 1);
+                        const DWORD length = DWORD(p - start);
+                        int result = Reserve(v, length, MDL_MAX_VALUE);
+                        if (result != MDL_READ_OK) return Fail(r, result);
+                        std::memcpy(v->text, start, length);
+                        v->length = length;
+                        return MDL_READ_OK;
+                    }
                     break;
                 default:
                     break;
             }
-            int p = Put(v, c, MDL_MAX_VALUE);
-            if (p != MDL_READ_OK) return Fail(r, p);
+            if (!fits(p)) return fail(p, MDL_SYNTAX_TOO_LONG);
+            ++p;
         }
         // Fast run over ordinary bytes.
-        const BYTE* s = r->cursor;
-        const BYTE* e = s + r->remaining;
-        const BYTE* q = SkipOrdinary(r, s, e);
-        DWORD run = DWORD(q - s);
-        if (run) {
-            if (run > MDL_MAX_VALUE - v->length) {
-                // Consume up to and including the byte that no longer fits.
-                DWORD fit = MDL_MAX_VALUE - v->length;
-                r->cursor += fit + 1;
-                r->remaining -= fit + 1;
-                return Syntax(r, MDL_SYNTAX_TOO_LONG);
-            }
-            int p = Reserve(v, run, MDL_MAX_VALUE);
-            if (p != MDL_READ_OK) return Fail(r, p);
-            std::memcpy(v->text + v->length, s, run);
-            v->length += run;
-            r->cursor = q;
-            r->remaining -= run;
-        }
-        if (!Next(r, &c)) return MDL_READ_END;
+        p = stops.From(p);
+        if (DWORD(p - start) > MDL_MAX_VALUE) return fail(start + MDL_MAX_VALUE, MDL_SYNTAX_TOO_LONG);
+        if (p == end) break;
     }
+    MoveTo(r, end);
+    return MDL_READ_END;
 }
 
 // Collects a word from its first byte c (already read) over the bytes of the
@@ -293,7 +347,7 @@ int ReadStatement(ModelStatement* st, ModelReader* r) {
     do {
         if (!Next(r, &c)) return MDL_READ_END;
     } while (IsBlank(c));
-    return ReadValue(r, &st->value, c);
+    return ReadValue(r, &st->value);
 }
 
 }  // namespace
@@ -421,18 +475,20 @@ int MdlReadStatement(ModelStatement* st, ModelReader* reader) {
 
 // ---- Value scanners ----
 
-char* MdlNextWord(TokenBuffer* value, char* terminator) {
+char* MdlNextWord(TokenBuffer* value, char* terminator, DWORD* length) {
     char* t = value->text;
     DWORD p = value->pos, end = value->length;
     while (p < end && (Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END))) ++p;
     if (p >= end) {
         value->pos = end;
         if (terminator) *terminator = 0;
+        if (length) *length = 0;
         return nullptr;
     }
     if (t[p] == '*') ++p;
     DWORD start = p;
     while (p < end && !(Cls(BYTE(t[p])) & (MDL_CC_BLANK | MDL_CC_LINE_END | MDL_CC_TERMINATOR))) ++p;
+    if (length) *length = p - start;
     if (p < end) {
         if (terminator) *terminator = t[p];
         t[p] = 0;
@@ -633,7 +689,7 @@ int MdlHexDigitValue(char c) {
 LONG MdlLookupName(const MdlNameEntry* table, const char* name) {
     const MdlNameEntry* row = table;
     for (; row->name; ++row)
-        if (name && std::strcmp(row->name, name) == 0) return row->value;
+        if (name && row->name[0] == name[0] && std::strcmp(row->name, name) == 0) return row->value;
     return row->value;
 }
 

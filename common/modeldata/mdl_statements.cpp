@@ -90,8 +90,9 @@ T* EnsureRecord(ModelCompileUnit* unit, ModelNode* node) {
 }
 
 // The word from the position up to a blank, a line end, the stop byte (0: none)
-// or the end, copied into buf (cut to fit); the position moves past it.
-const char* TakeRawWord(TokenBuffer* v, char stop, char* buf, size_t cap) {
+// or the end, copied into buf (cut to fit); the position moves past it. Answers
+// the length of the copy.
+size_t TakeRawWord(TokenBuffer* v, char stop, char* buf, size_t cap) {
     MdlPeekByte(v);
     size_t n = 0;
     while (v->pos < v->length) {
@@ -101,8 +102,10 @@ const char* TakeRawWord(TokenBuffer* v, char stop, char* buf, size_t cap) {
         ++v->pos;
     }
     buf[n] = 0;
-    return buf;
+    return n;
 }
+
+inline MdlName NameOf(const TokenBuffer& word) { return MdlNameOf(word.text, word.length); }
 
 // ---- OpenUI ----
 
@@ -135,10 +138,10 @@ void ReadKind(ModelCompileUnit* unit, TokenBuffer* v, ModelNode* node) {
 int HandleOpenUI(ModelCompileUnit* unit, ModelStatement* st) {
     MdlCompileState* s = unit->state;
     if (unit->blockName || st->option1.text[0] != '*') return 0;
-    const char* name = st->option1.text + 1;
+    const MdlName name = MdlNameOf(st->option1.text + 1, st->option1.length - 1);
     MdlSettingSymbol sym;
     if (!MdlFindSetting(name, &sym)) return 0;
-    char* blockName = MdlCopyText(unit, name, std::strlen(name));
+    char* blockName = MdlCopyText(unit, name.text, name.length);
     auto* node = MdlNew<ModelNode>(unit);
     if (!blockName || !node) return 0;
     ModelNode* first = FirstNodeOfKey(unit, sym.key);
@@ -155,6 +158,7 @@ int HandleOpenUI(ModelCompileUnit* unit, ModelStatement* st) {
     }
     if (!AppendNode(unit, node)) return 0;
     unit->blockName = blockName;
+    s->blockNameLength = name.length;
     unit->blockKey = WORD(node->key);
     unit->blockVariant = node->variant;
     s->openNode = FirstNodeOfKey(unit, unit->blockKey);
@@ -171,11 +175,12 @@ void ReadIdList(ModelCompileUnit* unit, TokenBuffer* v, ModelNode* node) {
     if (!w || std::strcmp(w, "IDList") != 0) return;
     if (term != '{' && !MdlSkipPastChar(v, '{')) return;
     for (;;) {
-        w = MdlNextWord(v, &term);
+        DWORD length;
+        w = MdlNextWord(v, &term, &length);
         if (!w) return;
         WORD code;
         if (*w) {
-            if (!MdlFindOptionCode(w, &code)) return;
+            if (!MdlFindOptionCode(MdlNameOf(w, length), &code)) return;
             AddOption(unit, node, code, nullptr);
             if (term == '}' || term == 0) return;
             continue;
@@ -183,8 +188,8 @@ void ReadIdList(ModelCompileUnit* unit, TokenBuffer* v, ModelNode* node) {
         if (term != '{') return;
         // { name "command" }
         char t2;
-        const char* name = MdlNextWord(v, &t2);
-        if (!name || !*name || !MdlFindOptionCode(name, &code)) return;
+        const char* name = MdlNextWord(v, &t2, &length);
+        if (!name || !*name || !MdlFindOptionCode(MdlNameOf(name, length), &code)) return;
         char* command = nullptr;
         bool closed = t2 == '}';
         if (!closed) {
@@ -205,7 +210,7 @@ void OptionLine(ModelCompileUnit* unit, ModelStatement* st) {
     if (st->option1.length) {
         if (IsListKind(node->kind)) {
             WORD code;
-            if (!MdlFindOptionCode(st->option1.text, &code)) return;
+            if (!MdlFindOptionCode(NameOf(st->option1), &code)) return;
             for (auto* o = static_cast<ModelOption*>(node->data); o; o = o->next)
                 if (o->value == code) return;
             char* command = v->length ? MdlTakeQuotedText(unit, v, nullptr, nullptr) : nullptr;
@@ -229,14 +234,14 @@ void DefaultLine(ModelCompileUnit* unit, ModelStatement* st) {
     if (!node) return;
     char word[256];
     st->value.pos = 0;
-    TakeRawWord(&st->value, 0, word, sizeof word);
+    const MdlName name = MdlNameOf(word, TakeRawWord(&st->value, 0, word, sizeof word));
     WORD code = 0;
     if (node->kind & 1) {
-        node->defaultValue = MdlFindOptionCode(word, &code) ? SHORT(code) : 0;
+        node->defaultValue = MdlFindOptionCode(name, &code) ? SHORT(code) : 0;
     } else if (BaseKind(node->kind) == MDL_KIND_BOOLEAN) {
         if (auto* rec = EnsureRecord<BooleanValue>(unit, node)) rec->defaultValue = std::strcmp(word, "True") == 0;
     } else if (BaseKind(node->kind) == MDL_KIND_STRING) {
-        if (MdlFindOptionCode(word, &code))
+        if (MdlFindOptionCode(name, &code))
             if (auto* rec = EnsureRecord<StringValue>(unit, node)) rec->defaultValue = SHORT(code);
     }
 }
@@ -324,7 +329,7 @@ ModelOption* NamedOption(ModelCompileUnit* unit, ModelStatement* st, WORD kind) 
     ModelNode* node = unit->state->openNode;
     WORD code;
     if (!node || !st->value.length || !st->option2.length || BaseKind(node->kind) != kind) return nullptr;
-    if (!MdlFindOptionCode(st->option2.text, &code)) return nullptr;
+    if (!MdlFindOptionCode(NameOf(st->option2), &code)) return nullptr;
     for (auto* o = static_cast<ModelOption*>(node->data); o; o = o->next)
         if (o->value == code) return o;
     return nullptr;
@@ -346,22 +351,23 @@ int HandlePageValue(ModelCompileUnit* unit, ModelStatement* st) {
     v->pos = 0;
     char term;
     WORD code;
-    const char* w = MdlNextWord(v, &term);
+    DWORD length;
+    const char* w = MdlNextWord(v, &term, &length);
     if (!w) return 0;
-    LONG resolution = MdlFindOptionCode(w, &code) ? LONG(code) : MdlParseSigned(w, nullptr);
+    LONG resolution = MdlFindOptionCode(MdlNameOf(w, length), &code) ? LONG(code) : MdlParseSigned(w, nullptr);
     if (resolution == 0) return 0;
-    w = MdlNextWord(v, &term);
+    w = MdlNextWord(v, &term, &length);
     WORD orientation;
-    if (!w || !MdlFindOptionCode(w, &orientation) || term == 0) return 0;
+    if (!w || !MdlFindOptionCode(MdlNameOf(w, length), &orientation) || term == 0) return 0;
     SHORT condKey = 0, condValue = 0;
     if (MdlPeekByte(v) != '"') {
         MdlSettingSymbol sym;
-        w = MdlNextWord(v, &term);
-        if (!w || !MdlFindSetting(w, &sym)) return 0;
-        w = MdlNextWord(v, &term);
+        w = MdlNextWord(v, &term, &length);
+        if (!w || !MdlFindSetting(MdlNameOf(w, length), &sym)) return 0;
+        w = MdlNextWord(v, &term, &length);
         if (!w || !*w) return 0;
         condKey = SHORT(sym.key);
-        condValue = MdlFindOptionCode(w, &code) ? SHORT(code) : SHORT(std::strcmp(w, "True") == 0);
+        condValue = MdlFindOptionCode(MdlNameOf(w, length), &code) ? SHORT(code) : SHORT(std::strcmp(w, "True") == 0);
     }
     auto* area = MdlNew<PrintableAreaEntry>(unit);
     if (!area) return 0;
@@ -404,11 +410,12 @@ int HandleSlotPaper(ModelCompileUnit* unit, ModelStatement* st) {
     MdlTempList<WORD> papers;
     for (;;) {
         char term;
-        const char* w = MdlNextWord(v, &term);
+        DWORD length;
+        const char* w = MdlNextWord(v, &term, &length);
         if (!w) break;
         if (!*w && term == '}') break;
         WORD code;
-        if (!MdlFindOptionCode(w, &code)) return 0;  // one unknown name drops the whole list
+        if (!MdlFindOptionCode(MdlNameOf(w, length), &code)) return 0;  // one unknown name drops the whole list
         if (!papers.Push(code)) return MdlNoMemory(unit);
         if (term == '}') break;
     }
@@ -493,16 +500,18 @@ int HandleCommandString(ModelCompileUnit* unit, ModelStatement* st) {
 }
 
 // The number of a script condition: a Judge reference or a declared Judge name; 0 unconditional.
-LONG ScriptJudge(ModelCompileUnit* unit, const char* word) {
+LONG ScriptJudge(ModelCompileUnit* unit, const char* word, DWORD length) {
     if (!word) return 0;
-    return LONG(MdlResolveRef(unit, word, MDL_OBJ_JUDGE) & 0xFFFF);
+    return LONG(MdlResolveRef(unit, MdlNameOf(word, length), MDL_OBJ_JUDGE) & 0xFFFF);
 }
 
 ScriptBlock* ReadBlock(ModelCompileUnit* unit, TokenBuffer* v, bool allowElse, int depth);
 
 ScriptElement* ReadConditional(ModelCompileUnit* unit, TokenBuffer* v, int depth) {
     char term;
-    LONG judge = ScriptJudge(unit, MdlNextWord(v, &term));
+    DWORD length;
+    const char* word = MdlNextWord(v, &term, &length);
+    LONG judge = ScriptJudge(unit, word, length);
     if (!MdlSkipPastChar(v, '{') || depth >= MDL_MAX_SCRIPT_DEPTH) return nullptr;
     ScriptBlock* nested = ReadBlock(unit, v, judge != 0, depth + 1);
     if (!nested || (!nested->thenList && !nested->elseList)) return nullptr;
@@ -523,8 +532,9 @@ ScriptElement* ReadTyped(ModelCompileUnit* unit, TokenBuffer* v) {
     el->kind = ULONGLONG(type);
     if (type == MDL_ELEMENT_GROUP) {
         MdlSettingSymbol sym;
-        const char* w = MdlNextWord(v, &term);
-        if (!w || !MdlFindSetting(w, &sym)) {
+        DWORD length;
+        const char* w = MdlNextWord(v, &term, &length);
+        if (!w || !MdlFindSetting(MdlNameOf(w, length), &sym)) {
             // Unknown setting: the rest of its line goes with it.
             while (term && !IsLineEnd(term) && v->pos < v->length) term = v->text[v->pos++];
             return nullptr;
@@ -679,54 +689,74 @@ constexpr KeywordEntry kKeywords[] = {
 };
 constexpr LONG kKeywordCount = LONG(sizeof kKeywords / sizeof kKeywords[0]) - 1;
 
-struct KeywordLengths {
-    size_t v[kKeywordCount] = {};
-    constexpr KeywordLengths() {
-        for (LONG i = 0; i < kKeywordCount; ++i)
-            while (kKeywords[i].keyword[v[i]]) ++v[i];
+constexpr size_t Length(const char* text) {
+    size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+// The slot of a keyword in the table below, from its length and its first and
+// last bytes, which tell the 23 keywords nearly apart.
+constexpr DWORD kKeywordSlots = 64;
+constexpr DWORD KeywordSlot(const char* keyword, size_t length) {
+    return DWORD(length * 7 + BYTE(keyword[0]) * 3 + BYTE(keyword[length - 1])) & (kKeywordSlots - 1);
+}
+
+// Open addressing over the rows of kKeywords, laid out at compile time: a
+// statement's keyword is compared with one row, seldom two.
+struct KeywordTable {
+    struct Slot {
+        signed char row;  // of kKeywords; -1 for a free slot
+        BYTE length;
+    };
+    Slot slots[kKeywordSlots] = {};
+    constexpr KeywordTable() {
+        for (Slot& slot : slots) slot = {-1, 0};
+        for (LONG i = 0; i < kKeywordCount; ++i) {
+            const size_t length = Length(kKeywords[i].keyword);
+            DWORD j = KeywordSlot(kKeywords[i].keyword, length);
+            while (slots[j].row >= 0) j = (j + 1) & (kKeywordSlots - 1);
+            slots[j] = {static_cast<signed char>(i), BYTE(length)};
+        }
+    }
+    // The row of the keyword, -1 when it is none of them.
+    LONG Find(const char* keyword, size_t length) const {
+        if (length == 0) return -1;
+        for (DWORD j = KeywordSlot(keyword, length); slots[j].row >= 0; j = (j + 1) & (kKeywordSlots - 1))
+            if (slots[j].length == length && std::memcmp(kKeywords[slots[j].row].keyword, keyword, length) == 0)
+                return slots[j].row;
+        return -1;
     }
 };
-constexpr KeywordLengths kKeywordLengths;
+constexpr KeywordTable kKeywordTable;
 
-}  // namespace
-
-namespace {
+constexpr char kDefault[] = "Default";
+constexpr DWORD kDefaultLength = sizeof kDefault - 1;
 
 // 0 used, 3 ignored or failed, -1 unknown keyword.
 int Dispatch(ModelCompileUnit* unit, ModelStatement* st) {
     const char* kw = st->keyword.text;
+    const DWORD length = st->keyword.length;
+    const bool isDefault = length >= kDefaultLength && std::memcmp(kw, kDefault, kDefaultLength) == 0;
     if (unit->blockName) {
-        if (std::strcmp(kw, unit->blockName) == 0) {
+        const DWORD n = unit->state->blockNameLength;
+        if (length == n && std::memcmp(kw, unit->blockName, n) == 0) {
             OptionLine(unit, st);
             return 0;
         }
-        if (std::strncmp(kw, "Default", 7) == 0 && std::strcmp(kw + 7, unit->blockName) == 0) {
+        if (isDefault && length - kDefaultLength == n && std::memcmp(kw + kDefaultLength, unit->blockName, n) == 0) {
             DefaultLine(unit, st);
             return 0;
         }
     }
-    LONG row = -1;
-    if (unit->lastKeyword > 0 && std::strcmp(kKeywords[unit->lastKeyword - 1].keyword, kw) == 0) {
-        row = unit->lastKeyword - 1;
-    } else {
-        // Rows whose first byte and length match are the only ones compared.
-        const size_t length = st->keyword.length;
-        for (LONG i = 0; i < kKeywordCount; ++i) {
-            if (kKeywords[i].keyword[0] == kw[0] && kKeywordLengths.v[i] == length &&
-                std::memcmp(kKeywords[i].keyword, kw, length) == 0) {
-                row = i;
-                break;
-            }
-        }
-    }
+    const LONG row = kKeywordTable.Find(kw, length);
     if (row < 0) {
         // Lines of a setting block that is not open (its OpenUI failed) are ignored;
         // any other keyword is unknown.
         MdlSettingSymbol sym;
-        const char* name = std::strncmp(kw, "Default", 7) == 0 ? kw + 7 : kw;
-        return MdlFindSetting(kw, &sym) || MdlFindSetting(name, &sym) ? 3 : -1;
+        if (MdlFindSetting(NameOf(st->keyword), &sym)) return 3;
+        return isDefault && MdlFindSetting(MdlNameOf(kw + kDefaultLength, length - kDefaultLength), &sym) ? 3 : -1;
     }
-    unit->lastKeyword = row + 1;
     return kKeywords[row].handler(unit, st) == 1 ? 0 : 3;
 }
 

@@ -105,8 +105,9 @@ void MdlFreeStatement(ModelStatement* statement);
 
 // Value scanners; each works from value->pos and moves it.
 // Next word without a leading "*": null at the end (terminator 0). The byte that
-// ends the word is reported, replaced by a zero in the buffer and consumed.
-char* MdlNextWord(TokenBuffer* value, char* terminator);
+// ends the word is reported, replaced by a zero in the buffer and consumed; the
+// word's length is stored when asked for.
+char* MdlNextWord(TokenBuffer* value, char* terminator, DWORD* length = nullptr);
 // Next signed decimal (0 with next 0 at the end); next = the byte after it, not consumed.
 LONG MdlNextNumber(TokenBuffer* value, char* next);
 // Moves just past the next byte c; null (position at the end) when there is none.
@@ -437,7 +438,6 @@ struct ModelCompileUnit {
     char* blockName;         // open setting block, without its "*"; null when closed
     WORD blockKey;
     SHORT blockVariant;
-    LONG lastKeyword;        // keyword-table row matched last, plus one
     CommandString* commandStrings;
     JudgeEntry* judges;
     RuleChain* items;

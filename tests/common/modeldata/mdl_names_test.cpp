@@ -35,6 +35,26 @@ TEST(NameBindingTest, AgreesWithTheSymbolLookupsForEveryName) {
     EXPECT_FALSE(MdlFindSetting(nullptr, &s));
 }
 
+// Names are compared a word at a time: a difference in any one byte, at any
+// length, tells two names apart, and equal names match.
+TEST(NameBindingTest, NamesDifferingInAnyOneByteAreToldApart) {
+    const std::string base = "QDV_qdmOutputOptionTypeFin1000_x";
+    for (size_t n = 0; n <= base.size(); ++n) {
+        const std::string a = base.substr(0, n);
+        EXPECT_TRUE(MdlSameBytes(a.c_str(), std::string(a).c_str(), n)) << n;
+        for (size_t i = 0; i < n; ++i) {
+            std::string b = a;
+            b[i] ^= 0x40;
+            EXPECT_FALSE(MdlSameBytes(a.c_str(), b.c_str(), n)) << n << " at " << i;
+            EXPECT_FALSE(MdlSameName(MdlNameOf(a.c_str()), b.c_str(), DWORD(n), MdlHashName(a.c_str(), n)))
+                << n << " at " << i;
+        }
+        const MdlName name = MdlNameOf(a.c_str());
+        EXPECT_TRUE(MdlSameName(name, a.c_str(), DWORD(n), MdlHashName(a.c_str(), n))) << n;
+        if (n) EXPECT_FALSE(MdlSameName(name, a.c_str(), DWORD(n - 1), name.hash)) << n;
+    }
+}
+
 TEST(NameBindingTest, DialogsAndMessagesByName) {
     WORD id = 0;
     ASSERT_TRUE(MdlFindDialogId("QDV_IDD_FINISH", &id));

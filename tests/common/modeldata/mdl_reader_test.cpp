@@ -184,6 +184,46 @@ TEST(ReaderTest, OverLongTokensAreRefusedAndTheRestIsStillRead) {
     EXPECT_EQ(rs[0].value.size(), MDL_MAX_VALUE);
 }
 
+// A value one byte too long fails at its first byte that does not fit, whatever
+// stands there: a syntax check of the byte itself comes first, an escaped byte
+// counts, and a character of two bytes fails at its trail byte.
+TEST(ReaderTest, OverLongValueFailsAtTheFirstByteThatDoesNotFit) {
+    const DWORD max = MDL_MAX_VALUE;
+    const std::string x(max, 'x');
+    struct {
+        UINT acp;
+        std::string value;
+        MdlSyntaxReason why;
+        DWORD at;  // from the value's first byte
+    } cases[] = {
+        {1252, x + "x", MDL_SYNTAX_TOO_LONG, max},
+        {1252, x + ")", MDL_SYNTAX_BRACKET, max},
+        {1252, "(" + x.substr(1) + ")", MDL_SYNTAX_TOO_LONG, max},
+        {1252, "\"" + x.substr(1) + "%a\"", MDL_SYNTAX_TOO_LONG, max},
+        {1252, "\"" + x.substr(2) + "%a\"", MDL_SYNTAX_TOO_LONG, max},
+        {1252, "\"" + x.substr(2) + "%\n\"", MDL_SYNTAX_QUOTE, max},
+        {932, x.substr(1) + "\x81" "a", MDL_SYNTAX_TOO_LONG, max},
+        {932, x + "\x81" "a", MDL_SYNTAX_TOO_LONG, max + 1},
+        {1252, x.substr(1) + "\x81" "a", MDL_SYNTAX_TOO_LONG, max},
+        {1252, x + "\x81" "a", MDL_SYNTAX_TOO_LONG, max},
+    };
+    for (auto& c : cases) {
+        plattest::Profile().acp = c.acp;
+        const std::string text = "*K: " + c.value + "\n*N: 1\n";
+        ModelReader* r = MdlOpenReaderOnMemory(text.data(), DWORD(text.size()));
+        ModelStatement* st = MdlNewStatement();
+        EXPECT_EQ(MdlReadStatement(st, r), MDL_READ_SYNTAX) << c.acp << " " << c.value.substr(max - 3);
+        EXPECT_EQ(r->errorReason, c.why) << c.acp << " " << c.value.substr(max - 3);
+        EXPECT_EQ(r->errorOffset, 4 + c.at) << c.acp << " " << c.value.substr(max - 3);
+        // The rest of the line is passed over and the next statement read.
+        EXPECT_EQ(MdlReadStatement(st, r), MDL_READ_OK);
+        EXPECT_STREQ(st->keyword.text, "N");
+        MdlFreeStatement(st);
+        MdlCloseReader(r);
+        plattest::ResetProfile();
+    }
+}
+
 TEST(ReaderTest, ReadByteAnswersOneAtTheEnd) {
     ModelReader* r = MdlOpenReaderOnMemory("ab", 2);
     BYTE b = 0;

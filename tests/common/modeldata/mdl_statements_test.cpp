@@ -465,6 +465,44 @@ TEST(StatementTest, StatementsOfTheWrongKindOrOptionAreIgnored) {
     EXPECT_EQ(areas[0]->height, 4);
 }
 
+// Keywords and the lines of the open block are matched whole: a keyword or block
+// name with a byte added, dropped or changed is an unknown keyword.
+TEST(StatementTest, OnlyWholeKeywordsAndBlockNamesAreKnown) {
+    const char* keywords[] = {"FileVersion", "OpenUI",      "CloseUI",     "NumericValue",  "StringValue",
+                              "PageValue",   "PageMMValue", "SlotPaper",   "OptionCommand", "CommandGroup",
+                              "DeviceFonts", "FontCartridge", "TTFS",      "CommandString", "Judge",
+                              "Item",        "Action",      "Transact",    "AlertAction",   "Alert",
+                              "Exclusive",   "UIResDLLName", "ExcDepDLLName"};
+    for (std::string kw : keywords) {
+        MdlCompileError err{};
+        UnitHolder known(mdltest::Compile("*FileVersion: 1\n*" + kw + ": x\n", &err));
+        EXPECT_NE(err.code, MDL_COMPILE_UNKNOWN_KEYWORD) << kw;
+        std::string middle = kw;
+        middle[kw.size() / 2] ^= 0x20;  // the case of a middle letter
+        for (const std::string& near : {kw + "s", kw.substr(0, kw.size() - 1), kw.substr(1), middle}) {
+            UnitHolder u(mdltest::Compile("*FileVersion: 1\n*" + near + ": x\n", &err));
+            EXPECT_FALSE(u) << near;
+            EXPECT_EQ(err.code, MDL_COMPILE_UNKNOWN_KEYWORD) << near;
+            EXPECT_EQ(err.line, 2u) << near;
+        }
+    }
+    const std::string open = "*OpenUI *QDV_dmOrientation: PickOne\n*QDV_dmOrientation IDS_ORIENTATION_PORTRAIT: \"P\"\n";
+    for (const char* line : {"*QDV_dmOrientation IDS_ORIENTATION_LANDSCAPE: \"L\"", "*DefaultQDV_dmOrientation: x"}) {
+        MdlCompileError err{};
+        UnitHolder u(mdltest::Compile(open + line + "\n*CloseUI: *QDV_dmOrientation\n", &err));
+        EXPECT_TRUE(u) << line << ": code " << err.code;
+    }
+    for (const char* line : {"*QDV_dmOrientatio IDS_ORIENTATION_LANDSCAPE: \"L\"",
+                             "*QDV_dmOrientationX IDS_ORIENTATION_LANDSCAPE: \"L\"", "*DefaultQDV_dmOrientatio: x",
+                             "*DefaultQDV_dmOrientationX: x", "*DefaulQDV_dmOrientation: x"}) {
+        MdlCompileError err{};
+        UnitHolder u(mdltest::Compile(open + line + "\n*CloseUI: *QDV_dmOrientation\n", &err));
+        EXPECT_FALSE(u) << line;
+        EXPECT_EQ(err.code, MDL_COMPILE_UNKNOWN_KEYWORD) << line;
+        EXPECT_EQ(err.line, 3u) << line;
+    }
+}
+
 TEST(StatementTest, UnknownOpenUiSettingIgnoresItsBlock) {
     MdlCompileError err{};
     UnitHolder u(mdltest::Compile(
