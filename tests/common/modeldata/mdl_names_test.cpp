@@ -51,7 +51,9 @@ TEST(NameBindingTest, NamesDifferingInAnyOneByteAreToldApart) {
         }
         const MdlName name = MdlNameOf(a.c_str());
         EXPECT_TRUE(MdlSameName(name, a.c_str(), DWORD(n), MdlHashName(a.c_str(), n))) << n;
-        if (n) EXPECT_FALSE(MdlSameName(name, a.c_str(), DWORD(n - 1), name.hash)) << n;
+        if (n) {
+            EXPECT_FALSE(MdlSameName(name, a.c_str(), DWORD(n - 1), name.hash)) << n;
+        }
     }
 }
 
