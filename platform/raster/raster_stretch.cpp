@@ -1,16 +1,78 @@
 // Stretching transfers: nearest neighbour, sampled at pixel centres, mirrored
 // when exactly one of the two rectangles runs backwards on an axis.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/raster/raster_internal.h"
 
 namespace plat::raster {
 
+namespace detail {
+
+namespace {
+std::atomic<bool> vectorUnits{true};
+}  // namespace
+
+void UseVectorUnits(bool on) { vectorUnits.store(on, std::memory_order_relaxed); }
+
+}  // namespace detail
+
 using namespace detail;
 
 namespace {
+
+#if defined(__x86_64__)
+// Whether the SSSE3 variants run: the machine has the instructions and they are
+// not turned off.
+bool Ssse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has && vectorUnits.load(std::memory_order_relaxed);
+}
+
+// The byte-aligned turn-round of CopyBitRunReversed sixteen bytes at a time:
+// output bytes [m, m + 16) from source bytes [b0 - m - 8, b0 - m + 8) in the
+// opposite order, their bits turned round by nibble lookups, for m up to mLast;
+// returns the first m not done.
+__attribute__((target("ssse3"))) int64_t ReverseBytesSsse3(const uint8_t* src, int64_t b0, uint8_t* dst, int64_t m,
+                                                           int64_t mLast) {
+    const __m128i order = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    // A nibble's bits turned round, for the low nibble into the high one.
+    const __m128i fromLow = _mm_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0), 0x10,
+                                          char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
+    const __m128i fromHigh = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    for (; m <= mLast; m += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (b0 - m - 8)));
+        v = _mm_shuffle_epi8(v, order);
+        const __m128i lo = _mm_and_si128(v, nibble), hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+        v = _mm_or_si128(_mm_shuffle_epi8(fromLow, lo), _mm_shuffle_epi8(fromHigh, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + m), v);
+    }
+    return m;
+}
+
+// Three-byte pixels mirrored one to one, five at a time in one shuffle: output
+// pixels s, s - 1, ..., s - 4 from the sixteen bytes at pixel s - 4, whose last
+// is the first byte of pixel s + 1, stored as sixteen bytes whose last the next
+// output pixel overwrites; `steps` times.
+__attribute__((target("ssse3"))) void MirrorPixels3Ssse3(const uint8_t* row, int32_t s, uint8_t* out, int32_t steps) {
+    const __m128i order = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, char(0x80));
+    for (; steps > 0; --steps, s -= 5, out += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(s - 4) * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, order));
+    }
+}
+#else
+bool Ssse3() { return false; }
+int64_t ReverseBytesSsse3(const uint8_t*, int64_t, uint8_t*, int64_t m, int64_t) { return m; }
+void MirrorPixels3Ssse3(const uint8_t*, int32_t, uint8_t*, int32_t) {}
+#endif
 
 struct Axis {
     int32_t dstLo = 0, dstLen = 0;  // destination pixels [dstLo, dstLo + dstLen)
@@ -135,6 +197,7 @@ void CopyBitRunReversed(const uint8_t* src, uint64_t lastBit, uint8_t* dst, int 
             std::memcpy(dst + m, &v, 8);
         }
     } else {
+        if (Ssse3()) m = ReverseBytesSsse3(src, b0, dst, m, mHi - 8);
         for (; m <= mHi; m += 8) {
             uint64_t v;
             std::memcpy(&v, src + (b0 - m), 8);
@@ -277,7 +340,13 @@ void WholeFactorBytes(const uint8_t* row, int32_t k, const WholeRun& run, bool m
     if constexpr (B == 3) {
         if (k == 1) {
             // Mirrored one to one (the first pixel, the row's last perhaps, is
-            // out): four pixels at a time turned round in two words.
+            // out): five pixels at a time in a shuffle where an output pixel
+            // follows, or four at a time turned round in two words.
+            if (Ssse3() && i + 5 < count) {
+                const int32_t steps = (count - i - 1) / 5;
+                MirrorPixels3Ssse3(row, s, out, steps);
+                i += 5 * steps, s -= 5 * steps, out += 15 * steps;
+            }
             for (; i + 4 <= count; i += 4, s -= 4, out += 12) {
                 const uint8_t* p = row + size_t(s) * 3;
                 uint32_t a, b, c, d;

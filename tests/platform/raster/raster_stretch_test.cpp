@@ -1,6 +1,7 @@
 // Stretching transfers: sampling, mirroring, cropping and clipping.
 #include <gtest/gtest.h>
 
+#include "platform/raster/raster_internal.h"
 #include "tests/platform/raster/raster_fixture.h"
 
 namespace {
@@ -211,7 +212,7 @@ namespace {
 // enough to be moved a word at a time, and start at every bit of a byte. Each
 // pixel is checked against the sampling formula on both axes; pixels outside
 // the clip stay as they were.
-TEST(RasterStretch, WholeFactorsAcrossMatchTheSamplingFormula) {
+void ExpectWholeFactorsAcrossToMatchTheSamplingFormula() {
     struct Rows {
         int32_t srcLen, dstLen;
         bool mirror;
@@ -274,6 +275,16 @@ TEST(RasterStretch, WholeFactorsAcrossMatchTheSamplingFormula) {
             }
         }
     }
+}
+
+// With the vector instructions the machine has and with the baseline code.
+TEST(RasterStretch, WholeFactorsAcrossMatchTheSamplingFormula) {
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "vector instructions" : "baseline");
+        plat::raster::detail::UseVectorUnits(vector);
+        ExpectWholeFactorsAcrossToMatchTheSamplingFormula();
+    }
+    plat::raster::detail::UseVectorUnits(true);
 }
 
 }  // namespace
