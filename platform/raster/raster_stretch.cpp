@@ -44,9 +44,10 @@ __attribute__((target("ssse3"))) int64_t ReverseBytesSsse3(const uint8_t* src, i
     const __m128i order = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m128i nibble = _mm_set1_epi8(0x0F);
     // A nibble's bits turned round, for the low nibble into the high one.
-    const __m128i fromLow = _mm_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0), 0x10,
-                                          char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
-    const __m128i fromHigh = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    const __m128i fromLow = _mm_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
+                                          0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
+    const __m128i fromHigh =
+        _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
     for (; m <= mLast; m += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (b0 - m - 8)));
         v = _mm_shuffle_epi8(v, order);
@@ -68,8 +69,27 @@ __attribute__((target("ssse3"))) void MirrorPixels3Ssse3(const uint8_t* row, int
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, order));
     }
 }
+
+// Bytes of bits each widened to two bytes, every bit twice, sixteen bytes at a
+// time while 32 output bytes fit in limit; returns the bytes of `in` done.
+__attribute__((target("ssse3"))) size_t DoubleBitsSsse3(const uint8_t* in, size_t bytes, uint8_t* out, size_t limit) {
+    // A nibble with every bit twice.
+    const __m128i twice = _mm_setr_epi8(0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F, char(0xC0), char(0xC3),
+                                        char(0xCC), char(0xCF), char(0xF0), char(0xF3), char(0xFC), char(0xFF));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    size_t i = 0;
+    for (; i + 16 <= bytes && 2 * i + 32 <= limit; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i hi = _mm_shuffle_epi8(twice, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        const __m128i lo = _mm_shuffle_epi8(twice, _mm_and_si128(v, nibble));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(hi, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(hi, lo));
+    }
+    return i;
+}
 #else
 bool Ssse3() { return false; }
+size_t DoubleBitsSsse3(const uint8_t*, size_t, uint8_t*, size_t) { return 0; }
 int64_t ReverseBytesSsse3(const uint8_t*, int64_t, uint8_t*, int64_t m, int64_t) { return m; }
 void MirrorPixels3Ssse3(const uint8_t*, int32_t, uint8_t*, int32_t) {}
 #endif
@@ -208,12 +228,30 @@ void CopyBitRunReversed(const uint8_t* src, uint64_t lastBit, uint8_t* dst, int 
     for (; m < outBytes; ++m) one(m);
 }
 
+// The widened bytes of 8 / K bytes put together and stored as one word, as long
+// as whole words fit; returns the bytes of `in` done.
+template <size_t K>
+size_t WidenWords(const uint8_t* in, size_t bytes, const uint64_t* table, uint8_t* out, size_t limit) {
+    constexpr size_t per = 8 / K;
+    constexpr uint64_t keep = (uint64_t(1) << (8 * K)) - 1;
+    size_t i = 0;
+    for (; i + per <= bytes && i * K + 8 <= limit; i += per) {
+        uint64_t w = 0;
+        for (size_t j = 0; j < per; ++j) w |= (table[in[i + j]] & keep) << (8 * K * j);
+        std::memcpy(out + i * K, &w, 8);
+    }
+    return i;
+}
+
 // Widens bytes of bits, each bit to k (1 to 8) bits, into out, writing out[0,
 // limit) and nothing past it.
 void WidenBits(const uint8_t* in, size_t bytes, int32_t k, uint8_t* out, size_t limit) {
     const uint64_t* table = Bits().widened[k];
     const size_t step = size_t(k);
     size_t i = 0;
+    if (k == 2 && Ssse3()) i = DoubleBitsSsse3(in, bytes, out, limit);
+    if (k == 2) i += WidenWords<2>(in + i, bytes - i, table, out + 2 * i, limit - 2 * i);
+    if (k == 4) i = WidenWords<4>(in, bytes, table, out, limit);
     for (; i < bytes && i * step + 8 <= limit; ++i) std::memcpy(out + i * step, &table[in[i]], 8);
     for (; i < bytes && i * step < limit; ++i)
         std::memcpy(out + i * step, &table[in[i]], std::min(step, limit - i * step));
