@@ -495,6 +495,9 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
         for (int32_t i = 0; i < w; ++i) columns[size_t(i)] = ax.Sample(x0 + i);
     }
     const WholeRun run(ax, factor ? factor : 1, x0, w);
+    // The bytes of a source row that the run reads.
+    const size_t srcBytesLo = size_t(uint64_t(run.lo) * unsigned(bpp) / 8);
+    const size_t srcBytesHi = size_t((uint64_t(run.hi) + 1) * unsigned(bpp) / 8);
     const Span span = SpanOf(bpp, x0, x1);
     const int32_t first = span.phase / bpp;
     RowBuffers& buf = ThreadRowBuffers();
@@ -546,6 +549,16 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
                 continue;
             }
             lastSample = sy;
+            if (byRuns && y + 1 < y1) {
+                // The next source row's bytes are asked for while this one is
+                // moved (a mirrored row is read from its end, which the
+                // machine does not foresee).
+                const int32_t next = ay.Sample(y + 1);
+                if (next != sy) {
+                    const uint8_t* p = Row(*op.src, next);
+                    for (size_t b = srcBytesLo; b < srcBytesHi; b += 64) __builtin_prefetch(p + b);
+                }
+            }
             uint8_t* out = d + span.first;
             const size_t last = span.bytes - 1;
             const uint8_t head = out[0], tail = out[last];
