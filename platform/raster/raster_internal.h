@@ -138,6 +138,11 @@ RowBuffers& ThreadRowBuffers();
 void ComposeSpan(uint32_t rop4, uint8_t* dstRow, const Span& span, const uint8_t* src, const uint8_t* pat,
                  const uint8_t* mask, RowBuffers* buf);
 
+// Whether the transfers may use the vector instructions of the machine they
+// run on where they have a variant for them (on unless turned off); the
+// baseline code serves when they may not.
+__attribute__((visibility("default"))) void UseVectorUnits(bool on);
+
 // Copies nbits from bit srcBit of src to bit dstBit (0-7) of dst, MSB first;
 // bits of dst outside them are left undefined.
 void CopyBitRun(const uint8_t* src, uint64_t srcBit, uint8_t* dst, int dstBit, uint64_t nbits);

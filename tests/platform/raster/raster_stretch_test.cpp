@@ -1,6 +1,7 @@
 // Stretching transfers: sampling, mirroring, cropping and clipping.
 #include <gtest/gtest.h>
 
+#include "platform/raster/raster_internal.h"
 #include "tests/platform/raster/raster_fixture.h"
 
 namespace {
@@ -196,6 +197,124 @@ TEST(RasterStretch, WholeBytePixelsMatchTheSamplingFormula) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Stretches by a whole factor across (1 to 8 destination pixels a source pixel)
+// in every format, mirrored or not, with rows taken one to one, doubled and
+// mirrored, or repeated unevenly; from the start, the inside or the end of the
+// source rows (whose last pixel is the bitmap's last bytes); clipped on every
+// side; as a plain copy and as a ROP that reads the page. One-bit rows are long
+// enough to be moved a word at a time, and start at every bit of a byte. Each
+// pixel is checked against the sampling formula on both axes; pixels outside
+// the clip stay as they were.
+void ExpectWholeFactorsAcrossToMatchTheSamplingFormula() {
+    struct Rows {
+        int32_t srcLen, dstLen;
+        bool mirror;
+    };
+    const Rows rowCases[] = {{3, 3, false}, {3, 6, true}, {2, 7, false}};
+    std::mt19937 rng(17);
+    for (uint32_t format : {plat::raster::kBpp1, plat::raster::kBpp4, plat::raster::kBpp8, plat::raster::kBpp16,
+                            plat::raster::kBpp24, plat::raster::kBpp32}) {
+        const bool bits = format == plat::raster::kBpp1;
+        const int32_t srcLen = bits ? 150 : 13, srcWidth = bits ? 160 : 16;
+        Bitmap src(format, srcWidth, 4);
+        src.Randomise(rng);
+        for (int32_t k = 1; k <= 8; ++k) {
+            for (int32_t srcLeft : {0, 1, srcWidth - srcLen}) {
+                for (int32_t left = 0; left < (bits ? 8 : 2); ++left) {
+                    for (bool mirror : {false, true}) {
+                        for (const Rows& rows : rowCases) {
+                            for (int32_t cut : {0, 1, 3}) {
+                                for (uint32_t rop4 : {0xCCCCu, 0x6666u}) {
+                                    SCOPED_TRACE(testing::Message()
+                                                 << "format " << format << " factor " << k << " source " << srcLeft
+                                                 << " at " << left << (mirror ? " mirrored" : "") << " rows "
+                                                 << rows.srcLen << " to " << rows.dstLen
+                                                 << (rows.mirror ? " mirrored" : "") << " cut " << cut << " rop "
+                                                 << std::hex << rop4);
+                                    const int32_t dstLen = srcLen * k, width = left + dstLen + 9;
+                                    const int32_t height = rows.dstLen + 1;
+                                    Bitmap dst(format, width, height);
+                                    dst.Randomise(rng);
+                                    const Bitmap before = dst;
+                                    Stretch op;
+                                    op.dst = mirror ? Rect{left + dstLen, 0, left, rows.dstLen}
+                                                    : Rect{left, 0, left + dstLen, rows.dstLen};
+                                    if (rows.mirror) std::swap(op.dst.top, op.dst.bottom);
+                                    op.srcRect = Rect{srcLeft, 1, srcLeft + srcLen, 1 + rows.srcLen};
+                                    op.src = &src.px();
+                                    op.rop4 = rop4;
+                                    const Rect clip{left + cut, cut > 1 ? 1 : 0, left + dstLen - cut, height};
+                                    ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
+                                    for (int32_t y = 0; y < height; ++y) {
+                                        for (int32_t x = 0; x < width; ++x) {
+                                            uint32_t want = before.At(x, y);
+                                            if (x >= clip.left && x < clip.right && y >= clip.top &&
+                                                y < rows.dstLen) {
+                                                const int32_t t = mirror ? left + dstLen - 1 - x : x - left;
+                                                const int32_t u = rows.mirror ? rows.dstLen - 1 - y : y;
+                                                const uint32_t s =
+                                                    src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen),
+                                                           1 + (2 * u + 1) * rows.srcLen / (2 * rows.dstLen));
+                                                want = rop4 == 0xCCCCu ? s : s ^ want;
+                                            }
+                                            ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With the vector instructions the machine has and with the baseline code.
+TEST(RasterStretch, WholeFactorsAcrossMatchTheSamplingFormula) {
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "vector instructions" : "baseline");
+        plat::raster::detail::UseVectorUnits(vector);
+        ExpectWholeFactorsAcrossToMatchTheSamplingFormula();
+    }
+    plat::raster::detail::UseVectorUnits(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A stretch from a bitmap onto itself reads each source row before it writes
+// the row: rows mirrored onto themselves, and rows doubled downwards over the
+// rows they come from.
+TEST(RasterStretch, AStretchWithinOneBitmapReadsEachRowBeforeWritingIt) {
+    std::mt19937 rng(23);
+    for (uint32_t format : {plat::raster::kBpp1, plat::raster::kBpp24}) {
+        SCOPED_TRACE(format);
+        const int32_t width = 70;
+        Bitmap bm(format, width, 4);
+        bm.Randomise(rng);
+        const Bitmap before = bm;
+        Stretch op;
+        op.dst = Rect{width, 0, 0, 2};
+        op.srcRect = Rect{0, 0, width, 2};
+        op.src = &bm.px();
+        ASSERT_TRUE(plat::raster::StretchBlt(bm.px(), op, Rect{0, 0, width, 4}));
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < width; ++x) ASSERT_EQ(bm.At(x, y), before.At(width - 1 - x, y)) << x << ", " << y;
+        // Row 2 doubled onto rows 2 and 3, and across from its first half.
+        op.dst = Rect{0, 2, width, 4};
+        op.srcRect = Rect{0, 2, width / 2, 3};
+        ASSERT_TRUE(plat::raster::StretchBlt(bm.px(), op, Rect{0, 0, width, 4}));
+        for (int32_t y = 2; y < 4; ++y)
+            for (int32_t x = 0; x < width; ++x) ASSERT_EQ(bm.At(x, y), before.At(x / 2, 2)) << x << ", " << y;
     }
 }
 
