@@ -177,8 +177,11 @@ private:
     unsigned Stops(const BYTE* p) const {
 #if defined(__SSE2__)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
-        for (char c : {'\n', '"', '(', ')', '{', '}', '%'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i lines = _mm_or_si128(is('\r'), is('\n'));
+        const __m128i quotes = _mm_or_si128(is('"'), is('%'));
+        const __m128i brackets = _mm_or_si128(_mm_or_si128(is('('), is(')')), _mm_or_si128(is('{'), is('}')));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(lines, quotes), brackets);
         return unsigned(_mm_movemask_epi8(hit) | (r_->anyLeadByte ? _mm_movemask_epi8(v) : 0));
 #else
         unsigned bits = 0;
@@ -282,14 +285,48 @@ int ReadValue(ModelReader* r, TokenBuffer* v) {
     return MDL_READ_END;
 }
 
+#if defined(__SSE2__)
+// A mask of the bytes of v within [lo, hi].
+inline __m128i InRange(__m128i v, char lo, char hi) {
+    const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(lo)), _mm_set1_epi8(char(hi - lo)));
+    return _mm_cmpeq_epi8(above, _mm_setzero_si128());
+}
+
+// A bit for each of the 16 bytes of v outside the class: a keyword byte is one of
+// '/', the digits and '@' to 'z'; an option byte is printable, not '/' nor ':'.
+inline unsigned Outside(__m128i v, BYTE cls) {
+    __m128i in;
+    if (cls == MDL_CC_KEYWORD) {
+        in = _mm_or_si128(InRange(v, '/', '9'), InRange(v, '@', 'z'));
+    } else {
+        const __m128i cut = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+        in = _mm_andnot_si128(cut, InRange(v, '!', '~'));
+    }
+    return unsigned(~_mm_movemask_epi8(in)) & 0xFFFFu;
+}
+#endif
+
+// The first byte in [q, e) outside the class (MDL_CC_KEYWORD or MDL_CC_OPTION), e
+// when none: 16 bytes at a time, then byte by byte.
+const BYTE* EndOfRun(const BYTE* q, const BYTE* e, BYTE cls) {
+#if defined(__SSE2__)
+    while (e - q >= 16) {
+        const unsigned out = Outside(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cls);
+        if (out) return q + __builtin_ctz(out);
+        q += 16;
+    }
+#endif
+    while (q < e && (Cls(*q) & cls)) ++q;
+    return q;
+}
+
 // Collects a word from its first byte c (already read) over the bytes of the
 // class, as one run; *c becomes the byte after it. A word longer than
 // MDL_MAX_WORD is a syntax error at its first byte that does not fit.
 int ReadWord(ModelReader* r, TokenBuffer* t, BYTE cls, BYTE* c) {
     const BYTE* s = r->cursor - 1;
     const BYTE* e = r->cursor + r->remaining;
-    const BYTE* q = r->cursor;
-    while (q < e && (Cls(*q) & cls)) ++q;
+    const BYTE* q = EndOfRun(r->cursor, e, cls);
     const DWORD run = DWORD(q - s);
     if (run > MDL_MAX_WORD - t->length) {
         const DWORD fit = MDL_MAX_WORD - t->length;
