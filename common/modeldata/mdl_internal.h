@@ -9,8 +9,9 @@
 #include "common/modeldata/modeldata.h"
 
 // ---- Names ----
-// A name of the description: its text (a zero follows its length bytes) and the
-// hash of those bytes, worked out once and handed to every table asked for it.
+// A name of the description: its text (length bytes, often inside a longer value
+// with no zero after them) and the hash of those bytes, worked out once and
+// handed to every table asked for it.
 struct MdlName {
     const char* text;
     DWORD length;
@@ -59,6 +60,7 @@ BOOL MdlFindOptionCode(const MdlName& name, WORD* code);
 BOOL MdlFindDialogId(const MdlName& name, WORD* id);
 // A control symbol's window control id, within the dialog when one is given.
 BOOL MdlFindControlId(const MdlName& name, WORD dialogId, WORD* id);
+BOOL MdlFindMessageKey(const MdlName& name, WORD* key);
 BOOL MdlFindMessageKey(const char* name, WORD* key);
 // The same by a zero-ended text; a null name is not found.
 BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out);

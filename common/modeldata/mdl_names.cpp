@@ -7,6 +7,7 @@
 // control is found through its setting's key.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/modeldata/mdl_internal.h"
 #include "common/settings/settings.h"
@@ -97,19 +98,36 @@ const Indexes& Index() {
     return *indexes;
 }
 
+// The answer of a settings helper, which takes a zero-ended name, for a name of
+// the description (whose bytes need not be followed by a zero).
+template <class Ask>
+auto AskByText(const MdlName& name, Ask ask) {
+    char local[256];
+    if (name.length < sizeof local) {
+        std::memcpy(local, name.text, name.length);
+        local[name.length] = 0;
+        return ask(local);
+    }
+    std::string copy(name.text, name.length);
+    return ask(copy.c_str());
+}
+
 const ItemSymbol* Setting(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.settings.ready() ? ix.settings.Find(name) : StgFindSymbol(name.text);
+    if (ix.settings.ready()) return ix.settings.Find(name);
+    return AskByText(name, [](const char* text) { return StgFindSymbol(text); });
 }
 
 const ValueSymbol* Option(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.options.ready() ? ix.options.Find(name) : StgFindValueSymbolByName(name.text);
+    if (ix.options.ready()) return ix.options.Find(name);
+    return AskByText(name, [](const char* text) { return StgFindValueSymbolByName(text); });
 }
 
 const DialogRecord* Dialog(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.dialogs.ready() ? ix.dialogs.Find(name) : StgFindDialogByName(nullptr, name.text);
+    if (ix.dialogs.ready()) return ix.dialogs.Find(name);
+    return AskByText(name, [](const char* text) { return StgFindDialogByName(nullptr, text); });
 }
 
 // The dialog record of an id in the template's dialog table, null when none.
@@ -190,4 +208,8 @@ BOOL MdlFindMessageKey(const char* name, WORD* key) {
     if (!m) return FALSE;
     *key = m->key;
     return TRUE;
+}
+
+BOOL MdlFindMessageKey(const MdlName& name, WORD* key) {
+    return AskByText(name, [key](const char* text) { return MdlFindMessageKey(text, key); });
 }

@@ -1,5 +1,6 @@
 // Model description reader: maps the file, splits it into statements of four
 // tokens and takes values apart with the scanners the statement handlers use.
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #if defined(__SSE2__)
@@ -704,14 +705,16 @@ char MdlPeekInLine(TokenBuffer* value) {
     return value->pos < value->length ? value->text[value->pos] : 0;
 }
 
-LONG MdlParseNumberLoose(const char* text) {
+LONG MdlParseNumberLoose(const char* text) { return MdlParseNumberLoose(text, SIZE_MAX); }
+
+LONG MdlParseNumberLoose(const char* text, size_t length) {
     if (!text) return 0;
     uint32_t v = 0;
     bool negative = false;
-    for (const char* p = text; *p && !IsBlank(BYTE(*p)) && *p != '='; ++p) {
-        if (Cls(BYTE(*p)) & MDL_CC_DIGIT)
-            v = v * 10u + uint32_t(*p - '0');
-        else if (*p == '-')
+    for (size_t i = 0; i < length && text[i] && !IsBlank(BYTE(text[i])) && text[i] != '='; ++i) {
+        if (Cls(BYTE(text[i])) & MDL_CC_DIGIT)
+            v = v * 10u + uint32_t(text[i] - '0');
+        else if (text[i] == '-')
             negative = true;
     }
     return LONG(negative ? 0u - v : v);
@@ -724,9 +727,15 @@ int MdlHexDigitValue(char c) {
 }
 
 LONG MdlLookupName(const MdlNameEntry* table, const char* name) {
+    return MdlLookupName(table, name, name ? std::strlen(name) : 0);
+}
+
+LONG MdlLookupName(const MdlNameEntry* table, const char* name, size_t length) {
     const MdlNameEntry* row = table;
     for (; row->name; ++row)
-        if (name && row->name[0] == name[0] && std::strcmp(row->name, name) == 0) return row->value;
+        if (name && (length == 0 || row->name[0] == name[0]) && std::strlen(row->name) == length &&
+            std::memcmp(row->name, name, length) == 0)
+            return row->value;
     return row->value;
 }
 
