@@ -31,7 +31,9 @@ inline uint64_t Mix(uint64_t h, uint64_t w) {
     return h ^ (h >> 29);
 }
 
-// Open-addressing index of records by name; the first record of a name wins.
+// Open-addressing index of records by name; the first record of a name wins. A
+// slot holds the name's text, length and hash, so a probe reads the name's bytes
+// straight from the slot; the record beside it is read only for the answer.
 template <class Record, DWORD Capacity>
 class NameIndex {
     static_assert((Capacity & (Capacity - 1)) == 0, "capacity is a power of two");
@@ -49,8 +51,9 @@ public:
                 return false;
             }
             DWORD j = n.hash & (Capacity - 1);
-            while (slots_[j].record) j = (j + 1) & (Capacity - 1);
-            slots_[j] = {&records[i], n.hash, n.length};
+            while (slots_[j].name) j = (j + 1) & (Capacity - 1);
+            slots_[j] = {name, n.hash, n.length};
+            records_[j] = &records[i];
             ++used_;
         }
         ready_ = true;
@@ -58,18 +61,19 @@ public:
     }
     bool ready() const { return ready_; }
     const Record* Find(const MdlName& name) const {
-        for (DWORD j = name.hash & (Capacity - 1); slots_[j].record; j = (j + 1) & (Capacity - 1))
-            if (MdlSameName(name, slots_[j].record->name, slots_[j].length, slots_[j].hash)) return slots_[j].record;
+        for (DWORD j = name.hash & (Capacity - 1); slots_[j].name; j = (j + 1) & (Capacity - 1))
+            if (MdlSameName(name, slots_[j].name, slots_[j].length, slots_[j].hash)) return records_[j];
         return nullptr;
     }
 
 private:
     struct Slot {
-        const Record* record;
+        const char* name;
         DWORD hash;
         DWORD length;
     };
     Slot slots_[Capacity] = {};
+    const Record* records_[Capacity] = {};
     DWORD used_ = 0;
     bool ready_ = false;
 };
