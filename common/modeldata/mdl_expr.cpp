@@ -75,7 +75,8 @@ void NextToken(TokenBuffer* v, Token* t) {
         }
     }
     if (Cls(c) & MDL_CC_KEYWORD) {
-        while (p < end && (Cls(s[p]) & MDL_CC_KEYWORD)) ++p;
+        const auto* bytes = reinterpret_cast<const BYTE*>(s);
+        p = DWORD(MdlEndOfRun(bytes + p, bytes + end, MDL_CC_KEYWORD) - bytes);
         t->kind = TOK_NAME;
     } else if (c == '(' || c == ')' || c == '{' || c == '}') {
         ++p;

@@ -8,6 +8,11 @@
 #include "common/modeldata/model_compile.h"
 #include "common/modeldata/modeldata.h"
 
+// ---- Bytes of a class ----
+// The first byte in [q, e) outside the class (MDL_CC_KEYWORD or MDL_CC_OPTION), e
+// when none: looked at 16 bytes at a time, the last few one by one.
+const BYTE* MdlEndOfRun(const BYTE* q, const BYTE* e, BYTE cls);
+
 // ---- Names ----
 // A name of the description: its text (length bytes, often inside a longer value
 // with no zero after them) and the hash of those bytes, worked out once and

@@ -166,7 +166,8 @@ public:
                 continue;
             }
             p += __builtin_ctz(ahead);
-            if (r_->valueStop[*p]) return p;
+            // Without lead bytes every bit is a stop.
+            if (!r_->anyLeadByte || r_->valueStop[*p]) return p;
             ++p;  // a byte from 0x80 that leads no character
         }
         while (p < end_ && !r_->valueStop[*p]) ++p;
@@ -307,27 +308,13 @@ inline unsigned Outside(__m128i v, BYTE cls) {
 }
 #endif
 
-// The first byte in [q, e) outside the class (MDL_CC_KEYWORD or MDL_CC_OPTION), e
-// when none: 16 bytes at a time, then byte by byte.
-const BYTE* EndOfRun(const BYTE* q, const BYTE* e, BYTE cls) {
-#if defined(__SSE2__)
-    while (e - q >= 16) {
-        const unsigned out = Outside(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cls);
-        if (out) return q + __builtin_ctz(out);
-        q += 16;
-    }
-#endif
-    while (q < e && (Cls(*q) & cls)) ++q;
-    return q;
-}
-
 // Collects a word from its first byte c (already read) over the bytes of the
 // class, as one run; *c becomes the byte after it. A word longer than
 // MDL_MAX_WORD is a syntax error at its first byte that does not fit.
 int ReadWord(ModelReader* r, TokenBuffer* t, BYTE cls, BYTE* c) {
     const BYTE* s = r->cursor - 1;
     const BYTE* e = r->cursor + r->remaining;
-    const BYTE* q = EndOfRun(r->cursor, e, cls);
+    const BYTE* q = MdlEndOfRun(r->cursor, e, cls);
     const DWORD run = DWORD(q - s);
     if (run > MDL_MAX_WORD - t->length) {
         const DWORD fit = MDL_MAX_WORD - t->length;
@@ -399,6 +386,18 @@ const BYTE ModelCharClass[256] = {
 #undef R8
 #undef R
 };
+
+const BYTE* MdlEndOfRun(const BYTE* q, const BYTE* e, BYTE cls) {
+#if defined(__SSE2__)
+    while (e - q >= 16) {
+        const unsigned out = Outside(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cls);
+        if (out) return q + __builtin_ctz(out);
+        q += 16;
+    }
+#endif
+    while (q < e && (Cls(*q) & cls)) ++q;
+    return q;
+}
 
 BOOL CmnMapFileForRead(LPCWSTR path, LPVOID* view, LPBYTE* cursor, LPDWORD size) {
     if (!path || !view || !cursor) return FALSE;
