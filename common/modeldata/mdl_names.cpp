@@ -145,21 +145,27 @@ DialogRecord* DialogOf(WORD id) {
 }  // namespace
 
 DWORD MdlHashName(const char* text, size_t length) {
-    // Eight bytes at a time; a short name is read as two overlapping halves and
-    // the last word of a long one overlaps the word before, so that no byte
-    // beyond the name is read.
+    // Sixteen bytes at a time in two independent lanes; a short name is read as
+    // two overlapping halves and the last 16 bytes of a long one overlap the
+    // bytes before, so that no byte beyond the name is read.
     const auto* p = reinterpret_cast<const BYTE*>(text);
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
-    if (length >= 8) {
-        size_t i = 0;
-        for (; i + 8 < length; i += 8) h = Mix(h, Load8(p + i));
-        h = Mix(h, Load8(p + length - 8));
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ length, b = 0xC2B2AE3D27D4EB4Full;
+    if (length >= 16) {
+        for (size_t i = 0; i + 16 < length; i += 16) {
+            a = Mix(a, Load8(p + i));
+            b = Mix(b, Load8(p + i + 8));
+        }
+        a = Mix(a, Load8(p + length - 16));
+        b = Mix(b, Load8(p + length - 8));
+    } else if (length >= 8) {
+        a = Mix(a, Load8(p));
+        b = Mix(b, Load8(p + length - 8));
     } else if (length >= 4) {
-        h = Mix(h, (Load4(p) << 32) | Load4(p + length - 4));
+        a = Mix(a, (Load4(p) << 32) | Load4(p + length - 4));
     } else if (length > 0) {
-        h = Mix(h, (uint64_t(p[0]) << 16) | (uint64_t(p[length / 2]) << 8) | p[length - 1]);
+        a = Mix(a, (uint64_t(p[0]) << 16) | (uint64_t(p[length / 2]) << 8) | p[length - 1]);
     }
-    h *= 0xC4CEB9FE1A85EC53ull;
+    uint64_t h = (a ^ (b << 32 | b >> 32)) * 0xC4CEB9FE1A85EC53ull;
     return DWORD(h ^ (h >> 32));
 }
 
