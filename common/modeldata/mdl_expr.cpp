@@ -253,7 +253,7 @@ DWORD MdlParseObjectRef(const char* text) { return text ? MdlParseObjectRef(text
 DWORD MdlParseObjectRef(const char* text, size_t length) {
     if (!text) return MDL_REF_NONE;
     for (const RefPrefix& p : kPrefixes)
-        if (length >= p.length && text[0] == p.prefix[0] && std::memcmp(text, p.prefix, p.length) == 0)
+        if (length >= p.length && text[0] == p.prefix[0] && MdlSameBytes(text, p.prefix, p.length))
             return p.base | DWORD(MdlParseNumberLoose(text, length));
     return MDL_REF_NONE;
 }
