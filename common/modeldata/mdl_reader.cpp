@@ -53,11 +53,8 @@ inline void ClearToken(TokenBuffer* t) {
     t->text[0] = 0;
 }
 
-// Room for extra more bytes, within max: MDL_READ_OK, _SYNTAX (too long) or _NO_MEMORY.
-int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
-    if (extra > max || t->length > max - extra) return MDL_READ_SYNTAX;
-    DWORD need = t->length + extra;
-    if (need <= t->capacity) return MDL_READ_OK;
+// Grows the buffer to hold need bytes (at most max): MDL_READ_OK or _NO_MEMORY.
+int Grow(TokenBuffer* t, DWORD need, DWORD max) {
     DWORD cap = t->capacity;
     while (cap < need) cap = cap > max / 2 ? max : cap * 2;
     auto* grown = static_cast<char*>(GlobalAlloc(GPTR, SIZE_T(cap) + 1));
@@ -67,6 +64,13 @@ int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
     t->text = grown;
     t->capacity = cap;
     return MDL_READ_OK;
+}
+
+// Room for extra more bytes, within max: MDL_READ_OK, _SYNTAX (too long) or _NO_MEMORY.
+inline int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
+    if (extra > max || t->length > max - extra) return MDL_READ_SYNTAX;
+    DWORD need = t->length + extra;
+    return need <= t->capacity ? MDL_READ_OK : Grow(t, need, max);
 }
 
 inline int Put(TokenBuffer* t, BYTE c, DWORD max) {
