@@ -14,31 +14,34 @@ constexpr int kMaxStackValues = 128;
 
 enum TokenKind { TOK_NUMBER, TOK_NAME, TOK_BRACKET, TOK_OPERATOR, TOK_OTHER };
 
+// A token of a value: its bytes stay in the value, where nothing ends them.
 struct Token {
     TokenKind kind;
-    char text[256];  // names longer than this cannot be symbols and stay unknown
+    const char* text;
     DWORD length;    // of text
     DWORD number;
     char bracket;
     bool end;        // the end of the text
     MdlName Name() const { return MdlNameOf(text, length); }
+    bool Is(const char* word) const { return std::strlen(word) == length && std::memcmp(text, word, length) == 0; }
 };
+
+// Names this long cannot be symbols and stay unknown.
+constexpr DWORD kMaxTokenText = 255;
 
 inline BYTE Cls(char c) { return ModelCharClass[BYTE(c)]; }
 inline bool IsOperatorChar(char c) {
     return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<';
 }
 
-void CopyToken(Token* t, const char* s, DWORD n) {
-    if (n >= sizeof t->text) {
+void SetText(Token* t, const char* s, DWORD n) {
+    if (n > kMaxTokenText) {
         // An over-long run can be no symbol: it is kept as a text that matches nothing.
-        t->text[0] = '\x01';
-        t->text[1] = 0;
+        t->text = "\x01";
         t->length = 1;
         return;
     }
-    std::memcpy(t->text, s, n);
-    t->text[n] = 0;
+    t->text = s;
     t->length = n;
 }
 
@@ -47,7 +50,7 @@ void NextToken(TokenBuffer* v, Token* t) {
     const char* s = v->text;
     DWORD p = v->pos, end = v->length;
     while (p < end && (Cls(s[p]) & (MDL_CC_BLANK | MDL_CC_LINE_END))) ++p;
-    t->text[0] = 0;
+    t->text = "";
     t->length = 0;
     t->number = 0;
     t->bracket = 0;
@@ -66,13 +69,14 @@ void NextToken(TokenBuffer* v, Token* t) {
         if (q >= end || !(Cls(s[q]) & MDL_CC_KEYWORD)) {
             t->kind = TOK_NUMBER;
             t->number = n;
-            CopyToken(t, s + start, q - start);
+            SetText(t, s + start, q - start);
             v->pos = q;
             return;
         }
     }
     if (Cls(c) & MDL_CC_KEYWORD) {
-        while (p < end && (Cls(s[p]) & MDL_CC_KEYWORD)) ++p;
+        const auto* bytes = reinterpret_cast<const BYTE*>(s);
+        p = DWORD(MdlEndOfRun(bytes + p, bytes + end, MDL_CC_KEYWORD) - bytes);
         t->kind = TOK_NAME;
     } else if (c == '(' || c == ')' || c == '{' || c == '}') {
         ++p;
@@ -85,7 +89,7 @@ void NextToken(TokenBuffer* v, Token* t) {
         ++p;
         t->kind = TOK_OTHER;
     }
-    CopyToken(t, s + start, p - start);
+    SetText(t, s + start, p - start);
     v->pos = p;
 }
 
@@ -166,7 +170,7 @@ ConditionOp* MdlCompileExpression(ModelCompileUnit* unit, TokenBuffer* value, LO
                 break;
             case TOK_OPERATOR:
                 if (pending[depth]) ok = b.Emit(MDL_OP_OPERATOR, pending[depth]);
-                pending[depth] = WORD(MdlLookupName(kOperators, t.text));
+                pending[depth] = WORD(MdlLookupName(kOperators, t.text, t.length));
                 break;
             case TOK_BRACKET:
                 if (t.bracket == '(') {
@@ -244,16 +248,18 @@ const DWORD kKindBase[MDL_OBJ_KINDS] = {MDL_REF_JUDGE,    MDL_REF_ITEM,         
 
 }  // namespace
 
-DWORD MdlParseObjectRef(const char* text) {
+DWORD MdlParseObjectRef(const char* text) { return text ? MdlParseObjectRef(text, std::strlen(text)) : MDL_REF_NONE; }
+
+DWORD MdlParseObjectRef(const char* text, size_t length) {
     if (!text) return MDL_REF_NONE;
     for (const RefPrefix& p : kPrefixes)
-        if (text[0] == p.prefix[0] && std::strncmp(text, p.prefix, p.length) == 0)
-            return p.base | DWORD(MdlParseNumberLoose(text));
+        if (length >= p.length && text[0] == p.prefix[0] && MdlSameBytes(text, p.prefix, p.length))
+            return p.base | DWORD(MdlParseNumberLoose(text, length));
     return MDL_REF_NONE;
 }
 
 DWORD MdlResolveRef(ModelCompileUnit* unit, const MdlName& text, MdlObjectKind kind) {
-    DWORD ref = MdlParseObjectRef(text.text);
+    DWORD ref = MdlParseObjectRef(text.text, text.length);
     DWORD base = kKindBase[kind];
     if (ref == MDL_REF_NONE) {
         LONG number = MdlLookupObjectName(unit, text, kind);
@@ -345,7 +351,7 @@ void FillAction(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     }
     if (t.kind == TOK_NUMBER)
         e->value = LONG(t.number);
-    else if (std::strcmp(t.text, "Default") == 0)
+    else if (t.Is("Default"))
         e->value = e->targetKind == 0 && e->target ? NodeDefault(unit, e->target) : 0;
     else
         e->value = OptionCode(t.Name());
@@ -372,10 +378,10 @@ void FillAlert(ModelCompileUnit* unit, void* entry, int f, const Token& t) {
     WORD key = 0;
     switch (f) {
         case 0: e->judge = MdlResolveRef(unit, t.Name(), MDL_OBJ_JUDGE); break;
-        case 1: e->message = MdlFindMessageKey(t.text, &key) ? key : 0; break;
-        case 2: e->icon = SHORT(MdlLookupName(kIcons, t.text)); break;
-        case 3: e->buttons = SHORT(MdlLookupName(kButtons, t.text)); break;
-        case 4: e->mode = SHORT(MdlLookupName(kModes, t.text)); break;
+        case 1: e->message = MdlFindMessageKey(t.Name(), &key) ? key : 0; break;
+        case 2: e->icon = SHORT(MdlLookupName(kIcons, t.text, t.length)); break;
+        case 3: e->buttons = SHORT(MdlLookupName(kButtons, t.text, t.length)); break;
+        case 4: e->mode = SHORT(MdlLookupName(kModes, t.text, t.length)); break;
         default: e->alertAction = MdlResolveRef(unit, t.Name(), MDL_OBJ_ALERT_ACTION); break;
     }
 }

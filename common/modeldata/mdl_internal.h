@@ -8,9 +8,15 @@
 #include "common/modeldata/model_compile.h"
 #include "common/modeldata/modeldata.h"
 
+// ---- Bytes of a class ----
+// The first byte in [q, e) outside the class (MDL_CC_KEYWORD or MDL_CC_OPTION), e
+// when none: looked at 16 bytes at a time, the last few one by one.
+const BYTE* MdlEndOfRun(const BYTE* q, const BYTE* e, BYTE cls);
+
 // ---- Names ----
-// A name of the description: its text (a zero follows its length bytes) and the
-// hash of those bytes, worked out once and handed to every table asked for it.
+// A name of the description: its text (length bytes, often inside a longer value
+// with no zero after them) and the hash of those bytes, worked out once and
+// handed to every table asked for it.
 struct MdlName {
     const char* text;
     DWORD length;
@@ -59,6 +65,7 @@ BOOL MdlFindOptionCode(const MdlName& name, WORD* code);
 BOOL MdlFindDialogId(const MdlName& name, WORD* id);
 // A control symbol's window control id, within the dialog when one is given.
 BOOL MdlFindControlId(const MdlName& name, WORD dialogId, WORD* id);
+BOOL MdlFindMessageKey(const MdlName& name, WORD* key);
 BOOL MdlFindMessageKey(const char* name, WORD* key);
 // The same by a zero-ended text; a null name is not found.
 BOOL MdlFindSetting(const char* name, MdlSettingSymbol* out);

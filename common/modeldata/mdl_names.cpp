@@ -7,6 +7,7 @@
 // control is found through its setting's key.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/modeldata/mdl_internal.h"
 #include "common/settings/settings.h"
@@ -30,7 +31,9 @@ inline uint64_t Mix(uint64_t h, uint64_t w) {
     return h ^ (h >> 29);
 }
 
-// Open-addressing index of records by name; the first record of a name wins.
+// Open-addressing index of records by name; the first record of a name wins. A
+// slot holds the name's text, length and hash, so a probe reads the name's bytes
+// straight from the slot; the record beside it is read only for the answer.
 template <class Record, DWORD Capacity>
 class NameIndex {
     static_assert((Capacity & (Capacity - 1)) == 0, "capacity is a power of two");
@@ -48,8 +51,9 @@ public:
                 return false;
             }
             DWORD j = n.hash & (Capacity - 1);
-            while (slots_[j].record) j = (j + 1) & (Capacity - 1);
-            slots_[j] = {&records[i], n.hash, n.length};
+            while (slots_[j].name) j = (j + 1) & (Capacity - 1);
+            slots_[j] = {name, n.hash, n.length};
+            records_[j] = &records[i];
             ++used_;
         }
         ready_ = true;
@@ -57,18 +61,19 @@ public:
     }
     bool ready() const { return ready_; }
     const Record* Find(const MdlName& name) const {
-        for (DWORD j = name.hash & (Capacity - 1); slots_[j].record; j = (j + 1) & (Capacity - 1))
-            if (MdlSameName(name, slots_[j].record->name, slots_[j].length, slots_[j].hash)) return slots_[j].record;
+        for (DWORD j = name.hash & (Capacity - 1); slots_[j].name; j = (j + 1) & (Capacity - 1))
+            if (MdlSameName(name, slots_[j].name, slots_[j].length, slots_[j].hash)) return records_[j];
         return nullptr;
     }
 
 private:
     struct Slot {
-        const Record* record;
+        const char* name;
         DWORD hash;
         DWORD length;
     };
     Slot slots_[Capacity] = {};
+    const Record* records_[Capacity] = {};
     DWORD used_ = 0;
     bool ready_ = false;
 };
@@ -97,19 +102,36 @@ const Indexes& Index() {
     return *indexes;
 }
 
+// The answer of a settings helper, which takes a zero-ended name, for a name of
+// the description (whose bytes need not be followed by a zero).
+template <class Ask>
+auto AskByText(const MdlName& name, Ask ask) {
+    char local[256];
+    if (name.length < sizeof local) {
+        std::memcpy(local, name.text, name.length);
+        local[name.length] = 0;
+        return ask(local);
+    }
+    std::string copy(name.text, name.length);
+    return ask(copy.c_str());
+}
+
 const ItemSymbol* Setting(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.settings.ready() ? ix.settings.Find(name) : StgFindSymbol(name.text);
+    if (ix.settings.ready()) return ix.settings.Find(name);
+    return AskByText(name, [](const char* text) { return StgFindSymbol(text); });
 }
 
 const ValueSymbol* Option(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.options.ready() ? ix.options.Find(name) : StgFindValueSymbolByName(name.text);
+    if (ix.options.ready()) return ix.options.Find(name);
+    return AskByText(name, [](const char* text) { return StgFindValueSymbolByName(text); });
 }
 
 const DialogRecord* Dialog(const MdlName& name) {
     const Indexes& ix = Index();
-    return ix.dialogs.ready() ? ix.dialogs.Find(name) : StgFindDialogByName(nullptr, name.text);
+    if (ix.dialogs.ready()) return ix.dialogs.Find(name);
+    return AskByText(name, [](const char* text) { return StgFindDialogByName(nullptr, text); });
 }
 
 // The dialog record of an id in the template's dialog table, null when none.
@@ -123,21 +145,27 @@ DialogRecord* DialogOf(WORD id) {
 }  // namespace
 
 DWORD MdlHashName(const char* text, size_t length) {
-    // Eight bytes at a time; a short name is read as two overlapping halves and
-    // the last word of a long one overlaps the word before, so that no byte
-    // beyond the name is read.
+    // Sixteen bytes at a time in two independent lanes; a short name is read as
+    // two overlapping halves and the last 16 bytes of a long one overlap the
+    // bytes before, so that no byte beyond the name is read.
     const auto* p = reinterpret_cast<const BYTE*>(text);
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
-    if (length >= 8) {
-        size_t i = 0;
-        for (; i + 8 < length; i += 8) h = Mix(h, Load8(p + i));
-        h = Mix(h, Load8(p + length - 8));
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ length, b = 0xC2B2AE3D27D4EB4Full;
+    if (length >= 16) {
+        for (size_t i = 0; i + 16 < length; i += 16) {
+            a = Mix(a, Load8(p + i));
+            b = Mix(b, Load8(p + i + 8));
+        }
+        a = Mix(a, Load8(p + length - 16));
+        b = Mix(b, Load8(p + length - 8));
+    } else if (length >= 8) {
+        a = Mix(a, Load8(p));
+        b = Mix(b, Load8(p + length - 8));
     } else if (length >= 4) {
-        h = Mix(h, (Load4(p) << 32) | Load4(p + length - 4));
+        a = Mix(a, (Load4(p) << 32) | Load4(p + length - 4));
     } else if (length > 0) {
-        h = Mix(h, (uint64_t(p[0]) << 16) | (uint64_t(p[length / 2]) << 8) | p[length - 1]);
+        a = Mix(a, (uint64_t(p[0]) << 16) | (uint64_t(p[length / 2]) << 8) | p[length - 1]);
     }
-    h *= 0xC4CEB9FE1A85EC53ull;
+    uint64_t h = (a ^ (b << 32 | b >> 32)) * 0xC4CEB9FE1A85EC53ull;
     return DWORD(h ^ (h >> 32));
 }
 
@@ -190,4 +218,8 @@ BOOL MdlFindMessageKey(const char* name, WORD* key) {
     if (!m) return FALSE;
     *key = m->key;
     return TRUE;
+}
+
+BOOL MdlFindMessageKey(const MdlName& name, WORD* key) {
+    return AskByText(name, [key](const char* text) { return MdlFindMessageKey(text, key); });
 }

@@ -1,5 +1,6 @@
 // Model description reader: maps the file, splits it into statements of four
 // tokens and takes values apart with the scanners the statement handlers use.
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #if defined(__SSE2__)
@@ -52,11 +53,8 @@ inline void ClearToken(TokenBuffer* t) {
     t->text[0] = 0;
 }
 
-// Room for extra more bytes, within max: MDL_READ_OK, _SYNTAX (too long) or _NO_MEMORY.
-int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
-    if (extra > max || t->length > max - extra) return MDL_READ_SYNTAX;
-    DWORD need = t->length + extra;
-    if (need <= t->capacity) return MDL_READ_OK;
+// Grows the buffer to hold need bytes (at most max): MDL_READ_OK or _NO_MEMORY.
+int Grow(TokenBuffer* t, DWORD need, DWORD max) {
     DWORD cap = t->capacity;
     while (cap < need) cap = cap > max / 2 ? max : cap * 2;
     auto* grown = static_cast<char*>(GlobalAlloc(GPTR, SIZE_T(cap) + 1));
@@ -66,6 +64,13 @@ int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
     t->text = grown;
     t->capacity = cap;
     return MDL_READ_OK;
+}
+
+// Room for extra more bytes, within max: MDL_READ_OK, _SYNTAX (too long) or _NO_MEMORY.
+inline int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
+    if (extra > max || t->length > max - extra) return MDL_READ_SYNTAX;
+    DWORD need = t->length + extra;
+    return need <= t->capacity ? MDL_READ_OK : Grow(t, need, max);
 }
 
 inline int Put(TokenBuffer* t, BYTE c, DWORD max) {
@@ -165,7 +170,8 @@ public:
                 continue;
             }
             p += __builtin_ctz(ahead);
-            if (r_->valueStop[*p]) return p;
+            // Without lead bytes every bit is a stop.
+            if (!r_->anyLeadByte || r_->valueStop[*p]) return p;
             ++p;  // a byte from 0x80 that leads no character
         }
         while (p < end_ && !r_->valueStop[*p]) ++p;
@@ -177,8 +183,11 @@ private:
     unsigned Stops(const BYTE* p) const {
 #if defined(__SSE2__)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
-        for (char c : {'\n', '"', '(', ')', '{', '}', '%'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i lines = _mm_or_si128(is('\r'), is('\n'));
+        const __m128i quotes = _mm_or_si128(is('"'), is('%'));
+        const __m128i brackets = _mm_or_si128(_mm_or_si128(is('('), is(')')), _mm_or_si128(is('{'), is('}')));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(lines, quotes), brackets);
         return unsigned(_mm_movemask_epi8(hit) | (r_->anyLeadByte ? _mm_movemask_epi8(v) : 0));
 #else
         unsigned bits = 0;
@@ -282,14 +291,34 @@ int ReadValue(ModelReader* r, TokenBuffer* v) {
     return MDL_READ_END;
 }
 
+#if defined(__SSE2__)
+// A mask of the bytes of v within [lo, hi].
+inline __m128i InRange(__m128i v, char lo, char hi) {
+    const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(lo)), _mm_set1_epi8(char(hi - lo)));
+    return _mm_cmpeq_epi8(above, _mm_setzero_si128());
+}
+
+// A bit for each of the 16 bytes of v outside the class: a keyword byte is one of
+// '/', the digits and '@' to 'z'; an option byte is printable, not '/' nor ':'.
+inline unsigned Outside(__m128i v, BYTE cls) {
+    __m128i in;
+    if (cls == MDL_CC_KEYWORD) {
+        in = _mm_or_si128(InRange(v, '/', '9'), InRange(v, '@', 'z'));
+    } else {
+        const __m128i cut = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+        in = _mm_andnot_si128(cut, InRange(v, '!', '~'));
+    }
+    return unsigned(~_mm_movemask_epi8(in)) & 0xFFFFu;
+}
+#endif
+
 // Collects a word from its first byte c (already read) over the bytes of the
 // class, as one run; *c becomes the byte after it. A word longer than
 // MDL_MAX_WORD is a syntax error at its first byte that does not fit.
 int ReadWord(ModelReader* r, TokenBuffer* t, BYTE cls, BYTE* c) {
     const BYTE* s = r->cursor - 1;
     const BYTE* e = r->cursor + r->remaining;
-    const BYTE* q = r->cursor;
-    while (q < e && (Cls(*q) & cls)) ++q;
+    const BYTE* q = MdlEndOfRun(r->cursor, e, cls);
     const DWORD run = DWORD(q - s);
     if (run > MDL_MAX_WORD - t->length) {
         const DWORD fit = MDL_MAX_WORD - t->length;
@@ -361,6 +390,18 @@ const BYTE ModelCharClass[256] = {
 #undef R8
 #undef R
 };
+
+const BYTE* MdlEndOfRun(const BYTE* q, const BYTE* e, BYTE cls) {
+#if defined(__SSE2__)
+    while (e - q >= 16) {
+        const unsigned out = Outside(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cls);
+        if (out) return q + __builtin_ctz(out);
+        q += 16;
+    }
+#endif
+    while (q < e && (Cls(*q) & cls)) ++q;
+    return q;
+}
 
 BOOL CmnMapFileForRead(LPCWSTR path, LPVOID* view, LPBYTE* cursor, LPDWORD size) {
     if (!path || !view || !cursor) return FALSE;
@@ -667,14 +708,16 @@ char MdlPeekInLine(TokenBuffer* value) {
     return value->pos < value->length ? value->text[value->pos] : 0;
 }
 
-LONG MdlParseNumberLoose(const char* text) {
+LONG MdlParseNumberLoose(const char* text) { return MdlParseNumberLoose(text, SIZE_MAX); }
+
+LONG MdlParseNumberLoose(const char* text, size_t length) {
     if (!text) return 0;
     uint32_t v = 0;
     bool negative = false;
-    for (const char* p = text; *p && !IsBlank(BYTE(*p)) && *p != '='; ++p) {
-        if (Cls(BYTE(*p)) & MDL_CC_DIGIT)
-            v = v * 10u + uint32_t(*p - '0');
-        else if (*p == '-')
+    for (size_t i = 0; i < length && text[i] && !IsBlank(BYTE(text[i])) && text[i] != '='; ++i) {
+        if (Cls(BYTE(text[i])) & MDL_CC_DIGIT)
+            v = v * 10u + uint32_t(text[i] - '0');
+        else if (text[i] == '-')
             negative = true;
     }
     return LONG(negative ? 0u - v : v);
@@ -687,9 +730,15 @@ int MdlHexDigitValue(char c) {
 }
 
 LONG MdlLookupName(const MdlNameEntry* table, const char* name) {
+    return MdlLookupName(table, name, name ? std::strlen(name) : 0);
+}
+
+LONG MdlLookupName(const MdlNameEntry* table, const char* name, size_t length) {
     const MdlNameEntry* row = table;
     for (; row->name; ++row)
-        if (name && row->name[0] == name[0] && std::strcmp(row->name, name) == 0) return row->value;
+        if (name && (length == 0 || row->name[0] == name[0]) && std::strlen(row->name) == length &&
+            std::memcmp(row->name, name, length) == 0)
+            return row->value;
     return row->value;
 }
 

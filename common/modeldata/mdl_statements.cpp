@@ -723,7 +723,7 @@ struct KeywordTable {
     LONG Find(const char* keyword, size_t length) const {
         if (length == 0) return -1;
         for (DWORD j = KeywordSlot(keyword, length); slots[j].row >= 0; j = (j + 1) & (kKeywordSlots - 1))
-            if (slots[j].length == length && std::memcmp(kKeywords[slots[j].row].keyword, keyword, length) == 0)
+            if (slots[j].length == length && MdlSameBytes(kKeywords[slots[j].row].keyword, keyword, length))
                 return slots[j].row;
         return -1;
     }
@@ -740,11 +740,11 @@ int Dispatch(ModelCompileUnit* unit, ModelStatement* st) {
     const bool isDefault = length >= kDefaultLength && std::memcmp(kw, kDefault, kDefaultLength) == 0;
     if (unit->blockName) {
         const DWORD n = unit->state->blockNameLength;
-        if (length == n && std::memcmp(kw, unit->blockName, n) == 0) {
+        if (length == n && MdlSameBytes(kw, unit->blockName, n)) {
             OptionLine(unit, st);
             return 0;
         }
-        if (isDefault && length - kDefaultLength == n && std::memcmp(kw + kDefaultLength, unit->blockName, n) == 0) {
+        if (isDefault && length - kDefaultLength == n && MdlSameBytes(kw + kDefaultLength, unit->blockName, n)) {
             DefaultLine(unit, st);
             return 0;
         }

@@ -124,6 +124,8 @@ LPWSTR MdlNextQuotedTextW(TokenBuffer* value, char* next);
 DWORD MdlUnquote(const char* text, DWORD size, char* out, DWORD* consumed, char* next);
 // Digits anywhere up to the first blank, "=" or end; any "-" makes it negative.
 LONG MdlParseNumberLoose(const char* text);
+// The same over at most length bytes (a zero byte also ends the number).
+LONG MdlParseNumberLoose(const char* text, size_t length);
 // Optional "-" and digits: the value, and the bytes used through *used.
 LONG MdlParseSigned(const char* text, DWORD* used);
 int MdlHexDigitValue(char c);
@@ -135,6 +137,8 @@ struct MdlNameEntry {
 // Exact lookup in a table ended by a row with a null name, whose value answers
 // for a name that is missing (also for a null name).
 LONG MdlLookupName(const MdlNameEntry* table, const char* name);
+// The same for the length bytes at name.
+LONG MdlLookupName(const MdlNameEntry* table, const char* name, size_t length);
 // 1 when every byte is a decimal digit (also for an empty text).
 int MdlIsDigitString(const char* text);
 
@@ -510,6 +514,8 @@ ConditionOp* MdlCompileExpression(ModelCompileUnit* unit, TokenBuffer* value, LO
 int MdlCheckProgram(const ConditionOp* program, LONG count);
 // Kind base ORed with the loose number, or MDL_REF_NONE when no prefix matches.
 DWORD MdlParseObjectRef(const char* text);
+// The same for the length bytes at text.
+DWORD MdlParseObjectRef(const char* text, size_t length);
 
 // The header's own slot of an item (items 1-1542 and 10001-10434); null for any other id.
 inline ModelNode* const* MdlHeaderSlot(const CompiledModelHeader* header, WORD itemId) {

@@ -279,6 +279,36 @@ TEST(RuleStatementTest, EntriesFillByTokenCount) {
     EXPECT_EQ(a[2]->value, 0);  // "Default" of a setting without a node
 }
 
+// A token is its own bytes only: a reference's number, an operator and the names
+// looked up in a table stop where the token does, whatever byte follows it.
+TEST(RuleStatementTest, TokensEndWhereTheNextByteBelongsToAnotherToken) {
+    UnitHolder u(mdltest::Compile(
+        "*Judge 1: QDV_dmCopies==1\n"
+        "*Transact 2: { Judge1-5 Action2}\n"
+        "*Alert 3: { Judge1 QDV_ScaleIllegalMessage MB_ICONSTOP MB_YESNO AlertDialog}\n"
+        "*Alert 4: { Judge1 QDV_ScaleIllegalMessage,MB_OK}\n"));
+    ASSERT_TRUE(u);
+    ASSERT_NE(FindJudge(u.unit, 1), nullptr);
+    EXPECT_EQ(Program(FindJudge(u.unit, 1)), (Ops{{1, Item("QDV_dmCopies")}, {2, 1}, {3, 1}, {3, 10}}));
+
+    auto t = mdltest::Chain(static_cast<ActionGroup*>(FindChain(u->transacts, 2)->first));
+    ASSERT_EQ(t.size(), 2u);  // "Judge1", "-", "5", "Action2"
+    EXPECT_EQ(t[0]->judge, 0x10001u);
+    EXPECT_EQ(t[0]->action, 0u);
+    EXPECT_EQ(t[1]->judge, 0u);
+    EXPECT_EQ(t[1]->action, 0x30002u);
+
+    auto* alert = static_cast<AlertEntry*>(FindChain(u->alerts, 3)->first);
+    EXPECT_EQ(alert->message, 312);
+    EXPECT_EQ(alert->icon, 0x10);
+    EXPECT_EQ(alert->buttons, 4);
+    EXPECT_EQ(alert->mode, 3);
+    alert = static_cast<AlertEntry*>(FindChain(u->alerts, 4)->first);
+    EXPECT_EQ(alert->message, 312);
+    EXPECT_EQ(alert->icon, -1);  // ","
+    EXPECT_EQ(alert->buttons, 0);
+}
+
 TEST(RuleStatementTest, AnAlertActionAnswerIsANumberOrASettingsKey) {
     UnitHolder u(mdltest::Compile("*AlertAction 1: { 2 NULL NULL NULL QDV_dmCopies NULL NULL NULL 7 NULL NULL NULL }\n"));
     ASSERT_TRUE(u);

@@ -149,6 +149,29 @@ TEST(ReaderTest, DbcsLeadBytesKeepTheirTrailByteUnexamined) {
     EXPECT_EQ(Describe(sbcs), "<3>[N|||1]");
 }
 
+// A keyword or an option word ends at its first byte outside its class, for every
+// byte value and wherever in the word it falls (the words are looked at 16 bytes
+// at a time and the rest one by one).
+TEST(ReaderTest, WordsEndAtTheFirstByteOutsideTheirClassWhereverItFalls) {
+    ModelStatement* st = MdlNewStatement();
+    for (int b = 0; b < 256; ++b) {
+        for (DWORD at : {1u, 2u, 15u, 16u, 17u, 31u, 33u}) {
+            for (BYTE cls : {BYTE(MDL_CC_KEYWORD), BYTE(MDL_CC_OPTION)}) {
+                // The byte stands at offset at of the word; "x" follows it, then a colon.
+                std::string word = std::string(at, 'k') + char(b) + "x";
+                std::string text = cls == MDL_CC_KEYWORD ? "*" + word + ": v\r\n" : "*K " + word + ": v\r\n";
+                ModelReader* r = MdlOpenReaderOnMemory(text.data(), DWORD(text.size()));
+                EXPECT_NE(MdlReadStatement(st, r), MDL_READ_END);
+                const TokenBuffer& got = cls == MDL_CC_KEYWORD ? st->keyword : st->option1;
+                const DWORD want = (ModelCharClass[b] & cls) ? at + 2 : at;
+                EXPECT_EQ(got.length, want) << "byte " << b << " at " << at << (cls == MDL_CC_KEYWORD ? " keyword" : " option");
+                MdlCloseReader(r);
+            }
+        }
+    }
+    MdlFreeStatement(st);
+}
+
 TEST(ReaderTest, OverLongTokensAreRefusedAndTheRestIsStillRead) {
     std::string longWord(MDL_MAX_WORD + 1, 'A');
     std::string text = "*" + longWord + ": 1\n*K " + longWord + ": 1\n*K: \"" + std::string(MDL_MAX_VALUE + 10, 'x') +
