@@ -138,10 +138,11 @@ RowBuffers& ThreadRowBuffers();
 void ComposeSpan(uint32_t rop4, uint8_t* dstRow, const Span& span, const uint8_t* src, const uint8_t* pat,
                  const uint8_t* mask, RowBuffers* buf);
 
-// Whether the transfers may use the vector instructions of the machine they
-// run on where they have a variant for them (on unless turned off); the
-// baseline code serves when they may not.
-__attribute__((visibility("default"))) void UseVectorUnits(bool on);
+// The widest vector instructions the transfers may use where they have a
+// variant for them and the machine they run on has them (all unless limited);
+// narrower variants, down to the baseline code, serve otherwise.
+enum class VectorUnits { kNone, kSsse3, kAvx2 };
+__attribute__((visibility("default"))) void LimitVectorUnits(VectorUnits widest);
 
 // Copies nbits from bit srcBit of src to bit dstBit (0-7) of dst, MSB first;
 // bits of dst outside them are left undefined.

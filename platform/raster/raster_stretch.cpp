@@ -16,10 +16,10 @@ namespace plat::raster {
 namespace detail {
 
 namespace {
-std::atomic<bool> vectorUnits{true};
+std::atomic<VectorUnits> vectorLimit{VectorUnits::kAvx2};
 }  // namespace
 
-void UseVectorUnits(bool on) { vectorUnits.store(on, std::memory_order_relaxed); }
+void LimitVectorUnits(VectorUnits widest) { vectorLimit.store(widest, std::memory_order_relaxed); }
 
 }  // namespace detail
 
@@ -28,11 +28,15 @@ using namespace detail;
 namespace {
 
 #if defined(__x86_64__)
-// Whether the SSSE3 variants run: the machine has the instructions and they are
-// not turned off.
+// Whether the SSSE3 and the AVX2 variants run: the machine has the
+// instructions and they are not limited away.
 bool Ssse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
-    return has && vectorUnits.load(std::memory_order_relaxed);
+    return has && vectorLimit.load(std::memory_order_relaxed) >= VectorUnits::kSsse3;
+}
+bool Avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && vectorLimit.load(std::memory_order_relaxed) >= VectorUnits::kAvx2;
 }
 
 // The byte-aligned turn-round of CopyBitRunReversed sixteen bytes at a time:
@@ -54,6 +58,33 @@ __attribute__((target("ssse3"))) int64_t ReverseBytesSsse3(const uint8_t* src, i
         const __m128i lo = _mm_and_si128(v, nibble), hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
         v = _mm_or_si128(_mm_shuffle_epi8(fromLow, lo), _mm_shuffle_epi8(fromHigh, hi));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + m), v);
+    }
+    return m;
+}
+
+// ReverseBytesSsse3 thirty-two bytes at a time: output bytes [m, m + 32) from
+// source bytes [b0 - m - 24, b0 - m + 8), the two sixteen-byte halves loaded
+// into each other's lane so that the turn-round stays within lanes.
+__attribute__((target("avx2"))) int64_t ReverseBytesAvx2(const uint8_t* src, int64_t b0, uint8_t* dst, int64_t m,
+                                                         int64_t mLast) {
+    const __m256i order = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i fromLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20,
+                                                                      char(0xA0), 0x60, char(0xE0), 0x10, char(0x90),
+                                                                      0x50, char(0xD0), 0x30, char(0xB0), 0x70,
+                                                                      char(0xF0)));
+    const __m256i fromHigh = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF));
+    for (; m <= mLast; m += 32) {
+        const uint8_t* p = src + (b0 - m);
+        __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 8))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 24)), 1);
+        v = _mm256_shuffle_epi8(v, order);
+        const __m256i lo = _mm256_and_si256(v, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        v = _mm256_or_si256(_mm256_shuffle_epi8(fromLow, lo), _mm256_shuffle_epi8(fromHigh, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), v);
     }
     return m;
 }
@@ -90,7 +121,9 @@ __attribute__((target("ssse3"))) size_t DoubleBitsSsse3(const uint8_t* in, size_
 #else
 bool Ssse3() { return false; }
 size_t DoubleBitsSsse3(const uint8_t*, size_t, uint8_t*, size_t) { return 0; }
+bool Avx2() { return false; }
 int64_t ReverseBytesSsse3(const uint8_t*, int64_t, uint8_t*, int64_t m, int64_t) { return m; }
+int64_t ReverseBytesAvx2(const uint8_t*, int64_t, uint8_t*, int64_t m, int64_t) { return m; }
 void MirrorPixels3Ssse3(const uint8_t*, int32_t, uint8_t*, int32_t) {}
 #endif
 
@@ -208,22 +241,31 @@ void CopyBitRunReversed(const uint8_t* src, uint64_t lastBit, uint8_t* dst, int 
     const int64_t s0 = end - 63, b0 = s0 >> 3;
     const int sh = int(s0 & 7);
     const int64_t mLo = std::max<int64_t>(0, b0 + (sh ? 8 : 7) - hiByte), mHi = std::min(b0 - loByte, outBytes - 8);
+    auto shifted = [&](int64_t m) {
+        const uint8_t* p = src + (b0 - m);
+        const uint64_t v = ReverseBitsOfBytes((Big64(p) << sh) | (uint64_t(p[8]) >> (8 - sh)));
+        std::memcpy(dst + m, &v, 8);
+    };
+    auto aligned = [&](int64_t m) {
+        uint64_t v;
+        std::memcpy(&v, src + (b0 - m), 8);
+        v = __builtin_bswap64(ReverseBitsOfBytes(v));
+        std::memcpy(dst + m, &v, 8);
+    };
     int64_t m = 0;
     for (; m < outBytes && m < mLo; ++m) one(m);
     if (sh) {
-        for (; m <= mHi; m += 8) {
-            const uint8_t* p = src + (b0 - m);
-            const uint64_t v = ReverseBitsOfBytes((Big64(p) << sh) | (uint64_t(p[8]) >> (8 - sh)));
-            std::memcpy(dst + m, &v, 8);
-        }
+        for (; m <= mHi; m += 8) shifted(m);
     } else {
+        if (Avx2()) m = ReverseBytesAvx2(src, b0, dst, m, mHi - 24);
         if (Ssse3()) m = ReverseBytesSsse3(src, b0, dst, m, mHi - 8);
-        for (; m <= mHi; m += 8) {
-            uint64_t v;
-            std::memcpy(&v, src + (b0 - m), 8);
-            v = __builtin_bswap64(ReverseBitsOfBytes(v));
-            std::memcpy(dst + m, &v, 8);
-        }
+        for (; m <= mHi; m += 8) aligned(m);
+    }
+    // The bytes that the steps above leave short of the last word's end are
+    // that word written again whole.
+    if (mHi >= mLo && m < mHi + 8) {
+        sh ? shifted(mHi) : aligned(mHi);
+        m = mHi + 8;
     }
     for (; m < outBytes; ++m) one(m);
 }

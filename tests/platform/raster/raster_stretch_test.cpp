@@ -160,6 +160,60 @@ TEST(RasterStretch, OneBitWholeFactorsMatchTheSamplingFormula) {
     }
 }
 
+// Long one-bit rows mirrored one to one and doubled, turned round many bytes at
+// a time with AVX2, with SSSE3 and with the baseline code (each as far as the
+// machine has the instructions): rows of lengths around the 16- and 32-byte
+// steps, from the first or up to the last bit of the source bitmap (so that a
+// read outside it shows), onto every bit of a destination byte, clipped or not,
+// copied and XORed; against the sampling formula, the pixels around kept.
+TEST(RasterStretch, LongMirroredOneBitRowsMatchTheSamplingFormula) {
+    using plat::raster::detail::VectorUnits;
+    std::mt19937 rng(29);
+    for (VectorUnits widest : {VectorUnits::kAvx2, VectorUnits::kSsse3, VectorUnits::kNone}) {
+        plat::raster::detail::LimitVectorUnits(widest);
+        for (int32_t srcLen : {127, 191, 256, 263, 319, 385, 449, 520, 777}) {
+            const int32_t srcWidth = (srcLen + 31) / 32 * 32;
+            Bitmap src(plat::raster::kBpp1, srcWidth, 1);
+            src.Randomise(rng);
+            for (int32_t k : {1, 2}) {
+                for (int32_t srcLeft : {0, srcWidth - srcLen}) {
+                    for (int32_t left = 0; left < 8; ++left) {
+                        for (int32_t cut : {0, 9}) {
+                            for (uint32_t rop4 : {0xCCCCu, 0x6666u}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "vector units up to level " << int(widest) << " length " << srcLen
+                                             << " factor " << k << " source " << srcLeft << " at " << left << " cut "
+                                             << cut << " rop " << std::hex << rop4);
+                                const int32_t dstLen = srcLen * k, width = left + dstLen + 5;
+                                Bitmap dst(plat::raster::kBpp1, width, 1);
+                                dst.Randomise(rng);
+                                const Bitmap before = dst;
+                                Stretch op;
+                                op.dst = Rect{left + dstLen, 0, left, 1};
+                                op.srcRect = Rect{srcLeft, 0, srcLeft + srcLen, 1};
+                                op.src = &src.px();
+                                op.rop4 = rop4;
+                                const Rect clip{left + cut, 0, left + dstLen - cut, 1};
+                                ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
+                                for (int32_t x = 0; x < width; ++x) {
+                                    uint32_t want = before.At(x, 0);
+                                    if (x >= clip.left && x < clip.right) {
+                                        const int32_t t = left + dstLen - 1 - x;
+                                        const uint32_t s = src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen), 0);
+                                        want = rop4 == 0xCCCCu ? s : s ^ want;
+                                    }
+                                    ASSERT_EQ(dst.At(x, 0), want) << "pixel " << x;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    plat::raster::detail::LimitVectorUnits(VectorUnits::kAvx2);
+}
+
 // Whole-byte pixels copied in the page's own format, mirrored or not, shrunk,
 // one to one or stretched, from a run that ends at the source row's last pixel or
 // inside the row, against the sampling formula; pixels outside the clip stay.
@@ -277,14 +331,16 @@ void ExpectWholeFactorsAcrossToMatchTheSamplingFormula() {
     }
 }
 
-// With the vector instructions the machine has and with the baseline code.
+// With AVX2, with SSSE3 and with the baseline code (each as far as the machine
+// has the instructions).
 TEST(RasterStretch, WholeFactorsAcrossMatchTheSamplingFormula) {
-    for (bool vector : {true, false}) {
-        SCOPED_TRACE(vector ? "vector instructions" : "baseline");
-        plat::raster::detail::UseVectorUnits(vector);
+    using plat::raster::detail::VectorUnits;
+    for (VectorUnits widest : {VectorUnits::kAvx2, VectorUnits::kSsse3, VectorUnits::kNone}) {
+        SCOPED_TRACE(testing::Message() << "vector units up to level " << int(widest));
+        plat::raster::detail::LimitVectorUnits(widest);
         ExpectWholeFactorsAcrossToMatchTheSamplingFormula();
     }
-    plat::raster::detail::UseVectorUnits(true);
+    plat::raster::detail::LimitVectorUnits(VectorUnits::kAvx2);
 }
 
 }  // namespace
