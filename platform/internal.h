@@ -86,9 +86,6 @@ struct State {
     uint64_t generation = 0;
     uint64_t events = 0;  // every event taken
     uint64_t names = 0;   // events of names made, removed, renamed or changed in attributes
-    bool operator==(const State& o) const {
-        return generation == o.generation && events == o.events && names == o.names;
-    }
 };
 // Takes the queued events and answers the state. Within a Look of this thread the
 // queue is read once, unless force asks for what came since.

@@ -7,7 +7,8 @@
 // control is found through its setting's key.
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <memory>
+#include <new>
 
 #include "common/modeldata/mdl_internal.h"
 #include "common/settings/settings.h"
@@ -112,8 +113,12 @@ auto AskByText(const MdlName& name, Ask ask) {
         local[name.length] = 0;
         return ask(local);
     }
-    std::string copy(name.text, name.length);
-    return ask(copy.c_str());
+    // A longer name takes a copy of its own; without room for it, nothing answers.
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[size_t(name.length) + 1]);
+    if (!copy) return decltype(ask(local)){};
+    std::memcpy(copy.get(), name.text, name.length);
+    copy[name.length] = 0;
+    return ask(copy.get());
 }
 
 const ItemSymbol* Setting(const MdlName& name) {

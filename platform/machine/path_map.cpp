@@ -120,6 +120,9 @@ constexpr size_t kMostKeptPaths = 4096;
 
 using Era = plat::changes::State;
 
+// Whether no name changed between two states of the change queue.
+bool SameNames(const Era& a, const Era& b) { return a.generation == b.generation && a.names == b.names; }
+
 class ResolvedPaths {
 public:
     // The kept host path of a canonical Windows path and the error of its absence
@@ -146,7 +149,8 @@ public:
               bool resolved = true) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (era.generation == 0) return;
-        if (!(Current(resolved) == era)) return;
+        const Era now = Current(resolved);
+        if (!SameNames(now, era)) return;
         if (kept_.size() >= kMostKeptPaths) kept_.clear();
         kept_[canon] = Kept{host, absent};
     }
@@ -157,14 +161,12 @@ public:
 
 private:
     // The queue's state, with the kept paths forgotten when a name changed since
-    // they were kept.
+    // they were kept. Only name events decide what is kept.
     Era Current(bool force) {
         const Era now = plat::changes::Poll(force);
-        if (now.generation != seen_.generation || now.names != seen_.names) kept_.clear();
+        if (!SameNames(now, seen_)) kept_.clear();
         seen_ = now;
-        // Only name events decide what is kept: the rest of the state stays out of
-        // the comparison in Keep.
-        return Era{now.generation, 0, now.names};
+        return now;
     }
 
     std::mutex mutex_;

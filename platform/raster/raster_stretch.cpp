@@ -329,17 +329,16 @@ struct WholeRun {
     }
 };
 
-// One-bit samples of output pixels [x0, x0 + count) of an axis stretched by a
+// One-bit samples of the count output pixels of a run of an axis stretched by a
 // whole factor k, written from bit `phase` of out: the bytes from out[0] that
 // hold them are written, and no byte past them. The sampled source bits are
 // taken in output order (turned round when the axis mirrors) to the start of
 // a byte, each byte widened to k bytes, and the run that starts at the first
 // output pixel copied out; steps that move nothing are left out.
-void GatherWholeFactorBits(const Axis& ax, int32_t k, int32_t x0, int32_t count, const uint8_t* row, int phase,
+void GatherWholeFactorBits(const WholeRun& run, bool mirror, int32_t k, int32_t count, const uint8_t* row, int phase,
                            uint8_t* out, std::vector<uint8_t>* aligned, std::vector<uint8_t>* widened) {
-    const WholeRun run(ax, k, x0, count);
     if (k == 1) {
-        if (ax.mirror)
+        if (mirror)
             CopyBitRunReversed(row, uint64_t(run.hi), out, phase, uint64_t(count));
         else
             CopyBitRun(row, uint64_t(run.lo), out, phase, uint64_t(count));
@@ -348,9 +347,9 @@ void GatherWholeFactorBits(const Axis& ax, int32_t k, int32_t x0, int32_t count,
     const size_t n = size_t(run.hi - run.lo + 1), bytes = (n + 7) / 8;
     const size_t outBytes = (size_t(phase) + size_t(count) + 7) / 8;
     const uint8_t* bits = row + run.lo / 8;
-    if (ax.mirror || run.lo % 8) {
+    if (mirror || run.lo % 8) {
         if (aligned->size() < bytes + 8) aligned->resize(bytes + 8);
-        if (ax.mirror)
+        if (mirror)
             CopyBitRunReversed(row, uint64_t(run.hi), aligned->data(), 0, n);
         else
             CopyBitRun(row, uint64_t(run.lo), aligned->data(), 0, n);
@@ -557,7 +556,7 @@ bool StretchBlt(const Pixels& dst, const Stretch& op, const Rect& clip) {
     // those are left undefined.
     auto gather = [&](const uint8_t* row, int32_t y, uint8_t* out) {
         if (byRuns && bpp == 1) {
-            GatherWholeFactorBits(ax, factor, x0, w, row, span.phase, out, &aligned, &widened);
+            GatherWholeFactorBits(run, ax.mirror, factor, w, row, span.phase, out, &aligned, &widened);
         } else if (byRuns) {
             WholeFactorWholeBytes(dst.format, row, factor, run, ax.mirror, w, out);
         } else if (!convert && bpp == 1 && op.src->format == kBpp1) {

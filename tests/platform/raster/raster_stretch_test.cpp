@@ -1,6 +1,9 @@
 // Stretching transfers: sampling, mirroring, cropping and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/raster/raster_internal.h"
 #include "tests/platform/raster/raster_fixture.h"
 
@@ -27,6 +30,38 @@ std::vector<uint32_t> Stretched(const Bitmap& src, Rect srcRect, Rect dstRect, i
     op.src = &src.px();
     EXPECT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
     return dst.Values();
+}
+
+// Checks a page that op was drawn onto (before: the page as it was) within
+// clip: inside the clip and the destination rectangle each pixel is the source
+// pixel the sampling formula names on each axis, (2t + 1) * srcLen / (2 * dstLen)
+// counted from the far end where the axis mirrors, copied (ROP 0xCCCC) or XORed
+// onto the page (0x6666); every other pixel stays as it was.
+void ExpectSampled(const Bitmap& src, const Stretch& op, const Rect& clip, const Bitmap& before, const Bitmap& dst) {
+    ASSERT_TRUE(op.rop4 == 0xCCCCu || op.rop4 == 0x6666u);
+    // The source coordinate that destination coordinate d samples; false outside
+    // the destination rectangle.
+    auto sample = [](int32_t d, int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t* s) {
+        const int32_t lo = std::min(d0, d1), len = std::abs(d1 - d0);
+        if (d < lo || d >= lo + len) return false;
+        int64_t t = d - lo;
+        if ((d1 < d0) != (s1 < s0)) t = len - 1 - t;
+        *s = std::min(s0, s1) + int32_t((2 * t + 1) * std::abs(s1 - s0) / (2 * int64_t(len)));
+        return true;
+    };
+    for (int32_t y = 0; y < dst.px().height; ++y) {
+        for (int32_t x = 0; x < dst.px().width; ++x) {
+            uint32_t want = before.At(x, y);
+            int32_t sx = 0, sy = 0;
+            if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
+                sample(x, op.dst.left, op.dst.right, op.srcRect.left, op.srcRect.right, &sx) &&
+                sample(y, op.dst.top, op.dst.bottom, op.srcRect.top, op.srcRect.bottom, &sy)) {
+                const uint32_t s = src.At(sx, sy);
+                want = op.rop4 == 0xCCCCu ? s : s ^ want;
+            }
+            ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
+        }
+    }
 }
 
 TEST(RasterStretch, AnInvertedDestinationMirrorsTheImage) {
@@ -145,14 +180,7 @@ TEST(RasterStretch, OneBitWholeFactorsMatchTheSamplingFormula) {
                         op.src = &src.px();
                         const Rect clip{left + cut, 0, left + dstLen - cut, 1};
                         ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
-                        for (int32_t x = 0; x < width; ++x) {
-                            uint32_t want = before.At(x, 0);
-                            if (x >= clip.left && x < clip.right) {
-                                const int32_t t = mirror ? left + dstLen - 1 - x : x - left;
-                                want = src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen), 0);
-                            }
-                            ASSERT_EQ(dst.At(x, 0), want) << "pixel " << x;
-                        }
+                        ASSERT_NO_FATAL_FAILURE(ExpectSampled(src, op, clip, before, dst));
                     }
                 }
             }
@@ -195,15 +223,7 @@ TEST(RasterStretch, LongMirroredOneBitRowsMatchTheSamplingFormula) {
                                 op.rop4 = rop4;
                                 const Rect clip{left + cut, 0, left + dstLen - cut, 1};
                                 ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
-                                for (int32_t x = 0; x < width; ++x) {
-                                    uint32_t want = before.At(x, 0);
-                                    if (x >= clip.left && x < clip.right) {
-                                        const int32_t t = left + dstLen - 1 - x;
-                                        const uint32_t s = src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen), 0);
-                                        want = rop4 == 0xCCCCu ? s : s ^ want;
-                                    }
-                                    ASSERT_EQ(dst.At(x, 0), want) << "pixel " << x;
-                                }
+                                ASSERT_NO_FATAL_FAILURE(ExpectSampled(src, op, clip, before, dst));
                             }
                         }
                     }
@@ -238,15 +258,7 @@ TEST(RasterStretch, WholeBytePixelsMatchTheSamplingFormula) {
                         op.src = &src.px();
                         const Rect clip{left, 0, left + dstLen - (dstLen > 2 ? 1 : 0), 2};
                         ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
-                        for (int32_t y = 0; y < 2; ++y)
-                            for (int32_t x = 0; x < width; ++x) {
-                                uint32_t want = before.At(x, y);
-                                if (x >= clip.left && x < clip.right) {
-                                    const int32_t t = mirror ? left + dstLen - 1 - x : x - left;
-                                    want = src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen), y);
-                                }
-                                ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
-                            }
+                        ASSERT_NO_FATAL_FAILURE(ExpectSampled(src, op, clip, before, dst));
                     }
                 }
             }
@@ -306,21 +318,7 @@ void ExpectWholeFactorsAcrossToMatchTheSamplingFormula() {
                                     op.rop4 = rop4;
                                     const Rect clip{left + cut, cut > 1 ? 1 : 0, left + dstLen - cut, height};
                                     ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
-                                    for (int32_t y = 0; y < height; ++y) {
-                                        for (int32_t x = 0; x < width; ++x) {
-                                            uint32_t want = before.At(x, y);
-                                            if (x >= clip.left && x < clip.right && y >= clip.top &&
-                                                y < rows.dstLen) {
-                                                const int32_t t = mirror ? left + dstLen - 1 - x : x - left;
-                                                const int32_t u = rows.mirror ? rows.dstLen - 1 - y : y;
-                                                const uint32_t s =
-                                                    src.At(srcLeft + (2 * t + 1) * srcLen / (2 * dstLen),
-                                                           1 + (2 * u + 1) * rows.srcLen / (2 * rows.dstLen));
-                                                want = rop4 == 0xCCCCu ? s : s ^ want;
-                                            }
-                                            ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
-                                        }
-                                    }
+                                    ASSERT_NO_FATAL_FAILURE(ExpectSampled(src, op, clip, before, dst));
                                 }
                             }
                         }
