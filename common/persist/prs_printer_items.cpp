@@ -473,9 +473,9 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
     CmnGlobalMutexHold hold(ctx);
     LPCWSTR iniPath = CmnGetSettingsIniPath(ctx);
     // The group, snapshot and custom-media loads may write the file: the key names
-    // are read again after them. Items kept by name are each read as they stand,
-    // since the feature modules are asked about every one.
-    prs::IniKeys keys(ctx, mode == PRS_MODE_BY_NAME ? nullptr : iniPath);
+    // are read again after them. A feature module offered an item by name only
+    // answers whether it keeps it, so items kept by name are looked up alike.
+    prs::IniKeys keys(ctx, iniPath);
     LoadWalk walk{printer, ctx, mode, link, iniPath, ReadsSettingsIni(ctx), PrsIsCustomMediaInForce(ctx) != FALSE,
                   keys};
     WalkIndex* index = mode == PRS_MODE_BY_NAME ? nullptr : WalkIndexFor(ctx);

@@ -100,38 +100,54 @@ TEST_F(PrinterItemsTest, SettingsIniItemsRoundTripInTheirTextForms) {
 
 // A reload finds every key the profile would find, however the file spells it and
 // however many other keys the section holds, and what another writer put there
-// since the last load.
+// since the last load: the plain load of the printer data and the load of the items
+// the feature modules keep by name (the first chapter tray switch, item 997) alike.
 TEST_F(PrinterItemsTest, ReloadFindsKeysAsTheProfileReadsThem) {
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string chapters = StgGetItemKeyName(ctx, QDV_wdmChapterUseTray1);
+    ASSERT_FALSE(chapters.empty());
     std::u16string manyKeys;
     for (int i = 0; i < 400; ++i) manyKeys += u"qdmUnusedKeyNumber" + testkit::Utf16(std::to_string(i)) + u"=1\r\n";
+    std::u16string upper = chapters, lower = chapters;
+    for (auto& c : upper) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    for (auto& c : lower) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
     const struct {
         const char* what;
         std::u16string section;  // the printer's section as the file holds it
         uint64_t frontFunc;      // item 348 after the reload
+        uint64_t chapterTray;    // item 997 after the load by name
     } rows[] = {
-        {"as written", u"[P1]\r\nPrnMethod=2\r\nFrontFunc=7\r\n", 7},
-        {"other case", u"[p1]\r\nPRNMETHOD=2\r\nfrontfunc=8\r\n", 8},
-        {"blanks about the name", u"[P1]\r\nPrnMethod=2\r\n  FrontFunc\t = 9\r\n", 9},
-        {"behind many keys", u"[P1]\r\n" + manyKeys + u"PrnMethod=2\r\nFrontFunc=10\r\n", 10},
-        {"in a second section of the name", u"[P1]\r\nPrnMethod=2\r\n[P1]\r\nFrontFunc=11\r\n", 0},
-        {"missing", u"[P1]\r\nPrnMethod=2\r\n", 0},
+        {"as written", u"[P1]\r\nPrnMethod=2\r\nFrontFunc=7\r\n" + chapters + u"=3\r\n", 7, 3},
+        {"other case", u"[p1]\r\nPRNMETHOD=2\r\nfrontfunc=8\r\n" + upper + u"=4\r\n", 8, 4},
+        {"blanks about the name", u"[P1]\r\nPrnMethod=2\r\n  FrontFunc\t = 9\r\n \t" + lower + u" =5\r\n", 9, 5},
+        {"behind many keys", u"[P1]\r\n" + manyKeys + u"PrnMethod=2\r\nFrontFunc=10\r\n" + chapters + u"=6\r\n", 10, 6},
+        {"in a second section of the name",
+         u"[P1]\r\nPrnMethod=2\r\n[P1]\r\nFrontFunc=11\r\n" + chapters + u"=7\r\n", 0, 0},
+        {"missing", u"[P1]\r\nPrnMethod=2\r\n", 0, 0},
     };
-    SettingsContext* ctx = Keep();
-    ASSERT_NE(ctx, nullptr);
     for (const auto& r : rows) {
         // Loaded once before the file changes, so that only a fresh read finds the keys.
         ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
+        ASSERT_TRUE(PrsLoadItems(printer_, ctx, IB_EXTENDED, PRS_MODE_BY_NAME, nullptr));
         WriteFile(kSettingsIni, testkit::Utf8(r.section));
         StgSetItemValue(ctx, 209, 0);
         StgSetItemValue(ctx, 348, 0);
+        StgSetItemValue(ctx, QDV_wdmChapterUseTray1, 0);
         ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
         EXPECT_EQ(Get(ctx, 209), 2u) << r.what;
         EXPECT_EQ(Get(ctx, 348), r.frontFunc) << r.what;
+        ASSERT_TRUE(PrsLoadItems(printer_, ctx, IB_EXTENDED, PRS_MODE_BY_NAME, nullptr));
+        EXPECT_EQ(Get(ctx, QDV_wdmChapterUseTray1), r.chapterTray) << r.what;
         // And a key the context itself then writes is found by the next reload.
         StgSetItemValue(ctx, 348, 0);
+        StgSetItemValue(ctx, QDV_wdmChapterUseTray1, 0);
         SetIni(kSettingsIni, u"P1", u"FrontFunc", u"12");
+        SetIni(kSettingsIni, u"P1", chapters, u"8");
         ASSERT_TRUE(PrsLoadPrinterData(printer_, 1, ctx));
         EXPECT_EQ(Get(ctx, 348), 12u) << r.what;
+        ASSERT_TRUE(PrsLoadItems(printer_, ctx, IB_EXTENDED, PRS_MODE_BY_NAME, nullptr));
+        EXPECT_EQ(Get(ctx, QDV_wdmChapterUseTray1), 8u) << r.what;
     }
 }
 
