@@ -2,16 +2,42 @@
 // the item templates, the dialog records, the shared symbol tables, the ModelRecord
 // and a zero settings state. The only file that reads the generated tables' layout
 // of items, dialogs and the model record.
+#include <cstdlib>
+
 #include "common/settings/settings_internal.h"
 #include "data/tables_counts.h"
 
 namespace {
 
-// The template's own descriptors, made once from the item templates into static
-// storage: making the template never allocates, so it cannot fail.
-ItemNameRef g_templateNames[kTblItemTemplateCount];
-ItemDescriptor g_templateDescriptors[kTblItemTemplateCount];
+// The template's own descriptors and their name records, made once from the item
+// templates.
+struct TemplateItems {
+    ItemNameRef names[kTblItemTemplateCount];
+    ItemDescriptor descriptors[kTblItemTemplateCount];
+};
 static_assert(kTblItemTemplateCount > 0 && kTblItemTemplateCount <= INT16_MAX, "an item table counts in 16 bits");
+
+// Where the template's items live: a block of the process's heap, whose pages an
+// earlier load of the module has usually touched already. A module that the spooler
+// loads afresh for each question would otherwise take a page fault for every page of
+// new static storage it fills (some fifty). Without heap memory the items go to static
+// storage instead, so making the template cannot fail. The block goes with the module.
+class TemplateStore {
+public:
+    TemplateStore() = default;
+    TemplateStore(const TemplateStore&) = delete;
+    TemplateStore& operator=(const TemplateStore&) = delete;
+    ~TemplateStore() { std::free(heap_); }
+    TemplateItems* Items() {
+        if (!heap_) heap_ = static_cast<TemplateItems*>(std::calloc(1, sizeof(TemplateItems)));
+        return heap_ ? heap_ : &fallback_;
+    }
+
+private:
+    TemplateItems* heap_ = nullptr;
+    TemplateItems fallback_{};
+};
+TemplateStore g_templateStore;
 ItemTable g_templateItems;
 DialogTable g_templateDialogs;
 SettingsState g_templateState;
@@ -39,8 +65,9 @@ void FillDescriptors(ItemDescriptor* items, ItemNameRef* names, int count) {
 }
 
 SettingsContext MakeTemplate() {
-    FillDescriptors(g_templateDescriptors, g_templateNames, kTblItemTemplateCount);
-    g_templateItems = ItemTable{int16_t(kTblItemTemplateCount), g_templateDescriptors};
+    TemplateItems* items = g_templateStore.Items();
+    FillDescriptors(items->descriptors, items->names, kTblItemTemplateCount);
+    g_templateItems = ItemTable{int16_t(kTblItemTemplateCount), items->descriptors};
     // Read-only: only the rendering module's contexts share it, and they bind no pages.
     g_templateDialogs = DialogTable{int16_t(TblDialogCount()), const_cast<DialogRecord*>(TblDialogs())};
     SettingsContext t{};
