@@ -102,6 +102,6 @@ void StgBroadcastEvent(SettingsContext* ctx, int32_t event, void* param) {
     if (!list) return;
     for (int i = 0; list->records && i < list->count; ++i) {
         const FeatureModule& module = list->records[i];
-        if (module.event && module.event(ctx, event, param, module.storage)) return;
+        if (module.event && module.event != ExtNoEvent && module.event(ctx, event, param, module.storage)) return;
     }
 }

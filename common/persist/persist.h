@@ -72,6 +72,9 @@ struct ExtFileTransfer {
 
 // The static table of the ten modules and its count.
 const FeatureModule* ExtGetModuleTable(int* count);
+// The event handler of the static table's modules that have none: it answers 0 to
+// every event, so a broadcast passes over it without the call.
+int ExtNoEvent(SettingsContext* ctx, int32_t event, void* param, void* storage);
 // Tests put a table of their own in place of the static one (null: the static one again).
 void ExtSetModuleTableForTest(const FeatureModule* table, int count);
 
