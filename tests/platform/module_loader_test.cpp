@@ -358,6 +358,27 @@ TEST_F(SampleModuleTest, LoadsCallsItsEntryAndUnloads) {
     EXPECT_TRUE(FreeLibrary(h));
 }
 
+// An image the host itself holds stays mapped when its last module reference goes:
+// its entry is still known, and the next load attaches it again.
+TEST_F(SampleModuleTest, AnImageTheHostHoldsKeepsItsEntryAcrossUnloads) {
+    void* held = dlopen(hostPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(held, nullptr) << dlerror();
+    for (int round = 0; round < 2; ++round) {
+        HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+        ASSERT_NE(h, nullptr) << GetLastError();
+        EXPECT_TRUE(FreeLibrary(h));
+        EXPECT_TRUE(Mapped());
+    }
+    EXPECT_EQ(Events(), "attach;detach;attach;detach;");
+    dlclose(held);
+    EXPECT_FALSE(Mapped());
+    // Unmapped at last, the image starts afresh at the next load.
+    HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(Events(), "attach;detach;attach;detach;attach;");
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
 TEST_F(SampleModuleTest, RefusedAttachUnloadsTheImage) {
     setenv("VDLX_SAMPLE_REFUSE_ATTACH", "1", 1);
     SetLastError(0);
