@@ -338,15 +338,23 @@ BOOL PrsWriteItem(HANDLE printer, SettingsContext* ctx, ItemDescriptor* item, LP
 
 // ---- Packed groups ----
 
-BOOL PrsLoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
-                          LPCWSTR groupName, WORD firstId, WORD lastId) {
+namespace {
+
+// The load of a packed group. With the key names of the printer's section (keys), a
+// group or bit of the settings INI that the section does not hold is not asked for:
+// the read would find nothing and change nothing.
+BOOL LoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                       LPCWSTR groupName, WORD firstId, WORD lastId, prs::IniKeys* keys) {
     if (!first || !ctx) return FALSE;
     LPCWSTR path = CmnGetSettingsIniPath(ctx);
+    auto readIni = [&](ItemDescriptor* item) {
+        return (!keys || keys->MayHold(item)) && PrsReadIniItem(ctx, item, path, nullptr, nullptr) != FALSE;
+    };
     bool read;
     {
         prs::GroupKeyed keyed(first, groupName, valueType);
         read = source == PRS_SOURCE_PRINTER_DATA ? PrsReadPrinterDataItem(printer, ctx, first, 0, nullptr) != FALSE
-                                                 : PrsReadIniItem(ctx, first, path, nullptr, nullptr) != FALSE;
+                                                 : readIni(first);
     }
     if (read) return TRUE;
     // An older store keeps the bits one by one: read them once and store the group.
@@ -356,12 +364,20 @@ BOOL PrsLoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* 
         if (source == PRS_SOURCE_PRINTER_DATA) {
             PrsReadPrinterDataItem(printer, ctx, item, 0, nullptr);
         } else {
-            PrsReadIniItem(ctx, item, path, nullptr, nullptr);
+            readIni(item);
         }
     }
     prs::GroupKeyed keyed(first, groupName, valueType);
     PrsWriteItem(printer, ctx, first, nullptr);
+    if (keys) keys->Forget();  // the write may have changed the file
     return TRUE;
+}
+
+}  // namespace
+
+BOOL PrsLoadLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int source, DWORD valueType,
+                          LPCWSTR groupName, WORD firstId, WORD lastId) {
+    return LoadLockItemGroup(printer, ctx, first, source, valueType, groupName, firstId, lastId, nullptr);
 }
 
 BOOL PrsSaveLockItemGroup(HANDLE printer, SettingsContext* ctx, ItemDescriptor* first, int, DWORD valueType,
@@ -494,8 +510,8 @@ BOOL PrsLoadItems(HANDLE printer, SettingsContext* ctx, int block, DWORD mode, R
     }
 
     if (walk.actionGroup) {
-        PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, QDV_qdmActionSecurity), PRS_SOURCE_INI, IVT_U16, kActionGroup,
-                             QDV_qdmActionSecurity, QDV_qdmAction15);
+        LoadLockItemGroup(printer, ctx, StgFindItem(ctx, QDV_qdmActionSecurity), PRS_SOURCE_INI, IVT_U16, kActionGroup,
+                          QDV_qdmActionSecurity, QDV_qdmAction15, &keys);
     }
     ExtBlockTransfer done{block, mode};
     StgBroadcastEvent(ctx, EXT_EVENT_ITEMS_LOADED, &done);

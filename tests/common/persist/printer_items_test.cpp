@@ -202,15 +202,19 @@ TEST_F(PrinterItemsTest, ActionWordWinsOverTheSingleKeys) {
     for (WORD id = 211; id <= 226; ++id) EXPECT_EQ(Get(ctx, id), id == 211 || id == 213 ? 1u : 0u) << id;
 }
 
+// However the file spells them, as the profile finds them.
 TEST_F(PrinterItemsTest, SingleActionKeysAreReadOnceAndCombined) {
-    SetIni(kSettingsIni, u"P1", u"ACT_SECUREPRINT", u"1");
-    SetIni(kSettingsIni, u"P1", u"ACT_FORMOVERLAY", u"1");
-    SettingsContext* ctx = Keep();
-    ASSERT_NE(ctx, nullptr);
-    // Items without a single key of their own keep their defaults (214 is on).
-    for (WORD id = 211; id <= 226; ++id)
-        EXPECT_EQ(Get(ctx, id), id == 211 || id == 214 || id == 217 ? 1u : 0u) << id;
-    EXPECT_EQ(Ini(kSettingsIni, u"P1", u"qdmAction"), u"73");
+    for (const char* section : {"[P1]\r\nACT_SECUREPRINT=1\r\nACT_FORMOVERLAY=1\r\n",
+                                "[p1]\r\n act_SecurePrint =1\r\nother=2\r\nAct_FormOverlay\t=1\r\n"}) {
+        WriteFile(kSettingsIni, section);
+        SettingsContext* ctx = Open(0, STG_MODE_DRIVER_API, OpenPrinter(u"P1"));
+        ASSERT_NE(ctx, nullptr);
+        open_.push_back(ctx);
+        // Items without a single key of their own keep their defaults (214 is on).
+        for (WORD id = 211; id <= 226; ++id)
+            EXPECT_EQ(Get(ctx, id), id == 211 || id == 214 || id == 217 ? 1u : 0u) << id << " " << section;
+        EXPECT_EQ(Ini(kSettingsIni, u"P1", u"qdmAction"), u"73") << section;
+    }
 }
 
 TEST_F(PrinterItemsTest, ShorterStoredValueLeavesNothingOfAnEarlierOne) {
