@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/internal.h"
@@ -282,6 +284,35 @@ DWORD CheckImage(const std::string& host) {
     return ERROR_SUCCESS;
 }
 
+// What CheckImage found for a file, kept while the file is the same one: a module
+// loaded and freed again and again (or refused again and again) is looked at once.
+struct ImageVerdict {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    DWORD verdict;
+};
+
+bool SameFile(const ImageVerdict& v, const struct stat& st) {
+    return v.dev == st.st_dev && v.ino == st.st_ino && v.size == st.st_size &&
+           v.modified.tv_sec == st.st_mtim.tv_sec && v.modified.tv_nsec == st.st_mtim.tv_nsec &&
+           v.changed.tv_sec == st.st_ctim.tv_sec && v.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// CheckImage's answer for the file as stat found it, from the kept verdicts when the
+// file has not changed since (the loader lock is held).
+DWORD CheckImageOnce(const std::string& host, const struct stat& st) {
+    static std::unordered_map<std::string, ImageVerdict> kept;
+    auto it = kept.find(host);
+    if (it != kept.end() && SameFile(it->second, st)) return it->second.verdict;
+    const DWORD verdict = CheckImage(host);
+    if (kept.size() >= 256) kept.clear();
+    kept[host] = ImageVerdict{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, verdict};
+    return verdict;
+}
+
 // What a dlopen failure means on Windows: a missing dependency is a missing
 // module, a missing import a missing procedure, anything else a bad image.
 DWORD DlopenError() {
@@ -385,10 +416,14 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
     if (!plat::MapPath(canon, &host, &mapErr, &absent) || absent) return Found::Missing;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::Missing;
-    // The loader refuses every file CheckImage refuses; the check only tells why.
+    if (DWORD e = CheckImageOnce(host, st)) {
+        *err = e;
+        return Found::Failed;
+    }
     dlerror();
     void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
+        // The file may have changed since it was looked at: what it is now tells why.
         const DWORD dlopenErr = DlopenError();
         const DWORD imageErr = CheckImage(host);
         *err = imageErr ? imageErr : dlopenErr;

@@ -379,6 +379,29 @@ TEST_F(SampleModuleTest, AnImageTheHostHoldsKeepsItsEntryAcrossUnloads) {
     EXPECT_TRUE(FreeLibrary(h));
 }
 
+// A file's verdict lasts as long as the file: one refused as no image loads once an
+// image is copied over it, and is refused again once text is written over that.
+TEST_F(SampleModuleTest, AFileIsJudgedAsItIsNow) {
+    const std::string image = hostPath_;
+    const std::u16string swapped = u"C:\\Drivers\\Swapped.dll";
+    for (int round = 0; round < 2; ++round) {
+        WriteFile(swapped, "MZ this is not an image");
+        for (int again = 0; again < 2; ++again) {
+            SetLastError(0);
+            EXPECT_EQ(LoadLibraryW(swapped.c_str()), nullptr) << round;
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT)) << round;
+        }
+        std::error_code ec;
+        std::filesystem::copy_file(image, Host(swapped), std::filesystem::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        for (int again = 0; again < 2; ++again) {
+            HMODULE h = LoadLibraryW(swapped.c_str());
+            ASSERT_NE(h, nullptr) << round << " " << GetLastError();
+            EXPECT_TRUE(FreeLibrary(h));
+        }
+    }
+}
+
 TEST_F(SampleModuleTest, RefusedAttachUnloadsTheImage) {
     setenv("VDLX_SAMPLE_REFUSE_ATTACH", "1", 1);
     SetLastError(0);
