@@ -20,7 +20,7 @@
 #include "host/png_file.h"
 #include "host/spool_admin.h"
 #include "platform/vdlxplat.h"
-#include "statusdata/monitor_kit.h"
+#include "host/monitor/monitor_kit.h"
 
 namespace {
 

@@ -26,10 +26,10 @@ import sys
 
 # The driver modules, by folder.
 MODULES = {"render": "vdlxgr", "settingsapi": "vdlxexc", "statusdata": "NOLWAd64", "ui": "vdlxui"}
-# Headers of a module that outside programs write against (a status monitor's kit, the
-# settings module's driver API).
+# Headers of a module that outside programs write against (the status module's records,
+# the settings module's driver API).
 # The settings module's public header is made by the build (data/gen_tables.py).
-MODULE_INTERFACES = {"statusdata/statusdata.h", "statusdata/monitor_kit.h", "settingsapi/vdlxexc_api.h"}
+MODULE_INTERFACES = {"statusdata/statusdata.h", "settingsapi/vdlxexc_api.h"}
 
 # Public headers of the platform that only some may include: the test controls none
 # of the checked folders, the graphics engine's side only the host's front end.
@@ -59,9 +59,9 @@ HOST_EXCEPTIONS = {
     ("host/CMakeLists.txt", "vdlxcmn_exc"),
 }
 # What the host may link: the platform, its drawing front end, the stream reader and
-# libpng, and the header-only kit a status monitor compiles against (statusdata.h,
-# monitor_kit.h: no code of the module comes with it, the monitor loads the module).
-HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi"}
+# libpng, the status module's records header (nolapi) and its own status-monitor kit over it
+# (statusdata.h: no code of the module comes with it, the monitor loads the module).
+HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlxmonitorkit"}
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)

@@ -445,11 +445,9 @@ void LoadWalk::Load(ItemDescriptor* item) {
     }
     if (item->storageKind != 1) return;
     if (const LockGroup* group = LockGroupOf(id)) {
-        if (id == group->first) {
-            PrsLoadLockItemGroup(printer, ctx, item, PRS_SOURCE_PRINTER_DATA, group->valueType, group->name,
-                                 group->first, group->last);
-            keys.Forget();
-        }
+        if (id == group->first)
+            LoadLockItemGroup(printer, ctx, item, PRS_SOURCE_PRINTER_DATA, group->valueType, group->name,
+                              group->first, group->last, &keys);
         return;
     }
     if (customMedia && In(id, kFirstCustomMedia, kLastCustomMedia)) {

@@ -331,38 +331,16 @@ const void* BaseOfHandle(void* dl) {
     return info.dli_fbase;
 }
 
-// Whether the image of this file is mapped at this base, asked of the loader's own
-// list (opening the file again to ask would cost system calls on every unload).
-bool ImageMapped(const std::string& hostPath, const void* base) {
-    struct Search {
-        const std::string* path;
-        const void* base;
-        bool found;
-    } search{&hostPath, base, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            if (!info->dlpi_name || *s->path != info->dlpi_name) return 0;
-            ElfW(Addr) lowest = ~ElfW(Addr)(0);
-            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
-                if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
-                    lowest = info->dlpi_phdr[i].p_vaddr;
-            const ElfW(Addr) page = ElfW(Addr)(getauxval(AT_PAGESZ));
-            const ElfW(Addr) start = info->dlpi_addr + (lowest & ~(page - 1));
-            s->found = lowest != ~ElfW(Addr)(0) && reinterpret_cast<const void*>(start) == s->base;
-            return s->found ? 1 : 0;
-        },
-        &search);
-    return search.found;
-}
-
 // Unmaps an image; its entry registration goes with it unless the image stays
 // mapped for another reason (another reference the host holds).
 void UnloadImage(Module* m) {
     if (!m->dl) return;
     dlclose(m->dl);
     m->dl = nullptr;
-    if (ImageMapped(m->hostPath, m->base)) return;
+    // Asked of the loader's own list: opening the file again to ask would cost
+    // system calls on every unload.
+    Dl_info info{};
+    if (IsImageBase(m->base, &info) && info.dli_fname && m->hostPath == info.dli_fname) return;
     plat::ForgetDllEntry(m->base);
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "statusdata/monitor_kit.h"
+#include "host/monitor/monitor_kit.h"
 #include "tests/support/testkit.h"
 
 namespace noltest {

@@ -729,20 +729,7 @@ TEST_F(PmConvertTest, OutOfMemoryNeverSucceedsWithSomethingLeftOut) {
 class PmExportsTest : public noltest::NolModuleTest {
 protected:
     // Frees the record as a monitor does.
-    static void Release(PrnInfoEx* r) {
-        for (InfoNode** head : {&r->pEngineStatus, &r->pLoadedEmul, &r->pLoadedFont, &r->pTrayInfo, &r->pOutBinInfo,
-                                &r->pDeviceInfo, &r->pEmulUniqInfo})
-            while (*head) {
-                InfoNode* next = (*head)->next;
-                GlobalFree(*head);
-                *head = next;
-            }
-        for (char** text : {&r->pModelName, &r->pMakerName, &r->pDescription, &r->pSYSVersion, &r->pMainProgVersion,
-                            &r->pKPSVersion}) {
-            GlobalFree(*text);
-            *text = nullptr;
-        }
-    }
+    static void Release(PrnInfoEx* r) { nolmon::FreeRecord(r); }
     PmBuilder build_;
 };
 

@@ -1,4 +1,4 @@
-// What a status monitor writes around the library's exports: the packet trees it
+// What the status monitor writes around the status module's exports: the packet trees it
 // hands over (replies, status trees) and the release of everything the library
 // put into its records. Header-only, so a monitor needs nothing but the module.
 #pragma once
