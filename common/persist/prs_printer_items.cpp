@@ -113,18 +113,28 @@ bool MayAct(const ItemDescriptor& item) {
 void MakeLists(WalkIndex* index, const ItemTable* table) {
     const BYTE* member = Members(index);
     int16_t* positions = Positions(index);
-    int at = 0;
-    index->start[kAllBlocks] = 0;
+    // The list of all blocks first, counting each block's members on the way; then
+    // each block's list taken from it in table order.
+    int all = 0;
+    int length[kBlockCount] = {};
     for (int i = 0; i < index->count; ++i) {
-        if (member[i]) positions[at++] = int16_t(i);
+        if (!member[i]) continue;
+        positions[all++] = int16_t(i);
+        const uint32_t block = STG_TYPE_BLOCK(table->items[i].typeWord);
+        if (block < uint32_t(kBlockCount)) ++length[block];
     }
-    index->length[kAllBlocks] = at;
-    for (int block = 0; block < kBlockCount; ++block) {
-        index->start[block] = at;
-        for (int i = 0; i < index->count; ++i) {
-            if (member[i] && STG_TYPE_BLOCK(table->items[i].typeWord) == uint32_t(block)) positions[at++] = int16_t(i);
-        }
-        index->length[block] = at - index->start[block];
+    index->start[kAllBlocks] = 0;
+    index->length[kAllBlocks] = all;
+    int next[kBlockCount];
+    for (int block = 0, at = all; block < kBlockCount; ++block) {
+        index->start[block] = next[block] = at;
+        index->length[block] = length[block];
+        at += length[block];
+    }
+    for (int k = 0; k < all; ++k) {
+        const int i = positions[k];
+        const uint32_t block = STG_TYPE_BLOCK(table->items[i].typeWord);
+        if (block < uint32_t(kBlockCount)) positions[next[block]++] = int16_t(i);
     }
     index->stale = 0;
     ++index->generation;

@@ -160,15 +160,22 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     ctx->buffer = buffer;
     // A stored DEVMODE holds the DEVMODE only: the printer's own items start from the
     // model's defaults too (printer data overrides them later), never from zeros.
-    if (kind != 3 && CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgInitDefaultSettings(ctx);
-    if (kind != 3 && CmnLoadPrinterDevmode(ctx)) {
+    const bool defaulted = kind != 3 && CmnGetFlavour() != CMN_FLAVOUR_RENDER;
+    if (defaulted) StgInitDefaultSettings(ctx);
+    // CmnLoadPrinterDevmode in two steps: whether the stored DEVMODE was copied in,
+    // and whether its private part is of this layout.
+    const bool copied = kind != 3 && CmnCopyStoredDevmode(ctx);
+    if (copied && DmIsPrivateSameSize(DmGetContextDevmode(ctx), 0)) {
         DmWriteBlockOffsets(buffer->bytes);
         if (CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgResetExtendedDefaults(ctx);
         if (kind == 1) DmRefreshItemsFromDevmode(buffer->bytes, ctx, 1);
     } else {
-        // The stored DEVMODE may have been copied in before it failed the checks.
-        std::memset(buffer->bytes, 0, StgGetDriverDevmodeSize());
-        StgInitDefaultSettings(ctx);
+        // Defaults are made from a zeroed buffer. Those made above stand unless the
+        // stored DEVMODE was copied over them before it failed the checks.
+        if (copied || !defaulted) {
+            std::memset(buffer->bytes, 0, StgGetDriverDevmodeSize());
+            StgInitDefaultSettings(ctx);
+        }
         DmLoadPrinterDevmode(ctx);
     }
     ctx->buffer = previous;

@@ -7,6 +7,15 @@
 // descriptors after the table is copied from the template (a snapshot restored is the
 // context's own), the context's image is fixed when it is built and an image is never
 // written after relocation, so within one context the lists stay right.
+//
+// The lists follow from the item ids (and which descriptors carry a symbol key) and
+// from the image alone, so the lists made for one context serve every later context
+// of the same image and the same ids: the process keeps one copy, under the image's
+// serial, which no other image ever gets while the module is loaded.
+#include <cstdlib>
+#include <mutex>
+
+#include "common/modeldata/model_image.h"
 #include "common/settings/settings_internal.h"
 
 struct StgItemIndex {
@@ -52,6 +61,70 @@ int ListRuleEntries(SettingsContext* ctx, stg::RuleEntry* entries) {
     return n;
 }
 
+// The process's copy of the last lists made: the image's serial, the ids and symbol
+// keys (set or not) of the table they were made from, and the lists.
+class SharedLists {
+public:
+    ~SharedLists() { std::free(block_); }
+    // Copies the kept lists into index when they were made for the same image and ids.
+    bool Take(ULONGLONG serial, const ItemTable* table, StgItemIndex* index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!block_ || serial != serial_ || table->count != count_ || !SameItems(table)) return false;
+        std::memcpy(index->rules, rules_, size_t(ruleCount_) * sizeof(stg::RuleEntry));
+        index->ruleCount = ruleCount_;
+        std::memcpy(index->validate, validate_, size_t(validateCount_) * sizeof(stg::ValidateEntry));
+        index->validateCount = validateCount_;
+        return true;
+    }
+    // Keeps the lists of index; without memory nothing is kept.
+    void Keep(ULONGLONG serial, const ItemTable* table, const StgItemIndex* index) {
+        const size_t count = size_t(table->count);
+        void* block = std::malloc(count * (sizeof(stg::RuleEntry) + sizeof(WORD) + 1));
+        if (!block) return;
+        auto* rules = static_cast<stg::RuleEntry*>(block);
+        auto* ids = reinterpret_cast<WORD*>(rules + count);
+        auto* keyed = reinterpret_cast<BYTE*>(ids + count);
+        for (size_t i = 0; i < count; ++i) {
+            ids[i] = WORD(table->items[i].id);
+            keyed[i] = table->items[i].symbolKey != 0;
+        }
+        std::memcpy(rules, index->rules, size_t(index->ruleCount) * sizeof(stg::RuleEntry));
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::free(block_);
+        block_ = block;
+        rules_ = rules;
+        ids_ = ids;
+        keyed_ = keyed;
+        count_ = int(count);
+        serial_ = serial;
+        ruleCount_ = index->ruleCount;
+        validateCount_ = index->validateCount;
+        std::memcpy(validate_, index->validate, size_t(validateCount_) * sizeof(stg::ValidateEntry));
+    }
+
+private:
+    bool SameItems(const ItemTable* table) const {
+        for (int i = 0; i < count_; ++i) {
+            const ItemDescriptor& item = table->items[i];
+            if (WORD(item.id) != ids_[i] || (item.symbolKey != 0) != (keyed_[i] != 0)) return false;
+        }
+        return true;
+    }
+
+    std::mutex mutex_;
+    void* block_ = nullptr;
+    stg::RuleEntry* rules_ = nullptr;
+    WORD* ids_ = nullptr;
+    BYTE* keyed_ = nullptr;
+    int count_ = 0;
+    ULONGLONG serial_ = 0;
+    int ruleCount_ = 0;
+    int validateCount_ = 0;
+    stg::ValidateEntry validate_[stg::kValidateItemCount] = {};
+};
+
+SharedLists g_shared;
+
 StgItemIndex* BuildIndex(SettingsContext* ctx) {
     const ItemTable* table = ctx->itemTable;
     auto* index = static_cast<StgItemIndex*>(StgAllocZero(sizeof(StgItemIndex)));
@@ -65,8 +138,12 @@ StgItemIndex* BuildIndex(SettingsContext* ctx) {
     index->items = table->items;
     index->tableCount = table->count;
     index->model = ctx->model;
+    // An image outside the module's cache has no serial: its lists are made each time.
+    const ULONGLONG serial = ctx->model ? MdlGetModelSerial(ctx->model) : 0;
+    if (serial && g_shared.Take(serial, table, index)) return index;
     index->ruleCount = ListRuleEntries(ctx, index->rules);
     index->validateCount = stg::ListValidateEntries(ctx, index->validate);
+    if (serial) g_shared.Keep(serial, table, index);
     return index;
 }
 

@@ -382,8 +382,9 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
             return Found::Loaded;
         }
     }
-    if (SameFolder(FolderOf(canon), plat::SharedProfile()->systemDir)) {
-        if (const plat::BuiltinModule* b = plat::FindBuiltinModule(FileNameOf(canon))) {
+    // The name is looked at before the folder: most names are no system module's.
+    if (const plat::BuiltinModule* b = plat::FindBuiltinModule(FileNameOf(canon))) {
+        if (SameFolder(FolderOf(canon), plat::SharedProfile()->systemDir)) {
             Loaded().push_back(InProcessModule(Join(FolderOf(canon), b->fileName), b->exports, nullptr));
             *out = Loaded().back().get();
             return Found::Loaded;

@@ -322,16 +322,26 @@ bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWO
 
 bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx, DWORD* err) {
     *err = 0;
-    if (calls.unchanged) {
-        std::shared_ptr<const Document> now;
-        DWORD readErr = 0;
-        mode_t found = 0;
-        if (g_keeper.Load(winPath, &now, &readErr, &found) && (found & S_IWUSR) && calls.unchanged(*now, ctx)) {
-            return true;
-        }
-    }
     std::string host;
-    if (!MapPath(winPath, &host, err)) return false;
+    DWORD absent = 0;
+    {
+        // What is looked at before the lock is taken is looked at once.
+        changes::Look look;
+        if (calls.unchanged) {
+            std::shared_ptr<const Document> now;
+            DWORD readErr = 0;
+            mode_t found = 0;
+            if (g_keeper.Load(winPath, &now, &readErr, &found) && (found & S_IWUSR) && calls.unchanged(*now, ctx)) {
+                return true;
+            }
+        }
+        if (!MapPath(winPath, &host, err, &absent)) return false;
+    }
+    // A file in a folder that is missing cannot be made: no lock is needed to say so.
+    if (absent == ERROR_PATH_NOT_FOUND) {
+        *err = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
     int lockFd = -1;
     if (!LockFor(host, err, &lockFd)) return false;
     Fd lock(lockFd);  // released with the descriptor

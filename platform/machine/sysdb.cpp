@@ -352,6 +352,8 @@ int64_t LastId(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
 
 void FoldInto(std::string* out, std::u16string_view name) {
     const size_t start = out->size();
+    out->resize(start + name.size());
+    char* at = out->data() + start;
     for (char16_t c : name) {
         if (c >= 0x80) {
             // Beyond ASCII the name's UTF-8 form is made of its folded form.
@@ -359,7 +361,8 @@ void FoldInto(std::string* out, std::u16string_view name) {
             *out += ToUtf8(UpperCase(name));
             return;
         }
-        *out += char(FoldChar(c));
+        // ASCII folds as FoldChar does: a-z to upper case.
+        *at++ = char(c >= u'a' && c <= u'z' ? c - 32 : c);
     }
 }
 

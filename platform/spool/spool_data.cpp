@@ -20,7 +20,7 @@ std::atomic<long> g_writes{0};
 
 struct Target {
     std::shared_ptr<plat::spool::PrinterObject> handle;
-    std::u16string key;
+    std::u16string_view key;  // the caller's, for the call
 };
 
 // Checks the handle and the key; answers the error code of the call.

@@ -142,6 +142,15 @@ TEST_F(ProfileWriteTest, FileCreationAndRefusals) {
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\nodir\\x.ini"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    for (int i = 0; i < 3; ++i) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\nodir\\x.ini"));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    }
+    // The folder made meanwhile by another program: the next write makes the file.
+    ASSERT_EQ(mkdir((Host(u"C:\\") + "/NoDir").c_str(), 0755), 0);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\nodir\\x.ini"));
+    EXPECT_TRUE(Exists(u"C:\\NoDir\\x.ini"));
 
     // A read-only file is not written.
     WriteFile(kIni, "[S]\r\nk=old\r\n");

@@ -66,6 +66,27 @@ TEST_F(ItemRulesTest, TheRulePassRunsTheActionsOfEveryItemWithARule) {
     EXPECT_EQ(StgApplyAllItemRules(nullptr), 0);
 }
 
+TEST_F(ItemRulesTest, AContextOfAnotherModelRunsTheRulesOfItsOwn) {
+    OpenModel(kModel);
+    WORD scaleV = Item("QDV_qdmScaleV");
+    EXPECT_EQ(StgApplyAllItemRules(ctx_), ctx_->itemTable->count);
+    // The same settings, where only the copies have a rule: it sets the vertical scale.
+    std::string other = kModel;
+    other = other.substr(0, other.find("*Judge 1")) +
+            "*Action 2: { QDV_qdmScaleV 50 }\n"
+            "*Transact 2: { NULL Action2 }\n"
+            "*Exclusive: { QDV_dmCopies NULL NULL NULL NULL Transact2 NULL NULL }\n";
+    // The first image stays in the cache while the second is made beside it.
+    WriteFile(DriverFolder() + u"VDLXDEMO.VDM", other);
+    ctx_ = Keep();
+    ASSERT_NE(ctx_, nullptr);
+    Set(12, 6);
+    Set(scaleV, 100);
+    EXPECT_EQ(StgApplyAllItemRules(ctx_), ctx_->itemTable->count);
+    EXPECT_EQ(Get(12), 6u);
+    EXPECT_EQ(Get(scaleV), 50u);
+}
+
 TEST_F(ItemRulesTest, OneItemsRuleRunsAloneAndGivesItsResult) {
     OpenModel(kModel);
     WORD scaleH = Item("QDV_qdmScaleH"), scaleV = Item("QDV_qdmScaleV");
