@@ -111,7 +111,7 @@ std::string ToUtf8(std::u16string_view s);
 std::u16string FromUtf8(std::string_view s);
 inline std::u16string_view View(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
 // ASCII case folding, as the file system and registry compare names.
-char16_t FoldChar(char16_t c);
+inline char16_t FoldChar(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string UpperCase(std::u16string_view s);
 

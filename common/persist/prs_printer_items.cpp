@@ -83,6 +83,7 @@ bool ReadsSettingsIni(SettingsContext* ctx) {
 constexpr int kIndexSide = 1;
 constexpr int kBlockCount = 4;
 constexpr int kAllBlocks = kBlockCount;  // the list of every block
+static_assert(STG_TYPE_BLOCK(~0u) == kBlockCount - 1, "a type word's block is one of the lists");
 
 std::atomic<bool> g_admissionUntracked{false};
 
@@ -120,8 +121,7 @@ void MakeLists(WalkIndex* index, const ItemTable* table) {
     for (int i = 0; i < index->count; ++i) {
         if (!member[i]) continue;
         positions[all++] = int16_t(i);
-        const uint32_t block = STG_TYPE_BLOCK(table->items[i].typeWord);
-        if (block < uint32_t(kBlockCount)) ++length[block];
+        ++length[STG_TYPE_BLOCK(table->items[i].typeWord)];
     }
     index->start[kAllBlocks] = 0;
     index->length[kAllBlocks] = all;
@@ -133,8 +133,7 @@ void MakeLists(WalkIndex* index, const ItemTable* table) {
     }
     for (int k = 0; k < all; ++k) {
         const int i = positions[k];
-        const uint32_t block = STG_TYPE_BLOCK(table->items[i].typeWord);
-        if (block < uint32_t(kBlockCount)) positions[next[block]++] = int16_t(i);
+        positions[next[STG_TYPE_BLOCK(table->items[i].typeWord)]++] = int16_t(i);
     }
     index->stale = 0;
     ++index->generation;

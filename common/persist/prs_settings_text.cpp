@@ -362,15 +362,13 @@ BOOL PrsTransferItemsIni(HANDLE, LPCWSTR path, DWORD flags, SettingsContext* ctx
     DWORD position = 0;
     WCHAR digits[16];
     ItemTable* table = ctx->itemTable;
-    // A file whose folder is missing cannot be written: its text is not made, and the
-    // rewrite below fails and is reported as any failed rewrite is.
-    if (!walk.reading && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
-        GetLastError() == ERROR_PATH_NOT_FOUND) {
-        table = nullptr;
-    }
+    // A file whose folder is missing cannot be written: its items' text is not made,
+    // and the rewrite below fails and is reported as any failed rewrite is.
+    const bool walkItems = walk.reading || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES ||
+                           GetLastError() != ERROR_PATH_NOT_FOUND;
     const WORD userSizeFirst =
         (flags & PRS_USER_SIZE2) ? WORD(QDV_wdmSrcFreeSizeName) : (flags & PRS_USER_SIZE) ? WORD(QDV_wdmFreeSizeName) : WORD(0);
-    for (int i = 0; table && i < table->count; ++i) {
+    for (int i = 0; walkItems && i < table->count; ++i) {
         ItemDescriptor* item = &table->items[i];
         if (!(flags & PRS_OPTION_SET) && item->id > QDV_wdmWorkFunc31) break;
         if (In(item->id, 697, 914) || !walk.PassesClasses(*item)) continue;

@@ -162,10 +162,8 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     // model's defaults too (printer data overrides them later), never from zeros.
     const bool defaulted = kind != 3 && CmnGetFlavour() != CMN_FLAVOUR_RENDER;
     if (defaulted) StgInitDefaultSettings(ctx);
-    // CmnLoadPrinterDevmode in two steps: whether the stored DEVMODE was copied in,
-    // and whether its private part is of this layout.
-    const bool copied = kind != 3 && CmnCopyStoredDevmode(ctx);
-    if (copied && DmIsPrivateSameSize(DmGetContextDevmode(ctx), 0)) {
+    BOOL copied = FALSE;
+    if (kind != 3 && CmnLoadPrinterDevmode(ctx, &copied)) {
         DmWriteBlockOffsets(buffer->bytes);
         if (CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgResetExtendedDefaults(ctx);
         if (kind == 1) DmRefreshItemsFromDevmode(buffer->bytes, ctx, 1);

@@ -96,7 +96,8 @@ BOOL CmnCopyStoredDevmode(SettingsContext* ctx) {
     return copied;
 }
 
-BOOL CmnLoadPrinterDevmode(SettingsContext* ctx) {
-    if (!CmnCopyStoredDevmode(ctx)) return FALSE;
-    return DmIsPrivateSameSize(DmGetContextDevmode(ctx), 0);
+BOOL CmnLoadPrinterDevmode(SettingsContext* ctx, BOOL* copied) {
+    const BOOL taken = CmnCopyStoredDevmode(ctx);
+    if (copied) *copied = taken;
+    return taken && DmIsPrivateSameSize(DmGetContextDevmode(ctx), 0);
 }

@@ -316,7 +316,9 @@ void* CmnAllocPrinterInfo(HANDLE printer, DWORD level);
 // layout (220 public and 1,016 private bytes, inside the spooler's block).
 BOOL CmnCopyStoredDevmode(SettingsContext* ctx);
 // The stored DEVMODE, taken only when its private part is of this driver and size.
-BOOL CmnLoadPrinterDevmode(SettingsContext* ctx);
+// *copied (when given) tells whether the stored DEVMODE was copied into the context's,
+// also when it then failed the private-size check.
+BOOL CmnLoadPrinterDevmode(SettingsContext* ctx, BOOL* copied = nullptr);
 
 // ---- Lock data, custom media and the user-information file ----
 

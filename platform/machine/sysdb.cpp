@@ -361,8 +361,7 @@ void FoldInto(std::string* out, std::u16string_view name) {
             *out += ToUtf8(UpperCase(name));
             return;
         }
-        // ASCII folds as FoldChar does: a-z to upper case.
-        *at++ = char(c >= u'a' && c <= u'z' ? c - 32 : c);
+        *at++ = char(FoldChar(c));
     }
 }
 
