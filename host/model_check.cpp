@@ -1,37 +1,38 @@
 // What a person needs to know about a printer's model description: where it is,
 // its version, or why it cannot serve printing (the file, the line and the
 // reason), since a printer whose description does not compile opens no settings
-// and prints nothing.
+// and prints nothing. The settings module of the printer's driver folder compiles
+// the description (VDLXCheckModelDescription).
 #include <vector>
 
-#include "common/modeldata/model_compile.h"
 #include "host/host.h"
 #include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_api.h"
 
 namespace host {
 
 namespace {
 
-const char* SyntaxText(MdlSyntaxReason reason) {
-    switch (reason) {
-    case MDL_SYNTAX_KEYWORD: return "no keyword after \"*\"";
-    case MDL_SYNTAX_OPTION_WORD: return "an empty option word, or more than two in front of \":\"";
-    case MDL_SYNTAX_QUOTE: return "a bracket inside a quoted text, or \"%\" in front of a line end";
-    case MDL_SYNTAX_BRACKET: return "an unmatched or misplaced bracket";
-    case MDL_SYNTAX_TOO_LONG: return "a word or value too long";
+const char* SyntaxText(uint32_t syntax) {
+    switch (syntax) {
+    case kVdlxSyntaxKeyword: return "no keyword after \"*\"";
+    case kVdlxSyntaxOptionWord: return "an empty option word, or more than two in front of \":\"";
+    case kVdlxSyntaxQuote: return "a bracket inside a quoted text, or \"%\" in front of a line end";
+    case kVdlxSyntaxBracket: return "an unmatched or misplaced bracket";
+    case kVdlxSyntaxTooLong: return "a word or value too long";
     default: return "a syntax error";
     }
 }
 
-std::string Reason(const MdlCompileError& err) {
-    switch (err.code) {
-    case MDL_COMPILE_CANNOT_OPEN: return "cannot be read (missing, unreadable or empty)";
-    case MDL_COMPILE_NO_MEMORY: return "not enough memory to compile it";
-    case MDL_COMPILE_SYNTAX: return std::string("syntax error: ") + SyntaxText(err.syntax);
-    case MDL_COMPILE_UNKNOWN_KEYWORD: return "unknown keyword";
-    case MDL_COMPILE_UNFINISHED: return "the description ends inside this statement (cut short?)";
-    case MDL_COMPILE_OPEN_BLOCK: return "the description ends inside the setting block opened here (no CloseUI)";
-    case MDL_COMPILE_NO_JOB_HEADER:
+std::string Reason(const VdlxModelCheck& check) {
+    switch (check.problem) {
+    case kVdlxModelCannotOpen: return "cannot be read (missing, unreadable or empty)";
+    case kVdlxModelNoMemory: return "not enough memory to compile it";
+    case kVdlxModelSyntax: return std::string("syntax error: ") + SyntaxText(check.syntax);
+    case kVdlxModelUnknownKeyword: return "unknown keyword";
+    case kVdlxModelUnfinished: return "the description ends inside this statement (cut short?)";
+    case kVdlxModelOpenBlock: return "the description ends inside the setting block opened here (no CloseUI)";
+    case kVdlxModelNoJobHeader:
         return "the description ends here without the JobStart command group printing needs";
     default: return "does not compile";
     }
@@ -49,37 +50,58 @@ std::string ModelPath(HANDLE printer, std::u16string* path) {
     return "";
 }
 
-// Compiles the description as printing needs it: "" and its version, or the file,
-// line, reason and statement of the failure.
-std::string Compile(const std::u16string& path, std::string* version) {
-    MdlCompileError err{};
-    ModelCompileUnit* unit =
-        path.empty() ? nullptr : MdlCompileModelFile(path.c_str(), &err, MDL_COMPILE_FOR_PRINTING);
-    if (!unit) {
-        if (path.empty()) return "the driver names no model description";
-        std::string where = Utf8(err.file);
-        if (err.line) where += ", line " + std::to_string(err.line);
-        std::string out = where + ": " + Reason(err);
-        if (err.statement[0]) out += ": " + std::string(err.statement);
+// What the check of a description found.
+struct Checked {
+    std::string unchecked;  // why the settings module could not check it; "" when it did
+    std::string problem;    // the file, line, reason and statement of the failure; "" when it compiles
+    std::string version;
+};
+
+// Has the settings module compile the description as printing needs it.
+Checked Check(HANDLE printer, const std::string& name, const std::u16string& path) {
+    Checked out;
+    if (path.empty()) {
+        out.problem = "the driver names no model description";
         return out;
     }
-    *version = Utf8(unit->header->version);
-    MdlFreeCompileUnit(unit);
-    return "";
+    HMODULE module = nullptr;
+    out.unchecked = LoadSettingsModule(printer, name, &module);
+    VdlxCheckModelDescription check = nullptr;
+    if (out.unchecked.empty() && !BindExport(module, &check, "VDLXCheckModelDescription"))
+        out.unchecked = "the settings module lacks VDLXCheckModelDescription";
+    if (!out.unchecked.empty()) {
+        if (module) FreeLibrary(module);
+        return out;
+    }
+    VdlxModelCheck result{};
+    const BOOL compiles = check(path.c_str(), &result);
+    FreeLibrary(module);
+    if (compiles) {
+        out.version = Utf8(result.version);
+        return out;
+    }
+    std::string where = Utf8(result.file);
+    if (result.line) where += ", line " + std::to_string(result.line);
+    out.problem = where + ": " + Reason(result);
+    if (result.statement[0]) out.problem += ": " + std::string(result.statement);
+    return out;
 }
 
 }  // namespace
 
-std::string DescribeModel(HANDLE printer, bool* usable) {
+std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable) {
     *usable = false;
     std::u16string path;
     std::string failure = ModelPath(printer, &path);
     if (!failure.empty()) return "model       (" + failure + ")\n";
-    std::string shown = Utf8(path), version;
-    std::string problem = Compile(path, &version);
-    if (!problem.empty()) return "model       " + shown + "\n            does not compile: " + problem + "\n";
+    const std::string shown = Utf8(path);
+    const Checked checked = Check(printer, name, path);
+    if (!checked.problem.empty())
+        return "model       " + shown + "\n            does not compile: " + checked.problem + "\n";
+    // A description the module cannot check may still print: the graphics module judges.
     *usable = true;
-    return "model       " + shown + " (version " + (version.empty() ? "none" : version) + ")\n";
+    if (!checked.unchecked.empty()) return "model       " + shown + " (not checked: " + checked.unchecked + ")\n";
+    return "model       " + shown + " (version " + (checked.version.empty() ? "none" : checked.version) + ")\n";
 }
 
 std::string ModelProblem(const std::string& name) {
@@ -87,8 +109,7 @@ std::string ModelProblem(const std::string& name) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(wide.data(), &printer, nullptr)) return "";
     std::u16string path;
-    std::string version;
-    std::string problem = ModelPath(printer, &path).empty() ? Compile(path, &version) : "";
+    const std::string problem = ModelPath(printer, &path).empty() ? Check(printer, name, path).problem : "";
     ClosePrinter(printer);
     return problem.empty() ? "" : "its model description does not compile: " + problem;
 }

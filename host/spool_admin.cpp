@@ -461,7 +461,7 @@ std::string ShowPrinter(const std::string& name) {
     printf("server      %s\n", pi->pServerName ? Str(pi->pServerName).c_str() : "(local)");
     printf("driver      %s\n", Str(pi->pDriverName).c_str());
     bool usable = false;
-    printf("%s", DescribeModel(p.h, &usable).c_str());
+    printf("%s", DescribeModel(p.h, name, &usable).c_str());
     printf("port        %s\n", Str(pi->pPortName).c_str());
     if (pi->pComment) printf("comment     %s\n", Str(pi->pComment).c_str());
     printf("attributes  %s\n", AttributeText(pi->Attributes).c_str());
@@ -604,6 +604,13 @@ std::string LoadSettingsModule(const std::string& printer, HMODULE* module) {
     std::u16string name = Wide(printer);
     HANDLE h = nullptr;
     if (!OpenPrinterW(name.data(), &h, nullptr)) return "no printer \"" + printer + "\"";
+    std::string failure = LoadSettingsModule(h, printer, module);
+    ClosePrinter(h);
+    return failure;
+}
+
+std::string LoadSettingsModule(HANDLE h, const std::string& printer, HMODULE* module) {
+    *module = nullptr;
     // The driver folder is where the printer's graphics module stands.
     DWORD needed = 0;
     GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
@@ -614,7 +621,6 @@ std::string LoadSettingsModule(const std::string& printer, HMODULE* module) {
         dir = driver ? driver : u"";
         dir.erase(dir.find_last_of(u'\\') == std::u16string::npos ? 0 : dir.find_last_of(u'\\') + 1);
     }
-    ClosePrinter(h);
     if (dir.empty()) return "the driver folder of \"" + printer + "\" cannot be found";
     std::u16string path = dir + u"vdlxexc.dll";
     *module = LoadLibraryW(path.c_str());

@@ -71,9 +71,10 @@ void PrintSettings(HANDLE printer, const std::u16string& printerName);
 std::vector<std::pair<std::string, std::string>> PrinterItemValues(HANDLE printer);
 // "(set)" or "(empty)" for the printer-data value of a secret item, "" for any other.
 std::string SecretValueText(std::u16string_view valueName, const std::string& bytes);
-// The lines "model ..." of a printer: its model description and version, or why
-// the description cannot serve printing; usable tells which.
-std::string DescribeModel(HANDLE printer, bool* usable);
+// The lines "model ..." of a printer (named name): its model description and version,
+// or why the description cannot serve printing; usable tells which. The settings
+// module of the printer's driver folder checks the description.
+std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable);
 // Why the model description of a printer cannot serve printing (its file, line and
 // reason); "" when it can, or when the printer or its driver cannot be read.
 std::string ModelProblem(const std::string& printer);
@@ -117,6 +118,8 @@ std::string ErrorText(DWORD error);
 // The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
 // outside program loads it. "" and the module, or a one-line reason.
 std::string LoadSettingsModule(const std::string& printer, HMODULE* module);
+// The same for an open printer; printer names it in the reason.
+std::string LoadSettingsModule(HANDLE h, const std::string& printer, HMODULE* module);
 // An export of a module as a function pointer; false when the module lacks it.
 template <class F>
 bool BindExport(HMODULE module, F* slot, const char* name) {

@@ -13,8 +13,6 @@ when
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
     and the platform through its public Windows API.
-What the host still reaches is listed in HOST_EXCEPTIONS below; an entry that no
-longer happens fails too, so the list only shrinks.
 
 scripts/check_layers.py [SOURCE_DIR]; exits with 1 and one line per fault.
 Tests, benchmarks and fuzz targets are not checked: they see the inside of what they
@@ -47,17 +45,6 @@ MAY_INCLUDE = {
     "host": {"platform", "streamreader"},
 }
 
-# The driver's inside that the host still reaches: (file, what it includes or links).
-# Empty this list as the host comes to use only the exports and the public API.
-HOST_EXCEPTIONS = {
-    # Includes.
-    # The model description reader and compiler, which a checking tool may use, tells why a description fails.
-    ("host/model_check.cpp", "common/modeldata/model_compile.h"),
-    # Links (target_link_libraries of vdlx).
-    # The common library, which holds the model description compiler (its name tables
-    # are the settings module's).
-    ("host/CMakeLists.txt", "vdlxcmn_exc"),
-}
 # What the host may link: the platform, its drawing front end, the stream reader and
 # libpng, the status module's records header (nolapi) and its own status-monitor kit over it
 # (statusdata.h: no code of the module comes with it, the monitor loads the module).
@@ -101,7 +88,7 @@ def sources(root, folder):
                 yield os.path.relpath(full, root).replace(os.sep, "/"), full
 
 
-def check_includes(root, faults, used):
+def check_includes(root, faults):
     for folder in CHECKED:
         for rel, full in sources(root, folder):
             mine, kind = owner(rel)
@@ -112,9 +99,6 @@ def check_includes(root, faults, used):
                     continue  # a file beside it
                 theirs, their_kind = owner(header)
                 if theirs == mine:
-                    continue
-                if kind == "host" and (rel, header) in HOST_EXCEPTIONS:
-                    used.add((rel, header))
                     continue
                 allowed = MAY_INCLUDE[kind]
                 if kind == "host" and header in MODULE_INTERFACES:
@@ -134,16 +118,13 @@ def cmake_calls(text, name):
         yield args
 
 
-def check_host_links(root, faults, used):
+def check_host_links(root, faults):
     for rel in ("host/CMakeLists.txt", "host/print/CMakeLists.txt"):
         with open(os.path.join(root, rel), encoding="utf-8") as f:
             text = f.read()
         for args in cmake_calls(text, "target_link_libraries"):
             for lib in args[1:]:
                 if lib in CMAKE_KEYWORDS or lib in HOST_LINKS:
-                    continue
-                if (rel, lib) in HOST_EXCEPTIONS:
-                    used.add((rel, lib))
                     continue
                 faults.append(f"{rel}: {args[0]} links {lib}, a part of the driver's inside")
         for args in cmake_calls(text, "vdlx_headers"):
@@ -154,11 +135,9 @@ def check_host_links(root, faults, used):
 
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    faults, used = [], set()
-    check_includes(root, faults, used)
-    check_host_links(root, faults, used)
-    for stale in sorted(HOST_EXCEPTIONS - used):
-        faults.append(f"{stale[0]}: no longer reaches {stale[1]}; remove it from HOST_EXCEPTIONS")
+    faults = []
+    check_includes(root, faults)
+    check_host_links(root, faults)
     for fault in faults:
         print(fault)
     if faults:
