@@ -27,19 +27,24 @@ class ConfigModule;
 
 // An open printer: which printer, what the opener may do with it, the
 // document it has started (StartDocPrinterW), if any, and the config module
-// that its document events go to, loaded on the first event and kept while the
-// handle is open.
+// that its calls go to (document properties, the device sheet, document
+// events), loaded by the first call that needs it and kept while the handle is
+// open; a module that cannot be loaded is not looked for again through the
+// same handle.
 struct PrinterObject : KObject {
     int64_t id = 0;
     DWORD access = 0;
     std::shared_ptr<JobState> job;
-    std::once_flag eventModuleOnce;
-    std::shared_ptr<ConfigModule> eventModule;
+    std::once_flag moduleOnce;
+    std::shared_ptr<ConfigModule> module;
     Kind kind() const override { return Kind::Printer; }
 };
 
 // The printer behind a handle, or null (last error ERROR_INVALID_HANDLE).
 std::shared_ptr<PrinterObject> PrinterOf(HANDLE h);
+// The config module of an open printer, loaded on first use (see PrinterObject);
+// null when it cannot be loaded.
+std::shared_ptr<ConfigModule> HandleModule(PrinterObject& printer);
 
 using Text = std::optional<std::u16string>;  // a string field that may be NULL
 

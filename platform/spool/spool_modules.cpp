@@ -67,6 +67,11 @@ ConfigModule::~ConfigModule() {
 
 void* ConfigModule::Find(const char* name) const { return module_ ? Calls().find(module_, name) : nullptr; }
 
+std::shared_ptr<ConfigModule> HandleModule(PrinterObject& printer) {
+    std::call_once(printer.moduleOnce, [&] { printer.module = std::make_shared<ConfigModule>(printer.id); });
+    return printer.module;
+}
+
 BOOL SendPrinterEvent(int64_t printerId, const std::u16string& printerName, INT event) {
     ConfigModule m(printerId);
     auto fn = reinterpret_cast<DrvPrinterEventFn>(m.Find("DrvPrinterEvent"));
@@ -156,14 +161,14 @@ LONG ShowModuleSheet(HWND window, void* entry, void* header, DWORD* resultWord) 
 // DEVMODE first asks the module for the size (fMode 0) and tells it that size as
 // the output buffer's (cbOut). A module without that
 // entry is asked through its DrvDocumentProperties; without either the call
-// fails with -1.
+// fails with -1. The module is the handle's, kept until the handle is closed.
 PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                                         DWORD mode) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return -1;
     std::u16string device = deviceName ? std::u16string(deviceName) : PrinterName(h->id);
-    plat::spool::ConfigModule m(h->id);
-    void* sheets = m.Find("DrvDocumentPropertySheets");
+    auto m = plat::spool::HandleModule(*h);
+    void* sheets = m->Find("DrvDocumentPropertySheets");
     if (sheets) {
         DOCUMENTPROPERTYHEADER dph{};
         dph.cbSize = sizeof dph;
@@ -194,7 +199,7 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
         if (mode == 0 || !out) return dph.cbOut ? LONG(dph.cbOut) : r;
         return kIdOk;
     }
-    auto props = reinterpret_cast<plat::spool::DrvDocumentPropertiesFn>(m.Find("DrvDocumentProperties"));
+    auto props = reinterpret_cast<plat::spool::DrvDocumentPropertiesFn>(m->Find("DrvDocumentProperties"));
     if (!props) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return -1;
@@ -225,8 +230,8 @@ PLATAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) try {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    plat::spool::ConfigModule m(h->id);
-    void* sheets = m.Find("DrvDevicePropertySheets");
+    auto m = plat::spool::HandleModule(*h);
+    void* sheets = m->Find("DrvDevicePropertySheets");
     if (!sheets) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -264,18 +269,13 @@ PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability,
     return result;
 } PLAT_GUARD(-1)
 
-// The config module stays loaded from the handle's first document event until
-// the handle is closed, as GDI keeps it for a printer context; a module that
-// cannot be loaded is not asked again through the same handle.
+// The config module stays loaded until the handle is closed, as GDI keeps it
+// for a printer context.
 PLATAPI int WINAPI DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
                                  PVOID output) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return DOCUMENTEVENT_FAILURE;
-    std::call_once(h->eventModuleOnce,
-                   [&] { h->eventModule = std::make_shared<plat::spool::ConfigModule>(h->id); });
-    auto fn = h->eventModule
-                  ? reinterpret_cast<plat::spool::DrvDocumentEventFn>(h->eventModule->Find("DrvDocumentEvent"))
-                  : nullptr;
+    auto fn = reinterpret_cast<plat::spool::DrvDocumentEventFn>(plat::spool::HandleModule(*h)->Find("DrvDocumentEvent"));
     if (!fn) return DOCUMENTEVENT_UNSUPPORTED;
     return fn(printer, dc, event, inSize, input, outSize, output);
 } PLAT_GUARD(DOCUMENTEVENT_FAILURE)

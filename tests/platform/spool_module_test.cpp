@@ -371,9 +371,9 @@ TEST_F(SpoolModuleTest, APromptedDocumentPropertiesCallShowsTheDocumentSheetAndA
     // A sheet that cannot be made: -1.
     sheet_.failInit = true;
     EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, pout, pin, mode), -1);
-    EXPECT_EQ(module_.loads, module_.releases);
     ClosePrinter(use);
     ClosePrinter(admin);
+    EXPECT_EQ(module_.loads, module_.releases);
 }
 
 TEST_F(SpoolModuleTest, AdvancedDocumentPropertiesAnswersTheSizeOrOneForOkAndZeroOtherwise) {
@@ -429,9 +429,33 @@ TEST_F(SpoolModuleTest, PrinterPropertiesShowsTheDeviceSheetWithoutPermissionFor
     module_.exports.erase("DrvDevicePropertySheets");
     EXPECT_FALSE(PrinterProperties(nullptr, admin));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
-    EXPECT_EQ(module_.loads, module_.releases);
     ClosePrinter(use);
     ClosePrinter(admin);
+    EXPECT_EQ(module_.loads, module_.releases);
+}
+
+// A handle's calls go to one load of the module, released when the handle is
+// closed; another handle loads its own.
+TEST_F(SpoolModuleTest, AHandleKeepsItsConfigModuleUntilItIsClosed) {
+    HANDLE admin = Add(u"Kept");
+    HANDLE use = Open(u"Kept", 0);
+    const int before = module_.loads, released = module_.releases;
+    auto in = spooltest::MakeDevmode(u"Kept");
+    std::vector<BYTE> out(kDevmodeSize);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, nullptr, nullptr, 0), kDevmodeSize);
+        EXPECT_EQ(DocumentPropertiesW(nullptr, use, nullptr, reinterpret_cast<PDEVMODEW>(out.data()),
+                                      reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
+                  1);
+    }
+    EXPECT_EQ(module_.loads, before + 1);
+    EXPECT_EQ(module_.releases, released);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, admin, nullptr, nullptr, nullptr, 0), kDevmodeSize);
+    EXPECT_EQ(module_.loads, before + 2);
+    ClosePrinter(use);
+    EXPECT_EQ(module_.releases, released + 1);
+    ClosePrinter(admin);
+    EXPECT_EQ(module_.loads, module_.releases);
 }
 
 // The module is told the size of the caller's buffer as it answered a size query.
