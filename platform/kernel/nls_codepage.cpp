@@ -4,6 +4,7 @@
 // host's. UTF-8 is coded here directly.
 #include <iconv.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -59,14 +60,37 @@ bool InLeadRange(const PageInfo& p, BYTE b) {
     return false;
 }
 
+// Character -> bytes of a page: a byte (< 0x100), a lead/trail pair, or kNoBytes.
+// Kept in blocks of 256 characters, made only for the blocks the page has characters
+// in (a single-byte page fills a handful), so that a process does not take the pages
+// of a whole table for the few it reads.
+class EncodeMap {
+public:
+    uint16_t Get(char16_t u) const {
+        const auto& block = blocks_[u >> 8];
+        return block ? block[u & 0xFF] : kNoBytes;
+    }
+    void Set(char16_t u, uint16_t bytes) {
+        auto& block = blocks_[u >> 8];
+        if (!block) {
+            block = std::make_unique<uint16_t[]>(256);
+            std::fill_n(block.get(), 256, kNoBytes);
+        }
+        block[u & 0xFF] = bytes;
+    }
+
+private:
+    std::unique_ptr<uint16_t[]> blocks_[256];
+};
+
 // Lookup tables of one page.
 struct Table {
     const PageInfo* info = nullptr;
     bool dbcs = false;
     bool lead[256] = {};
     char16_t single[256];
-    std::vector<char16_t> pair;     // (lead << 8) | trail -> unit
-    std::vector<uint16_t> encode;   // unit -> byte (< 0x100) or lead/trail pair
+    std::vector<char16_t> pair;  // (lead << 8) | trail -> unit
+    EncodeMap encode;
 };
 
 // One conversion of a short sequence through iconv; false when iconv refuses any of
@@ -118,13 +142,17 @@ std::unique_ptr<Table> BuildTable(const PageInfo& info) {
         for (auto& [b, u] : extra)
             if (t->single[b] == kNoChar) t->single[b] = u;
     }
-    t->encode.assign(0x10000, kNoBytes);
-    std::vector<uint8_t> sources(0x10000, 0);
+    // The characters that more than one byte sequence gives.
+    std::vector<char16_t> shared;
+    auto source = [&](char16_t u, uint16_t bytes) {
+        if (t->encode.Get(u) == kNoBytes)
+            t->encode.Set(u, bytes);
+        else
+            shared.push_back(u);
+    };
     for (int b = 0; b < 256; ++b) {
         char16_t u = t->single[b];
-        if (u == kNoChar) continue;
-        if (t->encode[u] == kNoBytes) t->encode[u] = uint16_t(b);
-        if (sources[u] < 2) ++sources[u];
+        if (u != kNoChar) source(u, uint16_t(b));
     }
     if (t->dbcs) {
         t->pair.assign(0x10000, kNoChar);
@@ -137,25 +165,25 @@ std::unique_ptr<Table> BuildTable(const PageInfo& info) {
                 if (u == kNoChar) continue;
                 uint16_t code = uint16_t((l << 8) | tr);
                 t->pair[code] = u;
-                if (t->encode[u] == kNoBytes) t->encode[u] = code;
-                if (sources[u] < 2) ++sources[u];
+                source(u, code);
             }
         }
     }
     iconv_close(dec);
     // Where several byte sequences give one character, the page's own encoder says
     // which one the character goes back to.
-    iconv_t enc = iconv_open(info.iconvName, "UTF-16LE");
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    iconv_t enc = shared.empty() ? iconv_t(-1) : iconv_open(info.iconvName, "UTF-16LE");
     if (enc != iconv_t(-1)) {
-        for (uint32_t u = 0; u < 0x10000; ++u) {
-            if (sources[u] < 2) continue;
+        for (char16_t u : shared) {
             char in[2] = {char(u & 0xFF), char(u >> 8)};
             if (!IconvShort(enc, in, 2, out, sizeof out, &len)) continue;
             if (len == 1 && !t->lead[BYTE(out[0])] && t->single[BYTE(out[0])] == u)
-                t->encode[u] = BYTE(out[0]);
+                t->encode.Set(u, BYTE(out[0]));
             else if (len == 2 && t->dbcs && t->lead[BYTE(out[0])] &&
                      t->pair[(BYTE(out[0]) << 8) | BYTE(out[1])] == u)
-                t->encode[u] = uint16_t((BYTE(out[0]) << 8) | BYTE(out[1]));
+                t->encode.Set(u, uint16_t((BYTE(out[0]) << 8) | BYTE(out[1])));
         }
         iconv_close(enc);
     }
@@ -274,7 +302,7 @@ size_t EncodeTable(const Table& t, const char16_t* in, size_t n, BYTE out[2], in
         *len = 0;
         return 2;
     }
-    uint16_t v = t.encode[u];
+    uint16_t v = t.encode.Get(u);
     if (v == kNoBytes) {
         *bad = true;
         *len = 0;

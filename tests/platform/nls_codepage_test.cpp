@@ -55,6 +55,28 @@ TEST_F(CodePageTest, ShiftJisDoubleByteIsOneUnitAndBack) {
     EXPECT_STREQ(again, mixed);
 }
 
+// A character that several byte sequences of a double-byte page give goes back to the
+// sequence the page itself writes for it, which need not be the first in byte order.
+TEST_F(CodePageTest, ACharacterOfSeveralSequencesGoesBackToThePagesOwn) {
+    const struct {
+        UINT cp;
+        char16_t unit;
+        const char* bytes;
+    } cases[] = {
+        {932, u'\u2170', "\xFA\x40"},  // small roman numeral one, also 0xEEEF
+        {932, u'\u2252', "\x81\xE0"},  // approximately equal, also 0x8790
+        {950, u'\u5341', "\xA4\x51"},  // also 0xA2CC
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cp);
+        char out[4] = {};
+        BOOL used = TRUE;
+        ASSERT_EQ(WideCharToMultiByte(c.cp, 0, &c.unit, 1, out, 4, nullptr, &used), 2);
+        EXPECT_EQ(std::string(out, 2), std::string(c.bytes));
+        EXPECT_FALSE(used);
+    }
+}
+
 TEST_F(CodePageTest, SizeProtocolNeverCutsSilently) {
     struct Case {
         UINT cp;
