@@ -43,7 +43,7 @@ struct PrinterObject : KObject {
 // The printer behind a handle, or null (last error ERROR_INVALID_HANDLE).
 std::shared_ptr<PrinterObject> PrinterOf(HANDLE h);
 // The config module of an open printer, loaded on first use (see PrinterObject);
-// null when it cannot be loaded.
+// one that could not be loaded finds no entries.
 std::shared_ptr<ConfigModule> HandleModule(PrinterObject& printer);
 
 using Text = std::optional<std::u16string>;  // a string field that may be NULL
