@@ -70,7 +70,7 @@ public:
     bool Take(ULONGLONG serial, const ItemTable* table, StgItemIndex* index) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!block_ || serial != serial_ || table->count != count_ || !SameItems(table)) return false;
-        std::memcpy(index->rules, rules_, size_t(ruleCount_) * sizeof(stg::RuleEntry));
+        std::memcpy(index->rules, Rules(), size_t(ruleCount_) * sizeof(stg::RuleEntry));
         index->ruleCount = ruleCount_;
         std::memcpy(index->validate, validate_, size_t(validateCount_) * sizeof(stg::ValidateEntry));
         index->validateCount = validateCount_;
@@ -78,24 +78,20 @@ public:
     }
     // Keeps the lists of index; without memory nothing is kept.
     void Keep(ULONGLONG serial, const ItemTable* table, const StgItemIndex* index) {
-        const size_t count = size_t(table->count);
-        void* block = std::malloc(count * (sizeof(stg::RuleEntry) + sizeof(WORD) + 1));
+        const int count = table->count;
+        void* block = std::malloc(size_t(count) * (sizeof(stg::RuleEntry) + sizeof(WORD) + 1));
         if (!block) return;
-        auto* rules = static_cast<stg::RuleEntry*>(block);
-        auto* ids = reinterpret_cast<WORD*>(rules + count);
-        auto* keyed = reinterpret_cast<BYTE*>(ids + count);
-        for (size_t i = 0; i < count; ++i) {
+        WORD* ids = Ids(block, count);
+        BYTE* keyed = Keyed(block, count);
+        for (int i = 0; i < count; ++i) {
             ids[i] = WORD(table->items[i].id);
             keyed[i] = table->items[i].symbolKey != 0;
         }
-        std::memcpy(rules, index->rules, size_t(index->ruleCount) * sizeof(stg::RuleEntry));
+        std::memcpy(block, index->rules, size_t(index->ruleCount) * sizeof(stg::RuleEntry));
         std::lock_guard<std::mutex> lock(mutex_);
         std::free(block_);
         block_ = block;
-        rules_ = rules;
-        ids_ = ids;
-        keyed_ = keyed;
-        count_ = int(count);
+        count_ = count;
         serial_ = serial;
         ruleCount_ = index->ruleCount;
         validateCount_ = index->validateCount;
@@ -103,19 +99,25 @@ public:
     }
 
 private:
+    // The block holds count rule entries, then count ids, then count keyed flags.
+    static WORD* Ids(void* block, int count) {
+        return reinterpret_cast<WORD*>(static_cast<stg::RuleEntry*>(block) + count);
+    }
+    static BYTE* Keyed(void* block, int count) { return reinterpret_cast<BYTE*>(Ids(block, count) + count); }
+    const stg::RuleEntry* Rules() const { return static_cast<const stg::RuleEntry*>(block_); }
+
     bool SameItems(const ItemTable* table) const {
+        const WORD* ids = Ids(block_, count_);
+        const BYTE* keyed = Keyed(block_, count_);
         for (int i = 0; i < count_; ++i) {
             const ItemDescriptor& item = table->items[i];
-            if (WORD(item.id) != ids_[i] || (item.symbolKey != 0) != (keyed_[i] != 0)) return false;
+            if (WORD(item.id) != ids[i] || (item.symbolKey != 0) != (keyed[i] != 0)) return false;
         }
         return true;
     }
 
     std::mutex mutex_;
-    void* block_ = nullptr;
-    stg::RuleEntry* rules_ = nullptr;
-    WORD* ids_ = nullptr;
-    BYTE* keyed_ = nullptr;
+    void* block_ = nullptr;  // the lists and what they were made from; null: none kept
     int count_ = 0;
     ULONGLONG serial_ = 0;
     int ruleCount_ = 0;

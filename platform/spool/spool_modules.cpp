@@ -254,16 +254,14 @@ PLATAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability,
         return -1;
     }
     int result = -1;
-    {
-        auto h = plat::spool::PrinterOf(printer);
-        plat::spool::ConfigModule m(h->id);
-        auto fn = reinterpret_cast<plat::spool::DrvDeviceCapabilitiesFn>(m.Find("DrvDeviceCapabilities"));
-        std::u16string name(device);
-        if (fn)
-            result = int(fn(printer, name.data(), capability, output, const_cast<PDEVMODEW>(devmode)));
-        else
-            SetLastError(ERROR_NOT_SUPPORTED);
-    }
+    auto fn = reinterpret_cast<plat::spool::DrvDeviceCapabilitiesFn>(
+        plat::spool::HandleModule(*plat::spool::PrinterOf(printer))->Find("DrvDeviceCapabilities"));
+    std::u16string name(device);
+    if (fn)
+        result = int(fn(printer, name.data(), capability, output, const_cast<PDEVMODEW>(devmode)));
+    else
+        SetLastError(ERROR_NOT_SUPPORTED);
+    // Closing the handle frees its config module.
     KeepLastError keep;
     ClosePrinter(printer);
     return result;
