@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,16 +15,10 @@ namespace {
 class EventLogTest : public testkit::RootTest {
 protected:
     std::string LogPath() const { return root_ + "/eventlog/Application.log"; }
-    std::vector<std::string> Lines() const {
-        std::istringstream in(testkit::ReadHostFile(LogPath()));
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    // A line without its time, which the test does not know.
-    static std::string WithoutTime(const std::string& line) {
-        size_t tab = line.find('\t');
-        return tab == std::string::npos ? line : line.substr(tab + 1);
+    std::vector<std::string> Lines() const { return testkit::EventLogLines(root_); }
+    std::string FirstTime() const {
+        std::string text = testkit::ReadHostFile(LogPath());
+        return text.substr(0, text.find('\t'));
     }
     static BOOL Report(HANDLE source, WORD type, DWORD id, std::vector<LPCWSTR> strings) {
         return ReportEventW(source, type, 7, id, nullptr, WORD(strings.size()), 0,
@@ -57,12 +50,8 @@ TEST_F(EventLogTest, EachEventIsOneLineOfTimeSourceTypeIdAndStrings) {
 
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), std::size(cases));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(WithoutTime(lines[i]), cases[i].line);
-        EXPECT_TRUE(std::regex_match(lines[i].substr(0, lines[i].find('\t')),
-                                     std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
-            << lines[i];
-    }
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
+    EXPECT_TRUE(std::regex_match(FirstTime(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << FirstTime();
 }
 
 TEST_F(EventLogTest, RefusedCallsAnswerTheirErrorsAndWriteNothing) {
@@ -152,7 +141,7 @@ TEST_F(EventLogTest, AFullLogDropsItsOldestEventsWholeAndKeepsTheNewest) {
     // The events kept are the newest, in order, each one whole.
     DWORD first = kEvents - DWORD(lines.size()) + 1;
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(WithoutTime(lines[i]), "VDLX\tError\t" + std::to_string(first + i) + "\t" + std::string(30000, 'e'));
+        EXPECT_EQ(lines[i], "VDLX\tError\t" + std::to_string(first + i) + "\t" + std::string(30000, 'e'));
 }
 
 TEST_F(EventLogTest, WritersOfSeveralProcessesAtOnceLoseNoEvent) {
@@ -172,7 +161,7 @@ TEST_F(EventLogTest, WritersOfSeveralProcessesAtOnceLoseNoEvent) {
     ASSERT_EQ(lines.size(), size_t(kWriters * kEach));
     std::vector<int> counts(kWriters);
     for (const auto& line : lines) {
-        std::string rest = WithoutTime(line);
+        const std::string& rest = line;
         int w = rest[13] - '0';
         ASSERT_TRUE(w >= 0 && w < kWriters) << rest.substr(0, 40);
         EXPECT_EQ(rest, "VDLX\tWarning\t" + std::to_string(w) + "\t" + std::string(2000, char('a' + w)));

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -101,6 +102,13 @@ inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
 
 // Reads a whole host file ("" when missing).
 std::string ReadHostFile(const std::string& path);
+
+// Whether a process has ended within two seconds: gone, or a zombie that whoever
+// adopted it has not reaped yet.
+bool ProcessEnds(pid_t pid);
+
+// The lines of the root's Application log, each without its time.
+std::vector<std::string> EventLogLines(const std::string& root);
 
 // UTF-8 of UTF-16 text and back, lossless, as the platform converts paths and names.
 std::string Utf8(std::u16string_view s);
