@@ -213,16 +213,16 @@ TEST_F(PresetsTest, NoNameInUseIsEverGivenOutWhenAllAreTaken) {
 }
 
 TEST_F(PresetsTest, ASlotGetsAUserFileOfItsOwnOnlyWhenItNeedsOne) {
-    const std::u16string free0 = folder_ + u"user0000.qst";
+    // A user file is written as it is given out, so the next one is another.
     const struct {
         int slot;
         const char16_t* file;
         std::u16string after;
     } cases[] = {
-        {1, u"C:\\S\\std.qsr", free0},
-        {1, u"C:\\S\\STD.QSR", free0},
+        {1, u"C:\\S\\std.qsr", folder_ + u"user0000.qst"},
+        {1, u"C:\\S\\STD.QSR", folder_ + u"user0001.qst"},
         {1, u"C:\\S\\a.qst", u"C:\\S\\a.qst"},
-        {1, u"", free0},
+        {1, u"", folder_ + u"user0002.qst"},
         {0, u"C:\\S\\std.qsr", u"C:\\S\\std.qsr"},  // the default preset keeps its file
         {16, u"", u""},
     };
@@ -231,6 +231,8 @@ TEST_F(PresetsTest, ASlotGetsAUserFileOfItsOwnOnlyWhenItNeedsOne) {
         SetList(Key(c.slot), c.file);
         DlgAssignPresetUserFile(ctx_, c.slot);
         EXPECT_EQ(List(Key(c.slot)), c.after);
+        if (c.after.find(u"user") != std::u16string::npos)
+            EXPECT_NE(GetPrivateProfileIntW(u"P1", u"QstMachine", 0, c.after.c_str()), 0u) << "the file is written";
     }
 }
 
