@@ -325,6 +325,18 @@ void PrsSaveStamp(SettingsContext* ctx, int n) {
     if (n != kNoStampLimit && n >= PrsGetStampCount(ctx)) PrsSetStampCount(ctx, DWORD(n + 1));
 }
 
+int PrsSaveNewStamp(SettingsContext* ctx, int limit) {
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    if (!ctx || !ini || !ini[0]) return -1;
+    // The number is the count as it stands under the mutex, not as the caller last
+    // read it: other processes may have added stamps since.
+    CmnGlobalMutexHold hold(ctx);
+    int n = PrsGetStampCount(ctx);
+    if (n < 0 || n >= limit || n >= kNoStampLimit) return -1;
+    PrsSaveStamp(ctx, n);
+    return n;
+}
+
 void PrsReapplySelectedStamp(SettingsContext* ctx) {
     if (!ctx || StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) == 0) return;
     if (!StgIsValueAllowed(QDV_qdmWmKind, LONG(StgGetItemValue(ctx, QDV_qdmWmKind, nullptr)))) return;

@@ -132,6 +132,10 @@ void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section);
 // Saves the stamp class into stamp n's section (n other than 256 extends StampCount)
 // and selects it.
 void PrsSaveStamp(SettingsContext* ctx, int n);
+// Saves the stamp class as a new stamp behind the last one, its number taken from
+// StampCount under the global mutex; the number, -1 when the list already holds limit
+// stamps or the settings INI is unknown.
+int PrsSaveNewStamp(SettingsContext* ctx, int limit);
 // The stamp of item 118 again, while the stamp function is on with an allowed kind.
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 // A stamp's colour: the channels its colour code names (1 red, 2 green, 3 blue,

@@ -72,4 +72,18 @@ TEST_F(ConcurrentSavesTest, EightFavouritesSavedAtOnceAreAllKeptEachInAFileOfIts
     EXPECT_EQ(files.size(), size_t(kWriters)) << "two favourites share a file";
 }
 
+TEST_F(ConcurrentSavesTest, EightStampsMadeAtOnceAreAllKept) {
+    RunAtOnce({"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type", "QDV_wdmWmCharName=S%",
+               "--type", "QDV_wdmWmChar=S%", "--ok", "--ok"});
+    ASSERT_EQ(Ini("us", "StampCount"), std::to_string(kWriters));
+    std::set<std::string> names;
+    for (int n = 0; n < kWriters; ++n) {
+        const std::string section = "Stamp" + std::to_string(n) + "us";
+        const std::string name = Ini(section, "wdmWmCharName");
+        names.insert(name);
+        EXPECT_EQ(Ini(section, "wdmWmChar"), name) << section;
+    }
+    EXPECT_EQ(names, Expected("S"));
+}
+
 }  // namespace
