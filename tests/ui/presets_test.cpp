@@ -1,6 +1,7 @@
 // Presets: the index in the settings INI, loading with its failures, saving, user files,
 // companions and names, the index editing of the maintenance dialog, and feature
 // module 0's answers in the save and maintenance dialogs.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,32 @@ TEST_F(PresetsTest, ASlotGetsAUserFileOfItsOwnOnlyWhenItNeedsOne) {
         EXPECT_EQ(List(Key(c.slot)), c.after);
         if (c.after.find(u"user") != std::u16string::npos)
             EXPECT_NE(GetPrivateProfileIntW(u"P1", u"QstMachine", 0, c.after.c_str()), 0u) << "the file is written";
+    }
+}
+
+// A new preset's file is written before the index names it: a save killed at any
+// moment leaves no entry without its file.
+TEST_F(PresetsTest, ANewPresetKilledAtAnyMomentLeavesNoEntryWithoutItsFile) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Count(1);
+    PutText(QDV_wdmPresetName, u"New");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(DlgSaveNewPreset(ctx_, u"New", u""), 1);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    for (int round = 0; round < 16; ++round) {
+        testkit::KillWriters(
+            [&](int) {
+                // Kept below the limit, so that every save adds an entry.
+                if (PrsGetPresetCount(ctx_) >= PRS_PRESET_LIMIT) Count(1);
+                return DlgSaveNewPreset(ctx_, u"New", u"") > 0;
+            },
+            1, useconds_t(took.count()) * 2);
+        const int count = PrsGetPresetCount(ctx_);
+        for (int slot = 0; slot < count; ++slot) {
+            const std::u16string file = List(Key(slot));
+            EXPECT_NE(GetPrivateProfileIntW(u"P1", u"QstMachine", 0, file.c_str()), 0u)
+                << "round " << round << ": " << testkit::Utf8(Key(slot)) << " = " << testkit::Utf8(file);
+        }
     }
 }
 
