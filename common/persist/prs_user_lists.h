@@ -38,6 +38,14 @@ void PrsFormatPresetKey(LPWSTR buffer, DWORD n, DWORD kind);
 // Appends an entry to the preset index and frees the preset images; an index that
 // holds 16 entries takes no more (false).
 BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPCWSTR comment);
+// A copy of the preset index ("Count" and every slot's file, name and comment), taken
+// under the global mutex; null without memory. Freed with PrsFreePresetList.
+struct PrsPresetListCopy;
+PrsPresetListCopy* PrsCopyPresetList(SettingsContext* ctx);
+// Puts the copied index back in one rewrite of the settings INI, and only the keys that
+// differ from it; nothing is written when none does. FALSE when the rewrite failed.
+BOOL PrsRestorePresetList(SettingsContext* ctx, const PrsPresetListCopy* copy);
+void PrsFreePresetList(PrsPresetListCopy* copy);
 // "Count" = 0 (the entries stay in the file); frees the preset images.
 void PrsClearPresetList(SettingsContext* ctx);
 // Loads the preset of an index key (an empty key: preset 0's file), keeps its stamp

@@ -301,7 +301,8 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
             SetFocus(close);
             if (!close || GetFocus() != close) return TRUE;
         }
-        if (DuplicatePresetKeepsOpen(p)) return FALSE;
+        // Cancel takes the dialog's changes of the index back, shared names included.
+        if (id != IDCANCEL && DuplicatePresetKeepsOpen(p)) return FALSE;
         break;
     case kStampImageDialog:
         if (id == IDOK && !ChosenFileServes(p, kStampImageFile)) return FALSE;
