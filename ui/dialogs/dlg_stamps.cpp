@@ -645,10 +645,13 @@ int DlgStampModuleEvent(SettingsContext* ctx, int32_t event, void* param, void*)
 
 void DlgDeleteStampEntry(SettingsContext* ctx, int n) {
     if (!ctx || n < 0) return;
+    // Other processes see the list before the deletion or after it. The count stays
+    // as it is until every entry behind has moved up: a deletion ended half way leaves
+    // an entry twice, never a list cut short.
+    CmnGlobalMutexHold hold(ctx);
     const int count = PrsGetStampCount(ctx);
     if (n >= count) return;
     StgPushHistory(ctx);
-    PrsSetStampCount(ctx, 0);
     for (int k = n + 1; k < count; ++k) {
         PrsApplyStamp(ctx, k);
         PrsSaveStamp(ctx, k - 1);
