@@ -73,8 +73,8 @@ inline int ExitStatus(pid_t pid) {
 }
 
 // Starts a child that runs write over and over, and kills it at a random point
-// after its first complete write; `rounds` times.
-inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
+// within maxDelay microseconds after its first complete write; `rounds` times.
+inline void KillWriters(const std::function<bool(int)>& write, int rounds, useconds_t maxDelay = 4000) {
     std::mt19937 random(7);
     for (int round = 0; round < rounds; ++round) {
         int pipeFds[2];
@@ -92,7 +92,7 @@ inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
         char c = 0;
         bool wrote = read(pipeFds[0], &c, 1) == 1;
         close(pipeFds[0]);
-        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        usleep(std::uniform_int_distribution<useconds_t>(0, maxDelay)(random));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
