@@ -16,9 +16,10 @@ phases=()
 started=$SECONDS
 phase() {  # phase NAME COMMAND...: runs the command and keeps its time
   local name=$1; shift
-  local t0=$SECONDS
-  "$@"
-  phases+=("$(printf '%-28s %5d s' "$name" $((SECONDS - t0)))")
+  local t0=$SECONDS status=0
+  "$@" || status=$?
+  phases+=("$(printf '%-28s %5d s' "$name" $((SECONDS - t0)))$([ $status -eq 0 ] || echo ' (failed)')")
+  return $status
 }
 report() {
   echo
