@@ -98,11 +98,17 @@ endfunction()
 
 # One GoogleTest executable per area: every .cpp of the folder. TIMEOUT gives its
 # tests a longer limit than the test run's default (areas that start whole programs).
+# COST is the seconds a test of the area takes, about: ctest starts the costliest
+# tests first, so that every core stays busy to the end, until it has measured
+# them itself (Testing/Temporary/CTestCostData.txt of the build folder).
 function(vdlx_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;COST" "LIBS" ${ARGN})
   set(timeout)
   if(T_TIMEOUT)
     set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
+  if(T_COST)
+    list(APPEND timeout COST ${T_COST})
   endif()
   vdlx_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(test_${name} ${srcs})
@@ -110,6 +116,10 @@ function(vdlx_test name)
   # through what it links, the interfaces or the inside of what it tests.
   vdlx_headers(test_${name} PRIVATE INSIDE RECURSE tests)
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(VDLX_FAST_BUILD)
+    # GoogleTest's headers are the largest part of every test file.
+    target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # The discovery splits a list value into separate arguments, so the environment
     # comes last: its second entry would otherwise swallow any property after it.
@@ -146,4 +156,33 @@ function(vdlx_resources target script)
     target_link_options(${target} PRIVATE -Wl,--version-script=${out}.map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${out}.map)
   endif()
+endfunction()
+
+# The files of cmake/unity_apart.txt (paths from the project root) are compiled on
+# their own in a unity build; called once every target is defined.
+function(vdlx_unity_apart)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity_apart.txt apart REGEX "^[^#]")
+  list(TRANSFORM apart PREPEND ${PROJECT_SOURCE_DIR}/)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(source ${sources})
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+        if(path IN_LIST apart)
+          set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
 endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: scripts/build.sh <folder> [cmake options...] [-- targets...]
-# Without targets everything is built.
+# Without targets everything is built; VDLX_JOBS sets the jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -10,4 +10,4 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+cmake --build "$dir" -j "${VDLX_JOBS:-$(nproc)}" "${targets[@]}"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/internal.h"
+#include "platform/win32_comctl.h"
 #include "platform/win32_docevents.h"
 
 struct sqlite3;
@@ -137,7 +138,8 @@ using DrvPrinterEventFn = BOOL (*)(LPWSTR printerName, INT event, DWORD flags, L
 using DrvConvertDevModeFn = BOOL (*)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode);
 using DrvDocumentPropertiesFn = LONG (*)(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                                          DWORD mode);
-using DrvDocumentPropertySheetsFn = LONG (*)(void* sheetInfo, LPARAM param);
+using DrvDocumentPropertySheetsFn = PFNPROPSHEETUI;
+using DrvDevicePropertySheetsFn = PFNPROPSHEETUI;
 using DrvUpgradePrinterFn = BOOL (*)(DWORD level, LPBYTE info);
 using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
                                           PDEVMODEW devmode);

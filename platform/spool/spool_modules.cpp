@@ -138,13 +138,13 @@ namespace {
 // (compstui.dll, loaded for the call): the module's sheets entry is the sheet's
 // callback and the header its parameter. Answers the UI's result (negative: the
 // sheet could not be shown) and the result word (CPSUI_OK, CPSUI_CANCEL ...).
-LONG ShowModuleSheet(HWND window, void* entry, void* header, DWORD* resultWord) {
+LONG ShowModuleSheet(HWND window, PFNPROPSHEETUI entry, void* header, DWORD* resultWord) {
     *resultWord = CPSUI_CANCEL;
     HMODULE ui = LoadLibraryW(u"compstui.dll");
     if (!ui) return ERR_CPSUI_GETLASTERROR;
     auto run = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
         reinterpret_cast<void*>(GetProcAddress(ui, "CommonPropertySheetUIW")));
-    LONG r = run ? run(window, reinterpret_cast<PFNPROPSHEETUI>(entry), reinterpret_cast<LPARAM>(header), resultWord)
+    LONG r = run ? run(window, entry, reinterpret_cast<LPARAM>(header), resultWord)
                  : LONG(ERR_CPSUI_GETLASTERROR);
     KeepLastError keep;
     FreeLibrary(ui);
@@ -168,7 +168,7 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
     if (!h) return -1;
     std::u16string device = deviceName ? std::u16string(deviceName) : PrinterName(h->id);
     auto m = plat::spool::HandleModule(*h);
-    void* sheets = m->Find("DrvDocumentPropertySheets");
+    auto sheets = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(m->Find("DrvDocumentPropertySheets"));
     if (sheets) {
         DOCUMENTPROPERTYHEADER dph{};
         dph.cbSize = sizeof dph;
@@ -177,7 +177,6 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
         dph.pdmIn = in;
         dph.pdmOut = out;
         dph.fMode = mode;
-        auto silent = reinterpret_cast<plat::spool::DrvDocumentPropertySheetsFn>(sheets);
         if (mode != 0 && out) {
             // The module is told the size of the caller's buffer: the size it answers
             // to a size query, which is what the caller was told to allocate.
@@ -185,7 +184,7 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
             query.pdmIn = nullptr;
             query.pdmOut = nullptr;
             query.fMode = 0;
-            LONG size = silent(nullptr, reinterpret_cast<LPARAM>(&query));
+            LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&query));
             if (size <= 0) return -1;
             dph.cbOut = query.cbOut ? query.cbOut : DWORD(size);
         }
@@ -194,7 +193,7 @@ PLATAPI LONG WINAPI DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR devi
             if (ShowModuleSheet(window, sheets, &dph, &word) < 0) return -1;
             return word == CPSUI_OK ? IDOK : IDCANCEL;
         }
-        LONG r = silent(nullptr, reinterpret_cast<LPARAM>(&dph));
+        LONG r = sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
         if (r <= 0) return -1;
         if (mode == 0 || !out) return dph.cbOut ? LONG(dph.cbOut) : r;
         return kIdOk;
@@ -231,7 +230,7 @@ PLATAPI BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) try {
         return FALSE;
     }
     auto m = plat::spool::HandleModule(*h);
-    void* sheets = m->Find("DrvDevicePropertySheets");
+    auto sheets = reinterpret_cast<plat::spool::DrvDevicePropertySheetsFn>(m->Find("DrvDevicePropertySheets"));
     if (!sheets) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
