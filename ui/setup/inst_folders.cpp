@@ -4,6 +4,7 @@
 #include "common/system/system.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_services.h"
+#include "common/system/cmn_delete_tree.h"
 
 namespace {
 
@@ -126,31 +127,12 @@ int InstCreateCommonFolder(HANDLE printer) {
     return done;
 }
 
-int InstDeleteTree(LPCWSTR folder) {
-    WCHAR pattern[MAX_PATH];
-    if (!folder || !JoinPath(pattern, folder, u"*.*")) return 0;
-    WIN32_FIND_DATAW fd;
-    Search search(pattern, &fd);
-    if (!search.found()) return 0;
-    do {
-        WCHAR path[MAX_PATH];
-        if (IsDotEntry(fd) || !JoinPath(path, folder, fd.cFileName)) continue;
-        bool isFolder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // A link is never followed: it goes as the link, whatever it points to.
-        if (isFolder && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) InstDeleteTree(path);
-        if (isFolder)
-            RemoveDirectoryW(path);
-        else
-            DeleteFileW(path);
-    } while (search.next(&fd));
-    return 1;
-}
+int InstDeleteTree(LPCWSTR folder) { return CmnDeleteTree(folder, CMN_TREE_KEEP_TOP) ? 1 : 0; }
 
 int InstRemoveSystemDriveFolder(HANDLE) {
     WCHAR folder[MAX_PATH] = {};
     if (!InstGetSystemDriveFolder(folder, MAX_PATH)) return 0;
-    if (InstDeleteTree(folder) != 1) return 0;
-    return RemoveDirectoryW(folder) ? 1 : 0;
+    return CmnDeleteTree(folder, 0) ? 1 : 0;
 }
 
 // ---- Access rights ----
