@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsDotEntry(const WIN32_FIND_DATAW& fd) {
-    return fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]));
-}
-
 bool IsLinkAttributes(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
@@ -21,22 +17,6 @@ bool IsLinkAttributes(DWORD attributes) {
 BOOL RemoveLink(LPCWSTR path, DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path);
 }
-
-// A search handle closed on every path.
-class Search {
-public:
-    Search(LPCWSTR pattern, WIN32_FIND_DATAW* fd) : h_(FindFirstFileW(pattern, fd)) {}
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-    ~Search() {
-        if (found()) FindClose(h_);
-    }
-    bool found() const { return h_ != INVALID_HANDLE_VALUE; }
-    bool next(WIN32_FIND_DATAW* fd) { return FindNextFileW(h_, fd) != FALSE; }
-
-private:
-    HANDLE h_;
-};
 
 // The folder part of a wildcard path, without its last "\"; empty without one.
 std::u16string_view FolderOf(std::u16string_view wildcard) {
@@ -52,11 +32,11 @@ bool EmptyFolder(std::u16string_view folder) {
     WCHAR pattern[CMN_PATH_CCH];
     if (!cmn::PathWriter(pattern, CMN_PATH_CCH).Join(folder, u"*.*").Finish()) return false;
     WIN32_FIND_DATAW fd;
-    Search search(pattern, &fd);
+    CmnFolderSearch search(pattern, &fd);
     if (!search.found()) return false;
     do {
         WCHAR path[CMN_PATH_CCH];
-        if (IsDotEntry(fd) || !cmn::PathWriter(path, CMN_PATH_CCH).Join(folder, cmn::View(fd.cFileName)).Finish())
+        if (CmnIsDotEntry(fd) || !cmn::PathWriter(path, CMN_PATH_CCH).Join(folder, cmn::View(fd.cFileName)).Finish())
             continue;
         CmnDeleteTree(path, 0);
     } while (search.next(&fd));
@@ -91,12 +71,12 @@ DWORD CmnDeleteMatching(LPCWSTR wildcard, CmnDeleteChoice choose, void* context)
         return 0;
     if (folder.back() == u'\\') folder.remove_suffix(1);
     WIN32_FIND_DATAW fd;
-    Search search(wildcard, &fd);
+    CmnFolderSearch search(wildcard, &fd);
     if (!search.found()) return 0;
     DWORD removed = 0;
     do {
         WCHAR path[CMN_PATH_CCH];
-        if (IsDotEntry(fd) || (choose && !choose(&fd, context)) ||
+        if (CmnIsDotEntry(fd) || (choose && !choose(&fd, context)) ||
             !cmn::PathWriter(path, CMN_PATH_CCH).Join(folder, cmn::View(fd.cFileName)).Finish())
             continue;
         // Sub-folders are not descended: only a link of that kind goes.

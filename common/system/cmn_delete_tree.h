@@ -1,4 +1,4 @@
-// Removal of trees and matched files. A path is looked at before anything is done
+// Removal of trees and matched files, and the folder search they share. A path is looked at before anything is done
 // to it, and a link, wherever it is met (the path given included), is removed as the
 // link and never searched: every user may change the settings folders, and a link
 // planted there must never make the driver delete anything outside them.
@@ -20,3 +20,24 @@ BOOL CmnDeleteTree(LPCWSTR path, DWORD flags);
 // first: when it is a link nothing is searched. The number of entries removed.
 typedef BOOL (*CmnDeleteChoice)(const WIN32_FIND_DATAW* entry, void* context);
 DWORD CmnDeleteMatching(LPCWSTR wildcard, CmnDeleteChoice choose, void* context);
+
+// An entry "." or ".." of a folder search.
+inline bool CmnIsDotEntry(const WIN32_FIND_DATAW& fd) {
+    return fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]));
+}
+
+// A folder search (FindFirstFileW) closed on every path.
+class CmnFolderSearch {
+public:
+    CmnFolderSearch(LPCWSTR pattern, WIN32_FIND_DATAW* fd) : h_(FindFirstFileW(pattern, fd)) {}
+    CmnFolderSearch(const CmnFolderSearch&) = delete;
+    CmnFolderSearch& operator=(const CmnFolderSearch&) = delete;
+    ~CmnFolderSearch() {
+        if (found()) FindClose(h_);
+    }
+    bool found() const { return h_ != INVALID_HANDLE_VALUE; }
+    bool next(WIN32_FIND_DATAW* fd) { return FindNextFileW(h_, fd) != FALSE; }
+
+private:
+    HANDLE h_;
+};

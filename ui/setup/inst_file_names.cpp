@@ -10,15 +10,8 @@ namespace {
 
 constexpr std::u16string_view kStripped = u"\"*/<>?\\|";
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-        if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-        if (x != y) return false;
-    }
-    return true;
+bool SameNoCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && _wcsnicmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Device names are devices whatever extension follows them ("NUL.txt", "com1 .ini").
@@ -26,9 +19,9 @@ bool IsDeviceName(std::u16string_view name) {
     std::u16string_view base = name.substr(0, name.find(u'.'));
     while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
     for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$", u"CLOCK$"})
-        if (EqualNoCase(base, device)) return true;
+        if (SameNoCase(base, device)) return true;
     return base.size() == 4 && base[3] >= u'1' && base[3] <= u'9' &&
-           (EqualNoCase(base.substr(0, 3), u"COM") || EqualNoCase(base.substr(0, 3), u"LPT"));
+           (SameNoCase(base.substr(0, 3), u"COM") || SameNoCase(base.substr(0, 3), u"LPT"));
 }
 
 }  // namespace

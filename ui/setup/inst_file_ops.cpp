@@ -1,10 +1,10 @@
 // The small file operations that the install steps share: wildcard delete,
 // read-only removal, folder creation, copy when changed and INI writes that keep
 // the file's time.
-#include "common/system/system.h"
-#include "ui/setup/inst_services.h"
 #include "common/system/cmn_delete_tree.h"
+#include "common/system/system.h"
 #include "ui/setup/inst_safety.h"
+#include "ui/setup/inst_services.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
+#include "common/system/cmn_delete_tree.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_internal.h"
 #include "ui/setup/inst_services.h"
-#include "common/system/cmn_delete_tree.h"
 
 namespace {
 

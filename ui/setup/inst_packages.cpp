@@ -9,9 +9,9 @@
 #include <initializer_list>
 
 #include "common/persist/persist.h"
+#include "common/system/cmn_delete_tree.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/setup/inst_services.h"
-#include "common/system/cmn_delete_tree.h"
 
 namespace {
 

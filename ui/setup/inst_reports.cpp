@@ -1,8 +1,8 @@
 // What set-up refuses where no dialog tells anyone: a link planted where set-up keeps
 // a folder, a name that cannot name a file. Each goes to the machine's event log as
 // one line of text, so that an administrator finds why a printer's set-up failed.
-#include "ui/setup/inst_services.h"
 #include "ui/setup/inst_safety.h"
+#include "ui/setup/inst_services.h"
 
 namespace {
 

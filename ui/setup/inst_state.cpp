@@ -12,9 +12,9 @@
 #include "common/settings/stg_rules.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_language.h"
+#include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_services.h"
 #include "ui/setup/inst_state.h"
-#include "ui/setup/inst_safety.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "common/persist/prs_user_lists.h"
 #include "ui/dialogs/dlg_presets.h"
-#include "ui/setup/inst_state.h"
 #include "ui/setup/inst_safety.h"
+#include "ui/setup/inst_state.h"
 
 namespace {
 
