@@ -8,7 +8,8 @@
 #define ERROR_TIMEOUT 1460L
 
 // Ends the process with the exit code given (GetExitCodeProcess then answers it); the
-// handle needs PROCESS_TERMINATE. The end comes asynchronously: a wait on the process
+// handle needs PROCESS_TERMINATE. A process that CreateProcessW started is ended with
+// every process it started in turn, as a job object's processes end with the job. The end comes asynchronously: a wait on the process
 // tells when it has come. A process that has ended already is refused with
 // ERROR_ACCESS_DENIED, a handle of no process with ERROR_INVALID_HANDLE.
 PLATAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode);

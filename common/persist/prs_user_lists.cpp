@@ -138,6 +138,62 @@ BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPC
     return TRUE;
 }
 
+namespace {
+
+// The keys of the preset index: "Count", then each slot's file, name and comment.
+constexpr int kListKeys = 1 + 3 * PRS_PRESET_LIMIT;
+void ListKey(int i, LPWSTR key) {
+    if (i == 0)
+        lstrcpynW(key, u"Count", int(kKeyCch));
+    else
+        PrsFormatPresetKey(key, DWORD((i - 1) / 3), DWORD((i - 1) % 3));
+}
+
+}  // namespace
+
+struct PrsPresetListCopy {
+    WCHAR values[kListKeys][CMN_PATH_CCH * 4 + 1];
+};
+
+PrsPresetListCopy* PrsCopyPresetList(SettingsContext* ctx) {
+    if (!ctx || !PrsGetListSection(ctx)) return nullptr;
+    auto* copy = static_cast<PrsPresetListCopy*>(StgAllocZero(sizeof(PrsPresetListCopy)));
+    if (!copy) return nullptr;
+    LPCWSTR section = PrsGetListSection(ctx);
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    CmnGlobalMutexHold hold(ctx);
+    WCHAR key[kKeyCch];
+    for (int i = 0; i < kListKeys; ++i) {
+        ListKey(i, key);
+        if (ini && ini[0]) CmnIniGetString(section, key, u"", copy->values[i], CMN_PATH_CCH * 4 + 1, ini);
+    }
+    return copy;
+}
+
+BOOL PrsRestorePresetList(SettingsContext* ctx, const PrsPresetListCopy* copy) {
+    LPCWSTR section = PrsGetListSection(ctx);
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    if (!copy || !section || !ini || !ini[0]) return FALSE;
+    bool changed = false;
+    {
+        prs::IniEdit edit(ctx, ini);
+        WCHAR key[kKeyCch];
+        WCHAR now[CMN_PATH_CCH * 4 + 1];
+        for (int i = 0; i < kListKeys; ++i) {
+            ListKey(i, key);
+            CmnIniGetString(section, key, u"", now, CMN_PATH_CCH * 4 + 1, ini);
+            if (lstrcmpW(now, copy->values[i]) == 0) continue;
+            changed = true;
+            edit.Set(section, key, copy->values[i]);
+        }
+        if (changed && !edit.Commit()) return FALSE;
+    }
+    if (changed) PrsManagePresetImages(ctx, nullptr, 3);
+    return TRUE;
+}
+
+void PrsFreePresetList(PrsPresetListCopy* copy) { StgFree(copy); }
+
 void PrsClearPresetList(SettingsContext* ctx) {
     LPCWSTR section = PrsGetListSection(ctx);
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
@@ -323,6 +379,18 @@ void PrsSaveStamp(SettingsContext* ctx, int n) {
     PrsFormatStampSection(section, DWORD(n), ctx);
     PrsSaveStampSection(ctx, section);
     if (n != kNoStampLimit && n >= PrsGetStampCount(ctx)) PrsSetStampCount(ctx, DWORD(n + 1));
+}
+
+int PrsSaveNewStamp(SettingsContext* ctx, int limit) {
+    LPCWSTR ini = CmnGetSettingsIniPath(ctx);
+    if (!ctx || !ini || !ini[0]) return -1;
+    // The number is the count as it stands under the mutex, not as the caller last
+    // read it: other processes may have added stamps since.
+    CmnGlobalMutexHold hold(ctx);
+    int n = PrsGetStampCount(ctx);
+    if (n < 0 || n >= limit || n >= kNoStampLimit) return -1;
+    PrsSaveStamp(ctx, n);
+    return n;
 }
 
 void PrsReapplySelectedStamp(SettingsContext* ctx) {

@@ -38,6 +38,14 @@ void PrsFormatPresetKey(LPWSTR buffer, DWORD n, DWORD kind);
 // Appends an entry to the preset index and frees the preset images; an index that
 // holds 16 entries takes no more (false).
 BOOL PrsAddPresetListEntry(SettingsContext* ctx, LPCWSTR file, LPCWSTR name, LPCWSTR comment);
+// A copy of the preset index ("Count" and every slot's file, name and comment), taken
+// under the global mutex; null without memory. Freed with PrsFreePresetList.
+struct PrsPresetListCopy;
+PrsPresetListCopy* PrsCopyPresetList(SettingsContext* ctx);
+// Puts the copied index back in one rewrite of the settings INI, and only the keys that
+// differ from it; nothing is written when none does. FALSE when the rewrite failed.
+BOOL PrsRestorePresetList(SettingsContext* ctx, const PrsPresetListCopy* copy);
+void PrsFreePresetList(PrsPresetListCopy* copy);
 // "Count" = 0 (the entries stay in the file); frees the preset images.
 void PrsClearPresetList(SettingsContext* ctx);
 // Loads the preset of an index key (an empty key: preset 0's file), keeps its stamp
@@ -132,6 +140,10 @@ void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section);
 // Saves the stamp class into stamp n's section (n other than 256 extends StampCount)
 // and selects it.
 void PrsSaveStamp(SettingsContext* ctx, int n);
+// Saves the stamp class as a new stamp behind the last one, its number taken from
+// StampCount under the global mutex; the number, -1 when the list already holds limit
+// stamps or the settings INI is unknown.
+int PrsSaveNewStamp(SettingsContext* ctx, int limit);
 // The stamp of item 118 again, while the stamp function is on with an allowed kind.
 void PrsReapplySelectedStamp(SettingsContext* ctx);
 // A stamp's colour: the channels its colour code names (1 red, 2 green, 3 blue,

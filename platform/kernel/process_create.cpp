@@ -234,13 +234,24 @@ PLATAPI BOOL WINAPI CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, 
     // Without STARTF_USESHOWWINDOW the program shows as it would by default (SW_SHOWDEFAULT).
     record.showWindow = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : WORD(10);
     record.hidden = record.showWindow == 0;  // SW_HIDE
+    // The program leads a process group of its own, which holds whatever it starts and
+    // never the caller: TerminateProcess ends the group, as the end of a job object ends
+    // every process in the job.
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     pid_t pid = 0;
     int rc = posix_spawn_file_actions_addchdir_np(&actions, cwdHost.c_str());
+    if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    if (rc == 0) rc = posix_spawnattr_setpgroup(&attributes, 0);
     if (rc == 0)
-        rc = posix_spawn(&pid, program.host.c_str(), &actions, nullptr, argv.data(),
+        rc = posix_spawn(&pid, program.host.c_str(), &actions, &attributes, argv.data(),
                          environment ? envp.data() : environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == ENOEXEC || rc == EACCES) return Fail(ERROR_BAD_EXE_FORMAT);
     if (rc == ENOENT) return Fail(plat::IsHostDir(cwdHost) ? ERROR_FILE_NOT_FOUND : ERROR_DIRECTORY);

@@ -211,7 +211,9 @@ PLATAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) try {
         ref->child->terminated = true;
         ref->child->terminateCode = exitCode;
     }
-    if (kill(ref->pid, SIGKILL) != 0) {
+    // A process this one started leads its own process group: the group goes with it,
+    // so nothing the program started outlives it. Another process is ended alone.
+    if (kill(ref->child ? -ref->pid : ref->pid, SIGKILL) != 0) {
         SetLastError(errno == ESRCH ? DWORD(ERROR_ACCESS_DENIED) : plat::ErrorFromErrno(errno));
         return FALSE;
     }

@@ -161,7 +161,10 @@ sqlite3* OpenDatabase(const std::string& root) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyWaitMs);
-    bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL");
+    // What is deleted is overwritten with zeros in the database's pages, so that a
+    // deleted secret does not stay readable in free space.
+    bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL") &&
+              Exec(db, "PRAGMA secure_delete=ON");
     // A database made before needs no write: every process would otherwise queue
     // for the write lock when it first reads.
     if (ok && !plat::sysdb::SchemaInPlace(db)) {
@@ -347,6 +350,13 @@ Stamp CurrentStamp() {
     return Stamp{g_conn.serial, value};
 }
 DWORD Write(const std::function<DWORD(sqlite3*)>& fn) { return Transaction(true, fn); }
+
+void TruncateJournal() {
+    std::lock_guard<std::recursive_mutex> lock(g_dbMutex);
+    if (t_depth > 0) return;
+    sqlite3* db = Connect();
+    if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
 
 int64_t LastId(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
 

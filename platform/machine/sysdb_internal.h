@@ -56,6 +56,12 @@ private:
 // same thread join the outer transaction.
 DWORD Read(const std::function<DWORD(sqlite3*)>& fn);
 DWORD Write(const std::function<DWORD(sqlite3*)>& fn);
+// Copies every committed change from the journal into the database and empties the
+// journal file, which otherwise keeps the earlier versions of the pages written (a
+// deleted value among them) until it is next reused. Waits for readers of other
+// processes as a writer does; does nothing inside a transaction of this thread, or
+// when readers still hold it after the wait.
+void TruncateJournal();
 
 // Where the database stands: equal valid stamps taken at two moments mean that no
 // process committed a write in between (see the generation file in sysdb.cpp). A

@@ -116,13 +116,17 @@ DWORD DeleteData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
     if (DWORD rc = Check(printer, key, &t)) return rc;
     if (!(t.handle->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
     std::u16string name(plat::View(value));
-    return plat::sysdb::Write([&](sqlite3* db) -> DWORD {
+    DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         if (DWORD e = PrinterGone(db, t.handle->id)) return e;
         Stmt del(db, "DELETE FROM spl_data WHERE printer = ?1 AND keyfold = ?2 AND fold = ?3");
         del.Bind(1, t.handle->id).Bind(2, plat::sysdb::Fold(t.key)).Bind(3, plat::sysdb::Fold(name));
         if (!del.Run()) return ERROR_CANTWRITE;
         return sqlite3_changes(db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
+    // A driver deletes a value that held a secret (a password it handed over) so that
+    // nothing keeps it: the journal's earlier copies of its pages go too.
+    if (rc == ERROR_SUCCESS) plat::sysdb::TruncateJournal();
+    return rc;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // current settings are saved under a name through the save sheet and its name dialog,
 // the next sheet lists the favourite, and choosing it, or the default, brings its
 // settings back.
+#include <filesystem>
+
 #include "tests/host/vdlx_run.h"
 
 namespace {
@@ -80,6 +82,64 @@ TEST_F(PresetsPropertiesTest, TheSaveSheetIsClosedWithItsOwnButtons) {
     EXPECT_EQ(UserPaper(), DMPAPER_A3);
     r = Favourites({"--pick", "QDV_qdmPresetNo=Mine"});
     EXPECT_EQ(r.status, 1);
+}
+
+// Maintenance writes its changes of the list at once; Cancel takes every one of them
+// back, and adding a file reads its name and comment without writing the file.
+TEST_F(PresetsPropertiesTest, CancelledMaintenanceLeavesTheListAndAnAddedFileAsTheyWere) {
+    for (const char* name : {"Mine", "Yours"}) {
+        auto r = Favourites({"--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click", "11111", "--type",
+                             std::string("QDV_wdmPresetName=") + name, "--ok"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    auto list = [&] {
+        std::string keys;
+        for (const auto& entry : std::filesystem::directory_iterator(Host(u"C:\\_vdlx"))) {
+            if (entry.path().extension() != ".ini") continue;
+            const std::u16string ini = u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string());
+            WCHAR text[8192] = {};
+            DWORD n = GetPrivateProfileSectionW(u"Favourites", text, 8192, ini.c_str());
+            for (DWORD i = 0; i < n; i += DWORD(std::u16string(text + i).size()) + 1) {
+                std::string line = testkit::Utf8(text + i);
+                if (line.rfind("PresetList", 0) == 0 || line.rfind("Count=", 0) == 0) keys += line + "\n";
+            }
+        }
+        return keys;
+    };
+    const std::string before = list();
+    ASSERT_TRUE(Contains(before, "Count=3")) << before;
+
+    // A preset file of this printer somewhere else, with a key no save writes.
+    std::filesystem::create_directories(Host(u"C:\\u"));
+    WCHAR mine[1025] = {};
+    for (const auto& entry : std::filesystem::directory_iterator(Host(u"C:\\_vdlx")))
+        if (entry.path().extension() == ".ini")
+            GetPrivateProfileStringW(u"Favourites", u"PresetList1", u"", mine, 1025,
+                                     (u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string())).c_str());
+    ASSERT_NE(mine[0], 0);
+    ASSERT_TRUE(CopyFileW(mine, u"C:\\u\\good.qst", FALSE));
+    WritePrivateProfileStringW(u"Favourites", u"wdmPresetName", u"Good", u"C:\\u\\good.qst");
+    WritePrivateProfileStringW(u"Favourites", u"KeptKey", u"1", u"C:\\u\\good.qst");
+    const std::string good = testkit::ReadHostFile(Host(u"C:\\u\\good.qst"));
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"--click", "QDV_IDC_MAINTENANCE_03", "--file", "C:\\u\\good.qst"},
+        {"--pick", "QDV_qdmPresetNo=Yours", "--click", "QDV_IDC_MAINTENANCE_04"},
+        {"--pick", "QDV_qdmPresetNo=Mine", "--click", "QDV_IDC_MAINTENANCE_05"},
+        {"--pick", "QDV_qdmPresetNo=Mine", "--click", "QDV_IDC_MAINTENANCE_01"},
+    };
+    for (const auto& actions : cases) {
+        std::vector<std::string> args = {"properties", kPrinter, "--page", "1001"};
+        const size_t maintenance = actions[0] == "--pick" ? 2 : 0;
+        args.insert(args.end(), actions.begin(), actions.begin() + long(maintenance));
+        args.insert(args.end(), {"--click", "QDV_IDC_PRESET_01"});
+        args.insert(args.end(), actions.begin() + long(maintenance), actions.end());
+        args.insert(args.end(), {"--cancel", "--cancel"});
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << actions[maintenance + 1] << ": " << r.err;
+        EXPECT_EQ(list(), before) << actions[maintenance + 1];
+        EXPECT_EQ(testkit::ReadHostFile(Host(u"C:\\u\\good.qst")), good) << actions[maintenance + 1];
+    }
 }
 
 }  // namespace

@@ -225,6 +225,32 @@ TEST_F(ProcessCreateTest, TerminateProcessEndsAProgramWithTheCodeGivenOnce) {
     EXPECT_TRUE(Gone(pid_t(pi.dwProcessId)));
 }
 
+TEST_F(ProcessCreateTest, TerminateProcessEndsWhatTheProgramStartedAndNeverTheCaller) {
+    // The program starts a long sleep, says its id, and waits.
+    const std::u16string pidFile = kDriverFolder + u"\\sleep.pid";
+    Program(kDriverFolder + u"\\parent.exe",
+            "sleep 75 &\necho $! > '" + Host(pidFile) + "'\nwhile :; do sleep 1; done");
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(RunHidden(kDriverFolder + u"\\parent.exe", &pi));
+    std::string text;
+    for (int i = 0; i < 400 && (text.empty() || text.back() != '\n'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text = ReadFile(pidFile);
+    }
+    ASSERT_FALSE(text.empty());
+    pid_t sleeper = pid_t(std::stol(text));
+    ASSERT_GT(sleeper, 0);
+    // The program leads a group of its own, which the caller is not in.
+    EXPECT_EQ(getpgid(pid_t(pi.dwProcessId)), pid_t(pi.dwProcessId));
+    EXPECT_NE(getpgid(pid_t(pi.dwProcessId)), getpgrp());
+
+    ASSERT_TRUE(TerminateProcess(pi.hProcess, 1460)) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 5000), DWORD(WAIT_OBJECT_0));
+    EXPECT_TRUE(testkit::ProcessEnds(sleeper));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
 TEST_F(ProcessCreateTest, ClosingTheHandlesOfARunningProgramLeavesNoZombie) {
     Program(kDriverFolder + u"\\brief.exe", "sleep 0.1");
     PROCESS_INFORMATION pi{};

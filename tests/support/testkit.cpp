@@ -134,4 +134,31 @@ HMODULE BuiltModule(const std::string& file, const char* symbol) {
     return sym && dladdr(sym, &info) ? HMODULE(info.dli_fbase) : nullptr;
 }
 
+bool ProcessEnds(pid_t pid) {
+    for (int i = 0; i < 400; ++i) {
+        std::string stat = ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
+        // The state stands behind the command name's closing parenthesis.
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) return true;
+        char state = stat[close + 2];
+        if (state == 'Z' || state == 'X') return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+std::vector<std::string> EventLogLines(const std::string& root) {
+    std::string text = ReadHostFile(root + "/eventlog/Application.log");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        size_t tab = line.find('\t');
+        lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+        at = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace testkit

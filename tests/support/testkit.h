@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -72,8 +73,8 @@ inline int ExitStatus(pid_t pid) {
 }
 
 // Starts a child that runs write over and over, and kills it at a random point
-// after its first complete write; `rounds` times.
-inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
+// within maxDelay microseconds after its first complete write; `rounds` times.
+inline void KillWriters(const std::function<bool(int)>& write, int rounds, useconds_t maxDelay = 4000) {
     std::mt19937 random(7);
     for (int round = 0; round < rounds; ++round) {
         int pipeFds[2];
@@ -91,7 +92,7 @@ inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
         char c = 0;
         bool wrote = read(pipeFds[0], &c, 1) == 1;
         close(pipeFds[0]);
-        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        usleep(std::uniform_int_distribution<useconds_t>(0, maxDelay)(random));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -101,6 +102,13 @@ inline void KillWriters(const std::function<bool(int)>& write, int rounds) {
 
 // Reads a whole host file ("" when missing).
 std::string ReadHostFile(const std::string& path);
+
+// Whether a process has ended within two seconds: gone, or a zombie that whoever
+// adopted it has not reaped yet.
+bool ProcessEnds(pid_t pid);
+
+// The lines of the root's Application log, each without its time.
+std::vector<std::string> EventLogLines(const std::string& root);
 
 // UTF-8 of UTF-16 text and back, lossless, as the platform converts paths and names.
 std::string Utf8(std::u16string_view s);

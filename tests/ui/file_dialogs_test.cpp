@@ -162,6 +162,41 @@ TEST_F(FileDialogsTest, SaveAsAddsTheExtensionAndTheFolder) {
     EXPECT_TRUE(Shown().empty());
 }
 
+// A name whose extension the save dialog replaced is checked as one typed with that
+// extension: a file a preset uses or a protected one is refused, another is replaced
+// only when the user agrees.
+TEST_F(FileDialogsTest, SaveAsChecksANameWithItsReplacedExtensionAsATypedOne) {
+    Remember(u"QstSavePath", u"C:\\S");
+    for (LPCWSTR file : {u"C:\\S\\user0001.qst", u"C:\\S\\locked.qst", u"C:\\S\\old.qst"}) {
+        SaveSettingsFile(file);
+        CmnIniWriteString(CmnGetPrinterName(ctx_), u"Mark", u"kept", file);
+    }
+    CmnIniWriteString(CmnGetPrinterName(ctx_), u"Readonly", u"1", u"C:\\S\\locked.qst");
+    SetListValue(u"Count", u"1");
+    SetListValue(u"PresetList0", u"C:\\S\\user0001.qst");
+    const struct {
+        LPCWSTR typed;
+        LPCWSTR file;
+        std::vector<UINT> shown;
+    } cases[] = {
+        {u"C:\\S\\user0001.txt", u"C:\\S\\user0001.qst", {10025, 375}},
+        {u"locked.txt", u"C:\\S\\locked.qst", {10025, 374}},
+        {u"old.txt", u"C:\\S\\old.qst", {10025, 10026}},
+    };
+    for (const auto& c : cases) {
+        plattest::ClearUserLogs();
+        plattest::QueueMessageBoxAnswer(IDOK);      // replace the extension
+        plattest::QueueMessageBoxAnswer(IDCANCEL);  // and do not overwrite
+        plattest::QueueFileDialogAnswer(c.typed);
+        plattest::QueueFileDialogCancel();
+        EXPECT_EQ(Launch(4009), 0) << testkit::Utf8(c.typed);
+        EXPECT_EQ(Shown(), c.shown) << testkit::Utf8(c.typed);
+        WCHAR mark[16] = {};
+        CmnIniGetString(CmnGetPrinterName(ctx_), u"Mark", u"", mark, 16, c.file);
+        EXPECT_EQ(std::u16string(mark), u"kept") << testkit::Utf8(c.file);
+    }
+}
+
 TEST_F(FileDialogsTest, APathLongerThan258CharactersIsRefused) {
     Remember(u"QstSavePath", u"C:\\dir");
     // "C:\dir\" and ".qst" take 11 characters.

@@ -1,6 +1,7 @@
 // Presets: the index in the settings INI, loading with its failures, saving, user files,
 // companions and names, the index editing of the maintenance dialog, and feature
 // module 0's answers in the save and maintenance dialogs.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -213,16 +214,16 @@ TEST_F(PresetsTest, NoNameInUseIsEverGivenOutWhenAllAreTaken) {
 }
 
 TEST_F(PresetsTest, ASlotGetsAUserFileOfItsOwnOnlyWhenItNeedsOne) {
-    const std::u16string free0 = folder_ + u"user0000.qst";
+    // A user file is written as it is given out, so the next one is another.
     const struct {
         int slot;
         const char16_t* file;
         std::u16string after;
     } cases[] = {
-        {1, u"C:\\S\\std.qsr", free0},
-        {1, u"C:\\S\\STD.QSR", free0},
+        {1, u"C:\\S\\std.qsr", folder_ + u"user0000.qst"},
+        {1, u"C:\\S\\STD.QSR", folder_ + u"user0001.qst"},
         {1, u"C:\\S\\a.qst", u"C:\\S\\a.qst"},
-        {1, u"", free0},
+        {1, u"", folder_ + u"user0002.qst"},
         {0, u"C:\\S\\std.qsr", u"C:\\S\\std.qsr"},  // the default preset keeps its file
         {16, u"", u""},
     };
@@ -231,6 +232,34 @@ TEST_F(PresetsTest, ASlotGetsAUserFileOfItsOwnOnlyWhenItNeedsOne) {
         SetList(Key(c.slot), c.file);
         DlgAssignPresetUserFile(ctx_, c.slot);
         EXPECT_EQ(List(Key(c.slot)), c.after);
+        if (c.after.find(u"user") != std::u16string::npos)
+            EXPECT_NE(GetPrivateProfileIntW(u"P1", u"QstMachine", 0, c.after.c_str()), 0u) << "the file is written";
+    }
+}
+
+// A new preset's file is written before the index names it: a save killed at any
+// moment leaves no entry without its file.
+TEST_F(PresetsTest, ANewPresetKilledAtAnyMomentLeavesNoEntryWithoutItsFile) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Count(1);
+    PutText(QDV_wdmPresetName, u"New");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(DlgSaveNewPreset(ctx_, u"New", u""), 1);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    for (int round = 0; round < 16; ++round) {
+        testkit::KillWriters(
+            [&](int) {
+                // Kept below the limit, so that every save adds an entry.
+                if (PrsGetPresetCount(ctx_) >= PRS_PRESET_LIMIT) Count(1);
+                return DlgSaveNewPreset(ctx_, u"New", u"") > 0;
+            },
+            1, useconds_t(took.count()) * 2);
+        const int count = PrsGetPresetCount(ctx_);
+        for (int slot = 0; slot < count; ++slot) {
+            const std::u16string file = List(Key(slot));
+            EXPECT_NE(GetPrivateProfileIntW(u"P1", u"QstMachine", 0, file.c_str()), 0u)
+                << "round " << round << ": " << testkit::Utf8(Key(slot)) << " = " << testkit::Utf8(file);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,37 @@ TEST_F(BatchFileTest, NextContextHandsTheValuesOverOnceAndDropsTheSecrets) {
     ASSERT_NE(next, nullptr);
     StgReleaseSettingsContext(next, STG_RELEASE_DESTROY);
     EXPECT_EQ(Ini(systemIni_, language_, u"DrvInstSet"), u"1");
+}
+
+// The network key of a batch description is readable nowhere on the machine once it
+// was handed over: not in the description, nor in the system database or its journal.
+TEST_F(BatchFileTest, AHandedOverNetworkKeyLeavesNoCopyInAnyFile) {
+    const std::string key = "Qx7Secret42Zk";
+    const std::u16string wide = testkit::Utf16(key);
+    const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(char16_t));
+    // The files under the root that hold the key, as ANSI or UTF-16 text.
+    auto holding = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+            if (!entry.is_regular_file()) continue;
+            std::string bytes = testkit::ReadHostFile(entry.path().string());
+            if (bytes.find(key) != std::string::npos || bytes.find(utf16) != std::string::npos)
+                files.push_back(entry.path().lexically_relative(root_).string());
+        }
+        return files;
+    };
+    StgSetBuildFeatureForTest(0, 1);
+    Describe("SetAuthenticationNetworkKey=" + key + "\r\nOther=1\r\n");
+    InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_);
+    ASSERT_NE(HandedOver(QDV_wdmAuthenticationNetworkKey), "");
+    // Waiting for the hand-over, the key is kept in printer data.
+    EXPECT_FALSE(holding().empty());
+    StgFlushContextCache(1);
+    SettingsContext* next = Open(0, STG_MODE_UI);
+    ASSERT_NE(next, nullptr);
+    StgReleaseSettingsContext(next, STG_RELEASE_DESTROY);
+    EXPECT_EQ(HandedOver(QDV_wdmAuthenticationNetworkKey), "");
+    EXPECT_EQ(holding(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -123,6 +123,27 @@ TEST_F(ExpandTest, AProgramThatOutlivesTheTimeLimitIsEndedAndTheNextRuns) {
     EXPECT_EQ(INST_EXPAND_TIME_LIMIT, 60000u);
 }
 
+TEST_F(ExpandTest, EachProgramThatFailsOrIsEndedLeavesAnEventLineAndWhatItStartedEndsWithIt) {
+    ModelIni("[Expand File]\r\nDriverDirfiles=4\r\nDriverDir1=fail.exe\r\nDriverDir2=ok.exe\r\n"
+             "DriverDir3=missing.exe\r\nDriverDir4=hang.exe\r\n");
+    Program(DriverFolder() + u"fail.exe", "exit 3");
+    Program(DriverFolder() + u"ok.exe", "exit 0");
+    // hang starts a long sleep, says its id and waits for ever.
+    const std::u16string pidFile = DriverFolder() + u"sleep.pid";
+    Program(DriverFolder() + u"hang.exe", "sleep 75 &\necho $! > '" + Host(pidFile) + "'\nwhile :; do sleep 1; done");
+    SetLastError(0);
+    EXPECT_EQ(InstRunExpandProgramsWithin(ctx_, 1000), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+    EXPECT_EQ(testkit::EventLogLines(root_), (std::vector<std::string>{
+                                                 "VDLX\tError\t1\tExpansion program fail.exe: exit code 3",
+                                                 "VDLX\tError\t1\tExpansion program missing.exe: not started, error 2",
+                                                 "VDLX\tError\t1\tExpansion program hang.exe: ended after 1 s",
+                                             }));
+    std::string pid = ReadFile(pidFile);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(testkit::ProcessEnds(pid_t(std::stol(pid))));
+}
+
 TEST_F(ExpandTest, UserListsAreRefreshedAndAServedPrinterKeepsItsPrinterData) {
     const std::u16string ini = CmnGetSettingsIniPath(ctx_);
     MakeDirs(ini.substr(0, ini.rfind(u'\\')));

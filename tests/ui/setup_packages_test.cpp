@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -277,6 +278,36 @@ TEST_F(PackagesTest, APrinterWithoutListsExportsEmptyListsAndAnEarlierListFileIs
     EXPECT_EQ(Get(kMain, language_, u"FreeSizeCount"), u"0");
     EXPECT_EQ(Get(kMain, language_, u"StampCount"), u"0");
     EXPECT_EQ(Section(kList, u"ScenarioInstallData"), ListKeys({}));
+}
+
+// An export killed at any moment leaves the list file's section whole: the list of the
+// export before or of the one killed, never a part of either.
+TEST_F(PackagesTest, AnExportKilledAtAnyMomentLeavesTheListFileWhole) {
+    Counts(2, 1);
+    Entry(u"PresetList", 0, "[P1]\r\nqdmPaper=9\r\n", u"First");
+    Entry(u"PresetList", 1, "[P1]\r\nqdmPaper=8\r\n", u"Second");
+    Entry(u"QualityList", 0, "[P1]\r\nqdmGamma=3\r\n", u"Sharp");
+    std::u16string main;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Export(&main), 1);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    auto names = [&] {
+        std::vector<std::u16string> keys;
+        for (const auto& line : Section(kList, u"ScenarioInstallData")) keys.push_back(line.substr(0, line.find(u'=')));
+        return keys;
+    };
+    const std::vector<std::u16string> whole = names();
+    ASSERT_EQ(whole.size(), 9u);
+    for (int round = 0; round < 16; ++round) {
+        // The kill falls anywhere in the next export, the list's writing included.
+        testkit::KillWriters(
+            [&](int) {
+                std::u16string made;
+                return Export(&made) == 1;
+            },
+            1, useconds_t(took.count()) * 2);
+        ASSERT_EQ(names(), whole) << "round " << round;
+    }
 }
 
 TEST_F(PackagesTest, UserPaperSizesAndStampsAreCopiedAndAnEmptyOneFailsTheExport) {

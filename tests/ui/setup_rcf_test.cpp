@@ -327,6 +327,10 @@ TEST_F(RcfTest, PrinterFolderTakesTheCleanedName) {
     lstrcpynW(name, u"..", STG_PRINTER_NAME_CCH);
     EXPECT_EQ(RcfCreatePrinterFolder(ctx_), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    EXPECT_EQ(testkit::EventLogLines(root_).back(),
+              "VDLX\tError\t1\tPrinter set-up did not use the name \"..\" for a file or folder: nothing of it is left "
+              "for a file name.");
+    EXPECT_FALSE(Exists(u"C:\\Orbek.ini"));
     lstrcpynW(name, u"P1", STG_PRINTER_NAME_CCH);
     WCHAR clean[8] = u"a|b";
     EXPECT_EQ(RcfCleanFileName(clean, 3), 0);

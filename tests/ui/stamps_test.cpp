@@ -2,6 +2,7 @@
 // state of the list's buttons, delete, new and edit), the entry dialogs' start, the
 // font lists, the header and footer dialog without its optional group, and the upkeep
 // of the stamp entries in the settings INI.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,29 @@ TEST_F(StampsTest, DeletingMovesTheLaterEntriesDownAndSwitchesTheStampOff) {
     EXPECT_EQ(Text(931), u"s0");
     EXPECT_EQ(SendMessageW(list_, CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(StgGetItemValue(ctx_, 60, nullptr), 0u);
+}
+
+// Deleting moves every later entry up one place; killed at any moment, the list still
+// ends with its last entry: no entry behind the deleted one is cut off.
+TEST_F(StampsTest, ADeletionKilledAtAnyMomentCutsNoEntryOff) {
+    Stamps(20);
+    const auto start = std::chrono::steady_clock::now();
+    DlgDeleteStampEntry(ctx_, 5);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(PrsGetStampCount(ctx_), 19);
+    for (int round = 0; round < 16; ++round) {
+        Stamps(20);
+        testkit::KillWriters(
+            [&](int) {
+                DlgDeleteStampEntry(ctx_, 5);
+                return true;
+            },
+            1, useconds_t(took.count()) * 2);
+        const int count = PrsGetStampCount(ctx_);
+        ASSERT_GT(count, 5) << "round " << round;
+        EXPECT_EQ(Ini(Section(count - 1), u"wdmWmCharName"), u"s19") << "round " << round << ", " << count << " entries";
+        EXPECT_EQ(Ini(Section(4), u"wdmWmCharName"), u"s4") << "round " << round;
+    }
 }
 
 TEST_F(StampsTest, ANewTextStampStartsEmptyAndBecomesTheNextEntry) {

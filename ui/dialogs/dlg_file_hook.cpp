@@ -182,10 +182,10 @@ UINT_PTR OkFolderChoice(const Hook& h, LPWSTR text) {
     return TRUE;
 }
 
-// OK of the save dialog 4009: the full path, its extension and whether it may be
-// written.
-UINT_PTR OkSaveAs(const Hook& h, LPCWSTR text) {
-    WCHAR path[DLG_FILE_CCH] = {};
+// The full path that a save-dialog text names, with the pattern's extension when its
+// name has none; false when it does not fit.
+bool SaveAsPath(const Hook& h, LPCWSTR text, LPWSTR path) {
+    path[0] = 0;
     bool fits;
     if (text[0] && text[1] == u':') {
         fits = DlgAppendPath(path, text);
@@ -198,16 +198,30 @@ UINT_PTR OkSaveAs(const Hook& h, LPCWSTR text) {
     } else {
         fits = ComposePath(h, text, path);
     }
-    if (!fits || !AddExtension(h, path, true) || lstrlenW(path) > kMaxPathLength) {
+    return fits && AddExtension(h, path, true) && lstrlenW(path) <= kMaxPathLength;
+}
+
+// OK of the save dialog 4009: the full path, its extension and whether it may be
+// written.
+UINT_PTR OkSaveAs(const Hook& h, LPCWSTR text) {
+    WCHAR path[DLG_FILE_CCH] = {};
+    if (!SaveAsPath(h, text, path)) {
         Warn(h, kMsgNoName);
         return TRUE;
     }
-    if (!DlgFileExists(path)) {
-        if (!MatchesPattern(h, path)) {
-            if (!Ask(h, kMsgOtherExtension)) return TRUE;
-            ReplaceExtension(h);
+    if (!DlgFileExists(path) && !MatchesPattern(h, path)) {
+        if (!Ask(h, kMsgOtherExtension)) return TRUE;
+        ReplaceExtension(h);
+        // The name with its new extension may be a file that exists: it is checked as
+        // a typed one is.
+        WCHAR replaced[DLG_FILE_CCH];
+        ReadEdit(h, replaced);
+        if (!SaveAsPath(h, replaced, path)) {
+            Warn(h, kMsgNoName);
+            return TRUE;
         }
-    } else {
+    }
+    if (DlgFileExists(path)) {
         // A protected file or one a preset or quality list uses is never replaced.
         if (!IsWritable(h, path)) {
             Warn(h, kMsgReadOnly);

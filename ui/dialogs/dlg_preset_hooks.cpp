@@ -242,11 +242,21 @@ int PageNameCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* c
 // backed up comes back afterwards and the selection falls back to the default preset
 // when its slot is gone.
 int MaintenanceButton(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, PresetStorage* storage) {
-    SetSlotValue(ctx, UiPresetNumber(ctx));
+    const uint64_t selected = UiPresetNumber(ctx);
+    SetSlotValue(ctx, selected);
     DlgLoadPresetByIndex(ctx, Slot(ctx));
     ApplyPresetListChange(ctx);
+    // The dialog writes its changes of the index at once; Cancel takes them back, so
+    // that the index is as it was when the dialog opened.
+    PrsPresetListCopy* kept = PrsCopyPresetList(ctx);
     if (!UiResolveNodeConflict(ctx, dialog, control->node))
         UiNotifyNodeChange(ctx, dialog, control->node, control->command);
+    if (kept && !ctx->state->uiSheetChanged) {
+        PrsRestorePresetList(ctx, kept);
+        SetSlotValue(ctx, selected);
+        UiRefreshPresetSelectors(ctx);
+    }
+    PrsFreePresetList(kept);
     if (storage && storage->backup) {
         for (const BackupPair* pair = storage->backup; pair->index || pair->code; ++pair)
             if (pair->index < uint32_t(ctx->itemTable->count))
@@ -496,6 +506,12 @@ int NameOrCommentCommand(SettingsContext* ctx, DialogRecord* dialog, ControlReco
                   control->controlId == kNameField ? WORD(QDV_wdmPresetName) : WORD(QDV_wdmPresetComment));
     HWND listWindow = WindowOf(list);
     int c = int(SendMessageW(listWindow, LB_GETCURSEL, 0, 0));
+    // Only a name or comment the user changed is saved: the focus leaving an untouched
+    // field (after a preset file was added, say) writes no file.
+    WCHAR typed[kTextCch] = {}, stored[kTextCch] = {};
+    GetDlgItemTextW(window, control->controlId, typed, kTextCch);
+    DlgReadPresetListText(ctx, listWindow, c, control->controlId == kNameField ? 1 : 2, stored);
+    if (lstrcmpW(typed, stored) == 0) return 1;
     // A protected preset keeps its file, its mark and its name.
     if (c > 0 && !DlgCheckPresetNameEmpty(ctx, dialog, listWindow, c) && DlgIsPresetWritable(ctx, c))
         DlgSavePresetByIndex(ctx, c);

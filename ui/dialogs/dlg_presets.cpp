@@ -331,18 +331,54 @@ int DlgFindFreeUserFileName(SettingsContext* ctx, LPWSTR buffer) {
     return 0;
 }
 
+namespace {
+
+// A free user file chosen and the preset-class settings written into it, under the
+// global mutex that the caller holds: the file counts as taken as soon as it is
+// written, so no other save can choose it. False when none is free or it could not be
+// written.
+bool WriteFreeUserFile(SettingsContext* ctx, LPWSTR file) {
+    if (!DlgFindFreeUserFileName(ctx, file)) return false;
+    PrsSaveSettingsIni(ctx->printer, file, PRS_PRESET, ctx);
+    WCHAR section[STG_PRINTER_NAME_CCH];
+    FileSection(ctx, section);
+    return CmnIniGetInt(section, u"QstMachine", 0, file) != 0;
+}
+
+}  // namespace
+
 void DlgAssignPresetUserFile(SettingsContext* ctx, int slot) {
     if (!ctx || !ctx->state || slot <= 0 || slot >= PRS_PRESET_LIMIT) return;
     WCHAR key[kKeyCch];
     SlotKey(slot, key);
+    CmnGlobalMutexHold hold(ctx);
     WCHAR file[kValueCch];
     ReadIndex(ctx, key, file, kValueCch);
     int length = lstrlenW(file);
     // An installed file ("...r") is never overwritten by the user's settings.
     bool installed = length >= 3 && (file[length - 1] == u'r' || file[length - 1] == u'R');
     if (file[0] && !installed) return;
+    // The entry names the file only once it is written: a save ended half way leaves
+    // no entry without its file.
     WCHAR own[kValueCch];
-    if (DlgFindFreeUserFileName(ctx, own)) WriteIndex(ctx, key, own);
+    if (WriteFreeUserFile(ctx, own)) WriteIndex(ctx, key, own);
+}
+
+int DlgSaveNewPreset(SettingsContext* ctx, LPCWSTR name, LPCWSTR comment) {
+    if (!ctx || !ctx->state || !ctx->buffer) return -1;
+    // The file's choice, its writing and the new entry are one step under the mutex
+    // that guards the index: saves of other processes at the same time each get a
+    // file and a slot of their own.
+    CmnGlobalMutexHold hold(ctx);
+    int slot = PrsGetPresetCount(ctx);
+    if (slot < 0) slot = 0;
+    if (slot >= PRS_PRESET_LIMIT) return -1;
+    const uint64_t selected = StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr);
+    StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(slot) + UI_FIRST_PRESET);
+    WCHAR file[kValueCch];
+    if (WriteFreeUserFile(ctx, file) && PrsAddPresetListEntry(ctx, file, name, comment)) return slot;
+    StgSetValueCode(ctx, QDV_qdmPresetNo, selected);
+    return -1;
 }
 
 void DlgRefreshPresetFiles(SettingsContext* ctx) {

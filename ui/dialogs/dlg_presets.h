@@ -43,6 +43,10 @@ int DlgFindFreeUserFileName(SettingsContext* ctx, LPWSTR buffer);
 // Gives slot 1-15 a user file of its own when it has none or its file is an installed
 // one (ending in "r"); slot 0 keeps its file.
 void DlgAssignPresetUserFile(SettingsContext* ctx, int slot);
+// Saves the preset-class settings as a new preset behind the last one: a free user
+// file is written and then listed with the name and comment. Item 37 names the new
+// slot. The slot, -1 when 16 presets exist or no user file could be written.
+int DlgSaveNewPreset(SettingsContext* ctx, LPCWSTR name, LPCWSTR comment);
 // Every preset file read and written again (after a settings package was imported),
 // each keeping its "Readonly" mark; the context's settings unchanged.
 void DlgRefreshPresetFiles(SettingsContext* ctx);

@@ -319,17 +319,16 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
         if (id == kNewTextButton && features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
         Launch(ctx, dialog, entry);
         if (ctx->state->uiSheetChanged) {
-            accepted = true;
             StgSetItemValue(ctx, QDV_qdmWmKind, uint64_t(entry.kind));
-            WCHAR name[kTextCch] = {};
-            if (!UiGetControlText(ctx, entry.nameControl, name)) name[0] = 0;
-            name[kTextCch - 1] = 0;
-            const LRESULT at = SendMessageW(list.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-            if (at >= 0) {
-                n = int(at);
-                SendMessageW(list.window, CB_SETCURSEL, WPARAM(n), 0);
+            // Other processes may have added stamps while the dialog was open: the new
+            // one goes behind the last of the list as it stands now, and the list shows
+            // them all.
+            n = PrsSaveNewStamp(ctx, DLG_STAMP_LIMIT);
+            if (n >= 0) {
+                if (list.control) UiSetControlValue(ctx, list.control, uint64_t(n));
+                SendMessageW(list.window, CB_RESETCONTENT, 0, 0);
+                if (list.control) InitList(ctx, dialog, list.control);
             }
-            ++count;
         }
     } else if (count > 0 && n >= 0) {
         if (features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 1);
@@ -646,10 +645,13 @@ int DlgStampModuleEvent(SettingsContext* ctx, int32_t event, void* param, void*)
 
 void DlgDeleteStampEntry(SettingsContext* ctx, int n) {
     if (!ctx || n < 0) return;
+    // Other processes see the list before the deletion or after it. The count stays
+    // as it is until every entry behind has moved up: a deletion ended half way leaves
+    // an entry twice, never a list cut short.
+    CmnGlobalMutexHold hold(ctx);
     const int count = PrsGetStampCount(ctx);
     if (n >= count) return;
     StgPushHistory(ctx);
-    PrsSetStampCount(ctx, 0);
     for (int k = n + 1; k < count; ++k) {
         PrsApplyStamp(ctx, k);
         PrsSaveStamp(ctx, k - 1);

@@ -188,21 +188,20 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         return FALSE;
     HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     bool saved = true;
-    if (UiPresetNumber(ctx) < UI_FIRST_PRESET) {
-        WCHAR file[kTextCch] = {};
+    const bool isNew = UiPresetNumber(ctx) < UI_FIRST_PRESET;
+    if (isNew) {
         WCHAR name[kTextCch] = {};
         WCHAR comment[kTextCch] = {};
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetName)) StgReadItemText(ctx, item, name);
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetComment)) StgReadItemText(ctx, item, comment);
         // Without a free user file there is nothing to save into.
-        saved = DlgFindFreeUserFileName(ctx, file) && PrsAddPresetListEntry(ctx, file, name, comment);
-        if (saved) StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(PrsGetPresetCount(ctx)) + UI_FIRST_PRESET - 1);
+        saved = DlgSaveNewPreset(ctx, name, comment) >= 0;
     } else {
         DlgAssignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
     }
     if (saved) {
         int n = int(int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET));
-        if (n > 0 && n < UI_PRESET_SLOTS) DlgSavePresetByIndex(ctx, n);
+        if (!isNew && n > 0 && n < UI_PRESET_SLOTS) DlgSavePresetByIndex(ctx, n);
         UiRefreshPresetSelectors(ctx);
         StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(n) + int64_t(UI_FIRST_PRESET)));
         // The sheet's own buttons close the sheet with OK once the preset is saved.
@@ -302,7 +301,8 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
             SetFocus(close);
             if (!close || GetFocus() != close) return TRUE;
         }
-        if (DuplicatePresetKeepsOpen(p)) return FALSE;
+        // Cancel takes the dialog's changes of the index back, shared names included.
+        if (id != IDCANCEL && DuplicatePresetKeepsOpen(p)) return FALSE;
         break;
     case kStampImageDialog:
         if (id == IDOK && !ChosenFileServes(p, kStampImageFile)) return FALSE;

@@ -2,12 +2,14 @@
 // stored items and user lists after an install.
 #include "platform/win32_process.h"
 #include "ui/dialogs/dlg_refresh.h"
+#include "ui/setup/inst_event_log.h"
 #include "ui/setup/inst_services.h"
 
 namespace {
 
 constexpr DWORD kNameCch = 260;
 constexpr char16_t kExpandSection[] = u"Expand File";
+constexpr char16_t kNotStarted[] = u"not started, error %u";
 // Programs of one kind that a model INI may list; further entries are not run.
 constexpr UINT kProgramLimit = 256;
 
@@ -33,23 +35,43 @@ bool ProgramPath(LPCWSTR driverDir, LPCWSTR name, LPWSTR path) {
     return true;
 }
 
+// Tells the event log how an expansion program failed: "Expansion program <name>: <what>".
+// Set-up runs without anyone watching; the log is where an administrator looks.
+// The format takes one number ("exit code %u").
+void ReportProgram(LPCWSTR name, LPCWSTR format, DWORD number) {
+    WCHAR what[64], text[kNameCch + 96];
+    wsprintfW(what, format, number);
+    wsprintfW(text, u"Expansion program %s: %s", name, what);
+    InstReportEvent(EVENTLOG_ERROR_TYPE, text);
+}
+
 // Runs one program hidden, with an empty command line, in the folder, and waits for its
-// end within the time limit; a program that outlives it is ended. True when it ran to
-// its end (its exit code is not looked at).
-bool RunProgram(LPCWSTR path, LPCWSTR folder, DWORD timeLimit) {
+// end within the time limit; a program that outlives it is ended, with whatever it
+// started. True when it ran to its end (its exit code is not looked at). A program
+// that could not start, ended with a code other than 0 or was ended is reported.
+bool RunProgram(LPCWSTR name, LPCWSTR path, LPCWSTR folder, DWORD timeLimit) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
     WCHAR commandLine[1] = {0};
-    if (!CreateProcessW(path, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process))
+    if (!CreateProcessW(path, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process)) {
+        ReportProgram(name, kNotStarted, GetLastError());
         return false;
+    }
     DWORD waited = WaitForSingleObject(process.hProcess, timeLimit);
     bool ended = waited == WAIT_OBJECT_0;
+    DWORD exitCode = 0;
     if (!ended) {
         TerminateProcess(process.hProcess, ERROR_TIMEOUT);
         WaitForSingleObject(process.hProcess, timeLimit);
+        if (timeLimit % 1000 == 0)
+            ReportProgram(name, u"ended after %u s", timeLimit / 1000);
+        else
+            ReportProgram(name, u"ended after %u ms", timeLimit);
+    } else if (GetExitCodeProcess(process.hProcess, &exitCode) && exitCode != 0) {
+        ReportProgram(name, u"exit code %u", exitCode);
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -58,7 +80,8 @@ bool RunProgram(LPCWSTR path, LPCWSTR folder, DWORD timeLimit) {
 }
 
 // The programs "<kind>1" .. "<kind><count>" of the section; false when one of them
-// failed (the last error tells of the last failure).
+// failed (the last error tells of the last failure). A name that is refused or names
+// no program is reported as a program that could not start.
 bool RunPrograms(LPCWSTR ini, LPCWSTR keyFormat, UINT count, LPCWSTR driverDir, LPCWSTR folder, DWORD timeLimit) {
     bool all = true;
     DWORD error = ERROR_SUCCESS;
@@ -66,7 +89,11 @@ bool RunPrograms(LPCWSTR ini, LPCWSTR keyFormat, UINT count, LPCWSTR driverDir, 
         WCHAR key[32], name[kNameCch], path[kNameCch];
         wsprintfW(key, keyFormat, n);
         if (!CmnIniGetString(kExpandSection, key, u"", name, kNameCch, ini)) continue;
-        if (ProgramPath(driverDir, name, path) && RunProgram(path, folder, timeLimit)) continue;
+        if (ProgramPath(driverDir, name, path)) {
+            if (RunProgram(name, path, folder, timeLimit)) continue;
+        } else {
+            ReportProgram(name, kNotStarted, GetLastError());
+        }
         all = false;
         error = GetLastError();
     }

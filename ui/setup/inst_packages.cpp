@@ -86,6 +86,18 @@ bool WriteNumber(LPCWSTR file, LPCWSTR section, LPCWSTR key, DWORD value) {
     return CmnIniWriteString(section, key, number, file) != FALSE;
 }
 
+// The keys that mark a file as written by this driver for this model, and their values.
+constexpr int kStampKeyCount = 4;
+constexpr LPCWSTR kStampKeys[kStampKeyCount] = {u"DriverType", u"QstFileOSVersion", u"DriverVersion", u"DrvInst"};
+void PackageStampValues(SettingsContext* ctx, LPCWSTR (&values)[kStampKeyCount]) {
+    LPCWSTR version = ctx->modelRecord && ctx->modelRecord->modelFileVersion ? ctx->modelRecord->modelFileVersion : u"";
+    LPCWSTR driver = CmnGetDriverName(ctx);
+    values[0] = u"VDLX";
+    values[1] = u"1";
+    values[2] = version;
+    values[3] = driver ? driver : u"";
+}
+
 // The index character of number k: "0"-"9", then "A" onward.
 WCHAR IndexChar(DWORD k) { return k < 10 ? WCHAR(u'0' + k) : WCHAR(u'A' + (k - 10)); }
 
@@ -260,15 +272,29 @@ int WritePackageQualities(PackageWork& w, LPWSTR path) {
     return result;
 }
 
-// The list file beside the chosen file names every file of the package. It is written
-// afresh: entries of an earlier package of the same name do not stay behind.
+// "key=value" and its terminator appended to a section text of kSectionCch characters
+// at *at; false when it would not fit with the text's final terminator.
+bool AppendKey(LPWSTR text, DWORD* at, LPCWSTR key, LPCWSTR value) {
+    DWORD length = DWORD(lstrlenW(key)) + 1 + DWORD(lstrlenW(value));
+    if (*at + length + 2 > kSectionCch) return false;
+    wsprintfW(text + *at, u"%s=%s", key, value);
+    *at += length + 1;
+    text[*at] = 0;
+    return true;
+}
+
+// The list file beside the chosen file names every file of the package. Its section is
+// written whole in one replacement: entries of an earlier package of the same name do
+// not stay behind, and a save ended half way leaves the old list or the new one.
 int WritePackageList(PackageWork& w, LPWSTR path, LPCWSTR chosen) {
     WCHAR list[kPathCch];
     if (!CmnChangeExtension(list, chosen, u"lst", kPathCch)) return 0;
-    CmnIniWriteString(kScenario, nullptr, nullptr, list);
-    if (!CmnIniWriteString(kScenario, u"QUARNVDLXDriverFileList", u"1", list)) return 0;
+    DWORD at = 0;
+    w.text[0] = 0;
     SetPackageFile(path, 1, u"qsb");
-    if (!CmnIniWriteString(kScenario, u"DefaultQst", path, list)) return 0;
+    if (!AppendKey(w.text, &at, u"QUARNVDLXDriverFileList", u"1") || !AppendKey(w.text, &at, u"DefaultQst", path)) {
+        return 0;
+    }
     DWORD presets = ListCount(PrsGetPresetCount(w.ctx)), qualities = ListCount(PrsGetQualityCount(w.ctx));
     DWORD number = 1;
     LPWSTR serial = PackageName(path) + 1;
@@ -279,12 +305,16 @@ int WritePackageList(PackageWork& w, LPWSTR path, LPCWSTR chosen) {
             SetPackageFile(path, k, kind == 0 ? u"qsd" : u"qsq");
             WCHAR key[32];
             wsprintfW(key, u"OtherFiles%u", number);
-            if (!CmnIniWriteString(kScenario, key, path, list)) return 0;
+            if (!AppendKey(w.text, &at, key, path)) return 0;
         }
     }
     InstPrevPackageSerial(serial);
     SetPackageFile(path, 1, u"qsb");
-    return InstWritePackageStamp(list, w.ctx);
+    LPCWSTR stamp[kStampKeyCount];
+    PackageStampValues(w.ctx, stamp);
+    for (int i = 0; i < kStampKeyCount; ++i)
+        if (!AppendKey(w.text, &at, kStampKeys[i], stamp[i])) return 0;
+    return WriteSection(list, kScenario, w.text) ? 1 : 0;
 }
 
 // ---- Package folders ----
@@ -439,13 +469,11 @@ void InstPrevPackageSerial(LPWSTR serial) {
 
 int InstWritePackageStamp(LPCWSTR file, SettingsContext* ctx) {
     if (!file || !ctx) return 0;
-    LPCWSTR version = ctx->modelRecord && ctx->modelRecord->modelFileVersion ? ctx->modelRecord->modelFileVersion : u"";
-    LPCWSTR driver = CmnGetDriverName(ctx);
-    bool done = CmnIniWriteString(kScenario, u"DriverType", u"VDLX", file) &&
-                CmnIniWriteString(kScenario, u"QstFileOSVersion", u"1", file) &&
-                CmnIniWriteString(kScenario, u"DriverVersion", version, file) &&
-                CmnIniWriteString(kScenario, u"DrvInst", driver ? driver : u"", file);
-    return done ? 1 : 0;
+    LPCWSTR values[kStampKeyCount];
+    PackageStampValues(ctx, values);
+    for (int i = 0; i < kStampKeyCount; ++i)
+        if (!CmnIniWriteString(kScenario, kStampKeys[i], values[i], file)) return 0;
+    return 1;
 }
 
 int InstCreatePackageFolder(LPCWSTR path, LPWSTR buffer, SettingsContext* ctx) {
