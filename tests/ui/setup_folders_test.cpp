@@ -184,7 +184,8 @@ TEST_F(SetupFoldersTest, ALinkWhereSetUpKeepsAFolderIsNotUsed) {
     WriteFile(u"C:\\Secret\\data.txt", "secret");
     ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(u"C:\\_vdlx").c_str()), 0);
     EXPECT_EQ(InstCreateCommonFolder(printer_), 0);
-    const std::string kLinkReport = "VDLX\tError\t1\tPrinter set-up did not use \"C:\\_vdlx\": it is a link where set-up "
+    // The log keeps each "\" of a text as "\\".
+    const std::string kLinkReport = "VDLX\tError\t1\tPrinter set-up did not use \"C:\\\\_vdlx\": it is a link where set-up "
                                     "keeps a folder. Set-up works there again once the link is removed.";
     EXPECT_EQ(testkit::EventLogLines(root_), std::vector<std::string>{kLinkReport});
     EXPECT_EQ(GetFileAttributesW(u"C:\\Secret") & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -202,7 +203,7 @@ TEST_F(SetupFoldersTest, ALinkWhereSetUpKeepsAFolderIsNotUsed) {
     EXPECT_TRUE(CmnIsLink(u"C:\\_vdlx\\vdlx"));
     auto lines = testkit::EventLogLines(root_);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[1].find("\"C:\\_vdlx\\vdlx\": it is a link"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("\"C:\\\\_vdlx\\\\vdlx\": it is a link"), std::string::npos) << lines[1];
 }
 
 TEST_F(SetupFoldersTest, CopyIfChangedCopiesOnlyWhatIsMissingOrOfAnotherTime) {

@@ -188,7 +188,7 @@ TEST_F(InitializeTest, ACommonFolderThatIsALinkFailsTheSetUpAndIsLeftAsItIs) {
     // Each failed set-up says why in the event log.
     auto lines = testkit::EventLogLines(root_);
     ASSERT_EQ(lines.size(), 3u);
-    for (const auto& line : lines) EXPECT_NE(line.find("\"C:\\_vdlx\": it is a link"), std::string::npos) << line;
+    for (const auto& line : lines) EXPECT_NE(line.find("\"C:\\\\_vdlx\": it is a link"), std::string::npos) << line;
     ASSERT_TRUE(RemoveDirectoryW(common));
     EXPECT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
     EXPECT_EQ(GetFileAttributesW(common), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
