@@ -1,6 +1,7 @@
 // File operations: existence, delete, copy, last-write times, byte reads and writes,
 // and keeping copies of driver-folder files up to date.
 #include "common/modeldata/modeldata_internal.h"
+#include "common/system/cmn_delete_tree.h"
 
 BOOL CmnFileExists(LPCWSTR path) {
     if (!path) return FALSE;
@@ -11,10 +12,11 @@ BOOL CmnFileExists(LPCWSTR path) {
     return TRUE;
 }
 
-// A read-only file loses the attribute first so that it can be deleted.
+// A read-only file loses the attribute first so that it can be deleted; a link's
+// target keeps its attributes.
 BOOL CmnDeleteFile(LPCWSTR path) {
     if (!path) return FALSE;
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    if (!CmnIsLink(path)) SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
     return DeleteFileW(path) ? TRUE : FALSE;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "common/modeldata/modeldata_internal.h"
+#include "common/system/cmn_delete_tree.h"
 
 namespace {
 
@@ -51,6 +52,15 @@ bool WriterMayBeAlive(DWORD pid) {
     return running;
 }
 
+// A staged file whose writer has ended.
+BOOL IsAbandonedStagedFile(const WIN32_FIND_DATAW* entry, void*) {
+    DWORD pid = 0;
+    return !(entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && WriterOf(cmn::View(entry->cFileName), &pid) &&
+                   !WriterMayBeAlive(pid)
+               ? TRUE
+               : FALSE;
+}
+
 }  // namespace
 
 DWORD CmnSweepStagedFiles(LPCWSTR folder) {
@@ -59,24 +69,7 @@ DWORD CmnSweepStagedFiles(LPCWSTR folder) {
     while (!base.empty() && base.back() == u'\\') base.remove_suffix(1);
     WCHAR pattern[CMN_PATH_CCH];
     if (!cmn::PathWriter(pattern, CMN_PATH_CCH).Add(base).Add(u"\\~vdlx*.tmp").Finish()) return 0;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    DWORD removed = 0;
-    do {
-        DWORD pid = 0;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !WriterOf(cmn::View(found.cFileName), &pid) ||
-            WriterMayBeAlive(pid)) {
-            continue;
-        }
-        WCHAR path[CMN_PATH_CCH];
-        if (cmn::PathWriter(path, CMN_PATH_CCH).Add(base).Add(u'\\').Add(cmn::View(found.cFileName)).Finish() &&
-            DeleteFileW(path)) {
-            ++removed;
-        }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    return removed;
+    return CmnDeleteMatching(pattern, IsAbandonedStagedFile, nullptr);
 }
 
 HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity) {

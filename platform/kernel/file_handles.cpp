@@ -109,8 +109,26 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
     if (t.exists) {
         *existed = true;
         if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
-        // A folder is never a file; a read-only file is never written.
-        if (t.isDir() || !S_ISREG(t.st.st_mode)) return ERROR_ACCESS_DENIED;
+        // A folder opens only with backup semantics, as the folder itself (its
+        // attributes, times and file id), never for its data.
+        if (t.isDir()) {
+            if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
+                (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))
+                return ERROR_ACCESS_DENIED;
+            f->fd = open(t.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (f->fd < 0) return ErrorFromErrno(errno);
+            f->pathOnly = true;
+            f->access = granted & ~kDataAccess;
+            struct stat st;
+            if (fstat(f->fd, &st) != 0) return ErrorFromErrno(errno);
+            f->dev = st.st_dev;
+            f->ino = st.st_ino;
+            RegisterOpen(f.get());
+            *out = std::move(f);
+            return 0;
+        }
+        // Nothing but a file opens otherwise; a read-only file is never written.
+        if (!S_ISREG(t.st.st_mode)) return ERROR_ACCESS_DENIED;
         truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
         if (IsReadOnly(t.st) && ((granted & kWriteAccess) || truncating)) return ERROR_ACCESS_DENIED;
         if (granted & kDataAccess & ~DWORD(DELETE)) {

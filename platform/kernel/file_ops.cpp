@@ -73,6 +73,9 @@ DWORD CopyLocked(LPCWSTR existing, LPCWSTR target, bool failIfExists) {
 
 PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR name) try {
     plat::FileTarget t;
+    if (!plat::ResolveTarget(name, &t)) return INVALID_FILE_ATTRIBUTES;
+    // A link answers for itself, even when its target is gone.
+    if (!t.exists && plat::IsHostLink(t.host)) return FILE_ATTRIBUTE_REPARSE_POINT;
     if (!ResolveExisting(name, &t)) return INVALID_FILE_ATTRIBUTES;
     return plat::AttributesAt(t.host, t.st);
 } PLAT_GUARD(INVALID_FILE_ATTRIBUTES)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "tests/platform/file_testing.h"
 
@@ -168,6 +169,57 @@ TEST_F(FileSecurityTest, SymbolicLinksReportReparsePointsAndAreRemovedAsLinks) {
     EXPECT_EQ(ReadFile(u"C:\\d\\target.txt"), "t");
     EXPECT_EQ(GetFileAttributesW(u"C:\\d\\dirlink"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(u"C:\\d\\dangling"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A folder opens only with backup semantics, as the folder itself: a link to it
+// gives the same file id. A link whose target is gone still answers for itself.
+TEST_F(FileSecurityTest, FoldersOpenWithBackupSemanticsAndLinksAnswerForThemselves) {
+    MakeDirs(u"C:\\outside\\sub");
+    ASSERT_EQ(symlink(Host(u"C:\\outside").c_str(), Host(u"C:\\dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\gone").c_str(), Host(u"C:\\dangling").c_str()), 0);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\dangling"), DWORD(FILE_ATTRIBUTE_REPARSE_POINT));
+
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const struct {
+        const char* name;
+        DWORD flags, disposition;
+        bool opens;
+    } cases[] = {{"without backup semantics", 0, OPEN_EXISTING, false},
+                 {"with backup semantics", FILE_FLAG_BACKUP_SEMANTICS, OPEN_EXISTING, true},
+                 {"opened always", FILE_FLAG_BACKUP_SEMANTICS, OPEN_ALWAYS, true},
+                 {"made anew", FILE_FLAG_BACKUP_SEMANTICS, CREATE_ALWAYS, false}};
+    auto id = [](HANDLE h, DWORD* attributes) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        EXPECT_TRUE(GetFileInformationByHandle(h, &info));
+        *attributes = info.dwFileAttributes;
+        return std::tuple(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE folder = CreateFileW(u"C:\\outside", GENERIC_READ, share, nullptr, c.disposition, c.flags, nullptr);
+        EXPECT_EQ(folder != INVALID_HANDLE_VALUE, c.opens);
+        if (folder == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+            continue;
+        }
+        HANDLE linked = CreateFileW(u"C:\\dirlink", 0, share, nullptr, OPEN_EXISTING, c.flags, nullptr);
+        ASSERT_NE(linked, INVALID_HANDLE_VALUE);
+        DWORD a = 0, b = 0;
+        EXPECT_EQ(id(folder, &a), id(linked, &b));
+        EXPECT_EQ(a & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+        // Nothing is read from a folder.
+        char byte;
+        DWORD read = 0;
+        EXPECT_FALSE(::ReadFile(folder, &byte, 1, &read, nullptr));
+        HANDLE sub = CreateFileW(u"C:\\outside\\sub", 0, share, nullptr, OPEN_EXISTING, c.flags, nullptr);
+        ASSERT_NE(sub, INVALID_HANDLE_VALUE);
+        EXPECT_NE(id(sub, &b), id(folder, &a));
+        CloseHandle(sub);
+        CloseHandle(linked);
+        CloseHandle(folder);
+    }
+    // The folder is still there and may go: an open folder handle is gone with its close.
+    EXPECT_TRUE(RemoveDirectoryW(u"C:\\outside\\sub"));
 }
 
 }  // namespace

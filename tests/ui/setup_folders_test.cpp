@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/system/cmn_delete_tree.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/setup/inst_services.h"
 
@@ -138,20 +140,70 @@ TEST_F(SetupFoldersTest, SettingsFilesAreSecuredOnlyWhenTheyAreThePlainFilesOfTh
     EXPECT_EQ(InstApplyOpenDacl(u"C:\\missing", INST_SECURE_PATH_ONLY), 0);
 }
 
+// Wherever a link is met, the folder given included, the removal takes the link and
+// leaves what it points to.
 TEST_F(SetupFoldersTest, RemovingTheSystemDriveFolderNeverFollowsALink) {
-    WriteFile(u"C:\\_vdlx\\a\\b\\c.txt", "c");
-    WriteFile(u"C:\\_vdlx\\top.ini", "t");
-    WriteFile(u"C:\\outside\\keep\\deep.txt", "deep");
-    WriteFile(u"C:\\outside\\file.txt", "file");
-    ASSERT_EQ(symlink(Host(u"C:\\outside").c_str(), Host(u"C:\\_vdlx\\j").c_str()), 0);
-    ASSERT_EQ(symlink(Host(u"C:\\outside\\file.txt").c_str(), Host(u"C:\\_vdlx\\a\\f").c_str()), 0);
+    const struct {
+        const char* name;
+        const char16_t* link;
+        const char16_t* target;
+    } cases[] = {{"the folder itself", u"C:\\_vdlx", u"C:\\outside"},
+                 {"a folder inside", u"C:\\_vdlx\\j", u"C:\\outside"},
+                 {"a folder deeper inside", u"C:\\_vdlx\\a\\b\\deep", u"C:\\outside\\sub"},
+                 {"a file inside", u"C:\\_vdlx\\a\\f", u"C:\\outside\\victim.txt"},
+                 {"the folder itself, its target gone", u"C:\\_vdlx", u"C:\\gone"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Host(u"C:\\_vdlx"));
+        std::filesystem::remove_all(Host(u"C:\\outside"));
+        WriteFile(u"C:\\outside\\victim.txt", "victim");
+        WriteFile(u"C:\\outside\\sub\\deep.txt", "deep");
+        if (std::u16string(c.link) != u"C:\\_vdlx") {
+            WriteFile(u"C:\\_vdlx\\a\\b\\c.txt", "c");
+            WriteFile(u"C:\\_vdlx\\top.ini", "t");
+        }
+        ASSERT_EQ(symlink(Host(c.target).c_str(), Host(c.link).c_str()), 0);
 
-    EXPECT_EQ(InstRemoveSystemDriveFolder(printer_), 1);
-    EXPECT_EQ(GetFileAttributesW(u"C:\\_vdlx"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(ReadFile(u"C:\\outside\\keep\\deep.txt"), "deep");
-    EXPECT_EQ(ReadFile(u"C:\\outside\\file.txt"), "file");
+        EXPECT_EQ(InstRemoveSystemDriveFolder(printer_), 1);
+        EXPECT_EQ(GetFileAttributesW(u"C:\\_vdlx"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(ReadFile(u"C:\\outside\\victim.txt"), "victim");
+        EXPECT_EQ(ReadFile(u"C:\\outside\\sub\\deep.txt"), "deep");
+    }
     // Nothing to search: nothing removed.
     EXPECT_EQ(InstRemoveSystemDriveFolder(printer_), 0);
+    // Emptying a folder that is a link takes the link, never what is behind it.
+    ASSERT_EQ(symlink(Host(u"C:\\outside").c_str(), Host(u"C:\\_vdlx").c_str()), 0);
+    InstDeleteTree(u"C:\\_vdlx");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\_vdlx"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadFile(u"C:\\outside\\victim.txt"), "victim");
+}
+
+// A link where set-up keeps a folder is not used: nothing is made, secured or
+// written behind it, the link stays, and once it is gone the folder is made as usual.
+TEST_F(SetupFoldersTest, ALinkWhereSetUpKeepsAFolderIsNotUsed) {
+    WriteFile(u"C:\\Secret\\data.txt", "secret");
+    ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(u"C:\\_vdlx").c_str()), 0);
+    EXPECT_EQ(InstCreateCommonFolder(printer_), 0);
+    // The log keeps each "\" of a text as "\\".
+    const std::string kLinkReport = "VDLX\tError\t1\tPrinter set-up did not use \"C:\\\\_vdlx\": it is a link where set-up "
+                                    "keeps a folder. Set-up works there again once the link is removed.";
+    EXPECT_EQ(testkit::EventLogLines(root_), std::vector<std::string>{kLinkReport});
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Secret") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Secured(u"C:\\Secret"), "");
+    EXPECT_TRUE(CmnIsLink(u"C:\\_vdlx"));
+    EXPECT_EQ(ReadFile(u"C:\\Secret\\data.txt"), "secret");
+    ASSERT_TRUE(RemoveDirectoryW(u"C:\\_vdlx"));
+    EXPECT_EQ(InstCreateCommonFolder(printer_), 1);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\_vdlx"), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+
+    // Any folder set-up makes: a link there is refused as it stands.
+    MakeDirs(u"C:\\_vdlx");
+    ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(u"C:\\_vdlx\\vdlx").c_str()), 0);
+    EXPECT_EQ(InstCreateDirectory(u"C:\\_vdlx\\vdlx"), 0);
+    EXPECT_TRUE(CmnIsLink(u"C:\\_vdlx\\vdlx"));
+    auto lines = testkit::EventLogLines(root_);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("\"C:\\\\_vdlx\\\\vdlx\": it is a link"), std::string::npos) << lines[1];
 }
 
 TEST_F(SetupFoldersTest, CopyIfChangedCopiesOnlyWhatIsMissingOrOfAnotherTime) {

@@ -2,9 +2,14 @@
 // get written, the output DEVMODE, the markers, and when the default common folder
 // may go.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "common/system/cmn_delete_tree.h"
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "ui/setup/inst_internal.h"
@@ -119,11 +124,16 @@ TEST_F(InitializeTest, OnlyTheDefaultRequestFillsTheOutputDevmode) {
 }
 
 // The default common folder may go only when the driver's registry names another
-// folder that exists, compared as whole paths.
+// real folder that exists: compared as folders (by file id), not by name, neither
+// inside the other, and no link on the way to it.
 TEST_F(InitializeTest, DefaultCommonFolderGivesWayOnlyToAnotherExistingFolder) {
     MakeDirs(u"C:\\Shared\\vdlx");
     WriteFile(u"C:\\blocker", "a file in the way");
-    MakeDirs(u"C:\\_vdlx");
+    MakeDirs(u"C:\\_vdlx\\_vdlx");
+    MakeDirs(u"C:\\_vdlx\\x");
+    ASSERT_EQ(symlink(Host(u"C:\\_vdlx").c_str(), Host(u"C:\\Link").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\Shared").c_str(), Host(u"C:\\LinkShared").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\Shared").c_str(), Host(u"C:\\Shared\\loop").c_str()), 0);
     const struct {
         const char* name;
         const char16_t* configured;  // null: no value
@@ -134,6 +144,13 @@ TEST_F(InitializeTest, DefaultCommonFolderGivesWayOnlyToAnotherExistingFolder) {
                  {"a file, not a folder", u"C:\\blocker", false},
                  {"the default folder itself", u"C:\\_VDLX\\", false},
                  {"the default folder by another way", u"C:\\Shared\\..\\_vdlx", false},
+                 {"a link to the default folder", u"C:\\Link", false},
+                 {"a folder behind a link to the default folder", u"C:\\Link\\x", false},
+                 {"a folder inside the default folder", u"C:\\_vdlx\\_vdlx", false},
+                 {"a folder inside it by another way", u"C:\\Shared\\..\\_vdlx\\x\\", false},
+                 {"the folder that holds the default folder", u"C:\\", false},
+                 {"a link to another folder", u"C:\\LinkShared", false},
+                 {"a folder behind a link to another folder", u"C:\\Shared\\loop\\vdlx", false},
                  {"another existing folder", u"C:\\Shared", true},
                  {"another existing folder with a trailing backslash", u"C:\\Shared\\vdlx\\", true}};
     for (const auto& c : cases) {
@@ -142,6 +159,42 @@ TEST_F(InitializeTest, DefaultCommonFolderGivesWayOnlyToAnotherExistingFolder) {
         if (c.configured) SetRegistryFolder(c.configured);
         EXPECT_EQ(InstRegistryFolderReplacesDefault(), c.replaces);
     }
+}
+
+// The common folder replaced by a link: set-up fails, makes, secures and writes
+// nothing behind it and leaves the link; once the link is gone set-up works again.
+TEST_F(InitializeTest, ACommonFolderThatIsALinkFailsTheSetUpAndIsLeftAsItIs) {
+    WCHAR common[MAX_PATH] = {};
+    ASSERT_GT(InstGetCommonFolderForInfo(common, MAX_PATH, printer_, nullptr), 0u);
+    ASSERT_EQ(std::u16string(common), u"C:\\_vdlx");
+    MakeDirs(u"C:\\Secret");
+    WriteFile(u"C:\\Secret\\data.txt", "secret");
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Host(u"C:\\Secret")))
+            files[e.path().string()] = e.is_regular_file() ? testkit::ReadHostFile(e.path().string()) : "<folder>";
+        return files;
+    };
+    const auto before = snapshot();
+    std::filesystem::remove_all(Host(common));
+    ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(common).c_str()), 0);
+    for (DWORD type : {1u, 0u, 2u}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(InstInitializePrinter(printer_, nullptr, type));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(GetFileAttributesW(u"C:\\Secret") & FILE_ATTRIBUTE_HIDDEN, 0u);
+        EXPECT_TRUE(CmnIsLink(common));
+    }
+    // Each failed set-up says why in the event log.
+    auto lines = testkit::EventLogLines(root_);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines) EXPECT_NE(line.find("\"C:\\\\_vdlx\": it is a link"), std::string::npos) << line;
+    ASSERT_TRUE(RemoveDirectoryW(common));
+    EXPECT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
+    EXPECT_EQ(GetFileAttributesW(common), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_TRUE(Exists(settingsIni_));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(testkit::EventLogLines(root_).size(), 3u);
 }
 
 // A connection or an initialisation never takes the default folder, whatever the

@@ -2,8 +2,10 @@
 // writes (main, presets, qualities, list), a failed export, unique and cut folder names,
 // the removal of a package, and the splitting of combined default files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -470,6 +472,39 @@ TEST_F(PackagesTest, DeletingAPackageRemovesOnlyAPackageFolderOfThatName) {
     EXPECT_EQ(InstDeletePackage(kChosen.c_str(), ctx_), 1);
     EXPECT_FALSE(Exists(second.substr(0, second.rfind(u'\\'))));
     EXPECT_TRUE(Exists(main));
+}
+
+// A link where a package folder, the packages' "vdlx" or the common folder belongs is
+// never searched: the deletion of a package takes at most the link itself.
+TEST_F(PackagesTest, DeletingAPackageNeverFollowsALink) {
+    const struct {
+        const char* name;
+        std::u16string link;
+        std::u16string target;
+        bool linkGoes;
+    } cases[] = {{"the package folder", kFolder, u"C:\\outside", true},
+                 {"the packages' folder", u"C:\\_vdlx\\vdlx", u"C:\\outside\\vdlx", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Host(u"C:\\_vdlx\\vdlx"));
+        std::filesystem::remove_all(Host(u"C:\\outside"));
+        WriteFile(u"C:\\outside\\QSSR0Q61.qsb", "victim");
+        WriteFile(u"C:\\outside\\vdlx\\20240305102030MySet\\QSSR0Q61.qsb", "victim");
+        MakeDirs(u"C:\\_vdlx\\vdlx");
+        if (c.link == u"C:\\_vdlx\\vdlx") RemoveDirectoryW(c.link.c_str());
+        ASSERT_EQ(symlink(Host(c.target).c_str(), Host(c.link).c_str()), 0);
+        WriteFile(kList, "[ScenarioInstallData]\r\nQUARNVDLXDriverFileList=1\r\nDefaultQst=" + testkit::Utf8(kMain) +
+                             "\r\n");
+
+        EXPECT_EQ(InstDeletePackage(kChosen.c_str(), ctx_), 1);
+        EXPECT_EQ(GetFileAttributesW(c.link.c_str()) == INVALID_FILE_ATTRIBUTES, c.linkGoes);
+        EXPECT_EQ(ReadFile(u"C:\\outside\\QSSR0Q61.qsb"), "victim");
+        EXPECT_EQ(ReadFile(u"C:\\outside\\vdlx\\20240305102030MySet\\QSSR0Q61.qsb"), "victim");
+        EXPECT_FALSE(Exists(kList));
+        // The matched files of a folder behind a link are not searched either.
+        EXPECT_EQ(InstDeleteMatchingFiles((c.link + u"\\*.*").c_str()), 0);
+    }
+    EXPECT_EQ(ReadFile(u"C:\\outside\\vdlx\\20240305102030MySet\\QSSR0Q61.qsb"), "victim");
 }
 
 TEST_F(PackagesTest, CombinedDefaultFilesAreSplitIntoTheFilesTheyList) {

@@ -11,6 +11,7 @@
 #include "tests/outside/remote_machine.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "tests/ui/sheet_fixture.h"
+#include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_state.h"
 #include "ui/setup/rcf_server.h"
 
@@ -298,6 +299,17 @@ TEST_F(RcfTest, PrinterFolderTakesTheCleanedName) {
     } cases[] = {{u"A\\B?C", u"C:\\_vdlx\\ABC"},
                  {u"x\"*/<>|y", u"C:\\_vdlx\\xy"},
                  {u"?", u""},
+                 {u"..", u""},
+                 {u".", u""},
+                 {u"...  ", u""},
+                 {u"P. . ", u"C:\\_vdlx\\P"},
+                 {u"..\\..\\Windows", u"C:\\_vdlx\\....Windows"},
+                 {u"C:P", u""},
+                 {u"CON", u""},
+                 {u"nul.txt", u""},
+                 {u"Lpt9 .ini", u""},
+                 {u"COM0", u"C:\\_vdlx\\COM0"},
+                 {u"CONSOLE", u"C:\\_vdlx\\CONSOLE"},
                  {std::u16string(259, u'n'), u"C:\\_vdlx\\" + std::u16string(259, u'n')},
                  {std::u16string(260, u'n'), u""}};
     LPWSTR name = CmnGetPrinterName(ctx_);
@@ -311,12 +323,63 @@ TEST_F(RcfTest, PrinterFolderTakesTheCleanedName) {
         EXPECT_EQ(std::u16string(folder), expected);
         EXPECT_EQ(n, DWORD(expected.size()));
     }
+    // A printer named ".." gets no folder made anywhere.
+    lstrcpynW(name, u"..", STG_PRINTER_NAME_CCH);
+    EXPECT_EQ(RcfCreatePrinterFolder(ctx_), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    EXPECT_EQ(testkit::EventLogLines(root_).back(),
+              "VDLX\tError\t1\tPrinter set-up did not use the name \"..\" for a file or folder: nothing of it is left "
+              "for a file name.");
+    EXPECT_FALSE(Exists(u"C:\\Orbek.ini"));
     lstrcpynW(name, u"P1", STG_PRINTER_NAME_CCH);
     WCHAR clean[8] = u"a|b";
     EXPECT_EQ(RcfCleanFileName(clean, 3), 0);
     EXPECT_EQ(std::u16string(clean), u"a|b");
     EXPECT_EQ(RcfCleanFileName(clean, 4), 1);
     EXPECT_EQ(std::u16string(clean), u"ab");
+}
+
+// Every name set-up turns into a file or folder name: cleaned as Windows would keep
+// it, refused with a reason when it could climb out of its folder or name a device.
+TEST_F(RcfTest, NamesMadeIntoFileNamesAreCleanedOrRefusedWithAReason) {
+    const struct {
+        std::u16string name;
+        const char16_t* safe;  // null: refused
+        bool usableAsItStands;
+    } cases[] = {{u"Printer 1", u"Printer 1", true},
+                 {u"a..b.qsd", u"a..b.qsd", true},
+                 {u"x\"*/<>?\\|y", u"xy", false},
+                 {u"name. .", u"name", false},
+                 {u"", nullptr, false},
+                 {u".", nullptr, false},
+                 {u"..", nullptr, false},
+                 {u" . ", nullptr, false},
+                 {u"a:b", nullptr, false},
+                 {u"file.qsd:stream", nullptr, false},
+                 {u"aux", nullptr, false},
+                 {u"PRN.qsd", nullptr, false},
+                 {u"com7.a.b", nullptr, false},
+                 {u"LPT1 ", nullptr, false},
+                 {u"CON ", nullptr, false},
+                 {u"COM10", u"COM10", true},
+                 {std::u16string(RCF_PATH_CCH, u'n'), nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.name.substr(0, 20)));
+        std::vector<WCHAR> buffer(c.name.begin(), c.name.end());
+        buffer.push_back(0);
+        LPCWSTR why = u"unset";
+        int made = InstMakeSafeFileName(buffer.data(), RCF_PATH_CCH, &why);
+        EXPECT_EQ(made, c.safe ? 1 : 0);
+        if (c.safe) {
+            EXPECT_EQ(std::u16string(buffer.data()), c.safe);
+            EXPECT_EQ(why, nullptr);
+        } else {
+            ASSERT_NE(why, nullptr);
+            EXPECT_NE(std::u16string(why), u"");
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+        }
+        EXPECT_EQ(RcfIsUsableFileName(c.name.c_str()), c.usableAsItStands ? 1 : 0);
+    }
 }
 
 // The DEVMODE of a served printer (type 18) of the driver's size only; type 17

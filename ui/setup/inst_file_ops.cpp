@@ -1,7 +1,9 @@
 // The small file operations that the install steps share: wildcard delete,
 // read-only removal, folder creation, copy when changed and INI writes that keep
 // the file's time.
+#include "common/system/cmn_delete_tree.h"
 #include "common/system/system.h"
+#include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_services.h"
 
 namespace {
@@ -14,39 +16,7 @@ bool SamePath(LPCWSTR a, LPCWSTR b) { return lstrcmpiW(a, b) == 0; }
 
 }  // namespace
 
-int InstDeleteMatchingFiles(LPCWSTR wildcard) {
-    if (!wildcard) return 0;
-    // The folder part of the wildcard, with its "\".
-    DWORD folderLength = 0;
-    for (DWORD i = 0; wildcard[i]; ++i)
-        if (wildcard[i] == u'\\') folderLength = i + 1;
-    if (folderLength >= MAX_PATH) return 0;
-    WIN32_FIND_DATAW fd;
-    HANDLE search = FindFirstFileW(wildcard, &fd);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    int handled = 0;
-    do {
-        if (fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]))) continue;
-        WCHAR path[MAX_PATH];
-        DWORD n = 0;
-        for (; n < folderLength; ++n) path[n] = wildcard[n];
-        DWORD i = 0;
-        for (; fd.cFileName[i] && n < MAX_PATH - 1; ++i) path[n++] = fd.cFileName[i];
-        if (fd.cFileName[i]) continue;
-        path[n] = 0;
-        // A link goes as the link: its target's attributes are not touched.
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path)) handled = 1;
-            continue;
-        }
-        if (SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) {
-            handled = 1;
-            DeleteFileW(path);
-        }
-    } while (FindNextFileW(search, &fd));
-    FindClose(search);
-    return handled;
-}
+int InstDeleteMatchingFiles(LPCWSTR wildcard) { return CmnDeleteMatching(wildcard, nullptr, nullptr) ? 1 : 0; }
 
 int InstClearReadOnly(LPCWSTR path) {
     DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
@@ -61,8 +31,14 @@ int InstCreateDirectory(LPCWSTR path) {
     if (!path) return 0;
     if (CreateDirectoryW(path, nullptr)) return 1;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
-    // A file of that name is no folder to work in.
+    // A file of that name is no folder to work in; a link is not used either (every
+    // user may plant one where set-up keeps a folder): it stays as it is, reported.
     DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        InstReportLinkedFolder(path);
+        return 0;
+    }
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 

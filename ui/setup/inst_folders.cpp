@@ -1,6 +1,7 @@
 // The settings folders of printer set-up: where the common folder is, its creation
 // and removal, and the owner and access rights that let every user of the printer
 // change its files.
+#include "common/system/cmn_delete_tree.h"
 #include "common/system/system.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_services.h"
@@ -26,26 +27,6 @@ bool JoinPath(LPWSTR out, LPCWSTR folder, LPCWSTR name) {
     for (DWORD i = 0; i <= b; ++i) out[a + 1 + i] = name[i];
     return true;
 }
-
-bool IsDotEntry(const WIN32_FIND_DATAW& fd) {
-    return fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]));
-}
-
-// A search handle closed on every path.
-class Search {
-public:
-    Search(LPCWSTR pattern, WIN32_FIND_DATAW* fd) : h_(FindFirstFileW(pattern, fd)) {}
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-    ~Search() {
-        if (found()) FindClose(h_);
-    }
-    bool found() const { return h_ != INVALID_HANDLE_VALUE; }
-    bool next(WIN32_FIND_DATAW* fd) { return FindNextFileW(h_, fd) != FALSE; }
-
-private:
-    HANDLE h_;
-};
 
 // A SID from AllocateAndInitializeSid, freed on every path.
 class Sid {
@@ -126,45 +107,27 @@ int InstCreateCommonFolder(HANDLE printer) {
     return done;
 }
 
-int InstDeleteTree(LPCWSTR folder) {
-    WCHAR pattern[MAX_PATH];
-    if (!folder || !JoinPath(pattern, folder, u"*.*")) return 0;
-    WIN32_FIND_DATAW fd;
-    Search search(pattern, &fd);
-    if (!search.found()) return 0;
-    do {
-        WCHAR path[MAX_PATH];
-        if (IsDotEntry(fd) || !JoinPath(path, folder, fd.cFileName)) continue;
-        bool isFolder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // A link is never followed: it goes as the link, whatever it points to.
-        if (isFolder && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) InstDeleteTree(path);
-        if (isFolder)
-            RemoveDirectoryW(path);
-        else
-            DeleteFileW(path);
-    } while (search.next(&fd));
-    return 1;
-}
+int InstDeleteTree(LPCWSTR folder) { return CmnDeleteTree(folder, CMN_TREE_KEEP_TOP) ? 1 : 0; }
 
 int InstRemoveSystemDriveFolder(HANDLE) {
     WCHAR folder[MAX_PATH] = {};
     if (!InstGetSystemDriveFolder(folder, MAX_PATH)) return 0;
-    if (InstDeleteTree(folder) != 1) return 0;
-    return RemoveDirectoryW(folder) ? 1 : 0;
+    return CmnDeleteTree(folder, 0) ? 1 : 0;
 }
 
 // ---- Access rights ----
 
 int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info) {
     WCHAR pattern[MAX_PATH];
-    if (!folder || !sd || !JoinPath(pattern, folder, u"*.*")) return 0;
+    // A folder that is itself a link is not searched.
+    if (!folder || !sd || CmnIsLink(folder) || !JoinPath(pattern, folder, u"*.*")) return 0;
     WIN32_FIND_DATAW fd;
-    Search search(pattern, &fd);
+    CmnFolderSearch search(pattern, &fd);
     if (!search.found()) return 0;
     int done = 1;
     do {
         WCHAR path[MAX_PATH];
-        if (IsDotEntry(fd) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (CmnIsDotEntry(fd) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         if (!JoinPath(path, folder, fd.cFileName)) {
             done = 0;
             continue;

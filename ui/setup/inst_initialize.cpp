@@ -4,9 +4,11 @@
 // they were and the pass goes on; only a context that cannot be opened stops it.
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
+#include "common/system/cmn_delete_tree.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
@@ -57,13 +59,78 @@ struct ReleaseSetupContext {
     void operator()(SettingsContext* ctx) const { UiReleaseSettingsContext(ctx, kReleaseDestroy); }
 };
 
-// A folder path made whole and without a trailing "\", for comparing two names of
-// folders.
+// A folder path made whole and without a trailing "\".
 bool ResolvedFolder(LPCWSTR path, LPWSTR out) {
     DWORD n = GetFullPathNameW(path, CMN_PATH_CCH, out, nullptr);
     if (n == 0 || n >= CMN_PATH_CCH) return false;
     while (n > 3 && out[n - 1] == u'\\') out[--n] = 0;
     return true;
+}
+
+// The folder above a resolved path, in place; false at a drive root ("C:\") or a
+// share ("\\server\share").
+bool ToParent(LPWSTR path) {
+    std::u16string_view view(path);
+    size_t root = 3;
+    if (view.substr(0, 2) == u"\\\\") {
+        size_t server = view.find(u'\\', 2);
+        size_t share = server == std::u16string_view::npos ? server : view.find(u'\\', server + 1);
+        if (share == std::u16string_view::npos) return false;
+        root = share;
+    }
+    size_t slash = view.rfind(u'\\');
+    if (slash == std::u16string_view::npos || slash + 1 >= view.size() || view.size() <= root) return false;
+    path[slash < root ? root : slash] = 0;
+    return true;
+}
+
+// A folder's identity: its volume and file id, wherever its name leads.
+struct FolderIdentity {
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const FolderIdentity& o) const { return volume == o.volume && high == o.high && low == o.low; }
+};
+
+bool IdentityOf(LPCWSTR folder, FolderIdentity* id) {
+    HANDLE h = CreateFileW(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool ok = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    if (!ok) return false;
+    *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+// Whether a resolved folder is the folder of that identity or lies inside it; a
+// level whose identity cannot be read counts as inside (nothing is removed then).
+bool IsWithin(LPCWSTR folder, const FolderIdentity& outer) {
+    WCHAR path[CMN_PATH_CCH];
+    lstrcpynW(path, folder, CMN_PATH_CCH);
+    do {
+        FolderIdentity id;
+        if (!IdentityOf(path, &id) || id == outer) return true;
+    } while (ToParent(path));
+    return false;
+}
+
+// A resolved folder that is a real folder at every level: no link on the way to it.
+bool ReachedWithoutLinks(LPCWSTR folder) {
+    WCHAR path[CMN_PATH_CCH];
+    lstrcpynW(path, folder, CMN_PATH_CCH);
+    do {
+        DWORD attributes = GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return false;
+    } while (ToParent(path));
+    return true;
+}
+
+// The printer's common folder is a link (InstCreateCommonFolder refused it).
+bool CommonFolderIsLink(HANDLE printer) {
+    WCHAR folder[CMN_PATH_CCH] = {};
+    return InstGetCommonFolderForInfo(folder, CMN_PATH_CCH, printer, nullptr) && CmnIsLink(folder);
 }
 
 // Step 25: the printer-data values of a local set-up.
@@ -109,17 +176,20 @@ void LoadServedLocks(HANDLE printer, SettingsContext* ctx) {
 
 }  // namespace
 
-// Only then may the default folder go: no printer uses it any more.
+// Only then may the default folder go: no printer uses it any more. The folders are
+// compared as what they are, not by name: the configured folder is a real folder
+// reached without a link, is not the default folder and neither lies inside the
+// other, so that the removal never takes the settings that are in use.
 bool InstRegistryFolderReplacesDefault(void) {
     WCHAR configured[kRegistryFolderBytes / sizeof(WCHAR)] = {};
     if (!CmnRegReadDrvValue(u"_VDLXDirectory", configured, sizeof configured - sizeof(WCHAR))) return false;
     if (!configured[0]) return false;
-    DWORD attributes = GetFileAttributesW(configured);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     WCHAR folder[CMN_PATH_CCH], a[CMN_PATH_CCH], b[CMN_PATH_CCH];
     if (!InstGetSystemDriveFolder(folder, CMN_PATH_CCH)) return false;
-    if (!ResolvedFolder(configured, a) || !ResolvedFolder(folder, b)) return false;
-    return lstrcmpiW(a, b) != 0;
+    if (!ResolvedFolder(configured, a) || !ResolvedFolder(folder, b) || !ReachedWithoutLinks(a)) return false;
+    FolderIdentity configuredId, defaultId;
+    if (!IdentityOf(a, &configuredId) || !IdentityOf(b, &defaultId)) return false;
+    return !IsWithin(a, defaultId) && !IsWithin(b, configuredId);
 }
 
 BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
@@ -143,7 +213,11 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     // Folders: where the settings live, and the common folder with its rights.
     InstApplyModelIniFolderSettings(printer, name, ctx);
     InstApplySystemIniFolderSettings(printer, name);
-    if (nt5) InstCreateCommonFolder(printer);
+    if (nt5 && !InstCreateCommonFolder(printer) && CommonFolderIsLink(printer)) {
+        // A link where the common folder belongs is not used: every later step keeps
+        // files there, so the set-up fails and the link stays for an administrator.
+        return FALSE;
+    }
 
     // The custom functions as the model sets them.
     StgSetItemValue(ctx, kCustomFunc1, MdlGetNodeDefault(kCustomFunc1, ctx));

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "common/persist/persist.h"
+#include "common/system/cmn_delete_tree.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/setup/inst_services.h"
 
@@ -363,6 +364,10 @@ bool IsPackageMainFile(SettingsContext* ctx, LPCWSTR main, LPCWSTR chosen, LPWST
     DWORD commonLength = 0;
     DWORD rootLength = PackageRoot(ctx, root, &commonLength);
     if (!rootLength || !BaseName(chosen, base, kPathCch) || !IsPackageName(CmnGetFileNamePart(main))) return false;
+    // Behind a link where the common folder or its "vdlx" belongs nothing is deleted.
+    WCHAR common[kPathCch];
+    lstrcpynW(common, root, int(commonLength + 1));
+    if (CmnIsLink(root) || CmnIsLink(common)) return false;
     DWORD n = FolderOf(main, folder);
     if (n <= rootLength + 1 || _wcsnicmp(folder, root, rootLength) != 0 || folder[rootLength] != u'\\') return false;
     LPCWSTR name = folder + rootLength + 1;
@@ -553,6 +558,8 @@ int InstExportSettingsPackage(LPCWSTR path, LPCWSTR packagePath, SettingsContext
 int InstDeleteFolder(LPCWSTR path) {
     WCHAR folder[kPathCch], pattern[kPathCch];
     if (!FolderOf(path, folder)) return 0;
+    // A package folder that is a link goes as the link; nothing behind it is searched.
+    if (CmnIsLink(folder)) return CmnDeleteTree(folder, 0) ? 1 : 0;
     lstrcpynW(pattern, folder, int(kPathCch));
     if (!Append(pattern, kPathCch, u"\\*.*")) return 0;
     if (!InstDeleteMatchingFiles(pattern)) return 0;

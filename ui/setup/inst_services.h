@@ -436,11 +436,11 @@ int InstEnsureCommonFolder(SettingsContext* ctx);
 // The printer's common folder created (or kept), made hidden, owned by the
 // administrators and opened to everyone. 0 when any of these steps failed.
 int InstCreateCommonFolder(HANDLE printer);
-// Removes "_vdlx" of the system drive with everything in it; a link inside is
-// removed as the link, its target untouched. The result of the folder's removal.
+// Removes "_vdlx" of the system drive with everything in it; a link there or inside
+// goes as the link (CmnDeleteTree), its target untouched. The removal's result.
 int InstRemoveSystemDriveFolder(HANDLE printer);
-// Empties a folder: files deleted, sub-folders emptied and removed, links removed
-// as links. 1 when the folder could be searched; single entries may stay.
+// Empties a folder: files deleted, sub-folders emptied and removed, links (the folder
+// itself too) removed as links. 1 when it could be searched; single entries may stay.
 int InstDeleteTree(LPCWSTR folder);
 // Owner and open DACL on the settings folder and its files (Windows 2000 and
 // later), or the open DACL on the settings folder's "Orbek.ini".
@@ -466,13 +466,13 @@ int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags
 
 // ---- Install file operations ----
 
-// Deletes the entries that a wildcard path matches (not descending); 1 when at
-// least one was handled.
+// Deletes the files and links that a wildcard path matches (not descending, never
+// behind a folder that is a link); 1 when at least one was deleted.
 int InstDeleteMatchingFiles(LPCWSTR wildcard);
 // The read-only attribute taken from a file. Always 1.
 int InstClearReadOnly(LPCWSTR path);
 // 1 when the folder was created or is there; 0 for a null path, a file of that
-// name or another error.
+// name, a link there (left as it is, reported) or another error.
 int InstCreateDirectory(LPCWSTR path);
 int InstSyncDriverFile(LPCWSTR target, LPCWSTR source, int mode, SettingsContext* ctx, int flags);
 // Copies source over target. Mode 1 copies only a missing target; other modes

@@ -12,6 +12,7 @@
 #include "common/settings/stg_rules.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_language.h"
+#include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_services.h"
 #include "ui/setup/inst_state.h"
 
@@ -179,6 +180,18 @@ bool CreateUserFolder(LPCWSTR userIni, LPWSTR folder) {
     std::u16string_view last = profile;
     while (!last.empty() && last.back() == u'\\') last.remove_suffix(1);
     last = last.substr(last.rfind(u'\\') == std::u16string_view::npos ? 0 : last.rfind(u'\\') + 1);
+    // The user's folder is named by the profile's: made safe like every name set-up
+    // turns into a folder.
+    WCHAR user[kPathCch];
+    if (last.size() >= kPathCch) return false;
+    last.copy(user, last.size());
+    user[last.size()] = 0;
+    LPCWSTR why = nullptr;
+    if (!InstMakeSafeFileName(user, kPathCch, &why)) {
+        InstReportUnsafeName(profile, why);
+        return false;
+    }
+    last = user;
     // Composed in the caller's buffer: nothing here may throw on the way to an export.
     constexpr std::u16string_view kMiddle = u"\\quarn\\_vdlx\\";
     const size_t size = n + kMiddle.size() + last.size();

@@ -16,6 +16,7 @@
 
 #include "common/persist/prs_user_lists.h"
 #include "ui/dialogs/dlg_presets.h"
+#include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_state.h"
 
 namespace {
@@ -407,8 +408,13 @@ DWORD FolderOf(LPWSTR buffer, SettingsContext* ctx, bool legacy) {
     if (legacy) return Join(buffer, {View(common), u"\\", kLegacyFolder});
     WCHAR cleaned[STG_PRINTER_NAME_CCH];
     lstrcpynW(cleaned, name, STG_PRINTER_NAME_CCH);
-    // A name too long to clean is refused, never used as it stands.
-    if (!RcfCleanFileName(cleaned, CMN_PATH_CCH) || !cleaned[0]) return 0;
+    // A name too long to clean, or one that cannot name a folder, is refused, never
+    // used as it stands.
+    LPCWSTR why = nullptr;
+    if (!InstMakeSafeFileName(cleaned, CMN_PATH_CCH, &why)) {
+        InstReportUnsafeName(name, why);
+        return 0;
+    }
     return Join(buffer, {View(common), u"\\", View(cleaned)});
 }
 
@@ -436,30 +442,14 @@ int RcfIsAvailable(SettingsContext* ctx) {
     return ctx && CmnIsTerminalServer(ctx->printer) && BidRemoteComponentPresent(ctx) ? 1 : 0;
 }
 
-int RcfCleanFileName(LPWSTR name, DWORD limit) {
-    if (!name) return 0;
-    DWORD length = 0;
-    while (length < limit && name[length]) ++length;
-    if (length >= limit) return 0;
-    DWORD out = 0;
-    for (DWORD i = 0; i < length; ++i)
-        if (View(u"\"*/<>?\\|").find(name[i]) == std::u16string_view::npos) name[out++] = name[i];
-    name[out] = 0;
-    return 1;
-}
+int RcfCleanFileName(LPWSTR name, DWORD limit) { return InstMakeSafeFileName(name, limit, nullptr); }
 
 int RcfIsUsableFileName(LPCWSTR name) {
-    std::u16string_view n = View(name);
-    if (n.empty() || n.find_first_of(u"\\/:") != n.npos || n.find(u"..") != n.npos) return 0;
-    // Device names are devices whatever extension follows them.
-    std::u16string_view base = n.substr(0, n.find(u'.'));
-    while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
-    for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$", u"CLOCK$"})
-        if (EqualNoCase(base, device)) return 0;
-    if (base.size() == 4 && base[3] >= u'1' && base[3] <= u'9' &&
-        (EqualNoCase(base.substr(0, 3), u"COM") || EqualNoCase(base.substr(0, 3), u"LPT")))
-        return 0;
-    return 1;
+    // Usable as it stands: a name that would need cleaning is none of the server's.
+    WCHAR safe[RCF_PATH_CCH];
+    if (!name || lstrlenW(name) >= int(RCF_PATH_CCH)) return 0;
+    lstrcpynW(safe, name, RCF_PATH_CCH);
+    return InstMakeSafeFileName(safe, RCF_PATH_CCH, nullptr) && lstrcmpW(safe, name) == 0 ? 1 : 0;
 }
 
 DWORD RcfGetPrinterFolder(LPWSTR buffer, SettingsContext* ctx) { return FolderOf(buffer, ctx, false); }

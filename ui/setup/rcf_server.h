@@ -50,11 +50,12 @@ int RcfLoadModule(RcfLink* link, SettingsContext* ctx);
 int RcfLoadModuleLegacy(RcfLink* link, SettingsContext* ctx);
 void RcfUnloadModule(RcfLink* link);
 
-// The characters " * / < > ? \ | taken out of name; 1 when the name ended within limit
-// characters. A longer name is left as it is (0).
+// The name made safe for a file name (InstMakeSafeFileName): the characters
+// " * / < > ? \ | taken out, trailing dots and blanks dropped; 0 for a name that is
+// then unusable or did not end within limit characters (a longer name is left as it is).
 int RcfCleanFileName(LPWSTR name, DWORD limit);
-// 1 for a file name of the remote machine that may name a file of a local folder: not
-// empty, no "\", "/", ":" or "..", no device name.
+// 1 for a file name of the remote machine that may name a file of a local folder as
+// it stands: InstMakeSafeFileName accepts it and changes nothing.
 int RcfIsUsableFileName(LPCWSTR name);
 // The printer folder: the common settings folder, "\", the cleaned printer name (a name
 // of 260 characters or more is refused); for the legacy refresh the common settings
