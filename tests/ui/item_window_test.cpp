@@ -6,7 +6,6 @@
 #include "common/settings/stg_rules.h"
 #include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/engine/ui_lock_icon.h"
-#include "ui/engine/ui_resource_pictures.h"
 
 namespace {
 
@@ -423,25 +422,19 @@ TEST_F(ItemWindowTest, ALockIconShowsTheInformationPicture) {
     SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     SetWindowPos(icon, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
-    HBITMAP information = UiLoadPictureBitmap(ctx_, 7006);
-    ASSERT_NE(information, nullptr);
-    BITMAP size{};
-    ASSERT_NE(GetObjectW(information, sizeof size, &size), 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, information);
-    const COLORREF key = GetPixel(dc, 0, 0);
+    int width = 0, height = 0;
+    const std::vector<COLORREF> information = PicturePixels(7006, &width, &height);
+    ASSERT_FALSE(information.empty());
+    const COLORREF key = information[0];
     int drawn = 0, wrong = 0;
-    for (int y = 0; y < size.bmHeight; ++y) {
-        for (int x = 0; x < size.bmWidth; ++x) {
-            COLORREF pixel = GetPixel(dc, x, y);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            COLORREF pixel = information[size_t(y * width + x)];
             if (pixel == key) continue;
             ++drawn;
             if (plattest::WindowPixel(icon, x, y) != LONG(pixel)) ++wrong;
         }
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(information);
     EXPECT_GT(drawn, 20);
     EXPECT_EQ(wrong, 0);
     DestroyWindow(icon);

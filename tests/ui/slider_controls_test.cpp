@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tests/ui/control_page_fixture.h"
-#include "ui/engine/ui_resource_pictures.h"
 
 namespace {
 
@@ -124,17 +123,11 @@ TEST_F(SliderControlTest, APictureSlidersTrackShowsItsPicture) {
     const int arrow = UiGetArrowWidth();
     const int y = client.bottom / 2;
     // The colours of the picture's middle row.
-    HBITMAP track = UiLoadPictureBitmap(ctx_, 7010);
-    ASSERT_NE(track, nullptr);
-    BITMAP size{};
-    ASSERT_NE(GetObjectW(track, sizeof size, &size), 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, track);
+    int width = 0, height = 0;
+    const std::vector<COLORREF> track = PicturePixels(7010, &width, &height);
+    ASSERT_FALSE(track.empty());
     std::set<LONG> greys;
-    for (int x = 0; x < size.bmWidth; ++x) greys.insert(LONG(GetPixel(dc, x, size.bmHeight / 2)));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(track);
+    for (int x = 0; x < width; ++x) greys.insert(LONG(track[size_t(height / 2 * width + x)]));
 
     std::vector<LONG> shown;
     for (int x = client.left + 2 * arrow + 2; x < client.right - arrow - 2; x += 4) shown.push_back(plattest::WindowPixel(slider, x, y));
