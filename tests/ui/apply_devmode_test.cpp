@@ -11,6 +11,7 @@
 #include "tests/ui/devmode_image.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_language.h"
 
 namespace {
@@ -35,6 +36,21 @@ protected:
         std::memcpy(ctx_->buffer->bytes, image.data(), STG_SETTINGS_BUFFER_SIZE);
     }
     uint64_t Item(WORD id) { return StgGetItemValue(ctx_, id, nullptr); }
+    // A printer P2 of a driver whose information names a German help file; the printer
+    // data name none.
+    HANDLE GermanHelpPrinter() {
+        WriteFile(DriverFolder() + u"VDLXHLPgm.HLP", "help");
+        DRIVER_INFO_3W di{};
+        di.cVersion = 3;
+        di.pName = const_cast<LPWSTR>(u"VDLX Help Driver");
+        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
+        di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
+        di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
+        di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
+        di.pHelpFile = const_cast<LPWSTR>(u"VDLXHLPgm.HLP");
+        if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return nullptr;
+        return AddPrinterOf(u"P2", u"VDLX Help Driver");
+    }
     // A caller's DEVMODE asking for A3 in landscape, its private part the context's.
     std::vector<BYTE> A3Landscape() {
         std::vector<BYTE> dm = Input();
@@ -242,18 +258,7 @@ TEST_F(ApplyDevmodeTest, InterfaceBuildsResetKeepsNoLockedSetting) {
 }
 
 TEST_F(ApplyDevmodeTest, InterfaceBuildsResetTakesTheLanguageOfTheDriversHelpFile) {
-    // A driver whose information names a German help file; the printer data names none.
-    WriteFile(DriverFolder() + u"VDLXHLPgm.HLP", "help");
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(u"VDLX Help Driver");
-    di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-    di.pDriverPath = const_cast<LPWSTR>(u"vdlxgr.dll");
-    di.pDataFile = const_cast<LPWSTR>(u"VDLXDEMO.VDM");
-    di.pConfigFile = const_cast<LPWSTR>(u"vdlxui.dll");
-    di.pHelpFile = const_cast<LPWSTR>(u"VDLXHLPgm.HLP");
-    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES));
-    HANDLE printer = AddPrinterOf(u"P2", u"VDLX Help Driver");
+    HANDLE printer = GermanHelpPrinter();
     ASSERT_NE(printer, nullptr);
     SettingsContext* ctx = Open(0, STG_MODE_UI, printer);
     ASSERT_NE(ctx, nullptr);
@@ -272,5 +277,38 @@ TEST_F(ApplyDevmodeTest, InterfaceBuildsResetTakesTheLanguageOfTheDriversHelpFil
     StgApplyItemDefaults(ctx);
     EXPECT_EQ(StgGetItemValue(ctx, QDV_qdmLanguageID, nullptr), uint64_t(kGerman));
 }
+
+// A context that sets up the printer takes the language code of the help file that the
+// driver's information names; any other context, that of the printer data's help file
+// ("us" while they name none).
+TEST_F(ApplyDevmodeTest, OnlyASetUpContextTakesTheLanguageOfTheDriversHelpFile) {
+    HANDLE printer = GermanHelpPrinter();
+    ASSERT_NE(printer, nullptr);
+    const struct {
+        DWORD mode;
+        const char16_t* helpData;  // the printer data "HelpFileName"; null: none
+        const char16_t* code;
+    } cases[] = {
+        {STG_MODE_UI | STG_MODE_CONVERSION, nullptr, u"gm"},
+        {STG_MODE_UI | STG_MODE_CONVERSION, u"VDLXHLPkr.HLP", u"gm"},
+        {STG_MODE_UI, nullptr, u"us"},
+        {STG_MODE_UI, u"VDLXHLPkr.HLP", u"kr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode << " " << (c.helpData ? testkit::Utf8(c.helpData) : ""));
+        if (c.helpData)
+            SetText(printer, u"HelpFileName", c.helpData);
+        else
+            DeletePrinterDataW(printer, const_cast<LPWSTR>(u"HelpFileName"));
+        SettingsContext* ctx = Open(0, c.mode, printer);
+        ASSERT_NE(ctx, nullptr);
+        open_.push_back(ctx);
+        LPCWSTR code = UiResolveLanguageCode(ctx);
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(std::u16string(code), c.code);
+        EXPECT_EQ(code, ctx->state->languageCode);  // kept in the settings state
+    }
+}
+
 
 }  // namespace

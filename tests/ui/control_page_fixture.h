@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "tests/ui/page_fixture.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/engine/ui_resource_pictures.h"
 
 namespace uitest {
 
@@ -50,6 +52,25 @@ protected:
     }
     uint64_t Value(WORD itemId) { return StgGetItemValue(ctx_, itemId, nullptr); }
     void Set(WORD itemId, uint64_t value) { StgSetItemValue(ctx_, itemId, value); }
+    // The pixels of a resource picture, row by row, with its width and height; none
+    // when it does not load.
+    std::vector<COLORREF> PicturePixels(int picture, int* width, int* height) {
+        std::vector<COLORREF> pixels;
+        *width = *height = 0;
+        HBITMAP bitmap = UiLoadPictureBitmap(ctx_, picture);
+        BITMAP size{};
+        if (!bitmap || !GetObjectW(bitmap, sizeof size, &size)) return pixels;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        for (int y = 0; y < size.bmHeight; ++y)
+            for (int x = 0; x < size.bmWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        *width = size.bmWidth;
+        *height = size.bmHeight;
+        return pixels;
+    }
     // What the controls show now, as the page's refresh shows it.
     void Refresh(HWND page) { UiRefreshPage(ctx_, UiFindPageByWindow(ctx_, page), 0); }
     // The feature module's answer per event: fills the event's block and answers 1.

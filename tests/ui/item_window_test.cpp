@@ -1,7 +1,10 @@
 // The item window procedure as a user meets it: the byte limit of text fields for typed
 // and pasted text, the arrow keys of a number field, the auto-repeat of step buttons on
-// the test clock, hit testing of static texts, and the lock icon's note.
+// the test clock, hit testing of static texts and the hand over pictures, and the lock
+// icon's picture and note.
 #include "tests/ui/control_page_fixture.h"
+#include "common/settings/stg_rules.h"
+#include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/engine/ui_lock_icon.h"
 
 namespace {
@@ -313,6 +316,127 @@ TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {
     EXPECT_EQ(boxes[0].caption, std::u16string(CmnGetPrinterName(ctx_)));
     EXPECT_EQ(boxes[0].text, UiString(ctx_, 4));
     EXPECT_EQ(boxes[0].owner, GetDlgItem(page, 2005));
+    DestroyWindow(icon);
+}
+
+// A length field of the user-size dialog steps with the arrow keys within the limits of
+// the tray and feed direction the dialog edits, which are narrower than its setting's.
+TEST_F(ItemWindowTest, TheArrowKeysKeepAUserSizeWithinItsTraysLimits) {
+    WriteModel(DemoModelWith("*% end of the VDLX Demo Printer description",
+                             "*OpenUI *QDV_wdmFreeSizeLength: Numeric\r\n"
+                             "*NumericValue: \"6 14031 1 200000 1 10 1 1\"\r\n*CloseUI\r\n"
+                             "*% end of the VDLX Demo Printer description"));
+    ctx_ = UiContext();
+    ASSERT_NE(ctx_, nullptr);
+    Set(QDV_wdmFreeSizeTray, 4);
+    Set(QDV_wdmFreeSizeOrient, 1);
+    UiSetCurrentDialog(ctx_, 1017);
+    HWND dialog = CreateDialogParamW(StgLoadUiResourceDll(ctx_), MAKEINTRESOURCEW(1017), host_, UiDialogProc,
+                                     reinterpret_cast<LPARAM>(ctx_));
+    ASSERT_NE(dialog, nullptr);
+    plattest::PumpMessages();
+    ControlRecord* control = At(1017, 2220);
+    ASSERT_NE(control, nullptr);
+    int32_t high = 0, low = 0;
+    ASSERT_EQ(DlgGetFreeSizeRange(ctx_, control, &high, &low), 1);
+    ASSERT_GT(low, 1);
+    ASSERT_LT(high, 200000);
+    const int64_t step = StgUserUnitsToItem(ctx_, 0, 1);
+    const struct {
+        int64_t from;
+        UINT key;
+        int64_t to;
+    } cases[] = {{high, VK_UP, high}, {high - 1, VK_UP, high}, {high - 2 * step, VK_UP, high - step},
+                 {low, VK_DOWN, low}, {low + 1, VK_DOWN, low}};
+    HWND field = GetDlgItem(dialog, 2220);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << (c.key == VK_UP ? " up" : " down"));
+        Set(QDV_wdmFreeSizeLength, uint64_t(c.from));
+        plattest::Key(field, c.key);
+        plattest::PumpMessages();
+        EXPECT_EQ(int64_t(Value(QDV_wdmFreeSizeLength)), c.to);
+    }
+    DestroyWindow(dialog);
+}
+
+// A picture shows the hand over the pictures of its options (the areas the preview
+// table gives them) and nowhere else; a picture control (kind 2) whose linked control
+// cannot be worked shows none, an icon (kind 3) still does.
+TEST_F(ItemWindowTest, APictureShowsTheHandOverThePicturesOfItsOptions) {
+    HWND page = OpenPage(1002);
+    ASSERT_NE(page, nullptr);
+    // The orientation icon shows the N-up layouts here, whose pictures all start at the
+    // top-left corner and reach 147 x 123 at most. Its window stands beside the page's
+    // controls, where nothing covers it.
+    ControlRecord* picture = At(1002, 2025);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->linkedId, 2026);
+    picture->node = const_cast<BYTE*>(StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmNUPType)->symbolKey)));
+    ASSERT_NE(picture->node, nullptr);
+    RECT client{};
+    GetClientRect(page, &client);
+    MoveWindow(static_cast<HWND>(picture->window), client.right + 10, 0, 200, 150, FALSE);
+    ControlRecord* linked = StgFindControlById(ctx_, nullptr, 2026);
+    ASSERT_NE(linked, nullptr);
+    const uint16_t linkedState = linked->state;
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const struct {
+        const char* what;
+        WORD kind;
+        POINT at;
+        bool linkedGreyed;
+        bool hand;
+    } cases[] = {
+        {"an option's picture", 3, {10, 10}, false, true},
+        {"only the largest option's picture", 3, {140, 110}, false, true},
+        {"beside every option's picture", 3, {180, 130}, false, false},
+        {"a picture control", 2, {10, 10}, false, true},
+        {"a picture control, its linked control greyed", 2, {10, 10}, true, false},
+        {"an icon, its linked control greyed", 3, {10, 10}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        picture->kind = c.kind;
+        linked->state = uint16_t(c.linkedGreyed ? (linkedState | 0x4) : (linkedState & ~0xC));
+        SetCursor(arrow);
+        ctx_->state->savedCursor = nullptr;
+        RECT r = plattest::ScreenRect(static_cast<HWND>(picture->window));
+        SendMessageW(static_cast<HWND>(picture->window), WM_NCHITTEST, 0, MAKELPARAM(r.left + c.at.x, r.top + c.at.y));
+        EXPECT_EQ(GetCursor() == ctx_->state->lockHoverCursor, c.hand);
+    }
+    linked->state = linkedState;
+    picture->kind = 3;
+    SetCursor(arrow);
+    ctx_->state->savedCursor = nullptr;
+}
+
+// A lock icon shows the information picture: every pixel of the picture but its
+// transparent ones.
+TEST_F(ItemWindowTest, ALockIconShowsTheInformationPicture) {
+    HWND page = OpenPage(1001);
+    ASSERT_NE(page, nullptr);
+    ControlRecord* control = At(1001, 2005);
+    HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, 0, 0,
+                                20, 20, page, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiLockIconWindowProc));
+    SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    SetWindowPos(icon, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    int width = 0, height = 0;
+    const std::vector<COLORREF> information = PicturePixels(7006, &width, &height);
+    ASSERT_FALSE(information.empty());
+    const COLORREF key = information[0];
+    int drawn = 0, wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            COLORREF pixel = information[size_t(y * width + x)];
+            if (pixel == key) continue;
+            ++drawn;
+            if (plattest::WindowPixel(icon, x, y) != LONG(pixel)) ++wrong;
+        }
+    }
+    EXPECT_GT(drawn, 20);
+    EXPECT_EQ(wrong, 0);
     DestroyWindow(icon);
 }
 

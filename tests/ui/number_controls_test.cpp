@@ -150,6 +150,34 @@ TEST_F(NumberControlTest, TypedTextStaysUntilTheFocusLeavesOrTheUnitChanges) {
     EXPECT_EQ(plattest::WindowText(other), u"2.00");
 }
 
+// A length whose display value rounds past the range the field shows is shown at that
+// range's bound: the largest length the setting takes, 29999 dots, is 634.98 mm and
+// shows as 634.9 mm, since 635.0 mm would be 30000 dots.
+TEST_F(NumberControlTest, ARoundedLengthIsShownWithinTheRangeTheFieldShows) {
+    WriteModel(DemoModelWith("*OpenUI *QDV_qdmScaleV: Numeric", "*OpenUI *QDV_qdmShiftMarginX: Numeric\r\n"
+                                                                "*NumericValue: \"8 0 1 29999 1 10 1 1\"\r\n"
+                                                                "*CloseUI\r\n*OpenUI *QDV_qdmScaleV: Numeric"));
+    HWND page = OpenPage(1003);
+    ASSERT_NE(page, nullptr);
+    HWND field = GetDlgItem(page, 3045);
+    ControlRecord* control = At(1003, 3045);
+    const struct {
+        uint64_t unit;  // 0 millimetres, 1 inches
+        uint64_t dots;
+        const char16_t* shown;
+    } cases[] = {
+        {0, 29999, u"634.9"}, {0, 1, u"0.1"}, {0, 1200, u"25.4"}, {1, 29999, u"24.99"}, {1, 1200, u"1.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dots << (c.unit ? " in inches" : " in millimetres"));
+        Set(QDV_qdmDspUnit, c.unit);
+        Set(QDV_qdmShiftMarginX, c.dots);
+        SetWindowTextW(field, u"");
+        UiUpdateControl(ctx_, UiFindPageByWindow(ctx_, page), control);
+        EXPECT_EQ(plattest::WindowText(field), c.shown);
+    }
+}
+
 // Leaving a field takes the typed number within the setting's range; an emptied field
 // keeps the stored value.
 TEST_F(NumberControlTest, LeavingAFieldKeepsTheNumberWithinItsRange) {

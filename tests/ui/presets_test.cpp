@@ -754,4 +754,100 @@ TEST_F(PresetsTest, TheLoadButtonAddsTheChosenFilesUnlessTheListIsFull) {
     DestroyWindow(window);
 }
 
+// ---- The favourites page as a user works it ----
+
+// Typing on the favourites page keeps what is typed while a favourite is chosen: a copy
+// count is an ordinary change and takes the choice away, the favourite's own name keeps
+// it; neither brings the favourite's settings back over the typing.
+TEST_F(PresetsTest, TypingOnTheFavouritesPageKeepsWhatIsTyped) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Preset(1, u"one.qst", 8, u"One");
+    Count(2);
+    const struct {
+        const char* what;
+        WORD field;
+        const char16_t* typed;
+        uint64_t chosen;  // item 37 afterwards
+    } cases[] = {
+        {"copies", 2005, u"3", 118},
+        {"the favourite's name", 2408, u"Renamed", 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND page = MakePage(ctx_, 1001);
+        ASSERT_NE(page, nullptr);
+        ShowWindow(page, SW_SHOW);
+        plattest::PumpMessages();
+        ASSERT_TRUE(plattest::PickList(GetDlgItem(page, 2001), 1));
+        plattest::PumpMessages();
+        ASSERT_EQ(StgGetValueCode(ctx_, QDV_qdmPresetNo, nullptr), 120u);
+        ASSERT_EQ(Paper(), 8u);
+        ASSERT_EQ(Text(QDV_wdmPresetName), u"One");
+
+        HWND field = GetDlgItem(page, c.field);
+        plattest::SetFocusTo(field);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        plattest::Type(field, c.typed);
+        plattest::PumpMessages();
+        EXPECT_EQ(plattest::WindowText(field), c.typed);
+        EXPECT_EQ(StgGetValueCode(ctx_, QDV_qdmPresetNo, nullptr), c.chosen);
+        if (c.field == 2005)
+            EXPECT_EQ(StgGetItemValue(ctx_, QDV_dmCopies, nullptr), 3u);
+        else
+            EXPECT_EQ(Text(QDV_wdmPresetName), c.typed);
+        EXPECT_EQ(Paper(), 8u);  // the settings the favourite brought stay
+        DestroyWindow(page);
+    }
+}
+
+// The maintenance button ends with the favourite its dialog leaves chosen loaded (the
+// default one when none was chosen); the page then shows that favourite's paper and
+// orientation, not the ones the user had picked before.
+TEST_F(PresetsTest, TheFavouritesPageShowsTheFavouriteTheMaintenanceDialogLeaves) {
+    Preset(0, u"std.qsr", 9, u"Standard");
+    Count(1);
+    StgSetValueCode(ctx_, QDV_qdmPresetNo, 118);
+    HWND page = MakePage(ctx_, 1001);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    plattest::PumpMessages();
+    HWND paper = GetDlgItem(page, 2017), orientation = GetDlgItem(page, 2013);
+    // The entry of a list whose item data is the value code.
+    auto pick = [](HWND list, LONG_PTR code) {
+        auto data = plattest::ItemData(list);
+        for (size_t i = 0; i < data.size(); ++i)
+            if (data[i] == code) return plattest::PickCombo(list, int(i));
+        return false;
+    };
+    // What the list shows: the value code of its selected entry.
+    auto shown = [](HWND list) {
+        auto data = plattest::ItemData(list);
+        int at = plattest::Selection(list);
+        return at >= 0 && size_t(at) < data.size() ? uint64_t(data[size_t(at)]) : uint64_t(0);
+    };
+    ASSERT_TRUE(pick(orientation, 2027));  // landscape
+    plattest::PumpMessages();
+    ASSERT_TRUE(pick(paper, LONG_PTR(StgStoredToValueCode(ctx_, StgFindItem(ctx_, kPaper), 8))));
+    plattest::PumpMessages();
+    ASSERT_EQ(Paper(), 8u);
+    ASSERT_EQ(StgGetValueCode(ctx_, QDV_dmOrientation, nullptr), 2027u);
+
+    int opened = 0;
+    plattest::SetIdleHook([&](const plattest::IdleEvent& e) {
+        if (e.kind != 0) return;
+        ++opened;
+        plattest::Click(GetDlgItem(e.dialog, IDCLOSE));
+    });
+    plattest::Click(GetDlgItem(page, 2002));
+    plattest::PumpMessages();
+    plattest::SetIdleHook({});
+    ASSERT_GE(opened, 1) << "the maintenance dialog did not open";
+    EXPECT_EQ(StgGetValueCode(ctx_, QDV_qdmPresetNo, nullptr), 119u);
+    EXPECT_EQ(Paper(), 9u);
+    EXPECT_EQ(StgGetValueCode(ctx_, QDV_dmOrientation, nullptr), 2026u);
+    EXPECT_EQ(shown(paper), StgGetValueCode(ctx_, kPaper, nullptr));
+    EXPECT_EQ(shown(orientation), 2026u);
+    DestroyWindow(page);
+}
+
 }  // namespace

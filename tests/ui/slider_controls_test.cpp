@@ -1,7 +1,9 @@
 // Sliders as a user works them: the steps of each scroll code, a slider that a feature
-// module runs reversed, a disabled slider, the dead arrows of a picture slider, and the
-// button face that sliders and owner-drawn buttons share.
+// module runs reversed, a disabled slider, the dead arrows and the track picture of a
+// picture slider, and the button face that sliders and owner-drawn buttons share.
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "tests/ui/control_page_fixture.h"
 
@@ -105,6 +107,39 @@ TEST_F(SliderControlTest, APictureSlidersArrowAtTheEndOfTheRangeTakesNoClick) {
     // Now the right arrow is the dead one.
     EXPECT_EQ(SendMessageW(slider, WM_NCHITTEST, 0, MAKELPARAM(right.x, right.y)), HTERROR);
     EXPECT_NE(SendMessageW(slider, WM_NCHITTEST, 0, MAKELPARAM(left.x, left.y)), HTERROR);
+}
+
+// A picture slider's track shows its track picture stretched over the whole track: the
+// density's greys run from light on the left to dark on the right.
+TEST_F(SliderControlTest, APictureSlidersTrackShowsItsPicture) {
+    HWND page = OpenPage(4024);
+    ASSERT_NE(page, nullptr);
+    HWND slider = GetDlgItem(page, 3032);
+    ASSERT_NE(slider, nullptr);
+    Set(QDV_qdmPlaneUseCMYKCyan, 0);  // the thumb stands on the left
+    UiUpdateControl(ctx_, UiFindPageByWindow(ctx_, page), At(4024, 3032));
+    RECT client;
+    GetClientRect(slider, &client);
+    const int arrow = UiGetArrowWidth();
+    const int y = client.bottom / 2;
+    // The colours of the picture's middle row.
+    int width = 0, height = 0;
+    const std::vector<COLORREF> track = PicturePixels(7010, &width, &height);
+    ASSERT_FALSE(track.empty());
+    std::set<LONG> greys;
+    for (int x = 0; x < width; ++x) greys.insert(LONG(track[size_t(height / 2 * width + x)]));
+
+    std::vector<LONG> shown;
+    for (int x = client.left + 2 * arrow + 2; x < client.right - arrow - 2; x += 4) shown.push_back(plattest::WindowPixel(slider, x, y));
+    ASSERT_GT(shown.size(), 4u);
+    auto light = [](LONG c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF); };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(greys.count(shown[i])) << "pixel " << i << ": " << std::hex << shown[i];
+        if (i > 0) {
+            EXPECT_LE(light(shown[i]), light(shown[i - 1])) << "pixel " << i;
+        }
+    }
+    EXPECT_GT(light(shown.front()), light(shown.back()));
 }
 
 // The button face draws "<" and ">" captions as triangles, not as text.

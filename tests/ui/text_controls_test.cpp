@@ -70,7 +70,7 @@ TEST_F(TextFieldTest, LeavingAFieldTrimsItsTextUnlessTheControlKeepsBlanks) {
 
 // A 16-byte item keeps 15 bytes: the sixteenth typed byte is refused, and a longer
 // pasted text is stored cut to 15 bytes, never splitting a double-byte character; the
-// page's refresh then shows what was stored.
+// field shows what was pasted until the focus leaves it, and then what was stored.
 TEST_F(TextFieldTest, ATextIsStoredCutToWhatItsItemHolds) {
     HWND field = UserCode(16);
     ASSERT_NE(field, nullptr);
@@ -95,9 +95,42 @@ TEST_F(TextFieldTest, ATextIsStoredCutToWhatItsItemHolds) {
         plattest::Paste(field, c.pasted);
         plattest::PumpMessages();
         EXPECT_EQ(Stored(control), c.stored);
+        EXPECT_EQ(plattest::WindowText(field), c.pasted);
+        plattest::KillFocus();
         EXPECT_EQ(plattest::WindowText(field), c.stored);
     }
     plattest::ResetProfile();
+}
+
+// While the user types, the field keeps the text as typed even where the setting keeps
+// another (a character the code page lacks is stored as '?'), so the caret stays where
+// the typing goes on; the stored text shows when the focus leaves.
+TEST_F(TextFieldTest, ATypedTextStaysAsTypedUntilTheFocusLeaves) {
+    const struct {
+        const char16_t* typed;
+        const char16_t* stored;
+    } cases[] = {
+        {u"ab\u03a9cd", u"ab?cd"},
+        {u"\u03a9\u03a9x", u"??x"},
+        {u"caf\u00e9", u"caf\u00e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.typed));
+        HWND field = UserCode(32);
+        ASSERT_NE(field, nullptr);
+        ControlRecord* control = At(1008, 2150);
+        plattest::Type(field, c.typed);
+        plattest::PumpMessages();
+        EXPECT_EQ(Stored(control), c.stored);
+        EXPECT_EQ(plattest::WindowText(field), c.typed);
+        // The page's full refresh leaves the field to the user too.
+        UiRefreshPage(ctx_, UiFindPageByWindow(ctx_, page_), 1);
+        EXPECT_EQ(plattest::WindowText(field), c.typed);
+        plattest::KillFocus();
+        plattest::PumpMessages();
+        EXPECT_EQ(plattest::WindowText(field), c.stored);
+        EXPECT_EQ(Stored(control), c.stored);
+    }
 }
 
 // The field takes as many characters as the model's text format allows (a path at most

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "data/item_ids.h"
+#include "ui/engine/ui_language.h"
 
 namespace {
 
@@ -198,7 +199,10 @@ LPWSTR UiGetDriverNameSection(HANDLE printer, LPWSTR buffer, DWORD capacity) {
 
 LPCWSTR UiResolveLanguageCode(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return nullptr;
-    LPCWSTR code = StgGetResourceLanguageCode(ctx);
+    // A context that sets up the printer takes the language of the help file the
+    // driver's information names: the printer data that name it come later.
+    LPCWSTR code = (ctx->state->mode & STG_MODE_CONVERSION) ? UiGetResourceLanguageCode(ctx)
+                                                            : StgGetResourceLanguageCode(ctx);
     if (!code || !code[0] || !code[1]) code = u"us";
     WCHAR* field = ctx->state->languageCode;
     field[0] = code[0];

@@ -328,12 +328,18 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
 // A command of a control: the first control whose kind takes it.
 INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
     SettingsContext* ctx = p.ctx;
+    // The preset the page showed before the command. Only a command that chose another
+    // one (the preset list, a selector, the maintenance dialog) loads it: any other
+    // command, a typed copy count or preset name among them, keeps what the user set.
+    const uint64_t shown = UiPresetNumber(ctx);
     for (int i = 0; p.page->controls && i < p.page->controlCount; ++i) {
         ControlRecord* control = &p.page->controls[i];
         if (!control->window || UiHandleControlCommand(ctx, p.page, control, wParam, lParam) != 1) continue;
         ControlRecord* presets = p.page->id == kPresetPage ? StgFindControlById(ctx, p.page, kPresetList) : nullptr;
-        int64_t n = int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET);
-        if (presets && n >= 0 && n < UI_PRESET_SLOTS) {
+        const uint64_t chosen = UiPresetNumber(ctx);
+        int64_t n = int64_t(chosen) - int64_t(UI_FIRST_PRESET);
+        const bool reload = presets && chosen != shown && n >= 0 && n < UI_PRESET_SLOTS;
+        if (reload) {
             // The preset comes back with the copies, paper and source the user has. Only
             // a value the load changed is written back: a value written counts as a
             // setting that differs from the preset, and the page refresh then drops the
@@ -347,7 +353,8 @@ INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
             UiNotifyNodeChange(ctx, p.page, presets->node, presets->command);
         }
         if (UiAnyItemChanged(ctx)) SendMessageW(GetParent(p.window), PSM_CHANGED, reinterpret_cast<WPARAM>(p.window), 0);
-        UiRefreshPage(ctx, p.page, 0);
+        // A loaded preset leaves no change marks: every control shows its setting again.
+        UiRefreshPage(ctx, p.page, reload ? 1 : 0);
         return TRUE;
     }
     return FALSE;

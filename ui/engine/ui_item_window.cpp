@@ -8,12 +8,14 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_picture_controls.h"
+#include "ui/engine/ui_preview.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_tray_labels.h"
@@ -25,6 +27,8 @@ constexpr WORD kTextField = 61;
 constexpr WORD kCheckList = 49;
 constexpr WORD kPictureSlider = 84;
 constexpr WORD kPicture = 2;
+constexpr WORD kPictureIcon = 3;
+constexpr WORD kBackgroundPicture = 2039;
 constexpr WORD kStepButton = 21;
 constexpr WORD kPresetList = 50;
 constexpr WORD kPictureList = 47;
@@ -119,14 +123,21 @@ bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
     if (!item || !UiGetNumericSpec(control, &spec)) return false;
     int64_t value = UiSignedItemValue(ctx, item);
     int64_t step = 1;
-    if (control->flags & kLengthFlag) step = int64_t(StgUserUnitsToItem(ctx, 0, 1));
+    int64_t maximum = spec.maximum, minimum = spec.minimum;
+    if (control->flags & kLengthFlag) {
+        step = int64_t(StgUserUnitsToItem(ctx, 0, 1));
+        // A user paper size keeps within the limits of the tray and feed direction it
+        // is for.
+        int32_t high = 0, low = 0;
+        if (DlgGetFreeSizeRange(ctx, control, &high, &low)) maximum = high, minimum = low;
+    }
     int64_t next;
     if (up) {
-        if (value >= spec.maximum) return true;
-        next = value + step > spec.maximum ? spec.maximum : value + step;
+        if (value >= maximum) return true;
+        next = value + step > maximum ? maximum : value + step;
     } else {
-        if (value <= spec.minimum) return true;
-        next = value - step < spec.minimum ? spec.minimum : value - step;
+        if (value <= minimum) return true;
+        next = value - step < minimum ? minimum : value - step;
     }
     ExtControlValue told{control, next};
     StgBroadcastEvent(ctx, kEventStepped, &told);
@@ -401,6 +412,31 @@ bool PaperPathClick(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     return true;
 }
 
+// Whether the point (from the picture's top-left corner) lies on the picture of an
+// option the user can choose: the area its row of the preview picture table gives, for
+// every option of the node that is neither disabled nor hidden.
+bool OnOptionPicture(SettingsContext* ctx, const ControlRecord* control, POINT point) {
+    const BYTE* node = static_cast<const BYTE*>(control->node);
+    if (control->linkedId == 0 || control->controlId == 0 || control->controlId == kBackgroundPicture || !node ||
+        !MdlIsListKind(MdlNodeKindWord(node)))
+        return false;
+    for (const BYTE* option = MdlNodeData(node); option; option = MdlOptionNext(option)) {
+        const WORD value = UiGetChoiceValue(node, option, nullptr);
+        if (value == 0 || MdlIsOptionDisabled(node, SHORT(value), ctx) || MdlIsOptionHidden(node, SHORT(value), ctx))
+            continue;
+        const PreviewPictureRow* row = UiFindPreviewPicture(value);
+        if (row && RectHolds(RECT{row->x, row->y, row->x + row->width, row->y + row->height}, point, false)) return true;
+    }
+    return false;
+}
+
+// A picture stands for its linked control: while that control is hidden or greyed, a
+// click on the picture would do nothing.
+bool LinkedUnusable(SettingsContext* ctx, const ControlRecord* control) {
+    ControlRecord* linked = StgFindControlById(ctx, nullptr, WORD(control->linkedId));
+    return linked && (UiIsControlHidden(linked) || UiIsControlGreyed(linked));
+}
+
 LRESULT OnHitTest(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window, WPARAM wParam,
                   LPARAM lParam) {
     POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -417,6 +453,9 @@ LRESULT OnHitTest(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
     POINT anchor{rect.left, rect.bottom + 4};
     bool onArea = usable && IsPaperPath(control) && PaperPathTip(ctx, page, control, rect, screen, &anchor);
     hand = hand || onArea;
+    if (usable && !IsPaperPath(control) && (control->kind == kPicture || control->kind == kPictureIcon))
+        hand = OnOptionPicture(ctx, control, POINT{screen.x - rect.left, screen.y - rect.top});
+    if (hand && control->kind == kPicture && control->linkedId != 0 && LinkedUnusable(ctx, control)) hand = false;
     if (ctx->state) ShowHand(ctx->state, hand);
     const ControlCellRow* cell = control->kind == kPresetList ? UiFindControlCell(control->controlId) : nullptr;
     if (cell && cell->width > 0 && screen.y < rect.top + cell->height) {

@@ -3,6 +3,7 @@
 #include "ui/engine/ui_lock_icon.h"
 
 #include "ui/engine/ui_conditions.h"
+#include "ui/engine/ui_preview.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ WNDPROC g_staticProc = nullptr;
 HWND g_focusedIcon = nullptr;
 
 constexpr WORD kFeatureAdminLocks = 2;
+constexpr uintptr_t kInformationPicture = 7006;
 
 SettingsContext* ContextOf(HWND icon) {
     HWND page = GetParent(icon);
@@ -67,6 +69,14 @@ LRESULT CALLBACK UiLockIconWindowProc(HWND window, UINT message, WPARAM wParam, 
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
+        if (dc && state) {
+            // The information symbol, drawn into the paint DC of this icon.
+            HDC outer = state->paintDc;
+            state->paintDc = dc;
+            UiPaintPreview(ctx, StgFindDialog(ctx, WORD(ctx->currentDialog)), ControlOf(window), window, nullptr,
+                           kInformationPicture, 0, 0);
+            state->paintDc = outer;
+        }
         if (dc && g_focusedIcon == window && GetFocus() == window) {
             RECT r{};
             GetClientRect(window, &r);

@@ -5,6 +5,8 @@
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/engine/ui_preview.h"
+#include "ui/engine/ui_resource_pictures.h"
 
 namespace {
 
@@ -69,6 +71,25 @@ void Sign(HDC dc, const RECT& button, bool plus, int leftInset, COLORREF colour)
         LONG centre = (button.left + button.right) / 2;
         Bar(dc, centre - 1, button.top + kSignInset, centre + 1, button.bottom - kSignInset, colour);
     }
+}
+
+// The track picture of the kind data, stretched over the whole track. Without one, or
+// on a palette display (where its colours would not show as drawn), the track keeps
+// the scroll bar's own background.
+void PaintTrack(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window, HDC dc,
+                const RECT& track) {
+    auto* steps = static_cast<const KindDataStep*>(UiGetControlKindData(control, 3));
+    if (!steps || !steps->trackPicture || UiPreviewPalette(nullptr, 0, 0)) return;
+    HBITMAP picture = UiLoadPictureBitmap(ctx, steps->trackPicture);
+    BITMAP size{};
+    const bool sized = picture && GetObjectW(picture, sizeof size, &size) != 0;
+    if (picture) DeleteObject(picture);
+    if (!sized) return;
+    // The composition holds the picture at its own size and stretches it onto the track.
+    UiBeginPreviewCompose(ctx);
+    RECT natural{track.left, track.top, track.left + size.bmWidth, track.top + size.bmHeight};
+    UiRenderPreviewImage(ctx, page, control, dc, &natural, 0, 0, steps->trackPicture, UI_PREVIEW_BASE, 0);
+    UiEndPreviewCompose(ctx, window, &track);
 }
 
 void Line(HDC dc, COLORREF colour, LONG x0, LONG y0, LONG x1, LONG y1, LONG x2, LONG y2) {
@@ -230,8 +251,8 @@ void UiPaintSliderBar(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         LONG thumbLeft = trackLeft + LONG(int64_t(trackRight - trackLeft - arrow) * position / range);
         const bool reversed = (mode & 1) != 0;
         const COLORREF sign = GetSysColor(COLOR_MENUTEXT);
-        // The track picture is a preview picture of the resource module; without it the
-        // track keeps the scroll bar's own background.
+        RECT track{trackLeft, client.top, trackRight, client.bottom};
+        PaintTrack(ctx, page, control, window, dc, track);
         RECT left{client.left, client.top, trackLeft, client.bottom};
         UiDrawButtonFace(ctx, page, control, nullptr, dc, &left, 2, FALSE, FALSE);
         Sign(dc, left, reversed, 3, sign);

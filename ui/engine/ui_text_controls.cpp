@@ -89,23 +89,38 @@ INT_PTR OnTextChanged(SettingsContext* ctx, ItemDescriptor* item, HWND window) {
     return 1;
 }
 
-// Leading and trailing blanks go when the field loses the focus.
+// The field shows the stored text (its line breaks as breaks) when it differs.
+void ShowStoredText(SettingsContext* ctx, const ItemDescriptor* item, HWND window) {
+    WCHAR text[kTextCch];
+    if (IsStored(item)) {
+        if (!ReadStoredText(ctx, item, text)) return;
+    } else {
+        GetWindowTextW(window, text, kTextCch);
+    }
+    if (IsMultiLine(window)) BreaksToShown(text);
+    WCHAR shown[kTextCch];
+    GetWindowTextW(window, shown, kTextCch);
+    if (!SameText(text, shown)) SetWindowTextW(window, text);
+}
+
+// Leading and trailing blanks go when the field loses the focus, and the field then
+// shows what the setting keeps of the text (cut to the item, in its code page).
 INT_PTR OnTextLeft(SettingsContext* ctx, ControlRecord* control, ItemDescriptor* item, HWND window) {
     WCHAR text[kTextCch];
     int cch = int(STG_TYPE_LENGTH(item->typeWord)) + 1;
     if (cch > kTextCch) cch = kTextCch;
     int length = FieldText(window, text, cch);
-    if (control->flags & kKeepBlanks) return 0;
     int start = 0, end = length;
-    while (start < end && text[start] == u' ') ++start;
-    while (end > start && text[end - 1] == u' ') --end;
-    if (end - start == length) return 0;
-    std::memmove(text, text + start, size_t(end - start) * sizeof(WCHAR));
-    text[end - start] = 0;
-    StgWriteItemText(ctx, item, text);
-    // The window shows the line breaks, not their stored form.
-    if (IsMultiLine(window)) BreaksToShown(text);
-    SetWindowTextW(window, text);
+    if (!(control->flags & kKeepBlanks)) {
+        while (start < end && text[start] == u' ') ++start;
+        while (end > start && text[end - 1] == u' ') --end;
+    }
+    if (end - start != length) {
+        std::memmove(text, text + start, size_t(end - start) * sizeof(WCHAR));
+        text[end - start] = 0;
+        StgWriteItemText(ctx, item, text);
+    }
+    ShowStoredText(ctx, item, window);
     return 0;
 }
 
@@ -212,17 +227,11 @@ INT_PTR UiInitTextField(SettingsContext*, DialogRecord*, ControlRecord* control)
 void UiUpdateTextField(SettingsContext* ctx, DialogRecord*, ControlRecord* control) {
     HWND window = UiControlWindow(control);
     if (!window || UiGetControlKindData(control, KDC_LIST)) return;
-    ItemDescriptor* item = UiControlItem(control);
-    WCHAR text[kTextCch];
-    if (IsStored(item)) {
-        if (!ReadStoredText(ctx, item, text)) return;
-    } else {
-        GetWindowTextW(window, text, kTextCch);
-    }
-    if (IsMultiLine(window)) BreaksToShown(text);
-    WCHAR shown[kTextCch];
-    GetWindowTextW(window, shown, kTextCch);
-    if (!SameText(text, shown)) SetWindowTextW(window, text);
+    // While the user types, the field keeps the text as typed: writing back what the
+    // setting keeps of it would move the caret to the start under the user's keys.
+    // The stored text shows when the focus leaves.
+    if (GetFocus() == window) return;
+    ShowStoredText(ctx, UiControlItem(control), window);
 }
 
 INT_PTR UiTextFieldCommand(SettingsContext* ctx, DialogRecord*, ControlRecord* control, WPARAM wParam, LPARAM) {
