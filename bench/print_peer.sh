@@ -6,17 +6,24 @@
 #     the driver gets them;
 #   - vector: the rendering workload in vector mode (bench_render_workload/1):
 #     100,000 strokes, 6,000 text runs and 4,000 rectangles, glyphs downloaded.
+# In banded mode the driver sends each page as a raster of bands, where gs
+# writes the page as a vector stream; the banded line says so.
 # Both sides run as whole processes, one job each (the driver's process also
 # sets up its simulated machine and printer; it does not read its stream back to
 # count its records), timed by /usr/bin/time, in turns
-# (driver, peer, driver, peer, ...). Each line gives the medians of the runs:
-# CPU time (user + system) and peak memory of each side and the ratios.
-#   bench/print_peer.sh [BUILD_DIR] [RUNS]   (defaults: build, 5)
+# (driver, peer, driver, peer, ...), both pinned to the same processor so that
+# neither gets more of the machine than the other. Each line gives the medians of
+# the runs: CPU time (user + system) and peak memory of each side and the ratios,
+# with the load average before and after it: on a shared machine only the ratios
+# of runs under the same load count.
+#   bench/print_peer.sh [BUILD_DIR] [RUNS] [CPU]   (defaults: build, 5, 0)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-5}
+cpu=${3:-0}
 scripts/deps.sh ghostscript time
+command -v taskset >/dev/null || { echo "print_peer.sh needs taskset (util-linux)" >&2; exit 1; }
 scripts/build.sh "$build" -- bench_print_job bench_render_workload >/dev/null
 work=$(mktemp -d /tmp/vdlx-print-peer-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +37,7 @@ VDLX_BENCH_PS="$work/render.ps" "$build/bin/bench_render_workload" --benchmark_f
 timed() {
   local file=$1
   shift
-  /usr/bin/time -o "$work/t" -f '%U %S %M' "$@" >/dev/null 2>&1
+  taskset -c "$cpu" /usr/bin/time -o "$work/t" -f '%U %S %M' "$@" >/dev/null 2>&1
   awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$work/t" >>"$file"
 }
 
@@ -43,9 +50,14 @@ medians() {
 peer=(gs -q -dNOPAUSE -dBATCH -dSAFER "--permit-file-read=$work/" -sDEVICE=pxlmono -r600 -sPAPERSIZE=a4
       "-sOutputFile=$work/peer.pxl")
 
+# The 1, 5 and 15 minute load averages.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
 compare() {
-  local name=$1 ps=$2
-  shift 2
+  local name=$1 ps=$2 note=$3
+  shift 3
+  local before
+  before=$(load)
   : >"$work/a" && : >"$work/b"
   for _ in $(seq "$runs"); do
     timed "$work/a" "$@"
@@ -53,13 +65,14 @@ compare() {
   done
   read -r acpu apeak < <(medians "$work/a")
   read -r bcpu bpeak < <(medians "$work/b")
-  awk -v n="$name" -v ac="$acpu" -v ap="$apeak" -v bc="$bcpu" -v bp="$bpeak" 'BEGIN {
-    printf "%-8s VDLX %6d ms CPU %7.1f MB peak | gs pxlmono %6d ms CPU %7.1f MB peak | ratio %.2fx CPU %.2fx peak\n",
-      n, ac, ap, bc, bp, ac / bc, ap / bp
+  awk -v n="$name" -v ac="$acpu" -v ap="$apeak" -v bc="$bcpu" -v bp="$bpeak" -v lb="$before" -v la="$(load)" \
+    -v note="$note" 'BEGIN {
+    printf "%-8s VDLX %6d ms CPU %7.1f MB peak | gs pxlmono %6d ms CPU %7.1f MB peak | ratio %.2fx CPU %.2fx peak | load %s -> %s%s\n",
+      n, ac, ap, bc, bp, ac / bc, ap / bp, lb, la, note
   }'
 }
 
-echo "20 pages, 600 dpi, monochrome; medians of $runs runs each, whole processes in turns"
-compare banded "$work/job.ps" "$build/bin/bench_print_job" --benchmark_min_time=0.000001
-compare vector "$work/render.ps" env VDLX_BENCH_NO_READBACK=1 "$build/bin/bench_render_workload" --benchmark_filter='/1/' \
+echo "20 pages, 600 dpi, monochrome; medians of $runs runs each, whole processes in turns on processor $cpu"
+compare banded "$work/job.ps" " (VDLX writes a page raster, gs a vector stream)" "$build/bin/bench_print_job" --benchmark_min_time=0.000001
+compare vector "$work/render.ps" "" env VDLX_BENCH_NO_READBACK=1 "$build/bin/bench_render_workload" --benchmark_filter='/1/' \
   --benchmark_min_time=0.000001

@@ -1,67 +1,82 @@
-// The set-up of printers as the spooler asks for it (DrvPrinterEvent with
-// PRINTER_EVENT_INITIALIZE, every set-up step) by the built interface module, on
-// printers of the demo model in a root that the built vdlx sets up: one printer, and
-// 10 and 100 printers set up one after the other. The "per_printer" counter is the
-// time of one printer's set-up in seconds; it should not grow with the number of printers.
+// Adding printers as vdlx printer add does: AddPrinterW of the demo driver, which has
+// the spooler set the printer up through the built interface module
+// (DrvPrinterEvent, every set-up step), then the printer data the host writes and
+// ClosePrinter. Each run starts from a root that the built vdlx sets up (its demo
+// printer already there, so the first printer added is the machine's 2nd) and adds
+// 1, 10, 100 or 1,000 printers one after the other. Counters:
+//   per_printer  wall time of one add in seconds, over all the adds;
+//   cpu_N        the process's CPU seconds for adding the machine's N-th printer,
+//                for the 2nd and every hundredth: an add should not cost more with
+//                more printers already there.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <map>
 #include <string>
-#include <vector>
 
 #include "bench/bench_machine.h"
 
 namespace {
 
 constexpr char16_t kDriver[] = u"VDLX Demo Printer";
-constexpr char16_t kModule[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\vdlxui.dll";
+constexpr char16_t kHelpFile[] = u"VDLXHPUS.HLP";
 
-using PrinterEventFn = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
-
-// Printers "Setup 1".."Setup n" of the demo driver; the spooler sets each up once as
-// it adds it. Their names, or none when one cannot be added.
-std::vector<std::u16string> AddPrinters(int count) {
-    std::vector<std::u16string> names;
-    for (int i = 1; i <= count; ++i) {
-        std::string name8 = "Setup " + std::to_string(i);
-        std::u16string name(name8.begin(), name8.end());
-        std::u16string port = u"FILE:", driver = kDriver;
-        PRINTER_INFO_2W pi{};
-        pi.pPrinterName = name.data();
-        pi.pPortName = port.data();
-        pi.pDriverName = driver.data();
-        HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        if (!printer) return {};
-        ClosePrinter(printer);
-        names.push_back(name);
-    }
-    return names;
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_PrinterSetUp(benchmark::State& state) {
-    benchkit::VdlxRoot root;
+// Adds the printer "Setup n" as vdlx printer add does; false when a step fails.
+bool AddPrinter(int n) {
+    std::string name8 = "Setup " + std::to_string(n);
+    std::u16string name(name8.begin(), name8.end());
+    std::u16string port = u"FILE:", driver = kDriver;
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = name.data();
+    pi.pPortName = port.data();
+    pi.pDriverName = driver.data();
+    pi.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    pi.pDatatype = const_cast<LPWSTR>(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+    pi.Priority = 1;
+    pi.DefaultPriority = 1;
+    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (!printer) return false;
+    const DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                                     reinterpret_cast<LPBYTE>(const_cast<char16_t*>(kHelpFile)), sizeof kHelpFile);
+    ClosePrinter(printer);
+    return rc == ERROR_SUCCESS;
+}
+
+void BM_PrinterAdd(benchmark::State& state) {
     const int count = int(state.range(0));
-    std::vector<std::u16string> names = AddPrinters(count);
-    HMODULE module = LoadLibraryW(kModule);
-    auto event = module ? reinterpret_cast<PrinterEventFn>(
-                              reinterpret_cast<void*>(GetProcAddress(module, "DrvPrinterEvent")))
-                        : nullptr;
-    if (names.empty()) {
-        state.SkipWithError("the printers cannot be added");
-    } else if (!event) {
-        state.SkipWithError("the interface module has no DrvPrinterEvent");
-    } else {
-        for (auto _ : state) {
-            for (std::u16string& name : names)
-                if (!event(name.data(), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0)) {
-                    state.SkipWithError("a printer's set-up failed");
+    // The CPU time of adding the machine's 2nd printer and of every hundredth.
+    std::map<int, double> marks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            benchkit::VdlxRoot root;
+            state.ResumeTiming();
+            for (int i = 1; i <= count; ++i) {
+                const int nth = i + 1;
+                const double before = CpuSeconds();
+                if (!AddPrinter(i)) {
+                    state.SkipWithError("a printer cannot be added");
                     break;
                 }
+                if (nth == 2 || nth % 100 == 0) marks[nth] += CpuSeconds() - before;
+            }
+            state.PauseTiming();
         }
-        state.counters["per_printer"] = benchmark::Counter(double(state.iterations()) * count,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.ResumeTiming();
     }
-    if (module) FreeLibrary(module);
+    for (auto& [nth, cpu] : marks)
+        state.counters["cpu_" + std::to_string(nth)] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["per_printer"] = benchmark::Counter(double(state.iterations()) * count,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PrinterSetUp)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrinterAdd)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrinterAdd)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -394,7 +394,9 @@ std::string JobDevmode(const PrintRequest& request, std::vector<BYTE>* devmode) 
              WriteItem(devmode, bitmap ? "qdmQualityFuncTextBitmap" : "qdmHiddenFunc26",
                        request.text == PrintRequest::Text::Download ? 1 : 0);
     }
-    if (request.monochrome)
+    // A monochrome job sets the driver's own colour process too, as an application
+    // that asks the driver for black and white does: only then are bands one bit a pixel.
+    if (request.monochrome || request.colour == DMCOLOR_MONOCHROME)
         ok = ok && WriteItem(devmode, "dmColor", DMCOLOR_MONOCHROME) && WriteItem(devmode, "qdmColorProcess", 1);
     if (!ok) return unreadable + "the settings module's header places no such item";
     std::u16string form;

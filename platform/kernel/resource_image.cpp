@@ -59,6 +59,7 @@ const void* BaseOf(const void* address) {
 void Rebuild(ModuleImages& m) {
     auto dir = std::make_shared<Directory>();
     for (auto& [image, size] : m.images) ParseImage(static_cast<const BYTE*>(image), size, dir.get());
+    Index(dir.get());
     m.merged = std::move(dir);
 }
 
@@ -153,6 +154,7 @@ DWORD ReadModuleFile(const std::string& hostPath, Directory* out) {
             if (!ParseImage(image, out->owned.size() - pos, out)) return ERROR_BAD_EXE_FORMAT;
             pos += (size_t(total) + 7) & ~size_t(7);
         }
+        Index(out);
         return NO_ERROR;
     }
     return ERROR_RESOURCE_DATA_NOT_FOUND;
@@ -189,21 +191,34 @@ WORD ResolveLanguage(WORD language) {
     return language;
 }
 
-const Entry* Find(const Directory& dir, const Key& type, const Key& name, WORD language, DWORD* err) {
-    std::vector<const Entry*> named;
-    bool typeSeen = false;
-    for (const Entry& e : dir.entries) {
-        if (!(e.type == type)) continue;
-        typeSeen = true;
-        if (e.name == name) named.push_back(&e);
+std::u16string KeyText(const Key& k) {
+    if (k.name.empty()) return {u'\0', char16_t(k.id)};
+    std::u16string text{u'\1', char16_t(k.name.size() & 0xFFFF), char16_t(k.name.size() >> 16)};
+    return text + k.name;
+}
+
+void Index(Directory* dir) {
+    dir->byName.clear();
+    dir->types.clear();
+    for (size_t i = 0; i < dir->entries.size(); ++i) {
+        const Entry& e = dir->entries[i];
+        std::u16string type = KeyText(e.type);
+        dir->byName[type + KeyText(e.name)].push_back(uint32_t(i));
+        dir->types.insert(std::move(type));
     }
-    if (named.empty()) {
-        *err = typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+}
+
+const Entry* Find(const Directory& dir, const Key& type, const Key& name, WORD language, DWORD* err) {
+    const std::u16string typeText = KeyText(type);
+    auto found = dir.byName.find(typeText + KeyText(name));
+    if (found == dir.byName.end()) {
+        *err = dir.types.count(typeText) ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
         return nullptr;
     }
+    const std::vector<uint32_t>& named = found->second;
     auto first = [&](auto pred) -> const Entry* {
-        for (const Entry* e : named)
-            if (pred(e->language)) return e;
+        for (uint32_t i : named)
+            if (pred(dir.entries[i].language)) return &dir.entries[i];
         return nullptr;
     };
     if (language != MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)) {
@@ -223,7 +238,7 @@ const Entry* Find(const Directory& dir, const Key& type, const Key& name, WORD l
     if ((e = first([&](WORD l) { return PRIMARYLANGID(l) == LANG_NEUTRAL; }))) return e;
     if ((e = first([&](WORD l) { return l == MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT); }))) return e;
     if ((e = first([&](WORD l) { return PRIMARYLANGID(l) == LANG_ENGLISH; }))) return e;
-    return named.front();
+    return &dir.entries[named.front()];
 }
 
 }  // namespace plat::rsrc

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/internal.h"
@@ -54,7 +56,16 @@ struct Directory {
     std::vector<Entry> entries;
     std::vector<Export> exports;
     std::vector<BYTE> owned;  // the image bytes when read from a file
+    // Made by Index once the entries are all there: the entries of each type and
+    // name (positions in image order), and the types present, each under KeyText.
+    std::unordered_map<std::u16string, std::vector<uint32_t>> byName;
+    std::unordered_set<std::u16string> types;
 };
+
+// A key as text that no other key shares: tag, then the id or the name's length and units.
+std::u16string KeyText(const Key& k);
+// Indexes the directory's entries for Find; called after its images are parsed.
+void Index(Directory* dir);
 
 // Parses one image; false when any offset, length or count does not fit.
 bool ParseImage(const BYTE* image, size_t size, Directory* out);
@@ -82,7 +93,7 @@ size_t WideToAnsiCut(std::u16string_view s, char* out, size_t cap);
 // Resolves LANG_USER_DEFAULT and LANG_SYSTEM_DEFAULT through the machine profile.
 WORD ResolveLanguage(WORD language);
 
-// Finds a resource. Language 0 (neutral) searches the languages in the loader's
+// Finds a resource through the directory's index. Language 0 (neutral) searches the languages in the loader's
 // order; any other language, resolved first, is matched exactly. Answers the
 // entry, or null with *err set (1813 type, 1814 name, 1815 language not found).
 const Entry* Find(const Directory& dir, const Key& type, const Key& name, WORD language, DWORD* err);

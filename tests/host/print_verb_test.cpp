@@ -201,6 +201,32 @@ TEST_F(PrintVerbTest, BothModesGiveAStreamOfTheSamePages) {
     }
 }
 
+// Printing in black and white makes the bands one bit a pixel, as a job of the
+// driver's own monochrome setting does; in colour they keep their depth.
+TEST_F(PrintVerbTest, BandsOfABlackAndWhiteJobAreOneBitAPixel) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    struct Case {
+        const char* colour;
+        bool oneBit;
+    } cases[] = {{"off", true}, {"on", false}};
+    for (const Case& c : cases) {
+        const std::string out = work_ + "/colour-" + c.colour + ".vdlx";
+        auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--mode", "banded", "--colour",
+                       c.colour, "-o", out});
+        ASSERT_EQ(r.status, 0) << c.colour << ": " << r.err;
+        const vdlxstream::Stream s = Read(out);
+        size_t bands = 0, oneBit = 0;
+        for (const auto& page : s.pages)
+            for (const auto& rec : page.records)
+                if (rec.op == 0x20 && (rec.b3 & 0x04)) {
+                    ++bands;
+                    oneBit += rec.bits == 1;
+                }
+        EXPECT_GT(bands, 0u) << c.colour;
+        EXPECT_EQ(oneBit, c.oneBit ? bands : 0u) << c.colour;
+    }
+}
+
 // A text is printed as it is read, in pieces that end after a line: a long
 // document gives the stream of its pages printed one file each, whatever falls
 // on the edges of its pieces (a character of three bytes, a carriage return and
