@@ -99,10 +99,15 @@ TEST_F(PresetsPropertiesTest, CancelledMaintenanceLeavesTheListAndAnAddedFileAsT
             const std::u16string ini = u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string());
             WCHAR text[8192] = {};
             DWORD n = GetPrivateProfileSectionW(u"Favourites", text, 8192, ini.c_str());
+            // In the order of the keys; a key with an empty value reads as one that is absent.
+            std::map<std::string, std::string> sorted;
             for (DWORD i = 0; i < n; i += DWORD(std::u16string(text + i).size()) + 1) {
                 std::string line = testkit::Utf8(text + i);
-                if (line.rfind("PresetList", 0) == 0 || line.rfind("Count=", 0) == 0) keys += line + "\n";
+                size_t eq = line.find('=');
+                if (eq == std::string::npos || eq + 1 == line.size()) continue;
+                if (line.rfind("PresetList", 0) == 0 || line.rfind("Count=", 0) == 0) sorted[line.substr(0, eq)] = line;
             }
+            for (const auto& [key, line] : sorted) keys += line + "\n";
         }
         return keys;
     };
@@ -113,7 +118,7 @@ TEST_F(PresetsPropertiesTest, CancelledMaintenanceLeavesTheListAndAnAddedFileAsT
     std::filesystem::create_directories(Host(u"C:\\u"));
     WCHAR mine[1025] = {};
     for (const auto& entry : std::filesystem::directory_iterator(Host(u"C:\\_vdlx")))
-        if (entry.path().extension() == ".ini")
+        if (entry.path().extension() == ".ini" && !mine[0])
             GetPrivateProfileStringW(u"Favourites", u"PresetList1", u"", mine, 1025,
                                      (u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string())).c_str());
     ASSERT_NE(mine[0], 0);

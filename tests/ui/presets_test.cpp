@@ -232,8 +232,9 @@ TEST_F(PresetsTest, ASlotGetsAUserFileOfItsOwnOnlyWhenItNeedsOne) {
         SetList(Key(c.slot), c.file);
         DlgAssignPresetUserFile(ctx_, c.slot);
         EXPECT_EQ(List(Key(c.slot)), c.after);
-        if (c.after.find(u"user") != std::u16string::npos)
+        if (c.after.find(u"user") != std::u16string::npos) {
             EXPECT_NE(GetPrivateProfileIntW(u"P1", u"QstMachine", 0, c.after.c_str()), 0u) << "the file is written";
+        }
     }
 }
 

@@ -113,16 +113,14 @@ bool MatchesPattern(const Hook& h, LPCWSTR path) {
 bool IsWritable(const Hook& h, LPCWSTR path) { return DlgIsSettingsFileWritable(h.ctx, path) != 0; }
 
 // Reads the file into the settings and takes the settings back; true when the file
-// was refused (the loader has told the user why).
-bool TrialLoadRefused(const Hook& h, LPCWSTR path, DWORD flags, bool rewrite) {
+// was refused (the loader has told the user why). The chosen file is only read: a
+// file added to the preset list is never written by its choice.
+bool TrialLoadRefused(const Hook& h, LPCWSTR path, DWORD flags) {
     SettingsContext* ctx = h.ctx;
     StgPushHistory(ctx);
     StgSetLastStatus(ctx, 0);
     PrsLoadSettingsIni(ctx->printer, path, flags, ctx);
     LONG status = StgGetLastStatus(ctx);
-    // A file of another printer of the driver keeps only the preset-class settings.
-    if (rewrite && status == 0 && lstrcmpiW(CmnGetPrinterName(ctx), CmnGetDriverName(ctx)) != 0)
-        PrsSaveSettingsIni(ctx->printer, path, flags, ctx);
     StgPopHistory(ctx, 1);
     return status != 0;
 }
@@ -155,7 +153,7 @@ UINT_PTR OkSeveralFiles(const Hook& h, LPCWSTR text) {
             return TRUE;
         }
         SetDlgItemTextW(h.dialog, kEdit, shown);
-        if (TrialLoadRefused(h, path, kPresetClass, false)) return TRUE;
+        if (TrialLoadRefused(h, path, kPresetClass)) return TRUE;
     }
     SetDlgItemTextW(h.dialog, kEdit, shown);
     SetSheetChanged(h, 1);
@@ -251,7 +249,7 @@ UINT_PTR OkSettingsFile(const Hook& h, LPCWSTR text) {
             Warn(h, kMsgNoName);
             return TRUE;
         }
-        if (TrialLoadRefused(h, path, kSettingsFileClass, h.kind == 0x0100)) return TRUE;
+        if (TrialLoadRefused(h, path, kSettingsFileClass)) return TRUE;
     }
     SetSheetChanged(h, 1);
     return FALSE;
