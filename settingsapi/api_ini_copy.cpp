@@ -105,12 +105,32 @@ struct ApiIniCopy {
     LPWSTR names;
     SectionCopy* sections;
     int count;
+    BYTE* bytes;  // the file as it was; null when there was none
+    DWORD size;
 };
 
 namespace {
 
+// The file's bytes, or null when it cannot be read (or is larger than a settings file
+// can be).
+BYTE* ReadBytes(LPCWSTR path, DWORD* size) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD high = 0;
+    const DWORD length = GetFileSize(file, &high);
+    BYTE* bytes = high == 0 && length < kMostCch ? static_cast<BYTE*>(StgAllocZero(length + 1)) : nullptr;
+    if (bytes && CmnReadFileBytes(file, bytes, length) != int(length)) {
+        StgFree(bytes);
+        bytes = nullptr;
+    }
+    CloseHandle(file);
+    *size = length;
+    return bytes;
+}
+
 void FreeCopy(ApiIniCopy* copy) {
     if (!copy) return;
+    StgFree(copy->bytes);
     for (int i = 0; i < copy->count; ++i) StgFree(copy->sections[i].entries);
     StgFree(copy->sections);
     StgFree(copy->names);
@@ -132,6 +152,7 @@ ApiIniCopy* ApiSaveIniCopy(SettingsContext* ctx) {
     if (!path || !path[0] || lstrlenW(path) >= int(CMN_PATH_CCH)) return copy;
     lstrcpyW(copy->path, path);
     CmnGlobalMutexHold hold(ctx);
+    copy->bytes = ReadBytes(copy->path, &copy->size);
     copy->names = ReadSectionNames(copy->path);
     int count = 0;
     for (LPCWSTR s = copy->names ? First(copy->names) : nullptr; s; s = Next(s)) ++count;
@@ -172,6 +193,15 @@ void ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore) {
             }
             StgFree(now);
         }
+        // The keys are now as they were; a save that wrote a section anew may still have
+        // moved it. The file as it was holds the same keys in their old places.
+        DWORD size = 0;
+        BYTE* bytes = copy->bytes ? ReadBytes(copy->path, &size) : nullptr;
+        if (bytes && (size != copy->size || memcmp(bytes, copy->bytes, size) != 0)) {
+            const CmnByteRun run{copy->bytes, copy->size};
+            CmnWriteWholeFile(copy->path, &run, 1);
+        }
+        StgFree(bytes);
     }
     FreeCopy(copy);
 }
