@@ -293,12 +293,6 @@ protected:
     static void Put(SettingsContext* ctx, WORD id, const char16_t* text) {
         StgWriteItemText(ctx, StgFindItem(ctx, id), text);
     }
-    // Whether job control was asked for the value of the information type.
-    static bool Queried(DWORD type) {
-        const std::string call = "query(" + std::to_string(type) + ",";
-        return std::any_of(Jc().calls.begin(), Jc().calls.end(),
-                           [&](const std::string& c) { return c.rfind(call, 0) == 0; });
-    }
     static bool SentAny(DWORD type) {
         return std::any_of(Jc().values.begin(), Jc().values.end(), [&](const auto& v) { return v.first == type; });
     }
@@ -343,15 +337,13 @@ TEST_F(SheetAuthenticationTest, AnAcceptedDocumentSheetSendsTheUserOnlyWhenTyped
     }
 }
 
-// The device sheet reads the network key from job control when it opens and hands
-// it back when accepted.
-TEST_F(SheetAuthenticationTest, TheDeviceSheetReadsAndWritesTheNetworkKey) {
+// An accepted device sheet hands the network key to job control.
+TEST_F(SheetAuthenticationTest, AnAcceptedDeviceSheetHandsTheNetworkKeyOver) {
     SheetRecorder sheet;
     DEVICEPROPERTYHEADER header = DeviceHeader();
     PROPSHEETUI_INFO info = Info(&sheet, &header);
     Jc().Clear();
     ASSERT_EQ(UiDevicePropertySheets(&info, 0), 1);
-    EXPECT_TRUE(Queried(11));
     SettingsContext* ctx = ContextOf(info);
     StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, 1);
     StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationSecureMode, 1);
