@@ -188,22 +188,19 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
 // line printed and the listing show what a get answers, the switch with it.
 TEST_F(SettingsVerbTest, ASwitchedStatusKeepsItsSwitch) {
     Demo(u"16");
-    // Duplex on as the user's own setting, which the handle starts from.
-    ASSERT_EQ(Vdlx({"properties", "VDLX Demo Printer", "--page", "1002", "--check", "QDV_qdmFuncSelectDuplex=on",
-                    "--ok"})
+    // N-up on as the user's own setting, which the handle starts from.
+    ASSERT_EQ(Vdlx({"properties", "VDLX Demo Printer", "--page", "1002", "--check", "QDV_qdmFuncSelectNup=on", "--ok"})
                   .status,
               0);
     const struct {
         std::vector<std::string> sets;
         const char* said;    // the line of the last set (a pattern)
-        const char* listed;  // the value in the row of status 15 after them (a pattern)
+        const char* listed;  // the value in the row of status 14 after them (a pattern)
     } cases[] = {
-        {{"15=3"}, R"(status 15 \(StatusDuplex\) set to 3 \(switched on\)\n)", R"(3 \(switched on\))"},
-        {{"StatusDuplex=off"}, R"(status 15 \(StatusDuplex\) set to \d+ \(switched off\)\n)", R"(\d+ \(switched off\))"},
-        {{"StatusDuplex=off", "15=3"}, R"(status 15 \(StatusDuplex\) set to 3 \(switched off\)\n)",
-         R"(3 \(switched off\))"},
+        {{"StatusNup=off"}, R"(status 14 \(StatusNup\) set to 1 \(switched off\)\n)", R"(1 \(switched off\))"},
+        {{"StatusNup=off", "14=1"}, R"(status 14 \(StatusNup\) set to 1 \(switched off\)\n)", R"(1 \(switched off\))"},
         {{"StatusWatermark=off"}, R"(status 17 \(StatusWatermark\) set to \d+ \(switched off\)\n)",
-         R"(\d+ \(switched on\))"},
+         R"(1 \(switched on\))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
@@ -216,7 +213,7 @@ TEST_F(SettingsVerbTest, ASwitchedStatusKeepsItsSwitch) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(std::regex_search(r.out, std::regex(c.said))) << r.out;
         EXPECT_TRUE(std::regex_search(
-            r.out, std::regex(std::string(R"(\n  15 +StatusDuplex +qdmFuncSelectDuplex \(58\) +)") + c.listed + "\n")))
+            r.out, std::regex(std::string(R"(\n  14 +StatusNup +qdmFuncSelectNup \(56\) +)") + c.listed + "\n")))
             << r.out;
     }
     // Only a switched status takes off.
