@@ -12,11 +12,13 @@ constexpr char kPrinter[] = "Reach";
 
 // One way into a dialog: the actions after "vdlx properties PRINTER" (the page, the
 // clicks and choices that open the dialog, one change in it and the OK buttons that
-// close it and the sheet), and where the change is kept: a key of the printer's
-// settings INI with its value, or, without a section, the user's DEVMODE.
+// close it and the sheet), and where the change is kept: a key of a file the route
+// writes (a Windows path) or of the printer's settings INI (no file) with its value,
+// or, without a section, the user's DEVMODE.
 struct Route {
     const char* dialogs;
     std::vector<std::string> actions;
+    const char* file;
     const char* section;
     const char* key;
     const char* value;
@@ -26,18 +28,21 @@ const Route kRoutes[] = {
     {"1022 text stamp",
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type", "QDV_wdmWmCharName=Draft", "--type",
       "QDV_wdmWmChar=DRAFT", "--ok", "--ok"},
+     nullptr,
      "Stamp0us",
      "wdmWmCharName",
      "Draft"},
     {"1023 picture stamp, 4003 its picture file",
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_IMAGESTAMP", "--type", "QDV_wdmWmImageName=Logo", "--click",
       "QDV_IDC_STAMP_IMAGE_01", "--file", "C:\\u\\logo.bmp", "--ok", "--ok"},
+     nullptr,
      "Stamp0us",
      "wdmWmImage",
      "C:\\u\\logo.bmp"},
     {"1037 overlay, 4008 its overlay file",
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_OVERLAY", "--type", "QDV_wdmWmImageName=Form", "--click",
       "QDV_IDC_OVERLAY_01", "--file", "C:\\u\\form.qpo", "--ok", "--ok"},
+     nullptr,
      "Stamp0us",
      "wdmWmImage",
      "C:\\u\\form.qpo"},
@@ -46,18 +51,28 @@ const Route kRoutes[] = {
       "2527=K7q2Zt9x", "--ok", "--ok"},
      nullptr,
      nullptr,
+     nullptr,
      nullptr},
     {"1041 custom size",
      {"--page", "1002", "--click", "QDV_IDC_BASIC_06", "--type", "2689=150", "--ok", "--ok"},
+     nullptr,
      nullptr,
      nullptr,
      nullptr},
     {"1041 custom size, 1017 the user sizes",
      {"--page", "1002", "--click", "QDV_IDC_BASIC_06", "--click", "QDV_IDC_FREESIZE_INPUT_08", "--type",
       "QDV_wdmFreeSizeName=Poster", "--ok", "--ok", "--ok"},
+     nullptr,
      "FreeSize0us",
      "wdmFreeSizeName",
      "Poster"},
+    {"1007 favourites, 4009 settings file saved from it",
+     {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_07", "--file",
+      "C:\\u\\kept.qst", "--ok", "--ok"},
+     "C:\\u\\kept.qst",
+     "ScenarioInstallData",
+     "DriverVersion",
+     "7.60"},
 };
 
 void PrintTo(const Route& route, std::ostream* out) { *out << route.dialogs; }
@@ -92,8 +107,15 @@ protected:
         put(34, pixels, 4);
         std::ofstream(path, std::ios::binary) << file;
     }
-    // A value of the printer's settings INI ("" when no INI has it).
-    std::string Ini(const std::string& section, const std::string& key) {
+    // A value of the file (a Windows path), or of the printer's settings INI without
+    // one ("" when there is none).
+    std::string Value(const char* file, const std::string& section, const std::string& key) {
+        if (file) {
+            WCHAR out[260] = {};
+            GetPrivateProfileStringW(testkit::Utf16(section).c_str(), testkit::Utf16(key).c_str(), u"", out, 260,
+                                     testkit::Utf16(file).c_str());
+            return testkit::Utf8(out);
+        }
         for (const auto& entry : std::filesystem::directory_iterator(Host(u"C:\\_vdlx"))) {
             if (entry.path().extension() != ".ini") continue;
             const std::u16string path = u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string());
@@ -111,7 +133,7 @@ TEST_P(DialogReachTest, TheDialogOpensFromItsPageAndItsChangeIsKept) {
     SCOPED_TRACE(route.dialogs);
     const std::string before = hosttest::PrinterDevmode(kPrinter, 9);
     if (route.section) {
-        ASSERT_EQ(Ini(route.section, route.key), "") << "set before the dialog was opened";
+        ASSERT_EQ(Value(route.file, route.section, route.key), "") << "set before the dialog was opened";
     }
 
     std::vector<std::string> args = {"properties", kPrinter};
@@ -121,7 +143,7 @@ TEST_P(DialogReachTest, TheDialogOpensFromItsPageAndItsChangeIsKept) {
     EXPECT_TRUE(hosttest::Contains(r.out + r.err, "closed with OK")) << r.out << r.err;
 
     if (route.section)
-        EXPECT_EQ(Ini(route.section, route.key), route.value) << r.err;
+        EXPECT_EQ(Value(route.file, route.section, route.key), route.value) << r.err;
     else
         EXPECT_NE(hosttest::PrinterDevmode(kPrinter, 9), before) << r.err;
 }
