@@ -1,7 +1,6 @@
 // The feature dialogs of the demo printer, reached as a user reaches them: from a page of
 // the sheet, through the buttons and choices that open them, one change made in the
 // dialog, OK pressed on the way out, and the change kept by the printer.
-#include <filesystem>
 #include <fstream>
 
 #include "tests/host/vdlx_run.h"
@@ -110,21 +109,8 @@ protected:
     // A value of the file (a Windows path), or of the printer's settings INI without
     // one ("" when there is none).
     std::string Value(const char* file, const std::string& section, const std::string& key) {
-        if (file) {
-            WCHAR out[260] = {};
-            GetPrivateProfileStringW(testkit::Utf16(section).c_str(), testkit::Utf16(key).c_str(), u"", out, 260,
-                                     testkit::Utf16(file).c_str());
-            return testkit::Utf8(out);
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(Host(u"C:\\_vdlx"))) {
-            if (entry.path().extension() != ".ini") continue;
-            const std::u16string path = u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string());
-            WCHAR out[260] = {};
-            GetPrivateProfileStringW(testkit::Utf16(section).c_str(), testkit::Utf16(key).c_str(), u"", out, 260,
-                                     path.c_str());
-            if (out[0]) return testkit::Utf8(out);
-        }
-        return "";
+        return file ? hosttest::IniValue(testkit::Utf16(file), section, key)
+                    : hosttest::SettingsIniValue(Host(u"C:\\_vdlx"), section, key);
     }
 };
 

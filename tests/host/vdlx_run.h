@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,6 +137,26 @@ inline std::string PrinterDevmode(const std::string& printer, DWORD level) {
     }
     ClosePrinter(h);
     return dm;
+}
+
+// A value of an INI file (a Windows path) as the profile calls read it, "" when it has none.
+inline std::string IniValue(const std::u16string& file, const std::string& section, const std::string& key) {
+    WCHAR out[260] = {};
+    GetPrivateProfileStringW(testkit::Utf16(section).c_str(), testkit::Utf16(key).c_str(), u"", out, 260, file.c_str());
+    return testkit::Utf8(out);
+}
+
+// A value of the printers' settings INIs in the settings folder C:\_vdlx (hostFolder: where
+// that folder lies on this machine): the first INI that has it, "" when none has.
+inline std::string SettingsIniValue(const std::string& hostFolder, const std::string& section,
+                                    const std::string& key) {
+    for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) {
+        if (entry.path().extension() != ".ini") continue;
+        std::string value =
+            IniValue(u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string()), section, key);
+        if (!value.empty()) return value;
+    }
+    return "";
 }
 
 // A root where a user has installed the driver and added one printer (vdlx printer add
