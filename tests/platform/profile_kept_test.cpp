@@ -172,7 +172,9 @@ TEST_F(ProfileKeptTest, ASameSizeRewriteWithinOneTickIsSeen) {
         bool sameSecond = false;
         for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
             WriteFile(kIni, "[S]\r\nk=1\r\n");
-            if (c.writtenHere) ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni.c_str()));
+            if (c.writtenHere) {
+                ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni.c_str()));
+            }
             const std::u16string first = c.writtenHere ? u"2" : u"1";
             for (int i = 0; i < 2; ++i) ASSERT_EQ(ValueOf(kIni), first);
             struct stat before, after;
