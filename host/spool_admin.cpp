@@ -30,6 +30,11 @@ constexpr const char* kConfigModule = "vdlxui.dll";
 constexpr const char* kDependentModules[] = {"vdlxexc.dll",  "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
                                              "VDLXCIXX.dll", "VDLXHPUS.dll", "Jarlo64.dll",  "Kepla.dll",
                                              "Solva64.dll",  "Trume.dll"};
+// The remote-configuration module of the system folder and the registry switch with
+// which its installer turns it on.
+constexpr char kRemoteConfigModule[] = "VARIDAD.dll";
+constexpr char16_t kRemoteConfigKey[] = u"Software\\QUARN\\Zuru Ruroduv Ozerid";
+constexpr char16_t kRemoteConfigSwitch[] = u"POSKA_FLG";
 // The help file of the demo driver's printers: the help resource module is the
 // file of this name with the extension "dll".
 constexpr char kDemoHelpFile[] = "VDLXHPUS.HLP";
@@ -322,6 +327,27 @@ std::string InstallDriver(const DriverInstall& how) {
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
         return "cannot register the driver: " + ErrorText(GetLastError());
     printf("driver \"%s\" installed (model description %s)\n", how.name.c_str(), modelName.c_str());
+    return how.remoteConfig ? InstallRemoteConfig(lib) : "";
+}
+
+std::string InstallRemoteConfig(const std::string& libDir) {
+    WCHAR system[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return "cannot find the system folder";
+    const std::u16string folder(system, n);
+    std::u16string modulePath;
+    if (std::string failure = CopyModuleIn(libDir + "/" + kRemoteConfigModule, folder, &modulePath); !failure.empty())
+        return failure;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRemoteConfigKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return "cannot switch the remote configuration on (administrator needed)";
+    const DWORD on = 1;
+    const LSTATUS rc =
+        RegSetValueExW(key, kRemoteConfigSwitch, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return "cannot switch the remote configuration on";
+    printf("remote configuration module %s installed\n", U(modulePath).c_str());
     return "";
 }
 
