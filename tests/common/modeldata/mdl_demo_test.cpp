@@ -216,7 +216,7 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
         {"QDV_dmDefaultSource", 513, 5}, {"QDV_qdmOutputTrayID", 1, 4},    {"QDV_qdmMediaType", 1, 7},
         {"QDV_qdmDstResolutionW", 1, 3}, {"QDV_qdmDuplexType", 1, 8},      {"QDV_qdmNUPType", 1, 11},
         {"QDV_qdmStapleType", 1, 8},     {"QDV_qdmPunchType", 1, 5},       {"QDV_qdmSortType", 1, 4},
-        {"QDV_qdmTTFont", 1025, 2},      {"QDV_qdmEmulation", 1 | 8192, 2},
+        {"QDV_qdmTTFont", 1025, 2},      {"QDV_qdmEmulation", 1, 2},
     };
     for (auto& c : cases) {
         ModelNode* n = NodeOf(unit_, c.symbol);
