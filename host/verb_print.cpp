@@ -108,9 +108,10 @@ int RunPrint(const host::Args& args) {
 
     std::string error;
     if (host::EnsureRoot(&error).empty()) return host::Fail(error);
-    // A file of ours is written on the machine and moved out at the end; without
-    // one the printer's port takes the job. The work folder goes on every path.
-    const bool ownFile = !out.empty() || !pagesDir.empty();
+    // With -o a file of ours is written on the machine and moved out at the end;
+    // without it the printer's port takes the job (and the pictures are drawn from the
+    // file it went to). The work folder goes on every path.
+    const bool ownFile = !out.empty();
     host::WorkFolder folder;
     std::string work;
     if (ownFile) {
@@ -127,8 +128,19 @@ int RunPrint(const host::Args& args) {
     if (terminal) fprintf(stderr, "\r\x1b[K");
     if (pages < 0) return host::Fail(error);
 
+    // Where the port put the job: its Windows path and the file on this machine.
+    std::u16string portFile;
+    std::string portHost;
+    if (!ownFile) {
+        portFile = host::PortFile(request.printer, job);
+        if (portFile.empty() || !host::HostPath(portFile, &portHost)) portHost.clear();
+        work = portHost;
+    }
+
     int result = 0;
-    if (!pagesDir.empty()) {
+    if (!pagesDir.empty() && work.empty()) {
+        result = host::Fail("--pages-png: the file the port of \"" + request.printer + "\" wrote is not known");
+    } else if (!pagesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(pagesDir, ec);
         if (ec) return host::Fail("--pages-png: cannot make the folder " + pagesDir + ": " + ec.message());
@@ -143,12 +155,8 @@ int RunPrint(const host::Args& args) {
         if (!MoveWhole(work, out, &error)) return host::Fail(error);
         const long long size = stat(out.c_str(), &st) == 0 ? (long long)st.st_size : 0;
         printf("%d page%s printed to %s (%lld bytes)\n", pages, plural, out.c_str(), size);
-    } else if (ownFile) {
-        printf("%d page%s printed\n", pages, plural);
     } else {
-        const std::u16string file = host::PortFile(request.printer, job);
-        std::string where;
-        if (!file.empty() && host::HostPath(file, &where)) where = ": " + host::Utf8(file) + " (" + where + ")";
+        const std::string where = portHost.empty() ? "" : ": " + host::Utf8(portFile) + " (" + portHost + ")";
         printf("%d page%s printed to the port of \"%s\"%s\n", pages, plural, request.printer.c_str(), where.c_str());
     }
     return result;
@@ -172,9 +180,9 @@ HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a V
           "                     job goes to the printer's port (\"FILE:\" followed by a path,\n"
           "                     or a path; other ports keep it in the spool folder), and\n"
           "                     the file it went to is named\n"
-          "  --pages-png DIR    read the stream back and write each page as\n"
-          "                     DIR/page-001.png, DIR/page-002.png ... (DIR is created\n"
-          "                     when missing)\n"
+          "  --pages-png DIR    read the stream back (from OUT.vdlx, else from the file\n"
+          "                     the port wrote) and write each page as DIR/page-001.png,\n"
+          "                     DIR/page-002.png ... (DIR is created when missing)\n"
           "  --mode MODE        how the driver makes the pages for this job: banded (the\n"
           "                     engine draws each band, the driver sends it as an image)\n"
           "                     or vector (the driver turns each drawing call into\n"

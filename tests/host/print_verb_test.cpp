@@ -450,18 +450,31 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
     pi->pPortName = port.data();
     ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0)) << GetLastError();
     ClosePrinter(printer);
-    auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "2 pages printed to the port of \"VDLX Demo Printer\": C:\\Jobs\\out.vdlx (" + root_ +
-                         "/drive_c/Jobs/out.vdlx)\n");
-    EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u);
+    // Page pictures are drawn from the file the port wrote; the job goes there all the same.
+    const std::string pages = work_ + "/port-pages";
+    const struct {
+        std::vector<std::string> options;
+        std::string pictures;  // the line that tells the pictures, "" for none
+    } cases[] = {{{}, ""}, {{"--pages-png", pages}, "2 page pictures in " + pages + "\n"}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove(root_ + "/drive_c/Jobs/out.vdlx", ec);
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.pictures + "2 pages printed to the port of \"VDLX Demo Printer\": C:\\Jobs\\out.vdlx (" +
+                             root_ + "/drive_c/Jobs/out.vdlx)\n");
+        EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u) << c.pictures;
+    }
+    EXPECT_TRUE(fs::exists(pages + "/page-002.png"));
 
     // A port that is no file: the job's file in the spool folder, one of its own
     // for each job.
     ASSERT_EQ(Vdlx({"printer", "add", "Spooled", "--port", "LPT1:"}).status, 0);
     std::set<std::string> files;
     for (int job = 0; job < 2; ++job) {
-        r = Vdlx({"print", "Spooled", root_ + "/demo/sample.txt"});
+        auto r = Vdlx({"print", "Spooled", root_ + "/demo/sample.txt"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string prefix = "2 pages printed to the port of \"Spooled\": C:\\Windows\\system32\\spool\\PRINTERS\\";
         ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,21 @@ inline Result Finish(const Started& run) {
     unlink(run.errPath.c_str());
     unlink(run.inPath.c_str());
     return r;
+}
+
+// Runs build/bin/vdlx for at most seconds: a run still going then is ended and answers
+// status -1, so that a run that would never end fails its test instead of hanging it.
+inline Result RunWithin(int seconds, const std::string& root, const std::vector<std::string>& args) {
+    const Started run = Start(root, args);
+    for (int waited = 0; run.pid > 0 && waited < seconds * 20; ++waited) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) break;
+        usleep(50000);
+    }
+    siginfo_t info{};
+    if (run.pid > 0 && (waitid(P_PID, id_t(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != run.pid))
+        kill(run.pid, SIGKILL);
+    return Finish(run);
 }
 
 // Runs build/bin/vdlx to its end (see Start).
