@@ -628,3 +628,68 @@ TEST_F(PrintVerbTest, VectorTextGoesAsDownloadedGlyphsOncePerPageOrByName) {
 }
 
 }  // namespace
+
+// The line a job ends with tells what the job was printed with, as the driver
+// took the request, and each value the driver changed.
+TEST_F(PrintVerbTest, ThePrintLineTellsWhatTheJobUsedAndWhatTheDriverChanged) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/used.vdlx", text = root_ + "/demo/sample.txt";
+    const std::string printed = "2 pages printed on \"VDLX Demo Printer\" to " + out + " (";
+    const struct {
+        std::vector<std::string> options;
+        std::string settings;  // after the size of the file
+        std::string changed;   // the lines after it
+    } cases[] = {
+        {{}, "A4, portrait, 1 copy, one-sided, N-up off, colour\n", ""},
+        {{"--paper", "a5", "--orientation", "landscape", "--duplex", "long", "--colour", "off", "--copies", "3"},
+         "A5, landscape, 3 copies, both sides (long edge), N-up off, black and white\n", ""},
+        {{"--copies", "5000"}, "A4, portrait, 999 copies, one-sided, N-up off, colour\n",
+         "the driver changed what was asked: copies 5000 became 999\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.out.rfind(printed, 0), 0u) << r.out;
+        const size_t colon = r.out.find(" bytes): ");
+        ASSERT_NE(colon, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(colon + 9), c.settings + c.changed);
+    }
+}
+
+// Page pictures are drawn at 150 dots an inch unless asked otherwise, at the
+// printer's own resolution on request; the demo's pictures too.
+TEST_F(PrintVerbTest, PagePicturesTakeTheResolutionAskedFor) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const vdlxstream::Stream sample = Read(root_ + "/demo/sample.vdlx");
+    ASSERT_FALSE(sample.pages.empty());
+    const vdlxstream::Record& begin = sample.pages[0].records.at(0);
+    ASSERT_EQ(begin.op, 0x60);
+    ASSERT_GT(begin.dpiX, 150);
+    auto at = [&](int dpi) { return std::pair<png_uint_32, png_uint_32>(begin.width * dpi / begin.dpiX, begin.height * dpi / begin.dpiX); };
+    auto size = [](const std::string& path) {
+        hosttest::Picture p;
+        EXPECT_TRUE(hosttest::ReadPng(path, &p)) << path;
+        return std::pair<png_uint_32, png_uint_32>(p.width, p.height);
+    };
+    EXPECT_EQ(size(root_ + "/demo/page-001.png"), at(150)) << "the demo's pictures";
+    const struct {
+        std::vector<std::string> options;
+        int dpi;
+    } cases[] = {{{}, 150}, {{"--png-dpi", "75"}, 75}, {{"--png-dpi", "printer"}, begin.dpiX}, {{"--png-dpi", "9600"}, 0}};
+    for (const auto& c : cases) {
+        const std::string pages = work_ + "/dpi-" + std::to_string(c.dpi);
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o",
+                                         work_ + "/dpi.vdlx", "--pages-png", pages};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = Vdlx(args);
+        if (c.dpi == 0) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "vdlx: --png-dpi takes a number from 10 to 2400 or 'printer', not '9600'\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(size(pages + "/page-001.png"), at(c.dpi)) << c.dpi;
+    }
+}
