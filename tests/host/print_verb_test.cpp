@@ -162,7 +162,7 @@ TEST_F(PrintVerbTest, TextAndPicturesPrintToTheFileAndPagePicturesTheyAskFor) {
     auto r = Vdlx({"print", "VDLX Demo Printer", text, root_ + "/demo/sample.png", "-o", out, "--pages-png", pages,
                    "--mode", "banded"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "3 pages printed to " + out)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "3 pages printed on \"VDLX Demo Printer\" to " + out)) << r.out;
     EXPECT_TRUE(Contains(r.out, "3 page pictures in " + pages)) << r.out << "the folder is made";
     EXPECT_EQ(r.err, "") << "no progress line off a terminal";
     const vdlxstream::Stream s = Read(out);
@@ -312,8 +312,11 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
     const Case cases[] = {
         {{"print", "VDLX Demo Printer", work_ + "/missing.txt", "-o", out}, 1, "cannot read"},
         {{"print", "VDLX Demo Printer", binary, "-o", out}, 1, "neither text nor a PNG picture"},
+        {{"print", "VDLX Demo Printer", work_, "-o", out}, 1, work_ + " is a folder, not a file"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", work_}, 1,
+         "-o: " + work_ + " is a folder, not a file"},
         {{"print", "No Such Printer", binary + "x", "-o", out}, 1, "cannot read"},
-        {{"print", "No Such Printer", root_ + "/demo/sample.txt", "-o", out}, 1, "cannot open printer"},
+        {{"print", "No Such Printer", root_ + "/demo/sample.txt", "-o", out}, 1, "no printer named 'No Such Printer'"},
         {{"print", "VDLX Demo Printer"}, 2, "needs a printer and at least one file"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o"}, 2, "-o needs a value"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--fast"}, 2, "unknown option"},
@@ -418,7 +421,7 @@ TEST_F(PrintVerbTest, StandardInputIsADocument) {
     const std::string out = work_ + "/stdin.vdlx";
     auto r = hosttest::Run(root_, {"print", "VDLX Demo Printer", "-", "-o", out}, {}, "piped\ftext\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "2 pages printed to " + out)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 pages printed on \"VDLX Demo Printer\" to " + out)) << r.out;
     vdlxstream::Stream s = Read(out);
     EXPECT_EQ(s.pages.size(), 2u);
     EXPECT_TRUE(Contains(s.jobText.at(1), "\"standard input\"")) << s.jobText.at(1);
@@ -463,8 +466,8 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         auto r = Vdlx(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, c.pictures + "2 pages printed to the port of \"VDLX Demo Printer\": C:\\Jobs\\out.vdlx (" +
-                             root_ + "/drive_c/Jobs/out.vdlx)\n");
+        EXPECT_EQ(r.out, c.pictures + "2 pages printed on \"VDLX Demo Printer\" to its port, C:\\Jobs\\out.vdlx (" +
+                             root_ + "/drive_c/Jobs/out.vdlx): A4, portrait, 1 copy, one-sided, N-up off, colour\n");
         EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u) << c.pictures;
     }
     EXPECT_TRUE(fs::exists(pages + "/page-002.png"));
@@ -476,9 +479,9 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
     for (int job = 0; job < 2; ++job) {
         auto r = Vdlx({"print", "Spooled", root_ + "/demo/sample.txt"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string prefix = "2 pages printed to the port of \"Spooled\": C:\\Windows\\system32\\spool\\PRINTERS\\";
+        const std::string prefix = "2 pages printed on \"Spooled\" to its port, C:\\Windows\\system32\\spool\\PRINTERS\\";
         ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
-        const size_t open = r.out.find(" ("), close = r.out.rfind(')');
+        const size_t open = r.out.find(" ("), close = r.out.find("): ");
         ASSERT_NE(open, std::string::npos);
         const std::string file = r.out.substr(open + 2, close - open - 2);
         EXPECT_TRUE(Contains(file, ".SPL")) << file;

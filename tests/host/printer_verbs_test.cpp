@@ -77,7 +77,7 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
     }
     // Nothing of the refused adds was left behind.
     auto list = Vdlx({"printer", "list"});
-    EXPECT_EQ(list.out, "no printers\n");
+    EXPECT_EQ(list.out, "no printers (vdlx demo installs the driver and adds a demo printer)\n");
 }
 
 // A printer added in one process is listed, with its printer data, by the next.
