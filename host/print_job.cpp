@@ -468,29 +468,35 @@ void Shrink(vdlxstream::Picture* picture, int from, int to) {
     picture->pixels = std::move(out);
 }
 
-// What the driver makes of a job's DEVMODE (null: the printer's own settings):
-// the job's choices merged into the printer's settings and judged as the driver
-// judges them when the job starts. Empty when the driver answers none.
-std::vector<BYTE> DriverDevmode(const std::string& printer, const DEVMODEW* job) {
+// The printer's own DEVMODE as the driver hands it to an application; empty when
+// the driver answers none.
+std::vector<BYTE> DriverDevmode(const std::string& printer) {
     const Printer p(printer, 0);
     std::u16string name = Wide(printer);
     const LONG size = p.h ? DocumentPropertiesW(nullptr, p.h, name.data(), nullptr, nullptr, 0) : -1;
     if (size < LONG(sizeof(DEVMODEW))) return {};
     std::vector<BYTE> out(size_t(size), 0);
-    const DWORD mode = DM_OUT_BUFFER | (job ? DM_IN_BUFFER : 0);
-    if (DocumentPropertiesW(nullptr, p.h, name.data(), reinterpret_cast<PDEVMODEW>(out.data()),
-                            const_cast<PDEVMODEW>(job), mode) < 0)
+    if (DocumentPropertiesW(nullptr, p.h, name.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
+                            DM_OUT_BUFFER) < 0)
         return {};
     return out;
 }
 
-// The job's settings in a person's words, and each value the driver took
-// otherwise than the request asked.
+// The job's settings in a person's words (its DEVMODE, else the printer's), and
+// each value the driver takes otherwise than the request asked.
 JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
     JobUsed used;
-    const std::vector<BYTE> devmode = DriverDevmode(request.printer, job);
+    std::vector<BYTE> devmode;
+    if (job)
+        devmode.assign(reinterpret_cast<const BYTE*>(job), reinterpret_cast<const BYTE*>(job) + job->dmSize + job->dmDriverExtra);
+    else
+        devmode = DriverDevmode(request.printer);
     if (devmode.empty()) return used;
-    const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    // The driver prints at most as many copies as it reports.
+    const std::u16string printer = Wide(request.printer);
+    const int most = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_COPIES, nullptr, dm);
+    if (most > 0 && dm->dmCopies > most) dm->dmCopies = SHORT(most);
     auto duplexText = [](SHORT d) {
         return d == DMDUP_VERTICAL ? "both sides (long edge)" : d == DMDUP_HORIZONTAL ? "both sides (short edge)" : "one-sided";
     };
