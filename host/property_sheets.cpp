@@ -328,7 +328,7 @@ HANDLE OpenForSheet(const std::string& printer, bool device) {
 std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
     *seen = SheetSeen{};
     HANDLE printer = OpenForSheet(visit.printer, visit.device);
-    if (!printer) return "cannot open the printer \"" + visit.printer + "\": " + ErrorText(GetLastError());
+    if (!printer) return OpenFailure(visit.printer, GetLastError());
     Automation a;
     a.printer = printer;
     std::string failure = visit.device ? DeviceSheet(visit, printer, &a, seen) : DocumentSheet(visit, printer, &a, seen);

@@ -119,6 +119,11 @@ std::string CopyModuleIn(const std::string& from, const std::u16string& folder, 
 
 // A Windows error in words, with its number.
 std::string ErrorText(DWORD error);
+// The one answer of every verb to a printer name the machine does not know.
+std::string NoPrinter(const std::string& name);
+// Why a printer could not be opened by its name (purpose, when given, follows the
+// name: " to remove it"): NoPrinter for a name the machine does not know.
+std::string OpenFailure(const std::string& name, DWORD error, const std::string& purpose = "");
 
 // The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
 // outside program loads it. "" and the module, or a one-line reason.

@@ -82,7 +82,7 @@ TEST_F(PrinterQueryTest, FailuresAreOneLine) {
     const Case cases[] = {
         {{"printer", "query", "Q", "--device", refusing}, 1, "the device of printer \"Q\" did not answer"},
         {{"printer", "query", "Plain"}, 1, "bidirectional communication turned off"},
-        {{"printer", "query", "Nobody"}, 1, "cannot open printer"},
+        {{"printer", "query", "Nobody"}, 1, "no printer named 'Nobody'"},
         {{"printer", "query", "Q", "--device", root_ + "/missing.ini"}, 1, "cannot read device description"},
         {{"printer", "query"}, 2, "needs a printer name"},
         {{"printer", "query", "Q", "--device"}, 2, "needs a value"},
