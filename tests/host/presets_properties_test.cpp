@@ -149,11 +149,10 @@ TEST_F(PresetsPropertiesTest, CancelledMaintenanceLeavesTheListAndAnAddedFileAsT
     }
 }
 
-// A dialog that keeps refusing to close is given up after a few refusals: Add... brings
-// a second favourite of an existing name, so the maintenance dialog refuses OK and
-// Cancel with its message. The host names the dialog and the message, cancels the sheet
-// and keeps nothing.
-TEST_F(PresetsPropertiesTest, ADialogThatWillNotCloseIsGivenUp) {
+// A dialog that refuses to close is not pressed without end: Add... brings a second
+// favourite of an existing name, so the maintenance dialog refuses OK with its message;
+// its Cancel takes the list back, the host cancels the sheet, exits 1 and keeps nothing.
+TEST_F(PresetsPropertiesTest, ARefusedDialogEndsTheSheetWithNothingKept) {
     auto r = Favourites({"--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click", "11111", "--type",
                          "QDV_wdmPresetName=Mine", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -171,7 +170,7 @@ TEST_F(PresetsPropertiesTest, ADialogThatWillNotCloseIsGivenUp) {
                              "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_03", "--file", "C:\\u\\again.qst",
                              "--ok", "--ok"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(Contains(r.err, "would not close (it said: \"Another favourite has this name already.")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Another favourite has this name already.")) << r.err;
     size_t boxes = 0;
     for (size_t at = r.err.find("message box"); at != std::string::npos; at = r.err.find("message box", at + 1)) ++boxes;
     EXPECT_LE(boxes, 8u) << "the refusals are not pressed without end";

@@ -92,7 +92,7 @@ TEST_F(PrintVerbTest, TheDemoPrintsTheSampleDocumentAndDrawsItsPages) {
 // filled curves go out as path records under their clips, and the page picture
 // shows each where it was drawn (places are fractions of the page).
 TEST_F(PrintVerbTest, TheDemoDrawsItsShapesPageAsPaths) {
-    auto r = Vdlx({"demo"});
+    auto r = Vdlx({"demo", "--png-dpi", "printer"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "printed the shapes page in vector mode")) << r.out;
     const vdlxstream::Stream s = Read(root_ + "/demo/shapes.vdlx");
@@ -554,8 +554,8 @@ TEST_F(PrintVerbTest, VectorTextGoesAsDownloadedGlyphsOncePerPageOrByName) {
     auto print = [&](const std::string& name, std::vector<std::string> how) {
         const std::string pages = work_ + "/" + name;
         fs::create_directories(pages);
-        std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", pages + ".vdlx", "--pages-png",
-                                         pages};
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", text,   "-o",       pages + ".vdlx",
+                                         "--pages-png", pages, "--png-dpi", "printer"};
         args.insert(args.end(), how.begin(), how.end());
         auto r = Vdlx(args);
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
