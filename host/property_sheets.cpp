@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/dialog_controls.h"
 #include "host/host.h"
 #include "host/message_boxes.h"
 #include "host/png_file.h"
@@ -49,7 +50,8 @@ struct Automation {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     bool snapped = false;             // the picture is of a dialog, taken by a Snap action
-    std::vector<std::u16string> texts;  // read by the Read actions
+    std::vector<std::u16string> texts;  // read by the Read and List actions
+    std::string pages;                  // the sheet's pages, when the one asked for is missing
 };
 Automation* g_automation = nullptr;
 
@@ -175,15 +177,49 @@ void RunNextAction(Automation* a, HWND sheet) {
         return;
     }
     std::string failure;
-    if (!action.name.empty() && !a->namesRead) {
+    if ((!action.name.empty() || action.kind == SheetAction::List) && !a->namesRead) {
         failure = LoadControlNames(a->printer, &a->names);
         a->namesRead = failure.empty();
     }
-    if (failure.empty()) failure = DoSheetAction(action, dialog, a->names);
+    if (action.kind == SheetAction::List) {
+        // Without the driver's names the controls are listed by id and label alone.
+        failure.clear();
+        if (dialog) a->texts.push_back(Wide(ListControls(dialog, a->names)));
+        else failure = "no dialog takes input";
+    } else if (failure.empty()) {
+        failure = DoSheetAction(action, dialog, a->names);
+    }
     // An action whose dialog failed inside it has already said why.
     if (failure.empty() || a->abandoning) return;
     a->failure = failure;
     Abandon(a);
+}
+
+// The sheet's pages for a message, "1001 (Favourites), 1002 (Basic)": every dialog of
+// the driver's control names that the sheet can show, with its tab's text.
+std::string SheetPages(HWND sheet, HANDLE printer) {
+    std::vector<ControlName> names;
+    if (!LoadControlNames(printer, &names).empty()) return "";
+    HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    std::string pages;
+    WORD last = 0;
+    for (const ControlName& record : names) {
+        if (record.dialog == last) continue;
+        last = record.dialog;
+        if (pages.find(std::to_string(record.dialog) + " ") != std::string::npos ||
+            !SendMessageW(sheet, PSM_SETCURSELID, 0, LPARAM(record.dialog)))
+            continue;
+        WCHAR text[128] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 128;
+        const LRESULT at = tabs ? SendMessageW(tabs, TCM_GETCURSEL, 0, 0) : -1;
+        const bool titled = at >= 0 && SendMessageW(tabs, TCM_GETITEMW, WPARAM(at), reinterpret_cast<LPARAM>(&item));
+        pages += (pages.empty() ? "" : ", ") + std::to_string(record.dialog) + " (" +
+                 (titled ? Printable(Utf8(text)) : std::string("untitled")) + ")";
+    }
+    return pages;
 }
 
 void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -210,6 +246,7 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, a->timer);
             a->timer = 0;
             a->pageMissing = true;
+            a->pages = SheetPages(sheet, a->printer);
             SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         }
         return;
@@ -335,7 +372,8 @@ std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
     ClosePrinter(printer);
     if (!failure.empty()) return failure;
     if (!a.found) return "the sheet did not show";
-    if (a.pageMissing) return "the sheet has no page " + std::to_string(visit.page);
+    if (a.pageMissing)
+        return "the sheet has no page " + std::to_string(visit.page) + (a.pages.empty() ? "" : "; its pages: " + a.pages);
     if (!a.failure.empty()) return a.failure + "; the sheet was cancelled";
     seen->texts = a.texts;
     if (!visit.png.empty()) {

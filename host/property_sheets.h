@@ -15,8 +15,9 @@ namespace host {
 // One thing the person does in the innermost open dialog, in command-line order.
 struct SheetAction {
     // Read: the text the control shows is kept (SheetSeen::texts); Snap: the picture is
-    // taken of the dialog open innermost, in place of the sheet's at the end.
-    enum Kind { Click, Pick, Type, Check, Ok, Cancel, Read, Snap } kind = Click;
+    // taken of the dialog open innermost, in place of the sheet's at the end; List: the
+    // list of the controls of the dialog open innermost is kept (SheetSeen::texts).
+    enum Kind { Click, Pick, Type, Check, Ok, Cancel, Read, Snap, List } kind = Click;
     WORD control = 0;  // the control id (Click, Pick, Type, Check, Read), or 0 with a name
     std::string name;  // the control's symbol name, found in the open dialog at its turn
     std::string text;  // Pick: the entry's text; Type: the characters; Check: "on" or "off"
@@ -35,7 +36,7 @@ struct SheetVisit {
 
 struct SheetSeen {
     int width = 0, height = 0;  // of the picture written
-    std::vector<std::u16string> texts;  // what the Read actions read, in order
+    std::vector<std::u16string> texts;  // what the Read and List actions read, in order
     bool accepted = false;      // the sheet answered OK
     bool stored = false;        // the document sheet's DEVMODE became the user's own default
 };

@@ -2,6 +2,7 @@
 // person, with the control's own messages and the notification its parent receives.
 #include "host/sheet_actions.h"
 
+#include "host/dialog_controls.h"
 #include "host/host.h"
 
 namespace host {
@@ -12,74 +13,55 @@ std::string Named(const SheetAction& action) {
     return action.name.empty() ? "control " + std::to_string(action.control) : "control " + action.name;
 }
 
-std::u16string ClassOf(HWND window) {
-    WCHAR name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-bool SameClass(const std::u16string& a, const char16_t* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
-        char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? char16_t(b[i] + 32) : b[i];
-        if (x != y) return false;
+// The entry whose text is the text: the one with that text exactly, else the one
+// entry whose text is the text in another case. -1 with the reason in *why.
+LRESULT EntryOf(const SheetAction& action, const std::vector<std::u16string>& entries, std::string* why) {
+    const std::u16string wanted = Wide(action.text);
+    LRESULT found = -1;
+    int matches = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == wanted) return LRESULT(i);
+        if (SameText(entries[i], wanted) && matches++ == 0) found = LRESULT(i);
     }
-    return i == a.size() && !b[i];
-}
-
-// The text of entry i of a list or combo box; false when it cannot be read whole.
-bool EntryText(HWND list, bool combo, LRESULT i, std::u16string* text) {
-    LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0);
-    if (length < 0) return false;
-    std::u16string buffer(size_t(length) + 1, u'\0');
-    LRESULT got = SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(buffer.data()));
-    if (got < 0 || got > length) return false;
-    buffer.resize(size_t(got));
-    *text = buffer;
-    return true;
+    if (matches == 1) return found;
+    *why = Named(action) + (matches ? " has several entries \"" + action.text + "\" in other cases (give one exactly)"
+                                    : " has no entry \"" + action.text + "\"");
+    std::string list;
+    for (size_t i = 0; i < entries.size(); ++i) list += (i ? ", \"" : "\"") + Printable(Utf8(entries[i])) + "\"";
+    *why += " (its entries: " + (list.empty() ? std::string("none") : list) + ")";
+    return -1;
 }
 
 // Chooses the entry whose text is the text, and tells the parent as a selection by
 // the person does.
 std::string Pick(const SheetAction& action, HWND control, HWND dialog) {
-    const std::u16string kind = ClassOf(control);
-    const bool combo = SameClass(kind, u"ComboBox");
-    if (!combo && !SameClass(kind, u"ListBox")) return Named(action) + " is not a list";
-    // An owner-drawn list that keeps no texts holds only its entries' values: there is
-    // no text to read.
-    const LONG style = GetWindowLongW(control, GWL_STYLE);
-    const LONG ownerDrawn = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
-    if ((style & ownerDrawn) && !(style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS)))
-        return Named(action) + " keeps no texts of its entries";
-    const std::u16string wanted = Wide(action.text);
-    LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        std::u16string text;
-        if (!EntryText(control, combo, i, &text) || text != wanted) continue;
-        RECT entry{};
-        if (!combo && SendMessageW(control, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&entry)) != LB_ERR &&
-            SendMessageW(control, LB_SETTOPINDEX, WPARAM(i), 0) != LB_ERR &&
-            SendMessageW(control, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&entry)) != LB_ERR) {
-            // A list box entry is picked by a click on it: the list selects it and tells
-            // its parent, and a list that acts on the click (a list of check marks) acts.
-            LPARAM at = MAKELPARAM((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
-            SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            SendMessageW(control, WM_LBUTTONUP, 0, at);
-            return "";
-        }
-        SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(i), 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(action.control, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(control));
+    const bool combo = IsClass(control, u"ComboBox");
+    if (!combo && !IsClass(control, u"ListBox")) return Named(action) + " is not a list";
+    if (!KeepsEntryTexts(control)) return Named(action) + " keeps no texts of its entries";
+    std::string why;
+    const LRESULT i = EntryOf(action, ListEntries(control), &why);
+    if (i < 0) return why;
+    RECT entry{};
+    if (!combo && SendMessageW(control, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&entry)) != LB_ERR &&
+        SendMessageW(control, LB_SETTOPINDEX, WPARAM(i), 0) != LB_ERR &&
+        SendMessageW(control, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&entry)) != LB_ERR) {
+        // A list box entry is picked by a click on it: the list selects it and tells
+        // its parent, and a list that acts on the click (a list of check marks) acts.
+        LPARAM at = MAKELPARAM((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+        SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(control, WM_LBUTTONUP, 0, at);
         return "";
     }
-    return Named(action) + " has no entry \"" + action.text + "\"";
+    SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(i), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(action.control, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control));
+    return "";
 }
 
 // The field takes the focus with its text selected, one character at a time, then
 // loses the focus again.
 std::string Type(const SheetAction& action, HWND control, HWND dialog) {
-    if (!SameClass(ClassOf(control), u"Edit")) return Named(action) + " is not a text field";
+    if (!IsClass(control, u"Edit")) return Named(action) + " is not a text field";
     SetFocus(control);
     SendMessageW(control, EM_SETSEL, 0, -1);
     for (char16_t c : Wide(action.text)) SendMessageW(control, WM_CHAR, WPARAM(c), 1);
@@ -89,7 +71,7 @@ std::string Type(const SheetAction& action, HWND control, HWND dialog) {
 }
 
 std::string Check(const SheetAction& action, HWND control) {
-    if (!SameClass(ClassOf(control), u"Button")) return Named(action) + " is not a check box or radio button";
+    if (!IsClass(control, u"Button")) return Named(action) + " is not a check box or radio button";
     const bool on = action.text == "on";
     const UINT wanted = on ? BST_CHECKED : BST_UNCHECKED;
     if (SendMessageW(control, BM_GETCHECK, 0, 0) != LRESULT(wanted)) SendMessageW(control, BM_CLICK, 0, 0);
@@ -123,9 +105,17 @@ std::string DoSheetAction(const SheetAction& named, HWND dialog, const std::vect
     if (!dialog) return "no dialog takes input";
     SheetAction action = named;
     if (!action.name.empty()) {
-        std::string why;
+        // A symbol name first, then the label a person reads beside the control.
+        std::string why, byLabel;
         action.control = ControlIdByName(names, action.name, dialog, &why);
-        if (!action.control) return why;
+        const bool noSymbol = !action.control && why.find("several") == std::string::npos;
+        if (noSymbol) action.control = ControlIdByLabel(dialog, action.name, &byLabel);
+        if (!action.control) {
+            if (!noSymbol) return why;
+            if (byLabel.find("several") != std::string::npos) return byLabel;
+            const std::string nearest = NearestControlNames(dialog, names, action.name);
+            return why + " (" + (nearest.empty() ? "--list names the dialog's controls" : nearest) + ")";
+        }
     }
     HWND control = GetDlgItem(dialog, action.control);
     // On a page of a sheet, the buttons a program added to the sheet are at hand as

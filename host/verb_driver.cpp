@@ -61,5 +61,5 @@ HOST_VERB(driver, "driver", "install the printer driver into the system root",
           "                 C:\\Windows\\system32 and turns it on, as its installer does: on a\n"
           "                 terminal server (VDLX_SUITE_MASK=16) a printer then takes its\n"
           "                 configuration from the remote machine that Varidad.ini beside\n"
-          "                 the module describes when it is added (see the README)\n",
+          "                 the module describes when it is added (see docs/verbs.md)\n",
           RunDriver);

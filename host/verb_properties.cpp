@@ -19,7 +19,7 @@ namespace {
 const char kHelp[] =
     "usage: vdlx properties PRINTER [--device] [--page ID] [ACTION]... [--png FILE]\n"
     "                       [--ok | --cancel] [--answer ok|cancel|yes|no]\n"
-    "                       [--file PATH]... [--summary]\n"
+    "                       [--file PATH]... [--summary] [--list]\n"
     "\n"
     "Opens a sheet of the printer's driver as Windows programs do and closes it\n"
     "again:\n"
@@ -38,16 +38,20 @@ const char kHelp[] =
     "                   sheet is cancelled). Default: the page the sheet opens on.\n"
     "  --click CONTROL  clicks the control\n"
     "  --pick CONTROL=TEXT\n"
-    "                   chooses the list's entry whose text is TEXT exactly (in a\n"
-    "                   list of pictures, the text of the option the picture shows)\n"
+    "                   chooses the list's entry whose text is TEXT (in a list of\n"
+    "                   pictures, the text of the option the picture shows); the\n"
+    "                   text in another case picks the one entry it matches\n"
     "  --type CONTROL=TEXT\n"
     "                   gives the field the focus, selects its text, types TEXT one\n"
     "                   character at a time and moves the focus on\n"
     "  --check CONTROL=on|off\n"
     "                   turns the check box (or radio button) on or off\n"
-    "                   CONTROL is the control's id or its symbol name (such as\n"
-    "                   QDV_dmPaperSize); a name no control of the open dialog has,\n"
-    "                   or that several of its controls share, is an error.\n"
+    "                   CONTROL is the control's id, its symbol name (such as\n"
+    "                   QDV_dmPaperSize) or the label a person reads beside it\n"
+    "                   (\"Paper size\", \"Print on both sides\"; any case, without\n"
+    "                   its \":\"); --list shows them. A name no control of the open\n"
+    "                   dialog has (the nearest names are told), or that several of\n"
+    "                   its controls share, is an error.\n"
     "                   An action goes to the dialog open innermost: an action\n"
     "                   that opens a dialog (a click, or a choice whose rule opens\n"
     "                   one) makes it the target, and an --ok or --cancel after it\n"
@@ -56,6 +60,10 @@ const char kHelp[] =
     "                   a text no entry shows, is an error: the sheet is cancelled\n"
     "                   and nothing is kept.\n"
     "  --png FILE       writes the picture of the sheet as a PNG\n"
+    "  --list           after the actions, prints every control of the dialog open\n"
+    "                   innermost (the page shown): its id, label, symbol name,\n"
+    "                   kind, state (shown or hidden, greyed, locked) and value,\n"
+    "                   and the entries of each list\n"
     "  --summary        prints the summary of the settings as the favourites'\n"
     "                   maintenance dialog shows it: after the other actions\n"
     "                   vdlx presses the Favourites page's Maintenance... button,\n"
@@ -91,6 +99,7 @@ constexpr WORD kSummaryText = 2148;
 struct Options {
     host::SheetVisit visit;
     bool summary = false;
+    bool list = false;
     bool okGiven = false, cancelGiven = false;
     // An action may open a dialog (a click, or a choice whose rule opens one): later --ok
     // and --cancel close it.
@@ -107,12 +116,10 @@ bool IsAction(const std::string& a) {
     return false;
 }
 
-// A symbol name: a letter or underscore, then letters, digits and underscores.
-bool IsSymbolName(const std::string& text) {
-    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    for (char c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-    return true;
+// A control named by words (a symbol name or a label), not by its id: anything but
+// a number.
+bool IsControlName(const std::string& text) {
+    return !text.empty() && !std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != '-';
 }
 
 // An action option and its value into the visit's actions; 0 or the usage error.
@@ -133,7 +140,7 @@ int ParseAction(const std::string& option, const std::string& value, Options* o)
         if (action.kind == host::SheetAction::Check && action.text != "on" && action.text != "off")
             return host::UsageError("--check takes CONTROL=on or CONTROL=off, not '" + value + "'");
     }
-    if (IsSymbolName(control)) {
+    if (IsControlName(control)) {
         action.name = control;
         o->visit.actions.push_back(action);
         return 0;
@@ -142,7 +149,7 @@ int ParseAction(const std::string& option, const std::string& value, Options* o)
     errno = 0;
     const unsigned long id = control.empty() ? 0 : std::strtoul(control.c_str(), &end, 10);
     if (control.empty() || control[0] == '-' || *end || errno || id == 0 || id > 0xFFFF)
-        return host::UsageError("CONTROL is a control id from 1 to 65535 or a control's symbol name, not '" +
+        return host::UsageError("CONTROL is a control id from 1 to 65535, a control's symbol name or its label, not '" +
                                 control + "'");
     action.control = WORD(id);
     o->visit.actions.push_back(action);
@@ -201,6 +208,8 @@ int ParseArgs(const host::Args& args, Options* o) {
             o->visit.device = true;
         } else if (a == "--summary") {
             o->summary = true;
+        } else if (a == "--list") {
+            o->list = true;
         } else if (a == "--ok" || a == "--cancel") {
             ParseButton(a == "--ok", o);
         } else if (IsAction(a)) {
@@ -236,6 +245,12 @@ int ParseArgs(const host::Args& args, Options* o) {
     if (o->okGiven && o->cancelGiven) return host::UsageError("--ok and --cancel exclude each other");
     o->visit.printer = printer;
     o->visit.ok = o->okGiven;
+    if (o->list) {
+        if (o->summary) return host::UsageError("--list and --summary exclude each other");
+        host::SheetAction action;
+        action.kind = host::SheetAction::List;
+        o->visit.actions.push_back(action);
+    }
     return o->summary ? AddSummaryActions(o) : 0;
 }
 
@@ -261,9 +276,9 @@ int Run(const host::Args& args) {
         failure = host::VisitPropertySheet(o.visit, &seen);
     }
     if (!failure.empty()) return host::Fail(failure);
-    // With --summary standard output carries the summary alone.
+    // With --summary or --list standard output carries what they read alone.
     FILE* report = stdout;
-    if (o.summary) {
+    if (o.summary || o.list) {
         report = stderr;
         PrintSummary(seen.texts.empty() ? std::u16string() : seen.texts.front());
     }

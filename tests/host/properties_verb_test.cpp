@@ -300,6 +300,90 @@ TEST_F(PropertiesVerbTest, AControlIsNamedByItsSymbolNameInTheOpenDialog) {
     EXPECT_EQ(Devmode(9), kept);
 }
 
+// A control is named by the label a person reads beside it, as typed in any case and
+// with or without its colon; a list entry by its text in another case where it is the
+// only entry that matches.
+TEST_F(PropertiesVerbTest, AControlIsNamedByTheLabelBesideIt) {
+    const auto devmode = [](const std::string& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data()); };
+    struct Case {
+        const char* pick;
+        const char* check;
+        short paper;
+        short duplex;
+    } cases[] = {
+        {"Paper size=A5", "Print on both sides=on", DMPAPER_A5, DMDUP_VERTICAL},
+        {"paper SIZE:=b5", "print on both sides=off", DMPAPER_B5, DMDUP_SIMPLEX},
+        {"Paper size=a3", "Print on both sides:=on", DMPAPER_A3, DMDUP_VERTICAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--pick", c.pick, "--check", c.check, "--ok"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string mine = Devmode(9);
+        ASSERT_EQ(mine.size(), 1236u);
+        EXPECT_EQ(devmode(mine)->dmPaperSize, c.paper);
+        EXPECT_EQ(devmode(mine)->dmDuplex, c.duplex);
+    }
+    // The buttons of a radio group, which share their symbol name, by their labels.
+    auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--check", "Landscape=on", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(devmode(Devmode(9))->dmOrientation, DMORIENT_LANDSCAPE);
+}
+
+// What the person named and the dialog lacks is answered with what it has: the nearest
+// names of its controls, the entries of the list, the pages of the sheet.
+TEST_F(PropertiesVerbTest, AMissingNameEntryOrPageIsAnsweredWithWhatExists) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--page", "1002", "--pick", "Paper sise=A5"}, "the dialog has no control Paper sise (nearest: Paper size"},
+        {{"--page", "1002", "--pick", "QDV-dmPaperSize=A5"}, "(nearest: QDV_dmPaperSize"},
+        {{"--page", "1002", "--pick", "Paper size=A55"}, "has no entry \"A55\" (its entries: \"A3\", \"A4\", \"A5\""},
+        {{"--page", "4242"}, "the sheet has no page 4242; its pages: 1001 (Favourites), 1002 (Basic)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {"properties", kPrinter};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("--ok");
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, c.said)) << r.err;
+    }
+    EXPECT_EQ(Devmode(9), "") << "nothing kept";
+}
+
+// --list tells every control of the page as a person sees it: its label, symbol name,
+// kind, state and value, and a list's entries.
+TEST_F(PropertiesVerbTest, TheListOfAPageShowsEveryControlWithItsLabelAndValue) {
+    auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--check", "Print on both sides=on", "--list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {
+             "2017 \"Paper size\" QDV_dmPaperSize: drop-down list, shown, value \"A4\"\n",
+             "2007 \"Paper source\" QDV_dmDefaultSource: drop-down list, shown, value \"Auto select\"\n",
+             "2045 \"Print on both sides\" QDV_qdmFuncSelectDuplex: check box, shown, value on\n",
+             "2047 \"Pages per sheet\" QDV_qdmFuncSelectNup: check box, shown, value off\n",
+             "2005 \"Copies\" QDV_dmCopies: text field, shown, value \"1\"\n",
+             "2026 \"Portrait\" QDV_dmOrientation: radio button, shown, value on\n",
+             "2027 \"Landscape\" QDV_dmOrientation: radio button, shown, value off\n",
+             "2006 (no label) QDV_IDC_BASIC_05: spin, shown, value",
+             "2416 \"Custom size\" QDV_IDC_BASIC_06: button, shown\n",
+         })
+        EXPECT_TRUE(Contains(r.out, line)) << line << "\nin:\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"Paper size\" QDV_dmPaperSize: drop-down list, shown, value \"A4\"\n    entries: \"A3\", \"A4\", \"A5\""))
+        << r.out;
+    // Every control of the page's template is on the list, once.
+    for (const char* id : {"2036", "2388", "2037", "2038", "2039", "2067", "2007", "2017", "2053", "2066", "2064", "2041",
+                           "2044", "2045", "2047", "2048", "2005", "2006", "2025", "2026", "2027", "2070", "2416"}) {
+        const std::string at = std::string("\n") + id + " ";
+        EXPECT_EQ(r.out.find(at), r.out.rfind(at)) << id;
+        EXPECT_TRUE(Contains("\n" + r.out, at)) << id << " is missing";
+    }
+    EXPECT_TRUE(Contains(r.err, "closed with Cancel")) << r.err;
+    EXPECT_EQ(Devmode(9), "") << "the list changes nothing";
+}
+
 TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"properties"},
@@ -313,7 +397,6 @@ TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
              {"properties", kPrinter, "--answer", "maybe"},
              {"properties", kPrinter, "--answer", "OK"},
              {"properties", kPrinter, "--click", "20x17"},
-             {"properties", kPrinter, "--pick", "QDV-dmPaperSize=A3"},
              {"properties", kPrinter, "--click", "0"},
              {"properties", kPrinter, "--pick", "2017"},
              {"properties", kPrinter, "--check", "2045=maybe"},
