@@ -364,6 +364,7 @@ TEST_F(PropertiesVerbTest, TheListOfAPageShowsEveryControlWithItsLabelAndValue) 
              "2007 \"Paper source\" QDV_dmDefaultSource: drop-down list, shown, value \"Auto select\"\n",
              "2045 \"Print on both sides\" QDV_qdmFuncSelectDuplex: check box, shown, value on\n",
              "2047 \"Pages per sheet\" QDV_qdmFuncSelectNup: check box, shown, value off\n",
+             "2048 \"Layout\" QDV_qdmNUPType: drop-down list, shown, greyed, value \"2 in 1\"\n",
              "2005 \"Copies\" QDV_dmCopies: text field, shown, value \"1\"\n",
              "2026 \"Portrait\" QDV_dmOrientation: radio button, shown, value on\n",
              "2027 \"Landscape\" QDV_dmOrientation: radio button, shown, value off\n",
