@@ -26,64 +26,72 @@ std::u16string_view FolderOf(std::u16string_view wildcard) {
     return wildcard.substr(0, slash == 2 && wildcard[1] == u':' ? 3 : slash);
 }
 
-// Every entry of a real folder removed as CmnDeleteTree removes it; single entries
-// may stay. False when the folder could not be searched.
-bool EmptyFolder(std::u16string_view folder) {
-    WCHAR pattern[CMN_PATH_CCH];
-    if (!cmn::PathWriter(pattern, CMN_PATH_CCH).Join(folder, u"*.*").Finish()) return false;
-    WIN32_FIND_DATAW fd;
-    CmnFolderSearch search(pattern, &fd);
-    if (!search.found()) return false;
-    do {
-        WCHAR path[CMN_PATH_CCH];
-        if (CmnIsDotEntry(fd) || !cmn::PathWriter(path, CMN_PATH_CCH).Join(folder, cmn::View(fd.cFileName)).Finish())
-            continue;
-        CmnDeleteTree(path, 0);
-    } while (search.next(&fd));
-    return true;
+void RemoveEntry(const WIN32_FIND_DATAW*, LPCWSTR path, void*) {
+    if (path) CmnDeleteTree(path, 0);
+}
+
+struct Matching {
+    CmnDeleteChoice choose;
+    void* context;
+    DWORD removed;
+};
+
+// Sub-folders are not descended: only a link of that kind goes.
+void RemoveMatch(const WIN32_FIND_DATAW* entry, LPCWSTR path, void* context) {
+    auto* m = static_cast<Matching*>(context);
+    if (!path || (m->choose && !m->choose(entry, m->context))) return;
+    const DWORD attributes = entry->dwFileAttributes;
+    const bool done = IsLinkAttributes(attributes) ? RemoveLink(path, attributes) != FALSE
+                      : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? false
+                                                                : CmnDeleteFile(path) != FALSE;
+    if (done) ++m->removed;
 }
 
 }  // namespace
 
 BOOL CmnIsLink(LPCWSTR path) { return path && IsLinkAttributes(GetFileAttributesW(path)) ? TRUE : FALSE; }
 
+bool CmnWalkFolder(LPCWSTR folder, LPCWSTR pattern, CmnFolderVisit visit, void* context) {
+    if (!folder || !pattern || !visit) return false;
+    const DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsLinkAttributes(attributes) ||
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    std::u16string_view base = cmn::View(folder);
+    while (!base.empty() && base.back() == u'\\') base.remove_suffix(1);
+    WCHAR search[CMN_PATH_CCH];
+    if (!cmn::PathWriter(search, CMN_PATH_CCH).Join(base, cmn::View(pattern)).Finish()) return false;
+    WIN32_FIND_DATAW fd;
+    CmnFolderSearch found(search, &fd);
+    if (!found.found()) return false;
+    do {
+        if (CmnIsDotEntry(fd)) continue;
+        WCHAR path[CMN_PATH_CCH];
+        const bool fits = cmn::PathWriter(path, CMN_PATH_CCH).Join(base, cmn::View(fd.cFileName)).Finish();
+        visit(&fd, fits ? path : nullptr, context);
+    } while (found.next(&fd));
+    return true;
+}
+
 BOOL CmnDeleteTree(LPCWSTR path, DWORD flags) {
     DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
     if (IsLinkAttributes(attributes)) return RemoveLink(path, attributes);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return (flags & CMN_TREE_KEEP_TOP) ? FALSE : CmnDeleteFile(path);
-    std::u16string_view folder = cmn::View(path);
-    while (folder.size() > 3 && folder.back() == u'\\') folder.remove_suffix(1);
-    if (!EmptyFolder(folder)) return FALSE;
+    if (!CmnWalkFolder(path, u"*.*", RemoveEntry, nullptr)) return FALSE;
     if (flags & CMN_TREE_KEEP_TOP) return TRUE;
     return RemoveDirectoryW(path);
 }
 
 DWORD CmnDeleteMatching(LPCWSTR wildcard, CmnDeleteChoice choose, void* context) {
     if (!wildcard) return 0;
-    std::u16string_view folder = FolderOf(cmn::View(wildcard));
+    std::u16string_view wild = cmn::View(wildcard);
+    std::u16string_view folder = FolderOf(wild);
     WCHAR folderPath[CMN_PATH_CCH];
     if (folder.empty() || !cmn::PathWriter(folderPath, CMN_PATH_CCH).Add(folder).Finish()) return 0;
-    // The folder itself first: a link there is not searched.
-    DWORD folderAttributes = GetFileAttributesW(folderPath);
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES || IsLinkAttributes(folderAttributes) ||
-        !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return 0;
-    if (folder.back() == u'\\') folder.remove_suffix(1);
-    WIN32_FIND_DATAW fd;
-    CmnFolderSearch search(wildcard, &fd);
-    if (!search.found()) return 0;
-    DWORD removed = 0;
-    do {
-        WCHAR path[CMN_PATH_CCH];
-        if (CmnIsDotEntry(fd) || (choose && !choose(&fd, context)) ||
-            !cmn::PathWriter(path, CMN_PATH_CCH).Join(folder, cmn::View(fd.cFileName)).Finish())
-            continue;
-        // Sub-folders are not descended: only a link of that kind goes.
-        bool done = IsLinkAttributes(fd.dwFileAttributes) ? RemoveLink(path, fd.dwFileAttributes) != FALSE
-                    : (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? false
-                                                                        : CmnDeleteFile(path) != FALSE;
-        if (done) ++removed;
-    } while (search.next(&fd));
-    return removed;
+    WCHAR pattern[CMN_PATH_CCH];
+    if (!cmn::PathWriter(pattern, CMN_PATH_CCH).Add(wild.substr(wild.rfind(u'\\') + 1)).Finish()) return 0;
+    Matching m{choose, context, 0};
+    CmnWalkFolder(folderPath, pattern, RemoveMatch, &m);
+    return m.removed;
 }

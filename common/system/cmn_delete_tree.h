@@ -21,6 +21,14 @@ BOOL CmnDeleteTree(LPCWSTR path, DWORD flags);
 typedef BOOL (*CmnDeleteChoice)(const WIN32_FIND_DATAW* entry, void* context);
 DWORD CmnDeleteMatching(LPCWSTR wildcard, CmnDeleteChoice choose, void* context);
 
+// Each entry of a real folder that pattern ("*.*", "*.qst" ...) matches, "." and ".."
+// left out, handed to visit with its full path (null when that would not fit). The
+// folder is looked at first: a link, a file or a missing folder is not searched, and
+// nothing is ever entered here; a visit that goes deeper walks again, so that a link,
+// at whatever depth, is never searched. False when the folder was not searched.
+typedef void (*CmnFolderVisit)(const WIN32_FIND_DATAW* entry, LPCWSTR path, void* context);
+bool CmnWalkFolder(LPCWSTR folder, LPCWSTR pattern, CmnFolderVisit visit, void* context);
+
 // An entry "." or ".." of a folder search.
 inline bool CmnIsDotEntry(const WIN32_FIND_DATAW& fd) {
     return fd.cFileName[0] == u'.' && (!fd.cFileName[1] || (fd.cFileName[1] == u'.' && !fd.cFileName[2]));

@@ -2,6 +2,7 @@
 // and keeping copies of driver-folder files up to date.
 #include "common/modeldata/modeldata_internal.h"
 #include "common/system/cmn_delete_tree.h"
+#include "platform/win32_fileinfo.h"
 
 BOOL CmnFileExists(LPCWSTR path) {
     if (!path) return FALSE;
@@ -12,12 +13,57 @@ BOOL CmnFileExists(LPCWSTR path) {
     return TRUE;
 }
 
-// A read-only file loses the attribute first so that it can be deleted; a link's
-// target keeps its attributes.
+namespace {
+
+// A handle closed on every path.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (ok()) CloseHandle(h_);
+    }
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+bool SetAttributes(HANDLE h, DWORD attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+}  // namespace
+
+// The entry itself is opened (a link as the link) and everything after is done
+// through that one handle: a link put in the file's place after a look at the name
+// never has its target changed. A read-only file loses the attribute so that it can
+// go, and gets it back when it cannot; a link goes as it is. Folders are refused.
 BOOL CmnDeleteFile(LPCWSTR path) {
     if (!path) return FALSE;
-    if (!CmnIsLink(path)) SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(path) ? TRUE : FALSE;
+    FileHandle file(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.ok()) return FALSE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) return FALSE;
+    const DWORD attributes = info.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const bool cleared = !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (attributes & FILE_ATTRIBUTE_READONLY) &&
+                         SetAttributes(file.get(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL));
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) return TRUE;
+    const DWORD error = GetLastError();
+    if (cleared) SetAttributes(file.get(), attributes);
+    SetLastError(error);
+    return FALSE;
 }
 
 // The copy gets plain attributes with the archive bit (the source may be read-only).

@@ -1,11 +1,14 @@
 // What the file calls share: the table of open files with their access and share,
 // name resolution on the simulated disk, attributes and file times.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -17,6 +20,11 @@ namespace {
 struct InodeEntry {
     std::vector<plat::FileObject*> opens;
     int sections = 0;
+    // Marked for deletion: the entry's folder (held open) and name, removed when
+    // the last open closes.
+    int deleteFolder = -1;
+    std::string deleteName;
+    bool deleteIsFolder = false;
 };
 
 using InodeKey = std::pair<dev_t, ino_t>;
@@ -26,8 +34,26 @@ std::map<InodeKey, InodeEntry>& Table() {
     return *t;
 }
 
+void ForgetDeletion(InodeEntry& e) {
+    if (e.deleteFolder >= 0) close(e.deleteFolder);
+    e.deleteFolder = -1;
+    e.deleteName.clear();
+}
+
+// A file marked for deletion goes with its last open, when its name still leads to it.
+void DeleteIfMarked(const InodeKey& key, InodeEntry& e) {
+    if (e.deleteFolder < 0) return;
+    struct stat st;
+    if (fstatat(e.deleteFolder, e.deleteName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == key.first &&
+        st.st_ino == key.second)
+        unlinkat(e.deleteFolder, e.deleteName.c_str(), e.deleteIsFolder ? AT_REMOVEDIR : 0);
+    ForgetDeletion(e);
+}
+
 void DropIfUnused(std::map<InodeKey, InodeEntry>::iterator it) {
-    if (it->second.opens.empty() && it->second.sections == 0) Table().erase(it);
+    if (!it->second.opens.empty()) return;
+    DeleteIfMarked(it->first, it->second);
+    if (it->second.sections == 0) Table().erase(it);
 }
 
 // FILETIME of 1970-01-01.
@@ -101,6 +127,76 @@ void AddSection(dev_t dev, ino_t ino, int delta) {
 }
 
 void RegisterOpen(FileObject* f) { Table()[{f->dev, f->ino}].opens.push_back(f); }
+
+bool DeletePending(dev_t dev, ino_t ino) {
+    auto it = Table().find({dev, ino});
+    return it != Table().end() && it->second.deleteFolder >= 0;
+}
+
+namespace {
+
+// Whether an open folder holds no entry.
+bool FolderIsEmpty(int fd) {
+    int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return false;
+    DIR* dir = fdopendir(listing);
+    if (!dir) {
+        close(listing);
+        return false;
+    }
+    bool empty = true;
+    while (struct dirent* d = readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return empty;
+}
+
+}  // namespace
+
+DWORD MarkForDeletion(FileObject& f, bool deleting) {
+    std::lock_guard<std::recursive_mutex> lock(FileTableMutex());
+    auto it = Table().find({f.dev, f.ino});
+    if (it == Table().end()) return ERROR_INVALID_HANDLE;
+    InodeEntry& e = it->second;
+    if (!deleting) {
+        ForgetDeletion(e);
+        return 0;
+    }
+    FileTarget named;
+    named.win = f.winPath;
+    if (named.isRoot()) return ERROR_ACCESS_DENIED;
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
+    const bool folder = S_ISDIR(st.st_mode);
+    if (folder && !FolderIsEmpty(f.fd)) return ERROR_DIR_NOT_EMPTY;
+    if (S_ISREG(st.st_mode) && (IsReadOnly(st) || e.sections > 0)) return ERROR_ACCESS_DENIED;
+    // The entry as it is named now (the file may have moved since it was opened),
+    // held by its folder so that the removal reaches this entry and no other.
+    char buffer[PATH_MAX];
+    std::string link = "/proc/self/fd/" + std::to_string(f.fd);
+    ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0) return ERROR_ACCESS_DENIED;
+    std::string current(buffer, size_t(n));
+    size_t slash = current.rfind('/');
+    if (slash == std::string::npos || slash + 1 == current.size()) return ERROR_ACCESS_DENIED;
+    int parent = open(slash == 0 ? "/" : current.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return ERROR_ACCESS_DENIED;
+    std::string name = current.substr(slash + 1);
+    struct stat at;
+    if (fstatat(parent, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || at.st_dev != f.dev || at.st_ino != f.ino) {
+        close(parent);
+        return ERROR_ACCESS_DENIED;  // gone meanwhile
+    }
+    ForgetDeletion(e);
+    e.deleteFolder = parent;
+    e.deleteName = std::move(name);
+    e.deleteIsFolder = folder;
+    return 0;
+}
 
 // ---- Names ----
 
@@ -199,13 +295,18 @@ bool IsHostLink(const std::string& host) {
     return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-DWORD AttributesAt(const std::string& host, const struct stat& st) {
+DWORD KeptAttributesAt(const std::string& path, const struct stat& st) {
     DWORD a = AttributesOf(st);
     BYTE kept[4] = {};
-    if (getxattr(host.c_str(), kNameAttributes, kept, sizeof kept) == sizeof kept) {
+    if (getxattr(path.c_str(), kNameAttributes, kept, sizeof kept) == sizeof kept) {
         DWORD bits = (DWORD(kept[0]) | DWORD(kept[1]) << 8 | DWORD(kept[2]) << 16 | DWORD(kept[3]) << 24) & kKeptBits;
         if (bits) a = (a & ~DWORD(FILE_ATTRIBUTE_NORMAL)) | bits;
     }
+    return a;
+}
+
+DWORD AttributesAt(const std::string& host, const struct stat& st) {
+    DWORD a = KeptAttributesAt(host, st);
     if (IsHostLink(host)) a = (a & ~DWORD(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_REPARSE_POINT;
     return a;
 }

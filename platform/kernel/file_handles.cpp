@@ -10,6 +10,7 @@
 
 #include "platform/kernel/file_internal.h"
 #include "platform/kernel/sync_internal.h"
+#include "platform/win32_fileinfo.h"
 
 namespace {
 
@@ -86,6 +87,30 @@ DWORD MovePointer(plat::FileObject& f, int64_t distance, DWORD method, int64_t* 
     return 0;
 }
 
+// Opens a link as itself (the caller holds the table lock): a folder's link only with
+// backup semantics, as folders open; no data is reached through it.
+DWORD OpenLink(const plat::FileTarget& t, DWORD disposition, DWORD flagsAndAttributes, plat::FileObject* f) {
+    if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
+    if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return ERROR_ACCESS_DENIED;
+    const DWORD attributes = t.exists ? plat::AttributesAt(t.host, t.st) : DWORD(FILE_ATTRIBUTE_REPARSE_POINT);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))
+        return ERROR_ACCESS_DENIED;
+    f->fd = open(t.host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (f->fd < 0) return plat::ErrorFromErrno(errno);
+    f->pathOnly = true;
+    f->link = true;
+    f->linkAttributes = attributes;
+    f->access &= ~(plat::kReadAccess | plat::kWriteAccess);
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return plat::ErrorFromErrno(errno);
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
+    if (plat::DeletePending(f->dev, f->ino)) return ERROR_ACCESS_DENIED;
+    if (!plat::ShareAllows(f->dev, f->ino, f->access, f->share)) return ERROR_SHARING_VIOLATION;
+    plat::RegisterOpen(f);
+    return 0;
+}
+
 }  // namespace
 
 namespace plat {
@@ -105,6 +130,12 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
     f->access = granted;
     f->share = share;
     f->winPath = t.win;
+    if ((flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) && IsHostLink(t.host)) {
+        *existed = true;
+        if (DWORD err = OpenLink(t, disposition, flagsAndAttributes, f.get())) return err;
+        *out = std::move(f);
+        return 0;
+    }
     bool truncating = false;
     if (t.exists) {
         *existed = true;
@@ -118,11 +149,13 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
             f->fd = open(t.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (f->fd < 0) return ErrorFromErrno(errno);
             f->pathOnly = true;
-            f->access = granted & ~kDataAccess;
+            f->access = granted & ~(kReadAccess | kWriteAccess);
             struct stat st;
             if (fstat(f->fd, &st) != 0) return ErrorFromErrno(errno);
             f->dev = st.st_dev;
             f->ino = st.st_ino;
+            if (DeletePending(f->dev, f->ino)) return ERROR_ACCESS_DENIED;
+            if (!ShareAllows(f->dev, f->ino, f->access, share)) return ERROR_SHARING_VIOLATION;
             RegisterOpen(f.get());
             *out = std::move(f);
             return 0;
@@ -157,6 +190,7 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
     if (fstat(f->fd, &st) != 0) return ErrorFromErrno(errno);
     f->dev = st.st_dev;
     f->ino = st.st_ino;
+    if (DeletePending(f->dev, f->ino)) return ERROR_ACCESS_DENIED;
     if (!ShareAllows(f->dev, f->ino, granted, share)) return ERROR_SHARING_VIOLATION;
     if (truncating) {
         // A mapped file keeps its length.
@@ -457,7 +491,8 @@ PLATAPI BOOL WINAPI GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORM
         return FALSE;
     }
     std::memset(info, 0, sizeof *info);
-    info->dwFileAttributes = plat::AttributesOf(st);
+    info->dwFileAttributes =
+        f->link ? f->linkAttributes : plat::KeptAttributesAt("/proc/self/fd/" + std::to_string(f->fd), st);
     info->ftCreationTime = plat::ToFileTime(plat::CreationFileTime(f->fd, st));
     info->ftLastAccessTime = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_atim));
     info->ftLastWriteTime = plat::ToFileTime(plat::FileTimeFromTimespec(st.st_mtim));

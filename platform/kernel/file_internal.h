@@ -40,6 +40,8 @@ struct FileObject : KObject {
     std::mutex posMutex;
     int64_t pos = 0;
     bool archiveMarked = false;  // the archive attribute was set again by a write
+    bool link = false;           // a link opened as itself (FILE_FLAG_OPEN_REPARSE_POINT)
+    DWORD linkAttributes = 0;    // what the link answers, taken when it was opened
 };
 
 // Opens or creates a file as CreateFileW does (generic rights allowed). Answers 0
@@ -58,6 +60,11 @@ int SectionCount(dev_t dev, ino_t ino);
 void AddSection(dev_t dev, ino_t ino, int delta);
 // Registers an open file object under its identity. Caller holds the lock.
 void RegisterOpen(FileObject* f);
+// Marks the entry an open object reaches for deletion when the last open of it
+// closes, or takes the mark back; answers 0 or the Windows error.
+DWORD MarkForDeletion(FileObject& f, bool deleting);
+// The file (dev, ino) is marked for deletion. Caller holds the lock.
+bool DeletePending(dev_t dev, ino_t ino);
 
 // A Windows name resolved on the simulated disk.
 struct FileTarget {
@@ -86,6 +93,9 @@ DWORD AttributesOf(const struct stat& st);
 // (kept with the file or folder in an extended attribute, so they move and go with
 // it) and the reparse-point attribute of a symbolic link.
 DWORD AttributesAt(const std::string& host, const struct stat& st);
+// AttributesOf with the hidden and system attributes kept with the file that path
+// leads to (a link is followed: "/proc/self/fd/N" reaches an open file).
+DWORD KeptAttributesAt(const std::string& path, const struct stat& st);
 // Keeps the hidden and system bits of attributes with the file or folder; false with
 // errno when the file system refuses.
 bool StoreNameAttributes(const std::string& host, DWORD attributes);

@@ -23,6 +23,8 @@ struct JobControlRecord {
     DWORD openAnswer = 0;
     bool hasDeviceWord = false;  // without it the get-value slot answers ERROR_NOT_SUPPORTED
     DWORD deviceWord = 0;
+    // The values the module holds (information type, text) and answers when asked.
+    std::vector<std::pair<DWORD, std::string>> held;
 
     static JobControlRecord& Get() {
         static JobControlRecord record;
@@ -55,11 +57,25 @@ struct JobControlRecord {
         Call("close");
         return 0;
     }
-    // The query slot: a null buffer shows as 0 in the record.
+    static const std::string* Held(DWORD type) {
+        for (const auto& value : Get().held)
+            if (value.first == type) return &value.second;
+        return nullptr;
+    }
+    // The query slot: a null buffer shows as 0 in the record. A held text is answered
+    // as UTF-16 with its terminator.
     static DWORD WINAPI GetItem(HANDLE, DWORD type, DWORD kind, void* buffer, DWORD size, DWORD* needed) {
         Call("query", {type, kind, buffer ? 1u : 0u, size});
         if (needed) *needed = 0;
-        return JC_E_NO_VALUE;
+        const std::string* text = Held(type);
+        if (!text) return JC_E_NO_VALUE;
+        const DWORD bytes = DWORD(text->size() + 1) * 2;
+        if (needed) *needed = bytes;
+        if (!buffer || size < bytes) return JC_E_MORE_DATA;
+        auto* out = static_cast<char16_t*>(buffer);
+        for (size_t i = 0; i < text->size(); ++i) out[i] = char16_t((*text)[i]);
+        out[text->size()] = 0;
+        return 0;
     }
     // Texts arrive as UTF-16; the record keeps their ASCII.
     static DWORD WINAPI SetItem(HANDLE, DWORD type, DWORD, const void* data, DWORD size) {
@@ -97,8 +113,8 @@ struct JobControlRecord {
         std::memcpy(buffer, &Get().deviceWord, 4);
         return 0;
     }
-    static DWORD WINAPI Flags(HANDLE, DWORD, DWORD* flags) {
-        if (flags) *flags = 0;
+    static DWORD WINAPI Flags(HANDLE, DWORD type, DWORD* flags) {
+        if (flags) *flags = Held(type) ? JC_FLAG_HAS_VALUE : 0;
         return 0;
     }
     static DWORD WINAPI GetInterface(DWORD version, void** table, ULONG_PTR) {

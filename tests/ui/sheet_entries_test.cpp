@@ -337,6 +337,20 @@ TEST_F(SheetAuthenticationTest, AnAcceptedDocumentSheetSendsTheUserOnlyWhenTyped
     }
 }
 
+// The device sheet shows from its opening the network key that job control holds.
+TEST_F(SheetAuthenticationTest, TheDeviceSheetReadsTheNetworkKeyWhenItOpens) {
+    SheetRecorder sheet;
+    DEVICEPROPERTYHEADER header = DeviceHeader();
+    PROPSHEETUI_INFO info = Info(&sheet, &header);
+    Jc().held = {{11, "k3y"}};
+    ASSERT_EQ(UiDevicePropertySheets(&info, 0), 1);
+    SettingsContext* ctx = ContextOf(info);
+    WCHAR key[256] = {};
+    StgReadItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationNetworkKey), key);
+    EXPECT_EQ(std::u16string(key), u"k3y");
+    Destroy(info, UiDevicePropertySheets);
+}
+
 // An accepted device sheet hands the network key to job control.
 TEST_F(SheetAuthenticationTest, AnAcceptedDeviceSheetHandsTheNetworkKeyOver) {
     SheetRecorder sheet;

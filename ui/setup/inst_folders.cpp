@@ -18,16 +18,6 @@ DWORD Length(LPCWSTR s) {
     return n;
 }
 
-// folder "\" name into out (MAX_PATH characters); false when it does not fit.
-bool JoinPath(LPWSTR out, LPCWSTR folder, LPCWSTR name) {
-    DWORD a = Length(folder), b = Length(name);
-    if (a + 1 + b >= MAX_PATH) return false;
-    for (DWORD i = 0; i < a; ++i) out[i] = folder[i];
-    out[a] = u'\\';
-    for (DWORD i = 0; i <= b; ++i) out[a + 1 + i] = name[i];
-    return true;
-}
-
 // A SID from AllocateAndInitializeSid, freed on every path.
 class Sid {
 public:
@@ -117,29 +107,39 @@ int InstRemoveSystemDriveFolder(HANDLE) {
 
 // ---- Access rights ----
 
+namespace {
+
+struct Securing {
+    PSECURITY_DESCRIPTOR sd;
+    DWORD flags;
+    SECURITY_INFORMATION info;
+    int done;
+};
+
+// One entry of a folder being secured; a link is left as it is.
+void SecureEntry(const WIN32_FIND_DATAW* entry, LPCWSTR path, void* context) {
+    auto* s = static_cast<Securing*>(context);
+    if (entry->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
+    if (!path) {
+        s->done = 0;
+        return;
+    }
+    if (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if ((s->flags & INST_SECURE_SUBFOLDERS) && !SetFileSecurityW(path, s->info, s->sd)) s->done = 0;
+        if ((s->flags & INST_SECURE_DESCEND) && !InstApplySecurityToTree(path, s->sd, s->flags, s->info)) s->done = 0;
+    } else if (IsPlainFile(path, *entry) && !SetFileSecurityW(path, s->info, s->sd)) {
+        s->done = 0;
+    }
+}
+
+}  // namespace
+
 int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info) {
-    WCHAR pattern[MAX_PATH];
+    if (!folder || !sd) return 0;
+    Securing s{sd, flags, info, 1};
     // A folder that is itself a link is not searched.
-    if (!folder || !sd || CmnIsLink(folder) || !JoinPath(pattern, folder, u"*.*")) return 0;
-    WIN32_FIND_DATAW fd;
-    CmnFolderSearch search(pattern, &fd);
-    if (!search.found()) return 0;
-    int done = 1;
-    do {
-        WCHAR path[MAX_PATH];
-        if (CmnIsDotEntry(fd) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        if (!JoinPath(path, folder, fd.cFileName)) {
-            done = 0;
-            continue;
-        }
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if ((flags & INST_SECURE_SUBFOLDERS) && !SetFileSecurityW(path, info, sd)) done = 0;
-            if ((flags & INST_SECURE_DESCEND) && !InstApplySecurityToTree(path, sd, flags, info)) done = 0;
-        } else if (IsPlainFile(path, fd) && !SetFileSecurityW(path, info, sd)) {
-            done = 0;
-        }
-    } while (search.next(&fd));
-    return done;
+    if (!CmnWalkFolder(folder, u"*.*", SecureEntry, &s)) return 0;
+    return s.done;
 }
 
 int InstApplyOpenDacl(LPCWSTR path, DWORD flags) {

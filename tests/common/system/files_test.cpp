@@ -1,4 +1,6 @@
 // File operations and keeping driver-folder files in sync.
+#include <unistd.h>
+
 #include <string>
 
 #include "common/modeldata/modeldata.h"
@@ -45,6 +47,48 @@ TEST_F(FilesTest, DeleteReportsWhetherTheFileWent) {
     EXPECT_FALSE(Exists(u"C:\\d\\ro.txt"));
     EXPECT_FALSE(CmnDeleteFile(u"C:\\d\\ro.txt"));
     EXPECT_FALSE(CmnDeleteFile(nullptr));
+}
+
+// A link goes as the link: its target keeps its attributes and bytes. A folder and
+// a folder's link are not files and stay; a file that cannot go keeps its read-only
+// attribute.
+TEST_F(FilesTest, DeleteRemovesALinkAsTheLinkAndLeavesItsTarget) {
+    WriteFile(u"C:\\outside\\victim.txt", "victim");
+    WriteFile(u"C:\\outside\\sub\\deep.txt", "deep");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\outside\\victim.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    WriteFile(u"C:\\d\\held.txt", "held");
+    ASSERT_EQ(symlink(Host(u"C:\\outside\\victim.txt").c_str(), Host(u"C:\\d\\link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\outside\\gone.txt").c_str(), Host(u"C:\\d\\dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink(Host(u"C:\\outside\\sub").c_str(), Host(u"C:\\d\\sublink").c_str()), 0);
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\d\\held.txt", FILE_ATTRIBUTE_READONLY));
+    // Mapped, it opens for deletion but cannot go.
+    HANDLE held = CreateFileW(u"C:\\d\\held.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingW(held, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const struct {
+        const char16_t* path;
+        bool deleted;
+        DWORD attributesAfter;  // when it stays
+    } cases[] = {
+        {u"C:\\d\\link.txt", true, 0},
+        {u"C:\\d\\dangling.txt", true, 0},
+        {u"C:\\d\\sublink", false, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+        {u"C:\\outside\\sub", false, FILE_ATTRIBUTE_DIRECTORY},
+        {u"C:\\d\\held.txt", false, FILE_ATTRIBUTE_READONLY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.path));
+        EXPECT_EQ(CmnDeleteFile(c.path), c.deleted ? TRUE : FALSE);
+        EXPECT_EQ(GetFileAttributesW(c.path), c.deleted ? INVALID_FILE_ATTRIBUTES : c.attributesAfter);
+    }
+    CloseHandle(mapping);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFile(u"C:\\outside\\victim.txt"), "victim");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\outside\\victim.txt"), DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(ReadFile(u"C:\\outside\\sub\\deep.txt"), "deep");
+    EXPECT_EQ(ReadFile(u"C:\\d\\held.txt"), "held");
 }
 
 TEST_F(FilesTest, CopyOfAReadOnlyFileIsWritableWithTheArchiveBit) {
