@@ -93,7 +93,7 @@ TEST_F(FileHandleInfoTest, AnEntryOpenedAsItselfIsDeletedThroughItsHandle) {
         EXPECT_EQ(info.dwFileAttributes, c.attributes);
         SetLastError(0);
         EXPECT_EQ(MarkForDeletion(h.get()), c.markError == 0);
-        if (c.markError) EXPECT_EQ(GetLastError(), c.markError);
+        if (c.markError) { EXPECT_EQ(GetLastError(), c.markError); }
         h.reset();
         EXPECT_EQ(GetFileAttributesW(c.path), c.markError ? before : INVALID_FILE_ATTRIBUTES);
         ExpectTargetsUntouched();
@@ -175,7 +175,7 @@ TEST_F(FileHandleInfoTest, AttributesAreSetThroughTheHandle) {
         basic.FileAttributes = c.attributes;
         SetLastError(0);
         EXPECT_EQ(SetFileInformationByHandle(h.get(), FileBasicInfo, &basic, c.size) != FALSE, c.error == 0);
-        if (c.error) EXPECT_EQ(GetLastError(), c.error);
+        if (c.error) { EXPECT_EQ(GetLastError(), c.error); }
         EXPECT_EQ(GetFileAttributesW(c.path), c.after);
     }
     EXPECT_EQ(ReadFile(u"C:\\d\\target.txt"), "target");
