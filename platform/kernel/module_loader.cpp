@@ -1,7 +1,9 @@
 // The module loader: LoadLibrary, FreeLibrary, GetProcAddress, module handles
 // and module file names. An HMODULE is the load address of the image; modules
 // that tests register in-process and the built-in system modules get a unique
-// address of their own.
+// address of their own. An image whose last reference goes stays mapped while its
+// file stays the same one, and the next load starts it again in place
+// (module_image.cpp) instead of mapping and relocating it again.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
