@@ -124,6 +124,30 @@ function(vdlx_test name)
     # The discovery splits a list value into separate arguments, so the environment
     # comes last: its second entry would otherwise swallow any property after it.
     PROPERTIES ${timeout} ENVIRONMENT "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  vdlx_slow_tests()
+endfunction()
+
+# The slowest single tests, each with its seconds under the sanitizers, are listed in
+# tests/slow_tests.txt ("Suite.Name seconds" a line): each gets that COST, so that a
+# fresh tree starts them first. The tests are known only when ctest discovers them,
+# so the costs are set by a script ctest reads after the discovery of the folder's
+# programs; a listed name that is no test of the folder is passed over.
+function(vdlx_slow_tests)
+  set(list ${PROJECT_SOURCE_DIR}/tests/slow_tests.txt)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/slow_tests.cmake)
+  get_property(included DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(REMOVE_ITEM included ${script})
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${included} ${script})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} lines REGEX "^[^#]")
+  set(text)
+  foreach(line ${lines})
+    if(line MATCHES "^([^ \t]+)[ \t]+([0-9]+)$")
+      string(APPEND text "set_tests_properties(\"${CMAKE_MATCH_1}\" PROPERTIES COST ${CMAKE_MATCH_2})\n")
+    endif()
+  endforeach()
+  file(WRITE ${script}.in "${text}")
+  configure_file(${script}.in ${script} COPYONLY)
 endfunction()
 
 # Resources of a shared library: the resource script (see tools/rc/vdlx_rc.py) is

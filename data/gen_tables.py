@@ -929,6 +929,9 @@ def gen_feature_tables(d, out):
 
 
 STATUS_NAME_RE = re.compile(r'^Status[A-Za-z0-9]+$')
+# The statuses whose value record carries the function's switch as the u32 at offset 28 (0: the function
+# is off), which their get handlers fill: a program that changes one value keeps that field as it read it.
+SWITCHED_STATUSES = {11, 12, 13, 14, 15, 17, 19, 20, 21, 51, 68, 262, 264}
 
 # How an outside program reads an item of the DEVMODE's private part, by the item's value type.
 DEVMODE_ITEM_KINDS = {1: 'Signed', 2: 'Signed', 3: 'Signed', 4: 'Unsigned', 5: 'Unsigned', 6: 'Unsigned',
@@ -984,8 +987,9 @@ def gen_driver_api_header(d):
         if main and main not in keys:
             raise TableError('%s: no item %d' % (r['_where'], main))
         key = keys.get(main, '-')
-        rows.append('    {%d, "%s", %d, %s},\n' % (num(r, 'id', 1, 0xffff), name, main,
-                                                   'nullptr' if key == '-' else c_str(key, r)))
+        sid = num(r, 'id', 1, 0xffff)
+        rows.append('    {%d, "%s", %d, %s, %s},\n' % (sid, name, main, 'nullptr' if key == '-' else c_str(key, r),
+                                                       'true' if sid in SWITCHED_STATUSES else 'false'))
     capability = ['    {%d, %s},\n' % (num(r, 'id', 1, 0x30000), c_str(r['name'], r)) for r in caps
                   if r['on'] == '1' and r['name'] != '-']
     block = ['    {%d, %d, %d, kVdlxCapsField%s, %d},\n' % (f['cap'], f['offset'], f['pointer'], f['kind'].capitalize()
@@ -1036,7 +1040,8 @@ def gen_driver_api_header(d):
             'using VdlxCheckModelDescription = BOOL(WINAPI*)(LPCWSTR path, VdlxModelCheck* result);\n\n'
             'struct VdlxStatus {\n    uint16_t id;\n    const char* name;\n'
             '    uint16_t item;        // the item that carries it; 0 none\n'
-            '    const char* itemKey;  // that item\'s name; null without one\n};\n\n'
+            '    const char* itemKey;  // that item\'s name; null without one\n'
+            '    bool switched;        // its record carries the function\'s switch, the u32 at offset 28 (0: off)\n};\n\n'
             '// Every status of the driver API, in id order.\n'
             'inline constexpr VdlxStatus kVdlxStatuses[] = {\n' + ''.join(rows) + '};\n\n'
             'struct VdlxCapability {\n    uint32_t id;\n    const char* name;\n};\n\n'

@@ -38,8 +38,10 @@ private:
     size_t at_ = 0;
 };
 
+}  // namespace
+
 // The dependent files of the printer's driver, as the spooler lists them.
-std::vector<std::u16string> DependentFiles(HANDLE printer) {
+std::vector<std::u16string> DriverDependentFiles(HANDLE printer) {
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
     std::vector<uint64_t> block((size_t(needed) + 7) / 8);
@@ -50,8 +52,6 @@ std::vector<std::u16string> DependentFiles(HANDLE printer) {
     for (LPCWSTR dep = di->pDependentFiles; dep && *dep; dep += files.back().size() + 1) files.emplace_back(dep);
     return files;
 }
-
-}  // namespace
 
 bool ReadControlNames(const BYTE* data, size_t size, std::vector<ControlName>* names) {
     names->clear();
@@ -79,7 +79,7 @@ bool ReadControlNames(const BYTE* data, size_t size, std::vector<ControlName>* n
 
 std::string LoadControlNames(HANDLE printer, std::vector<ControlName>* names) {
     names->clear();
-    for (const std::u16string& file : DependentFiles(printer)) {
+    for (const std::u16string& file : DriverDependentFiles(printer)) {
         HMODULE module = GetModuleHandleW(file.c_str());
         if (!module) continue;
         HRSRC found = FindResourceW(module, u"CONTROLNAMES", RT_RCDATA);

@@ -16,6 +16,10 @@ struct ControlName {
     std::string name;
 };
 
+// The dependent files of the printer's driver, as the spooler lists them (paths in
+// the driver folder); empty when the driver cannot be read.
+std::vector<std::u16string> DriverDependentFiles(HANDLE printer);
+
 // Reads a control-name table: a DWORD count, then per record a WORD dialog id, a
 // WORD control id, a WORD name length in bytes and the name's ASCII bytes. False
 // when the bytes are short, run on past the records or a record is damaged (an id or

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kMaxButtons = 4;
 
+BoxSeen g_last;
+
 const char* ButtonName(int id) {
     switch (id) {
     case IDOK:
@@ -65,7 +67,19 @@ void PrintText(const std::u16string& text) {
     }
 }
 
+// The text on one line, its control characters made visible.
+std::string OneLine(const std::u16string& text) {
+    std::u16string line;
+    for (char16_t c : text) {
+        if (c == u'\r') continue;
+        line += c == u'\n' ? u' ' : c;
+    }
+    return Printable(Utf8(line));
+}
+
 }  // namespace
+
+BoxSeen LastMessageBox() { return g_last; }
 
 bool ParseBoxAnswer(const std::string& word, BoxAnswer* answer) {
     static const struct {
@@ -98,6 +112,8 @@ int WINAPI MessageBoxAnswerer::Answer(HWND, LPCWSTR text, LPCWSTR caption, UINT 
     fprintf(stderr, "  buttons:");
     for (int i = 0; i < count; ++i) fprintf(stderr, "%s %s", i ? "," : "", ButtonName(buttons[i]));
     fprintf(stderr, " (default %s); answered %s\n", ButtonName(preset), ButtonName(chosen));
+    ++g_last.count;
+    g_last.text = OneLine(text ? text : u"");
     return chosen;
 }
 

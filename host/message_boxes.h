@@ -18,6 +18,14 @@ bool ParseBoxAnswer(const std::string& word, BoxAnswer* answer);
 // While it lives, every message box of the process is shown on standard error
 // and answered: with the chosen button when the box has it, else with the box's
 // default button.
+// How many boxes have been answered in this process, and the text of the last one
+// (its lines joined by blanks): what a dialog said when it did not do what was asked.
+struct BoxSeen {
+    int count = 0;
+    std::string text;
+};
+BoxSeen LastMessageBox();
+
 class MessageBoxAnswerer {
 public:
     explicit MessageBoxAnswerer(BoxAnswer answer);

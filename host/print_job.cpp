@@ -2,11 +2,13 @@
 // pages as pictures.
 #include "host/print_job.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -134,6 +136,11 @@ bool CheckSource(const std::string& path, Source* s, SpoolFiles* spool, std::str
         if (!read) return false;
         s->picture = head.compare(0, 8, kPngSignature, 8) == 0;
     } else {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            *error = path + " is a folder, not a file";
+            return false;
+        }
         s->picture = IsPng(path);
         if (!s->picture && !ReadChunks(path, nullptr, [&](const char* data, size_t n) {
                 nul = nul || std::memchr(data, 0, n) != nullptr;
@@ -428,6 +435,97 @@ std::string JobDevmode(const PrintRequest& request, std::vector<BYTE>* devmode) 
     return "";
 }
 
+// A picture drawn at `from` dots an inch brought down to `to`: each pixel of the
+// smaller picture is the mean of the pixels it covers, so that thin lines and
+// small text stay visible as grey.
+void Shrink(vdlxstream::Picture* picture, int from, int to) {
+    const int width = std::max(1, int(int64_t(picture->width) * to / from));
+    const int height = std::max(1, int(int64_t(picture->height) * to / from));
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * 3), counts(static_cast<size_t>(width));
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        const int y0 = int(int64_t(y) * picture->height / height), y1 = int(int64_t(y + 1) * picture->height / height);
+        for (int sy = y0; sy < y1; ++sy) {
+            const uint32_t* row = &picture->pixels[size_t(sy) * size_t(picture->width)];
+            for (int sx = 0; sx < picture->width; ++sx) {
+                const size_t x = size_t(std::min<int64_t>(width - 1, int64_t(sx) * width / picture->width));
+                sums[x * 3] += (row[sx] >> 16) & 0xFF;
+                sums[x * 3 + 1] += (row[sx] >> 8) & 0xFF;
+                sums[x * 3 + 2] += row[sx] & 0xFF;
+                ++counts[x];
+            }
+        }
+        for (size_t x = 0; x < size_t(width); ++x) {
+            const uint64_t n = std::max<uint64_t>(1, counts[x]);
+            out[size_t(y) * size_t(width) + x] =
+                uint32_t((sums[x * 3] / n) << 16 | (sums[x * 3 + 1] / n) << 8 | (sums[x * 3 + 2] / n));
+        }
+    }
+    picture->width = width;
+    picture->height = height;
+    picture->pixels = std::move(out);
+}
+
+// The printer's own DEVMODE as the driver hands it to an application; empty when
+// the driver answers none.
+std::vector<BYTE> DriverDevmode(const std::string& printer) {
+    const Printer p(printer, 0);
+    std::u16string name = Wide(printer);
+    const LONG size = p.h ? DocumentPropertiesW(nullptr, p.h, name.data(), nullptr, nullptr, 0) : -1;
+    if (size < LONG(sizeof(DEVMODEW))) return {};
+    std::vector<BYTE> out(size_t(size), 0);
+    if (DocumentPropertiesW(nullptr, p.h, name.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
+                            DM_OUT_BUFFER) < 0)
+        return {};
+    return out;
+}
+
+// The job's settings in a person's words (its DEVMODE, else the printer's), and
+// each value the driver takes otherwise than the request asked.
+JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
+    JobUsed used;
+    std::vector<BYTE> devmode;
+    if (job)
+        devmode.assign(reinterpret_cast<const BYTE*>(job), reinterpret_cast<const BYTE*>(job) + job->dmSize + job->dmDriverExtra);
+    else
+        devmode = DriverDevmode(request.printer);
+    if (devmode.empty()) return used;
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    // The driver prints at most as many copies as it reports.
+    const std::u16string printer = Wide(request.printer);
+    const int most = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_COPIES, nullptr, dm);
+    if (most > 0 && dm->dmCopies > most) dm->dmCopies = SHORT(most);
+    auto duplexText = [](SHORT d) {
+        return d == DMDUP_VERTICAL ? "both sides (long edge)" : d == DMDUP_HORIZONTAL ? "both sides (short edge)" : "one-sided";
+    };
+    auto orientationText = [](SHORT o) { return o == DMORIENT_LANDSCAPE ? "landscape" : "portrait"; };
+    auto colourText = [](SHORT c) { return c == DMCOLOR_MONOCHROME ? "black and white" : "colour"; };
+    const std::string paper = Utf8(std::u16string(dm->dmFormName, std::find(std::begin(dm->dmFormName),
+                                                                             std::end(dm->dmFormName), u'\0')));
+    uint32_t nup = 0, nupKind = 0;
+    const bool nupOn = ReadItem(devmode, "qdmFuncSelectNup", &nup) && nup != 0;
+    std::string nupText = "N-up off";
+    if (nupOn) nupText = ReadItem(devmode, "qdmNUPPOSTKind", &nupKind) ? "N-up kind " + std::to_string(nupKind) : "N-up on";
+    used.settings = (paper.empty() ? "paper " + std::to_string(dm->dmPaperSize) : paper) + ", " +
+                    orientationText(dm->dmOrientation) + ", " + std::to_string(dm->dmCopies) +
+                    (dm->dmCopies == 1 ? " copy, " : " copies, ") + duplexText(dm->dmDuplex) + ", " + nupText + ", " +
+                    colourText(dm->dmColor);
+    // What was asked and not taken as asked.
+    auto compare = [&](const char* what, bool asked, const std::string& wanted, const std::string& got) {
+        if (asked && wanted != got) used.changed.push_back(std::string(what) + " " + wanted + " became " + got);
+    };
+    compare("copies", request.copies != 0, std::to_string(request.copies), std::to_string(dm->dmCopies));
+    compare("sides", request.duplex != 0, duplexText(request.duplex), duplexText(dm->dmDuplex));
+    compare("orientation", request.orientation != 0, orientationText(request.orientation),
+            orientationText(dm->dmOrientation));
+    compare("colour", request.colour != 0, colourText(request.colour), colourText(dm->dmColor));
+    if (!request.paper.empty() && lstrcmpiW(Wide(request.paper).c_str(), Wide(paper).c_str()) != 0)
+        used.changed.push_back("paper " + request.paper + " became " + paper);
+    return used;
+}
+
 }  // namespace
 
 TextPages::TextPages(size_t columns, size_t rows, std::function<bool(const Page&)> onPage)
@@ -497,7 +595,7 @@ bool TextPages::Finish() {
     return NewPage();
 }
 
-int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
+int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId, JobUsed* used) {
     // Every file is checked before anything is printed; each is read again, page
     // by page, as it is printed.
     std::vector<Source> sources;
@@ -511,6 +609,10 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
         }
         sources.push_back(std::move(s));
     }
+    if (!PrinterExists(request.printer)) {
+        *error = NoPrinter(request.printer);
+        return -1;
+    }
 
     const std::u16string printer = Wide(request.printer);
     std::vector<BYTE> devmode;
@@ -521,6 +623,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
         }
     }
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
+    if (used) *used = DescribeJob(request, dm);
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
         *error = "cannot open printer \"" + request.printer + "\": " + PrinterFailure(request.printer, GetLastError());
@@ -557,7 +660,21 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId) {
     return job.pages();
 }
 
-int WritePagePictures(const std::string& stream, const std::string& folder, std::string* error) {
+std::string ParsePictureDpi(const std::string& text, int* dpi) {
+    if (text == "printer") {
+        *dpi = kPrinterDpi;
+        return "";
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || n < 10 || n > 2400)
+        return "--png-dpi takes a number from 10 to 2400 or 'printer', not '" + text + "'";
+    *dpi = int(n);
+    return "";
+}
+
+int WritePagePictures(const std::string& stream, const std::string& folder, int dpi, std::string* error) {
     std::ifstream in(stream, std::ios::binary);
     if (!in) {
         *error = "cannot read " + stream + ": " + std::strerror(errno);
@@ -577,6 +694,8 @@ int WritePagePictures(const std::string& stream, const std::string& folder, std:
             *error = "page " + std::to_string(n + 1) + " cannot be drawn: " + why.message;
             return -1;
         }
+        const int pageDpi = page.records.front().dpiX;
+        if (dpi != kPrinterDpi && pageDpi > dpi) Shrink(&picture, pageDpi, dpi);
         char name[32];
         snprintf(name, sizeof name, "/page-%03d.png", n + 1);
         if (!WritePng(folder + name, picture.pixels, picture.width, picture.height)) {

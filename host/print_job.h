@@ -42,14 +42,33 @@ struct PrintRequest {
     std::function<void(int page, const std::string& file)> onPage;
 };
 
+// What a job was printed with, as the driver took the request.
+struct JobUsed {
+    // "A4, portrait, 1 copy, one-sided, N-up off, colour".
+    std::string settings;
+    // Each value the driver took otherwise than asked: "copies 5000 became 999".
+    std::vector<std::string> changed;
+};
+
 // Prints the files as one document ("-" reads standard input); the number of
 // pages, or -1 with *error set. A file that cannot be read fails the job before
-// anything is printed. *jobId, when given, gets the spooler's id of the job.
-int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId = nullptr);
+// anything is printed. *jobId, when given, gets the spooler's id of the job;
+// *used, when given, what the job was printed with.
+int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId = nullptr, JobUsed* used = nullptr);
 
-// The pages of a VDLX stream file written as page-001.png ... into a folder;
-// the number of pages, or -1 with *error set.
-int WritePagePictures(const std::string& stream, const std::string& folder, std::string* error);
+// The resolution of page pictures unless asked otherwise, and the value that asks
+// for the printer's own.
+inline constexpr int kPagePictureDpi = 150;
+inline constexpr int kPrinterDpi = 0;
+// The value of --png-dpi: a number from 10 to 2400, or "printer" (kPrinterDpi);
+// "" or the mistake to tell.
+std::string ParsePictureDpi(const std::string& text, int* dpi);
+
+// The pages of a VDLX stream file written as page-001.png ... into a folder, at
+// dpi (each pixel the mean of the page's pixels it covers; never above the page's
+// own resolution, which kPrinterDpi asks for); the number of pages, or -1 with
+// *error set.
+int WritePagePictures(const std::string& stream, const std::string& folder, int dpi, std::string* error);
 
 // Text laid out in pages as it comes: tabs to the next multiple of 8, lines
 // longer than `columns` wrapped after a space (or at the margin when a word is

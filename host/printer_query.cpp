@@ -72,7 +72,7 @@ bool DeviceAnswered(HANDLE printer) {
 
 std::string QueryPrinter(const std::string& name, const std::string& deviceFile) {
     const Printer opened(name, 0);
-    if (!opened.h) return "cannot open printer \"" + name + "\"";
+    if (!opened.h) return OpenFailure(name, opened.error);
     HANDLE printer = opened.h;
     if (!BidiOn(printer))
         return "printer \"" + name + "\" has bidirectional communication turned off (vdlx printer add --bidi)";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/message_boxes.h"
 #include "host/png_file.h"
 #include "host/sheet_actions.h"
 #include "host/spool_admin.h"
@@ -23,6 +24,9 @@ namespace {
 // long before; a sheet that never shows ends the call by itself).
 constexpr UINT kTickMs = 10;
 constexpr int kMaxTicks = 6000;
+// A dialog still open at the tick after its Cancel was pressed refused to close; after
+// this many refusals in a row the host gives up on it.
+constexpr int kMaxRefusals = 3;
 
 // What the timer is to do with the sheet, and what it found. One sheet at a time.
 struct Automation {
@@ -35,6 +39,10 @@ struct Automation {
     bool abandoning = false; // an action failed: the open dialogs close, then the sheet
     size_t next = 0;         // the next action
     std::string failure;     // why an action could not be done
+    HWND closing = nullptr;  // the dialog whose Cancel the abandoning pressed last
+    int refusals = 0;        // how often in a row it stayed open
+    int boxesBefore = 0;     // the message boxes answered before that press
+    std::string refusal;     // what the dialog said when it stayed open
     HANDLE printer = nullptr;
     bool namesRead = false;  // the driver's control names, read at the first action that names a control
     std::vector<ControlName> names;
@@ -82,7 +90,42 @@ void Abandon(Automation* a) {
     a->ok = false;
 }
 
+std::string Caption(HWND window) {
+    std::u16string text(size_t(GetWindowTextLengthW(window)) + 1, u'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return Printable(Utf8(text));
+}
+
+// Ends a dialog that refuses its Cancel, as its owner would end it: a sheet a page
+// opened ends as a whole.
+void GiveUpOn(Automation* a, HWND dialog) {
+    HWND frame = SheetOfPage(dialog);
+    HWND ended = frame ? frame : dialog;
+    std::string why = "the dialog \"" + Caption(ended) + "\" would not close";
+    if (!a->refusal.empty()) why += " (it said: \"" + a->refusal + "\")";
+    a->failure = a->failure.empty() ? why : a->failure + "; " + why;
+    a->closing = nullptr;
+    a->refusals = 0;
+    EndDialog(ended, frame ? 0 : IDCANCEL);
+}
+
 void CloseForAbandon(Automation* a, HWND sheet) {
+    HWND dialog = InnermostDialog(sheet);
+    const bool inner = dialog && dialog != SheetPage(sheet);
+    if (inner && dialog == a->closing) {
+        // Still open since its Cancel: a refusal, with what the dialog said meanwhile.
+        const BoxSeen box = LastMessageBox();
+        if (box.count != a->boxesBefore) a->refusal = box.text;
+        if (++a->refusals >= kMaxRefusals) {
+            GiveUpOn(a, dialog);
+            return;
+        }
+    } else {
+        a->refusals = 0;
+        a->refusal.clear();
+    }
+    a->closing = inner ? dialog : nullptr;
+    a->boxesBefore = LastMessageBox().count;
     if (CancelInnermost(sheet)) return;
     KillTimer(nullptr, a->timer);
     a->timer = 0;
@@ -218,6 +261,19 @@ std::vector<uint64_t> CurrentDevmode(HANDLE printer) {
     return copy;
 }
 
+// Why the driver could not show a sheet, naming the driver's files that are missing
+// from the driver folder: a sheet whose pages come from a missing module has none to
+// show.
+std::string CannotShow(const std::string& what, HANDLE printer) {
+    std::string why = what + ": " + ErrorText(GetLastError());
+    std::string missing;
+    for (const std::u16string& file : DriverDependentFiles(printer))
+        if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+            missing += (missing.empty() ? "" : ", ") + Utf8(file);
+    if (!missing.empty()) why += " (missing from the driver folder: " + missing + ")";
+    return why;
+}
+
 std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a, SheetSeen* seen) {
     std::u16string name = Wide(visit.printer);
     const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
@@ -230,7 +286,7 @@ std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a
     LONG answer = 0;
     std::string failure = Automate(visit, a, [&]() -> std::string {
         answer = DocumentPropertiesW(nullptr, printer, name.data(), pout, pin, mode);
-        if (answer < 0) return "the driver cannot show the document sheet: " + ErrorText(GetLastError());
+        if (answer < 0) return CannotShow("the driver cannot show the document sheet", printer);
         return "";
     });
     if (!failure.empty()) return failure;
@@ -247,7 +303,7 @@ std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a
 std::string DeviceSheet(const SheetVisit& visit, HANDLE printer, Automation* a, SheetSeen* seen) {
     return Automate(visit, a, [&]() -> std::string {
         if (!PrinterProperties(nullptr, printer))
-            return "the driver cannot show the printer's properties: " + ErrorText(GetLastError());
+            return CannotShow("the driver cannot show the printer's properties", printer);
         seen->accepted = a->ok && a->failure.empty();
         return "";
     });
@@ -272,7 +328,7 @@ HANDLE OpenForSheet(const std::string& printer, bool device) {
 std::string VisitPropertySheet(const SheetVisit& visit, SheetSeen* seen) {
     *seen = SheetSeen{};
     HANDLE printer = OpenForSheet(visit.printer, visit.device);
-    if (!printer) return "cannot open the printer \"" + visit.printer + "\": " + ErrorText(GetLastError());
+    if (!printer) return OpenFailure(visit.printer, GetLastError());
     Automation a;
     a.printer = printer;
     std::string failure = visit.device ? DeviceSheet(visit, printer, &a, seen) : DocumentSheet(visit, printer, &a, seen);

@@ -30,6 +30,11 @@ constexpr const char* kConfigModule = "vdlxui.dll";
 constexpr const char* kDependentModules[] = {"vdlxexc.dll",  "NOLWAd64.dll", "VDLXUIUS.dll", "VDLXUIGM.dll",
                                              "VDLXCIXX.dll", "VDLXHPUS.dll", "Jarlo64.dll",  "Kepla.dll",
                                              "Solva64.dll",  "Trume.dll"};
+// The remote-configuration module of the system folder and the registry switch with
+// which its installer turns it on.
+constexpr char kRemoteConfigModule[] = "VARIDAD.dll";
+constexpr char16_t kRemoteConfigKey[] = u"Software\\QUARN\\Zuru Ruroduv Ozerid";
+constexpr char16_t kRemoteConfigSwitch[] = u"POSKA_FLG";
 // The help file of the demo driver's printers: the help resource module is the
 // file of this name with the extension "dll".
 constexpr char kDemoHelpFile[] = "VDLXHPUS.HLP";
@@ -205,19 +210,42 @@ std::string ErrorText(DWORD error) {
     const char* text;
     switch (error) {
     case ERROR_FILE_NOT_FOUND: text = "not found"; break;
+    case ERROR_PATH_NOT_FOUND: text = "the folder is not there"; break;
     case ERROR_ACCESS_DENIED: text = "access denied: this needs an administrator"; break;
+    case ERROR_INVALID_HANDLE: text = "the handle is not valid"; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: text = "out of memory"; break;
+    case ERROR_INVALID_DATA: text = "the data is not valid"; break;
+    case ERROR_SHARING_VIOLATION: text = "the file is in use by another program"; break;
+    case ERROR_NOT_SUPPORTED: text = "not supported"; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: text = "it exists already"; break;
     case ERROR_INVALID_PARAMETER: text = "invalid parameter"; break;
+    case ERROR_DISK_FULL: text = "the disk is full"; break;
+    case ERROR_INSUFFICIENT_BUFFER: text = "the buffer is too small"; break;
     case ERROR_INVALID_NAME: text = "invalid name"; break;
+    case ERROR_MOD_NOT_FOUND: text = "a module it needs is not there"; break;
+    case ERROR_PROC_NOT_FOUND: text = "the module lacks a function it needs"; break;
+    case ERROR_DIRECTORY: text = "a folder, not a file"; break;
     case ERROR_CANTOPEN: text = "the system database cannot be opened"; break;
     case ERROR_CANTREAD: text = "the system database cannot be read"; break;
     case ERROR_CANTWRITE: text = "the system database cannot be written"; break;
     case ERROR_UNKNOWN_PRINTER_DRIVER: text = "unknown printer driver (install it with 'vdlx driver install')"; break;
-    case ERROR_INVALID_PRINTER_NAME: text = "no printer of that name"; break;
+    case ERROR_INVALID_PRINTER_NAME: text = "no printer of that name (see `vdlx printer list`)"; break;
     case ERROR_PRINTER_ALREADY_EXISTS: text = "a printer of that name exists already"; break;
     case ERROR_INVALID_ENVIRONMENT: text = "invalid environment"; break;
-    default: text = "failed"; break;
+    default: return "Windows error " + std::to_string(error) + " (a failure this program has no words for)";
     }
     return std::string(text) + " (error " + std::to_string(error) + ")";
+}
+
+std::string NoPrinter(const std::string& name) {
+    return "no printer named '" + Printable(name) + "' (see `vdlx printer list`)";
+}
+
+std::string OpenFailure(const std::string& name, DWORD error, const std::string& purpose) {
+    if (error == ERROR_INVALID_PRINTER_NAME) return NoPrinter(name);
+    return "cannot open printer \"" + name + "\"" + purpose + ": " + ErrorText(error);
 }
 
 bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes) {
@@ -322,6 +350,27 @@ std::string InstallDriver(const DriverInstall& how) {
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
         return "cannot register the driver: " + ErrorText(GetLastError());
     printf("driver \"%s\" installed (model description %s)\n", how.name.c_str(), modelName.c_str());
+    return how.remoteConfig ? InstallRemoteConfig(lib) : "";
+}
+
+std::string InstallRemoteConfig(const std::string& libDir) {
+    WCHAR system[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return "cannot find the system folder";
+    const std::u16string folder(system, n);
+    std::u16string modulePath;
+    if (std::string failure = CopyModuleIn(libDir + "/" + kRemoteConfigModule, folder, &modulePath); !failure.empty())
+        return failure;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRemoteConfigKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return "cannot switch the remote configuration on (administrator needed)";
+    const DWORD on = 1;
+    const LSTATUS rc =
+        RegSetValueExW(key, kRemoteConfigSwitch, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return "cannot switch the remote configuration on";
+    printf("remote configuration module %s installed\n", U(modulePath).c_str());
     return "";
 }
 
@@ -432,7 +481,7 @@ std::string ListPrinters() {
     WCHAR def[256] = {};
     DWORD chars = 256;
     if (!GetDefaultPrinterW(def, &chars)) def[0] = 0;
-    if (count == 0) printf("no printers\n");
+    if (count == 0) printf("no printers (vdlx demo installs the driver and adds a demo printer)\n");
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
     for (DWORD i = 0; i < count; ++i) {
         bool isDefault = lstrcmpiW(pi[i].pPrinterName, def) == 0;
@@ -452,7 +501,7 @@ static std::string UnusableModel(const std::string& name) {
 
 std::string ShowPrinter(const std::string& name) {
     Printer p(name, 0);
-    if (!p.h) return "cannot open printer \"" + name + "\": " + ErrorText(p.error);
+    if (!p.h) return OpenFailure(name, p.error);
     DWORD err = 0;
     auto block = PrinterInfo(p.h, 2, &err);
     if (block.empty()) return "cannot read printer \"" + name + "\": " + ErrorText(err);
@@ -503,7 +552,7 @@ std::string ShowPrinter(const std::string& name) {
 
 std::string ShowDriver(const std::string& printer) {
     Printer p(printer, 0);
-    if (!p.h) return "cannot open printer \"" + printer + "\": " + ErrorText(p.error);
+    if (!p.h) return OpenFailure(printer, p.error);
     DWORD needed = 0;
     GetPrinterDriverW(p.h, nullptr, 3, nullptr, 0, &needed);
     std::vector<BYTE> block(needed);
@@ -521,14 +570,14 @@ std::string ShowDriver(const std::string& printer) {
 
 std::string RemovePrinter(const std::string& name) {
     Printer p(name, PRINTER_ALL_ACCESS);
-    if (!p.h) return "cannot open printer \"" + name + "\" to remove it: " + ErrorText(p.error);
+    if (!p.h) return OpenFailure(name, p.error, " to remove it");
     if (!DeletePrinter(p.h)) return "cannot remove printer \"" + name + "\": " + ErrorText(GetLastError());
     return "";
 }
 
 std::string RenamePrinter(const std::string& name, const std::string& newName) {
     Printer p(name, PRINTER_ALL_ACCESS);
-    if (!p.h) return "cannot open printer \"" + name + "\" to rename it: " + ErrorText(p.error);
+    if (!p.h) return OpenFailure(name, p.error, " to rename it");
     DWORD err = 0;
     std::vector<BYTE> block = PrinterInfo(p.h, 2, &err);
     if (block.empty()) return "cannot read printer \"" + name + "\": " + ErrorText(err);
@@ -603,7 +652,7 @@ std::string LoadSettingsModule(const std::string& printer, HMODULE* module) {
     *module = nullptr;
     std::u16string name = Wide(printer);
     HANDLE h = nullptr;
-    if (!OpenPrinterW(name.data(), &h, nullptr)) return "no printer \"" + printer + "\"";
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return OpenFailure(printer, GetLastError());
     std::string failure = LoadSettingsModule(h, printer, module);
     ClosePrinter(h);
     return failure;

@@ -20,6 +20,7 @@ struct DriverInstall {
     std::string model;      // host path of the model description ("" = the one in models/)
     std::string libDir;     // build output with the modules ("" = ../lib beside the program)
     std::string modelsDir;  // the driver's data files ("" = the project's models/ folder)
+    bool remoteConfig = false;  // also the remote-configuration module, switched on
 };
 
 // Copies the driver's files into the driver folder and registers the driver.
@@ -107,6 +108,10 @@ bool ParseDataValue(const std::string& text, DWORD* type, std::string* bytes);
 // "" and the module's Windows path, or a one-line reason.
 std::string InstallStatusLibrary(const std::string& libDir, std::u16string* modulePath);
 
+// Copies the remote-configuration module from libDir into the system folder and turns
+// it on, as its installer does. "" or a one-line reason.
+std::string InstallRemoteConfig(const std::string& libDir);
+
 // Copies a module file of the host into a folder of the machine when the folder
 // has none or another build of it. Answers "" and the module's Windows path, or
 // a one-line reason.
@@ -114,6 +119,11 @@ std::string CopyModuleIn(const std::string& from, const std::u16string& folder, 
 
 // A Windows error in words, with its number.
 std::string ErrorText(DWORD error);
+// The one answer of every verb to a printer name the machine does not know.
+std::string NoPrinter(const std::string& name);
+// Why a printer could not be opened by its name (purpose, when given, follows the
+// name: " to remove it"): NoPrinter for a name the machine does not know.
+std::string OpenFailure(const std::string& name, DWORD error, const std::string& purpose = "");
 
 // The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
 // outside program loads it. "" and the module, or a one-line reason.

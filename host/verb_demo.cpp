@@ -164,7 +164,7 @@ private:
 
 // Prints the shapes page on the demo printer in vector mode into
 // <root>/demo/shapes.vdlx, and its picture into <root>/demo/shapes.
-std::string PrintShapes(const std::string& dir) {
+std::string PrintShapes(const std::string& dir, int pngDpi) {
     host::WorkFolder folder;
     if (std::string failure = folder.Make("demo-shapes"); !failure.empty()) return failure;
     host::PrintRequest request;
@@ -179,7 +179,7 @@ std::string PrintShapes(const std::string& dir) {
     const std::string kept = dir + "/shapes.vdlx", pictures = dir + "/shapes";
     if (!PlatMoveWholeFile(stream.c_str(), kept.c_str())) return "cannot write " + kept;
     mkdir(pictures.c_str(), 0755);
-    if (host::WritePagePictures(kept, pictures, &error) < 0) return error;
+    if (host::WritePagePictures(kept, pictures, pngDpi, &error) < 0) return error;
     printf("\nprinted the shapes page in vector mode on \"%s\":\n  %s\n  %s/page-001.png\n", host::kDemoPrinter,
            kept.c_str(), pictures.c_str());
     return "";
@@ -187,7 +187,7 @@ std::string PrintShapes(const std::string& dir) {
 
 // Prints the sample document on the demo printer into <root>/demo: the
 // stream and a picture of every page.
-std::string PrintSample(const std::string& root) {
+std::string PrintSample(const std::string& root, int pngDpi) {
     const std::string dir = root + "/demo";
     mkdir(dir.c_str(), 0755);
     const std::string text = dir + "/sample.txt", picture = dir + "/sample.png";
@@ -208,11 +208,11 @@ std::string PrintSample(const std::string& root) {
     if (pages < 0) return error;
     const std::string kept = dir + "/sample.vdlx";
     if (!PlatMoveWholeFile(stream.c_str(), kept.c_str())) return "cannot write " + kept;
-    const int drawn = host::WritePagePictures(kept, dir, &error);
+    const int drawn = host::WritePagePictures(kept, dir, pngDpi, &error);
     if (drawn < 0) return error;
     printf("\nprinted the sample document (%d pages) on \"%s\":\n  %s\n", pages, host::kDemoPrinter, kept.c_str());
     for (int i = 1; i <= drawn; ++i) printf("  %s/page-%03d.png\n", dir.c_str(), i);
-    return PrintShapes(dir);
+    return PrintShapes(dir, pngDpi);
 }
 
 // Pictures of the demo printer's two sheets beside the printed pages: the first
@@ -236,7 +236,13 @@ std::string DrawSheets(const std::string& root) {
 }
 
 int RunDemo(const host::Args& args) {
-    if (!args.empty()) return host::RefuseArgument("demo", args[0]);
+    int pngDpi = host::kPagePictureDpi;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--png-dpi") return host::RefuseArgument("demo", args[i]);
+        if (i + 1 >= args.size()) return host::UsageError("--png-dpi needs a value");
+        if (std::string mistake = host::ParsePictureDpi(args[++i], &pngDpi); !mistake.empty())
+            return host::UsageError(mistake);
+    }
     // The whole run holds the root's lock: a demo started at the same time waits,
     // then finds the driver and the printer in place.
     std::string root;
@@ -259,7 +265,7 @@ int RunDemo(const host::Args& args) {
     if (std::string failure = host::ShowDriver(host::kDemoPrinter); !failure.empty()) return host::Fail(failure);
     printf("\ninstalled:\n");
     ListTree(root + "/drive_c", "C:", 1);
-    if (std::string failure = PrintSample(root); !failure.empty()) return host::Fail("printing the sample: " + failure);
+    if (std::string failure = PrintSample(root, pngDpi); !failure.empty()) return host::Fail("printing the sample: " + failure);
     if (std::string failure = DrawSheets(root); !failure.empty()) return host::Fail(failure);
     return 0;
 }
@@ -267,7 +273,7 @@ int RunDemo(const host::Args& args) {
 }  // namespace
 
 HOST_VERB(demo, "demo", "install the driver and a demo printer on the system root and show them",
-          "usage: vdlx demo\n"
+          "usage: vdlx demo [--png-dpi N]\n"
           "\n"
           "Sets up the system root (VDLX_ROOT, else ~/.local/share/vdlx/root), installs the\n"
           "driver, adds the printer \"VDLX Demo Printer\" when it is missing, and shows the\n"
@@ -280,5 +286,6 @@ HOST_VERB(demo, "demo", "install the driver and a demo printer on the system roo
           "\"Printing preferences\" and \"Printer properties\" sheets and draws their first\n"
           "pages as <root>/demo/preferences.png and <root>/demo/properties.png (closing\n"
           "them with Cancel). Running it again changes nothing but the driver files and\n"
-          "the samples'.\n",
+          "the samples'. The page pictures are drawn at 150 dots an inch, or at N with\n"
+          "--png-dpi (never above the printer's own; printer for the printer's own).\n",
           RunDemo);

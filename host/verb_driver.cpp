@@ -16,6 +16,10 @@ int RunDriver(const host::Args& args) {
     host::DriverInstall how;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--remote-config") {
+            how.remoteConfig = true;
+            continue;
+        }
         std::string* target = a == "--model" ? &how.model
                               : a == "--name" ? &how.name
                               : a == "--lib"  ? &how.libDir
@@ -36,6 +40,7 @@ int RunDriver(const host::Args& args) {
 
 HOST_VERB(driver, "driver", "install the printer driver into the system root",
           "usage: vdlx driver install [--model FILE] [--name NAME] [--lib DIR] [--models DIR]\n"
+          "                           [--remote-config]\n"
           "\n"
           "Copies the driver's modules (vdlxgr.dll, vdlxui.dll, vdlxexc.dll, NOLWAd64.dll,\n"
           "the UI resource modules VDLXUIUS.dll and VDLXUIGM.dll, the language-neutral\n"
@@ -50,5 +55,11 @@ HOST_VERB(driver, "driver", "install the printer driver into the system root",
           "                 model description in the models folder\n"
           "  --name NAME    the driver's name (default \"VDLX Demo Printer\")\n"
           "  --lib DIR      where the built modules are (default: ../lib beside vdlx)\n"
-          "  --models DIR   the driver's data files (default: the project's models folder)\n",
+          "  --models DIR   the driver's data files (default: the project's models folder)\n"
+          "  --remote-config\n"
+          "                 also installs the remote-configuration module VARIDAD.dll into\n"
+          "                 C:\\Windows\\system32 and turns it on, as its installer does: on a\n"
+          "                 terminal server (VDLX_SUITE_MASK=16) a printer then takes its\n"
+          "                 configuration from the remote machine that Varidad.ini beside\n"
+          "                 the module describes when it is added (see the README)\n",
           RunDriver);

@@ -37,13 +37,15 @@ int Pick(const std::string& value, std::initializer_list<std::pair<const char*, 
 // Takes one option with its value into the request; 0, or the exit status of a
 // mistake (reported).
 int TakeOption(const std::string& a, const std::string& v, host::PrintRequest* request, std::string* out,
-               std::string* pagesDir) {
+               std::string* pagesDir, int* pngDpi) {
     using Request = host::PrintRequest;
     int code = 0;
     if (a == "-o" || a == "--output") {
         *out = v;
     } else if (a == "--pages-png") {
         *pagesDir = v;
+    } else if (a == "--png-dpi") {
+        if (std::string mistake = host::ParsePictureDpi(v, pngDpi); !mistake.empty()) return host::UsageError(mistake);
     } else if (a == "--mode") {
         if ((code = Pick(v, {{"banded", 1}, {"vector", 2}})) < 0)
             return host::UsageError("--mode is banded or vector, not " + v);
@@ -79,16 +81,18 @@ int TakeOption(const std::string& a, const std::string& v, host::PrintRequest* r
 }
 
 int RunPrint(const host::Args& args) {
-    static const char* const kValued[] = {"-o",      "--output", "--pages-png",   "--mode",  "--text",
-                                          "--copies", "--duplex", "--orientation", "--paper", "--colour"};
+    static const char* const kValued[] = {"-o",      "--output", "--pages-png",   "--png-dpi", "--mode",
+                                          "--text",   "--copies", "--duplex",      "--orientation", "--paper",
+                                          "--colour"};
     host::PrintRequest request;
     std::string out, pagesDir;
+    int pngDpi = host::kPagePictureDpi;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (std::find(std::begin(kValued), std::end(kValued), a) != std::end(kValued)) {
             if (i + 1 >= args.size()) return host::UsageError(a + " needs a value");
-            if (int mistake = TakeOption(a, args[++i], &request, &out, &pagesDir)) return mistake;
+            if (int mistake = TakeOption(a, args[++i], &request, &out, &pagesDir, &pngDpi)) return mistake;
         } else if (a.size() > 1 && a[0] == '-') {
             return host::RefuseArgument("print", a);
         } else {
@@ -105,12 +109,15 @@ int RunPrint(const host::Args& args) {
     struct stat st;
     if (!pagesDir.empty() && stat(pagesDir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         return host::Fail("--pages-png: " + pagesDir + " is not a folder");
+    if (!out.empty() && stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return host::Fail("-o: " + out + " is a folder, not a file");
 
     std::string error;
     if (host::EnsureRoot(&error).empty()) return host::Fail(error);
-    // A file of ours is written on the machine and moved out at the end; without
-    // one the printer's port takes the job. The work folder goes on every path.
-    const bool ownFile = !out.empty() || !pagesDir.empty();
+    // With -o a file of ours is written on the machine and moved out at the end;
+    // without it the printer's port takes the job (and the pictures are drawn from the
+    // file it went to). The work folder goes on every path.
+    const bool ownFile = !out.empty();
     host::WorkFolder folder;
     std::string work;
     if (ownFile) {
@@ -123,16 +130,28 @@ int RunPrint(const host::Args& args) {
         if (terminal) fprintf(stderr, "\rprinting page %d (%s)\x1b[K", page, file.c_str());
     };
     DWORD job = 0;
-    const int pages = host::PrintFiles(request, &error, &job);
+    host::JobUsed used;
+    const int pages = host::PrintFiles(request, &error, &job, &used);
     if (terminal) fprintf(stderr, "\r\x1b[K");
     if (pages < 0) return host::Fail(error);
 
+    // Where the port put the job: its Windows path and the file on this machine.
+    std::u16string portFile;
+    std::string portHost;
+    if (!ownFile) {
+        portFile = host::PortFile(request.printer, job);
+        if (portFile.empty() || !host::HostPath(portFile, &portHost)) portHost.clear();
+        work = portHost;
+    }
+
     int result = 0;
-    if (!pagesDir.empty()) {
+    if (!pagesDir.empty() && work.empty()) {
+        result = host::Fail("--pages-png: the file the port of \"" + request.printer + "\" wrote is not known");
+    } else if (!pagesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(pagesDir, ec);
         if (ec) return host::Fail("--pages-png: cannot make the folder " + pagesDir + ": " + ec.message());
-        const int drawn = host::WritePagePictures(work, pagesDir, &error);
+        const int drawn = host::WritePagePictures(work, pagesDir, pngDpi, &error);
         if (drawn < 0)
             result = host::Fail(error);
         else
@@ -142,24 +161,24 @@ int RunPrint(const host::Args& args) {
     if (!out.empty()) {
         if (!MoveWhole(work, out, &error)) return host::Fail(error);
         const long long size = stat(out.c_str(), &st) == 0 ? (long long)st.st_size : 0;
-        printf("%d page%s printed to %s (%lld bytes)\n", pages, plural, out.c_str(), size);
-    } else if (ownFile) {
-        printf("%d page%s printed\n", pages, plural);
+        printf("%d page%s printed on \"%s\" to %s (%lld bytes): %s\n", pages, plural, request.printer.c_str(),
+               out.c_str(), size, used.settings.c_str());
     } else {
-        const std::u16string file = host::PortFile(request.printer, job);
-        std::string where;
-        if (!file.empty() && host::HostPath(file, &where)) where = ": " + host::Utf8(file) + " (" + where + ")";
-        printf("%d page%s printed to the port of \"%s\"%s\n", pages, plural, request.printer.c_str(), where.c_str());
+        const std::string where = portHost.empty() ? "" : ", " + host::Utf8(portFile) + " (" + portHost + ")";
+        printf("%d page%s printed on \"%s\" to its port%s: %s\n", pages, plural, request.printer.c_str(),
+               where.c_str(), used.settings.c_str());
     }
+    for (const std::string& change : used.changed) printf("the driver changed what was asked: %s\n", change.c_str());
     return result;
 }
 
 }  // namespace
 
 HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a VDLX stream",
-          "usage: vdlx print PRINTER FILE... [-o OUT.vdlx] [--pages-png DIR] [--mode banded|vector]\n"
-          "                  [--text download|device] [--copies N] [--duplex none|long|short]\n"
-          "                  [--paper NAME] [--orientation portrait|landscape] [--colour on|off]\n"
+          "usage: vdlx print PRINTER FILE... [-o OUT.vdlx] [--pages-png DIR [--png-dpi N]]\n"
+          "                  [--mode banded|vector] [--text download|device] [--copies N]\n"
+          "                  [--duplex none|long|short] [--paper NAME]\n"
+          "                  [--orientation portrait|landscape] [--colour on|off]\n"
           "\n"
           "Prints the files as one document on the printer through its driver, as an\n"
           "application would: a text file (UTF-8) is set in a fixed-pitch TrueType face,\n"
@@ -172,9 +191,12 @@ HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a V
           "                     job goes to the printer's port (\"FILE:\" followed by a path,\n"
           "                     or a path; other ports keep it in the spool folder), and\n"
           "                     the file it went to is named\n"
-          "  --pages-png DIR    read the stream back and write each page as\n"
-          "                     DIR/page-001.png, DIR/page-002.png ... (DIR is created\n"
-          "                     when missing)\n"
+          "  --pages-png DIR    read the stream back (from OUT.vdlx, else from the file\n"
+          "                     the port wrote) and write each page as DIR/page-001.png,\n"
+          "                     DIR/page-002.png ... (DIR is created when missing)\n"
+          "  --png-dpi N        the pictures' resolution: N dots an inch (10 to 2400, 150\n"
+          "                     without it; never above the printer's own) or printer\n"
+          "                     (the resolution the page was printed at)\n"
           "  --mode MODE        how the driver makes the pages for this job: banded (the\n"
           "                     engine draws each band, the driver sends it as an image)\n"
           "                     or vector (the driver turns each drawing call into\n"

@@ -158,6 +158,8 @@ void ShowCapabilities(const std::string& name) {
     printf("  staple      %s\n", Answer(Capability(printer, DC_STAPLE), "no", "yes").c_str());
     const int copies = Capability(printer, DC_COPIES);
     printf("  copies      %s\n", copies < 0 ? "(not answered)" : ("up to " + std::to_string(copies)).c_str());
+    const int rate = Capability(printer, DC_PRINTRATEPPM);
+    printf("  print rate  %s\n", rate < 0 ? "(not answered)" : (std::to_string(rate) + " pages a minute").c_str());
     parts.clear();
     for (DWORD n : CapabilityList<DWORD>(printer, DC_NUP, 1)) parts.push_back(std::to_string(n));
     printf("  n-up        %s\n", Joined(parts, "(none)").c_str());
@@ -218,7 +220,8 @@ HOST_VERB(printer, "printer", "add, list, show, query, rename or remove printers
           "          its install state (the install stamps of its settings INI);\n"
           "          then its device capabilities as applications ask for them (papers\n"
           "          with names and sizes, bins, resolutions, duplex, colour, collate,\n"
-          "          staple, copies, N-up and the papers loaded in the trays)\n"
+          "          staple, copies, print rate, N-up and the papers loaded in the\n"
+          "          trays)\n"
           "  query   opens the printer's properties (PrinterProperties), whose driver\n"
           "          asks the printer's device (through its bidirectional provider) for\n"
           "          its installed trays, options, paper, media and memory and keeps\n"
@@ -226,7 +229,9 @@ HOST_VERB(printer, "printer", "add, list, show, query, rename or remove printers
           "          message boxes meanwhile go to standard error); --device names the\n"
           "          device description the provider plays from then on (an INI file:\n"
           "          [Device] Model=..., [Answers] CODE=numbers or text:..., [Values]\n"
-          "          CODE=...)\n"
+          "          CODE=...); the demo printer's device is models/DemoDevice.ini,\n"
+          "          which also lands in the driver folder (vdlx printer add NAME --bidi,\n"
+          "          then vdlx printer query NAME --device models/DemoDevice.ini)\n"
           "  rename  gives a local printer a new name; its driver then takes its\n"
           "          settings files to the new name\n"
           "  remove  removes a printer and its printer data\n"

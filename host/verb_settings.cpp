@@ -74,12 +74,29 @@ std::vector<BYTE> ReadStatus(const Exports& api, DWORD h, long id) {
     return {};
 }
 
+const VdlxStatus* FindStatus(long id) {
+    for (const VdlxStatus& s : kVdlxStatuses)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+bool IsSwitched(long id) {
+    const VdlxStatus* s = FindStatus(id);
+    return s && s->switched;
+}
+
+// Where a switched status's record keeps the function's switch.
+constexpr size_t kSwitchOffset = 28;
+
 // A status as the driver API reads it: the value at offset 4, with the width and
-// length of a paper size; "" when the status cannot be read.
+// length of a paper size and the switch of a switched status; "" when the status
+// cannot be read.
 std::string StatusValue(const Exports& api, DWORD h, long id) {
     const std::vector<BYTE> record = ReadStatus(api, h, id);
     if (record.empty()) return "";
     std::string text = std::to_string(int32_t(Le(record.data() + 4, 4)));
+    if (IsSwitched(id) && record.size() >= kSwitchOffset + 4)
+        text += Le(record.data() + kSwitchOffset, 4) ? " (switched on)" : " (switched off)";
     // The paper size carries its size in every layout, the output paper from version 2.
     const bool sized = id == 7 || (id == 8 && Le(record.data(), 4) >= 2);
     if (sized && record.size() >= 16)
@@ -89,12 +106,6 @@ std::string StatusValue(const Exports& api, DWORD h, long id) {
 }
 
 // ---- Status names and allowed values ----
-
-const VdlxStatus* FindStatus(long id) {
-    for (const VdlxStatus& s : kVdlxStatuses)
-        if (s.id == id) return &s;
-    return nullptr;
-}
 
 const char* StatusName(long id) {
     const VdlxStatus* s = FindStatus(id);
@@ -179,9 +190,10 @@ std::string AllowedValues(const Exports& api, DWORD h, long id) {
 struct Assignment {
     long id;
     long long value;
+    bool off;  // NAME=off: the function of a switched status is switched off
 };
 
-const char kSetUsage[] = "--set takes ID=VALUE or NAME=VALUE (see vdlx settings --help)";
+const char kSetUsage[] = "--set takes ID=VALUE, NAME=VALUE or NAME=off (see vdlx settings --help)";
 
 // A whole decimal number within [low, high]; false for anything else.
 bool ParseNumber(const std::string& text, long long low, long long high, long long* out) {
@@ -209,7 +221,9 @@ std::string ParseAssignment(const std::string& text, Assignment* out) {
         id = StatusByName(status);
         if (!id) return "no status is named " + status + " (vdlx settings PRINTER lists them)";
     }
-    if (!ParseNumber(value, INT32_MIN, UINT32_MAX, &out->value))
+    out->off = value == "off";
+    if (out->off && !IsSwitched(long(id))) return "status " + status + " has no switch to set off";
+    if (!out->off && !ParseNumber(value, INT32_MIN, UINT32_MAX, &out->value))
         return "the value of " + status + " is not a 32-bit number: " + value;
     out->id = long(id);
     return "";
@@ -222,24 +236,37 @@ bool InSet(const std::vector<BYTE>& set, long id) {
 // The largest record of a first version: a status whose read is refused takes this.
 constexpr size_t kLargestFirstRecord = 1024;
 
+void PutLe32(std::vector<BYTE>* record, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) (*record)[at + i] = BYTE(v >> (8 * i));
+}
+
 // Sets one status with a record of its first version, as large as that version's
 // record is (the driver API reads a record by its version, without a size); "" or
-// the reason.
+// the reason. The record is the one a get of that version fills, with only the value
+// at offset 4 changed (or, for NAME=off, the switch): the fields the set does not
+// name, a switched status's switch among them, stay as they are.
 std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
     const LONG size = api.GetStatus(h, DWORD(a.id), nullptr, 1);
-    std::vector<BYTE> record(size > 64 && size <= 4096 ? size_t(size) : kLargestFirstRecord, 0);
-    record[0] = 1;
-    for (int i = 0; i < 4; ++i) record[4 + i] = BYTE(uint64_t(a.value) >> (8 * i));
+    const bool sized = size >= 8 && size <= 4096;
+    std::vector<BYTE> record(sized && size_t(size) > kLargestFirstRecord ? size_t(size) : kLargestFirstRecord, 0);
+    // A status the driver API cannot read starts from a record of zeros.
+    if (!sized || api.GetStatus(h, DWORD(a.id), record.data(), 1) != size) std::fill(record.begin(), record.end(), 0);
+    PutLe32(&record, 0, 1);
+    if (a.off)
+        PutLe32(&record, kSwitchOffset, 0);
+    else
+        PutLe32(&record, 4, uint32_t(uint64_t(a.value)));
+    const std::string asked = a.off ? std::string("off") : std::to_string(a.value);
     BYTE changed[64] = {};
     if (api.SetStatus(h, DWORD(a.id), record.data(), changed, 0) == -1)
-        return "status " + Named(a.id) + " refuses " + std::to_string(a.value) + " (driver-API error " +
+        return "status " + Named(a.id) + " refuses " + asked + " (driver-API error " +
                std::to_string(api.GetLastError(h)) + ")";
     std::string also;
     for (long other = 1; other <= 512; ++other) {
         if (other != a.id && (changed[(other - 1) / 8] & (0x80 >> ((other - 1) % 8)))) also += " " + Named(other);
     }
     const std::string now = StatusValue(api, h, a.id);
-    printf("status %s set to %s%s\n", Named(a.id).c_str(), now.empty() ? std::to_string(a.value).c_str() : now.c_str(),
+    printf("status %s set to %s%s\n", Named(a.id).c_str(), now.empty() ? asked.c_str() : now.c_str(),
            also.empty() ? "" : ("; also changed:" + also).c_str());
     return "";
 }
@@ -426,10 +453,14 @@ HOST_VERB(settings, "settings", "show and change a printer's statuses through th
           "\n"
           "--set ID=VALUE or --set NAME=VALUE (a status id of 1 to 512 or a status name such\n"
           "as StatusCopies, and a 32-bit number) sets a status on the handle first\n"
-          "(VDLXDrvSetStatus with a record of the first version) and names the other statuses\n"
-          "that changed with it. A handle's changes last as long as the handle, as those of\n"
-          "any outside program do: the printer's stored settings stay as they are, and the\n"
-          "next run starts from them again.\n"
+          "(VDLXDrvSetStatus with the record of the first version as VDLXDrvGetStatus reads\n"
+          "it, the value at offset 4 changed), prints the status as a get then reads it and\n"
+          "names the other statuses that changed with it. A status that switches a function\n"
+          "(shown \"switched on\" or \"switched off\") keeps its switch as it was;\n"
+          "--set NAME=off switches the function off.\n"
+          "A handle's changes last as long as the handle, as those of any outside program\n"
+          "do: the printer's stored settings stay as they are, and the next run starts\n"
+          "from them again.\n"
           "\n"
           "--caps lists the capabilities of the handle instead of its statuses, as an outside\n"
           "program reads them from the capability block that VDLXDrvGetCaps builds for the id\n"

@@ -79,6 +79,12 @@ PLATTEST long VersionQueryCount();
 // The next INI write (WritePrivateProfile*) stops part-way through writing the new
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
+// The profile calls take files' times in whole seconds, as from a file system that
+// stamps whole seconds. A new root clears it.
+PLATTEST void ProfileTimesInWholeSeconds(bool whole);
+// Number of INI files the profile calls looked for on the disk (rather than took
+// from memory) since the root was last set.
+PLATTEST long ProfileFileReads();
 
 // ---- Locks, modules, security and file writes ----
 // Whole-file writes start their new file unnamed where the file system allows;

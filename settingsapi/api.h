@@ -231,6 +231,11 @@ int ApiGetLoadShareTable(SettingsContext* ctx, LoadShareRow* rows);
 // Marks the rows whose option of item 227 the model's condition leaves open (0), for
 // the context's compiled model; a mark is never cleared.
 void ApiMarkLoadShareOptions(SettingsContext* ctx);
+// The keys of the printer's settings INI before a status set; null without memory.
+struct ApiIniCopy;
+ApiIniCopy* ApiSaveIniCopy(SettingsContext* ctx);
+// With restore, the settings INI's keys as the copy holds them; the copy is freed.
+void ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore);
 void* ApiSaveDevmodeCopy(SettingsContext* ctx);
 void ApiRestoreDevmodeCopy(SettingsContext* ctx, void* copy, BOOL restore);
 void* ApiSaveExtendedCopy(SettingsContext* ctx);

@@ -21,6 +21,7 @@ constexpr uintptr_t kGranularity = 0x10000;
 constexpr uintptr_t kLowest = 0x10000;
 constexpr uintptr_t kLowLimit = 0x80000000;
 constexpr int kMaxOwned = 64;  // the status set and the arrays (50)
+constexpr uint32_t kEmulationCaps = 45;
 
 // A block built and not yet freed, with the heap blocks it owns.
 struct BuiltBlock {
@@ -82,18 +83,14 @@ void PutPointer(BYTE* block, uint32_t offset, const void* p) {
 }
 
 // One array capability: its size, then its elements into an array the block owns.
-// A capability that answers -1 (its size or its fill) keeps that answer as its count
-// with no array, as a number capability keeps its -1: the block holds what the single
-// queries answer. False fails the build: memory the block cannot have, or a list that
-// another capability says exists and that has no elements.
+// False fails the build: a size below 0 (or 0 for a list that another capability says
+// exists), a fill below 1, or memory the block cannot have. The emulation list of a
+// model variant that refuses it is the one size below 0 that leaves its fields 0.
 bool AskArray(SettingsContext* ctx, BuiltBlock* built, const ApiCapsBlockField& f, LONG* answer) {
     const LONG n = ApiGetCaps(ctx, f.cap, nullptr);
     *answer = n;
     if (n == 0) return f.needs == 0;
-    if (n < 0) {
-        PutI32(built->block, f.offset, n);
-        return true;
-    }
+    if (n < 0) return f.cap == kEmulationCaps && ctx->modelRecord && ctx->modelRecord->modelVariant == 1;
     uint32_t bytes = 0;
     if (__builtin_mul_overflow(uint32_t(n), uint32_t(f.element), &bytes)) return false;
     void* array = Own(built, bytes);
@@ -101,8 +98,7 @@ bool AskArray(SettingsContext* ctx, BuiltBlock* built, const ApiCapsBlockField& 
     LONG filled = ApiGetCaps(ctx, f.cap, array);
     if (filled < 1) {
         Disown(built, array);
-        PutI32(built->block, f.offset, filled);
-        return true;
+        return false;
     }
     // The count never claims more elements than the array holds.
     if (filled > n) filled = n;

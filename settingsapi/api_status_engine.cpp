@@ -478,13 +478,20 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
     const bool newer = ApiRecordU32(record, 0) > status->version;
     if (newer && mode == API_SET_ONLY_IF_CURRENT) return LONG(status->version);
 
-    // Without the snapshots a refused change could not be undone: nothing is tried.
+    // Without the snapshots a refused change could not be undone: nothing is tried. The
+    // settings lock is held from the copy of the settings INI to the set's end, so that
+    // what a rollback gives back is what the set found, and no other writer's key is
+    // taken back with it.
+    CmnGlobalMutexHold settingsLock(ctx);
     void* devmodeCopy = ApiSaveDevmodeCopy(ctx);
     void* extendedCopy = ApiSaveExtendedCopy(ctx);
+    ApiIniCopy* iniCopy = ApiSaveIniCopy(ctx);
     ChapterCopy chapters;
-    if (!devmodeCopy || !extendedCopy || !CopyChapters(ctx, int64_t(Item(ctx, QDV_wdmChapterMax)) + 1, &chapters)) {
+    if (!devmodeCopy || !extendedCopy || !iniCopy ||
+        !CopyChapters(ctx, int64_t(Item(ctx, QDV_wdmChapterMax)) + 1, &chapters)) {
         ApiRestoreDevmodeCopy(ctx, devmodeCopy, FALSE);
         ApiRestoreExtendedCopy(ctx, extendedCopy, FALSE);
+        ApiRestoreIniCopy(ctx, iniCopy, FALSE);
         return Refuse(ctx, API_ERROR_GENERAL);
     }
     LONG result = 0;
@@ -521,9 +528,13 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
         if (changed) memset(changed, 0, ApiGetIdSetSize());
         RestoreChapters(ctx, chapters);
         StgSaveWorkItems(ctx);
+        // The save writes what the restored items hold; what the set stored beyond
+        // them (keys of chapters it added, values handlers wrote at once) goes too.
+        ApiRestoreIniCopy(ctx, iniCopy, TRUE);
     } else {
         ApiRestoreDevmodeCopy(ctx, devmodeCopy, FALSE);
         ApiRestoreExtendedCopy(ctx, extendedCopy, FALSE);
+        ApiRestoreIniCopy(ctx, iniCopy, FALSE);
     }
     // The print method reaches the printer's storage only once the change stands.
     if (result != -1) {

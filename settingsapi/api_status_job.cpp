@@ -238,7 +238,9 @@ LONG SetLoadShare(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     return -1;
 }
 
-// Item 227 must store one of the usable kinds of the code.
+// Item 227 must store the kind of a usable row of the code. Any row will do: where
+// both rows of a code are usable the item holds only one of their kinds, so asking
+// every usable row to match would refuse every set of that code.
 LONG VerifyLoadShare(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     LoadShareRow rows[API_LOAD_SHARE_ROWS];
     const int n = ApiGetLoadShareTable(ctx, rows);

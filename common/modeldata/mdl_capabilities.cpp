@@ -47,9 +47,14 @@ OptionList ListOf(const BYTE* node, WORD kind) {
 }
 
 // The paper list: the page node in the slot of item 8, or the PickOne node of another item.
+// Another item's identity of the page list (the output paper following the paper list)
+// is that item's own list of the page list's options, named by the item's own symbols.
 OptionList PaperListOf(SettingsContext* ctx, WORD itemId) {
     if (itemId == QDV_dmPaperSize) return ListOf(MdlImageSlotNode(ctx, QDV_dmPaperSize), MDL_KIND_PICK_PAGE);
-    return ListOf(MdlGetItemNode(itemId, ctx), MDL_KIND_PICK_ONE);
+    const BYTE* node = MdlGetItemNode(itemId, ctx);
+    const bool pageIdentity = node && (MdlNodeKindWord(node) & MDL_KIND_IDENTITY) &&
+                              MdlKindOf(MdlNodeKindWord(node)) == MDL_KIND_PICK_PAGE;
+    return ListOf(node, pageIdentity ? MDL_KIND_PICK_PAGE : MDL_KIND_PICK_ONE);
 }
 
 // Visits at most count options in list order.

@@ -497,7 +497,20 @@ PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW hdr) try {
     }
     UINT start = (hdr->dwFlags & PSH_USEPSTARTPAGE) ? 0 : hdr->nStartPage;
     if (start >= s.pages.size()) start = 0;
-    Activate(s, int(start));
+    // A start page whose dialog cannot be made gives way to the next one that can; a
+    // sheet where no page can be made fails (-1) instead of waiting with nothing shown.
+    bool shown = false;
+    for (size_t tried = 0; tried < s.pages.size() && !shown && IsWindow(frame); ++tried)
+        shown = Activate(s, int((start + tried) % s.pages.size()));
+    if (!shown) {
+        // The last error stays what the failed page left (a missing template, a refusal).
+        const DWORD error = GetLastError();
+        if (IsWindow(frame)) DestroyWindow(frame);
+        Sheets().erase(frame);
+        cleanup();
+        SetLastError(error);
+        return -1;
+    }
     INT_PTR result = -1;
     if (IsWindow(frame)) {
         if (hdr->dwFlags & PSH_MODELESS) {

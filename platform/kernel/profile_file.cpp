@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +29,8 @@ namespace plat::ini {
 namespace {
 
 std::atomic<bool> g_failNextWrite{false};
+std::atomic<bool> g_wholeSecondTimes{false};
+std::atomic<long> g_diskReads{0};
 
 // ---- Files kept in memory ----
 //
@@ -34,16 +38,69 @@ std::atomic<bool> g_failNextWrite{false};
 // folder from the drive's (or share's) folder down to the file's own, and the file.
 // The kernel tells of any change to them (inotify: entries made, removed, renamed,
 // written or changed in attributes, by any process, through any call), and a kept
-// file is answered only while none of its folders has told of a change. The
+// file is answered as it is while none of its folders has told of a change. The
 // watches are in place before the file is read, so a change that lands while it is
-// read is told too, and the copy read then is not kept. An event queue that ran
-// over forgets every kept file. Without inotify (no instance left, no watch left)
-// nothing is kept and every read goes to the disk.
+// read is told too. An event queue that ran over forgets every kept file. Without
+// inotify (no instance left, no watch left) nothing is kept and every read goes to
+// the disk.
+//
+// A change told by a folder is most often another file written beside this one.
+// The file is then looked at again, and its copy stays while its status is as it
+// was when read (device, inode, size, modification and change times) and nothing
+// can have changed it unseen: either its change time was more than a tick of the
+// file system's clock older than the read, so that any change since would have
+// given it a later one, or it is a file this process wrote and the watch on that
+// very file has told of nothing. Anything else reads it again: a rewrite of the
+// same size within the tick of the last change leaves its status as it was.
+//
+// A profile write leaves the document it wrote kept as the file's copy, so that the
+// next call does not read and parse again what this process just wrote.
+
+// What a file's status says of its content.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+
+    static Stamp Of(const struct stat& st) {
+        Stamp s{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        if (g_wholeSecondTimes) s.mtime.tv_nsec = s.ctime.tv_nsec = 0;
+        return s;
+    }
+    bool operator==(const Stamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Whether any change after readAt must give the file a later change time than the
+// stamp's (the change time, unlike the modification time, cannot be set back). Files
+// are stamped from the kernel's coarse clock, which runs up to one of its ticks
+// behind the clock read here; a file system that stamps whole seconds (neither time
+// has a fraction) may stamp two seconds alike.
+bool ChangedBeforeTick(const Stamp& s, const timespec& readAt) {
+    static const int64_t tick = [] {
+        timespec res{};
+        const int64_t coarse = clock_getres(CLOCK_REALTIME_COARSE, &res) == 0 ? Nanoseconds(res) : 0;
+        return std::max<int64_t>(2 * coarse, 10000000);
+    }();
+    const bool wholeSeconds = s.mtime.tv_nsec == 0 && s.ctime.tv_nsec == 0;
+    return Nanoseconds(s.ctime) < Nanoseconds(readAt) - (wholeSeconds ? int64_t(2000000000) : tick);
+}
+
 struct KeptFile {
     bool ok = false;
     DWORD err = 0;
-    std::shared_ptr<const Document> doc;
+    std::shared_ptr<Document> doc;
     mode_t mode = 0;  // of the file read
+    Stamp stamp;  // of the file read (when ok)
+    timespec readAt{};  // the clock before the file was looked at
+    bool kept = false;  // watched and kept (not a read that could not be)
+    bool written = false;  // written by this process: the last watch is on the file written
+    bool fileWatched = false;  // the last watch is on the file
     uint64_t generation = 0;  // of the change queue when read
     std::vector<std::pair<int, uint64_t>> watches;  // watch and its change count when read
     uint64_t seenAt = 0;  // the queue's event count when the watches last showed no change
@@ -55,20 +112,33 @@ constexpr size_t kMaxKeptFiles = 64;
 
 class Keeper {
 public:
-    // mode (may be null) receives the file's mode bits when it was read.
+    // The file as it is now: from memory while nothing changed it, else read.
     bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode);
+    // As Load, for a write: the file is no longer kept, and *f holds a document that
+    // only the caller uses (a copy when a reader still holds the kept one).
+    bool Take(std::u16string_view winPath, KeptFile* f);
+    // Keeps again a file that Take gave and the write left as it was.
+    void Return(const std::string& host, KeptFile f);
+    // Keeps f's document, which is now the file host: placed is the status of the new
+    // file before it took the name, writtenAt the clock before it was written.
+    void KeepWritten(const std::string& host, KeptFile f, const struct stat& placed, const timespec& writtenAt);
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
         files_.clear();
     }
 
 private:
-    bool Current(KeptFile& f, const changes::State& now);
-    bool Watch(const std::string& host, std::vector<std::pair<int, uint64_t>>* watches);
+    KeptFile* Find(std::u16string_view winPath);
+    bool Current(KeptFile& f, const std::string& host, const changes::State& now);
+    bool Watch(const std::string& host, KeptFile* f);
+    void SetKey(const std::string& host);
+    void Keep(KeptFile f);
 
     std::mutex mutex_;
     uint64_t generation_ = 0;  // of the change queue the kept files were read in
     std::string key_;  // the key of the file being looked up; its room is kept
+    KeptFile read_;  // a file read that could not be kept
+    std::vector<uint64_t> counts_;  // the watches' counts when a file is looked at again
     std::unordered_map<std::string, KeptFile> files_;
 };
 
@@ -77,6 +147,8 @@ Keeper g_keeper;
 const bool g_hooked = [] {
     OnRootChange([] {
         g_failNextWrite = false;
+        g_wholeSecondTimes = false;
+        g_diskReads = 0;
         g_keeper.Forget();
     });
     return true;
@@ -179,8 +251,9 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
     return true;
 }
 
-// Writes bytes as the new content of host in one step.
-bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err) {
+// Writes bytes as the new content of host in one step; placed receives the new
+// file's status.
+bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err, struct stat* placed) {
     WholeFile file;
     int e = file.Begin(host);
     if (e == 0 && g_failNextWrite.exchange(false)) {
@@ -190,7 +263,7 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode,
         return false;
     }
     if (e == 0) e = file.Write(bytes.data(), bytes.size());
-    if (e == 0) e = file.Commit(mode);
+    if (e == 0) e = file.Commit(mode, nullptr, placed);
     if (e != 0) *err = e == ENOENT ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(e);
     return e == 0;
 }
@@ -209,40 +282,59 @@ std::u16string ResolvePath(std::u16string_view file) {
     return path;
 }
 
-// Reads a file from the disk.
-static bool ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Document* doc, DWORD* err,
-                         mode_t* mode) {
+// Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt).
+static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f) {
     std::string& host = *hostOut;
-    if (!MapPath(winPath, &host, err)) return false;
+    auto doc = std::make_shared<Document>();
+    f->doc = doc;
+    f->ok = false;
+    if (!MapPath(winPath, &host, &f->err)) return;
+    ++g_diskReads;
+    clock_gettime(CLOCK_REALTIME, &f->readAt);
     Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
-        *err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
-        return false;
+        f->err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
+        return;
     }
     struct stat st;
     if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *err = ERROR_ACCESS_DENIED;
-        return false;
+        f->err = ERROR_ACCESS_DENIED;
+        return;
     }
-    *mode = st.st_mode;
+    f->mode = st.st_mode;
+    f->stamp = Stamp::Of(st);
     std::string bytes;
-    if (!ReadAll(fd.fd, &bytes, err)) return false;
+    bytes.reserve(size_t(st.st_size));
+    if (!ReadAll(fd.fd, &bytes, &f->err)) return;
     *doc = Decode(bytes);
-    return true;
+    f->ok = true;
+    f->err = 0;
 }
 
-bool Keeper::Current(KeptFile& f, const changes::State& now) {
+bool Keeper::Current(KeptFile& f, const std::string& host, const changes::State& now) {
     if (f.generation != now.generation) return false;
     if (f.seenAt == now.events) return true;
-    for (const auto& [wd, count] : f.watches)
-        if (changes::CountOf(wd) != count) return false;
+    bool told = false;
+    for (const auto& [wd, count] : f.watches) told = told || changes::CountOf(wd) != count;
+    if (told) {
+        if (!f.ok) return false;
+        // What the watches told is taken before the file is looked at: what they tell
+        // later is told again.
+        counts_.clear();
+        for (const auto& w : f.watches) counts_.push_back(changes::CountOf(w.first));
+        const bool fileQuiet = f.written && counts_.back() == f.watches.back().second;
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(Stamp::Of(st) == f.stamp)) return false;
+        if (!fileQuiet && !ChangedBeforeTick(f.stamp, f.readAt)) return false;
+        for (size_t i = 0; i < f.watches.size(); ++i) f.watches[i].second = counts_[i];
+    }
     f.seenAt = now.events;
     return true;
 }
 
 // Watches every folder of host below the root that exists, and the file when it
 // exists; false when a watch cannot be had.
-bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>>* watches) {
+bool Keeper::Watch(const std::string& host, KeptFile* f) {
     const std::string root = RootDir();
     if (root.empty() || host.compare(0, root.size(), root) != 0 || host.size() <= root.size() + 1) return false;
     for (size_t i = host.find('/', root.size() + 1);; i = host.find('/', i + 1)) {
@@ -251,29 +343,31 @@ bool Keeper::Watch(const std::string& host, std::vector<std::pair<int, uint64_t>
         int wd = changes::Watch(path, kWatchMask | (last ? 0u : uint32_t(IN_ONLYDIR)));
         if (wd < 0) {
             // A missing folder or file ends the path: its making is told by the folder above.
-            if (errno == ENOENT || errno == ENOTDIR) return !watches->empty();
+            if (errno == ENOENT || errno == ENOTDIR) return !f->watches.empty();
             return false;
         }
-        watches->emplace_back(wd, 0);
+        f->watches.emplace_back(wd, 0);
+        f->fileWatched = last;
         if (last) return true;
     }
 }
 
-bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode) {
-    // The path's mapping and the file kept under it are checked against one look at
-    // the change queue.
-    changes::Look look;
-    std::lock_guard<std::mutex> lock(mutex_);
-    // A file is kept under the host path its name leads to, so that every spelling
-    // of it (case, short names, relative forms) shares one kept copy.
+// A file is kept under the host path its name leads to, so that every spelling of it
+// (case, short names, relative forms) shares one kept copy.
+void Keeper::SetKey(const std::string& host) {
+    key_ = host;
+    // The same text decodes apart in another ANSI code page.
+    key_ += '\0';
+    key_ += std::to_string(ResolveCodePage(CP_ACP));
+}
+
+// Under mutex_: the kept file of winPath while it is current, else the file read
+// anew (and kept when it may be). key_ is its key.
+KeptFile* Keeper::Find(std::u16string_view winPath) {
     std::string before;
     DWORD mapErr = 0;
     const bool mapped = MapPath(winPath, &before, &mapErr);
-    std::string& key = key_;
-    key = before;
-    // The same text decodes apart in another ANSI code page.
-    key += '\0';
-    key += std::to_string(ResolveCodePage(CP_ACP));
+    SetKey(before);
     changes::State now;
     if (mapped) {
         now = changes::Poll();
@@ -281,17 +375,12 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
             files_.clear();
             generation_ = now.generation;
         }
-        auto it = files_.find(key);
-        if (it != files_.end() && Current(it->second, now)) {
-            *doc = it->second.doc;
-            *err = it->second.err;
-            if (mode) *mode = it->second.mode;
-            return it->second.ok;
-        }
+        auto it = files_.find(key_);
+        if (it != files_.end() && Current(it->second, before, now)) return &it->second;
     }
     // The folders are watched before the file is read.
     KeptFile f;
-    bool watched = mapped && now.generation != 0 && Watch(before, &f.watches);
+    bool watched = mapped && now.generation != 0 && Watch(before, &f);
     if (watched) {
         // What the queue told before the watches were in place is counted now, so
         // that only later events show a change.
@@ -300,22 +389,89 @@ bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* 
         f.generation = now.generation;
         for (auto& [wd, count] : f.watches) count = changes::CountOf(wd);
     }
-    auto parsed = std::make_shared<Document>();
     std::string host;
-    const bool ok = f.ok = ReadFromDisk(winPath, &host, parsed.get(), &f.err, &f.mode);
-    f.doc = std::move(parsed);
-    *doc = f.doc;
-    *err = f.err;
-    if (mode) *mode = f.mode;
+    ReadFromDisk(winPath, &host, &f);
     // A file that could not be read for any other reason than its absence is read
     // again next time; so is one whose path led elsewhere once watched.
     const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;
     if (watched && keep && host == before) {
+        f.kept = true;
         if (files_.size() >= kMaxKeptFiles) files_.clear();
-        files_[key] = std::move(f);
+        return &(files_[key_] = std::move(f));
     }
-    return ok;
+    read_ = std::move(f);
+    return &read_;
 }
+
+bool Keeper::Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err, mode_t* mode) {
+    // The path's mapping and the file kept under it are checked against one look at
+    // the change queue.
+    changes::Look look;
+    std::lock_guard<std::mutex> lock(mutex_);
+    KeptFile* f = Find(winPath);
+    *doc = f == &read_ ? std::move(f->doc) : f->doc;
+    *err = f->err;
+    if (mode) *mode = f->mode;
+    return f->ok;
+}
+
+bool Keeper::Take(std::u16string_view winPath, KeptFile* out) {
+    {
+        changes::Look look;
+        std::lock_guard<std::mutex> lock(mutex_);
+        KeptFile* f = Find(winPath);
+        *out = std::move(*f);
+        if (f != &read_) files_.erase(key_);
+    }
+    // Nobody can get the document any more; those who hold it only read it.
+    if (out->doc.use_count() > 1) out->doc = std::make_shared<Document>(*out->doc);
+    return out->ok;
+}
+
+// Under mutex_: keeps f under key_ unless the queue was made anew since it was read.
+void Keeper::Keep(KeptFile f) {
+    if (!f.kept || f.generation != generation_) return;
+    if (files_.size() >= kMaxKeptFiles) files_.clear();
+    files_[key_] = std::move(f);
+}
+
+void Keeper::Return(const std::string& host, KeptFile f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SetKey(host);
+    Keep(std::move(f));
+}
+
+void Keeper::KeepWritten(const std::string& host, KeptFile f, const struct stat& placed, const timespec& writtenAt) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!f.kept) return;
+    // The folders' watches stay; the file's is now on the file written.
+    if (f.fileWatched) f.watches.pop_back();
+    const int wd = changes::Watch(host, kWatchMask);
+    if (wd < 0) return;
+    f.watches.emplace_back(wd, 0);
+    f.fileWatched = f.written = true;
+    // The write's own events are taken now and told to nobody; the watches count
+    // from here.
+    const changes::State now = changes::Poll(true);
+    if (now.generation != f.generation) return;
+    for (auto& [w, count] : f.watches) count = changes::CountOf(w);
+    f.seenAt = now.events;
+    // The name still leads to the file written, as it was written (the rename alone
+    // changed its change time).
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || st.st_dev != placed.st_dev || st.st_ino != placed.st_ino ||
+        st.st_size != placed.st_size || st.st_mtim.tv_sec != placed.st_mtim.tv_sec ||
+        st.st_mtim.tv_nsec != placed.st_mtim.tv_nsec)
+        return;
+    f.ok = true;
+    f.err = 0;
+    f.mode = st.st_mode;
+    f.stamp = Stamp::Of(st);
+    f.readAt = writtenAt;
+    SetKey(host);
+    Keep(std::move(f));
+}
+
 bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
     return g_keeper.Load(winPath, doc, err, nullptr);
 }
@@ -347,25 +503,31 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
     Fd lock(lockFd);  // released with the descriptor
 
     // The file as it is now, under the lock: kept in memory while nothing changed it.
-    Document doc;
+    // The edit patches the kept document itself.
+    KeptFile f;
     mode_t mode = 0644;
-    std::shared_ptr<const Document> now;
-    DWORD readErr = 0;
-    mode_t found = 0;
-    if (g_keeper.Load(winPath, &now, &readErr, &found)) {
+    if (g_keeper.Take(winPath, &f)) {
         // The read-only attribute is the owner's write bit.
-        if (!(found & S_IWUSR)) {
+        if (!(f.mode & S_IWUSR)) {
             *err = ERROR_ACCESS_DENIED;
+            g_keeper.Return(host, std::move(f));
             return false;
         }
-        doc = *now;
-        mode = found & 07777;
-    } else if (readErr != ERROR_FILE_NOT_FOUND) {
-        *err = readErr;
+        mode = f.mode & 07777;
+    } else if (f.err != ERROR_FILE_NOT_FOUND) {
+        *err = f.err;
         return false;
     }
-    if (!calls.edit(doc, ctx)) return true;
-    return ReplaceFile(host, Encode(doc), mode, err);
+    if (!calls.edit(*f.doc, ctx)) {
+        g_keeper.Return(host, std::move(f));
+        return true;
+    }
+    timespec writtenAt{};
+    clock_gettime(CLOCK_REALTIME, &writtenAt);
+    struct stat placed;
+    if (!ReplaceFile(host, Encode(*f.doc), mode, err, &placed)) return false;
+    g_keeper.KeepWritten(host, std::move(f), placed, writtenAt);
+    return true;
 }
 
 }  // namespace plat::ini
@@ -373,5 +535,9 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
 namespace plattest {
 
 PLATTEST void FailNextProfileWrite() { plat::ini::g_failNextWrite = true; }
+
+PLATTEST void ProfileTimesInWholeSeconds(bool whole) { plat::ini::g_wholeSecondTimes = whole; }
+
+PLATTEST long ProfileFileReads() { return plat::ini::g_diskReads; }
 
 }  // namespace plattest

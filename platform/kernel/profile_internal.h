@@ -77,7 +77,8 @@ bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWO
 // process of the root. edit answers whether it changed the document; a missing file
 // starts empty and is created only when something changed. The new file is written
 // beside the old one and renamed over it, so that readers see the old file or the
-// new one, never a part. False with *err on failure (the old file is left whole).
+// new one, never a part; the document written is kept as the file's copy. False
+// with *err on failure (the old file is left whole).
 template <class Edit>
 bool Update(std::u16string_view winPath, Edit edit, DWORD* err);
 

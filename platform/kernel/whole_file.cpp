@@ -197,15 +197,18 @@ int WholeFile::CopyFrom(int fd) {
     }
 }
 
-int WholeFile::Commit(mode_t mode, const struct timespec* writeTime) { return Place(mode, writeTime, true); }
+int WholeFile::Commit(mode_t mode, const struct timespec* writeTime, struct stat* placed) {
+    return Place(mode, writeTime, true, placed);
+}
 
-int WholeFile::CommitNew(mode_t mode) { return Place(mode, nullptr, false); }
+int WholeFile::CommitNew(mode_t mode) { return Place(mode, nullptr, false, nullptr); }
 
-int WholeFile::Place(mode_t mode, const struct timespec* writeTime, bool replace) {
+int WholeFile::Place(mode_t mode, const struct timespec* writeTime, bool replace, struct stat* placed) {
     if (fd_ < 0) return EBADF;
     if (int err = Flush()) return err;
     struct timespec times[2] = {{0, UTIME_NOW}, writeTime ? *writeTime : timespec{0, UTIME_NOW}};
     if (fchmod(fd_, mode & 07777) != 0 || futimens(fd_, times) != 0 || fsync(fd_) != 0) return Fail(errno);
+    if (placed && fstat(fd_, placed) != 0) return Fail(errno);
     SweepStaged(folder_);
     if (staged_.empty()) {
         char self[32];

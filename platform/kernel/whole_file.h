@@ -5,6 +5,7 @@
 // Only platform/ includes this.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -27,8 +28,9 @@ public:
     // Appends everything an open file holds, from its start.
     int CopyFrom(int fd);
     // Gives the file its mode and write time (null: now), puts it on disk and in
-    // place of the target.
-    int Commit(mode_t mode, const struct timespec* writeTime = nullptr);
+    // place of the target. placed (may be null) receives the new file's status as
+    // it was complete, before it took the target's name.
+    int Commit(mode_t mode, const struct timespec* writeTime = nullptr, struct stat* placed = nullptr);
     // As Commit, for a file that must not replace another: EEXIST (and the file
     // discarded) when the target's name is taken.
     int CommitNew(mode_t mode);
@@ -36,7 +38,7 @@ public:
 private:
     int Fail(int error);
     void Discard();
-    int Place(mode_t mode, const struct timespec* writeTime, bool replace);
+    int Place(mode_t mode, const struct timespec* writeTime, bool replace, struct stat* placed);
     // Writes the bytes held back; 0 or an errno value (and the file discarded).
     int Flush();
     int WriteThrough(const void* data, size_t size);

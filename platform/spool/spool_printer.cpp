@@ -318,7 +318,17 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) try 
     });
     if (rc != ERROR_SUCCESS) return Fail(rc), nullptr;
 
-    // The config module runs outside any transaction: it opens the printer itself.
+    SetLastError(0);
+    INT event = p.server ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE;
+    if (!plat::spool::SendPrinterEvent(p.id, p.name, event)) {
+        DWORD why = GetLastError();
+        RemovePrinterRows(p.id);
+        return Fail(why ? why : ERROR_CAN_NOT_COMPLETE), nullptr;
+    }
+    // The config module runs outside any transaction: it opens the printer itself. The
+    // printer event comes first, as the spooler sends it while adding the printer: a
+    // request for the default DEVMODE of a printer not set up yet would set it up as
+    // for defaults, and the event would then find it set up.
     if (p.devmode.empty()) {
         std::string dm = plat::spool::DriverDefaultDevmode(p.id, p.name);
         if (!dm.empty()) {
@@ -328,13 +338,6 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) try 
                 return put.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
             });
         }
-    }
-    SetLastError(0);
-    INT event = p.server ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE;
-    if (!plat::spool::SendPrinterEvent(p.id, p.name, event)) {
-        DWORD why = GetLastError();
-        RemovePrinterRows(p.id);
-        return Fail(why ? why : ERROR_CAN_NOT_COMPLETE), nullptr;
     }
     // The first printer of a user becomes the user's default.
     plat::sysdb::Write([&](sqlite3* db) -> DWORD {

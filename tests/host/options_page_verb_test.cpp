@@ -40,11 +40,11 @@ TEST_F(OptionsPageVerbTest, ThePageShowsWhatTheDeviceQueryInstalled) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, installed)) << r.out;
     };
-    query("2=1\n", "qdmSourceOptionTypeDuplex (10014)");
-    const auto duplex = page("duplex", {});
+    // The demo printer starts with its duplex unit: the disk comes first.
     query("2=3\n", "qdmOutputOptionTypeHDD (10070)");
     const auto disk = page("disk", {});
     query("2=1\n", "qdmSourceOptionTypeDuplex (10014)");
+    const auto duplex = page("duplex", {});
     EXPECT_NE(duplex, disk);
     EXPECT_EQ(page("duplex-again", {}), duplex);
     EXPECT_NE(page("picked", {"--pick", "2164=Hard disk"}), duplex);

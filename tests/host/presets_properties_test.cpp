@@ -2,6 +2,8 @@
 // current settings are saved under a name through the save sheet and its name dialog,
 // the next sheet lists the favourite, and choosing it, or the default, brings its
 // settings back.
+#include <strings.h>
+
 #include <filesystem>
 
 #include "tests/host/vdlx_run.h"
@@ -145,6 +147,34 @@ TEST_F(PresetsPropertiesTest, CancelledMaintenanceLeavesTheListAndAnAddedFileAsT
         EXPECT_EQ(list(), before) << actions[maintenance + 1];
         EXPECT_EQ(testkit::ReadHostFile(Host(u"C:\\u\\good.qst")), good) << actions[maintenance + 1];
     }
+}
+
+// A dialog that refuses to close is not pressed without end: Add... brings a second
+// favourite of an existing name, so the maintenance dialog refuses OK with its message;
+// its Cancel takes the list back, the host cancels the sheet, exits 1 and keeps nothing.
+TEST_F(PresetsPropertiesTest, ARefusedDialogEndsTheSheetWithNothingKept) {
+    auto r = Favourites({"--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click", "11111", "--type",
+                         "QDV_wdmPresetName=Mine", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string kept = hosttest::PrinterDevmode(kPrinter, 9);
+    // The favourite's file again, under a name of its own.
+    std::string saved;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root_ + "/drive_c"))
+        if (strcasecmp(e.path().filename().c_str(), "user0000.qst") == 0) saved = e.path().string();
+    ASSERT_FALSE(saved.empty());
+    std::filesystem::create_directories(root_ + "/drive_c/u");
+    std::filesystem::copy_file(saved, root_ + "/drive_c/u/again.qst");
+
+    r = hosttest::RunWithin(60, root_,
+                            {"properties", kPrinter, "--page", "1001", "--pick", "QDV_dmPaperSize=A3", "--click",
+                             "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_03", "--file", "C:\\u\\again.qst",
+                             "--ok", "--ok"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Another favourite has this name already.")) << r.err;
+    size_t boxes = 0;
+    for (size_t at = r.err.find("message box"); at != std::string::npos; at = r.err.find("message box", at + 1)) ++boxes;
+    EXPECT_LE(boxes, 8u) << "the refusals are not pressed without end";
+    EXPECT_EQ(hosttest::PrinterDevmode(kPrinter, 9), kept) << "the sheet was cancelled: nothing kept";
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(PrintVerbTest, TheDemoPrintsTheSampleDocumentAndDrawsItsPages) {
 // filled curves go out as path records under their clips, and the page picture
 // shows each where it was drawn (places are fractions of the page).
 TEST_F(PrintVerbTest, TheDemoDrawsItsShapesPageAsPaths) {
-    auto r = Vdlx({"demo"});
+    auto r = Vdlx({"demo", "--png-dpi", "printer"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "printed the shapes page in vector mode")) << r.out;
     const vdlxstream::Stream s = Read(root_ + "/demo/shapes.vdlx");
@@ -162,7 +162,7 @@ TEST_F(PrintVerbTest, TextAndPicturesPrintToTheFileAndPagePicturesTheyAskFor) {
     auto r = Vdlx({"print", "VDLX Demo Printer", text, root_ + "/demo/sample.png", "-o", out, "--pages-png", pages,
                    "--mode", "banded"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "3 pages printed to " + out)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "3 pages printed on \"VDLX Demo Printer\" to " + out)) << r.out;
     EXPECT_TRUE(Contains(r.out, "3 page pictures in " + pages)) << r.out << "the folder is made";
     EXPECT_EQ(r.err, "") << "no progress line off a terminal";
     const vdlxstream::Stream s = Read(out);
@@ -312,8 +312,11 @@ TEST_F(PrintVerbTest, AJobThatCannotBePrintedLeavesNoOutputFile) {
     const Case cases[] = {
         {{"print", "VDLX Demo Printer", work_ + "/missing.txt", "-o", out}, 1, "cannot read"},
         {{"print", "VDLX Demo Printer", binary, "-o", out}, 1, "neither text nor a PNG picture"},
+        {{"print", "VDLX Demo Printer", work_, "-o", out}, 1, work_ + " is a folder, not a file"},
+        {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o", work_}, 1,
+         "-o: " + work_ + " is a folder, not a file"},
         {{"print", "No Such Printer", binary + "x", "-o", out}, 1, "cannot read"},
-        {{"print", "No Such Printer", root_ + "/demo/sample.txt", "-o", out}, 1, "cannot open printer"},
+        {{"print", "No Such Printer", root_ + "/demo/sample.txt", "-o", out}, 1, "no printer named 'No Such Printer'"},
         {{"print", "VDLX Demo Printer"}, 2, "needs a printer and at least one file"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o"}, 2, "-o needs a value"},
         {{"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--fast"}, 2, "unknown option"},
@@ -418,7 +421,7 @@ TEST_F(PrintVerbTest, StandardInputIsADocument) {
     const std::string out = work_ + "/stdin.vdlx";
     auto r = hosttest::Run(root_, {"print", "VDLX Demo Printer", "-", "-o", out}, {}, "piped\ftext\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "2 pages printed to " + out)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 pages printed on \"VDLX Demo Printer\" to " + out)) << r.out;
     vdlxstream::Stream s = Read(out);
     EXPECT_EQ(s.pages.size(), 2u);
     EXPECT_TRUE(Contains(s.jobText.at(1), "\"standard input\"")) << s.jobText.at(1);
@@ -450,22 +453,35 @@ TEST_F(PrintVerbTest, WithoutAnOutputFileTheJobGoesToThePrintersPort) {
     pi->pPortName = port.data();
     ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0)) << GetLastError();
     ClosePrinter(printer);
-    auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "2 pages printed to the port of \"VDLX Demo Printer\": C:\\Jobs\\out.vdlx (" + root_ +
-                         "/drive_c/Jobs/out.vdlx)\n");
-    EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u);
+    // Page pictures are drawn from the file the port wrote; the job goes there all the same.
+    const std::string pages = work_ + "/port-pages";
+    const struct {
+        std::vector<std::string> options;
+        std::string pictures;  // the line that tells the pictures, "" for none
+    } cases[] = {{{}, ""}, {{"--pages-png", pages}, "2 page pictures in " + pages + "\n"}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove(root_ + "/drive_c/Jobs/out.vdlx", ec);
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.pictures + "2 pages printed on \"VDLX Demo Printer\" to its port, C:\\Jobs\\out.vdlx (" +
+                             root_ + "/drive_c/Jobs/out.vdlx): A4, portrait, 1 copy, one-sided, N-up off, colour\n");
+        EXPECT_EQ(Read(root_ + "/drive_c/Jobs/out.vdlx").pages.size(), 2u) << c.pictures;
+    }
+    EXPECT_TRUE(fs::exists(pages + "/page-002.png"));
 
     // A port that is no file: the job's file in the spool folder, one of its own
     // for each job.
     ASSERT_EQ(Vdlx({"printer", "add", "Spooled", "--port", "LPT1:"}).status, 0);
     std::set<std::string> files;
     for (int job = 0; job < 2; ++job) {
-        r = Vdlx({"print", "Spooled", root_ + "/demo/sample.txt"});
+        auto r = Vdlx({"print", "Spooled", root_ + "/demo/sample.txt"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string prefix = "2 pages printed to the port of \"Spooled\": C:\\Windows\\system32\\spool\\PRINTERS\\";
+        const std::string prefix = "2 pages printed on \"Spooled\" to its port, C:\\Windows\\system32\\spool\\PRINTERS\\";
         ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
-        const size_t open = r.out.find(" ("), close = r.out.rfind(')');
+        const size_t open = r.out.find(" ("), close = r.out.find("): ");
         ASSERT_NE(open, std::string::npos);
         const std::string file = r.out.substr(open + 2, close - open - 2);
         EXPECT_TRUE(Contains(file, ".SPL")) << file;
@@ -538,8 +554,8 @@ TEST_F(PrintVerbTest, VectorTextGoesAsDownloadedGlyphsOncePerPageOrByName) {
     auto print = [&](const std::string& name, std::vector<std::string> how) {
         const std::string pages = work_ + "/" + name;
         fs::create_directories(pages);
-        std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", pages + ".vdlx", "--pages-png",
-                                         pages};
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", text,   "-o",       pages + ".vdlx",
+                                         "--pages-png", pages, "--png-dpi", "printer"};
         args.insert(args.end(), how.begin(), how.end());
         auto r = Vdlx(args);
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
@@ -615,3 +631,68 @@ TEST_F(PrintVerbTest, VectorTextGoesAsDownloadedGlyphsOncePerPageOrByName) {
 }
 
 }  // namespace
+
+// The line a job ends with tells what the job was printed with, as the driver
+// took the request, and each value the driver changed.
+TEST_F(PrintVerbTest, ThePrintLineTellsWhatTheJobUsedAndWhatTheDriverChanged) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/used.vdlx", text = root_ + "/demo/sample.txt";
+    const std::string printed = "2 pages printed on \"VDLX Demo Printer\" to " + out + " (";
+    const struct {
+        std::vector<std::string> options;
+        std::string settings;  // after the size of the file
+        std::string changed;   // the lines after it
+    } cases[] = {
+        {{}, "A4, portrait, 1 copy, one-sided, N-up off, colour\n", ""},
+        {{"--paper", "a5", "--orientation", "landscape", "--duplex", "long", "--colour", "off", "--copies", "3"},
+         "A5, landscape, 3 copies, both sides (long edge), N-up off, black and white\n", ""},
+        {{"--copies", "5000"}, "A4, portrait, 999 copies, one-sided, N-up off, colour\n",
+         "the driver changed what was asked: copies 5000 became 999\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.out.rfind(printed, 0), 0u) << r.out;
+        const size_t colon = r.out.find(" bytes): ");
+        ASSERT_NE(colon, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(colon + 9), c.settings + c.changed);
+    }
+}
+
+// Page pictures are drawn at 150 dots an inch unless asked otherwise, at the
+// printer's own resolution on request; the demo's pictures too.
+TEST_F(PrintVerbTest, PagePicturesTakeTheResolutionAskedFor) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const vdlxstream::Stream sample = Read(root_ + "/demo/sample.vdlx");
+    ASSERT_FALSE(sample.pages.empty());
+    const vdlxstream::Record& begin = sample.pages[0].records.at(0);
+    ASSERT_EQ(begin.op, 0x60);
+    ASSERT_GT(begin.dpiX, 150);
+    auto at = [&](int dpi) { return std::pair<png_uint_32, png_uint_32>(begin.width * dpi / begin.dpiX, begin.height * dpi / begin.dpiX); };
+    auto size = [](const std::string& path) {
+        hosttest::Picture p;
+        EXPECT_TRUE(hosttest::ReadPng(path, &p)) << path;
+        return std::pair<png_uint_32, png_uint_32>(p.width, p.height);
+    };
+    EXPECT_EQ(size(root_ + "/demo/page-001.png"), at(150)) << "the demo's pictures";
+    const struct {
+        std::vector<std::string> options;
+        int dpi;
+    } cases[] = {{{}, 150}, {{"--png-dpi", "75"}, 75}, {{"--png-dpi", "printer"}, begin.dpiX}, {{"--png-dpi", "9600"}, 0}};
+    for (const auto& c : cases) {
+        const std::string pages = work_ + "/dpi-" + std::to_string(c.dpi);
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-o",
+                                         work_ + "/dpi.vdlx", "--pages-png", pages};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = Vdlx(args);
+        if (c.dpi == 0) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "vdlx: --png-dpi takes a number from 10 to 2400 or 'printer', not '9600'\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(size(pages + "/page-001.png"), at(c.dpi)) << c.dpi;
+    }
+}

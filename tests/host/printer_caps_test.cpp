@@ -1,5 +1,10 @@
 // vdlx printer show lists a printer's device capabilities as an application gets them
-// from the spooler: the installed interface module answers DeviceCapabilitiesW.
+// from the spooler: the installed interface module answers DeviceCapabilitiesW. A fresh
+// demo printer's installed units, its capabilities and its jobs agree.
+#include <fstream>
+#include <iterator>
+
+#include "streamreader/vdlx_stream.h"
 #include "tests/host/vdlx_run.h"
 
 namespace {
@@ -40,6 +45,41 @@ TEST_F(PrinterCapsTest, AnswersThePrinterDoesNotGiveAreSaidSo) {
     ASSERT_EQ(show.status, 0) << show.err;
     for (const char* line : {"  duplex      (not answered)\n", "  media ready (none)\n"})
         EXPECT_TRUE(Contains(show.out, line)) << line << "\n" << show.out;
+}
+
+// The demo printer as vdlx demo leaves it: its printer data, its capabilities and a
+// two-sided job all say that the duplex unit and the finisher are there, and the print
+// rate is the model INI's.
+TEST_F(PrinterCapsTest, AFreshDemoPrinterAgreesWithItsJobs) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    constexpr char kDemo[] = "VDLX Demo Printer";
+    auto show = Vdlx({"printer", "show", kDemo});
+    ASSERT_EQ(show.status, 0) << show.err;
+    const size_t at = show.out.find("device capabilities:\n");
+    ASSERT_NE(at, std::string::npos) << show.out;
+    const std::string data = show.out.substr(0, at), caps = show.out.substr(at);
+    struct Case {
+        const std::string* where;
+        const char* line;
+    };
+    const Case cases[] = {
+        {&data, "    Duplex                   qdmSourceOptionTypeDuplex (10014)  1\n"},
+        {&data, "    Fin1000                  qdmOutputOptionTypeFin1000 (10049) 1\n"},
+        {&caps, "  duplex      yes\n"},
+        {&caps, "  print rate  30 pages a minute\n"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(Contains(*c.where, c.line)) << c.line << "\n" << *c.where;
+
+    const std::string out = root_ + "/duplex.vdlx";
+    auto print = Vdlx({"print", kDemo, root_ + "/demo/sample.txt", "-o", out, "--duplex", "long"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vdlxstream::Stream stream;
+    vdlxstream::Error error;
+    ASSERT_TRUE(vdlxstream::Decode(bytes, &stream, &error)) << error.message;
+    ASSERT_FALSE(stream.jobText.empty());
+    EXPECT_TRUE(Contains(stream.jobText[0], "@PJL SET DUPLEX=ON\r\n")) << stream.jobText[0];
 }
 
 }  // namespace

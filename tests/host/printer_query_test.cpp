@@ -40,6 +40,18 @@ TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
     EXPECT_FALSE(Contains(r.out, "qdmTrayField0 (10111)")) << r.out;
 }
 
+// The demo printer's device that ships with the driver, which the verb's help names,
+// answers: its trays and its memory reach the printer data.
+TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
+    auto help = Vdlx({"printer", "--help"});
+    EXPECT_TRUE(Contains(help.out, "--device models/DemoDevice.ini")) << help.out;
+    auto r = Vdlx({"printer", "query", "Q", "--device", testkit::SourceDir() + "/models/DemoDevice.ini"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* change : {"qdmTrayField0 (10111)", "qdmTrayField1 (10112)", "qdmTrayField25 (10136)",
+                               "qdmTrayField27 (10138)", "qdmPrinterMemory (10012)           0 -> 262144"})
+        EXPECT_TRUE(Contains(r.out, change)) << change << "\n" << r.out;
+}
+
 // The device description is copied in as a whole file: a copy that a killed query
 // left half-way is swept by the next one, and no other file stays beside it.
 TEST_F(PrinterQueryTest, TheDeviceCopyOfAKilledQueryGoesWithTheNextQuery) {
@@ -70,7 +82,7 @@ TEST_F(PrinterQueryTest, FailuresAreOneLine) {
     const Case cases[] = {
         {{"printer", "query", "Q", "--device", refusing}, 1, "the device of printer \"Q\" did not answer"},
         {{"printer", "query", "Plain"}, 1, "bidirectional communication turned off"},
-        {{"printer", "query", "Nobody"}, 1, "cannot open printer"},
+        {{"printer", "query", "Nobody"}, 1, "no printer named 'Nobody'"},
         {{"printer", "query", "Q", "--device", root_ + "/missing.ini"}, 1, "cannot read device description"},
         {{"printer", "query"}, 2, "needs a printer name"},
         {{"printer", "query", "Q", "--device"}, 2, "needs a value"},

@@ -110,4 +110,35 @@ TEST_F(PrinterStateTest, TwoUsersKeepTheirOwnSettingsAndRemovalSparesOtherPrinte
     EXPECT_TRUE(Contains(r.out, "paper 9,")) << r.out;
 }
 
+// On a terminal server whose remote-configuration module is installed, a printer shown
+// for the machine a user works from takes its set-up from that machine when it is
+// added: the remote Orbek.ini lands in the printer's folder. Without the module nothing
+// is fetched.
+TEST_F(PrinterStateTest, AddingAPrinterOfTheRemoteMachineFetchesItsSetUp) {
+    const struct Case {
+        bool module;
+        const char* printer;
+    } cases[] = {{false, "Plain"}, {true, "Remote"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::vector<std::string> install = {"driver", "install"};
+        if (c.module) install.push_back("--remote-config");
+        auto r = AsAdmin(install);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The remote machine: its drives below C:\remote, the printer shown for it.
+        WriteFile(u"C:\\Windows\\system32\\Varidad.ini",
+                  std::string("[Machine]\r\nRoot=C:\\remote\r\n[Printer ") + c.printer +
+                      "]\r\nServerType=18\r\nRemotePrinter=RP\r\n");
+        WriteFile(u"C:\\remote\\C\\_vdlx\\Orbek.ini", "[RP]\r\nBidiFlag=1\r\n");
+        r = AsAdmin({"printer", "add", c.printer});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::u16string fetched = u"C:\\_vdlx\\" + testkit::Utf16(c.printer) + u"\\Orbek.ini";
+        EXPECT_EQ(Exists(fetched), c.module);
+        if (c.module) {
+            EXPECT_EQ(ReadFile(fetched), "[RP]\r\nBidiFlag=1\r\n");
+            EXPECT_TRUE(Contains(ReadFile(u"C:\\Windows\\system32\\Varidad.log"), "TolGetDataFile"));
+        }
+    }
+}
+
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(PrinterVerbsTest, MistakesGiveOneLineAndAFailingStatus) {
     }
     // Nothing of the refused adds was left behind.
     auto list = Vdlx({"printer", "list"});
-    EXPECT_EQ(list.out, "no printers\n");
+    EXPECT_EQ(list.out, "no printers (vdlx demo installs the driver and adds a demo printer)\n");
 }
 
 // A printer added in one process is listed, with its printer data, by the next.
@@ -281,3 +281,29 @@ TEST_F(PrinterVerbsTest, ShowListsPersistedSettingsWithoutSecrets) {
 }
 
 }  // namespace
+
+// A printer the machine does not know is told in the same words by every verb
+// that takes one, whether the verb opens the printer, its settings module or a
+// sheet of its driver.
+TEST_F(PrinterVerbsTest, AMissingPrinterIsToldTheSameWayByEveryVerb) {
+    InstallDriver();
+    const std::string file = root_ + "/letter.txt";
+    std::ofstream(file) << "Dear reader\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"print", "Nowhere", file},
+        {"print", "Nowhere", file, "--copies", "2", "-o", root_ + "/out.vdlx"},
+        {"printer", "show", "Nowhere"},
+        {"printer", "remove", "Nowhere"},
+        {"printer", "rename", "Nowhere", "Elsewhere"},
+        {"printer", "query", "Nowhere"},
+        {"properties", "Nowhere"},
+        {"properties", "Nowhere", "--device"},
+        {"settings", "Nowhere"},
+        {"pjl", "Nowhere"},
+    };
+    for (const auto& args : runs) {
+        auto r = hosttest::Run(root_, args, {}, "@PJL SET COPIES = 2\n");
+        EXPECT_EQ(r.status, 1) << args[0] << " " << args[1];
+        EXPECT_EQ(r.err, "vdlx: no printer named 'Nowhere' (see `vdlx printer list`)\n") << args[0] << " " << args[1];
+    }
+}

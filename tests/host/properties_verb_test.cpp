@@ -1,6 +1,8 @@
 // The properties verb: the driver's document and device sheets opened as an
 // application and the printers folder open them, a page drawn, and the sheet
 // closed with OK or Cancel; and the demo's pictures of both sheets.
+#include <strings.h>
+
 #include <filesystem>
 #include <set>
 
@@ -355,6 +357,34 @@ TEST_F(PropertiesVerbTest, TheDemoDrawsBothSheetsBesideThePrintedPages) {
         EXPECT_EQ(p.height, plain.height);
         EXPECT_GT(Colours(p), 4u);
     }
+}
+
+// Without its UI resource modules the driver makes no page: each sheet fails at once,
+// naming the files missing from the driver folder, and nothing is kept.
+TEST_F(PropertiesVerbTest, ASheetWithoutItsResourceModulesNamesThem) {
+    int removed = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Host(testkit::kDriverVersionDir))) {
+        const std::string name = e.path().filename().string();
+        if (strcasecmp(name.c_str(), "VDLXUIUS.dll") == 0 || strcasecmp(name.c_str(), "VDLXUIGM.dll") == 0)
+            removed += std::filesystem::remove(e.path()) ? 1 : 0;
+    }
+    ASSERT_EQ(removed, 2);
+    const struct {
+        bool device;
+        const char* said;
+    } cases[] = {{false, "the driver cannot show the document sheet"},
+                 {true, "the driver cannot show the printer's properties"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {"properties", kPrinter, "--ok"};
+        if (c.device) args.push_back("--device");
+        auto r = hosttest::RunWithin(60, root_, args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.said)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "missing from the driver folder: ")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "VDLXUIUS.dll")) << r.err;
+    }
+    EXPECT_EQ(Devmode(9), "");
 }
 
 }  // namespace

@@ -183,6 +183,45 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
     }
 }
 
+// A status that switches a function is set from the record a get reads: the value given
+// changes and the switch stays as it was, unless NAME=off switches the function off; the
+// line printed and the listing show what a get answers, the switch with it.
+TEST_F(SettingsVerbTest, ASwitchedStatusKeepsItsSwitch) {
+    Demo(u"16");
+    // N-up on as the user's own setting, which the handle starts from.
+    ASSERT_EQ(Vdlx({"properties", "VDLX Demo Printer", "--page", "1002", "--check", "QDV_qdmFuncSelectNup=on", "--ok"})
+                  .status,
+              0);
+    const struct {
+        std::vector<std::string> sets;
+        const char* said;    // the line of the last set (a pattern)
+        const char* listed;  // the value in the row of status 14 after them (a pattern)
+    } cases[] = {
+        {{"StatusNup=off"}, R"(status 14 \(StatusNup\) set to 1 \(switched off\)\n)", R"(1 \(switched off\))"},
+        {{"StatusNup=off", "14=1"}, R"(status 14 \(StatusNup\) set to 1 \(switched off\)\n)", R"(1 \(switched off\))"},
+        {{"StatusWatermark=off"}, R"(status 17 \(StatusWatermark\) set to \d+ \(switched off\)\n)",
+         R"(1 \(switched on\))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {"settings", "VDLX Demo Printer"};
+        for (const std::string& set : c.sets) {
+            args.push_back("--set");
+            args.push_back(set);
+        }
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(c.said))) << r.out;
+        EXPECT_TRUE(std::regex_search(
+            r.out, std::regex(std::string(R"(\n  14 +StatusNup +qdmFuncSelectNup \(56\) +)") + c.listed + "\n")))
+            << r.out;
+    }
+    // Only a switched status takes off.
+    auto usage = Vdlx({"settings", "VDLX Demo Printer", "--set", "StatusCopies=off"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(Contains(usage.err, "status StatusCopies has no switch to set off")) << usage.err;
+}
+
 // The capabilities read through the capability block: every one by id and name, and
 // the lists agree with the values the status listing takes from single queries.
 TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
@@ -197,8 +236,8 @@ TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  3 +CapsSourceNames +3: "Auto select", "Tray 1", "Tray 2"\n)")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  12 +CapsPaperSizes +9: 2970 x 4200, 2100 x 2970, )"))) << r.out;
-    // The output paper's names fail as their single query does.
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  16 +CapsOutPaperNames +-1\n)"))) << r.out;
+    // The output paper's names, one for each of its values.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  16 +CapsOutPaperNames +14: "Other", "A3", "A4", )"))) << r.out;
     // Status, its value capability: the listing's allowed values are the block's list.
     const struct {
         long status;

@@ -16,15 +16,7 @@ protected:
 
     // A value of the settings INI that holds the stamps ("" when there is none).
     std::string Ini(const std::string& section, const std::string& key) {
-        for (const auto& entry : std::filesystem::directory_iterator(Host(u"C:\\_vdlx"))) {
-            if (entry.path().extension() != ".ini") continue;
-            const std::u16string path = u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string());
-            WCHAR out[260] = {};
-            GetPrivateProfileStringW(testkit::Utf16(section).c_str(), testkit::Utf16(key).c_str(), u"", out, 260,
-                                     path.c_str());
-            if (out[0]) return testkit::Utf8(out);
-        }
-        return "";
+        return hosttest::SettingsIniValue(Host(u"C:\\_vdlx"), section, key);
     }
     // Prints a two-page text and reads its page pictures.
     bool PrintPages(const std::string& name, hosttest::Picture pages[2]) {

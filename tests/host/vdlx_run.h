@@ -2,10 +2,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +97,21 @@ inline Result Finish(const Started& run) {
     return r;
 }
 
+// Runs build/bin/vdlx for at most seconds: a run still going then is ended and answers
+// status -1, so that a run that would never end fails its test instead of hanging it.
+inline Result RunWithin(int seconds, const std::string& root, const std::vector<std::string>& args) {
+    const Started run = Start(root, args);
+    for (int waited = 0; run.pid > 0 && waited < seconds * 20; ++waited) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) break;
+        usleep(50000);
+    }
+    siginfo_t info{};
+    if (run.pid > 0 && (waitid(P_PID, id_t(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != run.pid))
+        kill(run.pid, SIGKILL);
+    return Finish(run);
+}
+
 // Runs build/bin/vdlx to its end (see Start).
 inline Result Run(const std::string& root, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {}, const std::string& input = {}) {
@@ -120,6 +137,26 @@ inline std::string PrinterDevmode(const std::string& printer, DWORD level) {
     }
     ClosePrinter(h);
     return dm;
+}
+
+// A value of an INI file (a Windows path) as the profile calls read it, "" when it has none.
+inline std::string IniValue(const std::u16string& file, const std::string& section, const std::string& key) {
+    WCHAR out[260] = {};
+    GetPrivateProfileStringW(testkit::Utf16(section).c_str(), testkit::Utf16(key).c_str(), u"", out, 260, file.c_str());
+    return testkit::Utf8(out);
+}
+
+// A value of the printers' settings INIs in the settings folder C:\_vdlx (hostFolder: where
+// that folder lies on this machine): the first INI that has it, "" when none has.
+inline std::string SettingsIniValue(const std::string& hostFolder, const std::string& section,
+                                    const std::string& key) {
+    for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) {
+        if (entry.path().extension() != ".ini") continue;
+        std::string value =
+            IniValue(u"C:\\_vdlx\\" + testkit::Utf16(entry.path().filename().string()), section, key);
+        if (!value.empty()) return value;
+    }
+    return "";
 }
 
 // A root where a user has installed the driver and added one printer (vdlx printer add

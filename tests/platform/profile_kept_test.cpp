@@ -26,7 +26,7 @@ public:
 
 protected:
     // The value of [S] k, or "-" when the file does not answer it; *error its last error.
-    std::u16string ValueOf(const std::u16string& file, DWORD* error = nullptr) {
+    static std::u16string ValueOf(const std::u16string& file, DWORD* error = nullptr) {
         WCHAR buf[64];
         SetLastError(0);
         DWORD n = GetPrivateProfileStringW(u"S", u"k", u"-", buf, 64, file.c_str());
@@ -147,6 +147,118 @@ TEST_F(ProfileKeptTest, AForkedChildSeesChangesMadeAfterTheFork) {
     }));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ValueOf(kIni), u"7");
+}
+
+// A rewrite in place of the same size, right after the file was read or written here,
+// may leave its size and times as they were: it is seen all the same. (A kernel that
+// stamps a change after a look at the file to the nanosecond tells such a rewrite by
+// its times; a file system that stamps whole seconds does not.)
+TEST_F(ProfileKeptTest, ASameSizeRewriteWithinOneTickIsSeen) {
+    struct Case {
+        const char* what;
+        bool wholeSeconds;
+        bool writtenHere;  // the kept copy is this process's own write, not a read
+    };
+    const Case cases[] = {
+        {"read, times to the nanosecond", false, false},
+        {"read, times in whole seconds", true, false},
+        {"written here, times to the nanosecond", false, true},
+        {"written here, times in whole seconds", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plattest::ProfileTimesInWholeSeconds(c.wholeSeconds);
+        // A rewrite that falls into the next second is tried again.
+        bool sameSecond = false;
+        for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+            WriteFile(kIni, "[S]\r\nk=1\r\n");
+            if (c.writtenHere) {
+                ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni.c_str()));
+            }
+            const std::u16string first = c.writtenHere ? u"2" : u"1";
+            for (int i = 0; i < 2; ++i) ASSERT_EQ(ValueOf(kIni), first);
+            struct stat before, after;
+            ASSERT_EQ(stat(Host(kIni).c_str(), &before), 0);
+            FILE* f = fopen(Host(kIni).c_str(), "r+");
+            ASSERT_NE(f, nullptr);
+            fputs("[S]\r\nk=3\r\n", f);
+            fclose(f);
+            ASSERT_EQ(stat(Host(kIni).c_str(), &after), 0);
+            ASSERT_EQ(after.st_size, before.st_size);
+            sameSecond = after.st_ctim.tv_sec == before.st_ctim.tv_sec;
+            EXPECT_EQ(ValueOf(kIni), u"3");
+        }
+        EXPECT_TRUE(sameSecond);
+    }
+}
+
+// What a profile write wrote stays kept, and so do the other files of its folder:
+// only a file that changed is read again, and every read answers the file as it is.
+TEST_F(ProfileKeptTest, AWriteKeepsItsFileAndItsNeighboursKept) {
+    const std::u16string other = u"C:\\Kept\\Sub\\other.ini", third = u"C:\\Kept\\Sub\\third.ini";
+    auto write = [](const std::u16string& file, const char16_t* value) {
+        return WritePrivateProfileStringW(u"S", u"k", value, file.c_str()) != 0;
+    };
+    // Long enough for a file's times to lie more than a tick of any clock that
+    // stamps files before a read.
+    auto age = [] { usleep(60000); };
+    struct Step {
+        const char* what;
+        std::function<void(ProfileKeptTest*)> change;
+        std::u16string kept, other;  // the values read afterwards
+        long reads;                  // the files read from the disk for them
+    };
+    const Step steps[] = {
+        {"first reads", [](ProfileKeptTest*) {}, u"1", u"1", 2},
+        {"the file written here", [&](ProfileKeptTest*) { ASSERT_TRUE(write(kIni, u"2")); }, u"2", u"1", 0},
+        {"its neighbour written here", [&](ProfileKeptTest*) { ASSERT_TRUE(write(other, u"2")); }, u"2", u"2", 0},
+        {"a new file made beside them", [&](ProfileKeptTest*) { ASSERT_TRUE(write(third, u"1")); }, u"2", u"2",
+         0},
+        {"the file rewritten in place by hand",
+         [&](ProfileKeptTest* t) {
+             FILE* f = fopen(t->Host(kIni).c_str(), "r+");
+             fputs("[S]\r\nk=3\r\n", f);
+             fclose(f);
+             age();
+         },
+         u"3", u"2", 1},
+        {"the neighbour written by another process",
+         [&](ProfileKeptTest*) {
+             EXPECT_EQ(ExitStatus(Spawn([&] { return write(other, u"4") ? 0 : 1; })), 0);
+         },
+         u"3", u"4", 1},
+    };
+    WriteFile(kIni, "[S]\r\nk=1\r\n");
+    WriteFile(other, "[S]\r\nk=1\r\n");
+    age();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(this);
+        const long before = plattest::ProfileFileReads();
+        EXPECT_EQ(ValueOf(kIni), s.kept);
+        EXPECT_EQ(ValueOf(other), s.other);
+        EXPECT_EQ(plattest::ProfileFileReads() - before, s.reads);
+    }
+}
+
+// A file this process wrote is kept as written; the same write by another process,
+// of the same size and at once, is seen by the next read all the same, and what this
+// process wrote is what the other one reads.
+TEST_F(ProfileKeptTest, AWriteOfAnotherProcessReplacesWhatThisOneWrote) {
+    for (bool wholeSeconds : {false, true}) {
+        SCOPED_TRACE(wholeSeconds ? "times in whole seconds" : "times to the nanosecond");
+        plattest::ProfileTimesInWholeSeconds(wholeSeconds);
+        WriteFile(kIni, "[S]\r\nk=1\r\n");
+        ASSERT_EQ(ValueOf(kIni), u"1");
+        ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni.c_str()));
+        ASSERT_EQ(ValueOf(kIni), u"2");
+        int status = ExitStatus(Spawn([] {
+            if (ValueOf(kIni) != u"2") return 1;
+            return WritePrivateProfileStringW(u"S", u"k", u"3", kIni.c_str()) ? 0 : 2;
+        }));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ValueOf(kIni), u"3");
+    }
 }
 
 }  // namespace

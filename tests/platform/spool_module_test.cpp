@@ -125,8 +125,8 @@ LONG FakeDeviceSheets(PPROPSHEETUI_INFO info, LPARAM param) { return FakeSheet(i
 DOCUMENTPROPERTYHEADER g_header{};
 std::vector<DOCUMENTPROPERTYHEADER> g_headers;  // every header of a call without sheet, as it came
 std::u16string g_headerName;
-LONG FakePropertySheets(void* sheetInfo, LPARAM param) {
-    if (sheetInfo) return FakeSheet(static_cast<PPROPSHEETUI_INFO>(sheetInfo), param, true);
+LONG FakePropertySheets(PPROPSHEETUI_INFO sheetInfo, LPARAM param) {
+    if (sheetInfo) return FakeSheet(sheetInfo, param, true);
     g_header = *reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
     g_headers.push_back(g_header);
     g_headerName = g_header.pszPrinterName;

@@ -132,11 +132,11 @@ TEST_F(BulkBlockTest, BlockAgreesWithTheSingleQueries) {
     // The demo's trays, with their names, and a flag.
     EXPECT_EQ(U32(block + 72), 3u);
     EXPECT_EQ(U32(block + 8), 1u);
-    // The output paper follows the paper list as an identity: its values have no
-    // names to be had, which the block keeps as the single query's -1.
+    // The output paper follows the paper list as an identity: each of its values has a
+    // name.
     EXPECT_GT(LONG(U32(block + 168)), 0);
-    EXPECT_EQ(LONG(U32(block + 184)), -1);
-    EXPECT_EQ(Pointer(block + 192), nullptr);
+    EXPECT_EQ(U32(block + 184), U32(block + 168));
+    EXPECT_NE(Pointer(block + 192), nullptr);
     EXPECT_EQ(api.GetCaps(h, kFree, const_cast<BYTE*>(block)), 1);
     EXPECT_EQ(plattest::LiveHeapBlocks(), heap);
     EXPECT_EQ(plattest::LiveVirtualRegions(), regions);
@@ -246,6 +246,7 @@ protected:
         return reinterpret_cast<const BYTE*>(uintptr_t(DWORD(answer)));
     }
     static constexpr long kPaperStatus = 7;
+    static constexpr long kOutPaperNames = 16;
 };
 
 TEST_F(BulkBlockGateTest, ClearStatusBitAndDependentGroupLeaveFieldsZero) {
@@ -272,6 +273,48 @@ TEST_F(BulkBlockGateTest, ClearStatusBitAndDependentGroupLeaveFieldsZero) {
     ASSERT_EQ(ApiGetCaps(ctx_, 35, nullptr), -1);
     EXPECT_EQ(std::vector<BYTE>(block + 308, block + 324), std::vector<BYTE>(16, 0));
     EXPECT_EQ(ApiCapsFreeBlock(ctx_, kFree, const_cast<BYTE*>(block)), 1);
+}
+
+// An array capability that answers a size below 0, or a fill below 1, fails the whole
+// build: nothing is returned, error 100, and every block it took is given back.
+TEST_F(BulkBlockGateTest, AFailedArrayFailsTheWholeBuild) {
+    OpenWith();
+    CapsRecord* names = ApiFindCapsRecord(kOutPaperNames);
+    ASSERT_NE(names, nullptr);
+    const CapsHandler own = names->handler;
+    // A first build caches what the handle compiles, out of the counts below.
+    const BYTE* first = BuildBlock();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ApiCapsFreeBlock(ctx_, kFree, const_cast<BYTE*>(first)), 1);
+    const struct {
+        const char* what;
+        CapsHandler handler;
+        bool builds;
+    } cases[] = {
+        {"size -1", [](SettingsContext*, DWORD, void*) -> LONG { return -1; }, false},
+        {"fill -1", [](SettingsContext*, DWORD, void* buffer) -> LONG { return buffer ? -1 : 2; }, false},
+        {"fill 0", [](SettingsContext*, DWORD, void* buffer) -> LONG { return buffer ? 0 : 2; }, false},
+        {"size 0", [](SettingsContext*, DWORD, void*) -> LONG { return 0; }, true},
+        {"the capability's own answers", own, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        names->handler = c.handler;
+        const long heap = plattest::LiveHeapBlocks(), regions = plattest::LiveVirtualRegions();
+        ApiSetLastError(ctx_, 0);
+        const BYTE* block = BuildBlock();
+        names->handler = own;
+        if (!c.builds) {
+            EXPECT_EQ(block, nullptr);
+            EXPECT_EQ(ApiGetLastError(ctx_), 100);
+            EXPECT_EQ(plattest::LiveHeapBlocks(), heap);
+            EXPECT_EQ(plattest::LiveVirtualRegions(), regions);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Pointer(block + 192) == nullptr, U32(block + 184) == 0);
+        EXPECT_EQ(ApiCapsFreeBlock(ctx_, kFree, const_cast<BYTE*>(block)), 1);
+    }
 }
 
 }  // namespace

@@ -78,12 +78,6 @@ TEST_F(CapsTest, EveryCapabilityAnswersInItsForm) {
         const LONG filledA = Caps(id, a.data());
         const LONG filledB = Caps(id, b.data());
         EXPECT_EQ(filledA, filledB);
-        // The demo model lists no options of the output paper (an identity of the paper
-        // size): its command values have no names to be had.
-        if (id == 16) {
-            EXPECT_EQ(filledA, -1);
-            continue;
-        }
         EXPECT_EQ(filledA, size) << "the fill answers the count of the size query";
         switch (form) {
         case Form::Flag:

@@ -448,6 +448,30 @@ TEST_F(LoadShareTest, CodesOfTheModelAreSetAndRead) {
     EXPECT_EQ(back.get(4), 9u);
 }
 
+// Where both rows of a code are usable, item 227 can hold only one of their kinds: a set
+// stores the first and its check accepts any usable row of the code.
+TEST_F(LoadShareTest, ACodeWithBothRowsUsableIsSet) {
+    const std::string rule = "*Item 70: { QDMLOADSHARE_1 NULL NULL NULL QDMLOADSHARE_2 NULL NULL NULL }";
+    std::string model = kLoadShare;
+    model.replace(model.find(rule), rule.size(),
+                  "*Item 70: { QDMLOADSHARE_1 NULL NULL NULL QDMLOADSHARE_17 NULL NULL NULL }");
+    WriteJobModel({}, model);
+    ASSERT_NE(Open(), nullptr);
+    LoadShareRow rows[API_LOAD_SHARE_ROWS];
+    ASSERT_EQ(ApiGetLoadShareTable(ctx_, rows), API_LOAD_SHARE_ROWS);
+    int usableOfCode1 = 0;
+    for (const LoadShareRow& row : rows) usableOfCode1 += row.usable && row.code == 1;
+    ASSERT_EQ(usableOfCode1, 2) << "rows (1,1) and (1,17)";
+    Rec32 one(1);
+    one.at(4, 1);
+    ASSERT_EQ(Set(61, one), 0) << ApiGetLastError(ctx_);
+    EXPECT_EQ(Item(227), 1u);
+    Rec32 back;
+    back.at(4, 9);
+    ASSERT_EQ(Read(61, back), 32);
+    EXPECT_EQ(back.get(4), 1u);
+}
+
 // The marks are kept per compiled model: a handle of another model in the same process
 // neither offers nor takes the codes the first model opened.
 TEST_F(LoadShareTest, MarksBelongToTheirModel) {

@@ -245,7 +245,8 @@ TEST_F(ExcEngineTest, BaseMustNameTheRequiredCommands) {
 
 TEST_F(ExcEngineTest, UpdateAppliesTheFirstLineWhileEveryLineCountsAsAsked) {
     ASSERT_EQ(SetBase(With({{"DUPLEX", "OFF"}, {"OUTBIN", "UPPER"}})), 0);
-    ASSERT_EQ(Item(10014), 0u) << "the demo printer's duplex unit is not recorded as installed";
+    StgSetItemValue(handle_->context, 10014, 0);  // the duplex unit taken out
+    ASSERT_EQ(Item(10014), 0u) << "the duplex unit is not recorded as installed";
     EXPECT_EQ(Update(Job({{"DUPLEX", "ON"}, {"OUTBIN", "LOWER"}})), 1);
     EXPECT_EQ(Item(58), 1u) << "a condition chooses among entries but refuses no value";
     EXPECT_EQ(Item(53), 2u) << "the second line is not applied";

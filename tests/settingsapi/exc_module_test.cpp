@@ -160,8 +160,8 @@ TEST_F(ExcModuleTest, PrinterOptionListEndsWithAnExtraNul) {
     EXPECT_EQ(exc.GetPrinterOption(h, "DUPLEX", length - 1, list.data(), &length), 1);
     EXPECT_EQ(list, std::string(size_t(length), 'x'));
     EXPECT_EQ(exc.GetPrinterOption(h, "DUPLEX", length, list.data(), &length), 0);
-    // "ON" needs the duplex unit, which the demo printer does not report installed.
-    EXPECT_EQ(list, std::string("OFF\0\0", 5));
+    // "ON" needs the duplex unit, which the demo printer reports installed.
+    EXPECT_EQ(list, std::string("ON\0OFF\0\0", 8));
     EXPECT_EQ(exc.GetPrinterOption(h, "COPIES", 64, list.data(), &length), 0) << "a job command only";
     EXPECT_EQ(length, 0);
 }

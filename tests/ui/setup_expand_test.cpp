@@ -147,9 +147,10 @@ TEST_F(ExpandTest, EachProgramThatFailsOrIsEndedLeavesAnEventLineAndWhatItStarte
 TEST_F(ExpandTest, UserListsAreRefreshedAndAServedPrinterKeepsItsPrinterData) {
     const std::u16string ini = CmnGetSettingsIniPath(ctx_);
     MakeDirs(ini.substr(0, ini.rfind(u'\\')));
-    // An installed option changed: a printer of this machine writes it to its data.
+    // An installed option changed (the demo's duplex unit is installed from the start and
+    // is taken out): a printer of this machine writes it to its data.
     constexpr WORD kDuplexUnit = 10014;
-    StgSetItemValue(ctx_, kDuplexUnit, 1);
+    StgSetItemValue(ctx_, kDuplexUnit, 0);
     long before = plattest::PrinterDataWrites();
     EXPECT_EQ(InstRefreshUserLists(ctx_->printer, ctx_), 1);
     EXPECT_GT(plattest::PrinterDataWrites(), before);

@@ -1,6 +1,9 @@
 // The property-sheet entries as the common property-sheet UI calls them: the context
 // a sheet prepares at INIT, the header, the icon, the end of each sheet, the
 // printer-properties call and the silent DEVMODE merge.
+#include <algorithm>
+
+#include "tests/ui/job_control_recorder.h"
 #include "tests/ui/sheet_fixture.h"
 
 namespace {
@@ -272,6 +275,83 @@ TEST_F(SheetEntriesTest, AnAppliedDocumentSheetReportsItsResultWithoutAChange) {
     Destroy(info, UiDocumentPropertySheets);
     EXPECT_EQ(info.Result, 1u);
     EXPECT_EQ(sheet.results, (std::vector<LPARAM>{CPSUI_OK}));
+}
+
+// ---- User authentication at the sheets' ends ----
+
+class SheetAuthenticationTest : public SheetEntriesTest {
+protected:
+    void SetUp() override {
+        SheetEntriesTest::SetUp();
+        uitest::JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
+    }
+    void TearDown() override {
+        plattest::UnregisterModule(DriverFolder() + u"Jarlo64.DLL");
+        SheetEntriesTest::TearDown();
+    }
+    static uitest::JobControlRecord& Jc() { return uitest::JobControlRecord::Get(); }
+    static void Put(SettingsContext* ctx, WORD id, const char16_t* text) {
+        StgWriteItemText(ctx, StgFindItem(ctx, id), text);
+    }
+    static bool SentAny(DWORD type) {
+        return std::any_of(Jc().values.begin(), Jc().values.end(), [&](const auto& v) { return v.first == type; });
+    }
+};
+
+// An accepted document sheet sends the job information without the user's name,
+// password and key, tells job control when no user name is typed, and empties a
+// password that does not count.
+TEST_F(SheetAuthenticationTest, AnAcceptedDocumentSheetSendsTheUserOnlyWhenTyped) {
+    const struct {
+        const char* name;
+        uint64_t mode;
+        const char16_t *user, *password;
+        bool passwordCleared;
+    } cases[] = {
+        {"no user name", 1, u"", u"pw", false},
+        {"authentication mode off", 0, u"alice", u"pw", true},
+        {"both typed", 1, u"alice", u"pw", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetRecorder sheet;
+        DOCUMENTPROPERTYHEADER header = DocumentHeader();
+        PROPSHEETUI_INFO info = Info(&sheet, &header);
+        ASSERT_EQ(UiDocumentPropertySheets(&info, 0), 1);
+        SettingsContext* ctx = ContextOf(info);
+        StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, c.mode);
+        Put(ctx, QDV_wdmAuthenticationUserName, c.user);
+        Put(ctx, QDV_wdmAuthenticationPassword, c.password);
+        Put(ctx, QDV_wdmAuthenticationNetworkKey, u"k3y");
+        ctx->state->uiSheetChanged = 1;
+        Jc().Clear();
+        Destroy(info, UiDocumentPropertySheets);
+        EXPECT_EQ(info.Result, 1u);
+        const bool noUser = c.mode == 0 || c.user[0] == 0;
+        EXPECT_EQ(std::count(Jc().events.begin(), Jc().events.end(), 9u), noUser ? 1 : 0);
+        EXPECT_FALSE(SentAny(9));
+        EXPECT_FALSE(SentAny(11));
+        EXPECT_FALSE(Jc().Sent(10, "pw"));
+        EXPECT_EQ(Jc().Sent(10, ""), c.passwordCleared);
+        EXPECT_EQ(SentAny(10), c.passwordCleared);
+    }
+}
+
+// An accepted device sheet hands the network key to job control.
+TEST_F(SheetAuthenticationTest, AnAcceptedDeviceSheetHandsTheNetworkKeyOver) {
+    SheetRecorder sheet;
+    DEVICEPROPERTYHEADER header = DeviceHeader();
+    PROPSHEETUI_INFO info = Info(&sheet, &header);
+    Jc().Clear();
+    ASSERT_EQ(UiDevicePropertySheets(&info, 0), 1);
+    SettingsContext* ctx = ContextOf(info);
+    StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, 1);
+    StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationSecureMode, 1);
+    Put(ctx, QDV_wdmAuthenticationNetworkKey, u"k3y");
+    ctx->state->uiSheetChanged = 1;
+    Jc().Clear();
+    EXPECT_EQ(Destroy(info, UiDevicePropertySheets), 1);
+    EXPECT_TRUE(Jc().Sent(11, "k3y"));
 }
 
 // ---- The silent merge ----

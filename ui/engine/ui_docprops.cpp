@@ -176,18 +176,18 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         StgSetItemValue(c, QDV_wdmCustomFunc1, MdlGetNodeDefault(QDV_wdmCustomFunc1, c));
         PrsSaveItems(printer.get(), c, 2, kSaveFlags);
         DmUpgradePrivateDevmode(in, c);
-        if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(c, 1);
+        if (StgIsFeatureOn(c, 1, 0)) StgReadPrintNotificationCaps(c, 1);
         UiApplyDevmode(c, nullptr, kApplySetup);
         InstRefreshUserLists(printer.get(), c);
         if (out) DmCopyDevmode(DmGetContextDevmode(c), out);
         InstApplyPrinterInformation(printer.get(), nullptr, 1, c);
         InstSecureSettingsFiles(c);
-        if (UiIsBuildFeatureOn(2) && UiGetLockInfo(c) != 0 && CndIsDefaultLocked(c)) StgRefreshDefaultsImage(c);
+        if (StgIsFeatureOn(c, 2, 0) && UiGetLockInfo(c) != 0 && CndIsDefaultLocked(c)) StgRefreshDefaultsImage(c);
     } else if (version == 2) {
         if (!InitializeInto(printer.get(), out, kEventReinstall)) return FALSE;
         if (out) {
             StgInitDefaultSettings(c);
-            if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(c, 0);
+            if (StgIsFeatureOn(c, 1, 0)) StgReadPrintNotificationCaps(c, 0);
             DmCopyDevmode(DmGetContextDevmode(c), out);
         }
         stampMode = kStampForeign;

@@ -164,7 +164,7 @@ Prepared PrepareSheetContext(HANDLE printer, WORD kind, const void* header) {
     DmPutAdministrator(ctx, CmnIsAdminCtx(ctx) ? 1 : 0);
 
     // The bidirectional state.
-    if (document && UiIsBuildFeatureOn(1) && DmGetUiModeChange(ctx) == 0) {
+    if (document && StgIsFeatureOn(ctx, 1, 0) && DmGetUiModeChange(ctx) == 0) {
         StgReadPrintNotificationCaps(ctx, 1);
         out.notifyFlag = UI_APPLY_KEEP_NOTIFICATIONS;
     }
@@ -201,7 +201,7 @@ Prepared PrepareSheetContext(HANDLE printer, WORD kind, const void* header) {
 
     // Presets and the merge of the caller's DEVMODE.
     if (!document) {
-        if (UiIsBuildFeatureOn(0)) JcReadItemsOnce(ctx, kNetworkKeyMask);
+        if (StgIsFeatureOn(ctx, 0, 0)) JcReadItemsOnce(ctx, kNetworkKeyMask);
         if (!NoPermission(ctx) && !DmGetBidiActive(ctx)) InstRefreshPresets(ctx, 2);
         if (!UiApplyDevmode(ctx, nullptr, kDeviceSheetApply)) {
             CloseContext(ctx);
@@ -270,7 +270,7 @@ void PublishPrinterUpdate(HANDLE printer) {
 // The device sheet's end with accepted settings: the network key and the printer's
 // defaults written back.
 void CommitDeviceSheet(SettingsContext* ctx) {
-    if (UiIsBuildFeatureOn(0)) InstSaveNetworkKey(ctx);
+    if (StgIsFeatureOn(ctx, 0, 0)) InstSaveNetworkKey(ctx);
     InstReloadPrinterDefaultsMode3(ctx);
     if (InstIsSaveDeviceSetup(ctx)) {
         InstSaveOptionItemsToDefaultFile(ctx);
@@ -284,7 +284,7 @@ void CommitDeviceSheet(SettingsContext* ctx) {
 // DEVMODE written.
 void CommitDocumentSheet(SettingsContext* ctx, const BidiFacts& facts) {
     JcBeginSession(ctx);
-    if (UiIsBuildFeatureOn(0)) {
+    if (StgIsFeatureOn(ctx, 0, 0)) {
         JcSendExtendedCommandsIfEnabled(ctx, kExtendedWithAuthMask);
         DWORD mask = UiGetAuthenticationFieldMask(ctx, 3);
         if (!(mask & 1)) {
@@ -371,14 +371,14 @@ LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
         RecordSheet(ctx, info, UI_SHEET_DEVICE);
         ctx->state->sheetEditable = noPermission ? 0 : 1;
         UiAddSheetPages(ctx, UI_SHEET_DEVICE);
-        if (StgIsGlobalFeatureOn(8) && UiIsBuildFeatureOn(3)) PlgAddBackgroundPage(ctx);
+        if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0)) PlgAddBackgroundPage(ctx);
         return 1;
     }
     SettingsContext* ctx = SheetContext(info);
     if (!ctx) return -1;
     PublishPrinterUpdate(ctx->printer);
     if (info->Reason != PROPSHEETUI_REASON_DESTROY) return OtherReason(info, parameter, header->pszPrinterName);
-    if (StgIsGlobalFeatureOn(8) && UiIsBuildFeatureOn(3)) PlgUnloadBackgroundPage(ctx);
+    if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0)) PlgUnloadBackgroundPage(ctx);
     LONG result = CPSUI_CANCEL;
     if (ctx->state->uiSheetChanged == 1) {
         CommitDeviceSheet(ctx);

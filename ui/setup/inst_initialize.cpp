@@ -135,7 +135,7 @@ bool CommonFolderIsLink(HANDLE printer) {
 
 // Step 25: the printer-data values of a local set-up.
 void WriteLocalPrinterData(HANDLE printer, SettingsContext* ctx, DWORD type, bool renewal) {
-    if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(ctx, 0);
+    if (StgIsFeatureOn(ctx, 1, 0)) StgReadPrintNotificationCaps(ctx, 0);
     JcClearInfoItems(ctx, INST_JOB_INFO_MASK);
 
     // A printer whose settings come from elsewhere (a renewal, or a served printer's

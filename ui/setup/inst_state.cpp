@@ -240,7 +240,7 @@ int WriteClientVersions(LPCWSTR ini, LPCWSTR section, SettingsContext* ctx) {
 
 // The defaults image is rebuilt when the administrator locked the defaults.
 void RefreshLockedDefaults(SettingsContext* ctx) {
-    if (UiIsBuildFeatureOn(2) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx)) StgRefreshDefaultsImage(ctx);
+    if (StgIsFeatureOn(ctx, 2, 0) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx)) StgRefreshDefaultsImage(ctx);
 }
 
 // A served printer's shared settings brought to this driver: reinstalled when they
@@ -370,7 +370,7 @@ int InstRenewUserSettings(HANDLE printer, WORD code) {
         comparison = DmCompareVersions(user, shared);
     }
     JcSyncUserCode(ctx);
-    if (UiIsBuildFeatureOn(1)) StgReadPrintNotificationCaps(ctx, 1);
+    if (StgIsFeatureOn(ctx, 1, 0)) StgReadPrintNotificationCaps(ctx, 1);
     if (comparison == 1) {
         InstInstallDefaultFiles(ctx, kInstallFilesKeep);
         InstRefreshUserLists(printer, ctx);

@@ -238,7 +238,8 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
 }
 
 // Every property page of the dialog table has its page node, and every setting of the model
-// but the rule-only one has a control of a page or a sub-dialog that shows it.
+// but the rule-only one has a control of a page or a sub-dialog that shows it (the duplex
+// unit through an entry of the device sheet's option list).
 TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     std::set<int> pageKeys, shownKeys;
     const DialogRecord* d = TblDialogs();
@@ -255,8 +256,9 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     for (ModelNode* n = unit_->header->firstNode; n; n = n->next) nodeKeys.insert(n->key);
     for (int key : pageKeys) EXPECT_TRUE(nodeKeys.count(key)) << "page symbol " << key;
     const SHORT rule = SHORT(Setting("QDV_ConditionOption").key);
+    const SHORT listed = SHORT(Setting("QDV_qdmSourceOptionTypeDuplex").key);
     for (ModelNode* n = unit_->header->firstNode; n; n = n->next) {
-        if (!n->itemId || n->key == rule) continue;
+        if (!n->itemId || n->key == rule || n->key == listed) continue;
         EXPECT_TRUE(shownKeys.count(n->key)) << "item " << n->itemId;
     }
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "platform/raster/raster_internal.h"
 #include "tests/platform/raster/raster_fixture.h"
@@ -59,7 +61,7 @@ void ExpectSampled(const Bitmap& src, const Stretch& op, const Rect& clip, const
                 const uint32_t s = src.At(sx, sy);
                 want = op.rop4 == 0xCCCCu ? s : s ^ want;
             }
-            ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
+            if (dst.At(x, y) != want) ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
         }
     }
 }
@@ -278,48 +280,45 @@ namespace {
 // enough to be moved a word at a time, and start at every bit of a byte. Each
 // pixel is checked against the sampling formula on both axes; pixels outside
 // the clip stay as they were.
-void ExpectWholeFactorsAcrossToMatchTheSamplingFormula() {
+void ExpectWholeFactorsAcrossToMatchTheSamplingFormula(uint32_t format) {
     struct Rows {
         int32_t srcLen, dstLen;
         bool mirror;
     };
     const Rows rowCases[] = {{3, 3, false}, {3, 6, true}, {2, 7, false}};
     std::mt19937 rng(17);
-    for (uint32_t format : {plat::raster::kBpp1, plat::raster::kBpp4, plat::raster::kBpp8, plat::raster::kBpp16,
-                            plat::raster::kBpp24, plat::raster::kBpp32}) {
-        const bool bits = format == plat::raster::kBpp1;
-        const int32_t srcLen = bits ? 150 : 13, srcWidth = bits ? 160 : 16;
-        Bitmap src(format, srcWidth, 4);
-        src.Randomise(rng);
-        for (int32_t k = 1; k <= 8; ++k) {
-            for (int32_t srcLeft : {0, 1, srcWidth - srcLen}) {
-                for (int32_t left = 0; left < (bits ? 8 : 2); ++left) {
-                    for (bool mirror : {false, true}) {
-                        for (const Rows& rows : rowCases) {
-                            for (int32_t cut : {0, 1, 3}) {
-                                for (uint32_t rop4 : {0xCCCCu, 0x6666u}) {
-                                    SCOPED_TRACE(testing::Message()
-                                                 << "format " << format << " factor " << k << " source " << srcLeft
-                                                 << " at " << left << (mirror ? " mirrored" : "") << " rows "
-                                                 << rows.srcLen << " to " << rows.dstLen
-                                                 << (rows.mirror ? " mirrored" : "") << " cut " << cut << " rop "
-                                                 << std::hex << rop4);
-                                    const int32_t dstLen = srcLen * k, width = left + dstLen + 9;
-                                    const int32_t height = rows.dstLen + 1;
-                                    Bitmap dst(format, width, height);
-                                    dst.Randomise(rng);
-                                    const Bitmap before = dst;
-                                    Stretch op;
-                                    op.dst = mirror ? Rect{left + dstLen, 0, left, rows.dstLen}
-                                                    : Rect{left, 0, left + dstLen, rows.dstLen};
-                                    if (rows.mirror) std::swap(op.dst.top, op.dst.bottom);
-                                    op.srcRect = Rect{srcLeft, 1, srcLeft + srcLen, 1 + rows.srcLen};
-                                    op.src = &src.px();
-                                    op.rop4 = rop4;
-                                    const Rect clip{left + cut, cut > 1 ? 1 : 0, left + dstLen - cut, height};
-                                    ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
-                                    ASSERT_NO_FATAL_FAILURE(ExpectSampled(src, op, clip, before, dst));
-                                }
+    const bool bits = format == plat::raster::kBpp1;
+    const int32_t srcLen = bits ? 150 : 13, srcWidth = bits ? 160 : 16;
+    Bitmap src(format, srcWidth, 4);
+    src.Randomise(rng);
+    for (int32_t k = 1; k <= 8; ++k) {
+        for (int32_t srcLeft : {0, 1, srcWidth - srcLen}) {
+            for (int32_t left = 0; left < (bits ? 8 : 2); ++left) {
+                for (bool mirror : {false, true}) {
+                    for (const Rows& rows : rowCases) {
+                        for (int32_t cut : {0, 1, 3}) {
+                            for (uint32_t rop4 : {0xCCCCu, 0x6666u}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "format " << format << " factor " << k << " source " << srcLeft
+                                             << " at " << left << (mirror ? " mirrored" : "") << " rows "
+                                             << rows.srcLen << " to " << rows.dstLen
+                                             << (rows.mirror ? " mirrored" : "") << " cut " << cut << " rop "
+                                             << std::hex << rop4);
+                                const int32_t dstLen = srcLen * k, width = left + dstLen + 9;
+                                const int32_t height = rows.dstLen + 1;
+                                Bitmap dst(format, width, height);
+                                dst.Randomise(rng);
+                                const Bitmap before = dst;
+                                Stretch op;
+                                op.dst = mirror ? Rect{left + dstLen, 0, left, rows.dstLen}
+                                                : Rect{left, 0, left + dstLen, rows.dstLen};
+                                if (rows.mirror) std::swap(op.dst.top, op.dst.bottom);
+                                op.srcRect = Rect{srcLeft, 1, srcLeft + srcLen, 1 + rows.srcLen};
+                                op.src = &src.px();
+                                op.rop4 = rop4;
+                                const Rect clip{left + cut, cut > 1 ? 1 : 0, left + dstLen - cut, height};
+                                ASSERT_TRUE(plat::raster::StretchBlt(dst.px(), op, clip));
+                                ASSERT_NO_FATAL_FAILURE(ExpectSampled(src, op, clip, before, dst));
                             }
                         }
                     }
@@ -330,16 +329,32 @@ void ExpectWholeFactorsAcrossToMatchTheSamplingFormula() {
 }
 
 // With AVX2, with SSSE3 and with the baseline code (each as far as the machine
-// has the instructions).
-TEST(RasterStretch, WholeFactorsAcrossMatchTheSamplingFormula) {
-    using plat::raster::detail::VectorUnits;
-    for (VectorUnits widest : {VectorUnits::kAvx2, VectorUnits::kSsse3, VectorUnits::kNone}) {
-        SCOPED_TRACE(testing::Message() << "vector units up to level " << int(widest));
-        plat::raster::detail::LimitVectorUnits(widest);
-        ExpectWholeFactorsAcrossToMatchTheSamplingFormula();
-    }
-    plat::raster::detail::LimitVectorUnits(VectorUnits::kAvx2);
+// has the instructions), one format at a time.
+using plat::raster::detail::VectorUnits;
+class RasterStretchWholeFactors : public testing::TestWithParam<std::tuple<VectorUnits, uint32_t>> {
+protected:
+    void TearDown() override { plat::raster::detail::LimitVectorUnits(VectorUnits::kAvx2); }
+};
+
+TEST_P(RasterStretchWholeFactors, AcrossMatchTheSamplingFormula) {
+    const auto [widest, format] = GetParam();
+    plat::raster::detail::LimitVectorUnits(widest);
+    ExpectWholeFactorsAcrossToMatchTheSamplingFormula(format);
 }
+
+// The name of a case: the widest vector units and the bits a pixel ("Avx2_24Bpp").
+std::string WholeFactorsCaseName(const testing::TestParamInfo<std::tuple<VectorUnits, uint32_t>>& info) {
+    const char* level[] = {"Baseline", "Ssse3", "Avx2"};
+    const char* bits[] = {"", "1", "4", "8", "16", "24", "32"};
+    return std::string(level[int(std::get<0>(info.param))]) + "_" + bits[std::get<1>(info.param)] + "Bpp";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLevelAndFormat, RasterStretchWholeFactors,
+    testing::Combine(testing::Values(VectorUnits::kAvx2, VectorUnits::kSsse3, VectorUnits::kNone),
+                     testing::Values(plat::raster::kBpp1, plat::raster::kBpp4, plat::raster::kBpp8,
+                                     plat::raster::kBpp16, plat::raster::kBpp24, plat::raster::kBpp32)),
+    WholeFactorsCaseName);
 
 }  // namespace
 

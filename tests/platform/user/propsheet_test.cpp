@@ -129,6 +129,29 @@ TEST_F(Sheets, SetCurSelIdShowsThePageOfThatTemplateAndRefusesAnIdNoPageHas) {
     EXPECT_EQ(NotesOf(201), (std::vector<UINT>{PSN_SETACTIVE, PSN_KILLACTIVE, PSN_RESET}));
 }
 
+// A page whose dialog cannot be made (its template missing) gives way to the next
+// one; a sheet where no page can be made answers -1 and shows nothing.
+TEST_F(Sheets, ASheetWithoutAPageThatCanBeMadeFails) {
+    const struct {
+        int first, second;  // the pages' templates (9xx: none in the module)
+        INT_PTR answer;
+        int shown;  // the template of the page the sheet showed, 0 none
+    } cases[] = {{900, 901, -1, 0}, {900, 201, 0, 201}, {200, 901, 0, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        pages_[0].pszTemplate = MAKEINTRESOURCEW(c.first);
+        pages_[1].pszTemplate = MAKEINTRESOURCEW(c.second);
+        int shown = 0;
+        INT_PTR r = Run([&](HWND sheet, int step) {
+            if (step != 0) return;
+            shown = TemplateOf(plattest::CurrentSheetPage(sheet));
+            plattest::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+        EXPECT_EQ(r, c.answer);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST_F(Sheets, APageRefusingTheApplyKeepsTheSheetOpen) {
     log_.applyAnswer[1] = PSNRET_INVALID_NOCHANGEPAGE;
     int presses = 0;
