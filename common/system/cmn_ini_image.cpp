@@ -528,15 +528,30 @@ namespace {
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
-// The line at p without its line end, trimmed of blanks at both ends.
-void TrimmedLine(const char* p, const char* end, const char** from, const char** to) {
-    const char* e = p;
-    while (e < end && *e != '\r' && *e != '\n') ++e;
-    while (p < e && IsBlankByte(*p)) ++p;
-    while (e > p && IsBlankByte(e[-1])) --e;
-    *from = p;
-    *to = e;
-}
+// Where the lines of a text end (at a carriage return or a line feed), found with
+// one search for each kind of line end as the walk passes it, not byte by byte.
+class LineEnds {
+public:
+    LineEnds(const char* bytes, const char* end) : end_(end), cr_(bytes), lf_(bytes), crFound_(false), lfFound_(false) {}
+    // The end of the line that starts at p (p itself when the line is empty).
+    const char* At(const char* p) {
+        Next(p, '\r', &cr_, &crFound_);
+        Next(p, '\n', &lf_, &lfFound_);
+        return cr_ < lf_ ? cr_ : lf_;
+    }
+
+private:
+    void Next(const char* p, char c, const char** at, bool* found) {
+        if (*found && *at >= p) return;
+        const void* hit = std::memchr(p, c, size_t(end_ - p));
+        *at = hit ? static_cast<const char*>(hit) : end_;
+        *found = true;
+    }
+    const char* end_;
+    const char* cr_;
+    const char* lf_;
+    bool crFound_, lfFound_;
+};
 
 bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) {
     if (size_t(aEnd - a) != bLength) return false;
@@ -566,11 +581,14 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
     const char* end = bytes + size;
     // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
     if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return TRUE;
+    LineEnds lines(bytes, end);
     for (const char* p = bytes; p < end;) {
-        const char* from;
-        const char* to;
-        TrimmedLine(p, end, &from, &to);
-        if (from < to && *from == '[') {
+        const char* lineEnd = lines.At(p);
+        const char* from = p;
+        while (from < lineEnd && IsBlankByte(*from)) ++from;
+        if (from < lineEnd && *from == '[') {
+            const char* to = lineEnd;
+            while (to > from && IsBlankByte(to[-1])) --to;
             // A header with bytes of a double-byte code page may end elsewhere than it seems.
             for (const char* c = from; c < to; ++c) {
                 if (static_cast<unsigned char>(*c) >= 0x80) return TRUE;
@@ -584,8 +602,8 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
             while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
             if (SameNoCase(nameStart, nameEnd, name.text, size_t(name.length))) return TRUE;
         }
-        // Lines end at a carriage return or a line feed, a pair counting once.
-        while (p < end && *p != '\r' && *p != '\n') ++p;
+        // A carriage return and a line feed after it end one line.
+        p = lineEnd;
         if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') ++p;
         if (p < end) ++p;
     }

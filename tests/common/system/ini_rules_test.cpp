@@ -384,6 +384,8 @@ TEST_F(IniRulesTest, TheCopyLeavesTheBytesTheProfileCallsLeave) {
          "[" + language_ + "]\r\nReadonly=1\r\n"},
         {"bare line feeds", "[Other]\nk=1\n", "[" + language_ + "]\r\nReadonly=1\r\n"},
         {"no final line end", "[Other]\r\nk=1", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"lines ended by carriage returns alone",
+         "[Other]\rk=1\r[condition]\rConditionOption0_0=X\r[More]\r\nk=2\r\n", "[" + language_ + "]\r\nReadonly=1\r\n"},
         {"rule sections written loosely", "  [ Condition ]\r\nConditionOption0_0=X\r\n[Other]\r\nk=1\r\n",
          "[" + language_ + "]\r\nReadonly=1\r\n"},
         {"rule sections in the source", "[disable]\r\nDriverX=1\r\n[Other]\r\nk=1\r\n",
