@@ -375,9 +375,22 @@ bool AppendRaw(CmnIniText* text, DWORD* position, const char* bytes, size_t coun
     return true;
 }
 
+// True when the runs one after the other are exactly the bytes.
+bool RunsMatch(const CmnByteRun* runs, DWORD count, const char* bytes, DWORD size) {
+    size_t at = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        if (runs[i].count > size - at || std::memcmp(bytes + at, runs[i].bytes, runs[i].count) != 0) return false;
+        at += runs[i].count;
+    }
+    return at == size;
+}
+
 // Replaces the file with the runs whole: a failure on the way leaves the old file
-// as it was.
-BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const CmnByteRun* runs, DWORD count) {
+// as it was. A file that already holds those bytes is not written again: a large
+// settings file whose section stays the same costs no rewrite.
+BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const CmnByteRun* runs, DWORD count, const char* old,
+                      DWORD oldSize) {
+    if (oldSize > 0 && RunsMatch(runs, count, old, oldSize)) return TRUE;
     return CmnWriteWholeFile(path, runs, count) ? TRUE : Fail(ctx, GetLastError());
 }
 
@@ -429,7 +442,7 @@ BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR sectio
         {old.content.bytes, old.begin},
         {old.content.bytes + old.end, old.size - old.end},
     };
-    return WriteReplacement(ctx, path, runs, 4);
+    return WriteReplacement(ctx, path, runs, 4, old.content.bytes, old.size);
 }
 
 BOOL CmnIniFileMergeSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR keys, DWORD length) {
@@ -501,10 +514,98 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
             from = found[i].end;
         }
         runs[runCount++] = {content.bytes + from, size - from};
-        result = ok ? WriteReplacement(ctx, path, runs, runCount) : Fail(ctx, ERROR_INVALID_PARAMETER);
+        result = ok ? WriteReplacement(ctx, path, runs, runCount, content.bytes, size) : Fail(ctx, ERROR_INVALID_PARAMETER);
     } else {
         Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     }
     CmnIniTextFree(&merged);
     return result;
+}
+
+// ---- Reading a file's bytes as the profile functions read them ----
+
+namespace {
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+// Where the lines of a text end (at a carriage return or a line feed), found with
+// one search for each kind of line end as the walk passes it, not byte by byte.
+class LineEnds {
+public:
+    LineEnds(const char* bytes, const char* end) : end_(end), cr_(bytes), lf_(bytes), crFound_(false), lfFound_(false) {}
+    // The end of the line that starts at p (p itself when the line is empty).
+    const char* At(const char* p) {
+        Next(p, '\r', &cr_, &crFound_);
+        Next(p, '\n', &lf_, &lfFound_);
+        return cr_ < lf_ ? cr_ : lf_;
+    }
+
+private:
+    void Next(const char* p, char c, const char** at, bool* found) {
+        if (*found && *at >= p) return;
+        const void* hit = std::memchr(p, c, size_t(end_ - p));
+        *at = hit ? static_cast<const char*>(hit) : end_;
+        *found = true;
+    }
+    const char* end_;
+    const char* cr_;
+    const char* lf_;
+    bool crFound_, lfFound_;
+};
+
+bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) {
+    if (size_t(aEnd - a) != bLength) return false;
+    for (size_t i = 0; i < bLength; ++i) {
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
+    if (!bytes) return FALSE;
+    for (DWORD i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0 || c >= 0x80) return FALSE;
+        if (c == '\r' && (i + 1 >= size || bytes[i + 1] != '\n')) return FALSE;
+        if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return FALSE;
+    }
+    return size == 0 || bytes[size - 1] == '\n' ? TRUE : FALSE;
+}
+
+BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
+    if (!bytes || !section) return TRUE;
+    AnsiName name(section);
+    if (name.length < 0) return TRUE;
+    const char* end = bytes + size;
+    // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
+    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return TRUE;
+    LineEnds lines(bytes, end);
+    for (const char* p = bytes; p < end;) {
+        const char* lineEnd = lines.At(p);
+        const char* from = p;
+        while (from < lineEnd && IsBlankByte(*from)) ++from;
+        if (from < lineEnd && *from == '[') {
+            const char* to = lineEnd;
+            while (to > from && IsBlankByte(to[-1])) --to;
+            // A header with bytes of a double-byte code page may end elsewhere than it seems.
+            for (const char* c = from; c < to; ++c) {
+                if (static_cast<unsigned char>(*c) >= 0x80) return TRUE;
+            }
+            // The name runs to the last "]" of the line; a line without one names the rest.
+            const char* close = to;
+            while (close > from + 1 && close[-1] != ']') --close;
+            const char* nameEnd = close > from + 1 ? close - 1 : to;
+            const char* nameStart = from + 1;
+            while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
+            while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
+            if (SameNoCase(nameStart, nameEnd, name.text, size_t(name.length))) return TRUE;
+        }
+        // A carriage return and a line feed after it end one line.
+        p = lineEnd;
+        if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+        if (p < end) ++p;
+    }
+    return FALSE;
 }

@@ -3,6 +3,9 @@
 // that refuses companion files; the copy of those sections when a settings file is
 // rewritten, the names of the companion files, and the section finder of INI texts
 // held in memory.
+#include <cstring>
+#include <string>
+
 #include "common/modeldata/modeldata_internal.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
@@ -33,6 +36,109 @@ int OptionDisabled(LPCSTR name, void* data) {
     const ValueSymbol* symbol = StgFindValueSymbolByName(name);
     if (!symbol) return -1;
     return MdlIsOptionDisabled(bound->node, SHORT(symbol->code), bound->ctx) ? 1 : 0;
+}
+
+// The bytes of a settings file as they are now; null when it cannot be read whole.
+struct RawFile {
+    LPSTR bytes = nullptr;
+    DWORD size = 0;
+    explicit RawFile(LPCWSTR path) {
+        HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        LARGE_INTEGER length{};
+        if (GetFileSizeEx(file, &length) && length.QuadPart >= 0 && length.QuadPart < 0x7ffffff0) {
+            size = DWORD(length.QuadPart);
+            bytes = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(size) + 1));
+            if (bytes && CmnReadFileBytes(file, bytes, size) != int(size)) {
+                GlobalFree(bytes);
+                bytes = nullptr;
+            }
+            if (bytes) bytes[size] = 0;
+        }
+        CloseHandle(file);
+    }
+    ~RawFile() {
+        if (bytes) GlobalFree(bytes);
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+};
+
+// The key line of a section in the bytes whose name is the key, trimmed as the profile
+// functions trim it: 1 when it reads exactly key "=" value, 0 when there is none, -1
+// when the section holds the key otherwise.
+int KeyLineIn(LPCSTR section, LPCSTR sectionEnd, LPCSTR key, LPCSTR value) {
+    const size_t keyLength = strlen(key), valueLength = strlen(value);
+    for (LPCSTR p = section; p < sectionEnd;) {
+        LPCSTR lineEnd = p;
+        while (lineEnd < sectionEnd && *lineEnd != '\r') ++lineEnd;
+        LPCSTR from = p;
+        while (from < lineEnd && (*from == ' ' || *from == '\t')) ++from;
+        if (size_t(lineEnd - from) >= keyLength && _strnicmp(from, key, keyLength) == 0) {
+            LPCSTR rest = from + keyLength;
+            while (rest < lineEnd && (*rest == ' ' || *rest == '\t')) ++rest;
+            if (rest == lineEnd || *rest == '=') {
+                bool exact = from == p && rest == p + keyLength && size_t(lineEnd - rest) == valueLength + 1 &&
+                             memcmp(rest + 1, value, valueLength) == 0;
+                return exact ? 1 : -1;
+            }
+        }
+        p = lineEnd + 2;
+    }
+    return 0;
+}
+
+// The key written into the section first in the file, as the profile functions write
+// it, in one rewrite of the bytes and without the profile functions reading the whole
+// file: done where the bytes show what the profile write would do (7-bit text with
+// CR LF lines, the section first with its header as written, a section not ending in
+// blank lines). Elsewhere the profile functions write it.
+void WriteFirstSectionKey(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+    WCHAR clean[STG_PRINTER_NAME_CCH];
+    lstrcpynW(clean, section, STG_PRINTER_NAME_CCH);
+    CmnCleanSectionName(clean);
+    char ansi[2 * kRuleCch];
+    CmnWideToAnsi(ansi, clean, int(sizeof ansi));
+    const std::string header = "[" + std::string(ansi) + "]\r\n";
+    CmnWideToAnsi(ansi, key, int(sizeof ansi));
+    const std::string keyA = ansi;
+    CmnWideToAnsi(ansi, value, int(sizeof ansi));
+    const std::string valueA = ansi;
+    const std::string line = keyA + "=" + valueA + "\r\n";
+    bool raw = false;
+    {
+        RawFile file(path);
+        DWORD begin = 0, end = 0;
+        if (file.bytes && CmnIniBytesAreCanonical(file.bytes, file.size) &&
+            CmnIniBytesAreCanonical(header.data(), DWORD(header.size())) &&
+            CmnIniBytesAreCanonical(line.data(), DWORD(line.size())) &&
+            CmnIniLocateSection(file.bytes, file.size, clean, &begin, &end) && begin == 0 &&
+            file.size >= header.size() && memcmp(file.bytes, header.data(), header.size()) == 0) {
+            LPCSTR body = file.bytes + header.size();
+            LPCSTR bodyEnd = file.bytes + end;
+            // A line that the profile functions read as a header: the section ends there for them.
+            bool innerHeader = false;
+            for (LPCSTR p = body; p < bodyEnd; p = static_cast<LPCSTR>(memchr(p, '\n', size_t(bodyEnd - p))) + 1) {
+                while (*p == ' ' || *p == '\t') ++p;
+                if (*p == '[') innerHeader = true;
+            }
+            // A blank last line: the profile write would put the key in front of it.
+            bool blankLast = false;
+            if (bodyEnd > body) {
+                LPCSTR last = bodyEnd - 2;
+                while (last > body && last[-1] != '\n') --last;
+                LPCSTR c = last;
+                while (c < bodyEnd - 2 && (*c == ' ' || *c == '\t')) ++c;
+                blankLast = c == bodyEnd - 2;
+            }
+            int found = KeyLineIn(body, bodyEnd, keyA.c_str(), valueA.c_str());
+            if (found == 1) return;  // already there as it would be written
+            raw = found == 0 && !blankLast && !innerHeader;
+        }
+    }
+    if (raw && CmnIniFileMergeSection(ctx, path, clean, line.data(), DWORD(line.size()))) return;
+    CmnIniWriteString(section, key, value, path);
 }
 
 }  // namespace
@@ -173,11 +279,18 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
     if (GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) return 0;
     auto* text = static_cast<LPWSTR>(StgAllocZero(kSectionCch * sizeof(WCHAR)));
     if (!text) return 0;
-    for (LPCWSTR section : {u"condition", u"disable"}) {
-        CmnIniWriteString(section, nullptr, nullptr, target);
-        if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
-            WritePrivateProfileSectionW(section, text, target);
-            WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
+    {
+        // The target's sections are looked for in its bytes: the profile functions would
+        // read the whole file, which holds a section for every printer, to delete a
+        // section it does not have.
+        RawFile before(target);
+        for (LPCWSTR section : {u"condition", u"disable"}) {
+            if (!before.bytes || CmnIniBytesMayHaveSection(before.bytes, before.size, section))
+                CmnIniWriteString(section, nullptr, nullptr, target);
+            if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
+                WritePrivateProfileSectionW(section, text, target);
+                WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
+            }
         }
     }
     StgPushHistory(ctx);
@@ -192,7 +305,7 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
     LPCWSTR printer = CmnGetPrinterName(ctx);
     if (language && printer) {
         CmnIniGetString(language, u"Readonly", u"", readOnly, kRuleCch, source);
-        if (readOnly[0]) CmnIniWriteString(printer, u"Readonly", readOnly, target);
+        if (readOnly[0]) WriteFirstSectionKey(ctx, target, printer, u"Readonly", readOnly);
     }
     StgPopHistory(ctx, 1);
     StgFree(text);

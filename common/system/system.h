@@ -380,11 +380,18 @@ BOOL CmnIniImageAddSection(DWORD* position, LPCWSTR name, CmnIniText* text);
 // dropped, so that no text can start a key or a section of its own. An empty key adds
 // nothing.
 BOOL CmnIniImageAddKey(DWORD* position, LPCWSTR key, LPCWSTR value, CmnIniText* text);
+// Whether the profile functions read the bytes line for line as they are and write
+// them back unchanged: 7-bit text without zero bytes, every line ending in CR LF.
+BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size);
+// False only when the profile functions surely find no section of that name in the
+// bytes (a header line as they read it, blanks and letter case aside); true when they
+// may, so that a caller may leave out a profile call that would change nothing.
+BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section);
 // Where the named section stands in a file's bytes: begin is its header line, end the
 // next section's header or the size. False (both set to size) when it is absent.
 BOOL CmnIniLocateSection(LPCSTR bytes, DWORD size, LPCWSTR section, DWORD* begin, DWORD* end);
 // Rewrites the file with the new section text first, then the old content in front of
-// the old section and behind it. The old file is replaced only once the new one is
+// the old section and behind it; a file that already reads so is left unwritten. The old file is replaced only once the new one is
 // completely written: on any failure it stays as it was, the result is false and the
 // system error code is the last error and the context's last status.
 BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR text, DWORD length);

@@ -1,7 +1,9 @@
 // The module loader: LoadLibrary, FreeLibrary, GetProcAddress, module handles
 // and module file names. An HMODULE is the load address of the image; modules
 // that tests register in-process and the built-in system modules get a unique
-// address of their own.
+// address of their own. An image whose last reference goes stays mapped while its
+// file stays the same one, and the next load starts it again in place
+// (module_image.cpp) instead of mapping and relocating it again.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -25,6 +27,25 @@
 
 namespace {
 
+// A file as stat found it: another file, or the same one written since, differs.
+struct FileIdentity {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec modified;
+    timespec changed;
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool SameFile(const FileIdentity& v, const struct stat& st) {
+    return v.dev == st.st_dev && v.ino == st.st_ino && v.size == st.st_size &&
+           v.modified.tv_sec == st.st_mtim.tv_sec && v.modified.tv_nsec == st.st_mtim.tv_nsec &&
+           v.changed.tv_sec == st.st_ctim.tv_sec && v.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
 struct Module {
     HMODULE base = nullptr;
     void* dl = nullptr;                // dlopen handle; null for in-process modules
@@ -35,6 +56,8 @@ struct Module {
     long refs = 0;
     bool pinned = false;
     std::unique_ptr<char[]> identity;  // the address that is the HMODULE of an in-process module
+    plat::KeptImagePtr kept;  // how the image starts again once freed; null: it is unmapped
+    FileIdentity file{};                    // the image file as it was mapped
 };
 
 struct Registration {
@@ -84,6 +107,8 @@ void* LoaderFind(void* module, const char* name) {
 }
 void LoaderRelease(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
+void UnmapRetired();
+
 const bool g_hooked = [] {
     plat::SetModuleCalls({&LoaderLoad, &LoaderFind, &LoaderRelease});
     plat::OnRootChange([] {
@@ -91,6 +116,7 @@ const bool g_hooked = [] {
         Registrations().clear();
         ProgramPathOverride().clear();
         HiddenExports().clear();
+        UnmapRetired();
     });
     return true;
 }();
@@ -287,29 +313,19 @@ DWORD CheckImage(const std::string& host) {
 // What CheckImage found for a file, kept while the file is the same one: a module
 // loaded and freed again and again (or refused again and again) is looked at once.
 struct ImageVerdict {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec modified;
-    timespec changed;
+    FileIdentity file;
     DWORD verdict;
 };
-
-bool SameFile(const ImageVerdict& v, const struct stat& st) {
-    return v.dev == st.st_dev && v.ino == st.st_ino && v.size == st.st_size &&
-           v.modified.tv_sec == st.st_mtim.tv_sec && v.modified.tv_nsec == st.st_mtim.tv_nsec &&
-           v.changed.tv_sec == st.st_ctim.tv_sec && v.changed.tv_nsec == st.st_ctim.tv_nsec;
-}
 
 // CheckImage's answer for the file as stat found it, from the kept verdicts when the
 // file has not changed since (the loader lock is held).
 DWORD CheckImageOnce(const std::string& host, const struct stat& st) {
     static std::unordered_map<std::string, ImageVerdict> kept;
     auto it = kept.find(host);
-    if (it != kept.end() && SameFile(it->second, st)) return it->second.verdict;
+    if (it != kept.end() && SameFile(it->second.file, st)) return it->second.verdict;
     const DWORD verdict = CheckImage(host);
     if (kept.size() >= 256) kept.clear();
-    kept[host] = ImageVerdict{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, verdict};
+    kept[host] = ImageVerdict{IdentityOf(st), verdict};
     return verdict;
 }
 
@@ -332,16 +348,90 @@ const void* BaseOfHandle(void* dl) {
 }
 
 // Unmaps an image; its entry registration goes with it unless the image stays
-// mapped for another reason (another reference the host holds).
-void UnloadImage(Module* m) {
-    if (!m->dl) return;
+// mapped for another reason (another reference the host holds), which the
+// answer tells.
+bool UnloadImage(Module* m) {
+    if (!m->dl) return false;
     dlclose(m->dl);
     m->dl = nullptr;
     // Asked of the loader's own list: opening the file again to ask would cost
     // system calls on every unload.
     Dl_info info{};
-    if (IsImageBase(m->base, &info) && info.dli_fname && m->hostPath == info.dli_fname) return;
+    if (IsImageBase(m->base, &info) && info.dli_fname && m->hostPath == info.dli_fname) return true;
     plat::ForgetDllEntry(m->base);
+    return false;
+}
+
+// Images whose last module reference went, kept mapped to be loaded again while
+// their file stays the same one.
+struct Retired {
+    FileIdentity file;
+    std::unique_ptr<Module> module;
+};
+std::vector<Retired>& RetiredImages() {
+    static auto* v = new std::vector<Retired>;
+    return *v;
+}
+
+bool IsRetired(const void* base) {
+    for (const Retired& r : RetiredImages())
+        if (r.module->base == base) return true;
+    return false;
+}
+
+void UnmapRetired() {
+    auto& retired = RetiredImages();
+    while (!retired.empty()) {
+        std::unique_ptr<Module> m = std::move(retired.back().module);
+        retired.pop_back();
+        plat::DisarmImage(*m->kept);
+        UnloadImage(m.get());
+    }
+}
+
+void DisarmRetired() {
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    for (Retired& r : RetiredImages()) plat::DisarmImage(*r.module->kept);
+}
+
+// Starts a retired image afresh in place and puts it back among the loaded ones.
+Module* Restart(std::vector<Retired>::iterator it) {
+    std::unique_ptr<Module> m = std::move(it->module);
+    RetiredImages().erase(it);
+    plat::RestartImage(*m->kept);
+    m->entry = plat::DllEntryForBase(m->base);
+    Loaded().push_back(std::move(m));
+    return Loaded().back().get();
+}
+
+// The retired image of this file, started afresh in place; null when there is
+// none, or when its file changed or it cannot start afresh in place: it is
+// unmapped then, to be mapped anew.
+Module* Revive(const std::string& host, const struct stat& st) {
+    auto& retired = RetiredImages();
+    for (auto it = retired.begin(); it != retired.end(); ++it) {
+        if (it->module->hostPath != host) continue;
+        if (SameFile(it->file, st) && plat::ImageRestartable(*it->module->kept)) return Restart(it);
+        Module* m = it->module.get();
+        plat::DisarmImage(*m->kept);
+        if (UnloadImage(m)) {
+            // Something else holds the image mapped: a new mapping would be this one,
+            // its static objects destroyed, so it starts again in place after all.
+            m->dl = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+            if (m->dl) return Restart(it);
+        }
+        retired.erase(it);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The retired image at this address, reached through another file name.
+Module* ReviveByBase(const void* base) {
+    auto& retired = RetiredImages();
+    for (auto it = retired.begin(); it != retired.end(); ++it)
+        if (it->module->base == base) return Restart(it);
+    return nullptr;
 }
 
 void Remove(Module* m) {
@@ -353,6 +443,29 @@ void Remove(Module* m) {
             UnloadImage(doomed.get());
             return;
         }
+    }
+}
+
+// Takes a module whose last reference went out of the loaded ones: an image that
+// can start again in place is finished (its static objects destroyed) and kept
+// mapped; anything else is unloaded.
+void Retire(Module* m) {
+    if (!m->dl || !m->kept) {
+        Remove(m);
+        return;
+    }
+    auto& v = Loaded();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it->get() != m) continue;
+        std::unique_ptr<Module> kept = std::move(*it);
+        v.erase(it);
+        plat::FinishImage(*kept->kept);
+        const FileIdentity file = kept->file;
+        RetiredImages().push_back(Retired{file, std::move(kept)});
+        // The process's exit unloads what is still mapped.
+        static const bool disarmAtExit = [] { return std::atexit(&DisarmRetired) == 0; }();
+        (void)disarmAtExit;
+        return;
     }
 }
 
@@ -399,6 +512,10 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
         *err = e;
         return Found::Failed;
     }
+    if (Module* again = Revive(host, st)) {
+        *out = again;
+        return Found::Loaded;
+    }
     dlerror();
     void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
@@ -421,12 +538,19 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
         *existing = true;
         return Found::Loaded;
     }
+    if (Module* again = ReviveByBase(base)) {
+        dlclose(dl);
+        *out = again;
+        return Found::Loaded;
+    }
     auto m = std::make_unique<Module>();
     m->base = const_cast<void*>(base);
     m->dl = dl;
     m->hostPath = host;
     m->path = canon;
     m->entry = plat::DllEntryForBase(base);
+    m->kept = plat::CaptureImage(dl);
+    m->file = IdentityOf(st);
     Loaded().push_back(std::move(m));
     *out = Loaded().back().get();
     return Found::Loaded;
@@ -554,7 +678,7 @@ std::u16string ModuleFileNameForBase(const void* base) {
     if (!base || base == ProgramBase()) return ProgramPath(nullptr);
     if (Module* m = FindByBase(base)) return m->path;
     Dl_info info{};
-    if (IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname);
+    if (!IsRetired(base) && IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname);
     return u"";
 }
 
@@ -600,7 +724,7 @@ PLATAPI BOOL WINAPI FreeLibrary(HMODULE module) try {
     }
     if (m->pinned || --m->refs > 0) return TRUE;
     if (m->entry) m->entry(m->base, DLL_PROCESS_DETACH, nullptr);
-    Remove(m);
+    Retire(m);
     return TRUE;
 } PLAT_GUARD(FALSE)
 
@@ -627,7 +751,7 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) try {
         } else {
             // An image the host linked itself (the program, a library it uses).
             Dl_info info{};
-            if (base == ProgramBase() || IsImageBase(base, &info)) {
+            if (base == ProgramBase() || (!IsRetired(base) && IsImageBase(base, &info))) {
                 known = true;
                 void* dl = base == ProgramBase() ? dlopen(nullptr, RTLD_NOW)
                                                  : dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
@@ -675,7 +799,7 @@ PLATAPI BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* modul
     const void* base = nullptr;
     if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
         Dl_info info{};
-        if (name && dladdr(name, &info) && info.dli_fbase) base = info.dli_fbase;
+        if (name && dladdr(name, &info) && info.dli_fbase && !IsRetired(info.dli_fbase)) base = info.dli_fbase;
         if (base) m = FindByBase(base);
     } else if (!name) {
         base = ProgramBase();
@@ -726,7 +850,8 @@ PLATAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) try {
     // Threads are never announced to entry points here, so there is nothing to turn off.
     std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
     Dl_info info{};
-    if (FindByBase(module) || module == ProgramBase() || IsImageBase(module, &info)) return TRUE;
+    if (FindByBase(module) || module == ProgramBase() || (!IsRetired(module) && IsImageBase(module, &info)))
+        return TRUE;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
 } PLAT_GUARD(FALSE)

@@ -47,4 +47,31 @@ TEST_F(PrinterSetupTest, AddedPrinterHasItsFolderSeededSettingsAndDriverValues) 
     EXPECT_EQ(Ini(ini, u"us", u"StampCount"), u"3");
 }
 
+// Three printers set up one after the other leave the settings files byte for byte as
+// kept beside this test: the preset copy that holds a section for every printer, the
+// settings INI, the display defaults and the model registration.
+TEST_F(PrinterSetupTest, SetUpFilesOfThreePrintersReadAsKept) {
+    ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+    for (const char* name : {"P1", "P2", "Q 3"}) {
+        auto r = Vdlx({"printer", "add", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string kept = testkit::SourceDir() + "/tests/host/setup_golden/";
+    const struct {
+        const char16_t* file;
+        const char* golden;
+    } files[] = {
+        {u"C:\\_vdlx\\VDLXSTD.qsr", "VDLXSTD.qsr"},
+        {u"C:\\_vdlx\\Durno.ini", "Durno.ini"},
+        {u"C:\\_vdlx\\Vinsk.ini", "Vinsk.ini"},
+        {u"C:\\Windows\\system32\\hovik.ini", "hovik.ini"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.golden);
+        const std::string written = testkit::ReadHostFile(plattest::HostPath(f.file));
+        EXPECT_EQ(written.size(), testkit::ReadHostFile(kept + f.golden).size());
+        EXPECT_TRUE(written == testkit::ReadHostFile(kept + f.golden));
+    }
+}
+
 }  // namespace

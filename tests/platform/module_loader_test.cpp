@@ -300,6 +300,7 @@ protected:
     void SetUp() override {
         ModuleLoaderTest::SetUp();
         unsetenv("VDLX_SAMPLE_EVENTS");
+        unsetenv("VDLX_SAMPLE_STATICS");
         unsetenv("VDLX_SAMPLE_REFUSE_ATTACH");
         MakeDirs(u"C:\\Drivers");
         std::error_code ec;
@@ -315,6 +316,10 @@ protected:
     }
     static std::string Events() {
         const char* e = getenv("VDLX_SAMPLE_EVENTS");
+        return e ? e : "";
+    }
+    static std::string Statics() {
+        const char* e = getenv("VDLX_SAMPLE_STATICS");
         return e ? e : "";
     }
     bool Mapped() const {
@@ -349,7 +354,7 @@ TEST_F(SampleModuleTest, LoadsCallsItsEntryAndUnloads) {
     EXPECT_EQ(Events(), "attach;");
     EXPECT_TRUE(FreeLibrary(h));
     EXPECT_EQ(Events(), "attach;detach;");
-    EXPECT_FALSE(Mapped());
+    EXPECT_EQ(GetModuleHandleW(u"SampleModule.dll"), nullptr);
 
     // Loaded again, the image runs its entry again.
     h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
@@ -358,8 +363,9 @@ TEST_F(SampleModuleTest, LoadsCallsItsEntryAndUnloads) {
     EXPECT_TRUE(FreeLibrary(h));
 }
 
-// An image the host itself holds stays mapped when its last module reference goes:
-// its entry is still known, and the next load attaches it again.
+// An image the host itself holds stays mapped when its last module reference goes,
+// also after the host lets it go: its entry is still known, and the next load
+// attaches it again.
 TEST_F(SampleModuleTest, AnImageTheHostHoldsKeepsItsEntryAcrossUnloads) {
     void* held = dlopen(hostPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(held, nullptr) << dlerror();
@@ -371,8 +377,6 @@ TEST_F(SampleModuleTest, AnImageTheHostHoldsKeepsItsEntryAcrossUnloads) {
     }
     EXPECT_EQ(Events(), "attach;detach;attach;detach;");
     dlclose(held);
-    EXPECT_FALSE(Mapped());
-    // Unmapped at last, the image starts afresh at the next load.
     HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
     ASSERT_NE(h, nullptr) << GetLastError();
     EXPECT_EQ(Events(), "attach;detach;attach;detach;attach;");
@@ -430,6 +434,72 @@ TEST_F(SampleModuleTest, AModuleMissingWhenAskedForLoadsOnceAnotherProcessPutItT
     HMODULE h = LoadLibraryW(u"C:\\Drivers\\later.DLL");
     ASSERT_NE(h, nullptr) << GetLastError();
     EXPECT_TRUE(FreeLibrary(h));
+}
+
+// A module freed and loaded again starts as after a fresh load: one attach and one
+// detach a load, its static object destroyed at the free and made again at the
+// load, its global, thread-local and function-local state as first set, and no
+// answer for it while it is freed.
+TEST_F(SampleModuleTest, AModuleLoadedAgainStartsAsAfterAFreshLoad) {
+    for (int round = 0; round < 3; ++round) {
+        HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+        ASSERT_NE(h, nullptr) << round << " " << GetLastError();
+        auto count = Proc<void (*)(int*)>(h, "SampleCount");
+        ASSERT_NE(count, nullptr);
+        for (int call = 1; call <= 2; ++call) {
+            int counts[4] = {};
+            count(counts);
+            EXPECT_EQ(std::vector<int>(counts, counts + 4), (std::vector<int>{10 + call, 20 + call, 30 + call, 40 + call}))
+                << "round " << round << " call " << call;
+        }
+        EXPECT_TRUE(FreeLibrary(h));
+
+        // Freed, the module is gone for every call that names it.
+        EXPECT_EQ(GetModuleHandleW(u"SampleModule.dll"), nullptr) << round;
+        HMODULE byAddress = nullptr;
+        EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                        reinterpret_cast<LPCWSTR>(count), &byAddress));
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddress(h, "SampleCount"), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+        WCHAR name[MAX_PATH];
+        EXPECT_EQ(GetModuleFileNameW(h, name, MAX_PATH), 0u);
+    }
+    EXPECT_EQ(Events(), "attach;detach;attach;detach;attach;detach;");
+    EXPECT_EQ(Statics(), "construct;destruct;construct;destruct;construct;destruct;");
+}
+
+// A freed module whose file is replaced (here by one of the same size whose data
+// differs) is mapped afresh from the new file at the next load.
+TEST_F(SampleModuleTest, AModuleWhoseFileWasReplacedIsMappedAfresh) {
+    struct Case {
+        const char* what;
+        bool rename;  // a new file put in place, or the same file written over
+    } cases[] = {{"written over", false}, {"renamed over", true}};
+    const std::string original = testkit::ReadHostFile(hostPath_);
+    const size_t at = original.find("sample mark A");
+    ASSERT_NE(at, std::string::npos);
+    char mark = 'A';
+    for (const Case& c : cases) {
+        HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+        ASSERT_NE(h, nullptr) << c.what << " " << GetLastError();
+        EXPECT_EQ(std::string(Proc<const char*>(h, "kSampleMark")), std::string("sample mark ") + mark) << c.what;
+        EXPECT_TRUE(FreeLibrary(h));
+
+        ++mark;
+        std::string changed = original;
+        changed[at + 12] = mark;
+        if (c.rename) {
+            WriteFile(u"C:\\Drivers\\New.dll", changed);
+            ASSERT_EQ(std::rename(Host(u"C:\\Drivers\\New.dll").c_str(), hostPath_.c_str()), 0);
+        } else {
+            WriteFile(u"C:\\Drivers\\SampleModule.dll", changed);
+        }
+        h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+        ASSERT_NE(h, nullptr) << c.what << " " << GetLastError();
+        EXPECT_EQ(std::string(Proc<const char*>(h, "kSampleMark")), std::string("sample mark ") + mark) << c.what;
+        EXPECT_TRUE(FreeLibrary(h));
+    }
 }
 
 }  // namespace

@@ -108,6 +108,27 @@ TEST_F(StatusTextExportsTest, BeforeAnyLocaleTheUsersLanguageIsUsed) {
     }
 }
 
+// The language chosen is the module's state: freed and loaded again, the module
+// speaks the user's language until a language is chosen again.
+TEST_F(StatusTextExportsTest, ALanguageChosenLastsUntilTheModuleIsFreed) {
+    records_.AddStatus(DWORD(-254));
+    Profile().lcid = 0x0411;
+    const std::string user = Ansi932(u"本体から応答がありません");
+    const std::string german = "Keine Antwort vom Ger\xe4t";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Status(NOL_FUNC_PRINTER, 1).text, user) << round;
+        ASSERT_TRUE(nol_.SetLocale("DE"));
+        EXPECT_EQ(Status(NOL_FUNC_PRINTER, 1).text, german) << round;
+        ASSERT_TRUE(FreeLibrary(module_));
+        EXPECT_EQ(GetModuleHandleW(noltest::kModulePath), nullptr);
+        module_ = LoadLibraryW(noltest::kModulePath);
+        ASSERT_NE(module_, nullptr) << GetLastError();
+        Bind(nol_.GetStatusString, "NolGetStatusString");
+        Bind(nol_.SetLocale, "NolSetLocale");
+    }
+    EXPECT_EQ(Status(NOL_FUNC_PRINTER, 1).text, user);
+}
+
 TEST_F(StatusTextExportsTest, SizeProtocolOfTheStatusText) {
     records_.AddStatus(DWORD(-254));
     ASSERT_TRUE(nol_.SetLocale("EN"));

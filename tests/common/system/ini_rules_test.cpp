@@ -349,4 +349,61 @@ TEST_F(IniRulesTest, ASourceThatGivesNoSettingsLeavesTheTargetsSettingsAlone) {
     EXPECT_EQ(Read(target, u"disable", u"DriverY"), u"1");
 }
 
+// What a copy of the rule sections leaves in the target, as the profile functions write
+// each part of it one call after the other.
+std::string CopiedByProfileCalls(const std::u16string& target, const std::u16string& source, SettingsContext* ctx) {
+    for (LPCWSTR section : {u"condition", u"disable"}) {
+        WritePrivateProfileStringW(section, nullptr, nullptr, target.c_str());
+        WCHAR text[4096] = {};
+        if (GetPrivateProfileSectionW(section, text, 4096, source.c_str()) != 0)
+            WritePrivateProfileSectionW(section, text, target.c_str());
+    }
+    StgPushHistory(ctx);
+    if (PrsLoadSettingsIni(ctx->printer, source.c_str(), 0x2000, ctx) && StgGetLastStatus(ctx) == PRS_STATUS_DONE)
+        PrsSaveSettingsIni(ctx->printer, target.c_str(), 0x2000, ctx);
+    WCHAR readOnly[64] = {};
+    GetPrivateProfileStringW(StgCopyLanguageCode(ctx), u"Readonly", u"", readOnly, 64, source.c_str());
+    if (readOnly[0]) WritePrivateProfileStringW(CmnGetPrinterName(ctx), u"Readonly", readOnly, target.c_str());
+    StgPopHistory(ctx, 1);
+    return testkit::ReadHostFile(plattest::HostPath(target));
+}
+
+TEST_F(IniRulesTest, TheCopyLeavesTheBytesTheProfileCallsLeave) {
+    const std::u16string source = u"C:\\_vdlx\\s.qsd";
+    const std::u16string target = u"C:\\_vdlx\\t.qsr", expected = u"C:\\_vdlx\\e.qsr";
+    const std::string p = printer_name_;
+    const struct {
+        const char* name;
+        std::string target;  // "<none>": no file
+        std::string source;
+    } cases[] = {
+        {"no target yet", "<none>", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"empty target", "", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"other printers' sections", "[Other]\r\nk=1\r\n[More]\r\nk=2\r\n", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"own section further down", "[Other]\r\nk=1\r\n[" + p + "]\r\nReadonly=0\r\nx=1\r\n",
+         "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"bare line feeds", "[Other]\nk=1\n", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"no final line end", "[Other]\r\nk=1", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"lines ended by carriage returns alone",
+         "[Other]\rk=1\r[condition]\rConditionOption0_0=X\r[More]\r\nk=2\r\n", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"rule sections written loosely", "  [ Condition ]\r\nConditionOption0_0=X\r\n[Other]\r\nk=1\r\n",
+         "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"rule sections in the source", "[disable]\r\nDriverX=1\r\n[Other]\r\nk=1\r\n",
+         "[condition]\r\nConditionOption0_0=A\r\n[" + language_ + "]\r\nReadonly=2\r\n"},
+        {"bytes of another code page", "[Other]\r\nk=\xe9\r\n", "[" + language_ + "]\r\nReadonly=1\r\n"},
+        {"no read-only mark", "[Other]\r\nk=1\r\n", "[" + language_ + "]\r\nsetname=x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(source, c.source);
+        for (const auto& file : {target, expected}) {
+            DeleteFileW(file.c_str());
+            if (c.target != "<none>") WriteFile(file, c.target);
+        }
+        const std::string want = CopiedByProfileCalls(expected, source, ctx_);
+        EXPECT_EQ(CmnCopyRuleSections(target.c_str(), source.c_str(), 0, ctx_), 1);
+        EXPECT_EQ(ReadFile(target), want);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // A small real module for the loader tests: an entry point that notes every
-// reason it is called with, and two exports.
+// reason it is called with, state of every kind a module keeps (a global, a
+// thread-local, a static object and a function-local static), and its exports.
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,25 @@
 namespace {
 
 HINSTANCE g_self = nullptr;
+
+// Notes of the static object's life, kept in the process environment.
+void NoteStatic(const char* what) {
+    const char* old = getenv("VDLX_SAMPLE_STATICS");
+    std::string notes = old ? old : "";
+    setenv("VDLX_SAMPLE_STATICS", (notes + what).c_str(), 1);
+}
+
+int g_counter = 10;
+thread_local int t_counter = 20;
+
+struct Noted {
+    Noted() { NoteStatic("construct;"); }
+    ~Noted() { NoteStatic("destruct;"); }
+    int calls = 30;
+};
+Noted g_noted;
+
+__attribute__((noinline)) int LocalStart() { return getenv("VDLX_SAMPLE_EVENTS") ? 40 : 0; }
 
 // The notes go into the process environment so that they outlive the image.
 BOOL SampleEntry(HINSTANCE hinst, DWORD reason, LPVOID) {
@@ -28,3 +48,16 @@ VDLX_DLL_ENTRY(SampleEntry)
 
 extern "C" __attribute__((visibility("default"))) int SampleAdd(int a, int b) { return a + b; }
 extern "C" __attribute__((visibility("default"))) HINSTANCE SampleInstance(void) { return g_self; }
+
+// Counts one call in each kind of state and gives the counts: 11, 21, 31, 41 at
+// the first call after a fresh load.
+extern "C" __attribute__((visibility("default"))) void SampleCount(int counts[4]) {
+    static int local = LocalStart();
+    counts[0] = ++g_counter;
+    counts[1] = ++t_counter;
+    counts[2] = ++g_noted.calls;
+    counts[3] = ++local;
+}
+
+// Text kept in the image's data, which a test changes in a copy of the file.
+extern "C" __attribute__((visibility("default"))) char kSampleMark[] = "sample mark A";
