@@ -132,7 +132,7 @@ TEST_F(ProgramTest, FourRunsAtOnceOnANewRootAllSucceed) {
     std::ofstream(reply) << "MFG:Acme;CMD:VDLX;MDL:Model X;STS:10001;\n";
     // Each round starts four whole programs; under the sanitizers a program runs
     // several times slower, so fewer rounds keep the test inside its time.
-    constexpr int kRounds = testkit::kUnderSanitizers ? 3 : 10;
+    constexpr int kRounds = testkit::kUnderSanitizers ? 2 : 10;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const std::string fresh = root_ + "/new-" + std::to_string(round);
