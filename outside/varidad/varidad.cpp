@@ -346,10 +346,11 @@ VARIDADAPI DWORD WINAPI TolGetDataFile(HANDLE connection, BYTE serverType, LPCST
     });
 }
 
-VARIDADAPI DWORD WINAPI TolGetPrinterDataSize(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key,
-                                              LPCSTR value, DWORD* size) {
+// The printer-data entries answer a LONG, as the common library's loader calls them.
+VARIDADAPI LONG WINAPI TolGetPrinterDataSize(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key,
+                                             LPCSTR value, DWORD* size) {
     std::lock_guard<std::mutex> lock(g_lock);
-    return Guard([&]() -> DWORD {
+    return LONG(Guard([&]() -> DWORD {
         Log("TolGetPrinterDataSize", {Arg(serverType), Arg(printer), Arg(key), Arg(value)});
         if (!Live(connection)) return ERROR_INVALID_HANDLE;
         if (!printer || !key || !value || !size) return ERROR_INVALID_PARAMETER;
@@ -358,13 +359,13 @@ VARIDADAPI DWORD WINAPI TolGetPrinterDataSize(HANDLE connection, BYTE serverType
         if (!PrinterValue(Widen(printer), Widen(value), &bytes)) return ERROR_FILE_NOT_FOUND;
         *size = DWORD(bytes.size());
         return 0;
-    });
+    }));
 }
 
-VARIDADAPI DWORD WINAPI TolGetPrinterData(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key,
-                                          LPCSTR value, DWORD size, BYTE* buffer) {
+VARIDADAPI LONG WINAPI TolGetPrinterData(HANDLE connection, BYTE serverType, LPCSTR printer, LPCSTR key,
+                                         LPCSTR value, DWORD size, BYTE* buffer) {
     std::lock_guard<std::mutex> lock(g_lock);
-    return Guard([&]() -> DWORD {
+    return LONG(Guard([&]() -> DWORD {
         Log("TolGetPrinterData", {Arg(serverType), Arg(printer), Arg(key), Arg(value), Arg(size)});
         if (!Live(connection)) return ERROR_INVALID_HANDLE;
         if (!printer || !key || !value || !buffer) return ERROR_INVALID_PARAMETER;
@@ -374,7 +375,7 @@ VARIDADAPI DWORD WINAPI TolGetPrinterData(HANDLE connection, BYTE serverType, LP
         if (size < bytes.size()) return ERROR_MORE_DATA;
         std::memcpy(buffer, bytes.data(), bytes.size());
         return 0;
-    });
+    }));
 }
 
 VARIDADAPI DWORD WINAPI TolDevmodeSize(HANDLE connection, BYTE serverType, LPCSTR printer, DWORD* size) {

@@ -7,15 +7,7 @@
 #include <fstream>
 
 #include "tests/host/vdlx_run.h"
-
-// gcc names its address sanitizer with __SANITIZE_ADDRESS__, clang as a feature.
-#define VDLX_CLANG_ASAN 0
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#undef VDLX_CLANG_ASAN
-#define VDLX_CLANG_ASAN 1
-#endif
-#endif
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -140,11 +132,7 @@ TEST_F(ProgramTest, FourRunsAtOnceOnANewRootAllSucceed) {
     std::ofstream(reply) << "MFG:Acme;CMD:VDLX;MDL:Model X;STS:10001;\n";
     // Each round starts four whole programs; under the sanitizers a program runs
     // several times slower, so fewer rounds keep the test inside its time.
-#if defined(__SANITIZE_ADDRESS__) || VDLX_CLANG_ASAN
-    constexpr int kRounds = 3;
-#else
-    constexpr int kRounds = 10;
-#endif
+    constexpr int kRounds = testkit::kUnderSanitizers ? 2 : 10;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const std::string fresh = root_ + "/new-" + std::to_string(round);

@@ -13,8 +13,8 @@ namespace {
 
 using remotetest::RemoteMachine;
 
-typedef DWORD (*DataSizeFn)(HANDLE, BYTE, LPCSTR, LPCSTR, LPCSTR, DWORD*);
-typedef DWORD (*DataFn)(HANDLE, BYTE, LPCSTR, LPCSTR, LPCSTR, DWORD, BYTE*);
+typedef LONG (*DataSizeFn)(HANDLE, BYTE, LPCSTR, LPCSTR, LPCSTR, DWORD*);
+typedef LONG (*DataFn)(HANDLE, BYTE, LPCSTR, LPCSTR, LPCSTR, DWORD, BYTE*);
 
 class VaridadTest : public commontest::PrinterTest {
 protected:
@@ -129,14 +129,14 @@ TEST_F(VaridadTest, PrinterDataAndDevmodeAnswerWithTheirSizes) {
     machine_.File(u"C:\\dm.bin", std::string(1236, '\x42'));
     HANDLE c = Connect();
     DWORD size = 0;
-    EXPECT_EQ(dataSize_(c, 18, "Remote P1", "PrinterDriverData", "Item", &size), 0u);
+    EXPECT_EQ(dataSize_(c, 18, "Remote P1", "PrinterDriverData", "Item", &size), 0);
     EXPECT_EQ(size, 3u);
     BYTE bytes[4] = {};
-    EXPECT_EQ(data_(c, 18, "Remote P1", "PrinterDriverData", "Item", 2, bytes), DWORD(ERROR_MORE_DATA));
-    EXPECT_EQ(data_(c, 18, "Remote P1", "PrinterDriverData", "Item", 4, bytes), 0u);
+    EXPECT_EQ(data_(c, 18, "Remote P1", "PrinterDriverData", "Item", 2, bytes), LONG(ERROR_MORE_DATA));
+    EXPECT_EQ(data_(c, 18, "Remote P1", "PrinterDriverData", "Item", 4, bytes), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "\x0a\x0b\x0c");
-    EXPECT_EQ(dataSize_(c, 18, "Remote P1", "PrinterDriverData", "Missing", &size), DWORD(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(dataSize_(c, 18, "Remote P1", "OtherKey", "Item", &size), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(dataSize_(c, 18, "Remote P1", "PrinterDriverData", "Missing", &size), LONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(dataSize_(c, 18, "Remote P1", "OtherKey", "Item", &size), LONG(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(dmSize_(c, 18, "Remote P1", &size), 0u);
     EXPECT_EQ(size, 1236u);
     std::string dm(1236, '\0');

@@ -12,6 +12,7 @@
 #include "tests/common/modeldata/mdl_image_dump.h"
 #include "tests/common/modeldata/mdl_test_util.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ TEST_F(ModelContextTest, APrinterWhoseModelDoesNotCompileOpensNoContext) {
     EXPECT_NE(Keep(), nullptr);
 }
 
-TEST_F(ModelContextTest, AThousandContextsOfTwoHundredFiftyPrintersOverFourModelsCompileFourTimes) {
+// A thousand contexts (two rounds of the printers under the sanitizers, where
+// each context takes several times longer to build), all kept open.
+TEST_F(ModelContextTest, ContextsOfTwoHundredFiftyPrintersOverFourModelsCompileFourTimes) {
     // Four models of different names (keys), each of a driver of its own.
     const char16_t* files[] = {u"MODELONE.VDM", u"MODELTWO.VDM", u"MODELTRI.VDM", u"MODELFOR.VDM"};
     for (int m = 0; m < 4; ++m)
@@ -77,7 +80,8 @@ TEST_F(ModelContextTest, AThousandContextsOfTwoHundredFiftyPrintersOverFourModel
     }
     std::map<int, std::set<CompiledModel*>> imagesOfModel;
     std::vector<SettingsContext*> contexts;
-    for (int round = 0; round < 4; ++round) {
+    const int rounds = testkit::kUnderSanitizers ? 2 : 4;
+    for (int round = 0; round < rounds; ++round) {
         for (auto& [h, model] : printers) {
             SettingsContext* ctx = StgCreateSettingsContext(h, h, nullptr, 0, STG_MODE_DRIVER_API, 0, nullptr);
             ASSERT_NE(ctx, nullptr);
@@ -85,7 +89,7 @@ TEST_F(ModelContextTest, AThousandContextsOfTwoHundredFiftyPrintersOverFourModel
             imagesOfModel[model].insert(ctx->model);
         }
     }
-    EXPECT_EQ(contexts.size(), 1000u);
+    EXPECT_EQ(contexts.size(), size_t(250 * rounds));
     EXPECT_EQ(Done().compiles, 4u);
     std::set<CompiledModel*> all;
     for (auto& [model, images] : imagesOfModel) {

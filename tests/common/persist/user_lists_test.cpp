@@ -10,6 +10,7 @@
 
 #include "common/persist/persist.h"
 #include "tests/common/persist/persist_fixture.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -190,11 +191,11 @@ TEST_F(UserListsTest, ThePresetIndexGrowsByEntriesAndIsClearedByCount) {
     EXPECT_EQ(PrsManagePresetImages(ctx_, u"PresetList0", 1), 0);
 }
 
-// Eight processes save a preset each at the same moment, twenty rounds: every save
-// finds an index of its own, so no entry is lost and every name stays beside its own
-// file.
+// Eight processes save a preset each at the same moment, twenty rounds (six under
+// the sanitizers, where a process runs several times slower): every save finds an
+// index of its own, so no entry is lost and every name stays beside its own file.
 TEST_F(UserListsTest, EightProcessesSavingPresetsAtOnceLoseNothing) {
-    constexpr int kProcesses = 8, kRounds = 20;
+    constexpr int kProcesses = 8, kRounds = testkit::kUnderSanitizers ? 6 : 20;
     auto name = [](int round, int p) { return u"r" + Num(round) + u"k" + Num(p); };
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
