@@ -50,7 +50,7 @@ if [ "${1:-}" != "--quick" ]; then
   # file and line, and the tree compiles and runs in far less time than at -O2 -g.
   san_flags="-O1 -gline-tables-only -DNDEBUG"
   phase "clang sanitizers: build" env CC=clang CXX=clang++ scripts/build.sh build-san -DVDLX_SANITIZE=ON \
-    -DVDLX_FAST_BUILD=ON -DVDLX_BENCH=OFF "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
+    -DVDLX_FAST_BUILD=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags"
   phase "clang sanitizers: tests" run_tests build-san
 fi
