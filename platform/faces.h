@@ -25,12 +25,22 @@ using FaceId = uint32_t;
 // family leaves it to the name). 0 when the machine has no face.
 FaceId MatchFace(std::u16string_view family, int32_t weight, bool italic, uint8_t pitchAndFamily);
 
+// The face dialogs are drawn with, as Windows draws them with its shell dialog
+// font: DejaVu Sans Condensed (Debian's fonts-dejavu-extra), read from its file
+// in /usr/share/fonts/truetype/dejavu so that a dialog measures and looks the
+// same on every machine; a weight from 600 takes the bold file, a slant the
+// oblique one. When the file is missing, the face fontconfig matches to that
+// family (else to sans-serif) stands in; 0 when the machine has no face.
+FaceId DialogFace(int32_t weight, bool italic);
+
 // What is known of a face.
 std::u16string FaceFamily(FaceId face);
 bool FaceFixedPitch(FaceId face);
-// Ascent and descent in pixels at an em height, from the face's Windows metrics.
+// Ascent, descent, average and widest character width in pixels at an em
+// height, from the face's Windows metrics.
 struct Extent {
     double ascent = 0, descent = 0;
+    double averageWidth = 0, maxWidth = 0;
 };
 Extent FaceExtent(FaceId face, double emHeight);
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing:
 # scripts/deps.sh [more packages...]
+# Dialogs are drawn with DejaVu Sans Condensed (fonts-dejavu-extra), read from its file.
 # When another install holds the package lock, it waits for it (up to 10 minutes,
 # saying so once); a failure is told in one line.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-          libsqlite3-dev libpng-dev python3 libfreetype-dev libfontconfig1-dev fonts-dejavu-core ccache "$@")
+          libsqlite3-dev libpng-dev python3 libfreetype-dev libfontconfig1-dev fonts-dejavu-core fonts-dejavu-extra ccache "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

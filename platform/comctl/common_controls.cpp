@@ -161,22 +161,64 @@ struct TabData : ControlBase {
 
 int TabHeight(HWND h, const TabData& d) { return FontHeight(h, d.font) + 8; }
 
-std::vector<RECT> TabRects(HWND h, const TabData& d) {
-    std::vector<RECT> out;
+// Where the tabs lie: each as wide as its text and a margin, in one row from the
+// left; a multi-line control whose tabs do not fit its width puts them in rows,
+// each row stretched to the width, and the row of the selected tab is the one
+// next to the display area (the rows after it move above, as Windows turns them).
+struct TabLayout {
+    std::vector<RECT> rects;
+    int rows = 1;
+};
+
+TabLayout LayOutTabs(HWND h, const TabData& d) {
+    TabLayout out;
+    std::vector<int> widths;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectControlFont(h, dc, d.font);
-    int x = 2, height = TabHeight(h, d);
     for (const Tab& t : d.tabs) {
         SIZE sz{};
         GetTextExtentPoint32W(dc, t.text.c_str(), int(t.text.size()), &sz);
-        int width = int(sz.cx) + 12;
-        out.push_back(RECT{x, 2, x + width, 2 + height});
-        x += width;
+        widths.push_back(int(sz.cx) + 12);
     }
     SelectObject(dc, old);
     DeleteDC(dc);
+    RECT client{};
+    GetClientRect(h, &client);
+    const int room = int(client.right) - 4;
+    WindowPtr w = Peek(h);
+    const bool multiLine = w && (w->style & TCS_MULTILINE) && room > 0;
+    // The row of each tab, filled from the left.
+    std::vector<int> rowOf(widths.size(), 0);
+    std::vector<int> used(1, 0);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (multiLine && used.back() > 0 && used.back() + widths[i] > room) used.push_back(0);
+        rowOf[i] = int(used.size()) - 1;
+        used.back() += widths[i];
+    }
+    out.rows = int(used.size());
+    const int height = TabHeight(h, d);
+    const int selectedRow = d.cursel >= 0 && size_t(d.cursel) < rowOf.size() ? rowOf[size_t(d.cursel)] : 0;
+    std::vector<int> x(used.size(), 2);
+    std::vector<int> countIn(used.size(), 0), placedIn(used.size(), 0);
+    for (int r : rowOf) ++countIn[size_t(r)];
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const size_t r = size_t(rowOf[i]);
+        int width = widths[i];
+        if (out.rows > 1) {
+            // The row's spare room, shared out so that the row ends at the right edge.
+            const int spare = std::max(0, room - used[r]);
+            width += spare * (placedIn[r] + 1) / countIn[r] - spare * placedIn[r] / countIn[r];
+        }
+        ++placedIn[r];
+        const int position = (rowOf[i] - selectedRow + out.rows - 1) % out.rows;
+        const int top = 2 + position * height;
+        out.rects.push_back(RECT{x[r], top, x[r] + width, top + height});
+        x[r] += width;
+    }
     return out;
 }
+
+std::vector<RECT> TabRects(HWND h, const TabData& d) { return LayOutTabs(h, d).rects; }
 
 // A person's choice of a tab: TCN_SELCHANGING (a non-zero answer keeps the
 // old tab), then the change and TCN_SELCHANGE.
@@ -280,10 +322,10 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case TCM_ADJUSTRECT: {
-        // The display area lies below the tab row, inside a two-pixel frame.
+        // The display area lies below the tab rows, inside a two-pixel frame.
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return 0;
-        int top = TabHeight(h, *d) + 2;
+        int top = LayOutTabs(h, *d).rows * TabHeight(h, *d) + 2;
         if (wParam) {
             r->left -= 4;
             r->top -= top + 2;

@@ -2,7 +2,8 @@
 // items with a text per column, an item parameter and the selected and focused states,
 // LVN_ITEMCHANGING and LVN_ITEMCHANGED for every state change, selection by the mouse
 // and the arrow keys, and owner-drawn rows (LVS_OWNERDRAWFIXED: WM_DRAWITEM to the
-// parent for each row, ODT_LISTVIEW) under a plain header.
+// parent for each row, ODT_LISTVIEW) under a header of raised buttons; texts wider
+// than their column end in an ellipsis.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct ListData : ControlBase {
 };
 
 constexpr UINT kStateBits = LVIS_SELECTED | LVIS_FOCUSED;
+// The room left of and right of a cell's text.
+constexpr int kTextMargin = 3;
 
 int RowHeight(HWND h, const ListData& d) { return FontHeight(h, d.font) + 4; }
 int HeaderHeight(HWND h, const ListData& d) { return FontHeight(h, d.font) + 6; }
@@ -108,15 +111,23 @@ void Paint(HWND h, ListData* d) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
     HGDIOBJ old = SelectControlFont(h, dc, d->font);
     WindowPtr w = Peek(h);
-    // The header: each column's title on the button face.
+    // The header: each column's title on a raised button of the column's width,
+    // cut with an ellipsis when it is wider, as Windows' header draws it.
     RECT header{0, 0, client.right, HeaderHeight(h, *d)};
     FillRect(dc, &header, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
     int x = 0;
     for (const ListColumn& c : d->columns) {
-        RECT cell{x + 2, 0, x + c.width, header.bottom};
-        DrawTextW(dc, c.title.c_str(), int(c.title.size()), &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RECT button{x, 0, x + c.width, header.bottom};
+        if (c.width > 0) Draw3dFrame(dc, button, false);
+        RECT cell{x + kTextMargin, 0, x + c.width - kTextMargin, header.bottom};
+        DrawTextW(dc, c.title.c_str(), int(c.title.size()), &cell,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         x += c.width;
+    }
+    if (x < client.right) {
+        RECT rest{x, 0, client.right, header.bottom};
+        Draw3dFrame(dc, rest, false);
     }
     bool ownerDrawn = w && (w->style & LVS_OWNERDRAWFIXED) && w->parent;
     for (size_t i = 0; i < d->items.size(); ++i) {
@@ -144,9 +155,10 @@ void Paint(HWND h, ListData* d) {
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         x = 0;
         for (size_t c = 0; c < d->columns.size(); ++c) {
-            RECT cell{x + 2, row.top, x + d->columns[c].width, row.bottom};
+            RECT cell{x + kTextMargin, row.top, x + d->columns[c].width - kTextMargin, row.bottom};
             std::u16string text = TextOf(item, int(c));
-            DrawTextW(dc, text.c_str(), int(text.size()), &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            DrawTextW(dc, text.c_str(), int(text.size()), &cell,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
             x += d->columns[c].width;
         }
     }

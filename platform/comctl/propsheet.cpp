@@ -370,7 +370,8 @@ std::vector<BYTE> FrameTemplate(const PROPSHEETHEADERW* hdr, const std::u16strin
     put(italicCharset, 2);
     std::u16string face = u"MS Shell Dlg";
     put(face.c_str(), (face.size() + 1) * 2);
-    AddItem(&t, WS_TABSTOP | WS_CLIPSIBLINGS, 7, 7, tabW, tabH, IDC_PS_TABCONTROL, u"SysTabControl32", u"");
+    AddItem(&t, WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE, 7, 7, tabW, tabH, IDC_PS_TABCONTROL, u"SysTabControl32",
+            u"");
     // Buttons from the right edge: Help, Apply, Cancel, OK.
     short x = short(width - 7 - 50);
     std::vector<std::pair<DWORD, std::u16string>> buttons;
@@ -391,6 +392,30 @@ std::vector<BYTE> FrameTemplate(const PROPSHEETHEADERW* hdr, const std::u16strin
         AddItem(&t, bstyle, it->first, buttonsY, 50, 14, id, u"Button", it->second.second);
     }
     return t;
+}
+
+// Tabs in more rows than the frame was made for take room from the pages: the
+// tab control and the frame grow by what the largest page lacks, and the
+// buttons move down with the frame's bottom.
+void FitPagesBelowTabs(Sheet& s, SIZE pageUnits) {
+    RECT page{0, 0, pageUnits.cx, pageUnits.cy};
+    MapDialogRect(s.frame, &page);
+    const RECT area = PageArea(s);
+    const int lacking = int(page.bottom - (area.bottom - area.top));
+    if (lacking <= 0) return;
+    RECT tab{}, frame{};
+    GetWindowRect(s.tab, &tab);
+    GetWindowRect(s.frame, &frame);
+    SetWindowPos(s.tab, nullptr, 0, 0, tab.right - tab.left, tab.bottom - tab.top + lacking,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(s.frame, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + lacking,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& [id, button] : s.buttons) {
+        RECT r{};
+        GetWindowRect(button, &r);
+        MapWindowPoints(nullptr, s.frame, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(button, nullptr, r.left, r.top + lacking, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 }  // namespace
@@ -495,6 +520,7 @@ PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW hdr) try {
         item.pszText = p.title.data();
         SendMessageW(s.tab, TCM_INSERTITEMW, WPARAM(s.pages.size()), reinterpret_cast<LPARAM>(&item));
     }
+    FitPagesBelowTabs(s, page);
     UINT start = (hdr->dwFlags & PSH_USEPSTARTPAGE) ? 0 : hdr->nStartPage;
     if (start >= s.pages.size()) start = 0;
     // A start page whose dialog cannot be made gives way to the next one that can; a

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/faces/face_table.h"
 #include "platform/faces/faces_internal.h"
 #include "platform/faces/font_libraries.h"
@@ -47,12 +49,15 @@ FaceId Open(const std::string& file, int index) {
         e->fixed = FT_IS_FIXED_WIDTH(face);
         const double em = face->units_per_EM > 0 ? face->units_per_EM : 2048.0;
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        e->maxWidth = face->max_advance_width / em;
         if (os2 && os2->version != 0xFFFF) {
             e->ascent = os2->usWinAscent / em;
             e->descent = os2->usWinDescent / em;
+            e->averageWidth = os2->xAvgCharWidth / em;
         } else {
             e->ascent = face->ascender / em;
             e->descent = -face->descender / em;
+            e->averageWidth = e->maxWidth / 2;
         }
         Table().push_back(std::move(e));
         id = FaceId(Table().size());
@@ -185,6 +190,23 @@ FaceId MatchFace(std::u16string_view family, int32_t weight, bool italic, uint8_
     return id;
 }
 
+// The folder of the dialog face's files (Debian's fonts-dejavu-extra).
+constexpr char kDialogFaceFolder[] = "/usr/share/fonts/truetype/dejavu";
+
+FaceId DialogFace(int32_t weight, bool italic) {
+    const bool bold = weight >= 600;
+    {
+        std::lock_guard<std::mutex> lock(FreeTypeMutex());
+        static const char* const kFiles[2][2] = {
+            {"DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Oblique.ttf"},
+            {"DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed-BoldOblique.ttf"}};
+        const std::string file = std::string(kDialogFaceFolder) + "/" + kFiles[bold][italic];
+        if (access(file.c_str(), R_OK) == 0)
+            if (const FaceId id = Open(file, 0)) return id;
+    }
+    return MatchFace(u"DejaVu Sans Condensed", bold ? 700 : 400, italic, 0x22);  // VARIABLE_PITCH | FF_SWISS
+}
+
 std::u16string FaceFamily(FaceId face) {
     std::lock_guard<std::mutex> lock(FreeTypeMutex());
     const FaceEntry* e = EntryOf(face);
@@ -200,7 +222,8 @@ bool FaceFixedPitch(FaceId face) {
 Extent FaceExtent(FaceId face, double emHeight) {
     std::lock_guard<std::mutex> lock(FreeTypeMutex());
     const FaceEntry* e = EntryOf(face);
-    return e ? Extent{e->ascent * emHeight, e->descent * emHeight} : Extent{};
+    return e ? Extent{e->ascent * emHeight, e->descent * emHeight, e->averageWidth * emHeight, e->maxWidth * emHeight}
+             : Extent{};
 }
 
 bool FaceHasCharacter(FaceId face, char32_t ch) {

@@ -15,6 +15,7 @@ struct FaceEntry {
     std::u16string family;
     bool fixed = false;
     double ascent = 0, descent = 0;  // in ems
+    double averageWidth = 0, maxWidth = 0;  // in ems
     std::unordered_map<char32_t, FaceId> fallback;  // characters the face lacks: the face that has each (0: none)
 };
 

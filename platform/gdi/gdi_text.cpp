@@ -1,10 +1,14 @@
-// Text on device contexts. Text has fixed metrics taken from the font's height
-// (the dialog font of 8 points measures 6 x 13 pixels a character, as Windows
-// reports it), so that layout is the same on every machine; each character is
-// drawn in the text colour with the glyph of the machine's face that matches
-// the font, centred in its cell along the font's escapement (narrowed when it
-// is wider than the cell), and every line drawn is recorded for tests. The font
-// families of the machine are a fixed catalogue that tests may replace.
+// Text on device contexts. The shell dialog font ("MS Shell Dlg", "MS Shell Dlg
+// 2") is the dialog face of the machine (faces.h: one file, the same on every
+// machine), measured as Windows measures a TrueType font: each character
+// advances by its own hinted width and the cell is the face's Windows ascent and
+// descent (8 points: 13 pixels high). Other fonts have fixed metrics taken from
+// the font's height (6 x 13 pixels a character at 8 points), so that layout does
+// not hang on which faces fontconfig finds; each character is drawn with the
+// glyph of the machine's face that matches the font, centred in its cell along
+// the font's escapement (narrowed when it is wider than the cell). Every line
+// drawn is recorded for tests. The font families of the machine are a fixed
+// catalogue that tests may replace.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,24 +29,50 @@ using plat::gdi::Region;
 struct Metrics {
     LONG height;   // cell height
     LONG ascent;
-    LONG charWidth;
+    LONG charWidth;  // the average
+    LONG maxWidth;
     LONG weight;
     BYTE italic;
     BYTE pitchAndFamily;
     BYTE charSet;
     double angle;  // escapement in radians, counter-clockwise
+    double em;     // the glyphs' em height in pixels
+    bool proportional;  // each character advances by its glyph's width, else by charWidth
     plat::faces::FaceId face;  // what the glyphs are drawn with
 };
 
-// The machine's face for a font (its face name, weight, slant and family).
-plat::faces::FaceId FaceFor(const LOGFONTW* font, const Metrics& m) {
-    std::u16string name = u"System";
-    if (font) {
-        const auto* end = std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0');
-        name.assign(font->lfFaceName, end);
-        if (!name.empty() && name[0] == u'@') name.erase(0, 1);  // a vertical font draws with its face's glyphs
-    }
-    return plat::faces::MatchFace(name, m.weight, m.italic != 0, m.pitchAndFamily);
+// The face name of a font ("System" without one).
+std::u16string FaceName(const LOGFONTW* font) {
+    if (!font) return u"System";
+    const auto* end = std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0');
+    std::u16string name(font->lfFaceName, end);
+    if (!name.empty() && name[0] == u'@') name.erase(0, 1);  // a vertical font draws with its face's glyphs
+    return name;
+}
+
+bool IsShellDialogFont(const std::u16string& name) {
+    return plat::EqualNoCase(name, u"MS Shell Dlg") || plat::EqualNoCase(name, u"MS Shell Dlg 2");
+}
+
+// The shell dialog font's metrics from its face: a negative height is the em,
+// a positive one the cell (ascent and descent), none is 8 points.
+bool DialogMetrics(const LOGFONTW& lf, Metrics* m) {
+    const plat::faces::FaceId face = plat::faces::DialogFace(m->weight, m->italic != 0);
+    const plat::faces::Extent unit = plat::faces::FaceExtent(face, 1.0);
+    if (!face || unit.ascent + unit.descent <= 0) return false;
+    double em = 11;
+    if (lf.lfHeight < 0) em = -double(lf.lfHeight);
+    if (lf.lfHeight > 0) em = lf.lfHeight / (unit.ascent + unit.descent);
+    if (!(em >= 1 && em <= 4096)) return false;
+    m->face = face;
+    m->em = em;
+    m->ascent = LONG(std::lround(unit.ascent * em));
+    m->height = std::max<LONG>(1, m->ascent + LONG(std::lround(unit.descent * em)));
+    m->charWidth = std::max<LONG>(1, LONG(std::lround(unit.averageWidth * em)));
+    m->maxWidth = std::max<LONG>(m->charWidth, LONG(std::lround(unit.maxWidth * em)));
+    m->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    m->proportional = true;
+    return true;
 }
 
 // The metrics of a font; without one, of the system font.
@@ -59,6 +89,8 @@ Metrics MetricsFor(const LOGFONTW* font) {
         m.pitchAndFamily = lf.lfPitchAndFamily;
         m.charSet = lf.lfCharSet;
         m.angle = (lf.lfEscapement % 3600) * M_PI / 1800.0;
+        // Without its face, the dialog font has the fixed metrics of the others.
+        if (IsShellDialogFont(FaceName(font)) && DialogMetrics(lf, &m)) return m;
         if (lf.lfHeight < 0)
             h = (-lf.lfHeight * 13 + 5) / 11;  // character height to cell height
         else if (lf.lfHeight > 0)
@@ -68,9 +100,11 @@ Metrics MetricsFor(const LOGFONTW* font) {
     }
     if (h < 1) h = 1;
     m.height = h;
-    m.face = FaceFor(font, m);
+    m.em = double((h * 11 + 6) / 13);  // the cell less its internal leading
+    m.face = plat::faces::MatchFace(FaceName(font), m.weight, m.italic != 0, m.pitchAndFamily);
     m.ascent = (h * 10 + 6) / 13;
     m.charWidth = std::max<LONG>(1, (h * 6 + 6) / 13 + (m.weight >= FW_BOLD ? 1 : 0));
+    m.maxWidth = m.charWidth * 2;
     return m;
 }
 
@@ -79,14 +113,35 @@ Metrics MetricsOf(const Dc& dc) {
     return MetricsFor(f ? &f->log : nullptr);
 }
 
-LONG Advance(const Metrics& m, char16_t c) {
-    if (c == u'\t') return m.charWidth * 8;
-    return m.charWidth;
+// The character that starts at s[i]: a surrogate pair is one character.
+char32_t CharacterAt(std::u16string_view s, size_t i) {
+    const char32_t ch = s[i];
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+        return 0x10000 + ((ch - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+    return ch;
+}
+
+bool IsTrailSurrogate(std::u16string_view s, size_t i) {
+    return i > 0 && s[i] >= 0xDC00 && s[i] < 0xE000 && s[i - 1] >= 0xD800 && s[i - 1] < 0xDC00;
+}
+
+// How far the pen moves for the unit s[i]: a tab is eight average characters; in
+// a proportional font a character moves by its glyph's hinted width (a pair's
+// second unit not at all), else every unit by the cell.
+LONG Advance(const Metrics& m, std::u16string_view s, size_t i) {
+    if (s[i] == u'\t') return m.charWidth * 8;
+    if (!m.proportional) return m.charWidth;
+    if (IsTrailSurrogate(s, i)) return 0;
+    plat::faces::GlyphStyle style;
+    style.height = m.em;
+    plat::faces::Glyph g;
+    if (!plat::faces::RenderGlyph(m.face, CharacterAt(s, i), style, &g)) return m.charWidth;
+    return LONG(std::lround(g.advanceX));
 }
 
 LONG Width(const Metrics& m, std::u16string_view s) {
     LONG w = 0;
-    for (char16_t c : s) w += Advance(m, c);
+    for (size_t i = 0; i < s.size(); ++i) w += Advance(m, s, i);
     return w;
 }
 
@@ -193,7 +248,7 @@ void PutGlyph(Dc& dc, const plat::faces::Glyph& g, double penX, double penY, COL
 // glyph at the font's em height, narrowed to the cell when it is wider.
 bool CellGlyph(const Metrics& m, char32_t ch, LONG cell, plat::faces::Glyph* g) {
     plat::faces::GlyphStyle style;
-    style.height = (m.height * 11 + 6) / 13;  // the em: the cell less its internal leading
+    style.height = m.em;
     style.angle = m.angle;
     if (!plat::faces::RenderGlyph(m.face, ch, style, g)) return false;
     const double advance = std::hypot(g->advanceX, g->advanceY);
@@ -212,13 +267,11 @@ void DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, boo
     const double c = std::cos(m.angle), sn = std::sin(m.angle);
     LONG x = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        const LONG adv = Advance(m, s[i]);
-        char32_t ch = s[i];
+        const LONG adv = Advance(m, s, i);
         // A surrogate pair is one character, drawn in the first unit's cell.
-        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            ch = 0x10000 + ((ch - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        const char32_t ch = CharacterAt(s, i);
         plat::faces::Glyph g;
-        if (ch > u' ' && !(ch >= 0xDC00 && ch < 0xE000) && CellGlyph(m, ch, adv, &g)) {
+        if (ch > u' ' && !IsTrailSurrogate(s, i) && !(ch >= 0xDC00 && ch < 0xE000) && CellGlyph(m, ch, adv, &g)) {
             // The pen on the baseline, the glyph centred in its cell; in the text's frame, then turned.
             const double fx = x + (adv - std::hypot(g.advanceX, g.advanceY)) / 2, fy = m.ascent;
             PutGlyph(dc, g, origin.x + fx * c + fy * sn, origin.y - fx * sn + fy * c, dc.textColor, clip);
@@ -345,9 +398,9 @@ void FillMetrics(const Metrics& m, TEXTMETRICW* tm) {
     tm->tmHeight = m.height;
     tm->tmAscent = m.ascent;
     tm->tmDescent = m.height - m.ascent;
-    tm->tmInternalLeading = m.height - (m.height * 11 + 6) / 13;
+    tm->tmInternalLeading = std::max<LONG>(0, m.height - LONG(std::lround(m.em)));
     tm->tmAveCharWidth = m.charWidth;
-    tm->tmMaxCharWidth = m.charWidth * 2;
+    tm->tmMaxCharWidth = m.maxWidth;
     tm->tmWeight = m.weight;
     tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
     tm->tmFirstChar = 0x20;
@@ -377,7 +430,10 @@ PLATAPI BOOL WINAPI GetCharABCWidthsW(HDC h, UINT first, UINT last, LPABC widths
         return FALSE;
     }
     const Metrics m = MetricsOf(*dc);
-    for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, UINT(Advance(m, char16_t(c))), 0};
+    for (UINT c = first; c <= last; ++c) {
+        const char16_t one = char16_t(c);
+        widths[c - first] = ABC{0, UINT(Advance(m, std::u16string_view(&one, 1), 0)), 0};
+    }
     return TRUE;
 } PLAT_GUARD(FALSE)
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/host/vdlx_run.h"
+#include "tests/support/text_room.h"
 
 namespace {
 
@@ -73,6 +74,52 @@ TEST_F(SheetVerbTest, TheDriversPagesBecomePicturesOfTheirSheets) {
         }
     }
     EXPECT_EQ(TempLeft(), std::vector<std::string>{});
+}
+
+INT_PTR CALLBACK PlainPage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// Every text of the driver's page templates has its room, measured as the stand-in
+// draws it: no label, check box, tab or column title is wider than its room. The
+// same pages, shown by the sheet verb, make the pictures to look at.
+TEST_F(SheetVerbTest, EveryTextOfTheDriversPagesFitsItsRoom) {
+    MakeDirs(u"C:\\Modules");
+    std::error_code ec;
+    std::filesystem::copy_file(testkit::BuildDir() + "/lib/VDLXUIUS.dll", Host(u"C:\\Modules\\VDLXUIUS.dll"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    HMODULE module = LoadLibraryW(u"C:\\Modules\\VDLXUIUS.dll");
+    ASSERT_NE(module, nullptr);
+    for (const std::vector<WORD>& ids : {std::vector<WORD>{1001, 1002, 1003, 1004, 1005, 1006, 1010},
+                                         std::vector<WORD>{1011, 1009, 1008, 1015}}) {
+        std::vector<PROPSHEETPAGEW> pages(ids.size());
+        std::string list;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+            pages[i].hInstance = module;
+            pages[i].pszTemplate = MAKEINTRESOURCEW(ids[i]);
+            pages[i].pfnDlgProc = &PlainPage;
+            list += (i ? "," : "") + std::to_string(ids[i]);
+        }
+        PROPSHEETHEADERW header{};
+        header.dwSize = sizeof header;
+        header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_MODELESS;
+        header.pszCaption = u"VDLXUIUS.dll";
+        header.nPages = UINT(ids.size());
+        header.ppsp = pages.data();
+        HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+        ASSERT_NE(sheet, nullptr);
+        for (size_t page = 0; page < ids.size(); ++page) {
+            SCOPED_TRACE("page " + std::to_string(ids[page]));
+            const std::string png = root_ + "/page" + std::to_string(ids[page]) + ".png";
+            auto r = Vdlx({"sheet", testkit::BuildDir() + "/lib/VDLXUIUS.dll", list, "--png", png, "--page",
+                           std::to_string(page)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            SendMessageW(sheet, PSM_SETCURSEL, WPARAM(page), 0);
+            EXPECT_EQ(testkit::TextsPastTheirRoom(sheet), std::vector<std::string>{});
+            EXPECT_GT(testkit::TextsSeen(), 5u);
+        }
+        DestroyWindow(sheet);
+    }
+    FreeLibrary(module);
 }
 
 TEST_F(SheetVerbTest, MistakesEndInOneLineAndNoPicture) {

@@ -1,5 +1,6 @@
 // The pages of the two property sheets made from the dialog table, the page
 // procedure's record of the sheet's end, and the control under a screen point.
+#include "tests/support/text_room.h"
 #include "tests/ui/sheet_fixture.h"
 
 namespace {
@@ -18,6 +19,15 @@ struct PageSeen {
 
 class SheetPagesTest : public uitest::SheetTest {
 protected:
+    // Shows the sheet of the kind through the common property-sheet UI, as the idle
+    // hook set drives it.
+    void ShowSheet(WORD kind, DWORD* result) {
+        DOCUMENTPROPERTYHEADER doc = DocumentHeader(nullptr, nullptr, DM_IN_PROMPT);
+        DEVICEPROPERTYHEADER dev = DeviceHeader();
+        PFNPROPSHEETUI callback = kind == UI_SHEET_DOCUMENT ? UiDocumentPropertySheets : UiDevicePropertySheets;
+        LPARAM header = kind == UI_SHEET_DOCUMENT ? reinterpret_cast<LPARAM>(&doc) : reinterpret_cast<LPARAM>(&dev);
+        EXPECT_GT(UiCallCommonPropertySheet(nullptr, callback, header, result), 0);
+    }
     // Shows the sheet of the kind through the common property-sheet UI, visits every
     // page in order and closes the sheet with the button; answers the pages seen.
     std::vector<PageSeen> ShowEveryPage(WORD kind, int button, DWORD* result, SettingsContext** ctxSeen = nullptr) {
@@ -43,11 +53,7 @@ protected:
             }
             ++step;
         });
-        DOCUMENTPROPERTYHEADER doc = DocumentHeader(nullptr, nullptr, DM_IN_PROMPT);
-        DEVICEPROPERTYHEADER dev = DeviceHeader();
-        PFNPROPSHEETUI callback = kind == UI_SHEET_DOCUMENT ? UiDocumentPropertySheets : UiDevicePropertySheets;
-        LPARAM header = kind == UI_SHEET_DOCUMENT ? reinterpret_cast<LPARAM>(&doc) : reinterpret_cast<LPARAM>(&dev);
-        EXPECT_GT(UiCallCommonPropertySheet(nullptr, callback, header, result), 0);
+        ShowSheet(kind, result);
         plattest::SetIdleHook({});
         plattest::SetMessageSpy({});
         return seen;
@@ -75,6 +81,38 @@ TEST_F(SheetPagesTest, TheDocumentSheetHasItsSevenPagesInTableOrder) {
         EXPECT_EQ(p.instance, ctx->uiResource);  // the template comes from the UI resource module
     }
     EXPECT_EQ(result, DWORD(CPSUI_CANCEL));
+}
+
+// Every text the sheets' pages show, with the driver's own labels and entries, has
+// its room as the stand-in draws it: no label, check box, tab or column title is
+// wider than its room.
+TEST_F(SheetPagesTest, EveryTextOfEveryPageFitsItsRoom) {
+    for (WORD kind : {WORD(UI_SHEET_DOCUMENT), WORD(UI_SHEET_DEVICE)}) {
+        SCOPED_TRACE(kind);
+        int step = 0, pages = 0;
+        plattest::SetIdleHook([&](const plattest::IdleEvent& e) {
+            ASSERT_LT(step, 40) << "the sheet did not close";
+            HWND tab = reinterpret_cast<HWND>(SendMessageW(e.dialog, PSM_GETTABCONTROL, 0, 0));
+            const int count = int(plattest::Items(tab).size());
+            // Every other idle shows the next page; the one after, once the page has
+            // laid itself out, measures it.
+            if (step % 2 == 0 && step / 2 < count) {
+                SendMessageW(e.dialog, PSM_SETCURSEL, WPARAM(step / 2), 0);
+            } else if (step % 2 == 1) {
+                SCOPED_TRACE("page " + std::to_string(step / 2));
+                EXPECT_EQ(testkit::TextsPastTheirRoom(e.dialog), std::vector<std::string>{});
+                EXPECT_GT(testkit::TextsSeen(), 5u);
+                ++pages;
+            } else {
+                plattest::PressSheetButton(e.dialog, PSBTN_CANCEL);
+            }
+            ++step;
+        });
+        DWORD result = 0;
+        ShowSheet(kind, &result);
+        plattest::SetIdleHook({});
+        EXPECT_EQ(pages, kind == UI_SHEET_DOCUMENT ? 7 : 4);
+    }
 }
 
 TEST_F(SheetPagesTest, TheDeviceSheetHasItsFourPagesInTableOrder) {

@@ -274,6 +274,19 @@ class Generated(unittest.TestCase):
         self.assertRegex(scripts["VDLXUIUS"], r"(?m)^bitmap \S+ 6225 pictures/6225.png$")
         self.assertEqual(png_info(os.path.join(self.out, "pictures", "6225.png"))[:2], (240, 180))
 
+    def test_check_list_pictures_are_check_boxes_empty_or_ticked(self):
+        script = read(os.path.join(self.out, "VDLXCIXX.rc.txt"))
+        files = {int(pid): f for pid, f in re.findall(r"(?m)^bitmap \S+ (\d+) (\S+)$", script)}
+        # (picture, ticked, greyed): an unticked box is empty, a ticked one holds a
+        # dark tick; none is red or green, which read as a mark of their own.
+        for pid, ticked, greyed in ((7001, False, False), (7002, False, True), (7003, True, False), (7004, True, True)):
+            width, height, _, rows = vdlx_rc.read_png(os.path.join(self.out, files[pid]), files[pid], [])
+            inside = {tuple(rows[y][x][:3]) for y in range(3, height - 3) for x in range(3, width - 3)}
+            fill = (190, 190, 190) if greyed else (255, 255, 255)
+            self.assertNotIn((200, 40, 30), inside, f"picture {pid}")
+            self.assertNotIn((40, 150, 60), inside, f"picture {pid}")
+            self.assertEqual(inside - {fill} != set(), ticked, f"picture {pid}: {inside}")
+
     def test_icons_of_picture_options_and_the_lock_cursors(self):
         script = read(os.path.join(self.out, "VDLXUIUS.rc.txt"))
         # The fixture's kind-3 control shows the orientation: its two options get icons.

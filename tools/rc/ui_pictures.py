@@ -160,14 +160,14 @@ def draw(pid, meaning, w, h):
             p.line(w // 2 - 2, 2, w // 2, 0, LINE)
         p.set(0, h - 1, KEY)
     elif m.startswith("OPTION_"):
-        colour = GREY if grey else None
-        p.rect(1, 1, w - 1, h - 1, PAPER, GREY if grey else LINE)
-        if "NOT" in m:
-            p.line(3, 3, w - 4, h - 4, colour or RED)
-            p.line(w - 4, 3, 3, h - 4, colour or RED)
-        else:
-            p.line(3, h // 2, w // 2 - 1, h - 4, colour or GREEN)
-            p.line(w // 2 - 1, h - 4, w - 3, 2, colour or GREEN)
+        # A check box as Windows draws one: an empty box for an option that is not
+        # installed, a tick in it for one that is; greyed, a grey box and tick.
+        p.rect(1, 1, w - 1, h - 1, GREY if grey else PAPER, GREY if grey else LINE)
+        if "NOT" not in m:
+            tick = LINE if not grey else METAL
+            for dy in (0, 1):
+                p.line(3, h // 2 - 1 + dy, w // 2 - 2, h - 5 + dy, tick)
+                p.line(w // 2 - 2, h - 5 + dy, w - 4, 3 + dy, tick)
     elif m == "INFORMATION":
         p.disc(w / 2 - 0.5, h / 2 - 0.5, min(w, h) / 2 - 1, BLUE)
         p.vline(w // 2, h // 2 - 1, h - 4, PAPER)

@@ -1,7 +1,9 @@
-// Text: the record of drawn lines, fixed metrics, character widths, the glyphs
-// characters are drawn with, the font families of the machine, and text along
-// an escapement.
+// Text: the record of drawn lines, fixed metrics, the shell dialog font measured
+// and drawn with the dialog face, character widths, the glyphs characters are
+// drawn with, the font families of the machine, and text along an escapement.
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/faces.h"
 #include "tests/platform/gdi/gdi_fixture.h"
@@ -12,18 +14,20 @@ namespace {
 
 class Text : public GdiTest {
 protected:
-    // The dialog font: 8 points, 6 x 13 pixels a character.
-    HFONT DialogFont() {
+    // An 8-point font of a face name (default: one of fixed cells, 6 x 13 pixels a
+    // character).
+    static HFONT Font8(std::u16string face = u"DejaVu Sans", LONG weight = FW_NORMAL) {
         LOGFONTW lf{};
         lf.lfHeight = -11;
-        lf.lfWeight = FW_NORMAL;
-        std::u16string face = u"MS Shell Dlg";
+        lf.lfWeight = weight;
         std::copy(face.begin(), face.end(), lf.lfFaceName);
         return CreateFontIndirectW(&lf);
     }
-    // Draws a line in the dialog font, on a transparent background.
-    void DrawDialogText(HDC dc, int x, int y, std::u16string_view text, COLORREF colour) {
-        HFONT font = DialogFont();
+    HFONT DialogFont() { return Font8(); }
+    // Draws a line in a font, on a transparent background.
+    void DrawDialogText(HDC dc, int x, int y, std::u16string_view text, COLORREF colour,
+                        const std::u16string& face = u"DejaVu Sans") {
+        HFONT font = Font8(face);
         HGDIOBJ old = SelectObject(dc, font);
         const int mode = SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, colour);
@@ -91,7 +95,7 @@ TEST_F(Text, CharactersAreDrawnWithTheirOwnGlyphsNotOneMarkForAll) {
     // Characters no wider than the 6-pixel cell keep the face's own glyph, centred in the cell.
     const std::u16string text = u"lift it if I fit";
     DrawDialogText(dc, 2, 3, text, RGB(0, 0, 128));
-    const plat::faces::FaceId face = plat::faces::MatchFace(u"MS Shell Dlg", FW_NORMAL, false, 0);
+    const plat::faces::FaceId face = plat::faces::MatchFace(u"DejaVu Sans", FW_NORMAL, false, 0);
     plat::faces::GlyphStyle em;
     em.height = 11;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -125,6 +129,74 @@ TEST_F(Text, WideGlyphsAreNarrowedToTheirCellAndMissingCharactersComeFromAnother
     EXPECT_GT(Count(dc, RECT{0, 20, 6, 33}, 0), 4);
     EXPECT_GT(Count(dc, RECT{12, 20, 18, 33}, 0), 4);
     EXPECT_NE(testkit::InkPicture(dc, RECT{0, 20, 6, 33}, 0), testkit::InkPicture(dc, RECT{12, 20, 18, 33}, 0));
+}
+
+// The shell dialog font is the dialog face, measured as Windows measures a
+// TrueType font: each character by its own hinted width, a cell of the face's
+// ascent and descent; what is measured is what is drawn.
+TEST_F(Text, TheShellDialogFontIsMeasuredAndDrawnCharacterByCharacterWithTheDialogFace) {
+    const plat::faces::FaceId regular = plat::faces::DialogFace(FW_NORMAL, false);
+    const plat::faces::FaceId bold = plat::faces::DialogFace(FW_BOLD, false);
+    ASSERT_NE(regular, 0u);
+    EXPECT_NE(bold, regular);
+    EXPECT_EQ(plat::faces::FaceFamily(regular), u"DejaVu Sans");
+    struct Case {
+        const char16_t* face;
+        LONG weight;
+        plat::faces::FaceId drawnWith;
+    } cases[] = {{u"MS Shell Dlg", FW_NORMAL, regular}, {u"ms shell dlg 2", FW_NORMAL, regular},
+                 {u"MS Shell Dlg", FW_BOLD, bold}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.face) + " " + std::to_string(c.weight));
+        HDC dc = Canvas(200, 20);
+        HFONT font = Font8(c.face, c.weight);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRICW tm;
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, 13);
+        EXPECT_EQ(tm.tmAscent, 10);
+        EXPECT_EQ(tm.tmInternalLeading, 2);
+        EXPECT_EQ(tm.tmPitchAndFamily & 1, 1);  // the bit of a variable pitch
+        // Each character advances by its glyph's width at the em of 11 pixels.
+        const std::u16string text = u"Wil lift";
+        plat::faces::GlyphStyle em;
+        em.height = 11;
+        LONG sum = 0;
+        std::vector<LONG> pens;
+        for (char16_t ch : text) {
+            plat::faces::Glyph g;
+            ASSERT_TRUE(plat::faces::RenderGlyph(c.drawnWith, ch, em, &g));
+            pens.push_back(sum);
+            sum += LONG(std::lround(g.advanceX));
+        }
+        SIZE size;
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size));
+        EXPECT_EQ(size.cx, sum);
+        EXPECT_EQ(size.cy, 13);
+        SIZE wide, narrow;
+        GetTextExtentPoint32W(dc, u"WWW", 3, &wide);
+        GetTextExtentPoint32W(dc, u"iii", 3, &narrow);
+        EXPECT_GT(wide.cx, 2 * narrow.cx);
+        ABC abc[1];
+        ASSERT_TRUE(GetCharABCWidthsW(dc, u'W', u'W', abc));
+        EXPECT_EQ(LONG(abc[0].abcB), wide.cx / 3);
+        // The glyphs stand at their pens, each the face's own.
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 128));
+        ExtTextOutW(dc, 2, 3, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u' ' || text[i] == u'i' || text[i] == u'f') continue;  // 'f' leans over its neighbour
+            SCOPED_TRACE(std::string(1, char(text[i])));
+            plat::faces::Glyph g;
+            ASSERT_TRUE(plat::faces::RenderGlyph(c.drawnWith, text[i], em, &g));
+            const LONG left = 2 + pens[i] + g.left;
+            const RECT cell{left, 3 + 10 + g.top, left + g.width, 3 + 10 + g.top + g.height};
+            EXPECT_EQ(testkit::InkPicture(dc, cell, RGB(0, 0, 128)), testkit::GlyphPicture(g));
+        }
+        EXPECT_EQ(Count(dc, RECT{2 + sum + 1, 0, 200, 20}, RGB(0, 0, 128)), 0);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
 }
 
 int CALLBACK Collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {

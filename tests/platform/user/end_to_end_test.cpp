@@ -218,7 +218,10 @@ TEST_F(EndToEnd, ASheetUsedAsAPersonUsesItReportsEveryControl) {
             // The whole sheet as a picture; the bitmap static shows its picture.
             ASSERT_TRUE(plattest::CaptureWindow(sheet, picture));
             EXPECT_EQ(plattest::WindowPixel(control(1020), 3, 3), LONG(kRed));
-            EXPECT_EQ(plattest::WindowPixel(control(1013), 2, 2), LONG(GetSysColor(COLOR_WINDOW)));
+            // The list's background (past its first entry's text) is the window colour.
+            RECT list{};
+            GetClientRect(control(1013), &list);
+            EXPECT_EQ(plattest::WindowPixel(control(1013), list.right - 3, 2), LONG(GetSysColor(COLOR_WINDOW)));
             plattest::SelectTab(GetDlgItem(sheet, IDC_PS_TABCONTROL), 1);
         },
         [&] { plattest::PickCombo(control(3101), 1); },

@@ -160,5 +160,38 @@ TEST_F(ListView, OwnerDrawnRowsAreDrawnByTheParent) {
     EXPECT_LT(drawn_[0].rcItem.bottom, drawn_[2].rcItem.top + 1);
 }
 
+// Each column's title keeps to its column, on a button of its own: a title wider
+// than the column ends in an ellipsis, one that fits is drawn whole.
+TEST_F(ListView, ColumnTitlesKeepToTheirColumns) {
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    struct Case {
+        const char16_t* title;
+        int width;
+        bool whole;
+    } cases[] = {{u"Tray", 50, true}, {u"Paper size and feed", 45, false}, {u"Media type", 45, false},
+                 {u"Feed", 60, true}};
+    for (int i = 0; i < 4; ++i) Column(i, cases[i].title, cases[i].width);
+    plattest::ClearTextLog();
+    InvalidateRect(list_, nullptr, TRUE);
+    UpdateWindow(list_);
+    std::vector<plattest::TextRecord> titles;
+    for (const plattest::TextRecord& text : plattest::TextLog())
+        if (text.window == list_) titles.push_back(text);
+    ASSERT_EQ(titles.size(), 4u);
+    LONG x = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testkit::Utf8(cases[i].title));
+        EXPECT_GE(titles[size_t(i)].box.left, x);
+        EXPECT_LE(titles[size_t(i)].box.right, x + cases[i].width);
+        if (cases[i].whole)
+            EXPECT_EQ(titles[size_t(i)].text, cases[i].title);
+        else
+            EXPECT_EQ(titles[size_t(i)].text.substr(titles[size_t(i)].text.size() - 3), u"...");
+        // The column's button ends in a dark edge at its right.
+        EXPECT_NE(plattest::WindowPixel(list_, x + cases[i].width - 1, 4), LONG(GetSysColor(COLOR_BTNFACE)));
+        x += cases[i].width;
+    }
+}
+
 }  // namespace
 }  // namespace wintest

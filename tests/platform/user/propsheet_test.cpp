@@ -1,4 +1,6 @@
 // Property sheets and the common property-sheet UI.
+#include <map>
+
 #include "tests/platform/user/window_fixture.h"
 
 namespace wintest {
@@ -263,6 +265,76 @@ LONG SheetCallback(PPROPSHEETUI_INFO info, LPARAM lParam) {
         return 1;
     }
     return 1;
+}
+
+// Tabs that do not fit one row go in rows, each filling the width, the row of the
+// selected tab next to the page; the sheet grows so that the page fits below them.
+TEST_F(Sheets, TabsThatDoNotFitGoInRowsAboveThePage) {
+    const std::u16string titles[] = {u"Initial settings", u"Favourites", u"Print quality", u"Finishing",
+                                     u"Accessories and options", u"Printing options"};
+    std::vector<PROPSHEETPAGEW> pages;
+    for (const std::u16string& title : titles) {
+        PROPSHEETPAGEW p = pages_[pages.size() % 2];
+        p.dwFlags |= PSP_USETITLE;
+        p.pszTitle = title.c_str();
+        pages.push_back(p);
+    }
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_MODELESS;
+    h.hInstance = DialogModule();
+    h.pszCaption = u"Printer";
+    h.nPages = UINT(pages.size());
+    h.ppsp = pages.data();
+    HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+    ASSERT_NE(sheet, nullptr);
+    HWND tab = GetDlgItem(sheet, IDC_PS_TABCONTROL);
+    RECT client{};
+    GetClientRect(tab, &client);
+    // Each row's tabs, by their tops.
+    auto rows = [&] {
+        std::map<LONG, std::vector<int>> byTop;
+        for (int i = 0; i < int(pages.size()); ++i) {
+            RECT r{};
+            EXPECT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)));
+            EXPECT_GE(r.left, 0);
+            EXPECT_LE(r.right, client.right);
+            byTop[r.top].push_back(i);
+        }
+        return byTop;
+    };
+    auto laid = rows();
+    ASSERT_GE(laid.size(), 2u);
+    for (auto& [top, row] : laid) {
+        RECT last{};
+        SendMessageW(tab, TCM_GETITEMRECT, WPARAM(row.back()), reinterpret_cast<LPARAM>(&last));
+        EXPECT_GE(last.right, client.right - 3) << "row at " << top << " fills the width";
+    }
+    // The selected first tab's row is the lowest; the page lies below every row, above the buttons.
+    EXPECT_EQ(laid.rbegin()->second.front(), 0);
+    RECT lowest{};
+    SendMessageW(tab, TCM_GETITEMRECT, WPARAM(laid.rbegin()->second.back()), reinterpret_cast<LPARAM>(&lowest));
+    MapWindowPoints(tab, sheet, reinterpret_cast<POINT*>(&lowest), 2);
+    RECT page{}, ok{};
+    GetWindowRect(plattest::CurrentSheetPage(sheet), &page);
+    GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
+    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&page), 2);
+    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&ok), 2);
+    EXPECT_GE(page.top, lowest.bottom);
+    EXPECT_LE(page.bottom, ok.top);
+    RECT frame{};
+    GetClientRect(sheet, &frame);
+    EXPECT_LE(ok.bottom, frame.bottom);
+    // The page keeps the height of its template (220 x 140 dialog units).
+    RECT units{0, 0, 220, 140};
+    MapDialogRect(plattest::CurrentSheetPage(sheet), &units);
+    EXPECT_GE(page.bottom - page.top, units.bottom);
+    // Choosing a tab of another row brings its row down to the page.
+    const int other = laid.begin()->second.front();
+    ASSERT_NE(other, 0);
+    ASSERT_TRUE(plattest::SelectTab(tab, other));
+    EXPECT_EQ(rows().rbegin()->second.front(), other);
+    DestroyWindow(sheet);
 }
 
 TEST_F(Sheets, CommonPropertySheetUiRunsTheCallbackThroughItsReasons) {
