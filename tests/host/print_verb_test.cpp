@@ -356,8 +356,10 @@ TEST_F(PrintVerbTest, APrinterWhoseModelDoesNotCompileSaysSoWhenPrinting) {
     const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
     const size_t jobStart = demo.find("*CommandGroup: JobStart");
     ASSERT_NE(jobStart, std::string::npos);
-    const size_t half = demo.size() / 2;
-    const size_t halfLine = demo.rfind("\n*", half) + 1;
+    // Cut inside a quoted text, where the reader sees the statement is not finished.
+    const size_t halfLine = demo.find("*OptionCommand: {\"@PJL SET RESOLUTION=");
+    ASSERT_NE(halfLine, std::string::npos);
+    const size_t half = halfLine + 25;
     const std::string halfStatement = demo.substr(halfLine, half - halfLine);
     const struct {
         const char* name;
