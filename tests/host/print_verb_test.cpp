@@ -33,14 +33,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    static vdlxstream::Stream Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        vdlxstream::Stream s;
-        vdlxstream::Error e;
-        EXPECT_TRUE(vdlxstream::Decode(bytes, &s, &e)) << path << " at " << e.offset << ": " << e.message;
-        return s;
-    }
+    static vdlxstream::Stream Read(const std::string& path) { return hosttest::ReadStream(path); }
     // Pixels darker than mid-grey inside a rectangle of a picture.
     static size_t Dark(const hosttest::Picture& p, size_t x0, size_t y0, size_t x1, size_t y1) {
         size_t n = 0;

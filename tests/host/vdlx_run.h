@@ -187,13 +187,19 @@ struct Picture {
     std::vector<png_byte> rgb;
 };
 
-// The job header of a printed stream file, "" when the file holds none.
-inline std::string PrintedJobHeader(const std::string& path) {
+// A printed stream file, decoded; the test fails when it does not decode.
+inline vdlxstream::Stream ReadStream(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     vdlxstream::Stream s;
     vdlxstream::Error e;
     EXPECT_TRUE(vdlxstream::Decode(bytes, &s, &e)) << path << " at " << e.offset << ": " << e.message;
+    return s;
+}
+
+// The job header of a printed stream file, "" when the file holds none.
+inline std::string PrintedJobHeader(const std::string& path) {
+    const vdlxstream::Stream s = ReadStream(path);
     return s.jobText.empty() ? std::string() : s.jobText.at(0);
 }
 
