@@ -23,12 +23,7 @@ protected:
         std::ofstream(text, std::ios::binary) << "A page\n";
         const auto r = Vdlx({"print", kPrinter, text, "-o", out});
         EXPECT_EQ(r.status, 0) << r.err;
-        std::ifstream in(out, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        vdlxstream::Stream s;
-        vdlxstream::Error e;
-        EXPECT_TRUE(vdlxstream::Decode(bytes, &s, &e)) << out << " at " << e.offset << ": " << e.message;
-        return s.jobText.empty() ? std::string() : s.jobText.at(0);
+        return hosttest::PrintedJobHeader(out);
     }
     // The files under the root whose names end in one of the extensions and hold the text.
     std::vector<std::string> FilesHolding(const std::string& text) {

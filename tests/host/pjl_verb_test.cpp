@@ -80,11 +80,11 @@ TEST_F(PjlVerbTest, MistakesAndRefusedJobs) {
         {{"pjl", "VDLX Demo Printer"}, std::string(kJob) + "PJL SET COPIES = 3\n", 1, "does not begin with \"@PJL\""},
         {{"pjl", "VDLX Demo Printer"}, std::string(kJob) + "@PJL SET COPIES = 3 4\n", 1, "the value holds a blank"},
         {{"pjl", "VDLX Demo Printer"}, std::string(kJob) + "@PJL SET COPIES = -3\n", 1,
-         "job line 7: the driver does not take COPIES = -3 (numbers from 1 to 9999)"},
+         "job line 7: the driver does not take COPIES = -3 (numbers from 1 to 999)"},
         {{"pjl", "VDLX Demo Printer"}, std::string(kJob) + "\nOUTBIN = LOWER\n", 1,
          "\"OUTBIN = LOWER\": it does not begin with \"@PJL\""},
         {{"pjl", "VDLX Demo Printer"}, std::string(kJob) + "@PJL SET COPIES = 1\n\n@PJL SET COPIES = 99999999999\n", 1,
-         "the driver does not take COPIES = 99999999999 (numbers from 1 to 9999)"},
+         "the driver does not take COPIES = 99999999999 (numbers from 1 to 999)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

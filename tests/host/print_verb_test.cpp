@@ -33,14 +33,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    static vdlxstream::Stream Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        vdlxstream::Stream s;
-        vdlxstream::Error e;
-        EXPECT_TRUE(vdlxstream::Decode(bytes, &s, &e)) << path << " at " << e.offset << ": " << e.message;
-        return s;
-    }
+    static vdlxstream::Stream Read(const std::string& path) { return hosttest::ReadStream(path); }
     // Pixels darker than mid-grey inside a rectangle of a picture.
     static size_t Dark(const hosttest::Picture& p, size_t x0, size_t y0, size_t x1, size_t y1) {
         size_t n = 0;
@@ -356,8 +349,10 @@ TEST_F(PrintVerbTest, APrinterWhoseModelDoesNotCompileSaysSoWhenPrinting) {
     const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
     const size_t jobStart = demo.find("*CommandGroup: JobStart");
     ASSERT_NE(jobStart, std::string::npos);
-    const size_t half = demo.size() / 2;
-    const size_t halfLine = demo.rfind("\n*", half) + 1;
+    // Cut inside a quoted text, where the reader sees the statement is not finished.
+    const size_t halfLine = demo.find("*OptionCommand: {\"@PJL SET RESOLUTION=");
+    ASSERT_NE(halfLine, std::string::npos);
+    const size_t half = halfLine + 25;
     const std::string halfStatement = demo.substr(halfLine, half - halfLine);
     const struct {
         const char* name;

@@ -207,12 +207,14 @@ TEST_F(PropertiesVerbTest, CancelLeavesTheStoredDevmodeAndOkStoresTheUsersOwn) {
 // after OK as the user's own DEVMODE, and nothing is kept after Cancel or after an
 // action that cannot be done.
 // A change the model's rules catch shows its message box, which the verb writes to
-// standard error and answers: duplex printing on transparencies is told, then taken.
+// standard error and answers: duplex printing on transparencies is told with what the
+// driver changed.
 TEST_F(PropertiesVerbTest, AConflictsMessageBoxIsShownAndAnswered) {
     auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--pick", "2064=Transparency", "--check", "2045=on",
                    "--answer", "cancel", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "message box \"Sheets\":\n  Duplex printing is switched on for this setting.\n"))
+    EXPECT_TRUE(Contains(r.err, "message box \"Sheets\":\n  Transparencies cannot be printed on both sides: the media type "
+                                 "was set to plain paper.\n"))
         << r.err;
     // The box has no Cancel: it takes its default button.
     EXPECT_TRUE(Contains(r.err, "buttons: OK (default OK); answered OK\n")) << r.err;

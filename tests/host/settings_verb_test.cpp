@@ -87,7 +87,7 @@ TEST_F(SettingsVerbTest, ListsTheValuesAStatusTakes) {
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex(R"(\n  7 +StatusPaperSize [^\n]*\n +allowed: 8 A3, 9 A4, 11 A5, [^\n]*\n  8 )")))
         << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies [^\n]*\n +allowed: 1 to 9999\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies [^\n]*\n +allowed: 1 to 999\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  2 +StatusDefaultSource [^\n]*\n +allowed: 7 Auto select, )")))
         << r.out;
 }

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "streamreader/vdlx_stream.h"
 #include "tests/support/testkit.h"
 
 extern char** environ;
@@ -183,6 +186,22 @@ struct Picture {
     png_uint_32 width = 0, height = 0;
     std::vector<png_byte> rgb;
 };
+
+// A printed stream file, decoded; the test fails when it does not decode.
+inline vdlxstream::Stream ReadStream(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vdlxstream::Stream s;
+    vdlxstream::Error e;
+    EXPECT_TRUE(vdlxstream::Decode(bytes, &s, &e)) << path << " at " << e.offset << ": " << e.message;
+    return s;
+}
+
+// The job header of a printed stream file, "" when the file holds none.
+inline std::string PrintedJobHeader(const std::string& path) {
+    const vdlxstream::Stream s = ReadStream(path);
+    return s.jobText.empty() ? std::string() : s.jobText.at(0);
+}
 
 // Decodes a PNG file to 8-bit RGB; false when it is no readable PNG.
 inline bool ReadPng(const std::string& path, Picture* out) {

@@ -22,6 +22,8 @@ const std::string kDefaultSettings =
     "@PJL SET MEDIATYPE=PLAIN\r\n"
     "@PJL SET RESOLUTION=600\r\n"
     "@PJL SET ECONOMODE=OFF\r\n"
+    "@PJL SET PERSONALITY=AUTO\r\n"
+    "@PJL SET COLORMODE=AUTO\r\n"
     "@PJL SET DUPLEX=OFF\r\n";
 // The model's substitution table and device fonts, as the printer's font lists hold them.
 const std::string kSubstitutionTable =
@@ -94,6 +96,8 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
                                  "@PJL SET MEDIATYPE=THICK\r\n"
                                  "@PJL SET RESOLUTION=1200\r\n"
                                  "@PJL SET ECONOMODE=ON\r\n"
+                                 "@PJL SET PERSONALITY=AUTO\r\n"
+                                 "@PJL SET COLORMODE=AUTO\r\n"
                                  "@PJL SET DUPLEX=ON\r\n"
                                  "@PJL SET BINDING=LONGEDGE\r\n"
                                  "@PJL SET STAPLE=TOP2\r\n"
@@ -106,6 +110,36 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
     ASSERT_EQ(stream.pages.size(), 1u);
     EXPECT_EQ(stream.pages[0].header, "@PJL SET MEDIASOURCE=TRAY2\r\n");
     EXPECT_EQ(stream.pages[0].trailer, "@PJL SET BINDING=LONGEDGE\r\n");
+}
+
+// Each N-up layout, colour mode and printer language prints its own line; the
+// N-up line only while N-up is on.
+TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
+    const struct {
+        const char* setting;
+        const char* option;
+        bool nup;
+        const char* line;
+    } cases[] = {
+        {"QDV_qdmNUPType", "IDS_NUPTYPE_2IN1P1_P", true, "@PJL SET NUP=2\r\n@PJL SET NUPORDER=LEFTTORIGHT\r\n"},
+        {"QDV_qdmNUPType", "IDS_NUPTYPE_4IN1P1_P", true, "@PJL SET NUP=4\r\n@PJL SET NUPORDER=RIGHTTHENDOWN\r\n"},
+        {"QDV_qdmNUPType", "IDS_NUPTYPE_4IN1P4_P", true, "@PJL SET NUP=4\r\n@PJL SET NUPORDER=DOWNTHENLEFT\r\n"},
+        {"QDV_qdmNUPType", "IDS_NUPTYPE_9IN1P2_P", true, "@PJL SET NUP=9\r\n@PJL SET NUPORDER=DOWNTHENRIGHT\r\n"},
+        {"QDV_qdmNUPType", "IDS_NUPTYPE_16IN1P1_P", true, "@PJL SET NUP=16\r\n"},
+        {"QDV_qdmColorMode", "IDS_COLORMODE_MONO", false, "@PJL SET COLORMODE=MONO\r\n"},
+        {"QDV_qdmColorMode", "IDS_COLORMODE_COLOR", false, "@PJL SET COLORMODE=COLOR\r\n"},
+        {"QDV_qdmEmulation", "QDMEMULATION_2", false, "@PJL SET PERSONALITY=VDLX\r\n"},
+    };
+    ASSERT_NE(OpenDemo(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        SetValue(mdltest::Setting("QDV_qdmFuncSelectNup").itemId, c.nup ? 1 : 0);
+        SetCode(c.setting, c.option);
+        vdlxstream::Stream stream = PrintPage(nullptr);
+        ASSERT_EQ(stream.jobText.size(), 1u);
+        EXPECT_NE(stream.jobText[0].find(c.line), std::string::npos) << stream.jobText[0];
+        EXPECT_EQ(stream.jobText[0].find("@PJL SET NUP=") != std::string::npos, c.nup) << stream.jobText[0];
+    }
 }
 
 TEST_F(DemoHeaderTest, NoFinisherAndPunchWithoutStaple) {

@@ -40,6 +40,7 @@ protected:
         const size_t to = model.find("*CloseUI", from);
         ASSERT_NE(to, std::string::npos);
         model.replace(from, to + strlen("*CloseUI") - from, kTonerSaveLevels);
+        testkit::DropSettingsDefinedIn(model, extra);
         model.insert(model.find("*% end of the VDLX Demo Printer description"), extra);
         WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model);
         OpenWith();
@@ -101,7 +102,7 @@ TEST_F(ColourCapsTest, ColourModesAreListedWithAdjustmentOff) {
 
 // A model without colour modes offers 255 alone; without bit 1 nothing.
 TEST_F(ColourCapsTest, ColourModesOfAModelWithoutTheListAreOnly255) {
-    OpenWith();
+    OpenWith("", {"QDV_qdmColorMode"});
     EXPECT_EQ(ApiCapsColorModes(ctx_, 61, nullptr), 0);
     UseFuncFlags(u"2");
     EXPECT_EQ(Values(61, ApiCapsColorModes), std::vector<LONG>{255});

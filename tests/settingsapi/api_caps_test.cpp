@@ -151,10 +151,10 @@ TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Caps(8), 0);  // not a colour machine
     EXPECT_EQ(Caps(74), 1);
     EXPECT_EQ(Caps(95), 1);
-    EXPECT_EQ(Caps(17), 9999);
+    EXPECT_EQ(Caps(17), 999);
     EXPECT_EQ(Caps(31), 0);
     EXPECT_EQ(Caps(32), 0);
-    EXPECT_EQ(Values(45), (std::vector<LONG>{0, 1}));
+    EXPECT_EQ(Values(45), (std::vector<LONG>{1, 2}));
     EXPECT_EQ(Caps(75), 0) << "the record item of folding is not in any dialog";
     EXPECT_EQ(Caps(API_CAPS_EXTRA_ID), 0);
 }

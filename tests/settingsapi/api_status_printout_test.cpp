@@ -87,7 +87,7 @@ TEST_F(PrintoutStatusTest, OneValueStatusesStoreTheirItem) {
         long id;
         WORD item;
         DWORD value, refused;
-    } cases[] = {{22, 183, 1, 2}, {23, 184, 1, 2},  {24, 187, 1, 2},  {25, 201, 1, 2},
+    } cases[] = {{22, 183, 1, 2}, {23, 184, 1, 2},  {24, 187, 1, 2},  {25, 201, 1, 3},
                  {27, 173, 2, 3}, {38, 128, 1, 2},  {257, 129, 2, 3}, {263, 154, 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "settingsapi/api_caps_internal.h"
 #include "tests/settingsapi/api_fixture.h"
+#include "tests/support/model_text.h"
 
 namespace apitest {
 
@@ -21,9 +23,11 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << ec.message();
     }
-    // Opens the handle; extra statements go into the demo model first.
-    void OpenWith(const std::string& extra = "") {
-        if (!extra.empty()) {
+    // Opens the handle; extra statements go into the demo model first, a setting they
+    // define in place of the demo's own definition, and the settings named `without`
+    // are taken out of it.
+    void OpenWith(const std::string& extra = "", std::initializer_list<const char*> without = {}) {
+        if (!extra.empty() || without.size()) {
             std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
             const std::string end = "*% end of the VDLX Demo Printer description";
             std::string lines;
@@ -31,6 +35,8 @@ protected:
                 if (c == '\n') lines += '\r';
                 lines += c;
             }
+            testkit::DropSettingsDefinedIn(model, extra);
+            for (const char* setting : without) testkit::DropSetting(model, setting);
             model.insert(model.find(end), lines);
             WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model);
         }

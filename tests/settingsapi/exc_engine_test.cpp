@@ -346,7 +346,7 @@ TEST_F(ExcEngineTest, PossibleNowListsOnlyValuesThatLeaveTheOtherCommandsAlone) 
     EXPECT_EQ(List("NOSUCH", 1), "");
     EXPECT_EQ(List("MEDIATYPE", 1), "") << "MEDIATYPE is not in the base";
     EXPECT_EQ(List("FORCEFEED", 0), std::string("SEF\0LEF\0ALL\0\0", 13));
-    EXPECT_EQ(List("COPIES", 0), std::string("1\0" "9999\0" "1\0\0", 10)) << "minimum, maximum, step";
+    EXPECT_EQ(List("COPIES", 0), std::string("1\0" "999\0" "3\0\0", 9)) << "minimum, maximum, the field's length";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/settingsapi/api_fixture.h"
 #include "tests/settingsapi/colour_fixture.h"
+#include "tests/support/model_text.h"
 
 namespace apitest {
 
@@ -258,7 +259,7 @@ constexpr char kStatusSettings[] = R"(
 *Exclusive: { QDV_qdmFuncSelectFold NULL NULL NULL NULL Transact40 NULL NULL }
 )";
 
-// The N-up types the demo model leaves out, added to its list.
+// N-up types the tests use, added to the demo list where it lacks them.
 constexpr char kMoreNupTypes[] =
     "*QDV_qdmNUPType IDS_NUPTYPE_4IN1P3_P: \"\"\n"
     "*QDV_qdmNUPType IDS_NUPTYPE_2UPP1_P: \"\"\n"
@@ -323,28 +324,21 @@ protected:
     }
     // The model: the demo model with the added settings, N-up types and index paper and
     // a finisher that staples and punches any paper, then the extra statements, with each
-    // change of edits applied to the text (what, by what).
+    // change of edits applied to the text (what, by what). A setting the added statements
+    // define replaces the demo's own definition of it.
     void WriteModel(const std::vector<std::pair<std::string, std::string>>& edits = {},
                     const std::string& extra = "") {
         std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
-        const std::string anchor = "*QDV_qdmNUPType IDS_NUPTYPE_4IN1P1_P: \"\"";
-        size_t at = model.find(anchor);
-        ASSERT_NE(at, std::string::npos);
-        at = model.find('\n', at) + 1;
-        model.insert(at, kMoreNupTypes);
+        ASSERT_TRUE(testkit::AddMissingOptions(model, "QDV_qdmNUPType", kMoreNupTypes));
         // The finisher of the printer staples and punches whatever the paper, and the
         // printer takes index paper.
-        for (const char* unit : {"((! FinisherInstalled) || (QDV_Fin2250PunchTypeSupport == 0))",
-                                 "((! FinisherInstalled) || (QDV_Fin1000SupportSize == 0))"}) {
-            const size_t at = model.find(unit);
-            ASSERT_NE(at, std::string::npos) << unit;
-            model.replace(at, strlen(unit), "! FinisherInstalled");
-        }
-        const std::string media = "*QDV_qdmMediaType IDS_MEDIATYPE_TRANSPARENCY:";
-        const size_t index = model.find(media);
-        ASSERT_NE(index, std::string::npos);
-        model.insert(index, "*QDV_qdmMediaType IDS_MEDIATYPE_TYPE272: \"INDEX<0D0A>\"\n");
-        model += kStatusSettings + extra;
+        for (const char* judge : {"StapleSizeOut", "NoPunchUnit"})
+            ASSERT_TRUE(testkit::SetJudge(model, judge, "! FinisherInstalled")) << judge;
+        ASSERT_TRUE(testkit::AddMissingOptions(model, "QDV_qdmMediaType",
+                                      "*QDV_qdmMediaType IDS_MEDIATYPE_TYPE272: \"INDEX<0D0A>\"\n"));
+        const std::string added = std::string(kStatusSettings) + extra;
+        testkit::DropSettingsDefinedIn(model, added);
+        model += added;
         for (const auto& [what, by] : edits) {
             const size_t found = model.find(what);
             ASSERT_NE(found, std::string::npos) << what;

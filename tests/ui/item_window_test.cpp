@@ -86,8 +86,8 @@ TEST_F(ItemWindowTest, TheArrowKeysStepANumberFieldUpToItsBounds) {
         UINT key;
         uint64_t to;
         bool told;  // the feature modules hear of the step
-    } cases[] = {{9998, VK_UP, 9999, true},
-                 {9999, VK_UP, 9999, false},
+    } cases[] = {{998, VK_UP, 999, true},
+                 {999, VK_UP, 999, false},
                  {2, VK_DOWN, 1, true},
                  {1, VK_DOWN, 1, false},
                  {5, VK_UP, 6, true}};

@@ -216,7 +216,7 @@ TEST_F(NumberControlTest, TheSpinsUpperArrowStopsAtTheMaximumAndStillMarksThePag
         uint64_t from;
         int code;
         uint64_t to;
-    } cases[] = {{9998, SB_LINEUP, 9999}, {9999, SB_LINEUP, 9999}, {9999, SB_LINEDOWN, 9998}, {1, SB_LINEDOWN, 1},
+    } cases[] = {{998, SB_LINEUP, 999}, {999, SB_LINEUP, 999}, {999, SB_LINEDOWN, 998}, {1, SB_LINEDOWN, 1},
                  {5, SB_THUMBPOSITION, 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);

@@ -465,6 +465,9 @@ TEST_F(PresetsTest, TheSaveDialogRefusesWhatMayNotBeSaved) {
     HWND name = CreateWindowExW(0, u"Edit", u"", WS_CHILD, 0, 0, 10, 10, window, reinterpret_cast<HMENU>(2452), nullptr,
                                 nullptr);
     dialog->page = window;
+    const char16_t* kNotOverwritten =
+        u"This name or path cannot be used: it is a favourite that cannot be overwritten, or it is too long. "
+        u"Choose another name.";
     const struct {
         int count;
         uint64_t selected;  // item 37 before OK
@@ -478,8 +481,8 @@ TEST_F(PresetsTest, TheSaveDialogRefusesWhatMayNotBeSaved) {
         {16, 118, u"New", 0, u"No more than 16 favourites can be kept. Choose fewer files, or replace or delete a favourite.", 1, 118},
         {16, 118, u"Three", IDYES, u"A favourite with this name exists already. Replace it?", 0, 122},  // an existing name is taken with 16 presets
         {4, 118, u"Three", IDNO, u"A favourite with this name exists already. Replace it?", 1, 118},
-        {4, 118, u"Standard", 0, u"This favourite cannot be overwritten. Choose another name.", 1, 118},  // slot 0
-        {4, 118, u"Two", 0, u"This favourite cannot be overwritten. Choose another name.", 1, 118},       // read-only
+        {4, 118, u"Standard", 0, kNotOverwritten, 1, 118},  // slot 0
+        {4, 118, u"Two", 0, kNotOverwritten, 1, 118},       // read-only
         {4, 120, u"Three", 0, u"Another favourite has this name already. Choose another name.", 1, 120},            // the name of another slot than the selected
         {4, 120, u"One", 0, nullptr, 0, 120},
         {4, 120, u"Changed", 0, nullptr, 0, 120},

@@ -8,6 +8,7 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "tests/support/model_text.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_picture_controls.h"
@@ -392,10 +393,17 @@ class PictureControlTest : public PreviewTest {
 protected:
     void SetUp() override {
         uitest::PageTest::SetUp();
-        // The N-up layouts: the second one disabled while N-up is off.
-        WriteModel(DemoModelWith("*Exclusive: { QDV_qdmNUPType NULL NupOff NULL",
-                                 "*Item 7: { IDS_NUPTYPE_4IN1P1_P NupOff NULL NULL }\n"
-                                 "*Exclusive: { QDV_qdmNUPType NULL NupOff Item7"));
+        // Five N-up layouts of their own: the second one disabled while N-up is off.
+        std::string model = DemoModelWith("*Exclusive: { QDV_qdmNUPType NULL NupOff NULL",
+                                          "*Item 190: { IDS_NUPTYPE_4IN1P1_P NupOff NULL NULL }\n"
+                                          "*Exclusive: { QDV_qdmNUPType NULL NupOff Item190");
+        ASSERT_TRUE(testkit::DropSetting(model, "QDV_qdmNUPType"));
+        model += "*OpenUI *QDV_qdmNUPType: PickOne\n"
+                 "*QDV_qdmNUPType IDS_NUPTYPE_2IN1P1_P: \"\"\n*QDV_qdmNUPType IDS_NUPTYPE_4IN1P1_P: \"\"\n"
+                 "*QDV_qdmNUPType IDS_NUPTYPE_9IN1P1_P: \"\"\n*QDV_qdmNUPType IDS_NUPTYPE_16IN1P1_P: \"\"\n"
+                 "*QDV_qdmNUPType IDS_NUPTYPE_BOOK1_P: \"\"\n"
+                 "*DefaultQDV_qdmNUPType: IDS_NUPTYPE_2IN1P1_P\n*CloseUI\n";
+        WriteModel(model);
         static FeatureModule module[1] = {};
         module[0].event = &RecordEvent;
         ExtSetModuleTableForTest(module, 1);

@@ -152,7 +152,7 @@ TEST_F(PublicFieldsTest, ACustomSizeOutsideTheModelsLimitsIsBroughtInside) {
 TEST_F(PublicFieldsTest, ScaleAndCopiesOutsideTheirLimits) {
     struct Case {
         SHORT scale, copies, expectedScale, expectedCopies;
-    } cases[] = {{5000, 3, 100, 3}, {50, 10000, 50, 1}, {0, -2, 100, 1}, {1000, 9999, 1000, 9999}};
+    } cases[] = {{5000, 3, 100, 3}, {50, 1000, 50, 1}, {0, -2, 100, 1}, {1000, 999, 1000, 999}};
     for (const Case& c : cases) {
         DEVMODEW s = Caller(DM_SCALE | DM_COPIES);
         s.dmScale = c.scale;

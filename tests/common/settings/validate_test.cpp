@@ -479,4 +479,19 @@ TEST_F(ValidateTest, WatermarkAndUserMacroQueries) {
     EXPECT_EQ(StgGetUserMacroIndex(ctx_), 2);
 }
 
+// The demo printer's languages are the options 1 and 2; a printer set up while its
+// language was stored as 0 takes the model's default, the automatic language.
+class DemoValidateTest : public mdltest::QueryTest {};
+
+TEST_F(DemoValidateTest, APrinterLanguageStoredAsZeroTakesTheAutomaticLanguage) {
+    const uint64_t automatic = StgValueCodeToStored(ctx_, StgFindItem(ctx_, QDV_qdmEmulation), Code("QDMEMULATION_1"));
+    ASSERT_NE(automatic, 0u);
+    Set(QDV_qdmEmulation, 0);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmEmulation, 0, ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmEmulation), automatic);
+    Set(QDV_qdmEmulation, 2);
+    EXPECT_EQ(DmValidateItemValue(QDV_qdmEmulation, 2, ctx_), 1);
+    EXPECT_EQ(Get(QDV_qdmEmulation), 2u) << "the second language is kept";
+}
+
 }  // namespace

@@ -1,0 +1,55 @@
+// What a person chooses on the demo printer's sheet is what the printer is told:
+// each choice made on a page and kept with OK puts its line into the header of the
+// next printed job.
+#include <fstream>
+
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+constexpr char kPrinter[] = "Office";
+
+class SheetJobHeaderTest : public hosttest::PrinterTest {
+protected:
+    SheetJobHeaderTest() : PrinterTest({kPrinter}) {}
+
+    // The header of a printed one-page text.
+    std::string PrintedHeader() {
+        const std::string text = root_ + "/page.txt", out = root_ + "/page.vdlx";
+        std::ofstream(text, std::ios::binary) << "A page\n";
+        const auto r = Vdlx({"print", kPrinter, text, "-o", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return hosttest::PrintedJobHeader(out);
+    }
+};
+
+// One choice a case, each kept on top of the ones before; the header then carries the
+// line of every choice made so far.
+TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
+    const struct {
+        const char* page;
+        std::vector<std::string> actions;
+        const char* line;
+    } cases[] = {
+        {"1002", {"--check", "QDV_qdmFuncSelectNup=on", "--pick", "QDV_qdmNUPType=4 in 1"}, "@PJL SET NUP=4\r\n"},
+        {"1006", {"--pick", "QDV_qdmColorMode=Black and white"}, "@PJL SET COLORMODE=MONO\r\n"},
+        {"1006", {"--pick", "QDV_qdmDstResolutionW=300 dpi"}, "@PJL SET RESOLUTION=300\r\n"},
+        {"1005", {"--pick", "QDV_qdmEmulation=VDLX"}, "@PJL SET PERSONALITY=VDLX\r\n"},
+    };
+    const std::string before = PrintedHeader();
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_FALSE(hosttest::Contains(before, c.line)) << "the choice is not the default";
+        std::vector<std::string> args = {"properties", kPrinter, "--page", c.page};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.push_back("--ok");
+        const auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        kept.push_back(c.line);
+        const std::string header = PrintedHeader();
+        for (const std::string& line : kept) EXPECT_TRUE(hosttest::Contains(header, line)) << line << header;
+    }
+}
+
+}  // namespace
