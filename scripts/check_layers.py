@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""Checks the layers of the source tree without building it.
+"""Checks the layers of the source tree; the build runs it, and ctest as a test.
 
 Reads every #include line of the driver, the platform, the outside stand-ins, the
-stream reader and the host, and the link lines of the host's CMake files, and fails
-when
+stream reader and the host, and the CMake files of those folders, and fails when
   - a folder includes a header of a layer it may not reach (a module reaches the
     common library, the static tables, the outside interfaces and the platform; the
     common library never a module or the host; the platform nothing above it), or a
     header that another owner keeps to itself (internal.h, *_internal.h, a module's
     own headers);
+  - an include names a project header in a way this check could not follow: through
+    a macro, or with ".." (a header is named by its path from the project root, in
+    either form: "common/settings/settings.h" or <common/settings/settings.h>);
+  - a target's header views (vdlx_headers) show it a header it may not include, or it
+    links the inside of a layer it may not reach;
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
     and the platform through its public Windows API.
 
 scripts/check_layers.py [SOURCE_DIR]; exits with 1 and one line per fault.
+scripts/check_layers.py --folders lists the folders it reads (a CMake list).
 Tests, benchmarks and fuzz targets are not checked: they see the inside of what they
 test, as their CMake files name it.
 """
@@ -50,9 +55,13 @@ MAY_INCLUDE = {
 # (statusdata.h: no code of the module comes with it, the monitor loads the module).
 HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlxmonitorkit"}
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
+# The arguments of vdlx_module (cmake/vdlx.cmake) that end its list of libraries.
+MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# The top folders of the project: <common/...> names a project header, <freetype/...> a system one.
+PROJECT_TOPS = set(CHECKED) | {"tests", "bench", "fuzz", "tools", "models"}
+INCLUDE = re.compile(r"^[ \t]*#[ \t]*include\b[ \t]*(.*)$", re.M)
 
 
 def owner(path):
@@ -80,64 +89,149 @@ def is_private(header):
     return False
 
 
-def sources(root, folder):
-    for dirpath, _, files in os.walk(os.path.join(root, folder)):
-        for f in sorted(files):
-            if f.endswith((".h", ".cpp", ".c")):
+def reach_fault(mine, kind, header):
+    """Why the owner `mine` may not include a project header, or None when it may."""
+    theirs, their_kind = owner(header)
+    if theirs == mine:
+        return None
+    allowed = MAY_INCLUDE[kind]
+    if kind == "host" and header in MODULE_INTERFACES:
+        return None  # what outside programs write against
+    if their_kind not in allowed and theirs not in allowed:
+        return f"{header}, of {theirs}, which {mine} may not reach"
+    if is_private(header):
+        return f"{header}, which {theirs} keeps to itself"
+    if header in RESTRICTED and mine not in RESTRICTED[header]:
+        return f"{header}, which {mine} may not use"
+    return None
+
+
+def files(root, folder, names):
+    for dirpath, _, found in os.walk(os.path.join(root, folder)):
+        for f in sorted(found):
+            if names(f):
                 full = os.path.join(dirpath, f)
                 yield os.path.relpath(full, root).replace(os.sep, "/"), full
 
 
+def read(full):
+    with open(full, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def included(line):
+    """The header an #include names and whether it is a project header; (None, why) when unreadable."""
+    m = re.match(r'"([^"]*)"|<([^>]*)>', line)
+    if not m:
+        return None, f"includes through a macro ({line.strip()}), which hides the header it names"
+    header = m.group(1) if m.group(1) is not None else m.group(2)
+    if ".." in header.split("/"):
+        return None, f'includes {header} through "..": a header is named by its path from the project root'
+    if m.group(2) is not None and header.split("/", 1)[0] not in PROJECT_TOPS:
+        return header, False  # a header of the system
+    return header, "/" in header  # without a folder: a file beside it
+
+
 def check_includes(root, faults):
     for folder in CHECKED:
-        for rel, full in sources(root, folder):
+        for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp", ".c", ".inc"))):
             mine, kind = owner(rel)
-            with open(full, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            for header in INCLUDE.findall(text):
-                if "/" not in header:
-                    continue  # a file beside it
-                theirs, their_kind = owner(header)
-                if theirs == mine:
+            for line in INCLUDE.findall(read(full)):
+                header, project = included(line)
+                if header is None:
+                    faults.append(f"{rel}: {project}")
                     continue
-                allowed = MAY_INCLUDE[kind]
-                if kind == "host" and header in MODULE_INTERFACES:
-                    continue  # what outside programs write against
-                if their_kind not in allowed and theirs not in allowed:
-                    faults.append(f"{rel}: includes {header}, of {theirs}, which {mine} may not reach")
-                elif is_private(header):
-                    faults.append(f"{rel}: includes {header}, which {theirs} keeps to itself")
-                elif header in RESTRICTED and mine not in RESTRICTED[header]:
-                    faults.append(f"{rel}: includes {header}, which {mine} may not use")
+                why = project and reach_fault(mine, kind, header)
+                if why:
+                    faults.append(f"{rel}: includes {why}")
 
 
 def cmake_calls(text, name):
     """The argument lists of every call of a CMake command."""
+    text = re.sub(r"#[^\n]*", "", text)
     for m in re.finditer(r"\b" + name + r"\s*\(([^)]*)\)", text):
-        args = re.sub(r"#[^\n]*", "", m.group(1)).split()
-        yield args
+        yield m.group(1).split()
 
 
-def check_host_links(root, faults):
-    for rel in ("host/CMakeLists.txt", "host/print/CMakeLists.txt"):
-        with open(os.path.join(root, rel), encoding="utf-8") as f:
-            text = f.read()
-        for args in cmake_calls(text, "target_link_libraries"):
-            for lib in args[1:]:
-                if lib in CMAKE_KEYWORDS or lib in HOST_LINKS:
-                    continue
-                faults.append(f"{rel}: {args[0]} links {lib}, a part of the driver's inside")
+def shown_headers(root, folder, inside, recurse):
+    """The headers a view of a folder shows (vdlx_headers in cmake/vdlx.cmake)."""
+    base = os.path.join(root, folder)
+    if not os.path.isdir(base):
+        return []
+    if recurse:
+        found = [rel for rel, _ in files(root, folder, lambda f: f.endswith(".h"))]
+    else:
+        found = [f"{folder}/{f}" for f in sorted(os.listdir(base)) if f.endswith(".h")]
+    if not inside:
+        found = [h for h in found if not re.fullmatch(r"(.*_)?internal\.h", os.path.basename(h))]
+    return found
+
+
+def check_cmake(root, faults):
+    """The header views and links of every target of the checked folders."""
+    cmake_files = [c for folder in CHECKED for c in files(root, folder, lambda f: f == "CMakeLists.txt")]
+    # Which owner each target belongs to, so that a link to another layer's inside is seen.
+    targets = {}
+    for rel, full in cmake_files:
+        for command in ("add_library", "add_executable", "vdlx_module"):
+            for args in cmake_calls(read(full), command):
+                targets[args[0]] = owner(rel)
+    for rel, full in cmake_files:
+        mine, kind = owner(rel)
+        text = read(full)
         for args in cmake_calls(text, "vdlx_headers"):
+            flags = set(args[2:]) & {"INSIDE", "RECURSE"}
             for folder in args[2:]:
-                if folder not in ("INSIDE", "RECURSE") and not folder.startswith("host"):
-                    faults.append(f"{rel}: {args[0]} sees the folder {folder}")
+                if folder in flags:
+                    continue
+                if ".." in folder.split("/"):
+                    faults.append(f'{rel}: {args[0]} sees the folder {folder} through ".."')
+                    continue
+                theirs, their_kind = owner(folder)
+                if theirs == mine:
+                    continue
+                if their_kind not in MAY_INCLUDE[kind] and theirs not in MAY_INCLUDE[kind]:
+                    faults.append(f"{rel}: {args[0]} sees the folder {folder}, of {theirs}, which {mine} may not reach")
+                    continue
+                if "INSIDE" in flags:
+                    faults.append(f"{rel}: {args[0]} sees the inside of {folder}, which {theirs} keeps to itself")
+                    continue
+                for header in shown_headers(root, folder, False, "RECURSE" in flags):
+                    why = reach_fault(mine, kind, header)
+                    if why:
+                        faults.append(f"{rel}: {args[0]} sees the folder {folder}, with {why}")
+                        break
+        links = [(args[0], args[1:]) for args in cmake_calls(text, "target_link_libraries")]
+        for args in cmake_calls(text, "vdlx_module"):
+            libs = []
+            for arg in args[args.index("LIBS") + 1:] if "LIBS" in args else []:
+                if arg in MODULE_KEYWORDS:
+                    break
+                libs.append(arg)
+            links.append((args[0], libs))
+        for target, libs in links:
+            for lib in libs:
+                if lib in CMAKE_KEYWORDS:
+                    continue
+                if kind == "host":
+                    if lib not in HOST_LINKS:
+                        faults.append(f"{rel}: {target} links {lib}, a part of the driver's inside")
+                    continue
+                theirs, their_kind = targets.get(lib, (mine, kind))
+                if theirs == mine:
+                    continue
+                if (their_kind not in MAY_INCLUDE[kind] and theirs not in MAY_INCLUDE[kind]) or lib.endswith("_inside"):
+                    faults.append(f"{rel}: {target} links {lib}, the inside of {theirs}, which {mine} may not reach")
 
 
 def main(argv):
+    if argv[1:] == ["--folders"]:
+        print(";".join(CHECKED))  # for the build, which runs the check again when a file of them changes
+        return 0
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     faults = []
     check_includes(root, faults)
-    check_host_links(root, faults)
+    check_cmake(root, faults)
     for fault in faults:
         print(fault)
     if faults:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
@@ -332,33 +333,34 @@ struct StatusHandlerRow {
     StatusVerifyHandler verify;
     StatusGetHandler get;
 };
+using StatusHandlerRows = std::span<const StatusHandlerRow>;
 // The handler rows of the paper, tray and page statuses (ids 2-9).
-const StatusHandlerRow* ApiPaperStatusHandlers(int* count);
+extern const StatusHandlerRows kApiPaperStatusHandlers;
 // Print method, user ID and the job action switches (ids 10, 26, 29-33, 76-78).
-const StatusHandlerRow* ApiMethodStatusHandlers(int* count);
+extern const StatusHandlerRows kApiMethodStatusHandlers;
 // The layout and finishing functions (ids 11-15 and 18-21).
-const StatusHandlerRow* ApiLayoutStatusHandlers(int* count);
+extern const StatusHandlerRows kApiLayoutStatusHandlers;
 // The preset file and the watermark (ids 1, 16, 17).
-const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count);
+extern const StatusHandlerRows kApiWatermarkStatusHandlers;
 // The remaining finishing, margin and output statuses (ids 45, 48, 49, 51, 58, 62, 63,
 // 68-74, 79 and 268).
-const StatusHandlerRow* ApiOutputStatusHandlers(int* count);
+extern const StatusHandlerRows kApiOutputStatusHandlers;
 // The output direction, orderly output, white paper, emulation, print area, paper
 // rotation and resolution (ids 22-25, 27, 28, 34).
-const StatusHandlerRow* ApiPrintoutStatusHandlers(int* count);
+extern const StatusHandlerRows kApiPrintoutStatusHandlers;
 // The colour planes, adjustment mode and object, colour mode, colour adjustments, eco
 // colour and colour matching (ids 35, 38-43, 46, 257, 263, 265-267, 269).
-const StatusHandlerRow* ApiColourStatusHandlers(int* count);
+extern const StatusHandlerRows kApiColourStatusHandlers;
 // The quality macros and toner saving (ids 262, 264).
-const StatusHandlerRow* ApiQualityStatusHandlers(int* count);
+extern const StatusHandlerRows kApiQualityStatusHandlers;
 // The header and footer, and copy protection (ids 47 and 55).
-const StatusHandlerRow* ApiPageTextStatusHandlers(int* count);
+extern const StatusHandlerRows kApiPageTextStatusHandlers;
 // Notices, preview, load share, reduce font and authentication (ids 52-54, 57, 59-61, 75).
-const StatusHandlerRow* ApiJobStatusHandlers(int* count);
+extern const StatusHandlerRows kApiJobStatusHandlers;
 // Covers and chapters (ids 64-67).
-const StatusHandlerRow* ApiCoverStatusHandlers(int* count);
+extern const StatusHandlerRows kApiCoverStatusHandlers;
 // The sub-items and the preset number (ids 50 and 56).
-const StatusHandlerRow* ApiSubItemStatusHandlers(int* count);
+extern const StatusHandlerRows kApiSubItemStatusHandlers;
 
 // Whether switching a function on with a value would survive the model's rules: 1 or 0
 // (1 at once while the switch item is on; 0 and error 100 without memory for the

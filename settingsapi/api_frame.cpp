@@ -34,18 +34,15 @@ struct Tables {
 
 // The handlers a status row says it has, from the handler rows of its id.
 void BindStatusHandlers(StatusRecord& r, uint16_t has) {
-    using Rows = const StatusHandlerRow* (*)(int*);
-    for (Rows list : {ApiPaperStatusHandlers, ApiMethodStatusHandlers, ApiLayoutStatusHandlers,
-                      ApiWatermarkStatusHandlers, ApiOutputStatusHandlers, ApiPrintoutStatusHandlers,
-                      ApiColourStatusHandlers, ApiQualityStatusHandlers, ApiPageTextStatusHandlers,
-                      ApiJobStatusHandlers, ApiCoverStatusHandlers, ApiSubItemStatusHandlers}) {
-        int n = 0;
-        const StatusHandlerRow* rows = list(&n);
-        for (int i = 0; i < n; ++i) {
-            if (rows[i].id != r.id) continue;
-            if (has & kApiHasSet) r.set = rows[i].set;
-            if (has & kApiHasVerify) r.verify = rows[i].verify;
-            if (has & kApiHasGet) r.get = rows[i].get;
+    for (const StatusHandlerRows* rows :
+         {&kApiPaperStatusHandlers, &kApiMethodStatusHandlers, &kApiLayoutStatusHandlers, &kApiWatermarkStatusHandlers,
+          &kApiOutputStatusHandlers, &kApiPrintoutStatusHandlers, &kApiColourStatusHandlers, &kApiQualityStatusHandlers,
+          &kApiPageTextStatusHandlers, &kApiJobStatusHandlers, &kApiCoverStatusHandlers, &kApiSubItemStatusHandlers}) {
+        for (const StatusHandlerRow& row : *rows) {
+            if (row.id != r.id) continue;
+            if (has & kApiHasSet) r.set = row.set;
+            if (has & kApiHasVerify) r.verify = row.verify;
+            if (has & kApiHasGet) r.get = row.get;
         }
     }
 }

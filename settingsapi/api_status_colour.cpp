@@ -219,7 +219,4 @@ constexpr StatusHandlerRow kHandlers[] = {
 
 }  // namespace
 
-const StatusHandlerRow* ApiColourStatusHandlers(int* count) {
-    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+const StatusHandlerRows kApiColourStatusHandlers = kHandlers;

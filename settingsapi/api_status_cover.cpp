@@ -289,7 +289,4 @@ constexpr StatusHandlerRow kHandlers[] = {
 
 }  // namespace
 
-const StatusHandlerRow* ApiCoverStatusHandlers(int* count) {
-    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+const StatusHandlerRows kApiCoverStatusHandlers = kHandlers;

@@ -380,10 +380,7 @@ constexpr StatusHandlerRow kHandlers[] = {
 
 }  // namespace
 
-const StatusHandlerRow* ApiLayoutStatusHandlers(int* count) {
-    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+const StatusHandlerRows kApiLayoutStatusHandlers = kHandlers;
 
 BOOL ApiTryFunctionValue(SettingsContext* ctx, long id, WORD switchItem, WORD valueItem, DWORD value) {
     if (!ctx || !ctx->buffer) return FALSE;

@@ -285,10 +285,7 @@ constexpr StatusHandlerRow kHandlers[] = {
 
 }  // namespace
 
-const StatusHandlerRow* ApiPaperStatusHandlers(int* count) {
-    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+const StatusHandlerRows kApiPaperStatusHandlers = kHandlers;
 
 BOOL ApiCheckCustomPaperLimits(SettingsContext* ctx, LONG width, LONG length) {
     if (width == 0 || length == 0) return FALSE;

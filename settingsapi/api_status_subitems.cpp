@@ -295,7 +295,4 @@ constexpr StatusHandlerRow kHandlers[] = {
 
 }  // namespace
 
-const StatusHandlerRow* ApiSubItemStatusHandlers(int* count) {
-    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+const StatusHandlerRows kApiSubItemStatusHandlers = kHandlers;

@@ -389,9 +389,6 @@ constexpr StatusHandlerRow kHandlers[] = {
 
 }  // namespace
 
-const StatusHandlerRow* ApiWatermarkStatusHandlers(int* count) {
-    if (count) *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+const StatusHandlerRows kApiWatermarkStatusHandlers = kHandlers;
 
 LONG ApiAcceptAnyRecord(SettingsContext*, DWORD, void*, BYTE*, DWORD) { return 1; }

@@ -28,6 +28,15 @@ ComSheet* SheetOf(HANDLE h) {
     return nullptr;
 }
 
+// Adds a page to a sheet: the page's handle (its number, never 0), or 0 with
+// ERROR_NOT_ENOUGH_MEMORY when the sheet cannot hold another page.
+LONG_PTR AddPage(ComSheet* s, HPROPSHEETPAGE page) {
+    try {
+        s->pages.push_back(page);
+    } PLAT_GUARD(LONG_PTR(0))
+    return LONG_PTR(s->pages.size());
+}
+
 LONG_PTR ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2) {
     ComSheet* s = SheetOf(hComPropSheet);
     if (!s) {
@@ -37,15 +46,14 @@ LONG_PTR ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARA
     switch (function) {
     case CPSFUNC_ADD_HPROPSHEETPAGE: {
         auto page = reinterpret_cast<HPROPSHEETPAGE>(lParam1);
-        if (!page) return 0;
-        s->pages.push_back(page);
-        return LONG_PTR(s->pages.size());  // a handle of the added page, never 0
+        return page ? AddPage(s, page) : 0;  // a page not added stays its caller's
     }
     case CPSFUNC_ADD_PROPSHEETPAGEW: {
         HPROPSHEETPAGE page = CreatePropertySheetPageW(reinterpret_cast<LPCPROPSHEETPAGEW>(lParam1));
         if (!page) return 0;
-        s->pages.push_back(page);
-        return LONG_PTR(s->pages.size());
+        LONG_PTR added = AddPage(s, page);
+        if (!added) DestroyPropertySheetPage(page);
+        return added;
     }
     case CPSFUNC_GET_PAGECOUNT:
         return LONG_PTR(s->pages.size());
@@ -70,8 +78,12 @@ PLATAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI callback, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERR_CPSUI_INVALID_PDATA;
     }
-    auto sheet = std::make_unique<ComSheet>();
-    Running().push_back(sheet.get());
+    // The sheet's record is all this function allocates; without it the callback is never called.
+    std::unique_ptr<ComSheet> sheet;
+    try {
+        sheet = std::make_unique<ComSheet>();
+        Running().push_back(sheet.get());
+    } PLAT_GUARD(LONG(ERR_CPSUI_ALLOCMEM_FAILED))
     struct Unregister {
         ComSheet* s;
         ~Unregister() { Running().erase(std::remove(Running().begin(), Running().end(), s), Running().end()); }

@@ -429,15 +429,15 @@ PLATAPI HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) t
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* h = new (std::nothrow) _PSP;
-    if (!h) return nullptr;
+    std::unique_ptr<_PSP> h(new (std::nothrow) _PSP);
+    if (!h) return plat::NoMemory<HPROPSHEETPAGE>(nullptr);
     // The copy keeps what the caller passed beyond the record (its own data
     // travels with the page, as comctl32 keeps it).
     size_t size = std::max<size_t>(page->dwSize, sizeof(PROPSHEETPAGEW));
     h->copy.assign(size, 0);
     std::memcpy(h->copy.data(), page, page->dwSize);
-    CallPageCallback(h, PSPCB_ADDREF);
-    return h;
+    CallPageCallback(h.get(), PSPCB_ADDREF);
+    return h.release();
 } PLAT_GUARD(nullptr)
 
 PLATAPI BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) try {

@@ -6,10 +6,10 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
+#include <freetype/freetype.h>
+#include <freetype/ftoutln.h>
+#include <freetype/ftsynth.h>
+#include <freetype/tttables.h>
 
 decltype(::FT_Init_FreeType) LateFT_Init_FreeType;
 decltype(::FT_New_Face) LateFT_New_Face;

@@ -58,60 +58,51 @@ int BitIndex(DWORD bit) { return __builtin_ctz(bit); }
 
 BYTE ConditionOf(ULONGLONG mask, DWORD bit) { return BYTE((mask >> (BitIndex(bit) * 3)) & 7); }
 
+// The service-pack text in the characters of each form: the wide text, or the
+// text in the ANSI code page.
+const std::u16string& CsdText(WCHAR, const plat::MachineProfile& p) { return p.csdVersion; }
+std::string CsdText(CHAR, const plat::MachineProfile& p) { return plat::WideToAnsi(p.acp, p.csdVersion); }
+
+// GetVersionExA and GetVersionExW: Info is the form's plain record, InfoEx its
+// extended one, which the size the caller gives selects.
+template <class Info, class InfoEx>
+BOOL GetVersion(Info* info) {
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    plat::MachineProfile p = plat::Profile();
+    DWORD size = info->dwOSVersionInfoSize;
+    if (!FillCommon(size, sizeof(Info), sizeof(InfoEx), p)) return FALSE;
+    info->dwMajorVersion = p.major;
+    info->dwMinorVersion = p.minor;
+    info->dwBuildNumber = BuildNumber(p);
+    info->dwPlatformId = p.platformId;
+    const auto& csd = CsdText(info->szCSDVersion[0], p);
+    memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+    memcpy(info->szCSDVersion, csd.data(), std::min<size_t>(csd.size(), 127) * sizeof csd[0]);
+    if (size == sizeof(InfoEx)) {
+        auto* ex = reinterpret_cast<InfoEx*>(info);
+        ex->wServicePackMajor = p.spMajor;
+        ex->wServicePackMinor = p.spMinor;
+        ex->wSuiteMask = p.suiteMask;
+        ex->wProductType = p.productType;
+        ex->wReserved = 0;
+    }
+    return TRUE;
+}
+
 constexpr DWORD kAllTypes = VER_MINORVERSION | VER_MAJORVERSION | VER_BUILDNUMBER | VER_PLATFORMID |
                             VER_SERVICEPACKMINOR | VER_SERVICEPACKMAJOR | VER_SUITENAME | VER_PRODUCT_TYPE;
 
 }  // namespace
 
 PLATAPI BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) try {
-    if (!info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    plat::MachineProfile p = plat::Profile();
-    DWORD size = info->dwOSVersionInfoSize;
-    if (!FillCommon(size, sizeof(OSVERSIONINFOW), sizeof(OSVERSIONINFOEXW), p)) return FALSE;
-    info->dwMajorVersion = p.major;
-    info->dwMinorVersion = p.minor;
-    info->dwBuildNumber = BuildNumber(p);
-    info->dwPlatformId = p.platformId;
-    memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
-    memcpy(info->szCSDVersion, p.csdVersion.data(), std::min<size_t>(p.csdVersion.size(), 127) * sizeof(WCHAR));
-    if (size == sizeof(OSVERSIONINFOEXW)) {
-        auto* ex = reinterpret_cast<LPOSVERSIONINFOEXW>(info);
-        ex->wServicePackMajor = p.spMajor;
-        ex->wServicePackMinor = p.spMinor;
-        ex->wSuiteMask = p.suiteMask;
-        ex->wProductType = p.productType;
-        ex->wReserved = 0;
-    }
-    return TRUE;
+    return GetVersion<OSVERSIONINFOW, OSVERSIONINFOEXW>(info);
 } PLAT_GUARD(FALSE)
 
 PLATAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) try {
-    if (!info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    plat::MachineProfile p = plat::Profile();
-    DWORD size = info->dwOSVersionInfoSize;
-    if (!FillCommon(size, sizeof(OSVERSIONINFOA), sizeof(OSVERSIONINFOEXA), p)) return FALSE;
-    info->dwMajorVersion = p.major;
-    info->dwMinorVersion = p.minor;
-    info->dwBuildNumber = BuildNumber(p);
-    info->dwPlatformId = p.platformId;
-    std::string csd = plat::WideToAnsi(p.acp, p.csdVersion);
-    memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
-    memcpy(info->szCSDVersion, csd.data(), std::min<size_t>(csd.size(), 127));
-    if (size == sizeof(OSVERSIONINFOEXA)) {
-        auto* ex = reinterpret_cast<LPOSVERSIONINFOEXA>(info);
-        ex->wServicePackMajor = p.spMajor;
-        ex->wServicePackMinor = p.spMinor;
-        ex->wSuiteMask = p.suiteMask;
-        ex->wProductType = p.productType;
-        ex->wReserved = 0;
-    }
-    return TRUE;
+    return GetVersion<OSVERSIONINFOA, OSVERSIONINFOEXA>(info);
 } PLAT_GUARD(FALSE)
 
 PLATAPI ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition) try {

@@ -209,24 +209,34 @@ PLATAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverI
     return TRUE;
 } PLAT_GUARD(FALSE)
 
+namespace {
+
+// The checks the driver queries share, in their order: a level the call knows, a
+// place for the size needed, an environment this machine has. The environment's
+// name, or "" with the last error set.
+std::u16string CheckedEnvironment(bool levelKnown, LPDWORD needed, LPWSTR environment) {
+    if (!levelKnown) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return {};
+    }
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return {};
+    }
+    std::u16string env = plat::spool::Environment(environment);
+    if (env.empty()) SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return env;
+}
+
+}  // namespace
+
 // The driver of an open printer for an environment (null = this machine's).
 PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE driverInfo, DWORD size,
                                       LPDWORD needed) try {
     auto h = plat::spool::PrinterOf(printer);
     if (!h) return FALSE;
-    if (level != 2 && level != 3) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
-    if (!needed) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::u16string env = plat::spool::Environment(environment);
-    if (env.empty()) {
-        SetLastError(ERROR_INVALID_ENVIRONMENT);
-        return FALSE;
-    }
+    std::u16string env = CheckedEnvironment(level == 2 || level == 3, needed, environment);
+    if (env.empty()) return FALSE;
     // The driver of a printer, kept while the database stays as it was (the write
     // generation: any commit of any process drops it), by the printer's id and the
     // environment. A kept answer is shared, not copied, by the reads that find it.
@@ -268,19 +278,8 @@ PLATAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, 
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
-    if (level != 1) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
-    if (!needed) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::u16string env = plat::spool::Environment(environment);
-    if (env.empty()) {
-        SetLastError(ERROR_INVALID_ENVIRONMENT);
-        return FALSE;
-    }
+    std::u16string env = CheckedEnvironment(level == 1, needed, environment);
+    if (env.empty()) return FALSE;
     std::u16string dir = plat::spool::DriverDirectory(env);
     size_t need = (dir.size() + 1) * sizeof(WCHAR);
     if (!plat::spool::FitsOrFail(directory, size, need, needed)) return FALSE;

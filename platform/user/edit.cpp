@@ -2,6 +2,7 @@
 // limit, password characters, the clipboard and the EN_* notifications.
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 
 #include "platform/user/control_internal.h"
 
@@ -139,13 +140,8 @@ void SetCaretFromPoint(HWND h, EditData* d, LPARAM lParam) {
     d->selStart = d->selEnd = pos;
 }
 
-LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    EditData* d = DataOf<EditData>(h);
-    WindowPtr w = Peek(h);
-    if (!d || !w) return 0;
-    LRESULT fontResult;
-    if (HandleFontMessages(d, h, msg, wParam, lParam, &fontResult)) return fontResult;
-    bool readOnly = (w->style & ES_READONLY) != 0;
+// The window's text: set when it is made, set and read. Nothing for a message of another group.
+std::optional<LRESULT> OnText(HWND h, EditData* d, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -182,6 +178,15 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
         return LRESULT(d->text.size());
+    default:
+        return std::nullopt;
+    }
+}
+
+// Focus, the mouse and the keyboard. Nothing for a message of another group.
+std::optional<LRESULT> OnInput(HWND h, EditData* d, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool readOnly = (w->style & ES_READONLY) != 0;
+    switch (msg) {
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (Multi(*w)) {
@@ -287,6 +292,15 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         InvalidateRect(h, nullptr, FALSE);
         return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The clipboard and undo. Nothing for a message of another group.
+std::optional<LRESULT> OnClipboard(HWND h, EditData* d, Window* w, UINT msg, WPARAM, LPARAM) {
+    bool readOnly = (w->style & ES_READONLY) != 0;
+    switch (msg) {
     case WM_COPY:
     case WM_CUT: {
         if (SelLow(*d) == SelHigh(*d) || d->password) return 0;
@@ -317,6 +331,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         d->canUndo = false;
         d->undo.clear();
         return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The selection and the control's settings: limit, password character, read-only, modified. Nothing for a message of another group.
+std::optional<LRESULT> OnSelection(HWND h, EditData* d, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case EM_GETSEL: {
         DWORD lo = DWORD(SelLow(*d)), hi = DWORD(SelHigh(*d));
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = lo;
@@ -371,6 +393,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETMODIFY:
         d->modified = wParam != 0;
         return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The lines of a multi-line edit and its formatting rectangle. Nothing for a message of another group.
+std::optional<LRESULT> OnLines(HWND h, EditData* d, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case EM_GETLINECOUNT:
         return Multi(*w) ? LRESULT(LineStarts(d->text).size()) : 1;
     case EM_LINEINDEX: {
@@ -406,6 +436,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_SCROLLCARET:
         return TRUE;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Painting. Nothing for a message of another group.
+std::optional<LRESULT> OnPaint(HWND h, EditData*, Window*, UINT msg, WPARAM, LPARAM) {
+    switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
@@ -416,8 +454,20 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return std::nullopt;
     }
+}
+
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    EditData* d = DataOf<EditData>(h);
+    WindowPtr w = Peek(h);
+    if (!d || !w) return 0;
+    LRESULT fontResult;
+    if (HandleFontMessages(d, h, msg, wParam, lParam, &fontResult)) return fontResult;
+    using Group = std::optional<LRESULT> (*)(HWND, EditData*, Window*, UINT, WPARAM, LPARAM);
+    for (Group group : {OnText, OnInput, OnClipboard, OnSelection, OnLines, OnPaint})
+        if (std::optional<LRESULT> result = group(h, d, w.get(), msg, wParam, lParam)) return *result;
+    return DefWindowProcW(h, msg, wParam, lParam);
 }
 
 const bool g_registered = [] {

@@ -262,7 +262,9 @@ TEST_F(SummaryTest, PlainTextsTurnBackslashNIntoLineBreaksWhenMultiLine) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(testkit::Utf8(c.window));
         ControlRecord* control = Control(ctx_, c.dialog, c.control);
-        if (c.setting) ASSERT_NE(StgWriteItemText(ctx_, UiControlItem(control), c.setting), nullptr);
+        if (c.setting) {
+            ASSERT_NE(StgWriteItemText(ctx_, UiControlItem(control), c.setting), nullptr);
+        }
         HWND window = Attach(control, c.window, c.style);
         DlgBuildSummaryText(ctx_, StgFindDialog(ctx_, c.dialog), control);
         EXPECT_EQ(WindowText(window), c.shown);

@@ -107,11 +107,15 @@ TEST_F(TrayLabelTest, ALabelShowsItsPartsByModeAndTray) {
             EXPECT_EQ(lines[i].color, GetSysColor(c.disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
         }
         EXPECT_EQ(lines[0].box.left, 0);
-        if (lines.size() > 1) EXPECT_EQ(lines[1].box.left, labelEnd);
+        if (lines.size() > 1) {
+            EXPECT_EQ(lines[1].box.left, labelEnd);
+        }
         // The picture stands right after the paper size, one line height wide; the
         // media follows it.
         EXPECT_EQ(Inked(paperEnd, paperEnd + h), c.picture);
-        if (lines.size() > 2) EXPECT_EQ(lines[2].box.left, paperEnd + h);
+        if (lines.size() > 2) {
+            EXPECT_EQ(lines[2].box.left, paperEnd + h);
+        }
     }
 }
 

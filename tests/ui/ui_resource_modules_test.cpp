@@ -123,8 +123,9 @@ protected:
                 EXPECT_EQ(DWORD(style) & DWORD(WS_POPUP | WS_CAPTION), DWORD(WS_POPUP | WS_CAPTION));
                 for (int id : {1152, 1120, 1121, 1136, IDOK, IDCANCEL})
                     EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "control " << id;
-                if (d.id == 4002)
+                if (d.id == 4002) {
                     for (int id : {5001, 5002, 5003}) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "button " << id;
+                }
             }
             RECT client;
             GetClientRect(dialog, &client);

@@ -104,7 +104,8 @@ void FallbackFolder(LPWSTR folder) {
     }
     HMODULE shell = LoadLibraryW(u"shell32.dll");
     if (!shell) return;
-    auto folderPath = reinterpret_cast<PFN_SHGetFolderPathW>(GetProcAddress(shell, "SHGetFolderPathW"));
+    auto folderPath = reinterpret_cast<PFN_SHGetFolderPathW>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathW")));
     if (!folderPath || folderPath(nullptr, CSIDL_PERSONAL, nullptr, 0, folder) != S_OK) folder[0] = 0;
     FreeLibrary(shell);
 }

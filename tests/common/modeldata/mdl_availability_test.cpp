@@ -143,7 +143,7 @@ TEST_F(AvailabilityTest, ActionGroupsShareATestAndTheInterfaceRunsItsCommands) {
                             ++commands;
                             lastCode = code;
                         },
-                        nullptr, nullptr, nullptr};
+                        nullptr, nullptr, nullptr, nullptr};
     CmnSetUiServices(&ui);
     CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
     EXPECT_EQ(MdlRunNodeActions(MdlFindNode(8, ctx), ctx), 0);

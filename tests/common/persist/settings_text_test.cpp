@@ -78,7 +78,7 @@ protected:
     }
 
     SettingsContext* ctx_ = nullptr;
-    CmnUiServices ui_ = {nullptr, SpyApply, SpyWarning, nullptr};
+    CmnUiServices ui_ = {nullptr, SpyApply, SpyWarning, nullptr, nullptr};
 };
 
 // ---- Every kind of file: section, header and the items of its class ----

@@ -61,7 +61,9 @@ void ExpectSampled(const Bitmap& src, const Stretch& op, const Rect& clip, const
                 const uint32_t s = src.At(sx, sy);
                 want = op.rop4 == 0xCCCCu ? s : s ^ want;
             }
-            if (dst.At(x, y) != want) ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
+            if (dst.At(x, y) != want) {
+                ASSERT_EQ(dst.At(x, y), want) << "pixel " << x << ", " << y;
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "tests/platform/user/window_fixture.h"
+#include "tests/support/alloc_hook.h"
 
 namespace wintest {
 namespace {
@@ -359,6 +360,101 @@ TEST_F(Sheets, CommonPropertySheetUiRunsTheCallbackThroughItsReasons) {
     EXPECT_EQ(ui.reasons, (std::vector<WORD>{PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_GET_INFO_HEADER,
                                               PROPSHEETUI_REASON_DESTROY}));
     EXPECT_EQ(result, 1u);  // the callback's SET_RESULT wins over the cancelled sheet
+    FreeLibrary(compstui);
+}
+
+// What the callback of the allocation-failure test adds, from which allocation on
+// every allocation fails while it adds, and what the add answered.
+struct AddWithoutMemory {
+    bool adds = false;  // without a page to add, the sheet's own record is what fails
+    UINT function = 0;
+    LPARAM page = 0;
+    int failAt = 0;
+    LONG_PTR answer = -1;
+    DWORD lastError = 0;
+    bool called = false;
+};
+AddWithoutMemory* g_add = nullptr;
+
+LONG AddWithoutMemoryCallback(PPROPSHEETUI_INFO info, LPARAM) {
+    g_add->called = true;
+    if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
+    plattest::FailAllocationAfter(g_add->failAt, true);
+    g_add->answer = info->pfnComPropSheet(info->hComPropSheet, g_add->function, g_add->page, 0);
+    g_add->lastError = GetLastError();
+    plattest::FailAllocationAfter(0);
+    return 1;
+}
+
+TEST_F(Sheets, AllocationFailureInTheCommonSheetUiIsItsDocumentedErrorNeverAnException) {
+    HMODULE compstui = LoadLibraryA("compstui.dll");
+    ASSERT_NE(compstui, nullptr);
+    auto entry = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
+        reinterpret_cast<void*>(GetProcAddress(compstui, "CommonPropertySheetUIW")));
+    ASSERT_NE(entry, nullptr);
+    plattest::SetIdleHook([](const plattest::IdleEvent& e) { plattest::PressSheetButton(e.dialog, PSBTN_CANCEL); });
+    testkit::CountPlatformAllocations(true);
+    // Runs the sheet with every allocation failing from the failAt-th on (0: none fails);
+    // whether it threw, its answer and last error.
+    struct Run {
+        bool threw = false;
+        LONG answer = 0;
+        DWORD lastError = 0;
+    };
+    auto run = [&](int failAt, AddWithoutMemory& add) {
+        Run r;
+        g_add = &add;
+        DWORD result = 77;
+        if (!add.adds) plattest::FailAllocationAfter(failAt, true);
+        try {
+            r.answer = entry(nullptr, &AddWithoutMemoryCallback, 0, &result);
+        } catch (...) {
+            r.threw = true;
+        }
+        r.lastError = GetLastError();
+        plattest::FailAllocationAfter(0);
+        return r;
+    };
+
+    // Without memory for the sheet's own record the callback is never called.
+    AddWithoutMemory none;
+    Run sheet = run(1, none);
+    EXPECT_FALSE(sheet.threw);
+    EXPECT_EQ(sheet.answer, ERR_CPSUI_ALLOCMEM_FAILED);
+    EXPECT_EQ(sheet.lastError, DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_FALSE(none.called);
+
+    // A page the callback adds: at whichever allocation the add fails, it answers 0
+    // and the sheet has no page to show; later, the page is added.
+    for (UINT function : {UINT(CPSFUNC_ADD_HPROPSHEETPAGE), UINT(CPSFUNC_ADD_PROPSHEETPAGEW)}) {
+        int refused = 0;
+        for (int failAt = 1; failAt < 32; ++failAt) {
+            SCOPED_TRACE(testing::Message() << "function " << function << ", failing from allocation " << failAt);
+            AddWithoutMemory add;
+            add.adds = true;
+            add.function = function;
+            add.failAt = failAt;
+            HPROPSHEETPAGE made = nullptr;
+            if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+                made = CreatePropertySheetPageW(&pages_[0]);
+                ASSERT_NE(made, nullptr);
+                add.page = reinterpret_cast<LPARAM>(made);
+            } else {
+                add.page = reinterpret_cast<LPARAM>(&pages_[1]);
+            }
+            Run r = run(failAt, add);
+            EXPECT_FALSE(r.threw);
+            if (add.answer != 0) break;
+            ++refused;
+            EXPECT_EQ(add.lastError, DWORD(ERROR_NOT_ENOUGH_MEMORY));
+            EXPECT_EQ(r.answer, ERR_CPSUI_NO_PROPSHEETPAGE);
+            if (made) {
+                EXPECT_TRUE(DestroyPropertySheetPage(made));  // a page not added stays its caller's
+            }
+        }
+        EXPECT_GT(refused, 0) << function;
+    }
+    testkit::CountPlatformAllocations(false);
     FreeLibrary(compstui);
 }
 

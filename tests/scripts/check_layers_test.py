@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The layer check refuses each way of reaching past a layer, and lets the tree's own ways pass.
+
+Each case writes one file into a small tree that passes the check by itself and runs
+scripts/check_layers.py on it.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers.py")
+
+# A tree that passes: the headers the cases reach for, and a CMake file per layer.
+BASE = {
+    "common/settings/settings.h": "#pragma once\n",
+    "common/settings/settings_internal.h": "#pragma once\n",
+    "common/CMakeLists.txt": """
+        add_library(vdlxcmn STATIC x.cpp)
+        vdlx_headers(vdlxcmn PUBLIC common/settings)
+        vdlx_headers(vdlxcmn PRIVATE INSIDE common/settings)
+        add_library(vdlxcmn_inside INTERFACE)
+        vdlx_headers(vdlxcmn_inside INTERFACE INSIDE common/settings)
+        """,
+    "render/gr_ddi.h": "#pragma once\n",
+    "render/CMakeLists.txt": """
+        add_library(grcore STATIC x.cpp)
+        target_link_libraries(grcore PUBLIC vdlxplat vdlxcmn)
+        vdlx_headers(grcore PUBLIC INSIDE render)
+        vdlx_module(vdlxgr DRIVER FLAVOUR gr SOURCES gr_main.cpp LIBS grcore)
+        """,
+    "ui/engine/ui_devmode.h": "#pragma once\n",
+    "ui/CMakeLists.txt": """
+        add_library(uicore STATIC x.cpp)
+        vdlx_headers(uicore PUBLIC INSIDE ui/engine)
+        """,
+    "settingsapi/api_internal.h": "#pragma once\n",
+    "statusdata/statusdata.h": "#pragma once\n",
+    "platform/windows.h": "#pragma once\n",
+    "platform/CMakeLists.txt": "add_library(vdlxplat SHARED x.cpp)\nvdlx_headers(vdlxplat PUBLIC platform)\n",
+    "host/CMakeLists.txt": """
+        add_executable(vdlx main.cpp)
+        vdlx_headers(vdlx PRIVATE INSIDE host)
+        target_link_libraries(vdlx PRIVATE vdlxplat)
+        """,
+}
+
+# (what the case shows, file written, its text, the reason given); each is refused, naming the file.
+REFUSED = [
+    ("a module includes another module's header", "render/gr_page.cpp", '#include "ui/engine/ui_devmode.h"', "may not reach"),
+    ("a module includes the common library's inside", "render/gr_page.cpp",
+     '#include "common/settings/settings_internal.h"', "keeps to itself"),
+    ("the host includes the common library", "host/main.cpp", '#include "common/settings/settings.h"', "may not reach"),
+    ("the common library includes a module", "common/settings/stg_read.cpp", '#include "render/gr_ddi.h"', "may not reach"),
+    ("the platform includes the common library", "platform/user/edit.cpp", '#include "common/settings/settings.h"', "may not reach"),
+    ("ui/ includes settingsapi's inside", "ui/engine/ui_apply.cpp", '#include "settingsapi/api_internal.h"', "may not reach"),
+    ("the inside named in angle brackets", "ui/engine/ui_apply.cpp", "#include <common/settings/settings_internal.h>", "keeps to itself"),
+    ("another module's header in angle brackets", "render/gr_page.cpp", "#  include <ui/engine/ui_devmode.h>", "may not reach"),
+    ("an include through a macro", "render/gr_page.cpp",
+     '#define SETTINGS "common/settings/settings.h"\n#include SETTINGS', "through a macro"),
+    ("another module's header through ..", "render/gr_page.cpp", '#include "../ui/engine/ui_devmode.h"', 'through ".."'),
+    ("the common library's inside through ..", "ui/engine/ui_apply.cpp",
+     '#include "../../common/settings/settings_internal.h"', 'through ".."'),
+    (".. in angle brackets", "render/gr_page.cpp", "#include <render/../common/settings/settings.h>", 'through ".."'),
+    ("a module's view of another module", "render/CMakeLists.txt", "vdlx_headers(grcore PUBLIC INSIDE render ui/engine)", "may not reach"),
+    ("a module's view of the common library's inside", "render/CMakeLists.txt",
+     "vdlx_headers(grcore PRIVATE INSIDE common/settings)", "sees the inside"),
+    ("the common library's view of a module", "common/CMakeLists.txt", "vdlx_headers(vdlxcmn PRIVATE render)", "may not reach"),
+    ("the host's view of the common library", "host/CMakeLists.txt", "vdlx_headers(vdlx PRIVATE host common/settings)", "may not reach"),
+    ("a view through ..", "ui/CMakeLists.txt", "vdlx_headers(uicore PRIVATE ui/../render)", 'through ".."'),
+    ("a module links another module's code", "render/CMakeLists.txt", "target_link_libraries(grcore PRIVATE uicore)", "may not reach"),
+    ("a module links the common library's inside", "render/CMakeLists.txt",
+     "target_link_libraries(grcore PRIVATE vdlxcmn_inside)", "the inside of"),
+    ("a module's library list names another module", "render/CMakeLists.txt",
+     "vdlx_module(vdlxgr DRIVER SOURCES gr_main.cpp LIBS grcore uicore RESOURCES gr.rc.txt)", "may not reach"),
+    ("the host links the common library", "host/CMakeLists.txt", "target_link_libraries(vdlx PRIVATE vdlxcmn)", "the driver's inside"),
+]
+
+# (what the case shows, file written, its text); each passes.
+ALLOWED = [
+    ("a module includes the common library's interface", "render/gr_page.cpp", '#include "common/settings/settings.h"'),
+    ("the same in angle brackets", "render/gr_page.cpp", "#include <common/settings/settings.h>"),
+    ("a header of the system", "platform/faces/fonts.cpp", "#include <freetype/freetype.h>\n#include <vector>"),
+    ("a file beside it", "render/gr_page.cpp", '#include "gr_page_internal.h"'),
+    ("a module's own folder", "ui/dialogs/dlg_paper.cpp", '#include "ui/engine/ui_devmode.h"'),
+    ("the host includes a module's outside interface", "host/monitor.cpp", '#include "statusdata/statusdata.h"'),
+    ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
+]
+
+
+def run_check(extra):
+    """The check's exit status and output on the base tree with one file written over it."""
+    with tempfile.TemporaryDirectory() as root:
+        tree = dict(BASE)
+        path, text = extra
+        tree[path] = tree.get(path, "") + "\n" + text + "\n"
+        for rel, body in tree.items():
+            full = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(textwrap.dedent(body))
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class CheckLayersTest(unittest.TestCase):
+    def test_base_tree_passes(self):
+        self.assertEqual(run_check(("render/gr_page.cpp", "")), (0, ""))
+
+    def test_each_reaching_include_or_view_is_refused(self):
+        for what, path, text, why in REFUSED:
+            with self.subTest(what):
+                status, out = run_check((path, text))
+                self.assertEqual(status, 1, out)
+                self.assertTrue(out.startswith(path + ": "), out)
+                self.assertIn(why, out)
+
+    def test_what_the_layers_allow_passes(self):
+        for what, path, text in ALLOWED:
+            with self.subTest(what):
+                self.assertEqual(run_check((path, text)), (0, ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
