@@ -60,4 +60,6 @@ extern "C" __attribute__((visibility("default"))) void SampleCount(int counts[4]
 }
 
 // Text kept in the image's data, which a test changes in a copy of the file.
-extern "C" __attribute__((visibility("default"))) char kSampleMark[] = "sample mark A";
+extern "C" {
+__attribute__((visibility("default"))) char kSampleMark[] = "sample mark A";
+}
