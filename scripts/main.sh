@@ -25,7 +25,9 @@ scripts/deps.sh >"$dir/deps.log" 2>&1 || failed "$dir/deps.log" "installing the 
 took $t
 
 t=$SECONDS; step configure
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDLX_TESTS=OFF -DVDLX_BENCH=OFF \
+# Optimised without debug information and the libraries in unity batches: a third of
+# the compiling of the test command's gcc tree for the same program.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVDLX_FAST_BUILD=ON -DVDLX_TESTS=OFF -DVDLX_BENCH=OFF \
   >"$dir/configure.log" 2>&1 || failed "$dir/configure.log" "configuring"
 took $t
 
