@@ -88,6 +88,28 @@ struct KeptImage {
 
 void KeptImageDeleter::operator()(KeptImage* image) const { delete image; }
 
+// A module's writable segments hold, in a build with the address sanitizer, the guard
+// zones it keeps around the module's globals: they are read and written back as raw
+// bytes, past the sanitizer's checks, since they are the module's own pages.
+#if defined(__SANITIZE_ADDRESS__)
+#define VDLX_IMAGE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VDLX_IMAGE_ASAN 1
+#endif
+#endif
+
+#ifdef VDLX_IMAGE_ASAN
+static __attribute__((no_sanitize("address"))) void CopySegmentBytes(unsigned char* to, const unsigned char* from,
+                                                               size_t size) {
+    volatile unsigned char* t = to;
+    const volatile unsigned char* f = from;
+    for (size_t i = 0; i < size; ++i) t[i] = f[i];
+}
+#else
+static void CopySegmentBytes(unsigned char* to, const unsigned char* from, size_t size) { std::memcpy(to, from, size); }
+#endif
+
 KeptImagePtr CaptureImage(void* dl) {
     ImageHeaders h;
     if (!HeadersOf(dl, &h)) return nullptr;
@@ -116,7 +138,8 @@ KeptImagePtr CaptureImage(void* dl) {
         if (start >= end) continue;
         Segment s;
         s.start = start;
-        s.bytes.assign(reinterpret_cast<const unsigned char*>(start), reinterpret_cast<const unsigned char*>(end));
+        s.bytes.resize(end - start);
+        CopySegmentBytes(s.bytes.data(), reinterpret_cast<const unsigned char*>(start), end - start);
         kept->segments.push_back(std::move(s));
     }
     if (!dynamic) return nullptr;
@@ -184,7 +207,7 @@ bool ImageRestartable(const KeptImage& image) {
 
 void RestartImage(KeptImage& image) {
     for (const Segment& s : image.segments)
-        std::memcpy(reinterpret_cast<void*>(s.start), s.bytes.data(), s.bytes.size());
+        CopySegmentBytes(reinterpret_cast<unsigned char*>(s.start), s.bytes.data(), s.bytes.size());
     if (image.tlsImage) {
         ImageHeaders h;
         h.loadAddress = image.loadAddress;
