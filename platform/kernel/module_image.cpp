@@ -16,11 +16,12 @@
 
 #include "platform/kernel/module_internal.h"
 
-extern char** environ;
 
 namespace {
 
-using InitFn = void (*)(int, char**, char**);
+// The modules' constructors take no arguments (the static objects' initialisers and the
+// functions marked as constructors), so they are called through their own type.
+using InitFn = void (*)();
 using FiniFn = void (*)();
 
 struct Segment {
@@ -220,9 +221,9 @@ void RestartImage(KeptImage& image) {
     }
     ArmFinalisers(image, true);
     // The static objects were destroyed when the image was last freed: construct them again.
-    if (image.init) reinterpret_cast<InitFn>(image.init)(0, nullptr, environ);
+    if (image.init) reinterpret_cast<InitFn>(image.init)();
     for (uintptr_t f : image.initArray)
-        if (f && f != uintptr_t(-1)) reinterpret_cast<InitFn>(f)(0, nullptr, environ);
+        if (f && f != uintptr_t(-1)) reinterpret_cast<InitFn>(f)();
 }
 
 
