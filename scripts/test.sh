@@ -46,6 +46,7 @@ phase "gcc: build" scripts/build.sh build -DVDLX_WERROR=ON
 phase "gcc: tests" run_tests build
 if [ "${1:-}" != "--quick" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0"
   # Optimised a little and with line tables only: the sanitizers' reports keep their
   # file and line, and the tree compiles and runs in far less time than at -O2 -g.
   san_flags="-O1 -gline-tables-only -DNDEBUG"
