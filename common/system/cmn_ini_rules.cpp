@@ -4,7 +4,8 @@
 // rewritten, the names of the companion files, and the section finder of INI texts
 // held in memory.
 #include <cstring>
-#include <string>
+#include <cstdio>
+#include <string_view>
 
 #include "common/modeldata/modeldata_internal.h"
 #include "common/persist/persist.h"
@@ -98,14 +99,15 @@ void WriteFirstSectionKey(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, L
     WCHAR clean[STG_PRINTER_NAME_CCH];
     lstrcpynW(clean, section, STG_PRINTER_NAME_CCH);
     CmnCleanSectionName(clean);
-    char ansi[2 * kRuleCch];
-    CmnWideToAnsi(ansi, clean, int(sizeof ansi));
-    const std::string header = "[" + std::string(ansi) + "]\r\n";
-    CmnWideToAnsi(ansi, key, int(sizeof ansi));
-    const std::string keyA = ansi;
-    CmnWideToAnsi(ansi, value, int(sizeof ansi));
-    const std::string valueA = ansi;
-    const std::string line = keyA + "=" + valueA + "\r\n";
+    // Fixed buffers: set-up reaches this from the driver's exports, where nothing may throw.
+    char sectionA[2 * kRuleCch], keyA[2 * kRuleCch], valueA[2 * kRuleCch];
+    CmnWideToAnsi(sectionA, clean, int(sizeof sectionA));
+    CmnWideToAnsi(keyA, key, int(sizeof keyA));
+    CmnWideToAnsi(valueA, value, int(sizeof valueA));
+    char headerText[sizeof sectionA + 4], lineText[sizeof keyA + sizeof valueA + 4];
+    const std::string_view header(headerText, size_t(snprintf(headerText, sizeof headerText, "[%s]\r\n", sectionA)));
+    const std::string_view line(lineText,
+                                size_t(snprintf(lineText, sizeof lineText, "%s=%s\r\n", keyA, valueA)));
     bool raw = false;
     {
         RawFile file(path);
@@ -132,7 +134,7 @@ void WriteFirstSectionKey(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, L
                 while (c < bodyEnd - 2 && (*c == ' ' || *c == '\t')) ++c;
                 blankLast = c == bodyEnd - 2;
             }
-            int found = KeyLineIn(body, bodyEnd, keyA.c_str(), valueA.c_str());
+            int found = KeyLineIn(body, bodyEnd, keyA, valueA);
             if (found == 1) return;  // already there as it would be written
             raw = found == 0 && !blankLast && !innerHeader;
         }
