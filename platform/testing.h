@@ -124,7 +124,8 @@ PLATTEST bool WriteModuleFile(const std::u16string& winPath, const std::vector<M
 // ImpersonateSelf, OpenThreadToken, OpenProcessToken, GetTokenInformation,
 // CheckTokenMembership, AllocateAndInitializeSid, InitializeAcl, AddAccessAllowedAce,
 // InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorOwner,
-// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck, and the file
+// SetSecurityDescriptorGroup, IsValidSecurityDescriptor, AccessCheck, SetFileSecurityW,
+// SetSecurityInfo (which answers the error), and the file
 // writes WriteFile, FlushFileBuffers and MoveFileExW (also reached through MoveFileW);
 // the printer-data writes SetPrinterDataW and SetPrinterDataExW (which answer the
 // error; a write through a handle without the right to change printer data is refused
@@ -414,8 +415,14 @@ PLATTEST bool CaptureWindow(HWND window, const std::string& pngPath);
 // coordinates); -1 outside.
 PLATTEST LONG WindowPixel(HWND window, int x, int y);
 
-// The owner SID and DACL that SetFileSecurityW applied to a file or folder, with
-// the user who applied each; false when none was applied.
+// Called with the search's pattern each time FindFirstFileW has taken its listing,
+// before it answers: a test changes the folder there, so that the caller walks
+// entries that changed after they were listed. An empty function removes the hook;
+// a new root removes it too.
+PLATTEST void SetSearchListedHook(std::function<void(const std::u16string& pattern)> hook);
+
+// The owner SID and DACL that SetFileSecurityW or SetSecurityInfo applied to a file
+// or folder, with the user who applied each; false when none was applied.
 struct FileSecurityRecord {
     std::vector<BYTE> owner, dacl;
     std::u16string ownerSetBy, daclSetBy;

@@ -1,10 +1,12 @@
 // An entry opened as itself and changed through its handle: a link opened as the
-// link, and the attributes and deletion of an open file or folder set by handle.
+// link, and the attributes, deletion and security of an open file or folder set by
+// handle.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/win32_file.h"
+#include "platform/win32_security.h"
 
 // CreateFileW opens a link as the link, never what it points to; a link to a folder
 // is a folder's entry and opens only with FILE_FLAG_BACKUP_SEMANTICS. A link's handle
@@ -56,3 +58,33 @@ static_assert(sizeof(FILE_DISPOSITION_INFO) == 1);
 // and never its target.
 PLATAPI BOOL WINAPI SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info,
                                                DWORD size);
+
+// The right to a handle that sets an object's SACL.
+#define ACCESS_SYSTEM_SECURITY 0x01000000
+
+// The kinds of object whose security SetSecurityInfo reaches through a handle.
+typedef enum _SE_OBJECT_TYPE {
+    SE_UNKNOWN_OBJECT_TYPE = 0,
+    SE_FILE_OBJECT = 1,
+    SE_SERVICE = 2,
+    SE_PRINTER = 3,
+    SE_REGISTRY_KEY = 4,
+    SE_LMSHARE = 5,
+    SE_KERNEL_OBJECT = 6,
+} SE_OBJECT_TYPE;
+
+// Sets the parts of an object's security that info names, on the object the handle
+// reaches (a link opened as itself is that link, never its target). Answers
+// ERROR_SUCCESS or the error itself; the thread's last error is not the answer.
+// Owner and group need a handle with WRITE_OWNER, the DACL WRITE_DAC, the SACL
+// ACCESS_SYSTEM_SECURITY (ERROR_ACCESS_DENIED without). A named owner or group that
+// is null gives ERROR_INVALID_PARAMETER, a malformed one ERROR_INVALID_SID; a
+// malformed ACL ERROR_INVALID_ACL; a DACL that is null grants everyone everything.
+// An owner the caller may not assign gives ERROR_INVALID_OWNER. The stand-in keeps
+// the security of files and folders only (another type: ERROR_INVALID_PARAMETER, a
+// handle that is no file's: ERROR_INVALID_HANDLE), and of that the owner and the DACL;
+// as no open checks a DACL here, a DACL change is checked against the kept one when it
+// is set (ERROR_ACCESS_DENIED, as SetFileSecurityW). Its links keep no security of
+// their own: a set through a link's handle changes nothing.
+PLATAPI DWORD WINAPI SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID owner,
+                                     PSID group, PACL dacl, PACL sacl);

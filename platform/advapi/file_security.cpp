@@ -1,16 +1,19 @@
-// Security of files and folders: SetFileSecurityW keeps the owner and the DACL
-// of a descriptor with the file or folder itself (an extended attribute), with the
-// identity that applied each, so that they move and go with it.
+// Security of files and folders: SetFileSecurityW (by name) and SetSecurityInfo
+// (through an open handle) keep the owner and the DACL with the file or folder itself
+// (an extended attribute), with the identity that applied each, so that they move and
+// go with it.
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/advapi/security_internal.h"
 #include "platform/kernel/file_internal.h"
 #include "platform/kernel/sync_internal.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "platform/win32_fileinfo.h"
 
 namespace {
 
@@ -125,6 +128,37 @@ bool DaclGrantsWriteDac(const std::vector<BYTE>& dacl, const plat::TokenData& to
     return false;
 }
 
+// Keeps the owner and the DACL that info names with the entry at a host path (an
+// open entry by "/proc/self/fd/N"), after the checks of the caller's token: 0 or the
+// Windows error. A null DACL is kept as none, which grants everything.
+DWORD Keep(const std::string& at, SECURITY_INFORMATION info, const BYTE* owner, const ACL* dacl) {
+    auto token = plat::ThreadTokenData();
+    if (!token) token = plat::ProcessTokenData();
+
+    Kept k;
+    bool hadRecord = ReadKept(at, &k);
+    // Only an owner that the caller holds (or any, for an administrator) may be set.
+    if ((info & OWNER_SECURITY_INFORMATION) && !token->admin && !token->Holds(owner)) return ERROR_INVALID_OWNER;
+    if (info & DACL_SECURITY_INFORMATION) {
+        // Changing the DACL takes WRITE_DAC: the owner and administrators have it.
+        bool owns = !hadRecord || k.owner.empty() || token->Holds(k.owner.data());
+        if (!token->admin && !owns && !DaclGrantsWriteDac(k.dacl, *token)) return ERROR_ACCESS_DENIED;
+    }
+    if (info & OWNER_SECURITY_INFORMATION) {
+        k.owner.assign(owner, owner + plat::SidLength(owner));
+        k.ownerBy = token->user;
+    }
+    if (info & DACL_SECURITY_INFORMATION) {
+        if (dacl)
+            k.dacl.assign(reinterpret_cast<const BYTE*>(dacl), reinterpret_cast<const BYTE*>(dacl) + dacl->AclSize);
+        else
+            k.dacl.clear();
+        k.daclBy = token->user;
+    }
+    if (!WriteKept(at, k)) return plat::ErrorFromErrno(errno);
+    return 0;
+}
+
 }  // namespace
 
 PLATAPI BOOL WINAPI SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR sd) try {
@@ -138,35 +172,32 @@ PLATAPI BOOL WINAPI SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION info, PS
     const ACL* dacl = nullptr;
     bool daclPresent = false;
     PartsOf(sd, &owner, &dacl, &daclPresent);
-    auto token = plat::ThreadTokenData();
-    if (!token) token = plat::ProcessTokenData();
-
-    Kept k;
-    bool hadRecord = ReadKept(t.host, &k);
-    if (info & OWNER_SECURITY_INFORMATION) {
-        // Only an owner that the caller holds (or any, for an administrator) may be set.
-        if (!owner) return Fail(ERROR_INVALID_OWNER);
-        if (!token->admin && !token->Holds(owner)) return Fail(ERROR_INVALID_OWNER);
-    }
-    if (info & DACL_SECURITY_INFORMATION) {
-        // Changing the DACL takes WRITE_DAC: the owner and administrators have it.
-        bool owns = !hadRecord || k.owner.empty() || token->Holds(k.owner.data());
-        if (!token->admin && !owns && !DaclGrantsWriteDac(k.dacl, *token)) return Fail(ERROR_ACCESS_DENIED);
-    }
-    if (info & OWNER_SECURITY_INFORMATION) {
-        k.owner.assign(owner, owner + plat::SidLength(owner));
-        k.ownerBy = token->user;
-    }
-    if (info & DACL_SECURITY_INFORMATION) {
-        if (dacl)
-            k.dacl.assign(reinterpret_cast<const BYTE*>(dacl), reinterpret_cast<const BYTE*>(dacl) + dacl->AclSize);
-        else
-            k.dacl.clear();
-        k.daclBy = token->user;
-    }
-    if (!WriteKept(t.host, k)) return Fail(plat::ErrorFromErrno(errno));
+    if ((info & OWNER_SECURITY_INFORMATION) && !owner) return Fail(ERROR_INVALID_OWNER);
+    if (DWORD err = Keep(t.host, info, owner, dacl)) return Fail(err);
     return TRUE;
 } PLAT_GUARD(FALSE)
+
+PLATAPI DWORD WINAPI SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID owner,
+                                     PSID group, PACL dacl, PACL sacl) try {
+    auto f = plat::LookupAs<plat::FileObject>(handle, plat::Kind::File);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (type != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
+    // The parts named are checked before the handle's rights, as the descriptor is
+    // built before the object is asked.
+    const bool setsOwner = info & OWNER_SECURITY_INFORMATION, setsGroup = info & GROUP_SECURITY_INFORMATION,
+               setsDacl = info & DACL_SECURITY_INFORMATION, setsSacl = info & SACL_SECURITY_INFORMATION;
+    if ((setsOwner && !owner) || (setsGroup && !group)) return ERROR_INVALID_PARAMETER;
+    if ((setsOwner && !plat::SidIsValid(owner)) || (setsGroup && !plat::SidIsValid(group))) return ERROR_INVALID_SID;
+    if ((setsDacl && dacl && !plat::AclIsValid(dacl)) || (setsSacl && sacl && !plat::AclIsValid(sacl)))
+        return ERROR_INVALID_ACL;
+    const DWORD need = (setsOwner || setsGroup ? DWORD(WRITE_OWNER) : 0) | (setsDacl ? DWORD(WRITE_DAC) : 0) |
+                       (setsSacl ? DWORD(ACCESS_SYSTEM_SECURITY) : 0);
+    if ((f->access & need) != need) return ERROR_ACCESS_DENIED;
+    if (DWORD err = 0; plat::CallShouldFail("SetSecurityInfo", &err)) return err;
+    // The stand-in's links keep no security of their own, and their targets' is not theirs.
+    if (f->link) return ERROR_SUCCESS;
+    return Keep("/proc/self/fd/" + std::to_string(f->fd), info, static_cast<const BYTE*>(owner), dacl);
+} PLAT_GUARD_CODE(DWORD(ERROR_NOT_ENOUGH_MEMORY))
 
 namespace plattest {
 

@@ -207,6 +207,8 @@ PLATAPI BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID gro
 
 namespace plat {
 
+bool AclIsValid(const void* acl) { return WalkAcl(static_cast<const ACL*>(acl), nullptr); }
+
 bool SecurityDescriptorIsValid(const void* sd) {
     SdView v;
     return ReadSd(sd, &v) && (!v.owner || SidIsValid(v.owner)) && (!v.group || SidIsValid(v.group)) &&

@@ -18,6 +18,8 @@ SidBytes MakeSid(uint64_t authority, std::initializer_list<DWORD> subAuthorities
 bool SidIsValid(const void* sid);
 DWORD SidLength(const void* sid);
 bool SidEquals(const void* a, const void* b);
+// Structural check of an ACL: its revision, size and the ACEs inside it.
+bool AclIsValid(const void* acl);
 // Structural check of a security descriptor in either form.
 bool SecurityDescriptorIsValid(const void* sd);
 

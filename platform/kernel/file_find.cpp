@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/file_internal.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -22,6 +23,26 @@ struct FindObject : plat::KObject {
     std::vector<WIN32_FIND_DATAW> entries;
     size_t next = 0;
 };
+
+// A test's hook, called once a search has taken its listing (a new root removes it).
+std::mutex g_hookMutex;
+std::function<void(const std::u16string&)>& ListedHook() {
+    static auto* hook = new std::function<void(const std::u16string&)>;
+    return *hook;
+}
+const bool g_hookCleared = [] {
+    plat::OnRootChange([] { plattest::SetSearchListedHook(nullptr); });
+    return true;
+}();
+
+void CallListedHook(LPCWSTR pattern) {
+    std::function<void(const std::u16string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = ListedHook();
+    }
+    if (hook) hook(pattern);
+}
 
 bool HasWildcard(std::u16string_view s) { return s.find_first_of(u"*?") != std::u16string_view::npos; }
 
@@ -218,6 +239,7 @@ PLATAPI HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) t
     }
     *data = find->entries[0];
     find->next = 1;
+    CallListedHook(pattern);
     SetLastError(NO_ERROR);
     return plat::AddHandle(std::move(find));
 } PLAT_GUARD(INVALID_HANDLE_VALUE)
@@ -248,3 +270,12 @@ PLATAPI BOOL WINAPI FindClose(HANDLE h) try {
     }
     return TRUE;
 } PLAT_GUARD(FALSE)
+
+namespace plattest {
+
+PLATTEST void SetSearchListedHook(std::function<void(const std::u16string& pattern)> hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    ListedHook() = std::move(hook);
+}
+
+}  // namespace plattest

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform/win32_fileinfo.h"
 #include "tests/platform/file_testing.h"
 
 namespace {
@@ -108,6 +109,120 @@ TEST_F(FileSecurityTest, RefusalsAnswerTheirErrorsAndChangeNothing) {
     SetLastError(0);
     EXPECT_FALSE(SetFileSecurityW(u"C:\\s\\a.ini", DACL_SECURITY_INFORMATION, &sd_));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+}
+
+// SetSecurityInfo answers its error itself: what the handle was opened for decides
+// which parts it may set, and malformed parts are refused before the handle's rights.
+TEST_F(FileSecurityTest, SecurityThroughAHandleAnswersItsErrors) {
+    WriteFile(u"C:\\s\\a.ini", "x");
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    auto open = [&](DWORD access) {
+        return CreateFileW(u"C:\\s\\a.ini", access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    alignas(4) BYTE badSid[12] = {9, 1};
+    alignas(4) BYTE badAcl[8] = {2, 0, 8, 0, 1, 0, 0, 0};  // one ACE that the ACL has no room for
+    const PACL dacl = reinterpret_cast<PACL>(acl_);
+    const struct {
+        const char* name;
+        DWORD access;
+        SE_OBJECT_TYPE type;
+        SECURITY_INFORMATION info;
+        PSID owner;
+        PACL dacl;
+        bool admin;
+        DWORD answer;
+        const char* kept;  // what the file keeps after it: "", "owner", "dacl", "owner+dacl", "null dacl"
+    } cases[] = {
+        {"DACL without WRITE_DAC", GENERIC_READ | GENERIC_WRITE, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+         dacl, true, ERROR_ACCESS_DENIED, ""},
+        {"owner without WRITE_OWNER", WRITE_DAC, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, admins_, nullptr, true,
+         ERROR_ACCESS_DENIED, ""},
+        {"both with WRITE_DAC only", WRITE_DAC, SE_FILE_OBJECT,
+         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, admins_, dacl, true, ERROR_ACCESS_DENIED, ""},
+        {"SACL without ACCESS_SYSTEM_SECURITY", WRITE_DAC | WRITE_OWNER, SE_FILE_OBJECT, SACL_SECURITY_INFORMATION,
+         nullptr, nullptr, true, ERROR_ACCESS_DENIED, ""},
+        {"no owner named", WRITE_OWNER, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, nullptr, nullptr, true,
+         ERROR_INVALID_PARAMETER, ""},
+        {"malformed owner", WRITE_OWNER, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, badSid, nullptr, true,
+         ERROR_INVALID_SID, ""},
+        {"malformed DACL", WRITE_DAC, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+         reinterpret_cast<PACL>(badAcl), true, ERROR_INVALID_ACL, ""},
+        {"a registry key's type", WRITE_DAC, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, dacl, true,
+         ERROR_INVALID_PARAMETER, ""},
+        // A standard user may not give a file to the administrators.
+        {"owner the caller may not assign", WRITE_OWNER, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, admins_, nullptr,
+         false, ERROR_INVALID_OWNER, ""},
+        {"DACL", WRITE_DAC, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, admins_, dacl, true, ERROR_SUCCESS, "dacl"},
+        {"owner and DACL", WRITE_DAC | WRITE_OWNER, SE_FILE_OBJECT,
+         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, admins_, dacl, true, ERROR_SUCCESS, "owner+dacl"},
+        {"a null DACL", GENERIC_ALL, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, true, ERROR_SUCCESS,
+         "null dacl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(u"C:\\s\\a.ini", "x");
+        ASSERT_TRUE(DeleteFileW(u"C:\\s\\a.ini"));  // a new file keeps nothing
+        WriteFile(u"C:\\s\\a.ini", "x");
+        Profile().admin = c.admin;
+        HANDLE h = open(c.access);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(SetSecurityInfo(h, c.type, c.info, c.owner, nullptr, c.dacl, nullptr), c.answer);
+        CloseHandle(h);
+        plattest::FileSecurityRecord r;
+        std::string kept;
+        if (plattest::FileSecurityOf(u"C:\\s\\a.ini", &r)) {
+            if (!r.owner.empty()) kept = "owner";
+            if (!r.dacl.empty()) kept += kept.empty() ? "dacl" : "+dacl";
+            if (kept.empty()) kept = "null dacl";
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+    // A handle that is no file's, or none.
+    HANDLE search = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW fd;
+    search = FindFirstFileW(u"C:\\s\\*.*", &fd);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SetSecurityInfo(search, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
+              DWORD(ERROR_INVALID_HANDLE));
+    FindClose(search);
+    EXPECT_EQ(SetSecurityInfo(nullptr, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
+              DWORD(ERROR_INVALID_HANDLE));
+}
+
+// The handle reaches the entry it was opened on: renamed, with a link put in its old
+// place, the file is still the one secured; a link opened as itself is secured as the
+// link, which the stand-in keeps nothing for, and its target is never touched.
+TEST_F(FileSecurityTest, SecurityThroughAHandleReachesTheEntryOpenedNeverALinksTarget) {
+    WriteFile(u"C:\\s\\a.ini", "x");
+    WriteFile(u"C:\\outside\\t.ini", "t");
+    MakeDirs(u"C:\\outside\\dir");
+    const PACL dacl = reinterpret_cast<PACL>(acl_);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD asItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+    plattest::FileSecurityRecord r;
+
+    HANDLE h = CreateFileW(u"C:\\s\\a.ini", WRITE_DAC, share, nullptr, OPEN_EXISTING, asItself, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(MoveFileW(u"C:\\s\\a.ini", u"C:\\s\\b.ini"));
+    ASSERT_EQ(symlink(Host(u"C:\\outside\\t.ini").c_str(), Host(u"C:\\s\\a.ini").c_str()), 0);
+    EXPECT_EQ(SetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr),
+              DWORD(ERROR_SUCCESS));
+    CloseHandle(h);
+    EXPECT_TRUE(plattest::FileSecurityOf(u"C:\\s\\b.ini", &r));
+    EXPECT_FALSE(plattest::FileSecurityOf(u"C:\\outside\\t.ini", &r));
+
+    ASSERT_EQ(symlink(Host(u"C:\\outside\\dir").c_str(), Host(u"C:\\s\\dirlink").c_str()), 0);
+    for (const char16_t* link : {u"C:\\s\\a.ini", u"C:\\s\\dirlink"}) {
+        SCOPED_TRACE(testkit::Utf8(link));
+        h = CreateFileW(link, WRITE_DAC | WRITE_OWNER, share, nullptr, OPEN_EXISTING, asItself, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(SetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, admins_,
+                                  nullptr, dacl, nullptr),
+                  DWORD(ERROR_SUCCESS));
+        CloseHandle(h);
+    }
+    EXPECT_FALSE(plattest::FileSecurityOf(u"C:\\outside\\t.ini", &r));
+    EXPECT_FALSE(plattest::FileSecurityOf(u"C:\\outside\\dir", &r));
 }
 
 TEST_F(FileSecurityTest, HiddenAndSystemAreKeptWithFilesAndFolders) {

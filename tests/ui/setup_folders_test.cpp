@@ -37,7 +37,7 @@ protected:
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
-    // "owner", "dacl", "owner+dacl" or "" for what SetFileSecurityW applied to a path.
+    // "owner", "dacl", "owner+dacl" or "" for what set-up applied to a path.
     std::string Secured(const std::u16string& path) {
         plattest::FileSecurityRecord r;
         if (!plattest::FileSecurityOf(path, &r)) return "";
@@ -74,8 +74,8 @@ TEST_F(SetupFoldersTest, CommonFolderIsCreatedHiddenOwnedByAdministratorsAndOpen
     EXPECT_EQ(GetFileAttributesW(u"D:\\_vdlx"), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(Secured(u"D:\\_vdlx\\a.ini"), "");
 
-    // A refused SetFileSecurityW is reported, never success.
-    plattest::FailCall("SetFileSecurityW", ERROR_ACCESS_DENIED);
+    // A refused set is reported, never success.
+    plattest::FailCall("SetSecurityInfo", ERROR_ACCESS_DENIED);
     EXPECT_EQ(InstCreateCommonFolder(printer_), 0);
     plattest::ClearFailedCalls();
     // A file where the folder should be is no folder.
@@ -129,7 +129,7 @@ TEST_F(SetupFoldersTest, SettingsFilesAreSecuredOnlyWhenTheyAreThePlainFilesOfTh
     EXPECT_EQ(Secured(u"C:\\elsewhere\\linked.ini"), "");
 
     // A failure on one file fails the step.
-    plattest::FailCall("SetFileSecurityW", ERROR_ACCESS_DENIED, 2);
+    plattest::FailCall("SetSecurityInfo", ERROR_ACCESS_DENIED, 2);
     EXPECT_EQ(InstSecureCommonFolder(printer_), 0);
     plattest::ClearFailedCalls();
     EXPECT_EQ(InstSecureCommonFolder(printer_), 1);
@@ -138,6 +138,46 @@ TEST_F(SetupFoldersTest, SettingsFilesAreSecuredOnlyWhenTheyAreThePlainFilesOfTh
     EXPECT_EQ(Secured(folder + u"\\sub"), "dacl");
     EXPECT_EQ(Secured(folder + u"\\sub\\b.ini"), "dacl");
     EXPECT_EQ(InstApplyOpenDacl(u"C:\\missing", INST_SECURE_PATH_ONLY), 0);
+}
+
+// An entry that becomes a link after the folder was listed is never secured through:
+// each entry is secured through a handle opened on the entry itself, which finds the
+// link there and leaves it, whatever the listing said.
+TEST_F(SetupFoldersTest, AnEntrySwappedForALinkAfterTheListingIsNotSecuredThrough) {
+    const std::u16string folder = CommonFolder();
+    const struct {
+        const char* name;
+        const char16_t* entry;
+        const char16_t* target;
+        DWORD flags;
+    } cases[] = {{"a file", u"\\a.ini", u"C:\\elsewhere\\target.ini", 0},
+                 {"a sub-folder", u"\\sub", u"C:\\elsewhere", INST_SECURE_SUBFOLDERS | INST_SECURE_DESCEND}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Host(folder));
+        std::filesystem::remove_all(Host(u"C:\\elsewhere"));
+        WriteFile(folder + u"\\a.ini", "a");
+        WriteFile(folder + u"\\sub\\b.ini", "b");
+        WriteFile(u"C:\\elsewhere\\target.ini", "t");
+        const std::string entry = Host(folder + c.entry), target = Host(c.target);
+        // Once the folder's listing is taken (the first time only), the entry is moved
+        // aside and a link to the target put in its place.
+        bool swapped = false;
+        plattest::SetSearchListedHook([&](const std::u16string&) {
+            if (swapped) return;
+            swapped = true;
+            std::filesystem::rename(entry, entry + ".moved");
+            std::filesystem::create_symlink(target, entry);
+        });
+        InstApplyOpenDacl(folder.c_str(), c.flags);
+        InstApplyAdminOwner(folder.c_str(), c.flags);
+        plattest::SetSearchListedHook(nullptr);
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(Secured(folder), "owner+dacl");
+        EXPECT_EQ(Secured(c.target), "");
+        EXPECT_EQ(Secured(u"C:\\elsewhere\\target.ini"), "");
+        EXPECT_TRUE(CmnIsLink((folder + c.entry).c_str()));
+    }
 }
 
 // Wherever a link is met, the folder given included, the removal takes the link and

@@ -3,6 +3,7 @@
 // change its files.
 #include "common/system/cmn_delete_tree.h"
 #include "common/system/system.h"
+#include "platform/win32_fileinfo.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_services.h"
 
@@ -35,27 +36,64 @@ private:
     PSID sid_ = nullptr;
 };
 
-// A regular file that is no link and has only this one name: the only kind of
-// file whose rights are changed, so that no change reaches through to another file.
-bool IsPlainFile(LPCWSTR path, const WIN32_FIND_DATAW& fd) {
-    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+// What securing sets: the owner or the DACL (info names which) for one entry or a tree.
+struct Rights {
+    PSID owner;
+    PACL dacl;
+    SECURITY_INFORMATION info;
+};
+
+// An open handle, closed on every path.
+class OpenEntry {
+public:
+    OpenEntry(LPCWSTR path, DWORD access)
+        : h_(CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    OpenEntry(const OpenEntry&) = delete;
+    OpenEntry& operator=(const OpenEntry&) = delete;
+    ~OpenEntry() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+constexpr int kEntryLeft = -1;
+
+// Sets the rights of one entry through a handle opened on the entry itself, never by
+// its name again: a link met there, planted before or after the entry was looked at,
+// is the handle's own entry and is left alone, and nothing planted after the open can
+// redirect the change. A file must have this one name, so that no change reaches
+// through to another file. 1 when set, 0 when the set failed, kEntryLeft when the
+// entry could not be opened or was left alone; *attributes are the entry's then, or
+// INVALID_FILE_ATTRIBUTES.
+int SecureEntry(LPCWSTR path, const Rights& r, DWORD* attributes) {
+    *attributes = INVALID_FILE_ATTRIBUTES;
+    const DWORD access = ((r.info & OWNER_SECURITY_INFORMATION) ? DWORD(WRITE_OWNER) : 0) |
+                         ((r.info & DACL_SECURITY_INFORMATION) ? DWORD(WRITE_DAC) : 0);
+    OpenEntry entry(path, access);
     BY_HANDLE_FILE_INFORMATION info{};
-    bool single = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 1;
-    CloseHandle(h);
-    return single;
+    if (entry.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(entry.get(), &info)) return kEntryLeft;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kEntryLeft;
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks != 1) return kEntryLeft;
+    *attributes = info.dwFileAttributes;
+    return SetSecurityInfo(entry.get(), SE_FILE_OBJECT, r.info, r.owner, nullptr, r.dacl, nullptr) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }
 
-// The descriptor on the path and, without INST_SECURE_PATH_ONLY, on the folder's
-// entries. A path that is itself a link is left alone.
-int ApplyDescriptor(LPCWSTR path, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info) {
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
-    int done = SetFileSecurityW(path, info, sd) ? 1 : 0;
-    if (!(flags & INST_SECURE_PATH_ONLY) && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        done &= InstApplySecurityToTree(path, sd, flags, info);
+int ApplyToTree(LPCWSTR folder, const Rights& r, DWORD flags);
+
+// The rights on the path and, without INST_SECURE_PATH_ONLY, on the folder's entries.
+// A path that is itself a link is left alone.
+int ApplyRights(LPCWSTR path, const Rights& r, DWORD flags) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    const int set = SecureEntry(path, r, &attributes);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    int done = set == 1 ? 1 : 0;
+    if (!(flags & INST_SECURE_PATH_ONLY) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) done &= ApplyToTree(path, r, flags);
     return done;
 }
 
@@ -110,36 +148,46 @@ int InstRemoveSystemDriveFolder(HANDLE) {
 namespace {
 
 struct Securing {
-    PSECURITY_DESCRIPTOR sd;
+    Rights rights;
     DWORD flags;
-    SECURITY_INFORMATION info;
     int done;
 };
 
-// One entry of a folder being secured; a link is left as it is.
-void SecureEntry(const WIN32_FIND_DATAW* entry, LPCWSTR path, void* context) {
+// One entry of a folder being secured; a link is left as it is, and so is a file
+// with more than one name.
+void SecureFolderEntry(const WIN32_FIND_DATAW* entry, LPCWSTR path, void* context) {
     auto* s = static_cast<Securing*>(context);
     if (entry->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
     if (!path) {
         s->done = 0;
         return;
     }
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
     if (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if ((s->flags & INST_SECURE_SUBFOLDERS) && !SetFileSecurityW(path, s->info, s->sd)) s->done = 0;
-        if ((s->flags & INST_SECURE_DESCEND) && !InstApplySecurityToTree(path, s->sd, s->flags, s->info)) s->done = 0;
-    } else if (IsPlainFile(path, *entry) && !SetFileSecurityW(path, s->info, s->sd)) {
+        if ((s->flags & INST_SECURE_SUBFOLDERS) && SecureEntry(path, s->rights, &attributes) == 0) s->done = 0;
+        if ((s->flags & INST_SECURE_DESCEND) && !ApplyToTree(path, s->rights, s->flags)) s->done = 0;
+    } else if (SecureEntry(path, s->rights, &attributes) == 0) {
         s->done = 0;
     }
+}
+
+int ApplyToTree(LPCWSTR folder, const Rights& r, DWORD flags) {
+    Securing s{r, flags, 1};
+    // A folder that is itself a link is not searched.
+    if (!CmnWalkFolder(folder, u"*.*", SecureFolderEntry, &s)) return 0;
+    return s.done;
 }
 
 }  // namespace
 
 int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info) {
-    if (!folder || !sd) return 0;
-    Securing s{sd, flags, info, 1};
-    // A folder that is itself a link is not searched.
-    if (!CmnWalkFolder(folder, u"*.*", SecureEntry, &s)) return 0;
-    return s.done;
+    if (!folder || !sd || !IsValidSecurityDescriptor(sd)) return 0;
+    // The descriptor in the absolute form that InitializeSecurityDescriptor makes.
+    const auto* absolute = static_cast<const SECURITY_DESCRIPTOR*>(sd);
+    if (absolute->Control & SE_SELF_RELATIVE) return 0;
+    const Rights r{absolute->Owner, (absolute->Control & SE_DACL_PRESENT) ? absolute->Dacl : nullptr, info};
+    if ((info & OWNER_SECURITY_INFORMATION) && !r.owner) return 0;
+    return ApplyToTree(folder, r, flags);
 }
 
 int InstApplyOpenDacl(LPCWSTR path, DWORD flags) {
@@ -154,21 +202,14 @@ int InstApplyOpenDacl(LPCWSTR path, DWORD flags) {
         !AddAccessAllowedAce(dacl, ACL_REVISION, INST_OPEN_ACCESS, everyone.get()))
         return 0;
     acl[sizeof(ACL) + 1] = kInheritFlags;  // the ACE's flags
-    SECURITY_DESCRIPTOR sd{};
-    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) || !SetSecurityDescriptorDacl(&sd, TRUE, dacl, FALSE))
-        return 0;
-    return ApplyDescriptor(path, &sd, flags, DACL_SECURITY_INFORMATION);
+    return ApplyRights(path, Rights{nullptr, dacl, DACL_SECURITY_INFORMATION}, flags);
 }
 
 int InstApplyAdminOwner(LPCWSTR path, DWORD flags) {
     if (!path) return 0;
     Sid admins(SID_IDENTIFIER_AUTHORITY SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
     if (!admins.get()) return 0;
-    SECURITY_DESCRIPTOR sd{};
-    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorOwner(&sd, admins.get(), FALSE))
-        return 0;
-    return ApplyDescriptor(path, &sd, flags, OWNER_SECURITY_INFORMATION);
+    return ApplyRights(path, Rights{admins.get(), nullptr, OWNER_SECURITY_INFORMATION}, flags);
 }
 
 int InstSecureCommonFolder(HANDLE printer) {

@@ -458,8 +458,10 @@ void InstSecureOrbekIniFile(SettingsContext* ctx);
 // The open DACL: one ACE for Everyone with modify rights (read, write, execute,
 // delete), inherited by files and folders created later.
 #define INST_OPEN_ACCESS 0x1301BFu
-// 1 when every SetFileSecurityW of the step succeeded; 0 when the descriptor
-// cannot be built or a call failed.
+// 1 when every entry's rights were set; 0 when the rights cannot be built or a set
+// failed. Each entry is secured through a handle opened on the entry itself: a link,
+// wherever it is met (the path given included), and a file with more than one name
+// are left as they are. The tree's descriptor is in absolute form.
 int InstApplyOpenDacl(LPCWSTR path, DWORD flags);
 int InstApplyAdminOwner(LPCWSTR path, DWORD flags);
 int InstApplySecurityToTree(LPCWSTR folder, PSECURITY_DESCRIPTOR sd, DWORD flags, SECURITY_INFORMATION info);
