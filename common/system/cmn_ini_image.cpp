@@ -2,8 +2,9 @@
 // in it, the text of a section built line by line, and a section of a file replaced.
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/cmn_ini_hold_internal.h"
+#include "common/system/system_internal.h"
 
 namespace {
 
@@ -56,8 +57,12 @@ bool IsHeaderOf(const char* line, const char* end, const AnsiName& name) {
 // The header line of the named section in [text, end), or null.
 const char* FindHeader(const char* text, const char* end, const AnsiName& name) {
     if (name.length < 0) return nullptr;
-    for (const char* p = text; p < end; p = NextLine(p, end)) {
-        if (IsHeaderOf(p, end, name)) return p;
+    // A header begins a line with "[": each "[" is looked at, not each line.
+    for (const char* p = text; p < end;) {
+        const char* open = static_cast<const char*>(std::memchr(p, '[', size_t(end - p)));
+        if (!open) return nullptr;
+        if ((open == text || open[-1] == '\n') && IsHeaderOf(open, end, name)) return open;
+        p = open + 1;
     }
     return nullptr;
 }
@@ -152,13 +157,89 @@ private:
     LPSTR buffer_ = nullptr;
 };
 
+// The thread's hold of a file, while one is active.
+thread_local CmnIniFileHold* t_hold = nullptr;
+
+// Room kept in front of the bytes held, for the sections put first.
+constexpr DWORD kHoldRoom = 256u << 10;
+
 }  // namespace
+
+// What the file functions below need of a hold.
+struct CmnIniHeldAccess {
+    // The hold of that path (spelled as it was held), or null.
+    static CmnIniFileHold* For(LPCWSTR path) {
+        CmnIniFileHold* h = t_hold;
+        return h && h->active_ && path && lstrcmpiW(path, h->path_) == 0 ? h : nullptr;
+    }
+    static LPSTR Bytes(CmnIniFileHold* h, DWORD* size) {
+        *size = h->size_;
+        return h->bytes_;
+    }
+    // The held bytes become the runs one after the other; false without memory (the
+    // bytes held stay as they were). Where the runs are new bytes in front of a tail
+    // of the held bytes (a section put first), the tail stays where it is and the new
+    // bytes go into the room in front of it: a large file costs no copy of its own.
+    static bool Replace(CmnIniFileHold* h, const CmnByteRun* runs, DWORD count) {
+        DWORD last = count;
+        while (last > 0 && runs[last - 1].count == 0) --last;
+        size_t total = 0;
+        for (DWORD i = 0; i < last; ++i) total += runs[i].count;
+        if (total > kImageLimit) return false;
+        if (last > 0) {
+            const char* tail = static_cast<const char*>(runs[last - 1].bytes);
+            const size_t front = total - runs[last - 1].count;
+            const char* blockEnd = h->bytes_ + h->size_ + 1;
+            bool apart = tail >= h->bytes_ && tail + runs[last - 1].count == h->bytes_ + h->size_ &&
+                         front <= size_t(tail - h->block_);
+            for (DWORD i = 0; apart && i + 1 < last; ++i) {
+                const char* p = static_cast<const char*>(runs[i].bytes);
+                apart = runs[i].count == 0 || p + runs[i].count <= h->block_ || p >= blockEnd;
+            }
+            if (apart) {
+                char* start = h->block_ + (tail - h->block_) - front;
+                for (DWORD i = 0, at = 0; i + 1 < last; at += runs[i].count, ++i) {
+                    if (runs[i].count) std::memcpy(start + at, runs[i].bytes, runs[i].count);
+                }
+                h->bytes_ = start;
+                h->size_ = DWORD(total);
+                h->changed_ = true;
+                return true;
+            }
+        }
+        auto* block = static_cast<LPSTR>(GlobalAlloc(0, kHoldRoom + total + 1));
+        if (!block) return false;
+        size_t at = kHoldRoom;
+        for (DWORD i = 0; i < last; ++i) {
+            if (runs[i].count) std::memcpy(block + at, runs[i].bytes, runs[i].count);
+            at += runs[i].count;
+        }
+        block[at] = 0;
+        GlobalFree(h->block_);
+        h->block_ = block;
+        h->bytes_ = block + kHoldRoom;
+        h->size_ = DWORD(total);
+        h->changed_ = true;
+        return true;
+    }
+};
 
 // ---- Loading ----
 
 // A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
     if (!path || !path[0] || path[1] != u':') return nullptr;
+    if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
+        DWORD size = 0;
+        LPCSTR bytes = CmnIniHeldAccess::Bytes(held, &size);
+        if (flag && size < 65536) return nullptr;
+        auto* image = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(size) + 1));
+        if (image) {
+            std::memcpy(image, bytes, size);
+            image[size] = 0;
+        }
+        return image;
+    }
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND || flag) return nullptr;
@@ -318,8 +399,9 @@ struct FileHandle {
 
 struct Block {
     LPSTR bytes = nullptr;
+    bool held = false;  // the bytes of a hold, not the block's own
     ~Block() {
-        if (bytes) GlobalFree(bytes);
+        if (bytes && !held) GlobalFree(bytes);
     }
 };
 
@@ -331,14 +413,19 @@ BOOL Fail(SettingsContext* ctx, DWORD error) {
 
 // The whole content of the old file; a missing file is empty content. Any other
 // failure leaves the error and answers false.
-bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
+bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 0) {
     *size = 0;
+    if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
+        old->bytes = CmnIniHeldAccess::Bytes(held, size);
+        old->held = true;
+        return true;
+    }
     FileHandle file;
     file.h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.h == INVALID_HANDLE_VALUE) {
         *error = GetLastError();
         if (*error != ERROR_FILE_NOT_FOUND) return false;
-        old->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, 1));
+        old->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(front) + 1));
         *error = ERROR_NOT_ENOUGH_MEMORY;
         return old->bytes != nullptr;
     }
@@ -352,12 +439,13 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error) {
         return false;
     }
     *size = DWORD(length.QuadPart);
-    old->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(*size) + 1));
+    old->bytes = static_cast<LPSTR>(GlobalAlloc(front ? 0 : GMEM_ZEROINIT, SIZE_T(front) + *size + 1));
     if (!old->bytes) {
         *error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    int got = CmnReadFileBytes(file.h, old->bytes, *size);
+    old->bytes[front + *size] = 0;
+    int got = CmnReadFileBytes(file.h, old->bytes + front, *size);
     if (got != int(*size)) {
         // A short read: the file changed size while it was read.
         *error = got < 0 ? GetLastError() : DWORD(ERROR_READ_FAULT);
@@ -391,6 +479,8 @@ bool RunsMatch(const CmnByteRun* runs, DWORD count, const char* bytes, DWORD siz
 BOOL WriteReplacement(SettingsContext* ctx, LPCWSTR path, const CmnByteRun* runs, DWORD count, const char* old,
                       DWORD oldSize) {
     if (oldSize > 0 && RunsMatch(runs, count, old, oldSize)) return TRUE;
+    if (CmnIniFileHold* held = CmnIniHeldAccess::For(path))
+        return CmnIniHeldAccess::Replace(held, runs, count) ? TRUE : Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
     return CmnWriteWholeFile(path, runs, count) ? TRUE : Fail(ctx, GetLastError());
 }
 
@@ -522,36 +612,54 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
     return result;
 }
 
+// ---- A file held for a run of rewrites ----
+
+CmnIniFileHold::CmnIniFileHold(SettingsContext* ctx, LPCWSTR path) : ctx_(ctx) {
+    if (t_hold || !path || !path[0] || !cmn::CopyFits(path_, CMN_PATH_CCH, cmn::View(path))) return;
+    Reload();
+}
+
+void CmnIniFileHold::Reload() {
+    if (t_hold && t_hold != this) return;
+    if (block_) GlobalFree(block_);
+    block_ = bytes_ = nullptr;
+    size_ = 0;
+    active_ = changed_ = false;
+    t_hold = nullptr;
+    Block content;
+    DWORD error = 0;
+    if (!ReadOld(path_, &content, &size_, &error, kHoldRoom)) {
+        size_ = 0;
+        return;
+    }
+    block_ = content.bytes;
+    bytes_ = block_ + kHoldRoom;
+    content.bytes = nullptr;
+    active_ = true;
+    t_hold = this;
+}
+
+BOOL CmnIniFileHold::Commit() {
+    if (!active_) return TRUE;
+    active_ = false;
+    t_hold = nullptr;
+    BOOL result = TRUE;
+    if (changed_) {
+        const CmnByteRun run{bytes_, size_};
+        result = CmnWriteWholeFile(path_, &run, 1) ? TRUE : Fail(ctx_, GetLastError());
+    }
+    GlobalFree(block_);
+    block_ = bytes_ = nullptr;
+    size_ = 0;
+    changed_ = false;
+    return result;
+}
+
 // ---- Reading a file's bytes as the profile functions read them ----
 
 namespace {
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
-
-// Where the lines of a text end (at a carriage return or a line feed), found with
-// one search for each kind of line end as the walk passes it, not byte by byte.
-class LineEnds {
-public:
-    LineEnds(const char* bytes, const char* end) : end_(end), cr_(bytes), lf_(bytes), crFound_(false), lfFound_(false) {}
-    // The end of the line that starts at p (p itself when the line is empty).
-    const char* At(const char* p) {
-        Next(p, '\r', &cr_, &crFound_);
-        Next(p, '\n', &lf_, &lfFound_);
-        return cr_ < lf_ ? cr_ : lf_;
-    }
-
-private:
-    void Next(const char* p, char c, const char** at, bool* found) {
-        if (*found && *at >= p) return;
-        const void* hit = std::memchr(p, c, size_t(end_ - p));
-        *at = hit ? static_cast<const char*>(hit) : end_;
-        *found = true;
-    }
-    const char* end_;
-    const char* cr_;
-    const char* lf_;
-    bool crFound_, lfFound_;
-};
 
 bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) {
     if (size_t(aEnd - a) != bLength) return false;
@@ -565,11 +673,26 @@ bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) 
 
 BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
     if (!bytes) return FALSE;
-    for (DWORD i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0 || c >= 0x80) return FALSE;
-        if (c == '\r' && (i + 1 >= size || bytes[i + 1] != '\n')) return FALSE;
-        if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return FALSE;
+    // Eight bytes at a time: a word without a zero, a high byte, a carriage return or
+    // a line feed is passed whole; the others are looked at byte by byte.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+    DWORD i = 0;
+    while (i < size) {
+        if (size - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            if (!(w & kHigh) && !hasZero(w) && !hasZero(w ^ (kOnes * '\r')) && !hasZero(w ^ (kOnes * '\n'))) {
+                i += 8;
+                continue;
+            }
+        }
+        for (const DWORD stop = size - i >= 8 ? i + 8 : size; i < stop; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (c == 0 || c >= 0x80) return FALSE;
+            if (c == '\r' && (i + 1 >= size || bytes[i + 1] != '\n')) return FALSE;
+            if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return FALSE;
+        }
     }
     return size == 0 || bytes[size - 1] == '\n' ? TRUE : FALSE;
 }
@@ -581,31 +704,29 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
     const char* end = bytes + size;
     // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
     if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return TRUE;
-    LineEnds lines(bytes, end);
-    for (const char* p = bytes; p < end;) {
-        const char* lineEnd = lines.At(p);
-        const char* from = p;
-        while (from < lineEnd && IsBlankByte(*from)) ++from;
-        if (from < lineEnd && *from == '[') {
-            const char* to = lineEnd;
-            while (to > from && IsBlankByte(to[-1])) --to;
-            // A header with bytes of a double-byte code page may end elsewhere than it seems.
-            for (const char* c = from; c < to; ++c) {
-                if (static_cast<unsigned char>(*c) >= 0x80) return TRUE;
-            }
-            // The name runs to the last "]" of the line; a line without one names the rest.
-            const char* close = to;
-            while (close > from + 1 && close[-1] != ']') --close;
-            const char* nameEnd = close > from + 1 ? close - 1 : to;
-            const char* nameStart = from + 1;
-            while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
-            while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
-            if (SameNoCase(nameStart, nameEnd, name.text, size_t(name.length))) return TRUE;
+    // A header is a line (ended by a carriage return or a line feed) whose first byte
+    // other than a blank is "[": each "[" is looked at, not each line.
+    for (const char* from = static_cast<const char*>(std::memchr(bytes, '[', size)); from;
+         from = from + 1 < end ? static_cast<const char*>(std::memchr(from + 1, '[', size_t(end - from - 1))) : nullptr) {
+        const char* start = from;
+        while (start > bytes && IsBlankByte(start[-1])) --start;
+        if (start > bytes && start[-1] != '\r' && start[-1] != '\n') continue;
+        const char* lineEnd = from;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+        const char* to = lineEnd;
+        while (to > from && IsBlankByte(to[-1])) --to;
+        // A header with bytes of a double-byte code page may end elsewhere than it seems.
+        for (const char* c = from; c < to; ++c) {
+            if (static_cast<unsigned char>(*c) >= 0x80) return TRUE;
         }
-        // A carriage return and a line feed after it end one line.
-        p = lineEnd;
-        if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') ++p;
-        if (p < end) ++p;
+        // The name runs to the last "]" of the line; a line without one names the rest.
+        const char* close = to;
+        while (close > from + 1 && close[-1] != ']') --close;
+        const char* nameEnd = close > from + 1 ? close - 1 : to;
+        const char* nameStart = from + 1;
+        while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
+        while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
+        if (SameNoCase(nameStart, nameEnd, name.text, size_t(name.length))) return TRUE;
     }
     return FALSE;
 }

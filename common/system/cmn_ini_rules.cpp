@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
+#include "common/system/cmn_ini_hold_internal.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 
 namespace {
@@ -42,8 +43,10 @@ int OptionDisabled(LPCSTR name, void* data) {
 // The bytes of a settings file as they are now; null when it cannot be read whole.
 struct RawFile {
     LPSTR bytes = nullptr;
+    LPCSTR view = nullptr;  // the bytes to look at: the file's, or others given
     DWORD size = 0;
     explicit RawFile(LPCWSTR path) {
+        if (!path) return;
         HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
         if (file == INVALID_HANDLE_VALUE) return;
@@ -58,6 +61,7 @@ struct RawFile {
             if (bytes) bytes[size] = 0;
         }
         CloseHandle(file);
+        view = bytes;
     }
     ~RawFile() {
         if (bytes) GlobalFree(bytes);
@@ -95,7 +99,8 @@ int KeyLineIn(LPCSTR section, LPCSTR sectionEnd, LPCSTR key, LPCSTR value) {
 // file: done where the bytes show what the profile write would do (7-bit text with
 // CR LF lines, the section first with its header as written, a section not ending in
 // blank lines). Elsewhere the profile functions write it.
-void WriteFirstSectionKey(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+void WriteFirstSectionKey(SettingsContext* ctx, CmnIniFileHold* held, LPCWSTR path, LPCWSTR section, LPCWSTR key,
+                          LPCWSTR value) {
     WCHAR clean[STG_PRINTER_NAME_CCH];
     lstrcpynW(clean, section, STG_PRINTER_NAME_CCH);
     CmnCleanSectionName(clean);
@@ -110,15 +115,20 @@ void WriteFirstSectionKey(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, L
                                 size_t(snprintf(lineText, sizeof lineText, "%s=%s\r\n", keyA, valueA)));
     bool raw = false;
     {
-        RawFile file(path);
+        // The bytes held are the file's: read again only when there is no hold.
+        RawFile file(held->bytes() ? nullptr : path);
+        if (held->bytes()) {
+            file.view = held->bytes();
+            file.size = held->size();
+        }
         DWORD begin = 0, end = 0;
-        if (file.bytes && CmnIniBytesAreCanonical(file.bytes, file.size) &&
+        if (file.view && CmnIniBytesAreCanonical(file.view, file.size) &&
             CmnIniBytesAreCanonical(header.data(), DWORD(header.size())) &&
             CmnIniBytesAreCanonical(line.data(), DWORD(line.size())) &&
-            CmnIniLocateSection(file.bytes, file.size, clean, &begin, &end) && begin == 0 &&
-            file.size >= header.size() && memcmp(file.bytes, header.data(), header.size()) == 0) {
-            LPCSTR body = file.bytes + header.size();
-            LPCSTR bodyEnd = file.bytes + end;
+            CmnIniLocateSection(file.view, file.size, clean, &begin, &end) && begin == 0 &&
+            file.size >= header.size() && memcmp(file.view, header.data(), header.size()) == 0) {
+            LPCSTR body = file.view + header.size();
+            LPCSTR bodyEnd = file.view + end;
             // A line that the profile functions read as a header: the section ends there for them.
             bool innerHeader = false;
             for (LPCSTR p = body; p < bodyEnd; p = static_cast<LPCSTR>(memchr(p, '\n', size_t(bodyEnd - p))) + 1) {
@@ -140,6 +150,8 @@ void WriteFirstSectionKey(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, L
         }
     }
     if (raw && CmnIniFileMergeSection(ctx, path, clean, line.data(), DWORD(line.size()))) return;
+    // The profile functions read the file on disk: what is held goes there first.
+    held->Commit();
     CmnIniWriteString(section, key, value, path);
 }
 
@@ -281,20 +293,24 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
     if (GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) return 0;
     auto* text = static_cast<LPWSTR>(StgAllocZero(kSectionCch * sizeof(WCHAR)));
     if (!text) return 0;
-    {
-        // The target's sections are looked for in its bytes: the profile functions would
-        // read the whole file, which holds a section for every printer, to delete a
-        // section it does not have.
-        RawFile before(target);
-        for (LPCWSTR section : {u"condition", u"disable"}) {
-            if (!before.bytes || CmnIniBytesMayHaveSection(before.bytes, before.size, section))
-                CmnIniWriteString(section, nullptr, nullptr, target);
-            if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
-                WritePrivateProfileSectionW(section, text, target);
-                WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
-            }
+    // The target, which holds a section for every printer, is read once and written
+    // once: the section rewrites below work on the bytes held.
+    CmnIniFileHold held(ctx, target);
+    // The target's sections are looked for in its bytes: the profile functions would
+    // read the whole file to delete a section it does not have.
+    bool profileWrites = false;
+    for (LPCWSTR section : {u"condition", u"disable"}) {
+        if (!held.bytes() || CmnIniBytesMayHaveSection(held.bytes(), held.size(), section)) {
+            CmnIniWriteString(section, nullptr, nullptr, target);
+            profileWrites = true;
+        }
+        if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
+            WritePrivateProfileSectionW(section, text, target);
+            WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
+            profileWrites = true;
         }
     }
+    if (profileWrites) held.Reload();
     StgPushHistory(ctx);
     // The target is written only from settings the source really gave; otherwise it
     // would receive the context's own settings in place of its own.
@@ -307,8 +323,9 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
     LPCWSTR printer = CmnGetPrinterName(ctx);
     if (language && printer) {
         CmnIniGetString(language, u"Readonly", u"", readOnly, kRuleCch, source);
-        if (readOnly[0]) WriteFirstSectionKey(ctx, target, printer, u"Readonly", readOnly);
+        if (readOnly[0]) WriteFirstSectionKey(ctx, &held, target, printer, u"Readonly", readOnly);
     }
+    held.Commit();
     StgPopHistory(ctx, 1);
     StgFree(text);
     return 1;

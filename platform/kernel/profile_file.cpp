@@ -206,16 +206,44 @@ Document Decode(const std::string& bytes) {
     return Parse(AnsiToWide(CP_ACP, bytes));
 }
 
-std::string Encode(const Document& doc) {
-    std::u16string text = Serialize(doc);
-    if (!doc.utf16) return WideToAnsi(CP_ACP, text);
-    std::string bytes = "\xFF\xFE";
-    bytes.reserve(2 + text.size() * 2);
-    for (char16_t c : text) {
-        bytes += char(c & 0xFF);
-        bytes += char(c >> 8);
+// The file's bytes: a line written before is copied from the bytes last written, a
+// line made since is encoded alone (which gives the bytes of the whole text: a line
+// break splits no character). The bytes are kept as the document's, with where each
+// line stands in them.
+const std::string& Encode(Document& doc) {
+    constexpr UINT kUtf16 = 1200;
+    const UINT page = doc.utf16 ? kUtf16 : ResolveCodePage(CP_ACP);
+    const bool reuse = doc.writtenAs == page;
+    auto encode = [&](std::u16string_view text, std::string* out) {
+        if (!doc.utf16) {
+            *out += WideToAnsi(CP_ACP, text);
+            return;
+        }
+        for (char16_t c : text) {
+            *out += char(c & 0xFF);
+            *out += char(c >> 8);
+        }
+    };
+    std::string lineBreak;
+    encode(u"\r\n", &lineBreak);
+    std::string bytes;
+    bytes.reserve(doc.written.size() + 4096);
+    if (doc.utf16) bytes = "\xFF\xFE";
+    for (Line& l : doc.lines) {
+        const size_t at = bytes.size();
+        if (reuse && l.writtenAt != Line::kNotWritten)
+            bytes.append(doc.written, l.writtenAt, l.writtenSize);
+        else
+            encode(l.text, &bytes);
+        const size_t size = bytes.size() - at;
+        const bool fits = at + size < Line::kNotWritten;
+        l.writtenAt = fits ? uint32_t(at) : Line::kNotWritten;
+        l.writtenSize = fits ? uint32_t(size) : 0;
+        bytes += lineBreak;
     }
-    return bytes;
+    doc.written = std::move(bytes);
+    doc.writtenAs = page;
+    return doc.written;
 }
 
 // The lock that serialises writers of one file: a lock file of the root's own, named

@@ -2,6 +2,7 @@
 // file store (reading, and atomic writes serialised between processes).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,15 +16,23 @@ namespace plat::ini {
 // written back unchanged.
 struct Line {
     enum Kind { Blank, Section, Entry } kind = Blank;
+    // Where the line's bytes (without its line break) stand in the document's bytes as
+    // last written, so that a write encodes only the lines made since (a line edited is
+    // a line made anew); kNotWritten when it has none.
+    static constexpr uint32_t kNotWritten = 0xFFFFFFFF;
+    uint32_t writtenAt = kNotWritten;
     std::u16string text;   // without its line break
     std::u16string name;   // section name or key, trimmed
     std::u16string value;  // value of an entry, trimmed, quotes kept
     bool hasValue = false; // the entry has an '='
+    uint32_t writtenSize = 0;
 };
 
 struct Document {
     std::vector<Line> lines;
     bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
+    std::string written;  // the bytes last written, which the lines' bytes are in
+    UINT writtenAs = 0;   // their code page (1200: UTF-16LE)
 };
 
 constexpr size_t npos = size_t(-1);
@@ -32,8 +41,6 @@ constexpr size_t npos = size_t(-1);
 // '[' and the last ']' of its line; an entry is "key=value" or a bare key.
 Document Parse(std::u16string_view text);
 Line MakeLine(std::u16string text);
-// Every line followed by CR LF.
-std::u16string Serialize(const Document& doc);
 
 // The header of the first section of that name (case-insensitive), or npos.
 size_t FindSection(const Document& doc, std::u16string_view section);

@@ -64,15 +64,6 @@ Document Parse(std::u16string_view text) {
     return doc;
 }
 
-std::u16string Serialize(const Document& doc) {
-    std::u16string out;
-    for (auto& l : doc.lines) {
-        out += l.text;
-        out += u"\r\n";
-    }
-    return out;
-}
-
 size_t FindSection(const Document& doc, std::u16string_view section) {
     const std::u16string_view want = TrimView(section);
     for (size_t i = 0; i < doc.lines.size(); ++i)

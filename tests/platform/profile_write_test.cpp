@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/internal.h"
 #include "tests/support/testkit.h"
@@ -202,3 +203,50 @@ TEST_F(ProfileWriteTest, EncodingOfTheFile) {
 }
 
 }  // namespace
+
+// Writes one after another in one process edit the document the last write left: each
+// file holds every line as the edits made it, the lines the edits did not touch as
+// they were.
+TEST_F(ProfileWriteTest, WritesInARowLeaveEachEditInTheFile) {
+    const char16_t* f = kIni.c_str();
+    auto utf16 = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) bytes += {char(c & 0xFF), char(c >> 8)};
+        return bytes;
+    };
+    struct Step {
+        std::function<BOOL()> edit;
+        std::string after;
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"ANSI file, values changed and back",
+         "[A]\r\nx=caf\xE9\r\ny=2\r\n",
+         {{[&] { return WritePrivateProfileStringW(u"A", u"x", u"1", f); }, "[A]\r\nx=1\r\ny=2\r\n"},
+          {[&] { return WritePrivateProfileStringW(u"A", u"y", u"\u00E9t\u00E9", f); }, "[A]\r\nx=1\r\ny=\xE9t\xE9\r\n"},
+          {[&] { return WritePrivateProfileStringW(u"A", u"x", u"caf\u00E9", f); },
+           "[A]\r\nx=caf\xE9\r\ny=\xE9t\xE9\r\n"},
+          {[&] { return WritePrivateProfileStringW(u"B", u"z", u"3", f); },
+           "[A]\r\nx=caf\xE9\r\ny=\xE9t\xE9\r\n[B]\r\nz=3\r\n"},
+          {[&] { return WritePrivateProfileStringW(u"A", nullptr, nullptr, f); }, "[B]\r\nz=3\r\n"},
+          {[&] { return WritePrivateProfileSectionW(u"B", u"p=\u00E9\0q=1\0", f); }, "[B]\r\np=\xE9\r\nq=1\r\n"}}},
+        {"UTF-16 file, keys added and the last section deleted",
+         utf16(u"[S]\r\nk=1\r\n"),
+         {{[&] { return WritePrivateProfileStringW(u"S", u"k", u"\u65E5", f); }, utf16(u"[S]\r\nk=\u65E5\r\n")},
+          {[&] { return WritePrivateProfileStringW(u"S", u"w", u"2", f); }, utf16(u"[S]\r\nk=\u65E5\r\nw=2\r\n")},
+          {[&] { return WritePrivateProfileStringW(u"S", u"k", u"1", f); }, utf16(u"[S]\r\nk=1\r\nw=2\r\n")},
+          {[&] { return WritePrivateProfileStringW(u"S", nullptr, nullptr, f); }, utf16(u"")}}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kIni, c.before);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(c.steps[i].edit());
+            EXPECT_EQ(ReadFile(kIni), c.steps[i].after);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
+#include "common/system/cmn_ini_hold_internal.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -299,7 +300,8 @@ TEST_F(IniImageTest, AFileThatCannotBeReadIsNotRewrittenAsEmpty) {
 }
 
 TEST_F(IniImageTest, LocatingASectionGivesItsLinesUpToTheNextHeader) {
-    const std::string bytes = "[A]\na=1\n[B] trailing\nb=1\n\n[C]\n";
+    // A "[" inside a line begins no header.
+    const std::string bytes = "[A]\na=1 [B]\n[B] trailing\nb=1\n\n[C]\n";
     DWORD begin = 0, end = 0;
     EXPECT_TRUE(CmnIniLocateSection(bytes.data(), DWORD(bytes.size()), u"b", &begin, &end));
     EXPECT_EQ(bytes.substr(begin, end - begin), "[B] trailing\nb=1\n\n");
@@ -349,6 +351,111 @@ TEST_F(IniImageTest, MergingSeveralSectionsKeepsTheRestInItsOrder) {
     EXPECT_TRUE(CmnIniFileMergeSections(&ctx_, kFile, many.data(), CMN_INI_MERGE_LIMIT));
     EXPECT_NE(ReadFile(kFile), before);
     EXPECT_NE(ReadFile(kFile).find("[A]\r\na=1\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n"), std::string::npos);
+}
+
+// Rewrites of a held file change the bytes held and leave the file alone until the
+// hold is committed; the file then reads as the same rewrites one after the other on
+// disk leave it: sections put first into the room in front of the bytes, put first
+// from further down, replaced by larger text than the room holds, merged, and an image
+// loaded meanwhile sees the bytes held.
+TEST_F(IniImageTest, AHeldFileIsRewrittenInMemoryAndWrittenOnceAsTheRewritesOnDiskWouldLeaveIt) {
+    const std::string original = "[X]\r\nx=1\r\n[S]\r\ns=1\r\n[Y]\r\ny=1\r\n";
+    const std::string large = "[Big]\r\n" + std::string(300000, 'l') + "\r\n";
+    struct Step {
+        const char* section;
+        std::string text;
+        bool merge;
+    };
+    const std::vector<Step> steps = {
+        {"N", "[N]\r\nn=1\r\n", false},       // absent: put in front
+        {"N", "[N]\r\nn=22\r\nm=3\r\n", false},  // first: replaced in front
+        {"S", "[S]\r\ns=2\r\n", false},       // further down
+        {"Big", large, false},                  // more than the room in front
+        {"Big", "[Big]\r\nl=1\r\n", false},
+        {"Y", "y=5\r\nz=6\r\n", true},
+        {"Y", "y=7\r\n", true},
+    };
+    auto run = [&](const Step& step) {
+        return step.merge ? CmnIniFileMergeSection(&ctx_, kFile, testkit::Utf16(step.section).c_str(), step.text.data(),
+                                                   DWORD(step.text.size()))
+                          : CmnIniFileReplaceSection(&ctx_, kFile, testkit::Utf16(step.section).c_str(), step.text.data(),
+                                                     DWORD(step.text.size()));
+    };
+    WriteFile(kFile, original);
+    for (const Step& step : steps) ASSERT_TRUE(run(step));
+    const std::string expected = ReadFile(kFile);
+
+    WriteFile(kFile, original);
+    {
+        CmnIniFileHold hold(&ctx_, kFile);
+        ASSERT_NE(hold.bytes(), nullptr);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.section);
+            ASSERT_TRUE(run(step));
+            EXPECT_EQ(ReadFile(kFile), original);
+            LPSTR image = CmnLoadIniImage(kFile, 0);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(std::string(image), std::string(hold.bytes(), hold.size()));
+            CmnFreeIniImage(image);
+        }
+        EXPECT_EQ(std::string(hold.bytes(), hold.size()), expected);
+        EXPECT_TRUE(hold.Commit());
+    }
+    EXPECT_EQ(ReadFile(kFile), expected);
+    EXPECT_EQ(Files(), std::vector<std::string>{"set.ini"});
+}
+
+// What the bytes say of the profile functions' reading: text they write back as it is
+// (long runs are passed a word at a time, so the cases put each fault at every place of
+// a word), and whether a section header may be in it.
+TEST(IniBytesTest, CanonicalTextIsSevenBitWithEveryLineEndedByCrLf) {
+    const std::string clean = "[Printer 12]\r\nReadonly=1\r\nsetname=abcdefghijklmnop\r\n";
+    EXPECT_TRUE(CmnIniBytesAreCanonical(clean.data(), DWORD(clean.size())));
+    EXPECT_TRUE(CmnIniBytesAreCanonical("", 0));
+    const struct {
+        const char* what;
+        std::string fault;
+    } cases[] = {
+        {"a byte of another code page", "\xE9"}, {"a zero byte", std::string(1, '\0')},
+        {"a bare line feed", "\n"},               {"a bare carriage return", "\r"},
+        {"a carriage return twice", "\r\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (size_t at = 0; at < 24; ++at) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
+            std::string bytes = clean;
+            bytes.insert(at + 14, c.fault);
+            EXPECT_FALSE(CmnIniBytesAreCanonical(bytes.data(), DWORD(bytes.size())));
+        }
+    }
+    const std::string open = "[A]\r\nk=1";
+    EXPECT_FALSE(CmnIniBytesAreCanonical(open.data(), DWORD(open.size()))) << "no final line end";
+}
+
+TEST(IniBytesTest, ASectionMayBeThereWhereAHeaderLineNamesIt) {
+    const std::string pad = "[Other]\r\nk=value of some length\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool may;
+    } cases[] = {
+        {"a header of the name", pad + "[condition]\r\nx=1\r\n", true},
+        {"letter case and blanks aside", pad + "  [ Condition ]  \r\n", true},
+        {"after a bare line feed", "k=1\n[condition]", true},
+        {"after a carriage return alone", "k=1\r[condition]\r", true},
+        {"at the very start", "[condition]", true},
+        {"without a closing bracket", pad + "[condition", true},
+        {"a header with bytes of another code page", pad + "[\xE9]\r\n", true},
+        {"a leading byte of another encoding", "\xFF\xFE[Other]", true},
+        {"no header of the name", pad + "[conditions]\r\n[cond]\r\n", false},
+        {"the name inside a value", pad + "k=[condition]\r\n", false},
+        {"the name behind another byte", pad + "x[condition]\r\n", false},
+        {"no header at all", "k=1\r\nj=2\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CmnIniBytesMayHaveSection(c.bytes.data(), DWORD(c.bytes.size()), u"condition") != FALSE, c.may);
+    }
 }
 
 }  // namespace

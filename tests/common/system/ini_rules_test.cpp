@@ -1,6 +1,9 @@
 // The rules settings files carry: [disable] by driver, [condition] groups of option
 // expressions, the printer setting that refuses companion files; the copy of the rule
 // sections, the companion file names and the section finder of INI texts in memory.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -404,6 +407,60 @@ TEST_F(IniRulesTest, TheCopyLeavesTheBytesTheProfileCallsLeave) {
         EXPECT_EQ(CmnCopyRuleSections(target.c_str(), source.c_str(), 0, ctx_), 1);
         EXPECT_EQ(ReadFile(target), want);
     }
+}
+
+// How often a file was read and replaced while a watch was on its folder: reads are
+// its closes after an open without writing, writes the renames that put a new file
+// under its name.
+class FileTraffic {
+public:
+    FileTraffic(const std::u16string& folder, const std::string& name) : name_(name) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(fd_, plattest::HostPath(folder).c_str(), IN_CLOSE_NOWRITE | IN_MOVED_TO);
+    }
+    ~FileTraffic() { close(fd_); }
+    FileTraffic(const FileTraffic&) = delete;
+    FileTraffic& operator=(const FileTraffic&) = delete;
+    void Count() {
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len && name_ == e->name) {
+                    if (e->mask & IN_CLOSE_NOWRITE) ++reads;
+                    if (e->mask & IN_MOVED_TO) ++writes;
+                }
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+    }
+    int reads = 0, writes = 0;
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+// The preset copy in the settings folder holds a section for every printer: a copy of
+// the shipped preset into it (its settings and its read-only mark) reads it once and
+// writes it once, and leaves the bytes that the profile calls one after the other leave.
+TEST_F(IniRulesTest, TheCopyReadsAndWritesALargeTargetOnce) {
+    const std::u16string source = u"C:\\_vdlx\\s.qsd";
+    const std::u16string target = u"C:\\_vdlx\\t.qsr", expected = u"C:\\_vdlx\\e.qsr";
+    WriteFile(source, testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXSTD.qsd"));
+    std::string others;
+    for (int i = 0; i < 200; ++i) others += "[Printer " + std::to_string(i) + "]\r\nQstVersion=322\r\nReadonly=1\r\n";
+    for (const auto& file : {target, expected}) WriteFile(file, others);
+    const std::string want = CopiedByProfileCalls(expected, source, ctx_);
+    ASSERT_NE(want.find("[" + printer_name_ + "]\r\n"), std::string::npos);
+    ASSERT_NE(want.find("Readonly=1\r\n"), std::string::npos);
+
+    FileTraffic traffic(u"C:\\_vdlx", "t.qsr");
+    EXPECT_EQ(CmnCopyRuleSections(target.c_str(), source.c_str(), 0, ctx_), 1);
+    traffic.Count();
+    EXPECT_EQ(traffic.reads, 1);
+    EXPECT_EQ(traffic.writes, 1);
+    EXPECT_EQ(ReadFile(target), want);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// A file held in memory for a run of section rewrites (the common library's own).
+#pragma once
+
+#include "common/system/system.h"
+
+// A file read once and held in memory while this thread rewrites sections of it:
+// CmnIniFileReplaceSection, CmnIniFileMergeSection(s) and CmnLoadIniImage work on the
+// bytes held when given the path as it was held, and the file is written once, when
+// Commit is called or the hold ends, and only when the bytes changed. A large file that
+// several steps rewrite in turn (the preset copy that holds a section for every
+// printer) is so read and written once. The profile functions still see the file on
+// disk: commit before a profile call on it. A file that cannot be read (but for a
+// missing one, held as empty) is not held; holds do not nest.
+class CmnIniFileHold {
+public:
+    CmnIniFileHold(SettingsContext* ctx, LPCWSTR path);
+    ~CmnIniFileHold() { Commit(); }
+    CmnIniFileHold(const CmnIniFileHold&) = delete;
+    CmnIniFileHold& operator=(const CmnIniFileHold&) = delete;
+    // Reads the file again (nothing changed may be held).
+    void Reload();
+    // Writes the bytes held when they changed, and ends the hold. False when the write
+    // failed (the system error code is the last error and the context's last status).
+    BOOL Commit();
+    // The bytes held (null when nothing is), ending in a zero byte behind size.
+    LPCSTR bytes() const { return active_ ? bytes_ : nullptr; }
+    DWORD size() const { return size_; }
+
+private:
+    friend struct CmnIniHeldAccess;
+    SettingsContext* ctx_;
+    WCHAR path_[CMN_PATH_CCH] = {};
+    LPSTR block_ = nullptr;  // the block the bytes are in, with room in front of them
+    LPSTR bytes_ = nullptr;
+    DWORD size_ = 0;
+    bool active_ = false;
+    bool changed_ = false;
+};
