@@ -3,7 +3,7 @@
 // description, which lets other processes and the other modules skip compiling.
 #include <atomic>
 
-#include "common/modeldata/modeldata_internal.h"
+#include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
 
 namespace {

@@ -73,15 +73,6 @@ inline int Reserve(TokenBuffer* t, DWORD extra, DWORD max) {
     return need <= t->capacity ? MDL_READ_OK : Grow(t, need, max);
 }
 
-inline int Put(TokenBuffer* t, BYTE c, DWORD max) {
-    if (t->length >= t->capacity || t->length >= max) {
-        int r = Reserve(t, 1, max);
-        if (r != MDL_READ_OK) return r;
-    }
-    t->text[t->length++] = char(c);
-    return MDL_READ_OK;
-}
-
 inline bool Next(ModelReader* r, BYTE* c) {
     if (r->remaining == 0) return false;
     *c = *r->cursor++;
@@ -98,7 +89,7 @@ int Syntax(ModelReader* r, MdlSyntaxReason why) {
     return MDL_READ_SYNTAX;
 }
 
-// A failed Reserve/Put: too long is a syntax error, else out of memory.
+// A failed Reserve: too long is a syntax error, else out of memory.
 int Fail(ModelReader* r, int result) {
     return result == MDL_READ_SYNTAX ? Syntax(r, MDL_SYNTAX_TOO_LONG) : result;
 }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/persist/bid_query.h"
 #include "common/settings/dm_public_fields.h"
 #include "common/settings/stg_rules.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/persist/jc_bridge.h"
-#include "common/modeldata/modeldata_internal.h"
 #include "common/persist/jc_module.h"
 #include "common/persist/persist.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 
 using jc::WorkBuffer;

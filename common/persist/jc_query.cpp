@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/persist/jc_module.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/persist/plg_registry.h"
-#include "common/modeldata/modeldata_internal.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 #include "interfaces/uictrl_api.h"
 

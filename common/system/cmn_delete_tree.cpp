@@ -3,8 +3,8 @@
 // at before anything is done to it, and a link, wherever it is met (the path given
 // included), is removed as the link and never searched, so that no removal reaches
 // outside the folder it means.
-#include "common/modeldata/modeldata_internal.h"
 #include "common/system/cmn_delete_tree.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // File-name parts: the name behind the last backslash, extensions and base names.
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
+#include "common/system/system_internal.h"
 
 LPCWSTR CmnGetFileNamePart(LPCWSTR path) {
     if (!path || !path[0]) return path;

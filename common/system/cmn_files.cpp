@@ -1,7 +1,7 @@
 // File operations: existence, delete, copy, last-write times, byte reads and writes,
 // and keeping copies of driver-folder files up to date.
-#include "common/modeldata/modeldata_internal.h"
 #include "common/system/cmn_delete_tree.h"
+#include "common/system/system_internal.h"
 #include "platform/win32_fileinfo.h"
 
 BOOL CmnFileExists(LPCWSTR path) {

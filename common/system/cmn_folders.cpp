@@ -2,9 +2,9 @@
 // printer: its settings INI, model INI, driver folder and UI resource module.
 // Paths are built in fixed storage or in the caller's buffer: nothing here
 // allocates.
-#include "common/system/cmn_call.h"
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/cmn_call.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // INI access: every section name is cleaned of "[" and "]" before the profile call,
 // and every write is followed by a flush of the system's profile cache.
-#include "common/modeldata/modeldata_internal.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

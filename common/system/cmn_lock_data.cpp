@@ -3,9 +3,9 @@
 // media records.
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // expansion of the path markers that INI files and printer data may hold. Paths
 // are built in fixed storage or straight into the caller's buffer: nothing here
 // allocates.
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 
 namespace cmn {
 

@@ -2,8 +2,8 @@
 // writes, and the printer's stored DEVMODE.
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Registry and printer-data reads that the settings folders rely on.
-#include "common/modeldata/modeldata_internal.h"
+#include "common/system/system_internal.h"
 
 BOOL CmnRegReadHklm(LPCWSTR keyPath, LPCWSTR valueName, void* buffer, DWORD bytes) {
     HKEY key = nullptr;

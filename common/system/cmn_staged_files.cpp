@@ -5,8 +5,8 @@
 // and removed by the next write into their folder, or by anyone who sweeps it.
 #include <atomic>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/system/cmn_delete_tree.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What a module's entry does for the common library at process attach and detach.
 #include <atomic>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 
 namespace cmn {
 BOOL CreateProcessLocks();

@@ -2,8 +2,8 @@
 // the caller is an administrator.
 #include <atomic>
 
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 
 namespace {
 

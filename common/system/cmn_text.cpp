@@ -1,7 +1,7 @@
 // Conversions between the system ANSI code page and UTF-16.
 #include <cstring>
 
-#include "common/modeldata/modeldata_internal.h"
+#include "common/system/system_internal.h"
 
 LPWSTR CmnAnsiToWide(LPWSTR dst, LPCSTR src, int length) {
     if (!dst) return dst;

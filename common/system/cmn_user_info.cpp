@@ -1,7 +1,7 @@
 // The user-information file: sixteen special functions switched on per user, per
 // driver or per printer, in the section that its "Common" section names.
-#include "common/modeldata/modeldata_internal.h"
 #include "common/settings/settings.h"
+#include "common/system/system_internal.h"
 #include "data/item_ids.h"
 
 namespace {

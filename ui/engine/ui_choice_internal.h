@@ -4,6 +4,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_settings.h"
 
 // Feature-module event broadcast after a drop-down list changed its setting; its
@@ -63,7 +64,3 @@ uint64_t UiChoiceMask(SettingsContext* ctx, const ControlRecord* control);
 inline int UiIsControlDisabled(const ControlRecord* control) { return control && (control->state & 0x000C) != 0; }
 // The page's window, or the control window's parent when the page has none.
 HWND UiPageWindowOf(const DialogRecord* page, const ControlRecord* control);
-// The control's window, null without a control.
-inline HWND UiControlWindow(const ControlRecord* control) {
-    return control ? static_cast<HWND>(control->window) : nullptr;
-}

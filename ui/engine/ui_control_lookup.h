@@ -1,7 +1,15 @@
-// Windows back to the dialog table, and whether the model's conditions hide a control.
+// The windows of the dialog table's records and back, and whether the model's
+// conditions hide a control.
 #pragma once
 
 #include "common/settings/settings.h"
+
+// The control's window, null without a control.
+inline HWND UiControlWindow(const ControlRecord* control) {
+    return control ? static_cast<HWND>(control->window) : nullptr;
+}
+// The window of the dialog or page, null without a dialog or while it is not open.
+inline HWND UiDialogWindow(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
 
 // The dialog record whose window is the one given, or null.
 DialogRecord* UiFindPageByWindow(SettingsContext* ctx, HWND window);

@@ -93,8 +93,6 @@ bool IsClosingCommand(WORD id) { return id == 1 || id == 2 || id == 6 || id == 7
 
 void HideTip(const Page& p) { UiTrackHoverTip(p.ctx, nullptr, p.window, 0, 0); }
 
-HWND ControlWindow(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-
 void SetControlText(HWND page, WORD controlId, SettingsContext* ctx, UINT stringId) {
     HWND control = GetDlgItem(page, controlId);
     if (!control) return;
@@ -240,7 +238,7 @@ bool DuplicatePresetKeepsOpen(const Page& p) {
     int i = DlgNotifyDuplicatePresetName(p.ctx, p.window, -1);
     if (i < 0) return false;
     ControlRecord* list = StgFindControlById(p.ctx, p.page, kMaintenanceList);
-    if (HWND window = ControlWindow(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(i), 0);
+    if (HWND window = UiControlWindow(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(i), 0);
     if (HWND name = GetDlgItem(p.window, kPresetNameField)) {
         SetFocus(name);
         SendMessageW(name, EM_SETSEL, 0, -1);
@@ -559,7 +557,7 @@ void OnContextMenu(const Page& p, WPARAM wParam, LPARAM lParam) {
     }
     if (!p.page) return;
     ControlRecord* control = UiFindControlAtPoint(p.page, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    if (control && !(control->flags & kNoContextHelp)) UiShowContextHelp(p.window, ControlWindow(control), WM_CONTEXTMENU);
+    if (control && !(control->flags & kNoContextHelp)) UiShowContextHelp(p.window, UiControlWindow(control), WM_CONTEXTMENU);
 }
 
 void OnRightDoubleClick(const Page& p, WPARAM wParam, LPARAM lParam) {
@@ -576,7 +574,7 @@ void OnDeferredConflict(const Page& p, WPARAM wParam, LPARAM lParam) {
     if (!control || !lParam) return;
     if (UiAnswerDeferredConflict(p.ctx, p.page, control, reinterpret_cast<const void*>(lParam), wParam))
         UiRefreshPage(p.ctx, p.page, 0);
-    if (HWND window = ControlWindow(control)) SetFocus(window);
+    if (HWND window = UiControlWindow(control)) SetFocus(window);
 }
 
 // The page's window and its controls' windows are forgotten with the window, so that

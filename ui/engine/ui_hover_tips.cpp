@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/dialogs/dlg_presets.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_item_kinds.h"
 
@@ -183,7 +184,7 @@ void EndTip(SettingsState* state, HWND window) {
 void UiTrackHoverTipAt(SettingsContext* ctx, ControlRecord* control, HWND window, int x, int y, int entry) {
     SettingsState* state = ctx ? ctx->state : nullptr;
     if (!state) return;
-    HWND controlWindow = control ? static_cast<HWND>(control->window) : nullptr;
+    HWND controlWindow = UiControlWindow(control);
     int32_t key = control && KeyedByY(control) ? y : x;
     bool given = control && IsComboKind(control) && entry >= 0 && controlWindow;
     if (control && IsComboKind(control)) {

@@ -54,8 +54,6 @@ void PostPaint(HWND window) {
     if (window) PostMessageW(window, WM_PAINT, 0, 0);
 }
 
-HWND PageWindow(const DialogRecord* page) { return page ? static_cast<HWND>(page->page) : nullptr; }
-
 // The value of a number setting with its sign, by the item's width.
 
 
@@ -143,7 +141,7 @@ bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
     StgBroadcastEvent(ctx, kEventStepped, &told);
     StgWriteValueCode(ctx, item, uint64_t(next));
     PostPaint(window);
-    PostPaint(PageWindow(page));
+    PostPaint(UiDialogWindow(page));
     return true;
 }
 
@@ -175,7 +173,7 @@ void RunAutoRepeat(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
     const bool byKey = started == WM_KEYDOWN;
     const int heldKey = byKey ? VK_SPACE : VK_LBUTTON;
     UiStepLinkedFields(ctx, page, control);
-    PostPaint(PageWindow(page));
+    PostPaint(UiDialogWindow(page));
     if (!SetTimer(window, kRepeatTimer, kRepeatPeriod, nullptr)) return;
     RepeatFrame frame{window, false, g_repeat};
     g_repeat = &frame;
@@ -205,7 +203,7 @@ void RunAutoRepeat(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
                 --countdown;
             } else if (active) {
                 UiStepLinkedFields(ctx, page, control);
-                PostPaint(PageWindow(page));
+                PostPaint(UiDialogWindow(page));
             }
             continue;
         }
@@ -332,7 +330,7 @@ bool ClickLinked(SettingsContext* ctx, DialogRecord* page, ControlRecord* contro
     const ItemKindHandler* kind = UiFindItemKind(target->kind);
     if (!kind || !kind->onClick || !kind->onClick(ctx, targetPage, target, message, wParam, lParam)) return false;
     if (target->window) SetFocus(static_cast<HWND>(target->window));
-    PostPaint(PageWindow(page));
+    PostPaint(UiDialogWindow(page));
     return true;
 }
 
@@ -395,7 +393,7 @@ bool PaperPathClick(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     POINT screen = client;
     ClientToScreen(window, &screen);
     POINT point = PaperPathPoint(control, rect, screen);
-    HWND pageWindow = PageWindow(page);
+    HWND pageWindow = UiDialogWindow(page);
     for (WORD comboId : {WORD(2007), WORD(2066)}) {
         RECT area{};
         const PictureAreaRow* row = PaperPathArea(ctx, page, comboId, point, &area);

@@ -5,6 +5,7 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
@@ -425,7 +426,7 @@ INT_PTR UiSpinBarMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord
     StgWriteValueCode(ctx, item, uint64_t(value));
     // The arrow moves at once: the end of the scroll reads the position again.
     SendMessageW(window, SBM_SETPOS, WPARAM(position), TRUE);
-    HWND pageWindow = page ? static_cast<HWND>(page->page) : nullptr;
+    HWND pageWindow = UiDialogWindow(page);
     if (control->linkedId) {
         ControlRecord* field = page ? StgFindControlById(ctx, page, WORD(control->linkedId)) : nullptr;
         if (field && field->window) PostMessageW(static_cast<HWND>(field->window), WM_PAINT, 0, 0);

@@ -10,6 +10,7 @@
 #include "platform/win32_comctl.h"
 #include "ui/engine/ui_bitmap_file.h"
 #include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_resource_pictures.h"
 
@@ -428,7 +429,7 @@ void PutBackground(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
                    int x, int y, const Picture& p, COLORREF key, int noTheme) {
     SettingsState* state = ctx->state;
     const COLORREF face = COLORREF(state->buttonFaceColour);
-    HWND pageWindow = page ? static_cast<HWND>(page->page) : nullptr;
+    HWND pageWindow = UiDialogWindow(page);
     HWND controlWindow = UiControlWindow(control);
     Theme theme(pageWindow);
     Scratch background(scratch, Width(rect), Height(rect));

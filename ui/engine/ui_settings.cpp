@@ -54,15 +54,9 @@ ItemDescriptor* ItemOfControl(SettingsContext* ctx, const ControlRecord* control
     return control ? StgFindItemByKey(ctx, WORD(control->symbolKey)) : nullptr;
 }
 
-int Length(LPCWSTR text) {
-    int n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
 // text appended to buffer, cut so that the whole text stays within cch characters.
 void Append(LPWSTR buffer, int cch, LPCWSTR text) {
-    int at = Length(buffer);
+    int at = lstrlenW(buffer);
     for (int i = 0; text[i] && at + 1 < cch; ++i) buffer[at++] = text[i];
     buffer[at] = 0;
 }

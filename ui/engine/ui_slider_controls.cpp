@@ -1,6 +1,7 @@
 // Sliders (kind 82), picture sliders painted by the driver (kind 84) and trackbars
 // (kind 85), with the button face that sliders and owner-drawn buttons share.
 #include "common/persist/persist.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
@@ -232,7 +233,7 @@ int UiDrawButtonFace(SettingsContext* ctx, DialogRecord*, ControlRecord*, HWND c
 }
 
 void UiPaintSliderBar(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, int mode) {
-    HWND window = control ? static_cast<HWND>(control->window) : nullptr;
+    HWND window = UiControlWindow(control);
     if (!window) return;
     const bool focused = GetFocus() == window;
     HDC dc = ctx && ctx->state ? ctx->state->paintDc : nullptr;

@@ -3,6 +3,7 @@
 
 #include "common/system/system.h"
 #include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
@@ -64,7 +65,7 @@ HTREEITEM InsertItem(HWND tree, HTREEITEM parent, LPWSTR text, SettingsContext* 
 
 void UiShowTabGroup(DialogRecord* page, ControlRecord* control, int n) {
     const KindDataTabs* tabs = Tabs(control);
-    HWND window = page ? static_cast<HWND>(page->page) : nullptr;
+    HWND window = UiDialogWindow(page);
     if (!window) window = UiControlWindow(control) ? GetParent(UiControlWindow(control)) : nullptr;
     if (!tabs || !tabs->tabs || !window) return;
     for (int t = 0; t < tabs->count; ++t)

@@ -6,6 +6,7 @@
 
 #include "data/item_ids.h"
 #include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_preview.h"
@@ -145,7 +146,7 @@ const TrayLabelRow* FindLabel(WORD controlId) {
 
 int UiPaintTrayLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, int tray,
                      int mode) {
-    HWND window = control ? static_cast<HWND>(control->window) : nullptr;
+    HWND window = UiControlWindow(control);
     if (!ctx || !window || tray < 0 || tray > kNoDirectionTray) return 0;
     if (message == WM_ERASEBKGND) {
         PostMessageW(window, WM_PAINT, 0, 0);

@@ -1,9 +1,11 @@
-// Helpers shared by the files of common/modeldata only.
+// Helpers of the common library's system utilities that its other folders share as
+// well: text views and lengths, paths in fixed storage and the writer that builds
+// them, the Windows, system and driver folders, and a module's export by its type.
 #pragma once
 
 #include <string_view>
 
-#include "common/modeldata/modeldata.h"
+#include "common/system/system.h"
 
 namespace cmn {
 
