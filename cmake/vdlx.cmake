@@ -116,14 +116,33 @@ function(vdlx_test name)
   # through what it links, the interfaces or the inside of what it tests.
   vdlx_headers(test_${name} PRIVATE INSIDE RECURSE tests)
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(VDLX_FAST_BUILD)
-    # GoogleTest's headers are the largest part of every test file.
-    target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's header and the C++ library headers most test files include are
+  # most of the compile time of every test file: they are compiled once a
+  # program. The driver's own headers are still included by each file as it needs them.
+  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <algorithm> <cstring> <filesystem>
+                            <fstream> <functional> <map> <set> <string> <vector>)
+  if(VDLX_TEST_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${VDLX_TEST_FLAGS}")
+    target_compile_options(test_${name} PRIVATE ${test_flags})
+  endif()
+  set(environment "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(VDLX_TEST_SHARDS)
+    # As many shards as the program has files, each one process running every
+    # shard-th test: starting a process (under the sanitizers above all) costs more
+    # than most tests.
+    list(LENGTH srcs shards)
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${name}:${index}/${shards} COMMAND test_${name} --gtest_brief=1)
+      set_tests_properties(${name}:${index}/${shards} PROPERTIES ${timeout} ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+    return()
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # The discovery splits a list value into separate arguments, so the environment
     # comes last: its second entry would otherwise swallow any property after it.
-    PROPERTIES ${timeout} ENVIRONMENT "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ${timeout} ENVIRONMENT "${environment}")
   vdlx_slow_tests()
 endfunction()
 

@@ -2,10 +2,13 @@
 # Installs what is missing, checks the layers of the tree (scripts/check_layers.py),
 # builds everything and runs every test in two trees:
 #   build      gcc, as built (a normal build: every file its own unit, so a missing
-#              include shows), warnings as errors;
+#              include shows), line tables only, warnings as errors;
 #   build-san  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the check of
 #              calls through a mistyped function pointer, the libraries as unity builds
-#              in batches and the test programs with precompiled GoogleTest headers.
+#              in batches, warnings as errors.
+# In both, the test programs' own files are compiled unoptimised with precompiled
+# GoogleTest and C++ library headers, and each program's tests run in shards (one
+# process a shard).
 # So both compilers see every file. --quick builds and runs the gcc tree only.
 # VDLX_JOBS sets the jobs of the builds and of ctest (default: the cores).
 # Each phase's time is printed when it ends, and all of them again at the end.
@@ -36,13 +39,17 @@ trap report EXIT
 phase deps scripts/deps.sh clang
 # The layers first: cheap, and no build is needed to see a line that reaches too far.
 phase layers python3 scripts/check_layers.py
-# The tests run longest first, so that every core stays busy to the end: the slow
-# tests a fresh tree knows of are listed in tests/slow_tests.txt; ctest then keeps
-# the times it measured in each tree.
+# The tests run longest first, so that every core stays busy to the end: in a fresh
+# tree the host's shards (whose tests start whole programs) by their COST; ctest then
+# keeps the times it measured in each tree.
 run_tests() {
   ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300
 }
-phase "gcc: build" scripts/build.sh build -DVDLX_WERROR=ON
+# Line tables instead of full debug information, and the test programs' own files
+# unoptimised: the driver's code is compiled as a release is, in half the time.
+gcc_flags="-O2 -g1 -DNDEBUG"
+phase "gcc: build" scripts/build.sh build -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$gcc_flags" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_flags" -DVDLX_TEST_FLAGS=-O0 -DVDLX_TEST_SHARDS=ON
 phase "gcc: tests" run_tests build
 if [ "${1:-}" != "--quick" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -51,7 +58,7 @@ if [ "${1:-}" != "--quick" ]; then
   # file and line, and the tree compiles and runs in far less time than at -O2 -g.
   san_flags="-O1 -gline-tables-only -DNDEBUG"
   phase "clang sanitizers: build" env CC=clang CXX=clang++ scripts/build.sh build-san -DVDLX_SANITIZE=ON \
-    -DVDLX_FAST_BUILD=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags"
+    -DVDLX_FAST_BUILD=ON -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags" -DVDLX_TEST_FLAGS=-O0 -DVDLX_TEST_SHARDS=ON
   phase "clang sanitizers: tests" run_tests build-san
 fi
