@@ -199,6 +199,20 @@ bool KeepsEntryTexts(HWND control) {
 }
 
 std::vector<std::u16string> ListEntries(HWND control) {
+    if (IsClass(control, WC_LISTVIEWW)) {
+        // A list view's rows by the text of their first column.
+        std::vector<std::u16string> rows;
+        const LRESULT count = SendMessageW(control, LVM_GETITEMCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR text[256] = {};
+            LVITEMW item{};
+            item.pszText = text;
+            item.cchTextMax = 256;
+            SendMessageW(control, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+            rows.push_back(text);
+        }
+        return rows;
+    }
     const bool combo = IsCombo(control);
     if ((!combo && !IsList(control)) || !KeepsEntryTexts(control)) return {};
     std::vector<std::u16string> entries;

@@ -157,6 +157,14 @@ void RunNextAction(Automation* a, HWND sheet) {
         PressClosingButton(dialog, ok);
         return;
     }
+    if (action.kind == SheetAction::Page) {
+        HWND frame = dialog ? SheetOfPage(dialog) : nullptr;
+        if (!frame || !SendMessageW(frame, PSM_SETCURSELID, 0, LPARAM(action.control))) {
+            a->failure = "the open sheet has no page " + std::to_string(action.control);
+            Abandon(a);
+        }
+        return;
+    }
     if (action.kind == SheetAction::Snap) {
         a->snapped = true;
         a->painted = dialog && WindowPixels(dialog, &a->pixels, &a->width, &a->height);

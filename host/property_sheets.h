@@ -16,9 +16,10 @@ namespace host {
 struct SheetAction {
     // Read: the text the control shows is kept (SheetSeen::texts); Snap: the picture is
     // taken of the dialog open innermost, in place of the sheet's at the end; List: the
-    // list of the controls of the dialog open innermost is kept (SheetSeen::texts).
-    enum Kind { Click, Pick, Type, Check, Ok, Cancel, Read, Snap, List } kind = Click;
-    WORD control = 0;  // the control id (Click, Pick, Type, Check, Read), or 0 with a name
+    // list of the controls of the dialog open innermost is kept (SheetSeen::texts); Page:
+    // the sheet whose page is open innermost turns to another page, as its tab is clicked.
+    enum Kind { Click, Pick, Type, Check, Ok, Cancel, Read, Snap, List, Page } kind = Click;
+    WORD control = 0;  // the control id (Click, Pick, Type, Check, Read), the page's dialog id (Page), or 0 with a name
     std::string name;  // the control's symbol name, found in the open dialog at its turn
     std::string text;  // Pick: the entry's text; Type: the characters; Check: "on" or "off"
 };

@@ -36,6 +36,8 @@ const char kHelp[] =
     "                   the document sheet, 1008, 1009, 1011 and 1015 on the device\n"
     "                   sheet); a page the sheet does not have is an error (the\n"
     "                   sheet is cancelled). Default: the page the sheet opens on.\n"
+    "                   Given again after an action, it turns the sheet open\n"
+    "                   innermost to that page, as a person clicks the page's tab.\n"
     "  --click CONTROL  clicks the control\n"
     "  --pick CONTROL=TEXT\n"
     "                   chooses the list's entry whose text is TEXT (in a list of\n"
@@ -63,7 +65,7 @@ const char kHelp[] =
     "  --list           after the actions, prints every control of the dialog open\n"
     "                   innermost (the page shown): its id, label, symbol name,\n"
     "                   kind, state (shown or hidden, greyed, locked) and value,\n"
-    "                   and the entries of each list\n"
+    "                   and the entries of each list (the rows of a list view)\n"
     "  --summary        prints the summary of the settings as the favourites'\n"
     "                   maintenance dialog shows it: after the other actions\n"
     "                   vdlx presses the Favourites page's Maintenance... button,\n"
@@ -232,7 +234,15 @@ int ParseArgs(const host::Args& args, Options* o) {
             const unsigned long id = std::strtoul(v.c_str(), &end, 10);
             if (v[0] == '-' || *end || errno || id == 0 || id > 0xFFFF)
                 return host::UsageError("--page takes a dialog id from 1 to 65535, not '" + v + "'");
-            o->visit.page = WORD(id);
+            // After an action the sheet turns to the page, as a person clicks its tab.
+            if (o->acted) {
+                host::SheetAction action;
+                action.kind = host::SheetAction::Page;
+                action.control = WORD(id);
+                o->visit.actions.push_back(action);
+            } else {
+                o->visit.page = WORD(id);
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             return host::RefuseArgument("properties", a);
         } else if (printer.empty()) {

@@ -88,46 +88,7 @@ bool IsSwitched(long id) {
 // Where a switched status's record keeps the function's switch.
 constexpr size_t kSwitchOffset = 28;
 
-// A status as the driver API reads it: the value at offset 4, with the width and
-// length of a paper size and the switch of a switched status; "" when the status
-// cannot be read.
-std::string StatusValue(const Exports& api, DWORD h, long id) {
-    const std::vector<BYTE> record = ReadStatus(api, h, id);
-    if (record.empty()) return "";
-    std::string text = std::to_string(int32_t(Le(record.data() + 4, 4)));
-    if (IsSwitched(id) && record.size() >= kSwitchOffset + 4)
-        text += Le(record.data() + kSwitchOffset, 4) ? " (switched on)" : " (switched off)";
-    // The paper size carries its size in every layout, the output paper from version 2.
-    const bool sized = id == 7 || (id == 8 && Le(record.data(), 4) >= 2);
-    if (sized && record.size() >= 16)
-        text += " (" + std::to_string(int32_t(Le(record.data() + 8, 4))) + " x " +
-                std::to_string(int32_t(Le(record.data() + 12, 4))) + ")";
-    return text;
-}
-
-// ---- Status names and allowed values ----
-
-const char* StatusName(long id) {
-    const VdlxStatus* s = FindStatus(id);
-    return s ? s->name : nullptr;
-}
-
-// The id of a status name, letter case aside; 0 for none.
-long StatusByName(const std::string& name) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (const VdlxStatus& n : kVdlxStatuses) {
-        const std::string_view known = n.name;
-        if (known.size() == name.size() &&
-            std::equal(known.begin(), known.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
-            return n.id;
-    }
-    return 0;
-}
-
-std::string Named(long id) {
-    const char* name = StatusName(id);
-    return std::to_string(id) + (name ? std::string(" (") + name + ")" : std::string());
-}
+// ---- Status values and the values they take ----
 
 // The capabilities that list the values a status takes: the value list and, where
 // there is one, the name list of the same values with its slot width.
@@ -153,6 +114,43 @@ std::string SlotText(const char* slot, int width) {
     return made > 0 ? host::Utf8(std::u16string_view(wide.data(), size_t(made))) : "";
 }
 
+// One value a status takes, with its name where the driver names it ("" none).
+struct ListedValue {
+    LONG value;
+    std::string name;
+};
+
+// The values a status takes as the driver's capabilities list them, each with its
+// name from the name list of the same values; empty when they list none.
+std::vector<ListedValue> ListedValues(const Exports& api, DWORD h, long id) {
+    for (const ValueSource& source : kValueSources) {
+        if (source.status != id) continue;
+        const LONG n = api.GetCaps(h, source.values, nullptr);
+        if (n <= 0 || n > 4096) return {};
+        std::vector<LONG> values(size_t(n), 0);
+        if (api.GetCaps(h, source.values, values.data()) != n) return {};
+        std::vector<char> names;
+        if (source.names && api.GetCaps(h, source.names, nullptr) == n) {
+            names.assign(size_t(n) * size_t(source.width), '\0');
+            if (api.GetCaps(h, source.names, names.data()) != n) names.clear();
+        }
+        std::vector<ListedValue> listed;
+        for (LONG i = 0; i < n; ++i) {
+            const char* slot = names.empty() ? nullptr : names.data() + size_t(i) * size_t(source.width);
+            listed.push_back({values[size_t(i)], slot ? SlotText(slot, source.width) : std::string()});
+        }
+        return listed;
+    }
+    return {};
+}
+
+// The name the driver gives a value of a status; "" when it names none.
+std::string ValueName(const Exports& api, DWORD h, long id, LONG value) {
+    for (const ListedValue& v : ListedValues(api, h, id))
+        if (v.value == value) return v.name;
+    return "";
+}
+
 // The values a status takes as the driver's capabilities give them ("" when they
 // give none): each value with its name where the driver names it.
 std::string AllowedValues(const Exports& api, DWORD h, long id) {
@@ -160,29 +158,55 @@ std::string AllowedValues(const Exports& api, DWORD h, long id) {
         const LONG most = api.GetCaps(h, 17, nullptr);
         return most > 0 ? "1 to " + std::to_string(most) : "";
     }
-    for (const ValueSource& source : kValueSources) {
-        if (source.status != id) continue;
-        const LONG n = api.GetCaps(h, source.values, nullptr);
-        if (n <= 0 || n > 4096) return "";
-        std::vector<LONG> values(size_t(n), 0);
-        if (api.GetCaps(h, source.values, values.data()) != n) return "";
-        std::vector<char> names;
-        if (source.names && api.GetCaps(h, source.names, nullptr) == n) {
-            names.assign(size_t(n) * size_t(source.width), '\0');
-            if (api.GetCaps(h, source.names, names.data()) != n) names.clear();
-        }
-        std::string text;
-        for (LONG i = 0; i < n; ++i) {
-            if (i) text += ", ";
-            text += std::to_string(values[size_t(i)]);
-            if (!names.empty()) {
-                const std::string name = SlotText(names.data() + size_t(i) * size_t(source.width), source.width);
-                if (!name.empty()) text += " " + name;
-            }
-        }
-        return text;
+    std::string text;
+    for (const ListedValue& v : ListedValues(api, h, id)) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(v.value) + (v.name.empty() ? std::string() : " " + v.name);
     }
-    return "";
+    return text;
+}
+
+// A status as the driver API reads it: the value at offset 4 with its name where the
+// driver names it, the width and length of a paper size and the switch of a switched
+// status; "" when the status cannot be read.
+std::string StatusValue(const Exports& api, DWORD h, long id) {
+    const std::vector<BYTE> record = ReadStatus(api, h, id);
+    if (record.empty()) return "";
+    const int32_t value = int32_t(Le(record.data() + 4, 4));
+    std::string text = std::to_string(value);
+    if (const std::string name = ValueName(api, h, id, LONG(value)); !name.empty()) text += " " + name;
+    if (IsSwitched(id) && record.size() >= kSwitchOffset + 4)
+        text += Le(record.data() + kSwitchOffset, 4) ? " (switched on)" : " (switched off)";
+    // The paper size carries its size in every layout, the output paper from version 2.
+    const bool sized = id == 7 || (id == 8 && Le(record.data(), 4) >= 2);
+    if (sized && record.size() >= 16)
+        text += " (" + std::to_string(int32_t(Le(record.data() + 8, 4))) + " x " +
+                std::to_string(int32_t(Le(record.data() + 12, 4))) + ")";
+    return text;
+}
+
+// ---- Status names ----
+
+const char* StatusName(long id) {
+    const VdlxStatus* s = FindStatus(id);
+    return s ? s->name : nullptr;
+}
+
+// The id of a status name, letter case aside; 0 for none.
+long StatusByName(const std::string& name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (const VdlxStatus& n : kVdlxStatuses) {
+        const std::string_view known = n.name;
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return n.id;
+    }
+    return 0;
+}
+
+std::string Named(long id) {
+    const char* name = StatusName(id);
+    return std::to_string(id) + (name ? std::string(" (") + name + ")" : std::string());
 }
 
 // ---- --set ----
@@ -448,7 +472,8 @@ HOST_VERB(settings, "settings", "show and change a printer's statuses through th
           "(the \"VDLXAPI\" section of the model INI), and lists the statuses the handle\n"
           "supports: each by its id and name, with its item and its value as VDLXDrvGetStatus\n"
           "reads it (a paper size with its width and length), and the values it takes where\n"
-          "the driver's capabilities list them. A status the driver API cannot read shows\n"
+          "the driver's capabilities list them. A value the driver's capabilities name shows\n"
+          "its name beside its number. A status the driver API cannot read shows\n"
           "its item's value in the printer's current DEVMODE, marked so.\n"
           "\n"
           "--set ID=VALUE or --set NAME=VALUE (a status id of 1 to 512 or a status name such\n"

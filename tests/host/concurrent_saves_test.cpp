@@ -9,6 +9,8 @@ namespace {
 
 constexpr char kPrinter[] = "Shared";
 constexpr int kWriters = 8;
+// The stamps every demo printer starts with; a new stamp comes after them.
+constexpr int kFixedStamps = 5;
 
 class ConcurrentSavesTest : public hosttest::PrinterTest {
 protected:
@@ -75,9 +77,9 @@ TEST_F(ConcurrentSavesTest, EightFavouritesSavedAtOnceAreAllKeptEachInAFileOfIts
 TEST_F(ConcurrentSavesTest, EightStampsMadeAtOnceAreAllKept) {
     RunAtOnce({"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type", "QDV_wdmWmCharName=S%",
                "--type", "QDV_wdmWmChar=S%", "--ok", "--ok"});
-    ASSERT_EQ(Ini("us", "StampCount"), std::to_string(kWriters));
+    ASSERT_EQ(Ini("us", "StampCount"), std::to_string(kFixedStamps + kWriters));
     std::set<std::string> names;
-    for (int n = 0; n < kWriters; ++n) {
+    for (int n = kFixedStamps; n < kFixedStamps + kWriters; ++n) {
         const std::string section = "Stamp" + std::to_string(n) + "us";
         const std::string name = Ini(section, "wdmWmCharName");
         names.insert(name);

@@ -28,21 +28,21 @@ const Route kRoutes[] = {
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type", "QDV_wdmWmCharName=Draft", "--type",
       "QDV_wdmWmChar=DRAFT", "--ok", "--ok"},
      nullptr,
-     "Stamp0us",
+     "Stamp5us",
      "wdmWmCharName",
      "Draft"},
     {"1023 picture stamp, 4003 its picture file",
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_IMAGESTAMP", "--type", "QDV_wdmWmImageName=Logo", "--click",
       "QDV_IDC_STAMP_IMAGE_01", "--file", "C:\\u\\logo.bmp", "--ok", "--ok"},
      nullptr,
-     "Stamp0us",
+     "Stamp5us",
      "wdmWmImage",
      "C:\\u\\logo.bmp"},
     {"1037 overlay, 4008 its overlay file",
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_OVERLAY", "--type", "QDV_wdmWmImageName=Form", "--click",
       "QDV_IDC_OVERLAY_01", "--file", "C:\\u\\form.qpo", "--ok", "--ok"},
      nullptr,
-     "Stamp0us",
+     "Stamp5us",
      "wdmWmImage",
      "C:\\u\\form.qpo"},
     {"1019 job type, 4005 its password again",
@@ -69,6 +69,13 @@ const Route kRoutes[] = {
      {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_07", "--file",
       "C:\\u\\kept.qst", "--ok", "--ok"},
      "C:\\u\\kept.qst",
+     "ScenarioInstallData",
+     "DriverVersion",
+     "7.60"},
+    {"1007 favourites, 4002 settings file saved or read from it",
+     {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "Settings file", "--file", "C:\\u\\own.qst", "--ok",
+      "--ok"},
+     "C:\\u\\own.qst",
      "ScenarioInstallData",
      "DriverVersion",
      "7.60"},
@@ -132,6 +139,29 @@ TEST_P(DialogReachTest, TheDialogOpensFromItsPageAndItsChangeIsKept) {
         EXPECT_EQ(Value(route.file, route.section, route.key), route.value) << r.err;
     else
         EXPECT_NE(hosttest::PrinterDevmode(kPrinter, 9), before) << r.err;
+}
+
+// The device sheet's options page opens the folder choice of the intermediate files:
+// the folder typed is opened, and OK in it (the pattern typed, the folder's own line
+// chosen) keeps the folder as the printer's "SpoolDirectory".
+TEST_F(DialogReachTest, TheSpoolFolderChosenFromTheDeviceSheetIsKeptByThePrinter) {
+    MakeDirs(u"C:\\spool");
+    const auto spoolFolder = [] {
+        HANDLE h = nullptr;
+        WCHAR data[260] = {};
+        DWORD type = 0, needed = 0;
+        if (OpenPrinterW(const_cast<LPWSTR>(u"Reach"), &h, nullptr)) {
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"SpoolDirectory"), &type, reinterpret_cast<BYTE*>(data),
+                            sizeof data - sizeof(WCHAR), &needed);
+            ClosePrinter(h);
+        }
+        return testkit::Utf8(data);
+    };
+    ASSERT_EQ(spoolFolder(), "");
+    const auto r = Vdlx({"properties", kPrinter, "--device", "--page", "1011", "--click", "Spool folder", "--file",
+                         "C:\\spool", "--file", "*.*", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(spoolFolder(), "C:\\spool") << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheSheets, DialogReachTest, ::testing::ValuesIn(kRoutes),

@@ -1,10 +1,11 @@
 // vdlx printer show lists a printer's device capabilities as an application gets them
 // from the spooler: the installed interface module answers DeviceCapabilitiesW. A fresh
 // demo printer's installed units, its capabilities and its jobs agree.
-#include <fstream>
-#include <iterator>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "streamreader/vdlx_stream.h"
 #include "tests/host/vdlx_run.h"
 
 namespace {
@@ -18,10 +19,11 @@ protected:
 
 TEST_F(PrinterCapsTest, ShowListsTheCapabilitiesThatTheDriverAnswers) {
     ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-    // Duplex unit installed; trays 1 and 2 hold A4 (paper 9), tray 3 Letter (paper 1).
-    auto add = Vdlx({"printer", "add", "Office", "--data", "Duplex=dword:1", "--data", "Tray1Field=dword:1",
-                     "--data", "Tray1Paper=hex:0900", "--data", "Tray2Field=dword:1", "--data", "Tray2Paper=hex:0900",
-                     "--data", "Tray3Field=dword:1", "--data", "Tray3Paper=hex:0100"});
+    // Duplex unit and large-capacity tray installed; trays 1 and 2 hold A4 (paper 9),
+    // tray 3 Letter (paper 1).
+    auto add = Vdlx({"printer", "add", "Office", "--data", "Duplex=dword:1", "--data", "LCT1=dword:1", "--data",
+                     "Tray1Field=dword:1", "--data", "Tray1Paper=hex:0900", "--data", "Tray2Field=dword:1", "--data",
+                     "Tray2Paper=hex:0900", "--data", "Tray3Field=dword:1", "--data", "Tray3Paper=hex:0100"});
     ASSERT_EQ(add.status, 0) << add.err;
     auto show = Vdlx({"printer", "show", "Office"});
     ASSERT_EQ(show.status, 0) << show.err;
@@ -47,9 +49,40 @@ TEST_F(PrinterCapsTest, AnswersThePrinterDoesNotGiveAreSaidSo) {
         EXPECT_TRUE(Contains(show.out, line)) << line << "\n" << show.out;
 }
 
-// The demo printer as vdlx demo leaves it: its printer data, its capabilities and a
-// two-sided job all say that the duplex unit and the finisher are there, and the print
-// rate is the model INI's.
+// The entries --list shows for a control: the quoted texts of the line after the one
+// that starts with the control's id.
+std::vector<std::string> ListedEntries(const std::string& list, const std::string& id) {
+    const size_t line = list.find("\n" + id + " ");
+    if (line == std::string::npos) return {};
+    const size_t next = list.find('\n', line + 1);
+    if (list.compare(next + 1, 13, "    entries: ") != 0) return {};
+    std::vector<std::string> entries;
+    std::istringstream in(list.substr(next + 14, list.find('\n', next + 1) - next - 14));
+    std::string entry;
+    while (in >> std::quoted(entry)) {
+        entries.push_back(entry);
+        in.ignore(1);  // the comma
+    }
+    return entries;
+}
+
+// The names of the bins vdlx printer show lists among the capabilities.
+std::vector<std::string> ShownBins(const std::string& caps) {
+    std::vector<std::string> bins;
+    std::istringstream in(caps.substr(caps.find("  bins ")));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line.rfind("    ", 0) == 0) {
+        const size_t end = line.find("  (bin ");
+        bins.push_back(line.substr(4, line.find_last_not_of(' ', end) - 3));
+    }
+    return bins;
+}
+
+// The demo printer as vdlx demo leaves it: its printer data, its capabilities, its
+// sheets and a two-sided job all say which units and trays are there: the duplex unit,
+// the finisher, tray 1, tray 2 and the bypass tray, while the large-capacity tray is an
+// option not installed; the print rate is the model INI's.
 TEST_F(PrinterCapsTest, AFreshDemoPrinterAgreesWithItsJobs) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
     constexpr char kDemo[] = "VDLX Demo Printer";
@@ -65,21 +98,76 @@ TEST_F(PrinterCapsTest, AFreshDemoPrinterAgreesWithItsJobs) {
     const Case cases[] = {
         {&data, "    Duplex                   qdmSourceOptionTypeDuplex (10014)  1\n"},
         {&data, "    Fin1000                  qdmOutputOptionTypeFin1000 (10049) 1\n"},
+        {&data, "    LCT1                     qdmSourceOptionTypeLCT1 (10018)    0\n"},
+        {&data, "    Tray1Field               qdmTrayField0 (10111)              1\n"},
+        {&data, "    Tray2Field               qdmTrayField1 (10112)              1\n"},
+        {&data, "    LCT1Field                qdmTrayField25 (10136)             0\n"},
+        {&data, "    ManualField              qdmTrayField27 (10138)             1\n"},
         {&caps, "  duplex      yes\n"},
         {&caps, "  print rate  30 pages a minute\n"},
     };
     for (const Case& c : cases) EXPECT_TRUE(Contains(*c.where, c.line)) << c.line << "\n" << *c.where;
 
+    // The bins an application is told of are the paper sources of the document sheet,
+    // and, but for automatic selection, the trays of the device sheet's tray list.
+    const std::vector<std::string> bins = ShownBins(caps);
+    EXPECT_EQ(bins, (std::vector<std::string>{"Auto select", "Tray 1", "Tray 2", "Bypass tray"})) << caps;
+    auto basic = Vdlx({"properties", kDemo, "--page", "1002", "--list"});
+    ASSERT_EQ(basic.status, 0) << basic.err;
+    EXPECT_EQ(ListedEntries(basic.out, "2007"), bins) << basic.out;
+    auto options = Vdlx({"properties", kDemo, "--device", "--page", "1011", "--list"});
+    ASSERT_EQ(options.status, 0) << options.err;
+    EXPECT_EQ(ListedEntries(options.out, "2166"), std::vector<std::string>(bins.begin() + 1, bins.end()))
+        << options.out;
+    // The device settings page shows the finisher the printer data has.
+    auto init = Vdlx({"properties", kDemo, "--page", "1010", "--list"});
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_TRUE(Contains(init.out,
+                         "\"Finisher installed\" QDV_qdmOutputOptionTypeFin1000: check box, shown, value on\n"))
+        << init.out;
+
+    // A job prints two-sided when the application asks for it, and when the sheet
+    // says so; otherwise one-sided.
     const std::string out = root_ + "/duplex.vdlx";
-    auto print = Vdlx({"print", kDemo, root_ + "/demo/sample.txt", "-o", out, "--duplex", "long"});
-    ASSERT_EQ(print.status, 0) << print.err;
-    std::ifstream in(out, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    vdlxstream::Stream stream;
-    vdlxstream::Error error;
-    ASSERT_TRUE(vdlxstream::Decode(bytes, &stream, &error)) << error.message;
-    ASSERT_FALSE(stream.jobText.empty());
-    EXPECT_TRUE(Contains(stream.jobText[0], "@PJL SET DUPLEX=ON\r\n")) << stream.jobText[0];
+    const std::vector<std::string> print = {"print", kDemo, root_ + "/demo/sample.txt", "-o", out};
+    std::vector<std::string> asked = print;
+    asked.insert(asked.end(), {"--duplex", "long"});
+    auto job = Vdlx(asked);
+    ASSERT_EQ(job.status, 0) << job.err;
+    EXPECT_TRUE(Contains(hosttest::PrintedJobHeader(out), "@PJL SET DUPLEX=ON\r\n")) << hosttest::PrintedJobHeader(out);
+    job = Vdlx(print);
+    ASSERT_EQ(job.status, 0) << job.err;
+    EXPECT_FALSE(Contains(hosttest::PrintedJobHeader(out), "DUPLEX=ON")) << hosttest::PrintedJobHeader(out);
+    auto chosen = Vdlx({"properties", kDemo, "--page", "1002", "--check", "Print on both sides=on", "--ok"});
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    job = Vdlx(print);
+    ASSERT_EQ(job.status, 0) << job.err;
+    EXPECT_TRUE(Contains(hosttest::PrintedJobHeader(out), "@PJL SET DUPLEX=ON\r\n")) << hosttest::PrintedJobHeader(out);
+}
+
+// A person who ticks the large-capacity tray among the installed options finds it
+// everywhere after OK: in the printer data, among the bins an application is told of,
+// in the paper sources of the document sheet and in the tray list.
+TEST_F(PrinterCapsTest, TheLargeCapacityTrayTickedInTheSheetIsThereEverywhere) {
+    ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+    ASSERT_EQ(Vdlx({"printer", "add", "Office"}).status, 0);
+    auto tick = Vdlx({"properties", "Office", "--device", "--page", "1011", "--pick",
+                      "Installed options=Large capacity tray", "--ok"});
+    ASSERT_EQ(tick.status, 0) << tick.err;
+    auto show = Vdlx({"printer", "show", "Office"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    for (const char* line : {"    LCT1                     qdmSourceOptionTypeLCT1 (10018)    1\n",
+                             "    LCT1Field                qdmTrayField25 (10136)             1\n"})
+        EXPECT_TRUE(Contains(show.out, line)) << line << "\n" << show.out;
+    const std::vector<std::string> bins = ShownBins(show.out.substr(show.out.find("device capabilities:\n")));
+    EXPECT_EQ(bins, (std::vector<std::string>{"Auto select", "Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}));
+    auto basic = Vdlx({"properties", "Office", "--page", "1002", "--list"});
+    ASSERT_EQ(basic.status, 0) << basic.err;
+    EXPECT_EQ(ListedEntries(basic.out, "2007"), bins) << basic.out;
+    auto options = Vdlx({"properties", "Office", "--device", "--page", "1011", "--list"});
+    ASSERT_EQ(options.status, 0) << options.err;
+    EXPECT_EQ(ListedEntries(options.out, "2166"), std::vector<std::string>(bins.begin() + 1, bins.end()))
+        << options.out;
 }
 
 }  // namespace

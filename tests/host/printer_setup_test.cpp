@@ -26,7 +26,7 @@ TEST_F(PrinterSetupTest, AddedPrinterHasItsFolderSeededSettingsAndDriverValues) 
     const std::u16string ini = u"C:\\_vdlx\\Durno.ini";
     EXPECT_EQ(Ini(ini, u"us", u"QstVersion"), u"322");
     EXPECT_EQ(Ini(ini, u"us", u"FreeSizeCount"), u"0");
-    EXPECT_EQ(Ini(ini, u"us", u"StampCount"), u"0");
+    EXPECT_EQ(Ini(ini, u"us", u"StampCount"), u"5");  // the fixed stamps
     // The display defaults of a US user: Letter's country, inches.
     EXPECT_EQ(Ini(u"C:\\_vdlx\\Vinsk.ini", u"P", u"DefUnit"), u"1");
 

@@ -112,8 +112,9 @@ TEST_F(PrinterStateTest, TwoUsersKeepTheirOwnSettingsAndRemovalSparesOtherPrinte
 
 // On a terminal server whose remote-configuration module is installed, a printer shown
 // for the machine a user works from takes its set-up from that machine when it is
-// added: the remote Orbek.ini lands in the printer's folder. Without the module nothing
-// is fetched.
+// added: the remote Orbek.ini lands in the printer's folder, whose copy of the settings
+// INI marks the files fetched, and the printer is marked connected. Without the module
+// nothing is fetched.
 TEST_F(PrinterStateTest, AddingAPrinterOfTheRemoteMachineFetchesItsSetUp) {
     const struct Case {
         bool module;
@@ -138,6 +139,16 @@ TEST_F(PrinterStateTest, AddingAPrinterOfTheRemoteMachineFetchesItsSetUp) {
             EXPECT_EQ(ReadFile(fetched), "[RP]\r\nBidiFlag=1\r\n");
             EXPECT_TRUE(Contains(ReadFile(u"C:\\Windows\\system32\\Varidad.log"), "TolGetDataFile"));
         }
+        bool marked = false;
+        const std::u16string folder = u"C:\\_vdlx\\" + testkit::Utf16(c.printer);
+        if (std::filesystem::is_directory(Host(folder)))
+            for (const auto& e : std::filesystem::directory_iterator(Host(folder)))
+                marked = marked || Contains(ReadFile(folder + u"\\" + testkit::Utf16(e.path().filename().string())),
+                                            "[nepto]\r\nNeptoFlg=1");
+        EXPECT_EQ(marked, c.module);
+        r = AsAdmin({"printer", "show", c.printer});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Contains(r.out, "NeptoConnection"), c.module) << r.out;
     }
 }
 

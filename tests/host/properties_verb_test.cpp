@@ -343,6 +343,7 @@ TEST_F(PropertiesVerbTest, AMissingNameEntryOrPageIsAnsweredWithWhatExists) {
         {{"--page", "1002", "--pick", "QDV-dmPaperSize=A5"}, "(nearest: QDV_dmPaperSize"},
         {{"--page", "1002", "--pick", "Paper size=A55"}, "has no entry \"A55\" (its entries: \"A3\", \"A4\", \"A5\""},
         {{"--page", "4242"}, "the sheet has no page 4242; its pages: 1001 (Favourites), 1002 (Basic)"},
+        {{"--page", "1002", "--check", "Print on both sides=on", "--page", "4242"}, "the open sheet has no page 4242"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -474,3 +475,27 @@ TEST_F(PropertiesVerbTest, ASheetWithoutItsResourceModulesNamesThem) {
 }
 
 }  // namespace
+
+// A dialog that answers every Cancel with a message and stays open is given up after a
+// few refusals: the verb names the dialog and its message, cancels the sheet and exits
+// 1 instead of pressing Cancel without end. The printer's interface module is one whose
+// device page opens such a dialog.
+TEST_F(PropertiesVerbTest, ADialogThatWillNotCloseIsGivenUp) {
+    std::string installed;
+    for (const auto& e : std::filesystem::directory_iterator(Host(testkit::kDriverVersionDir)))
+        if (strcasecmp(e.path().filename().c_str(), "vdlxui.dll") == 0) installed = e.path().string();
+    ASSERT_FALSE(installed.empty());
+    std::filesystem::copy_file(testkit::BuildDir() + "/lib/refusingui.dll", installed,
+                               std::filesystem::copy_options::overwrite_existing);
+
+    auto r = hosttest::RunWithin(60, root_, {"properties", kPrinter, "--device", "--click", "1001", "--cancel"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the dialog \"Unsaved settings\" would not close (it said: \"The settings cannot be "
+                                "kept or dropped now.\")"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "the sheet was cancelled")) << r.err;
+    size_t boxes = 0;
+    for (size_t at = r.err.find("message box"); at != std::string::npos; at = r.err.find("message box", at + 1)) ++boxes;
+    EXPECT_GE(boxes, 2u) << "Cancel was refused";
+    EXPECT_LE(boxes, 6u) << "the refusals are not pressed without end";
+}

@@ -63,15 +63,19 @@ TEST_F(SettingsVerbTest, ListsTheStatusesOfTheRequestedLevel) {
     }
 }
 
-// A status is listed by its id and its name; one that names no handler is listed
-// from the level that knows it, and one switched off never.
+// A status is listed by its id and its name, its value with the name the driver gives
+// it; one that names no handler is listed from the level that knows it, and one
+// switched off never.
 TEST_F(SettingsVerbTest, StatusesAreListedByIdAndName) {
     Demo(u"16");
     auto r = Vdlx({"settings", "VDLX Demo Printer"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +9 \(2100 x 2970\)\n)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +9 A4 \(2100 x 2970\)\n)")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies +dmCopies \(12\) +1\n)"))) << r.out;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex(R"(\n  2 +StatusDefaultSource +dmDefaultSource \(13\) +7 Auto select\n)")))
+        << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  6 +StatusOrientation +dmOrientation \(7\) +[12]\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  36 +StatusReserved36 +- +\(no value to read\)\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  258 +StatusUseUserMacro +qdmUseUserMacro \(176\) +0 \(DEVMODE\)\n)")))
@@ -97,9 +101,9 @@ TEST_F(SettingsVerbTest, SetChangesStatusesOnTheHandle) {
     auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "9=3", "--set", "StatusPaperSize=11"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "status 9 (StatusCopies) set to 3\n")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 (1480 x 2100)")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 A5 (1480 x 2100)")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies +dmCopies \(12\) +3\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 \(1480 x 2100\)\n)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 A5 \(1480 x 2100\)\n)")))
         << r.out;
     // A name in any letter case.
     auto lower = Vdlx({"settings", "VDLX Demo Printer", "--set", "statuscopies=5"});
@@ -119,8 +123,8 @@ TEST_F(SettingsVerbTest, ASetValueIsTheListedValueAtEveryLevel) {
     auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "7=11"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "driver-API level 3,")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 (1480 x 2100)")) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 \(1480 x 2100\)\n)")))
+    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 A5 (1480 x 2100)")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 A5 \(1480 x 2100\)\n)")))
         << r.out;
 }
 

@@ -1,6 +1,8 @@
 // Stamps set as a user sets them: the properties verb opens the edit page, a new text
-// stamp is made in its dialog, and the entry lands in the printer's settings INI; a
-// cancelled dialog keeps nothing; a printed job shows the stamp on its pages.
+// stamp is made in its dialog, and the entry lands in the printer's settings INI after the
+// five fixed stamps; a cancelled dialog keeps nothing; a user's own stamp can be deleted
+// and a fixed one cannot; a printed job shows the stamp on its pages.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -37,22 +39,64 @@ protected:
             }
         return n;
     }
+    // Width and height of the box around the dark pixels between a quarter and three
+    // quarters of the page's height, where the stamp lies and the page's own text does not.
+    static std::pair<size_t, size_t> DarkBox(const hosttest::Picture& p) {
+        size_t left = p.width, right = 0, top = p.height, bottom = 0;
+        for (size_t y = p.height / 4; y < 3 * p.height / 4; ++y)
+            for (size_t x = 0; x < p.width; ++x) {
+                const png_byte* px = &p.rgb[(y * p.width + x) * 3];
+                if (px[0] + px[1] + px[2] >= 3 * 128) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (right < left) return {0, 0};
+        return {right - left + 1, bottom - top + 1};
+    }
 };
 
 TEST_F(StampsPropertiesTest, ANewTextStampMadeInTheSheetIsKeptAndACancelledOneIsNot) {
     auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "2091", "--type", "2310=Draft", "--type",
                    "2312=DRAFT", "--cancel", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Ini("us", "StampCount"), "0");  // as the printer's set-up seeded it
-    EXPECT_EQ(Ini("Stamp0us", "wdmWmCharName"), "");
+    EXPECT_EQ(Ini("us", "StampCount"), "5");  // the fixed stamps the printer's set-up seeded
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmCharName"), "");
 
     r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
               "QDV_wdmWmCharName=Draft", "--type", "QDV_wdmWmChar=DRAFT", "--ok", "--check", "2088=on", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Ini("us", "StampCount"), "1");
-    EXPECT_EQ(Ini("Stamp0us", "wdmWmCharName"), "Draft");
-    EXPECT_EQ(Ini("Stamp0us", "wdmWmChar"), "DRAFT");
-    EXPECT_EQ(Ini("Stamp0us", "qdmWmKind"), "1");
+    EXPECT_EQ(Ini("us", "StampCount"), "6");
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmCharName"), "Draft");
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmChar"), "DRAFT");
+    EXPECT_EQ(Ini("Stamp5us", "qdmWmKind"), "1");
+}
+
+// The five stamps a printer starts with stay; a stamp the user made can be deleted.
+TEST_F(StampsPropertiesTest, TheFixedStampsCannotBeDeletedAndAUsersOwnStampCan) {
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("entries: \"Confidential\", \"Draft\", \"Copy\", \"Urgent\", \"Final\"\n"),
+              std::string::npos)
+        << r.out;
+    for (const char* fixed : {"Confidential", "Final"}) {
+        r = Vdlx({"properties", kPrinter, "--page", "1003", "--pick", std::string("2089=") + fixed, "--click", "2406",
+                  "--answer", "ok", "--ok"});
+        EXPECT_NE(r.status, 0) << fixed << ": the Delete button is greyed";
+    }
+    EXPECT_EQ(Ini("us", "StampCount"), "5");
+    EXPECT_EQ(Ini("Stamp0us", "wdmWmCharName"), "Confidential");
+
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
+              "QDV_wdmWmCharName=Mine", "--type", "QDV_wdmWmChar=MINE", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Ini("us", "StampCount"), "6");
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--pick", "2089=Mine", "--click", "2406", "--answer", "ok",
+              "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ini("us", "StampCount"), "5");
+    EXPECT_EQ(Ini("Stamp4us", "wdmWmCharName"), "Final");
 }
 
 TEST_F(StampsPropertiesTest, AStampSetInThePreferencesIsPrintedInTheMiddleOfEveryPage) {
@@ -71,6 +115,26 @@ TEST_F(StampsPropertiesTest, AStampSetInThePreferencesIsPrintedInTheMiddleOfEver
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(PrintPages("off", plain));
     for (const auto& page : plain) EXPECT_EQ(DarkInTheMiddle(page), 0u) << "the stamp is off";
+}
+
+// The angle typed in the text stamp's dialog is the entry's, and the printed stamp is
+// turned by it: a word written across the page stands upright at 90 degrees.
+TEST_F(StampsPropertiesTest, TheAngleTypedForATextStampTurnsThePrintedStamp) {
+    hosttest::Picture pages[2];
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
+                   "QDV_wdmWmCharName=Draft", "--type", "QDV_wdmWmChar=DRAFT", "--ok", "--check", "2088=on", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(PrintPages("across", pages));
+    const auto [acrossWidth, acrossHeight] = DarkBox(pages[0]);
+    EXPECT_GT(acrossWidth, 2 * acrossHeight) << "a word across the page";
+
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_STAMP", "--type", "Angle=90",
+              "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmAngle"), "90");
+    ASSERT_TRUE(PrintPages("upright", pages));
+    const auto [uprightWidth, uprightHeight] = DarkBox(pages[0]);
+    EXPECT_GT(uprightHeight, 2 * uprightWidth) << "the word stands upright";
 }
 
 }  // namespace

@@ -39,6 +39,50 @@ TEST_F(SummaryVerbTest, ThePictureIsOfTheDialogThatShowsTheSummary) {
     EXPECT_NE(std::make_pair(a.width, a.height), std::make_pair(b.width, b.height));
 }
 
+// The rows of a summary whose value is a bare number or a string id without its text:
+// a setting the printer's model does not name.
+std::vector<std::string> UnnamedRows(const std::string& summary) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < summary.size()) {
+        size_t end = summary.find('\n', start);
+        if (end == std::string::npos) end = summary.size();
+        const std::string line = summary.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = line.rfind(": ");
+        if (colon == std::string::npos) continue;
+        const std::string value = line.substr(colon + 2);
+        const bool number = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+        if (number || Contains(value, "string-ID")) rows.push_back(line);
+    }
+    return rows;
+}
+
+// Every row names its setting's value, whichever functions are on.
+TEST_F(SummaryVerbTest, EveryRowShowsANameNotANumber) {
+    const struct {
+        const char* what;
+        std::vector<std::string> actions;  // a sheet visit kept before the summary is read
+    } kCases[] = {
+        {"as set up", {}},
+        {"duplex and sort on", {"--page", "1004", "--check", "Print on both sides=on", "--check", "Sort=on", "--ok"}},
+        {"zoom on as well", {"--page", "1003", "--check", "Zoom=on", "--ok"}},
+        {"staple on as well", {"--page", "1004", "--check", "Staple=on", "--ok"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        if (!c.actions.empty()) {
+            std::vector<std::string> args = {"properties", kPrinter};
+            args.insert(args.end(), c.actions.begin(), c.actions.end());
+            auto set = Vdlx(args);
+            ASSERT_EQ(set.status, 0) << set.err;
+        }
+        auto r = Vdlx({"properties", kPrinter, "--summary"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(UnnamedRows(r.out), std::vector<std::string>{}) << r.out;
+    }
+}
+
 TEST_F(SummaryVerbTest, TheSummaryIsOnlyOnTheDocumentSheetsFavourites) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"properties", kPrinter, "--summary", "--device"},

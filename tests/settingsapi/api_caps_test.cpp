@@ -142,8 +142,9 @@ TEST(CapsTable, EveryNamedAnswerIsBound) {
     ApiSetActiveLevel(3);
 }
 
-// What the demo printer answers: a monochrome printer with trays, a finisher and
-// duplex, and none of the colour, watermark or authentication settings.
+// What the demo printer answers: a printer with trays, a finisher, duplex and stamps
+// (the printer of the test holds none of its own: only slot 256 is listed), and none
+// of the colour-machine or authentication settings.
 TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4}));
     EXPECT_EQ(Caps(1), 1);
@@ -152,8 +153,8 @@ TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Caps(74), 1);
     EXPECT_EQ(Caps(95), 1);
     EXPECT_EQ(Caps(17), 999);
-    EXPECT_EQ(Caps(31), 0);
-    EXPECT_EQ(Caps(32), 0);
+    EXPECT_EQ(Caps(31), 1);
+    EXPECT_EQ(Values(32), (std::vector<LONG>{256}));
     EXPECT_EQ(Values(45), (std::vector<LONG>{1, 2}));
     EXPECT_EQ(Caps(75), 0) << "the record item of folding is not in any dialog";
     EXPECT_EQ(Caps(API_CAPS_EXTRA_ID), 0);

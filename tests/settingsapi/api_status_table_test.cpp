@@ -163,7 +163,8 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
 }
 
 // On the demo printer itself most of these settings are not part of the model: their
-// statuses answer their errors and change nothing.
+// statuses answer their errors and change nothing. (A4 fitting, margin overlap and the
+// printer side are settings it offers.)
 TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
     UseDemoModel();
     DriverApi& api = LoadModule();
@@ -177,9 +178,8 @@ TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
     } cases[] = {
         {10, {{4, 1}, {8, 1}}, API_ERROR_REFUSED},   {11, {{4, 1}, {8, 100}, {28, 1}}, API_ERROR_REFUSED},
         {12, {{4, 1}, {8, 1}, {28, 1}}, API_ERROR_REFUSED}, {18, {{4, 1}}, API_ERROR_REFUSED},
-        {45, {{4, 1}}, API_ERROR_REFUSED},            {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},
-        {69, {{4, 1}}, API_ERROR_REFUSED},            {71, {{4, 100}}, API_ERROR_REFUSED},
-        {268, {{4, 1}}, API_ERROR_REFUSED},            {73, {{4, 1}}, API_ERROR_REFUSED},
+        {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},          {71, {{4, 100}}, API_ERROR_REFUSED},
+        {73, {{4, 1}}, API_ERROR_REFUSED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "status " << c.id);
@@ -193,7 +193,6 @@ TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
     apitest::Rec32 rotation;
     EXPECT_EQ(api.GetStatus(h, 62, rotation.bytes, 0), 32);
     EXPECT_EQ(rotation.get(4), 0u);
-    EXPECT_EQ(api.GetStatus(h, 268, rotation.bytes, 0), -1) << "no printer side without its capability";
     EXPECT_TRUE(api.Disable(h));
 }
 

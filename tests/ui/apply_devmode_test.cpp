@@ -100,20 +100,20 @@ TEST_F(ApplyDevmodeTest, WorkPromptItemFollowsThePromptUnlessASettingsFileIsRelo
 }
 
 TEST_F(ApplyDevmodeTest, DevmodeOfAnotherModelGivesOnlyItsPublicFields) {
-    // The caller's private part asks for another print area and a zoom type.
+    // The caller's private part asks for another print area and printer language.
     std::vector<BYTE> ours = A3Landscape();
     SetIn(&ours, 173, 1);
-    SetIn(&ours, QDV_qdmScaleType, 2);
+    SetIn(&ours, QDV_qdmEmulation, 2);
     std::vector<BYTE> foreign = ours;
     foreign[kModelTag] ^= 0x5a;
     const std::vector<BYTE> before = Settings();
-    const uint64_t scaleType = Item(QDV_qdmScaleType);
-    ASSERT_NE(scaleType, 2u);
+    const uint64_t language = Item(QDV_qdmEmulation);
+    ASSERT_NE(language, 2u);
     ASSERT_EQ(Item(173), 0u);
 
     // A DEVMODE of this model gives its private settings.
     ASSERT_EQ(UiApplyDevmode(ctx_, ours.data(), kDocument), 1);
-    EXPECT_EQ(Item(QDV_qdmScaleType), 2u);
+    EXPECT_EQ(Item(QDV_qdmEmulation), 2u);
     EXPECT_EQ(Item(173), 1u);
 
     // Another model's: paper and orientation, and the private part as merging a
@@ -123,7 +123,7 @@ TEST_F(ApplyDevmodeTest, DevmodeOfAnotherModelGivesOnlyItsPublicFields) {
     EXPECT_EQ(OwnDm()->dmPaperSize, DMPAPER_A3);
     EXPECT_EQ(OwnDm()->dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(Item(QDV_dmPaperSize), uint64_t(DMPAPER_A3));
-    EXPECT_EQ(Item(QDV_qdmScaleType), scaleType);
+    EXPECT_EQ(Item(QDV_qdmEmulation), language);
     EXPECT_EQ(Item(173), 0u);
     const std::vector<BYTE> fromForeign = Input();
     PutSettings(before);

@@ -405,7 +405,7 @@ TEST_F(ChaptersTest, ARefusedAddTellsWhyAndKeepsTheList) {
     } cases[] = {
         {"more entries than the list holds", u"20-27", 0, 2, 1, 10065},
         {"a tray printed on and not printed", u"20", 0, 2, 2, 10068},
-        {"a fourth tray where three are allowed", u"20", 0, 5, 1, 10066},
+        {"a fourth tray where three are allowed", u"20", 0, 11, 1, 10066},  // the large-capacity tray
         {"a range over a range", u"6-7", 3, 2, 1, 12045},
     };
     for (const Case& c : cases) {

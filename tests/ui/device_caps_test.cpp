@@ -121,9 +121,11 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
              EXPECT_GT(LOWORD(packed), LOWORD(min));
              EXPECT_GT(HIWORD(packed), HIWORD(min));
          }},
+        // Automatic selection, tray 1, tray 2 and the bypass tray: the large-capacity
+        // tray is not installed.
         {DC_BINS, 2,
          [](DWORD n, const std::vector<BYTE>& list) {
-             EXPECT_EQ(n, 5u);
+             EXPECT_EQ(n, 4u);
              EXPECT_EQ(Values<WORD>(list).front(), DMBIN_AUTO);
          }},
         {DC_DUPLEX, 0, exactly(kNone)},
@@ -133,7 +135,7 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
         {DC_DRIVER, 0, exactly(0x0400)},
         {DC_BINNAMES, 48,
          [](DWORD n, const std::vector<BYTE>& list) {
-             EXPECT_EQ(n, 5u);
+             EXPECT_EQ(n, 4u);
              for (const std::u16string& name : Names(list, 24)) EXPECT_FALSE(name.empty());
          }},
         {DC_ENUMRESOLUTIONS, 8,

@@ -124,12 +124,14 @@ TEST_F(OptionsPageTest, ADisabledListChangesNothingButMarksThePageChanged) {
     EXPECT_EQ(changed_, 1);
 }
 
+// A tray's number is the one the device query gives its items: tray 1 is 0, the
+// large-capacity tray 25, the bypass tray 27.
 TEST_F(OptionsPageTest, TrayRowsAreFoundByTheirValueCode) {
     struct Case {
         WORD code;
         int32_t tray;
         WORD label;
-    } cases[] = {{2101, 0, 2101}, {2102, 3, 2102}, {2113, 7, 2113}, {2114, 1, 2114}, {9999, 0, 0}};
+    } cases[] = {{2101, 31, 2101}, {2102, 0, 2102}, {2113, 25, 2113}, {2114, 27, 2114}, {9999, 0, 0}};
     for (const Case& c : cases) {
         const TrayRow* row = DlgFindTrayRow(c.code);
         EXPECT_EQ(row->tray, c.tray) << c.code;
@@ -163,18 +165,18 @@ TEST_F(OptionsPageTest, TheTrayListHoldsEachTrayOnceAndMarksItPresent) {
     HWND trays = GetDlgItem(page_, kTrayList);
     ASSERT_NE(trays, nullptr);
     DialogRecord* page = StgFindDialog(ctx_, 1011);
-    // The model lists the large-capacity tray (2113, tray 7) only while it is installed.
+    // The model lists the large-capacity tray (2113, tray 25) only while it is installed.
     ASSERT_EQ(StgGetItemValue(ctx_, 10018, nullptr), 0u);
     EXPECT_EQ(TrayEntries(trays), (std::vector<LPARAM>{2102, 2103, 2114}));
-    EXPECT_EQ(StgGetItemValue(ctx_, WORD(10111 + 7), nullptr), 0u);
+    EXPECT_EQ(StgGetItemValue(ctx_, WORD(10111 + 25), nullptr), 0u);
     StgSetItemValue(ctx_, 10018, 1);
     SendMessageW(trays, LVM_DELETEALLITEMS, 0, 0);
     UiInitControl(ctx_, page, Control(ctx_, 1011, kTrayList));
-    const std::vector<LPARAM> codes = {2102, 2103, 2113, 2114};  // trays 3, 4, 7 and 1
+    const std::vector<LPARAM> codes = {2102, 2103, 2113, 2114};  // trays 0, 1, 25 and 27
     EXPECT_EQ(TrayEntries(trays), codes);
     for (int column = 0; column < 4; ++column) EXPECT_GT(SendMessageW(trays, LVM_GETCOLUMNWIDTH, column, 0), 0);
     EXPECT_EQ(SendMessageW(trays, LVM_GETCOLUMNWIDTH, 4, 0), 0);
-    for (WORD tray : {3, 4, 7, 1}) EXPECT_EQ(StgGetItemValue(ctx_, WORD(10111 + tray), nullptr), 1u) << tray;
+    for (WORD tray : {0, 1, 25, 27}) EXPECT_EQ(StgGetItemValue(ctx_, WORD(10111 + tray), nullptr), 1u) << tray;
     EXPECT_EQ(SendMessageW(trays, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 0);
 
     UiRefreshPage(ctx_, page, 1);
@@ -191,13 +193,13 @@ TEST_F(OptionsPageTest, TheTrayListHoldsEachTrayOnceAndMarksItPresent) {
 TEST_F(OptionsPageTest, ChoosingATrayShowsAndEditsThatTray) {
     HWND trays = GetDlgItem(page_, kTrayList);
     ASSERT_NE(trays, nullptr);
-    const WORD t = 4;  // the second entry, 2103
+    const WORD t = 1;  // the second entry, 2103
     StgSetItemValue(ctx_, WORD(10175 + t), 9);  // A4 as the tray stores it
     StgSetItemValue(ctx_, WORD(10207 + t), 3);  // thin paper
     StgSetItemValue(ctx_, WORD(10143 + t), 1);
     StgSetItemValue(ctx_, WORD(10239 + t), 1);
-    StgSetItemValue(ctx_, WORD(10143 + 3), 0);
-    StgSetItemValue(ctx_, WORD(10239 + 3), 0);
+    StgSetItemValue(ctx_, WORD(10143 + 0), 0);
+    StgSetItemValue(ctx_, WORD(10239 + 0), 0);
     LVITEMW state{};
     state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(trays, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
@@ -221,7 +223,7 @@ TEST_F(OptionsPageTest, ChoosingATrayShowsAndEditsThatTray) {
     SendMessageW(trays, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
     EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, kTrayList)), 2102u);
     EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1011, 2551)), 0u);
-    EXPECT_EQ(StgGetItemValue(ctx_, WORD(10239 + 3), nullptr), 0u);
+    EXPECT_EQ(StgGetItemValue(ctx_, WORD(10239 + 0), nullptr), 0u);
 }
 
 }  // namespace

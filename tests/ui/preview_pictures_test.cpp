@@ -18,7 +18,7 @@
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255),
-                   kBlack = 0, kKey = 0x3300CC, kGround = RGB(10, 200, 10);
+                   kBlack = 0, kGround = RGB(10, 200, 10);
 
 class PreviewTest : public uitest::PageTest {
 protected:

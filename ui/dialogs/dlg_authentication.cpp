@@ -47,8 +47,6 @@ void Wipe(WCHAR* text, size_t cch) {
     for (size_t i = 0; i < cch; ++i) at[i] = 0;
 }
 
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
-
 bool HasText(SettingsContext* ctx, WORD itemId) {
     ItemDescriptor* item = StgFindItem(ctx, itemId);
     WCHAR text[STG_TEXT_CCH] = {};
@@ -142,7 +140,7 @@ bool PageNodeRefused(SettingsContext* ctx, DialogRecord* dialog) {
 
 // PSN_APPLY of a sheet that hosts the advanced dialog.
 int OnApply(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     auto current = reinterpret_cast<HWND>(SendMessageW(GetParent(window), PSM_GETCURRENTPAGEHWND, 0, 0));
     DialogRecord* currentPage = UiFindPageByWindow(ctx, current);
     if (PageNodeRefused(ctx, dialog)) {
@@ -158,7 +156,7 @@ int OnApply(SettingsContext* ctx, DialogRecord* dialog) {
 }
 
 int OnAdvancedDialog(SettingsContext* ctx, DialogRecord* dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     if (message == WM_NOTIFY && lParam) {
         UiTrackHoverTip(ctx, nullptr, window, 0, 0);
         UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
@@ -209,14 +207,14 @@ int DlgHandleAuthenticationDialogs(SettingsContext* ctx, DialogRecord* dialog, C
 int DlgAuthenticationConflictFocus(SettingsContext* ctx, DialogRecord* dialog, WORD messageKey) {
     const MessageSymbol* message = StgFindMessage(ctx, messageKey);
     WORD text = message ? message->message : 0;
-    if (text == kUserNameMessage) Focus(WindowOf(dialog), kUserName);
-    if (text == kPasswordMessage) Focus(WindowOf(dialog), kPassword);
+    if (text == kUserNameMessage) Focus(UiDialogWindow(dialog), kUserName);
+    if (text == kPasswordMessage) Focus(UiDialogWindow(dialog), kPassword);
     return 1;
 }
 
 int DlgAuthenticationOk(SettingsContext* ctx, DialogRecord* dialog) {
     if (!ctx || !ctx->state || !dialog) return 0;
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     ControlRecord* ok = StgFindControlById(ctx, dialog, IDOK);
     if (ok && UiApplyControlChange(ctx, dialog, ok, 0, 0)) return 1;
     bool authentication = StgGetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, nullptr) != 0;
@@ -262,7 +260,7 @@ int DlgConfirmNetworkKey(SettingsContext* ctx, DialogRecord* dialog) {
         StgClearChange(ctx, DLG_CHANGE_NETWORK_KEY);
         return 1;
     }
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     WCHAR key[STG_TEXT_CCH] = {};
     StgReadItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationNetworkKey), key);
     int answer = DlgConfirmByReentry(ctx, kKeyReentryDialog, QDV_wdmChkAuthenticationNetworkKey, key, window);

@@ -8,6 +8,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/dm_validate.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_messages.h"
@@ -83,15 +84,6 @@ struct ChapterStorage {
 
 uint64_t Get(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
 
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-HWND WindowOf(const DialogRecord* page) { return page ? static_cast<HWND>(page->page) : nullptr; }
-
-int Length(LPCWSTR text) {
-    int n = 0;
-    while (text && text[n]) ++n;
-    return n;
-}
-
 // A run of digits as a number; anything above the last page stays above it.
 DWORD Number(LPCWSTR text, int first, int end) {
     DWORD value = 0;
@@ -127,7 +119,7 @@ bool Append(DlgPageList* list, int limit, DWORD page, DWORD last) {
 int ParseRanges(LPWSTR text, DlgPageList* list, int limit, UINT* message, bool expand) {
     int appended = 0;
     for (;;) {
-        int length = Length(text);
+        int length = lstrlenW(text);
         int dash = 0;
         while (dash < length && text[dash] != u'-') ++dash;
         if (dash == length) return appended;
@@ -176,7 +168,7 @@ ChapterEntry* Entries(SettingsContext* ctx, int* rows) {
 }
 
 void FocusPageField(DialogRecord* page) {
-    if (HWND field = GetDlgItem(WindowOf(page), kPageField)) SetFocus(field);
+    if (HWND field = GetDlgItem(UiDialogWindow(page), kPageField)) SetFocus(field);
 }
 
 // ---- Commands ----
@@ -190,11 +182,11 @@ int AddPages(SettingsContext* ctx) {
         // The field's setting holds the text; a field bound to none holds it itself.
         if (!UiGetControlText(ctx, kPageField, text)) {
             ControlRecord* field = StgFindControlById(ctx, page, kPageField);
-            if (HWND window = WindowOf(field)) GetWindowTextW(window, text, DLG_PAGE_FIELD_CCH);
+            if (HWND window = UiControlWindow(field)) GetWindowTextW(window, text, DLG_PAGE_FIELD_CCH);
         }
         text[DLG_PAGE_FIELD_CCH - 1] = 0;
         if (!DlgCheckPageChars(text)) {
-            UiShowWarningBox(ctx, WindowOf(page), kBadCharacters, 0);
+            UiShowWarningBox(ctx, UiDialogWindow(page), kBadCharacters, 0);
             FocusPageField(page);
         } else {
             int n = DlgParsePageList(ctx, text, list);
@@ -203,12 +195,12 @@ int AddPages(SettingsContext* ctx) {
                 UINT reason = 0;
                 if (ExtMergeChapterPages(ctx, page, list->pages, n, &list->texts[0][0], &reason) == 0) {
                     ControlRecord* chapters = StgFindControlById(ctx, page, kChapterList);
-                    if (HWND window = WindowOf(chapters)) {
+                    if (HWND window = UiControlWindow(chapters)) {
                         SendMessageW(window, LB_SETCURSEL, WPARAM(DlgGetChapterCount(ctx) - 1), 0);
                         InvalidateRect(window, nullptr, TRUE);
                     }
                 } else {
-                    if (reason) UiShowWarningBox(ctx, WindowOf(page), reason, 0);
+                    if (reason) UiShowWarningBox(ctx, UiDialogWindow(page), reason, 0);
                     FocusPageField(page);
                 }
             }
@@ -222,12 +214,12 @@ int AddPages(SettingsContext* ctx) {
 int DeleteChapters(SettingsContext* ctx, bool all) {
     DialogRecord* page = StgFindDialog(ctx, kChapterDialog);
     if (!page) return 1;
-    if (UiShowWarningBox(ctx, WindowOf(page), all ? kDeleteAllQuestion : kDeleteQuestion, MB_OKCANCEL) != IDOK) return 1;
+    if (UiShowWarningBox(ctx, UiDialogWindow(page), all ? kDeleteAllQuestion : kDeleteQuestion, MB_OKCANCEL) != IDOK) return 1;
     if (all)
         ExtClearChapters(ctx);
     else
         ExtDeleteChapter(ctx);
-    if (HWND window = WindowOf(StgFindControlById(ctx, page, kChapterList))) InvalidateRect(window, nullptr, TRUE);
+    if (HWND window = UiControlWindow(StgFindControlById(ctx, page, kChapterList))) InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
 
@@ -255,7 +247,7 @@ void AddEntry(HWND window, const ListMessages& m, LPCWSTR text, WORD value) {
 
 // Three blanks and the note after a choice's text, within the text's room.
 void AppendNote(SettingsContext* ctx, LPWSTR text, UINT note) {
-    int length = Length(text);
+    int length = lstrlenW(text);
     if (length + 3 >= kTextCch - 1) return;
     lstrcpynW(text + length, u"   ", 4);
     StgLoadUiString(ctx, note, text + length + 3, kTextCch - length - 3, 1);
@@ -269,7 +261,7 @@ const BYTE* ChoicesOf(const ControlRecord* control) {
 bool TrayInMask(uint64_t mask, int tray) { return tray >= 0 && tray <= 31 && (mask >> tray) & 1; }
 
 int FillChapterTrayList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     auto* item = static_cast<ItemDescriptor*>(const_cast<void*>(control->item));
     if (!window) return 1;
     ListMessages m = MessagesOf(window);
@@ -329,7 +321,7 @@ int HandleCoverDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
 }
 
 int InitChapterList(SettingsContext* ctx, ControlRecord* control) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     if (!window) return 1;
     SendMessageW(window, LB_RESETCONTENT, 0, 0);
     StgNotifyCode11(ctx);
@@ -346,7 +338,7 @@ int InitChapterList(SettingsContext* ctx, ControlRecord* control) {
 // Turning chapter sheets on while a chapter takes the document's own tray is told once;
 // the change still goes through.
 void WarnOwnTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     if (!window || SendMessageW(window, BM_GETCHECK, 0, 0) != BST_CHECKED || UiGetControlValue(ctx, control) != 0)
         return;
     auto tray = WORD(Get(ctx, QDV_dmDefaultSource));
@@ -355,7 +347,7 @@ void WarnOwnTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* contro
     for (int i = 0; i < used; ++i) {
         ChapterEntry* entry = ExtGetChapterEntry(ctx, i);
         if (entry && entry->page && entry->tray == tray) {
-            UiShowWarningBox(ctx, WindowOf(page), kOwnTrayWarning, 0);
+            UiShowWarningBox(ctx, UiDialogWindow(page), kOwnTrayWarning, 0);
             return;
         }
     }
@@ -400,7 +392,7 @@ int HandleChapterDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord
 
 void DrawColumn(HDC dc, const RECT& row, LONG left, LPCWSTR text) {
     SIZE size{};
-    int n = Length(text);
+    int n = lstrlenW(text);
     if (n > 0) GetTextExtentPoint32W(dc, text, n, &size);
     RECT clip{left, row.top, row.right, row.bottom};
     if (clip.left > clip.right) clip.left = clip.right;
@@ -446,7 +438,7 @@ int DlgParsePageRanges(LPWSTR text, DlgPageList* list, int limit, UINT* message)
 
 int DlgParseSinglePages(LPCWSTR text, DlgPageList* list, int limit, UINT* message) {
     int appended = 0;
-    int length = Length(text);
+    int length = lstrlenW(text);
     int at = 0;
     for (;;) {
         int comma = at;
@@ -474,7 +466,7 @@ int DlgParsePageList(SettingsContext* ctx, LPWSTR text, DlgPageList* list) {
     int singles = ranges < 0 ? -1 : DlgParseSinglePages(text, list, limit, &message);
     if (singles < 0) {
         DialogRecord* page = StgFindDialog(ctx, kChapterDialog);
-        UiShowWarningBox(ctx, WindowOf(page), message, 0);
+        UiShowWarningBox(ctx, UiDialogWindow(page), message, 0);
         FocusPageField(page);
         return -1;
     }
@@ -544,7 +536,7 @@ int DlgChapterEvent(SettingsContext* ctx, int32_t event, void* param, void* stor
         auto* query = static_cast<ExtHiddenQuery*>(param);
         if (!query || !query->control || query->control->controlId != kDeleteButton) return 0;
         ControlRecord* list = StgFindControlById(ctx, query->dialog, kChapterList);
-        HWND window = WindowOf(list);
+        HWND window = UiControlWindow(list);
         LRESULT selected = window ? SendMessageW(window, LB_GETCURSEL, 0, 0) : LB_ERR;
         ChapterEntry* entry = selected >= 0 ? ExtGetChapterEntry(ctx, int(selected)) : nullptr;
         if (!entry || !entry->page) {
@@ -606,7 +598,7 @@ void DlgCountChapterTrays(SettingsContext* ctx) {
 
 int DlgFillCoverTrayList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, WORD defaultTrayItem,
                          LONG bidiBit, UINT noteString) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     auto* item = control ? static_cast<ItemDescriptor*>(const_cast<void*>(control->item)) : nullptr;
     if (!item || !window) return 1;
     ListMessages m = MessagesOf(window);

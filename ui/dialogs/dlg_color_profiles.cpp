@@ -8,6 +8,7 @@
 #include "common/system/system.h"
 #include "ui/dialogs/dlg_drawing_app.h"
 #include "ui/dialogs/dlg_files_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_head_reader.h"
@@ -59,8 +60,6 @@ struct FileHolder {
     }
 };
 
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-
 bool IsCombo(HWND window) {
     WCHAR name[16] = {};
     GetClassNameW(window, name, 16);
@@ -75,7 +74,7 @@ void RefreshCurrentDialog(SettingsContext* ctx) { UiRefreshPage(ctx, StgFindDial
 // the model disables is left out unless it names a favourite; the favourites end at
 // the first one past the list's count and show their names.
 int InitSelector(SettingsContext* ctx, ControlRecord* control) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     auto* node = static_cast<const BYTE*>(control->node);
     if (window) {
         bool combo = IsCombo(window);
@@ -246,7 +245,7 @@ void DlgSelectCmmSlot(SettingsContext* ctx, int n) {
         UiSetControlValue(ctx, selector, uint64_t(kFavouriteBase + n));
         return;
     }
-    HWND window = WindowOf(selector);
+    HWND window = UiControlWindow(selector);
     if (!window) return;
     bool combo = IsCombo(window);
     LRESULT first = SendMessageW(window, combo ? CB_GETITEMDATA : LB_GETITEMDATA, 0, 0);

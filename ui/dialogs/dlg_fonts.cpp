@@ -8,6 +8,7 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/inst_services.h"
@@ -22,15 +23,6 @@ constexpr WORD kDefaultButton = 2386;
 constexpr WORD kSelectedFace = 2383;
 constexpr WORD kUserSelectedFace = 2291;
 constexpr int kNameCch = 32;
-
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-HWND PageWindow(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
-
-int Length(LPCWSTR text) {
-    int n = 0;
-    while (text[n]) ++n;
-    return n;
-}
 
 // A copy of at most cch - 1 characters, always terminated.
 void CopyName(LPWSTR out, LPCWSTR in, int cch) {
@@ -81,10 +73,10 @@ bool EntryText(HWND list, LRESULT entry, LPWSTR text) {
 // The face part of an entry: its first 32 characters without trailing blanks.
 void FacePart(LPCWSTR text, LPWSTR face) {
     CopyName(face, text, kNameCch + 1);
-    for (int n = Length(face); n > 0 && face[n - 1] == u' '; --n) face[n - 1] = 0;
+    for (int n = lstrlenW(face); n > 0 && face[n - 1] == u' '; --n) face[n - 1] = 0;
 }
 
-LPCWSTR DevicePart(LPCWSTR text) { return Length(text) > DLG_FONT_DEVICE_AT ? text + DLG_FONT_DEVICE_AT : u""; }
+LPCWSTR DevicePart(LPCWSTR text) { return lstrlenW(text) > DLG_FONT_DEVICE_AT ? text + DLG_FONT_DEVICE_AT : u""; }
 
 // "face" padded to 31 characters, " > ", then the substitute.
 void BuildEntry(LPWSTR text, LPCWSTR face, LPCWSTR device) {
@@ -105,17 +97,17 @@ void ShowFace(HWND page, LPCWSTR entry) {
 }
 
 HWND ListWindow(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
-    return WindowOf(StgFindControlById(ctx, dialog, id));
+    return UiControlWindow(StgFindControlById(ctx, dialog, id));
 }
 
 void MarkChanged(DialogRecord* dialog) {
-    if (HWND page = PageWindow(dialog)) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    if (HWND page = UiDialogWindow(dialog)) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
 }
 
 // ---- Substitution list 2385 ----
 
 int InitSubstitutionList(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if (!list) return 1;
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
@@ -126,7 +118,7 @@ int InitSubstitutionList(SettingsContext* ctx, DialogRecord* dialog, ControlReco
     ReleaseDC(nullptr, screen);
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     SendMessageW(list, LB_SETCURSEL, 0, 0);
-    if (EntryText(list, 0, text)) ShowFace(PageWindow(dialog), text);
+    if (EntryText(list, 0, text)) ShowFace(UiDialogWindow(dialog), text);
     if (HWND devices = ListWindow(ctx, dialog, kDeviceFontList)) {
         SendMessageW(devices, LB_SETTOPINDEX, 0, 0);
         SendMessageW(devices, LB_SETCURSEL, WPARAM(-1), 0);
@@ -152,7 +144,7 @@ int OnSubstitutionSelected(SettingsContext* ctx, DialogRecord* dialog, HWND list
     LRESULT entry = SendMessageW(list, LB_GETCURSEL, 0, 0);
     WCHAR text[DLG_FONT_ENTRY_CCH];
     if (entry < 0 || !EntryText(list, entry, text)) return 1;
-    ShowFace(PageWindow(dialog), text);
+    ShowFace(UiDialogWindow(dialog), text);
     SelectSubstitute(ctx, dialog, DevicePart(text));
     return 1;
 }
@@ -160,7 +152,7 @@ int OnSubstitutionSelected(SettingsContext* ctx, DialogRecord* dialog, HWND list
 // ---- Device font list 2384 ----
 
 int InitDeviceFontList(SettingsContext* ctx, ControlRecord* control) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if (!list) return 1;
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
@@ -209,7 +201,7 @@ int OnDrawItem(ControlRecord* control, const DRAWITEMSTRUCT* item) {
     }
     HDC dc = item->hDC;
     int background = COLOR_WINDOW, foreground = COLOR_MENUTEXT;
-    if (!IsWindowEnabled(WindowOf(control)) || (item->itemState & ODS_DISABLED)) {
+    if (!IsWindowEnabled(UiControlWindow(control)) || (item->itemState & ODS_DISABLED)) {
         background = COLOR_BTNFACE;
         foreground = COLOR_GRAYTEXT;
     } else if (item->itemState & ODS_SELECTED) {
@@ -221,8 +213,8 @@ int OnDrawItem(ControlRecord* control, const DRAWITEMSTRUCT* item) {
     RECT row = item->rcItem;
     FillRect(dc, &row, GetSysColorBrush(background));
     WCHAR text[DLG_FONT_ENTRY_CCH] = {};
-    if (item->itemID != UINT(-1)) EntryText(WindowOf(control), LRESULT(item->itemID), text);
-    int length = Length(text);
+    if (item->itemID != UINT(-1)) EntryText(UiControlWindow(control), LRESULT(item->itemID), text);
+    int length = lstrlenW(text);
     if (control->controlId == kSubstitutionList) {
         int middle = row.left + (row.right - row.left) / 2;
         RECT left{row.left, row.top, middle - 1, row.bottom};
@@ -231,7 +223,7 @@ int OnDrawItem(ControlRecord* control, const DRAWITEMSTRUCT* item) {
         LineTo(dc, middle - 1, row.bottom);
         RECT right{middle, row.top, row.right, row.bottom - 1};
         LPCWSTR device = DevicePart(text);
-        DrawPart(dc, right, device, Length(device));
+        DrawPart(dc, right, device, lstrlenW(device));
         MoveToEx(dc, row.left, row.bottom - 1, nullptr);
         LineTo(dc, row.right, row.bottom - 1);
     } else {
@@ -279,8 +271,8 @@ int DlgHandleFontDialogs(SettingsContext* ctx, DialogRecord* dialog, ControlReco
     case WM_COMMAND:
         if (id == kDefaultButton) return dialog->id == kFontPage ? OnDefault(ctx, dialog) : 0;
         if (HIWORD(wParam) != LBN_SELCHANGE || !control->window) return 0;
-        if (id == kSubstitutionList) return OnSubstitutionSelected(ctx, dialog, WindowOf(control));
-        return OnDeviceFontSelected(ctx, dialog, WindowOf(control));
+        if (id == kSubstitutionList) return OnSubstitutionSelected(ctx, dialog, UiControlWindow(control));
+        return OnDeviceFontSelected(ctx, dialog, UiControlWindow(control));
     default:
         return 0;
     }
@@ -290,7 +282,7 @@ int CALLBACK DlgEnumTrueTypeProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD
     auto* p = reinterpret_cast<DlgFontEnumParam*>(param);
     if (!font || !p || !p->list || !p->text) return 1;
     if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
-    HWND list = WindowOf(p->list);
+    HWND list = UiControlWindow(p->list);
     if (!list) return 1;
     WCHAR face[LF_FACESIZE];
     CopyName(face, font->lfFaceName, LF_FACESIZE);

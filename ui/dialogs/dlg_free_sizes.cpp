@@ -8,6 +8,7 @@
 #include "common/system/system.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -81,8 +82,6 @@ bool In(const WORD (&ids)[N], WORD id) {
 
 uint64_t Get(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
 
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-
 DlgFreeSizeStorage* StorageOf(void* storage) { return static_cast<DlgFreeSizeStorage*>(storage); }
 
 int CurrentSlot(void* storage) {
@@ -97,11 +96,11 @@ void SetCurrentSlot(void* storage, int slot) {
 ControlRecord* EntryList(SettingsContext* ctx, DialogRecord* page) { return StgFindControlById(ctx, page, kEntryList); }
 
 void RepaintList(SettingsContext* ctx, DialogRecord* page) {
-    if (HWND list = WindowOf(EntryList(ctx, page))) InvalidateRect(list, nullptr, TRUE);
+    if (HWND list = UiControlWindow(EntryList(ctx, page))) InvalidateRect(list, nullptr, TRUE);
 }
 
 void SelectEntry(SettingsContext* ctx, DialogRecord* page, int slot) {
-    if (HWND list = WindowOf(EntryList(ctx, page))) SendMessageW(list, LB_SETCURSEL, WPARAM(slot), 0);
+    if (HWND list = UiControlWindow(EntryList(ctx, page))) SendMessageW(list, LB_SETCURSEL, WPARAM(slot), 0);
 }
 
 // The edit items into the current slot, the current slot selected and repainted.
@@ -117,7 +116,7 @@ void KeepEdits(SettingsContext* ctx, DialogRecord* page, void* storage) {
 // The entry list always holds the ten slots' names, each with its string id as data.
 int InitEntryList(SettingsContext* ctx, DialogRecord* page, ControlRecord* list, void* storage) {
     PrsLoadAllFreeSizes(ctx);
-    HWND window = WindowOf(list);
+    HWND window = UiControlWindow(list);
     if (window && SendMessageW(window, LB_GETCOUNT, 0, 0) != kSlots) {
         SendMessageW(window, LB_RESETCONTENT, 0, 0);
         auto* text = static_cast<LPWSTR>(StgAllocZero(kNameCch * sizeof(WCHAR)));
@@ -162,7 +161,7 @@ int DrawEntry(SettingsContext* ctx, ControlRecord* list, const DRAWITEMSTRUCT* i
 
 int EntryListCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* list, WPARAM wParam, LPARAM lParam,
                      void* storage) {
-    HWND window = WindowOf(list);
+    HWND window = UiControlWindow(list);
     switch (HIWORD(wParam)) {
     case LBN_SELCHANGE: {
         UiControlCommand(ctx, page, list, wParam, lParam);
@@ -216,7 +215,7 @@ int DefaultButton(SettingsContext* ctx, DialogRecord* page, ControlRecord* butto
 // keeps the edit items as they are before and after it, so that a tray chosen last is
 // not lost when the dialog closes.
 int TrayListCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* tray, WPARAM wParam, LPARAM lParam) {
-    HWND list = WindowOf(EntryList(ctx, page));
+    HWND list = UiControlWindow(EntryList(ctx, page));
     LRESULT selected = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
     if (selected < 0 || selected >= kSlots) return 0;
     PrsItemsToFreeSizeSlot(ctx, int(selected));
@@ -245,7 +244,7 @@ int HandleFreeSizeDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord
         return 1;
     }
     if (In(kSizeSpins, id)) {
-        if (message != WM_VSCROLL || reinterpret_cast<HWND>(lParam) != WindowOf(control)) return 0;
+        if (message != WM_VSCROLL || reinterpret_cast<HWND>(lParam) != UiControlWindow(control)) return 0;
         UiControlMessage(ctx, page, control, message, wParam, lParam);
         KeepEdits(ctx, page, storage);
         return 1;
@@ -269,7 +268,7 @@ int HandleFreeSizeInputDialog(SettingsContext* ctx, DialogRecord* page, ControlR
         return 1;
     }
     if (In(kInputSpins, id)) {
-        if (message != WM_VSCROLL || reinterpret_cast<HWND>(lParam) != WindowOf(control)) return 0;
+        if (message != WM_VSCROLL || reinterpret_cast<HWND>(lParam) != UiControlWindow(control)) return 0;
         UiControlMessage(ctx, page, control, message, wParam, lParam);
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_item_kinds.h"
@@ -67,9 +68,6 @@ bool In(const WORD (&ids)[N], WORD id) {
     return false;
 }
 
-HWND WindowOf(const DialogRecord* page) { return page ? static_cast<HWND>(page->page) : nullptr; }
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-
 bool IsCommand(const ControlRecord* control, UINT message, WPARAM wParam) {
     return control && message == WM_COMMAND && LOWORD(wParam) == control->controlId;
 }
@@ -78,7 +76,7 @@ bool IsOk(const ControlRecord* control, UINT message, WPARAM wParam) {
 }
 
 void MarkChanged(DialogRecord* page) {
-    if (HWND window = WindowOf(page)) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+    if (HWND window = UiDialogWindow(page)) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
 }
 
 // A printer-data DWORD written, or deleted when the value is 0 (an absent value is
@@ -130,7 +128,7 @@ int FinishDefault(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
 // ---- Device-settings dialog 1010 ----
 
 void MoveBypassLabel(DialogRecord* page) {
-    HWND dialog = WindowOf(page);
+    HWND dialog = UiDialogWindow(page);
     HWND manual = GetDlgItem(dialog, kManualTrayLabel);
     HWND bypass = GetDlgItem(dialog, kBypassTrayLabel);
     if (!manual || !bypass) return;
@@ -142,7 +140,7 @@ void MoveBypassLabel(DialogRecord* page) {
 
 int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                       LPARAM lParam) {
-    HWND dialog = WindowOf(page);
+    HWND dialog = UiDialogWindow(page);
     if (!control) {
         if (message == WM_INITDIALOG && ctx->modelRecord && ctx->modelRecord->modelCode == kModelMovesBypassLabel)
             MoveBypassLabel(page);
@@ -162,7 +160,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         return 0;
     case kPrintArea: {
         if (!IsCommand(control, message, wParam) || HIWORD(wParam) != CBN_SELCHANGE) return 0;
-        HWND combo = WindowOf(control);
+        HWND combo = UiControlWindow(control);
         LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
         if (chosen >= 0 &&
             uint64_t(SendMessageW(combo, CB_GETITEMDATA, WPARAM(chosen), 0)) != UiGetControlValue(ctx, control))
@@ -174,7 +172,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
             if (ControlRecord* label = StgFindControlById(ctx, page, id)) UiPaintTrayLabels(ctx, page, label, message);
         return 0;
     case kUserId:
-        return message == WM_PASTE ? DlgRefuseUserIdPaste(WindowOf(control)) : 0;
+        return message == WM_PASTE ? DlgRefuseUserIdPaste(UiControlWindow(control)) : 0;
     case kUserCodeButton:
         if (!IsCommand(control, message, wParam)) return 0;
         JcBeginSession(ctx);
@@ -185,7 +183,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         if (message == WM_PAINT && (control->state & kVisibilityBits) == 0) {
             WCHAR text[STG_TEXT_CCH];
             StgLoadUiString(ctx, StgUseLetterSeries(ctx) ? kLetterFitText : kA4FitText, text, STG_TEXT_CCH, 0);
-            SetWindowTextW(WindowOf(control), text);
+            SetWindowTextW(UiControlWindow(control), text);
         }
         return 0;
     default:
@@ -245,7 +243,7 @@ int VersionDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
 // ---- Hidden functions 1065 and disk limit 4029 ----
 
 int HiddenFunctionsOk(SettingsContext* ctx, DialogRecord* page) {
-    HWND dialog = WindowOf(page);
+    HWND dialog = UiDialogWindow(page);
     if (!StoreFlag(ctx, dialog, u"QMFSave", StgGetItemValue(ctx, kHidden3, nullptr), true)) return 1;
     if (!StoreFlag(ctx, dialog, u"QDFSave", StgGetItemValue(ctx, kHidden4, nullptr), true)) return 1;
     if (StgGetItemValue(ctx, kHidden5, nullptr) != 0 &&
@@ -259,7 +257,7 @@ int HiddenFunctionsOk(SettingsContext* ctx, DialogRecord* page) {
 int DiskLimitDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam) {
     if (control) return control->controlId == kDiskLimitEdit && message == WM_PASTE ? 1 : 0;
     if (!IsOk(control, message, wParam)) return 0;
-    HWND dialog = WindowOf(page);
+    HWND dialog = UiDialogWindow(page);
     auto limit = int32_t(uint32_t(StgGetItemValue(ctx, kDiskSpace, nullptr)));
     if (limit == -1) {
         if (HWND edit = GetDlgItem(dialog, kDiskLimitEdit)) SetFocus(edit);
@@ -298,7 +296,7 @@ int DlgHandleJobDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord*
         return VersionDialog(ctx, page, control, message, wParam, static_cast<JobStorage*>(storage));
     case kUserCodeDialog:
         if (!IsOk(control, message, wParam)) return 0;
-        return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kUserCodeConfirm, WindowOf(page)) == IDNO ? 1 : 0;
+        return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kUserCodeConfirm, UiDialogWindow(page)) == IDNO ? 1 : 0;
     case kHiddenDialog:
         return IsOk(control, message, wParam) ? HiddenFunctionsOk(ctx, page) : 0;
     case kDiskLimitDialog:
@@ -320,7 +318,7 @@ int DlgJobCommand(SettingsContext* ctx, WORD command, void*) {
     DialogRecord* current = StgFindDialog(ctx, UiGetCurrentDialog(ctx));
     switch (command) {
     case kCommandDeviceQuery:
-        DevQueryDeviceWithWait(ctx, WindowOf(current));
+        DevQueryDeviceWithWait(ctx, UiDialogWindow(current));
         JcReadItemsOnce(ctx, 1);
         return 1;
     case kCommandResolveLast: {
@@ -340,7 +338,7 @@ int DlgJobEvent(SettingsContext* ctx, int32_t event, void* param, void* storage)
     if (event != UI_EVENT_CONTROL_DOUBLE_CLICK) return ExtMiscEvent(ctx, event, param, storage);
     auto* gesture = static_cast<UiControlEvent*>(param);
     if (!ctx || !ctx->state || StgGetItemValue(ctx, kCallSource, nullptr) != 1) return 1;
-    HWND page = gesture ? WindowOf(gesture->page) : nullptr;
+    HWND page = gesture ? UiDialogWindow(gesture->page) : nullptr;
     UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kHiddenDialog, page);
     if (ctx->state->uiSheetChanged && page) {
         HWND sheet = GetParent(page);

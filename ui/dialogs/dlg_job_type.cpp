@@ -8,6 +8,7 @@
 #include "common/system/system.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_files.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -28,7 +29,6 @@ constexpr WORD kSaveName = 3059;
 constexpr WORD kSavePassword = 3060;
 constexpr WORD kPrintSaveName = 3107;
 constexpr WORD kPrintSavePassword = 3108;
-constexpr WORD kReentryField = 2527;
 constexpr WORD kReentryDialog = 4005;
 
 constexpr WORD kNameFields[] = {kOwner, kDocument, kMergeName, kHoldName, kSaveName, kPrintSaveName};
@@ -45,8 +45,6 @@ template <size_t N>
 bool In(const WORD (&ids)[N], WORD id) {
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
-
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
 
 // The paste of a name field: dropped when a '"' occurs in its first bytes (the byte
 // after a DBCS lead byte is skipped).
@@ -90,7 +88,7 @@ int OnPasswordEdit(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* co
 
 // The password of the current method typed a second time; false keeps the dialog open.
 bool PasswordConfirmed(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     WORD field = DlgJobPasswordField(StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr));
     WCHAR password[kFieldCch];
     FieldText(window, field, password);
@@ -144,7 +142,7 @@ void SetTextCharset(SettingsContext* ctx, HWND dialog, uint64_t method) {
 }
 
 int OnOk(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     if (StgGetChangeWord(ctx) & DLG_CHANGE_JOB_PASSWORD) {
         ControlRecord* ok = StgFindControlById(ctx, dialog, IDOK);
         if (ok && UiApplyControlChange(ctx, dialog, ok, 0, 0)) return 1;
@@ -200,7 +198,7 @@ int DlgHandleJobTypeDialog(SettingsContext* ctx, DialogRecord* dialog, ControlRe
 }
 
 int DlgJobTypeConflictFocus(SettingsContext* ctx, DialogRecord* dialog, WORD messageKey) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     const MessageSymbol* message = StgFindMessage(ctx, messageKey);
     if (message && In(kUserIdMessages, WORD(message->message))) {
         Focus(window, kUserId);

@@ -9,6 +9,7 @@
 #include "common/system/system.h"
 #include "ui/dialogs/dlg_job_module.h"
 #include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -55,8 +56,6 @@ constexpr LockKeys kPresetLocks[] = {
     {CndIsDuplexLocked, {58, 94}}, {CndIsPrintTypeLocked, {209}}, {CndIsColorLocked, {15}},
 };
 constexpr WORD kQualityLockItems[] = {152, 38, 39};
-
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
 
 // The UI string of a setting's value code for a stored value into text (kTextCch).
 void ValueText(SettingsContext* ctx, WORD valueItem, uint64_t stored, LPWSTR text) {
@@ -105,7 +104,7 @@ void SetSlot(LPWSTR path, int name, int i, LPCWSTR extension) {
 
 int LimitationCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam,
                       LPARAM lParam) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     switch (control->controlId) {
     case kResolutionBox:
         UiControlCommand(ctx, dialog, control, wParam, lParam);
@@ -135,7 +134,7 @@ int LimitationCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
 }  // namespace
 
 void DlgInitLimitationTexts(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     if (!ctx || !window) return;
     ShowLockedValue(ctx, window, kTrayText, kSource, kLockedSource);
     ShowLockedValue(ctx, window, kMediaText, kMedia, kLockedMedia);
@@ -145,7 +144,7 @@ void DlgInitLimitationTexts(SettingsContext* ctx, DialogRecord* dialog) {
 }
 
 void DlgShowNupLimitation(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     if (!ctx || !window) return;
     if (StgGetItemValue(ctx, kNupAllLock, nullptr) == 0) {
         ShowLockedValue(ctx, window, kNupText, kNupKind, kLockedNup);
@@ -200,7 +199,7 @@ int DlgLimitationHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
             return 0;
         }
         if (message != WM_COMMAND || LOWORD(wParam) != IDOK) return 0;
-        if (UiShowWarningBox(ctx, WindowOf(dialog), kConfirmLimitation, MB_OKCANCEL) == IDCANCEL) return 1;
+        if (UiShowWarningBox(ctx, UiDialogWindow(dialog), kConfirmLimitation, MB_OKCANCEL) == IDCANCEL) return 1;
         StgSetItemValue(ctx, kLockedResolution, StgGetItemValue(ctx, kLockResolution, nullptr));
         ctx->state->lockDataPending = 1;
         return 0;

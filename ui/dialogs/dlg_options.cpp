@@ -9,6 +9,7 @@
 #include "data/item_ids.h"
 #include "data/tables.h"
 #include "platform/win32_listview.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -37,7 +38,6 @@ constexpr int kColumns = 4;
 
 constexpr uint16_t kDisabledBits = 0x000C;
 constexpr int kTextCch = STG_TEXT_CCH;
-constexpr int32_t kEventTrayChanged = 11;
 constexpr WPARAM kSelectionChange = 0x10000;
 
 constexpr int kNoTray = -1;
@@ -78,9 +78,6 @@ TrayRows MakeTrayRows() {
     return made;
 }
 
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-HWND WindowOf(const DialogRecord* page) { return page ? static_cast<HWND>(page->page) : nullptr; }
-
 bool Disabled(const ControlRecord* control) { return (control->state & kDisabledBits) != 0; }
 
 void Apply(SettingsContext* ctx, const OptionPair* pairs) {
@@ -93,13 +90,13 @@ void SwitchOn(SettingsContext* ctx, const OptionRow* row) {
 }
 
 void MarkChanged(DialogRecord* page) {
-    if (HWND window = WindowOf(page)) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+    if (HWND window = UiDialogWindow(page)) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
 }
 
 ControlRecord* Find(SettingsContext* ctx, DialogRecord* page, WORD id) { return StgFindControlById(ctx, page, id); }
 
 void Repaint(SettingsContext* ctx, DialogRecord* page, WORD id) {
-    if (HWND window = WindowOf(Find(ctx, page, id))) InvalidateRect(window, nullptr, TRUE);
+    if (HWND window = UiControlWindow(Find(ctx, page, id))) InvalidateRect(window, nullptr, TRUE);
 }
 
 // The tray number of the tray list's setting; kNoTray for a tray without items.
@@ -182,7 +179,7 @@ int DrawOption(SettingsContext* ctx, DialogRecord* page, ControlRecord* control,
 void RebuildTrayList(SettingsContext* ctx, DialogRecord* page) {
     ControlRecord* list = Find(ctx, page, kTrayList);
     if (!list || !list->window) return;
-    SendMessageW(WindowOf(list), LVM_DELETEALLITEMS, 0, 0);
+    SendMessageW(UiControlWindow(list), LVM_DELETEALLITEMS, 0, 0);
     UiInitControl(ctx, page, list);
 }
 
@@ -190,7 +187,7 @@ void RebuildTrayList(SettingsContext* ctx, DialogRecord* page) {
 // message; the check list's own toggling of its kind does not run for this list.
 int ClickOption(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                 LPARAM lParam) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if (control->savedProc)
         CallWindowProcW(reinterpret_cast<WNDPROC>(control->savedProc), list, message, wParam, lParam);
     LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
@@ -246,7 +243,7 @@ void InsertColumns(SettingsContext* ctx, HWND list) {
 }
 
 int InitTrayList(SettingsContext* ctx, DialogRecord* page, ControlRecord* control) {
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     if (!list || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != 0 || ctx->state->refreshGuard) return 1;
     InsertColumns(ctx, list);
     UiSetControlValue(ctx, control, 2);
@@ -300,7 +297,7 @@ void TrayValueText(SettingsContext* ctx, DialogRecord* page, WORD controlId, WOR
 
 int DrawTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
     if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return 1;
-    HWND list = WindowOf(control);
+    HWND list = UiControlWindow(control);
     HDC dc = item->hDC;
     bool grey = Disabled(control);
     bool selected = (item->itemState & ODS_SELECTED) != 0;

@@ -8,6 +8,7 @@
 #include "ui/dialogs/dlg_files.h"
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/dialogs/dlg_summary.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -77,7 +78,6 @@ constexpr UINT kOverwriteMessage = 10032;
 constexpr UINT kFullMessage = 10049;
 constexpr UINT kDuplicateMessage = 10052;
 constexpr int kTextCch = 1025;
-constexpr int kLanguageLimit = 16;
 constexpr UINT kLaunchSecondarySheet = 16;
 
 // One value of the backup list: an item of the table and its value code; a zero pair
@@ -97,9 +97,6 @@ bool In(const WORD (&ids)[N], WORD id) {
         if (x == id) return true;
     return false;
 }
-
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
 
 int Slot(SettingsContext* ctx) { return int(int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET)); }
 
@@ -160,7 +157,7 @@ void ShowEntryTexts(SettingsContext* ctx, HWND dialog, HWND list, int entry) {
 
 // Entry s of the maintenance list selected and loaded, as the list's value.
 void SelectAndLoad(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* list, int slot) {
-    SendMessageW(WindowOf(list), LB_SETCURSEL, WPARAM(slot), 0);
+    SendMessageW(UiControlWindow(list), LB_SETCURSEL, WPARAM(slot), 0);
     DlgLoadPresetByIndex(ctx, slot);
     SetSlotValue(ctx, uint64_t(slot) + UI_FIRST_PRESET);
     UiApplyControlChange(ctx, dialog, list, 0, 0);
@@ -177,7 +174,7 @@ bool IsCombo(HWND window) {
 // One entry per option of the selector's node while the list holds fewer than the
 // index counts: each shows its slot's name and carries the option's value code.
 int InitSelector(SettingsContext* ctx, ControlRecord* control) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     const BYTE* node = static_cast<const BYTE*>(control->node);
     if (!window) return 1;
     bool combo = IsCombo(window);
@@ -207,7 +204,7 @@ int InitSelector(SettingsContext* ctx, ControlRecord* control) {
 }
 
 int SelectorCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam) {
-    HWND window = WindowOf(control);
+    HWND window = UiControlWindow(control);
     bool combo = IsCombo(window);
     // Only a choice made in the list loads a preset: the focus or a drop-down alone
     // leaves the user's settings as they are (the selector still shows a preset
@@ -224,7 +221,7 @@ int SelectorCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* c
     ApplyPresetListChange(ctx);
     UiRefreshPresetSelectors(ctx);
     UiRefreshPage(ctx, dialog, 0);
-    if (HWND page = WindowOf(dialog)) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    if (HWND page = UiDialogWindow(dialog)) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
     return 1;
 }
 
@@ -233,7 +230,7 @@ int PageNameCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* c
     WORD code = HIWORD(wParam);
     if (code == EN_CHANGE || code == EN_UPDATE) return 1;
     if (code != EN_KILLFOCUS) return 0;
-    StoreEditText(ctx, WindowOf(dialog), control->controlId, QDV_wdmPresetName);
+    StoreEditText(ctx, UiDialogWindow(dialog), control->controlId, QDV_wdmPresetName);
     UiRefreshPresetSelectors(ctx);
     return 1;
 }
@@ -288,7 +285,7 @@ int ChangeButton(SettingsContext* ctx, DialogRecord* page, ControlRecord* list) 
     else
         StgRaiseChange(ctx, count >= PRS_PRESET_LIMIT ? kOverwriteBit : kNewPresetBit | kOverwriteBit);
     if (UiPresetNumber(ctx) == kNoSlot && list) UiNotifyNodeChange(ctx, page, list->node, list->command);
-    UiLaunchDialog(ctx, kLaunchSecondarySheet, kEditPage, WindowOf(page));
+    UiLaunchDialog(ctx, kLaunchSecondarySheet, kEditPage, UiDialogWindow(page));
     if (ctx->state->uiSheetChanged == 0) PrsFollowPresetStamp(ctx);
     int now = Count(ctx);
     if (now == count + 1) {
@@ -296,7 +293,7 @@ int ChangeButton(SettingsContext* ctx, DialogRecord* page, ControlRecord* list) 
         SetPresetNumber(ctx, uint64_t(now) + kNoSlot);
         ApplyPresetListChange(ctx);
     }
-    if (HWND window = WindowOf(list)) InvalidateRect(window, nullptr, TRUE);
+    if (HWND window = UiControlWindow(list)) InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
 
@@ -313,8 +310,8 @@ int DefaultButton(SettingsContext* ctx, DialogRecord* page) {
 
 // A right click selects the entry under the mouse and shows the preset menu there.
 void PresetListMenu(SettingsContext* ctx, DialogRecord* page, ControlRecord* list, LPARAM point) {
-    HWND window = WindowOf(list);
-    HWND pageWindow = WindowOf(page);
+    HWND window = UiControlWindow(list);
+    HWND pageWindow = UiDialogWindow(page);
     if (!window || !pageWindow || !IsWindowEnabled(window)) return;
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
     SendMessageW(window, WM_LBUTTONUP, 0, point);
@@ -333,7 +330,7 @@ void PresetListMenu(SettingsContext* ctx, DialogRecord* page, ControlRecord* lis
 
 int PresetPageHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                    LPARAM lParam) {
-    HWND window = WindowOf(page);
+    HWND window = UiDialogWindow(page);
     if (!control) {
         // A node-change notice that waited for this page.
         DWORD change = StgGetChangeWord(ctx);
@@ -372,7 +369,7 @@ int PresetPageHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
 // ---- The save dialog 1032 ----
 
 int SaveDialogOk(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     StoreEditText(ctx, window, kSaveName, QDV_wdmPresetName);
     StoreEditText(ctx, window, kSaveComment, QDV_wdmPresetComment);
     WCHAR name[kTextCch] = {};
@@ -417,8 +414,8 @@ int SaveDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* co
 // Moves the selected entry one place back or on; the default preset never moves and
 // nothing moves onto its place.
 int MoveEntry(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* list, bool back) {
-    HWND window = WindowOf(dialog);
-    HWND listWindow = WindowOf(list);
+    HWND window = UiDialogWindow(dialog);
+    HWND listWindow = UiControlWindow(list);
     int count = Count(ctx);
     int c = int(SendMessageW(listWindow, LB_GETCURSEL, 0, 0));
     int t = back ? (c > 0 ? c - 1 : c) : (c < count - 1 ? c + 1 : c);
@@ -433,7 +430,7 @@ int MoveEntry(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* list, b
 }
 
 int DeleteEntry(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* button, ControlRecord* list) {
-    HWND listWindow = WindowOf(list);
+    HWND listWindow = UiControlWindow(list);
     int count = Count(ctx);
     int c = int(SendMessageW(listWindow, LB_GETCURSEL, 0, 0));
     if (c <= 0 || c >= count) return 1;
@@ -446,7 +443,7 @@ int DeleteEntry(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* butto
     UiRefreshPresetSelectors(ctx);
     if (c == count - 1) c = count - 2;
     SelectAndLoad(ctx, dialog, list, c);
-    ShowEntryTexts(ctx, WindowOf(dialog), listWindow, c);
+    ShowEntryTexts(ctx, UiDialogWindow(dialog), listWindow, c);
     UiRefreshPage(ctx, dialog, 1);
     return 1;
 }
@@ -455,7 +452,7 @@ int DeleteEntry(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* butto
 // to the page, and the presets installed anew.
 int RefreshEntries(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* button, ControlRecord* list,
                    PresetStorage* storage) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     ExtDeviceQuery query{window, 0};
     StgBroadcastEvent(ctx, kEventDeviceQuery, &query);
     UiTrackHoverTip(ctx, button, window, 0, 0);
@@ -476,7 +473,7 @@ int RefreshEntries(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* bu
     int s = DlgNotifyDuplicatePresetName(ctx, window, -1);
     if (s < 0) s = 0;
     UiRefreshPresetSelectors(ctx);
-    SendMessageW(WindowOf(list), LB_SETCURSEL, WPARAM(s), 0);
+    SendMessageW(UiControlWindow(list), LB_SETCURSEL, WPARAM(s), 0);
     Focus(window, kNameField, true);
     SelectAndLoad(ctx, dialog, list, s);
     UiRefreshPage(ctx, dialog, 1);
@@ -486,7 +483,7 @@ int RefreshEntries(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* bu
 // The files chosen in the settings-file dialog that the load button opens are added
 // to the index; nothing happens while the list is full.
 int LoadButton(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* button, ControlRecord* list, WPARAM wParam) {
-    if (SendMessageW(WindowOf(list), LB_GETCOUNT, 0, 0) > kLoadLimit) return 1;
+    if (SendMessageW(UiControlWindow(list), LB_GETCOUNT, 0, 0) > kLoadLimit) return 1;
     ctx->state->uiSheetChanged = 0;
     if (UiControlCommand(ctx, dialog, button, wParam, 0) != 1) return 0;
     if (ctx->state->uiSheetChanged) {
@@ -501,10 +498,10 @@ int LoadButton(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* button
 int NameOrCommentCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, ControlRecord* list,
                          WPARAM wParam) {
     if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     StoreEditText(ctx, window, control->controlId,
                   control->controlId == kNameField ? WORD(QDV_wdmPresetName) : WORD(QDV_wdmPresetComment));
-    HWND listWindow = WindowOf(list);
+    HWND listWindow = UiControlWindow(list);
     int c = int(SendMessageW(listWindow, LB_GETCURSEL, 0, 0));
     // Only a name or comment the user changed is saved: the focus leaving an untouched
     // field (after a preset file was added, say) writes no file.
@@ -523,7 +520,7 @@ int NameOrCommentCommand(SettingsContext* ctx, DialogRecord* dialog, ControlReco
 // ---- Entry points ----
 
 void DlgInitSavePresetDialog(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     if (!ctx || !window) return;
     WCHAR text[kTextCch] = {};
     StgLoadUiString(ctx, kCopyPrefix, text, kTextCch, 0);
@@ -537,7 +534,7 @@ void DlgInitSavePresetDialog(SettingsContext* ctx, DialogRecord* dialog) {
 int DlgMaintenanceHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                        WPARAM wParam, LPARAM, void* storage) {
     PresetStorage* own = StorageOf(storage);
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     ControlRecord* list = StgFindControlById(ctx, dialog, kSlotList);
     if (!control) {
         if (message == WM_INITDIALOG) FreeBackup(own);
@@ -578,7 +575,7 @@ int DlgPresetDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecor
     if (message == DLG_WM_FOCUS_NAME && !control) {
         for (const auto& row : kNameFocus) {
             if (row.dialog != dialog->id) continue;
-            Focus(WindowOf(dialog), row.field, false);
+            Focus(UiDialogWindow(dialog), row.field, false);
             return 1;
         }
         return 0;
@@ -629,7 +626,7 @@ int DlgPresetEventHandler(SettingsContext* ctx, int32_t event, void* param, void
         disabled = !(0 < n && n < count);
         break;
     case kLoadButton:
-        disabled = SendMessageW(WindowOf(list), LB_GETCOUNT, 0, 0) > kLoadLimit;
+        disabled = SendMessageW(UiControlWindow(list), LB_GETCOUNT, 0, 0) > kLoadLimit;
         break;
     default:
         disabled = n < 0;

@@ -9,6 +9,7 @@
 #include "common/system/system.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
@@ -450,7 +451,7 @@ int DlgNotifyDuplicatePresetName(SettingsContext* ctx, HWND dialog, int slot) {
 }
 
 int DlgCheckPresetNameEmpty(SettingsContext* ctx, DialogRecord* page, HWND list, int entry) {
-    HWND dialog = page ? static_cast<HWND>(page->page) : nullptr;
+    HWND dialog = UiDialogWindow(page);
     if (!ctx || !dialog) return 0;
     if (GetWindowTextLengthW(GetDlgItem(dialog, kNameField)) > 0) return 0;
     UiShowWarningBox(ctx, dialog, kEmptyNameMessage, 0);
@@ -548,7 +549,7 @@ void AddPresetFile(SettingsContext* ctx, DialogRecord* page, ControlRecord* list
 
 void DlgAddPresetFiles(SettingsContext* ctx, DialogRecord* page, ControlRecord* list, LPCWSTR chosen, int fileOffset) {
     if (!ctx || !ctx->state || !chosen || fileOffset < 0 || fileOffset > lstrlenW(chosen)) return;
-    HWND owner = page ? static_cast<HWND>(page->page) : nullptr;
+    HWND owner = UiDialogWindow(page);
     LPCWSTR names = chosen + fileOffset;
     bool several = false;
     for (LPCWSTR p = names; *p; ++p) several |= *p == u' ';

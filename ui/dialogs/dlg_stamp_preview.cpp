@@ -9,7 +9,7 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/prs_user_lists.h"
 #include "ui/engine/ui_bitmap_file.h"
-#include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_preview.h"
 

@@ -9,7 +9,7 @@
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/dialogs/dlg_stamp_preview.h"
-#include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -87,18 +87,16 @@ bool In(const WORD (&ids)[N], WORD id) {
     return false;
 }
 
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
-
 // The control's window, or the dialog's child of its id.
 HWND ControlWindow(const DialogRecord* dialog, const ControlRecord* control) {
     if (!control) return nullptr;
     if (HWND window = UiControlWindow(control)) return window;
-    HWND page = WindowOf(dialog);
+    HWND page = UiDialogWindow(dialog);
     return page ? GetDlgItem(page, control->controlId) : nullptr;
 }
 
 HWND ChildOf(const DialogRecord* dialog, WORD id) {
-    HWND page = WindowOf(dialog);
+    HWND page = UiDialogWindow(dialog);
     return page ? GetDlgItem(page, id) : nullptr;
 }
 
@@ -247,7 +245,7 @@ int ListCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* contr
 // Delete: the fixed entries and no selection are told off; otherwise, once the user
 // agrees, the entry goes, the current entry is applied again and the stamp is off.
 int DeleteCommand(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND page = WindowOf(dialog);
+    HWND page = UiDialogWindow(dialog);
     StampList list = ListOf(ctx, dialog);
     if (!list.window) return 1;
     const int n = list.Selection();
@@ -291,7 +289,7 @@ constexpr EntryDialog kEditEntries[] = {{0x0200138D, 1, kTextName, kTextDialog},
 // away afterwards, so that it never reaches a later dialog.
 void Launch(SettingsContext* ctx, DialogRecord* dialog, const EntryDialog& entry) {
     StgRaiseChange(ctx, entry.hint);
-    UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, entry.dialog, WindowOf(dialog));
+    UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, entry.dialog, UiDialogWindow(dialog));
     StgClearChange(ctx, (entry.hint & ~kHintLow) | kHintLow);
 }
 
@@ -366,7 +364,7 @@ void EmptyText(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
 // The start of an entry dialog: a new entry starts from the defaults with empty
 // texts; an edit shows its caption; the entry's kind is the dialog's.
 int InitEntryDialog(SettingsContext* ctx, DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     const DWORD change = StgGetChangeWord(ctx);
     if (change & kNewEntryHint) {
         StgClearChange(ctx, kNewEntryHint | kHintLow);
@@ -399,7 +397,7 @@ RECT WindowRect(HWND window) {
 // The optional controls shrink to a point at the placeholder, the buttons move up to
 // it and the dialog becomes shorter by what the group took.
 void CollapseOptionalGroup(DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     HWND place = ChildOf(dialog, kGroupPlace);
     if (!window || !place) return;
     RECT at = WindowRect(place);

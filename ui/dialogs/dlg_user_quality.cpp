@@ -13,6 +13,7 @@
 #include "ui/dialogs/dlg_color_profiles.h"
 #include "ui/dialogs/dlg_quality_files.h"
 #include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -87,9 +88,6 @@ constexpr WORD kAllIntent = 132;
 // control points at the copy of the column it shows.
 KindDataColourSample g_sampleColumns[4];
 
-HWND WindowOf(const DialogRecord* dialog) { return dialog ? static_cast<HWND>(dialog->page) : nullptr; }
-HWND WindowOf(const ControlRecord* control) { return control ? static_cast<HWND>(control->window) : nullptr; }
-
 ControlRecord* Control(SettingsContext* ctx, WORD dialogId, WORD controlId) {
     DialogRecord* dialog = StgFindDialog(ctx, dialogId);
     return dialog ? StgFindControlById(ctx, dialog, controlId) : nullptr;
@@ -155,7 +153,7 @@ void ClearChoice(SettingsContext* ctx, WORD dialogId, WORD controlId) {
     ControlRecord* control = Control(ctx, dialogId, controlId);
     if (!control) return;
     UiSetControlValue(ctx, control, ~uint64_t(0));
-    if (HWND window = WindowOf(control)) SendMessageW(window, IsCombo(window) ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(-1), 0);
+    if (HWND window = UiControlWindow(control)) SendMessageW(window, IsCombo(window) ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(-1), 0);
 }
 
 // The intent lists show the intent of the adjusted object while the colour matching
@@ -221,7 +219,7 @@ int DrawUserSetting(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
 }
 
 int SelectedUserSetting(ControlRecord* list) {
-    HWND window = WindowOf(list);
+    HWND window = UiControlWindow(list);
     LRESULT n = window ? SendMessageW(window, LB_GETCURSEL, 0, 0) : LB_ERR;
     return n == LB_ERR ? -1 : int(n);
 }
@@ -229,7 +227,7 @@ int SelectedUserSetting(ControlRecord* list) {
 // The box changed from what the setting says: ticked applies the chosen user setting,
 // cleared takes the print mode's settings again.
 int UseUserSettingBox(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
-    HWND box = WindowOf(control);
+    HWND box = UiControlWindow(control);
     if (!box) return 0;
     bool ticked = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (ticked == (UiGetControlValue(ctx, control) != 0)) return 0;
@@ -253,7 +251,7 @@ int ChooseUserSetting(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
     int n = SelectedUserSetting(control);
     if (n < 0) return 1;
     PrsApplyQualityListByIndex(ctx, n);
-    LRESULT value = SendMessageW(WindowOf(control), LB_GETITEMDATA, WPARAM(n), 0);
+    LRESULT value = SendMessageW(UiControlWindow(control), LB_GETITEMDATA, WPARAM(n), 0);
     // The change runs the model's conflict checks and then its node change.
     UiApplyControlValue(ctx, page, control, uint64_t(value));
     StgBroadcastEvent(ctx, kEventSettingsReplaced, nullptr);
@@ -267,13 +265,13 @@ int SaveUserSetting(SettingsContext* ctx, DialogRecord* page) {
     int n = SelectedUserSetting(list);
     if (n < 0) return 1;
     PrsApplyQualityListByIndex(ctx, n);
-    if (UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kSaveDialog, WindowOf(page)) != IDOK) return 1;
+    if (UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kSaveDialog, UiDialogWindow(page)) != IDOK) return 1;
     UiItemCommandService(ctx, kPaperCommand);
     uint64_t icon = UiGetControlValue(ctx, Control(ctx, kSaveDialog, kIconList));
     if (icon < kFirstIcon || icon >= uint64_t(kFirstIcon + kUserSettings)) return 1;
     UiSetControlValue(ctx, list, icon - kIconToListValue);
     DlgSaveQualityByIndex(ctx, int(icon - kFirstIcon));
-    if (HWND window = WindowOf(list)) InvalidateRect(window, nullptr, TRUE);
+    if (HWND window = UiControlWindow(list)) InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
 
@@ -289,7 +287,7 @@ void SelectStoredUserSetting(SettingsContext* ctx) {
     if (n < 0) return;
     DialogRecord* page = StgFindDialog(ctx, kQualityPage);
     ControlRecord* list = page ? StgFindControlById(ctx, page, kUserList) : nullptr;
-    if (HWND window = WindowOf(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(n), 0);
+    if (HWND window = UiControlWindow(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(n), 0);
     if (Get(ctx, QDV_qdmUseUserMacro) == 1) PrsApplyQualityListByIndex(ctx, n);
     UiRefreshPage(ctx, page, 0);
 }
@@ -305,7 +303,7 @@ void InitColourPage(SettingsContext* ctx) {
 }
 
 void FocusNameEdit(DialogRecord* dialog) {
-    HWND window = WindowOf(dialog);
+    HWND window = UiDialogWindow(dialog);
     if (HWND edit = window ? GetDlgItem(window, dialog->id == kColourPage ? kNameEdit : kSaveNameEdit) : nullptr)
         SetFocus(edit);
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "data/summary_rows.h"
 #include "data/tables.h"
 #include "tests/common/modeldata/mdl_test_util.h"
 
@@ -239,12 +240,23 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
 
 // Every property page of the dialog table has its page node, and every setting of the model
 // but the rule-only one has a control of a page or a sub-dialog that shows it (the duplex
-// unit through an entry of the device sheet's option list).
+// unit through an entry of the device sheet's option list, the trays' present marks through
+// the rows of its tray list), a row of a settings summary that names it, or a status of the
+// driver API that carries it to outside programs.
 TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     std::set<int> pageKeys, shownKeys;
     const DialogRecord* d = TblDialogs();
     for (int i = 0; i < TblDialogCount(); ++i) {
-        for (int k = 0; k < d[i].controlCount; ++k) shownKeys.insert(d[i].controls[k].symbolKey);
+        for (int k = 0; k < d[i].controlCount; ++k) {
+            const ControlRecord& c = d[i].controls[k];
+            shownKeys.insert(c.symbolKey);
+            const auto* summary = static_cast<const KindDataSummary*>(c.kindData);
+            if (c.kind != 1 || !summary || summary->code != KDC_LIST) continue;
+            for (int r = 0; r < summary->rowCount; ++r) {
+                shownKeys.insert(summary->rows[r].switchKey);
+                shownKeys.insert(summary->rows[r].valueKey);
+            }
+        }
         if (d[i].flags & 0x0023) {
             SCOPED_TRACE(d[i].name);
             ASSERT_NE(d[i].symbolKey, 0);
@@ -256,9 +268,19 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     for (ModelNode* n = unit_->header->firstNode; n; n = n->next) nodeKeys.insert(n->key);
     for (int key : pageKeys) EXPECT_TRUE(nodeKeys.count(key)) << "page symbol " << key;
     const SHORT rule = SHORT(Setting("QDV_ConditionOption").key);
-    const SHORT listed = SHORT(Setting("QDV_qdmSourceOptionTypeDuplex").key);
+    std::set<SHORT> listed;
+    for (const char* s :
+         {"QDV_qdmSourceOptionTypeDuplex", "QDV_qdmTrayField0", "QDV_qdmTrayField1", "QDV_qdmTrayField27"})
+        listed.insert(SHORT(Setting(s).key));
+    std::set<WORD> statusItems;
+    int rows = 0;
+    const ApiStatusRow* statuses = TblApiStatusRows(&rows);
+    for (int i = 0; i < rows; ++i) {
+        statusItems.insert(statuses[i].mainItem);
+        for (uint16_t watched : statuses[i].watched) statusItems.insert(watched);
+    }
     for (ModelNode* n = unit_->header->firstNode; n; n = n->next) {
-        if (!n->itemId || n->key == rule || n->key == listed) continue;
+        if (!n->itemId || n->key == rule || listed.count(n->key) || statusItems.count(n->itemId)) continue;
         EXPECT_TRUE(shownKeys.count(n->key)) << "item " << n->itemId;
     }
 }

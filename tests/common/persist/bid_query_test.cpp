@@ -51,6 +51,11 @@ protected:
         RegSetValueExW(key, kPrinter, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
                        DWORD((file.size() + 1) * 2));
         RegCloseKey(key);
+        // The demo model has tray 1 present from the start: the printer's data says it is
+        // not, so that an answer that names it shows.
+        BYTE absent[4] = {};
+        ASSERT_EQ(SetPrinterDataW(bidi_, const_cast<LPWSTR>(u"Tray1Field"), REG_BINARY, absent, 4),
+                  DWORD(ERROR_SUCCESS));
         ctx_ = Open(0, STG_MODE_DRIVER_API, bidi_);
         ASSERT_NE(ctx_, nullptr);
         open_.push_back(ctx_);
@@ -187,7 +192,7 @@ TEST_F(BidQueryTest, VersionsOnlyReadsNoOptions) {
     EXPECT_EQ(ItemAnsi(ctx_, 10271), "V1.20");
     EXPECT_EQ(ItemAnsi(ctx_, 10272), "EMU 3.1");
     EXPECT_EQ(Get(ctx_, 10111), 0u);
-    EXPECT_EQ(Saved(10111), -1);
+    EXPECT_EQ(Saved(10111), 0);  // as the printer data had it
 }
 
 TEST_F(BidQueryTest, AFailedQueryEmptiesTheVersionsAndClearsTheActiveFlag) {
@@ -219,6 +224,7 @@ TEST_F(BidQueryTest, AMissingProviderFailsQuietly) {
 TEST_F(BidQueryTest, APrinterWithoutBidirectionalSupportIsNotAsked) {
     SettingsContext* plain = Keep();
     ASSERT_NE(plain, nullptr);
+    StgSetItemValue(plain, 10111, 0);
     Device(kGoodDevice);
     EXPECT_EQ(BidQueryDeviceConfiguration(plain, nullptr, 0), 0);
     EXPECT_EQ(Get(plain, 10111), 0u);
@@ -397,7 +403,7 @@ TEST_F(ScriptedTest, AnswerTooLargeLeavesTheBlockAsItWas) {
     EXPECT_EQ(Query(), 0);
     EXPECT_EQ(std::vector<BYTE>(StgGetPrinterBlock(ctx_), StgGetPrinterBlock(ctx_) + StgGetPrinterBlockSize()),
               before);
-    EXPECT_EQ(Saved(10111), -1);
+    EXPECT_EQ(Saved(10111), 0);  // as the printer data had it
     EXPECT_FALSE(Active());
 }
 

@@ -81,7 +81,7 @@ TEST_F(PublicFieldsTest, ValidationDefaultsWhatTheDemoModelRejects) {
     t_->dmOrientation = 3;       // PickOne node: 1 or 2
     t_->dmCopies = 0;            // Numeric node 1-9999
     t_->dmDefaultSource = 99;    // PickSlot node: 1-15 or 256 and above
-    t_->dmColor = 1;             // no node: the default
+    t_->dmColor = 0;             // PickOne node: above 0
     t_->dmPaperLength = -5;      // no Numeric node: the default, bit cleared
     t_->dmPaperWidth = 0;        // 0 stays
     t_->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;

@@ -1,0 +1,153 @@
+// The demo printer as an outside program finds it: the settings module loaded from the
+// printer's driver folder, its exports taken by name, a handle at level 16. Every
+// status the module supports there is read and the record read is set back.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/persist/persist.h"
+#include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_api.h"
+#include "tests/common/settings/settings_fixture.h"
+#include "tests/host/vdlx_run.h"
+
+namespace {
+
+constexpr char kPrinter[] = "VDLX Demo Printer";
+const std::u16string kDriverDir = std::u16string(testkit::kDriverVersionDir) + u"\\";
+constexpr char16_t kSaved[] = u"C:\\u\\Saved.qpo";
+constexpr char kSavedAnsi[] = "C:\\u\\Saved.qpo";
+
+// The statuses that take back nothing they read on the demo printer, with the error an
+// outside program sees, by the rules of their handlers and of the status engine.
+const std::map<long, LONG> kRefusedSets = {
+    {5, 2},     // colour, EMF spooling and the folding unit are on no control of the demo's
+    {48, 2},    // dialogs: outside programs set only what a dialog shows
+    {79, 2},    //
+    {21, 7},    // the finisher has no punch unit: the punch switch is hidden
+    {28, 7},    // the rotation mode the newest record carries has no setting in any model
+    {29, 7},    // merged jobs need the job binder, which is not installed
+    {56, 7},    // no favourite is chosen: 0 is read, and a favourite is set by 1 to the count
+    {59, 7},    // authentication is switched off
+    {60, 7},    // authentication is not offered
+    {61, 7},    // no load-sharing row is usable
+    {62, 15},   // index rotation needs tab paper
+    {75, 100},  // read only
+    {264, 7},   // the toner-save page is not offered
+};
+
+// The settings the demo printer does not offer: the binding and creep margins, colour
+// planes, colour adjustment, colour revision, image printing and folding have no node in
+// its model, so the engine finds their items unavailable (error 2) or not described
+// (error 7).
+const std::map<long, LONG> kNotOffered = {
+    {18, 7}, {35, 2}, {38, 7}, {40, 7}, {41, 7}, {42, 2}, {43, 2}, {46, 2}, {49, 7}, {51, 2}, {71, 7}, {257, 7},
+};
+
+// The statuses the demo printer cannot read: no get handler (36, 258-261), job notices
+// that no model names (52, 53), the authentication mode of a printer that offers none
+// (54), the report of a tray that the record does not name (63), page separation, which
+// the printer's driver-API flags do not offer (73), and colour matching, which its
+// model does not offer (265-267, 269).
+const std::vector<long> kUnread = {36, 52, 53, 54, 63, 73, 258, 259, 260, 261, 265, 266, 267, 269};
+
+class DemoStatusesTest : public settingstest::ContextTest {
+protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        hosttest::Result demo = hosttest::Run(root_, {"demo"});
+        ASSERT_EQ(demo.status, 0) << demo.err;
+        ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", u"16", (kDriverDir + u"Semvik.ini").c_str()));
+        module_ = LoadLibraryW((kDriverDir + u"vdlxexc.dll").c_str());
+        ASSERT_NE(module_, nullptr);
+        // The exports an outside program takes by name.
+        ASSERT_TRUE(host::BindExport(module_, &api_.CheckAPIVer, "VDLXDrvCheckAPIVer") &&
+                    host::BindExport(module_, &api_.Enable, "VDLXDrvEnable") &&
+                    host::BindExport(module_, &api_.Init, "VDLXDrvInit") &&
+                    host::BindExport(module_, &api_.Disable, "VDLXDrvDisable") &&
+                    host::BindExport(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
+                    host::BindExport(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
+                    host::BindExport(module_, &api_.SetStatus, "VDLXDrvSetStatus") &&
+                    host::BindExport(module_, &api_.GetStatus, "VDLXDrvGetStatus"));
+    }
+    void TearDown() override {
+        if (handle_) api_.Disable(handle_);
+        if (module_) FreeLibrary(module_);
+        ContextTest::TearDown();
+    }
+    // A handle at the level the model INI asks for, as an outside program opens it.
+    void Enable() {
+        ASSERT_EQ(api_.CheckAPIVer(kPrinter), 16);
+        handle_ = api_.Enable(kPrinter);
+        ASSERT_NE(handle_, 0u);
+        const DWORD info[2] = {0, 16};
+        ASSERT_TRUE(api_.Init(handle_, info));
+    }
+    std::vector<long> Supported() {
+        BYTE set[64] = {};
+        EXPECT_EQ(api_.GetCaps(handle_, 0, set), 64);
+        std::vector<long> ids;
+        for (long id = 1; id <= 512; ++id)
+            if (set[(id - 1) / 8] & (0x80 >> ((id - 1) % 8))) ids.push_back(id);
+        return ids;
+    }
+    // The record of a status as a get fills it; the preset file's names the path given.
+    std::vector<BYTE> Read(long id) {
+        const LONG size = api_.GetStatus(handle_, DWORD(id), nullptr, 0);
+        if (size <= 0) return {};
+        std::vector<BYTE> record(size_t(size), 0);
+        if (id == 1) strcpy(reinterpret_cast<char*>(record.data() + 4), kSavedAnsi);
+        if (api_.GetStatus(handle_, DWORD(id), record.data(), 0) != size) return {};
+        return record;
+    }
+
+    HMODULE module_ = nullptr;
+    VdlxDriverApi api_{};
+    DWORD handle_ = 0;
+};
+
+// Each status reads, and the record read is taken back and read again unchanged, unless
+// its handler's or the engine's rules refuse it; the preset file is one the driver
+// saved for the printer, and its name is the one the file keeps for the printer.
+TEST_F(DemoStatusesTest, EveryStatusOfLevel16IsReadAndSetBack) {
+    printer_ = OpenPrinter(testkit::Utf16(kPrinter).c_str());
+    ASSERT_NE(printer_, nullptr);
+    SettingsContext* ctx = Keep();
+    ASSERT_NE(ctx, nullptr);
+    MakeDirs(u"C:\\u");
+    // The user names the settings before saving them.
+    ASSERT_NE(StgWriteItemText(ctx, StgFindItem(ctx, 925), u"Two-sided drafts"), nullptr);
+    ASSERT_TRUE(PrsSaveSettingsIni(printer_, kSaved, 0, ctx));
+    WCHAR name[64] = {};
+    GetPrivateProfileStringW(testkit::Utf16(kPrinter).c_str(), u"wdmPresetName", u"", name, 64, kSaved);
+    ASSERT_EQ(std::u16string(name), u"Two-sided drafts") << "the printer's section of the saved file";
+
+    Enable();
+    const std::vector<long> ids = Supported();
+    ASSERT_GT(ids.size(), 80u);
+    for (long id : ids) {
+        SCOPED_TRACE(id);
+        const std::vector<BYTE> record = Read(id);
+        const bool unread = std::find(kUnread.begin(), kUnread.end(), id) != kUnread.end();
+        EXPECT_EQ(record.empty(), unread) << "error " << api_.GetLastError(handle_);
+        if (record.empty()) continue;
+        if (id == 1) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + 264)), testkit::Utf8(name));
+        }
+        std::vector<BYTE> asked = record;
+        BYTE changed[64] = {};
+        const LONG set = api_.SetStatus(handle_, DWORD(id), asked.data(), changed, 0);
+        const std::map<long, LONG>& refusals = kRefusedSets.count(id) ? kRefusedSets : kNotOffered;
+        if (const auto refused = refusals.find(id); refused != refusals.end()) {
+            EXPECT_EQ(set, -1);
+            EXPECT_EQ(api_.GetLastError(handle_), refused->second);
+            continue;
+        }
+        EXPECT_EQ(set, 0) << "error " << api_.GetLastError(handle_);
+        EXPECT_EQ(Read(id), record) << "read again after it was set back";
+    }
+}
+
+}  // namespace
