@@ -64,8 +64,9 @@ TEST_F(PresetsPropertiesTest, TheDefaultFavouriteCannotBeSavedOver) {
     auto r = Favourites({"--pick", "QDV_dmPaperSize=A3", "--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click", "11111",
                          "--type", "QDV_wdmPresetName=Standard", "--ok", "--cancel", "--cancel"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "This name or path cannot be used: it is a favourite that cannot be overwritten, or "
-                                "it is too long. Choose another name."))
+    EXPECT_TRUE(Contains(r.err, "This name cannot be used: it is empty or names no file, the file has another "
+                                "extension, the path is longer than 258 characters, or it names a favourite that "
+                                "cannot be overwritten. Choose another name."))
         << r.err;
     EXPECT_EQ(UserPaper(), DMPAPER_A3);
     r = Favourites({"--pick", "QDV_qdmPresetNo=Standard"});
