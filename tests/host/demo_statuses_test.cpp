@@ -31,9 +31,9 @@ const std::map<long, LONG> kRefusedSets = {
     {29, 7},    // merged jobs need the job binder, which is not installed
     {56, 7},    // no favourite is chosen: 0 is read, and a favourite is set by 1 to the count
     {59, 7},    // authentication is switched off
-    {60, 7},    // authentication is not offered
     {61, 7},    // no load-sharing row is usable
     {62, 15},   // index rotation needs tab paper
+    {54, 100},  // read only: the authentication mode
     {75, 100},  // read only
     {264, 7},   // the toner-save page is not offered
 };
@@ -47,11 +47,10 @@ const std::map<long, LONG> kNotOffered = {
 };
 
 // The statuses the demo printer cannot read: no get handler (36, 258-261), job notices
-// that no model names (52, 53), the authentication mode of a printer that offers none
-// (54), the report of a tray that the record does not name (63), page separation, which
-// the printer's driver-API flags do not offer (73), and colour matching, which its
-// model does not offer (265-267, 269).
-const std::vector<long> kUnread = {36, 52, 53, 54, 63, 73, 258, 259, 260, 261, 265, 266, 267, 269};
+// that no model names (52, 53), the report of a tray that the record does not name (63),
+// page separation, which the printer's driver-API flags do not offer (73), and colour
+// matching, which its model does not offer (265-267, 269).
+const std::vector<long> kUnread = {36, 52, 53, 63, 73, 258, 259, 260, 261, 265, 266, 267, 269};
 
 class DemoStatusesTest : public settingstest::ContextTest {
 protected:

@@ -13,7 +13,11 @@ constexpr char kPrinter[] = "Reach";
 // clicks and choices that open the dialog, one change in it and the OK buttons that
 // close it and the sheet), and where the change is kept: a key of a file the route
 // writes (a Windows path) or of the printer's settings INI (no file) with its value,
-// or, without a section, the user's DEVMODE.
+// or, without a section, the user's DEVMODE (which then carries the value's text, when
+// one is given). The job-control module keeps what it is told (the value among the
+// printer's values there), and a dialog that only shows keeps nothing: the route opens
+// it, works a control in it and closes it with OK.
+enum class Kept { AsGiven, ByJobControl, Nothing };
 struct Route {
     const char* dialogs;
     std::vector<std::string> actions;
@@ -21,6 +25,7 @@ struct Route {
     const char* section;
     const char* key;
     const char* value;
+    Kept kept = Kept::AsGiven;
 };
 
 const Route kRoutes[] = {
@@ -58,6 +63,12 @@ const Route kRoutes[] = {
      nullptr,
      nullptr,
      nullptr},
+    {"1041 custom size, 1013 its unit",
+     {"--page", "1002", "--click", "QDV_IDC_BASIC_06", "--click", "Unit", "--click", "Inches", "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
     {"1041 custom size, 1017 the user sizes",
      {"--page", "1002", "--click", "QDV_IDC_BASIC_06", "--click", "QDV_IDC_FREESIZE_INPUT_08", "--type",
       "QDV_wdmFreeSizeName=Poster", "--ok", "--ok", "--ok"},
@@ -79,6 +90,72 @@ const Route kRoutes[] = {
      "ScenarioInstallData",
      "DriverVersion",
      "7.60"},
+    {"1006 quality, the colour settings sheet (1021, 1038, 4010, 1029): the brightness on 1038",
+     {"--page", "1006", "--click", "Colour settings", "--page", "1038", "--type", "2263=20", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1006 quality, the colour settings sheet, 4011 a colour profile added",
+     {"--page", "1006", "--click", "Colour settings", "--page", "4010", "--click", "Add", "--type",
+      "QDV_wdmFavoriteName=Office", "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     Kept::Nothing},
+    {"1006 quality, the colour settings sheet, 4012 the chosen colour profile changed",
+     {"--page", "1006", "--click", "Colour settings", "--page", "4010", "--click", "Change", "--type",
+      "QDV_wdmFavoriteName=Office", "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     Kept::Nothing},
+    {"1005 others, 1025 the version shown",
+     {"--page", "1005", "--click", "About", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     Kept::Nothing},
+    {"1003 layout, 1042 covers and chapters: the front cover",
+     {"--page", "1003", "--click", "Covers and chapters", "--check", "QDV_qdmFuncSelectCover=on", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1042 covers and chapters, 1044 the chapter list: a chapter from page 3",
+     {"--page", "1003", "--click", "Covers and chapters", "--click", "Chapter list", "--type",
+      "QDV_IDC_CHAPTER_PAGE=3", "--click", "QDV_IDC_CHAPTER_01", "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1042 covers and chapters, 1043 the back cover: its tray",
+     {"--page", "1003", "--click", "Covers and chapters", "--click", "Back cover", "--pick",
+      "QDV_qdmBackCoverInputTray=Tray 2", "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1042 covers and chapters, 4014 the reverse cover",
+     {"--page", "1003", "--click", "Covers and chapters", "--click", "Reverse cover", "--check",
+      "QDV_qdmFuncSelectReverseCover=on", "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1019 job type, 4019 advanced settings with user authentication, 4022 the user and 4020 the password again",
+     {"--page", "1002", "--pick", "QDV_qdmPrnMethod=Secure print", "--click", "Advanced", "--check",
+      "User authentication=on", "--ok", "--click", "Authentication", "--type", "QDV_wdmAuthenticationUserName=alice",
+      "--type", "QDV_wdmAuthenticationPassword=pass", "--ok", "--type", "QDV_wdmChkAuthenticationPassword=pass", "--ok",
+      "--type", "2245=K7q2Zt9x", "--ok", "--type", "2527=K7q2Zt9x", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     "alice",
+     Kept::ByJobControl},
 };
 
 void PrintTo(const Route& route, std::ostream* out) { *out << route.dialogs; }
@@ -113,6 +190,23 @@ protected:
         put(34, pixels, 4);
         std::ofstream(path, std::ios::binary) << file;
     }
+    // Whether the job-control module keeps the text among the user's values of the printer.
+    static bool JobControlKeeps(const std::string& text) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QUARN\\JobControl\\Reach", 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        bool found = false;
+        for (DWORD i = 0; !found; ++i) {
+            WCHAR name[64] = {}, data[260] = {};
+            DWORD nameChars = 64, type = 0, size = sizeof data - sizeof(WCHAR);
+            if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
+                ERROR_SUCCESS)
+                break;
+            found = type == REG_SZ && testkit::Utf8(data) == text;
+        }
+        RegCloseKey(key);
+        return found;
+    }
     // A value of the file (a Windows path), or of the printer's settings INI without
     // one ("" when there is none).
     std::string Value(const char* file, const std::string& section, const std::string& key) {
@@ -135,10 +229,26 @@ TEST_P(DialogReachTest, TheDialogOpensFromItsPageAndItsChangeIsKept) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hosttest::Contains(r.out + r.err, "closed with OK")) << r.out << r.err;
 
-    if (route.section)
+    if (route.kept == Kept::Nothing) return;
+    if (route.kept == Kept::ByJobControl)
+        EXPECT_TRUE(JobControlKeeps(route.value)) << r.err;
+    else if (route.section)
         EXPECT_EQ(Value(route.file, route.section, route.key), route.value) << r.err;
     else
         EXPECT_NE(hosttest::PrinterDevmode(kPrinter, 9), before) << r.err;
+}
+
+// The unit dialog's radio buttons stand for the display unit's two options: Inches
+// chosen there is kept as the unit's stored value 1 (the byte at 580 of the private
+// DEVMODE), where a radio button's own id would not fit.
+TEST_F(DialogReachTest, InchesChosenInTheUnitDialogIsTheDisplayUnitKept) {
+    constexpr size_t kDisplayUnitOffset = 580;
+    const auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--click", "QDV_IDC_BASIC_06", "--click", "Unit",
+                         "--click", "Inches", "--ok", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string devmode = hosttest::PrinterDevmode(kPrinter, 9);
+    ASSERT_GT(devmode.size(), kDisplayUnitOffset);
+    EXPECT_EQ(int(devmode[kDisplayUnitOffset]), 1) << r.err;
 }
 
 // The device sheet's options page opens the folder choice of the intermediate files:

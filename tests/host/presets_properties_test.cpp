@@ -4,6 +4,7 @@
 // settings back.
 #include <strings.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/host/vdlx_run.h"
@@ -64,8 +65,9 @@ TEST_F(PresetsPropertiesTest, TheDefaultFavouriteCannotBeSavedOver) {
     auto r = Favourites({"--pick", "QDV_dmPaperSize=A3", "--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click", "11111",
                          "--type", "QDV_wdmPresetName=Standard", "--ok", "--cancel", "--cancel"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "This name or path cannot be used: it is a favourite that cannot be overwritten, or "
-                                "it is too long. Choose another name."))
+    EXPECT_TRUE(Contains(r.err, "This name cannot be used: it is empty or names no file, the file has another "
+                                "extension, the path is longer than 258 characters, or it names a favourite that "
+                                "cannot be overwritten. Choose another name."))
         << r.err;
     EXPECT_EQ(UserPaper(), DMPAPER_A3);
     r = Favourites({"--pick", "QDV_qdmPresetNo=Standard"});
@@ -177,6 +179,24 @@ TEST_F(PresetsPropertiesTest, ARefusedDialogEndsTheSheetWithNothingKept) {
     for (size_t at = r.err.find("message box"); at != std::string::npos; at = r.err.find("message box", at + 1)) ++boxes;
     EXPECT_LE(boxes, 8u) << "the refusals are not pressed without end";
     EXPECT_EQ(hosttest::PrinterDevmode(kPrinter, 9), kept) << "the sheet was cancelled: nothing kept";
+}
+
+// Each favourite of the list is drawn as the preview of its settings (the paper with its
+// letter in the preview's blue ink) above its name: the list is the left column of the
+// page, apart from the page's own preview on the right.
+TEST_F(PresetsPropertiesTest, TheFavouritesListShowsEachFavouritesPreview) {
+    const std::string png = root_ + "/favourites.png";
+    const auto r = Favourites({"--png", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    hosttest::Picture page;
+    ASSERT_TRUE(hosttest::ReadPng(png, &page));
+    size_t ink = 0;
+    for (size_t y = 0; y < page.height; ++y)
+        for (size_t x = 0; x < page.width * 2 / 5; ++x) {
+            const png_byte* px = &page.rgb[(y * page.width + x) * 3];
+            ink += std::abs(px[0] - 30) < 20 && std::abs(px[1] - 90) < 20 && std::abs(px[2] - 200) < 20;
+        }
+    EXPECT_GT(ink, 20u) << "the default favourite's preview";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // five fixed stamps; a cancelled dialog keeps nothing; a user's own stamp can be deleted
 // and a fixed one cannot; a printed job shows the stamp on its pages.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +55,18 @@ protected:
             }
         if (right < left) return {0, 0};
         return {right - left + 1, bottom - top + 1};
+    }
+    // The box around the red pixels of a page: left, top, right, bottom (right < left
+    // when there is none).
+    static std::array<size_t, 4> RedBox(const hosttest::Picture& p) {
+        std::array<size_t, 4> box = {p.width, p.height, 0, 0};
+        for (size_t y = 0; y < p.height; ++y)
+            for (size_t x = 0; x < p.width; ++x) {
+                const png_byte* px = &p.rgb[(y * p.width + x) * 3];
+                if (px[0] < 200 || px[1] > 80 || px[2] > 80) continue;
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+        return box;
     }
 };
 
@@ -135,6 +148,35 @@ TEST_F(StampsPropertiesTest, TheAngleTypedForATextStampTurnsThePrintedStamp) {
     ASSERT_TRUE(PrintPages("upright", pages));
     const auto [uprightWidth, uprightHeight] = DarkBox(pages[0]);
     EXPECT_GT(uprightHeight, 2 * uprightWidth) << "the word stands upright";
+}
+
+// The size, position and colour chosen in the text stamp's dialog are the entry's, and
+// the printed stamp has them: red letters in the bottom right corner, twice as tall at
+// 72 points as at 36.
+TEST_F(StampsPropertiesTest, TheSizePositionAndColourChosenForATextStampArePrinted) {
+    hosttest::Picture pages[2];
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
+                   "QDV_wdmWmCharName=Draft", "--type", "QDV_wdmWmChar=DRAFT", "--type", "Size (pt)=36", "--pick",
+                   "Position=Bottom right", "--pick", "Colour=Red", "--ok", "--check", "2088=on", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmFontPoint"), "36");
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmPosi"), "32");
+    EXPECT_EQ(Ini("Stamp5us", "wdmWmColor"), "1");
+    ASSERT_TRUE(PrintPages("small", pages));
+    const auto small = RedBox(pages[0]);
+    ASSERT_LT(small[0], small[2]) << "red letters";
+    EXPECT_GT(small[0], pages[0].width / 2) << "on the right";
+    EXPECT_GT(small[1], pages[0].height / 2) << "at the bottom";
+
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_STAMP", "--type",
+              "Size (pt)=72", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(PrintPages("large", pages));
+    const auto large = RedBox(pages[0]);
+    ASSERT_LT(large[1], large[3]) << "red letters";
+    const double ratio = double(large[3] - large[1]) / double(small[3] - small[1]);
+    EXPECT_GT(ratio, 1.6);
+    EXPECT_LT(ratio, 2.4);
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST_F(TrayReportTest, MultiPurposeTrayWhenItsConditionIsZero) {
     // The rule of the paper sources disables the multi-purpose tray's option in place of
     // the demo's own rule.
     WriteModel({{"*Exclusive: { QDV_dmDefaultSource NULL NULL SourceTrayRules NULL NULL NULL NULL }",
-                 "*Item 41: { WDMWMPOSI_8 NULL NULL NULL }\n"
+                 "*Item 41: { WDMWMTEXTPATTERN_8 NULL NULL NULL }\n"
                  "*Exclusive: { QDV_dmDefaultSource NULL NULL Item41 NULL NULL NULL NULL }"}});
     ASSERT_NE(Open(), nullptr);
     FillTrayItems();

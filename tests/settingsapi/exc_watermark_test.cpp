@@ -87,12 +87,13 @@ TEST_F(ExcWatermarkTest, TextStampsAsLineBlocks) {
     SaveStamp(0, 1, "DRAFT", 0);
     SaveStamp(1, 2, "", 0);  // an image stamp
     SaveStamp(2, 1, "COPY", 1);
-    // The angle's node is the demo model's own.
+    // The angle's and the size's nodes are the demo model's own; an entry saved without
+    // a size has the node's default.
     const std::string first = Line("WMKTEXT", "\"DRAFT\"") + Line("WMKPAGE", "OFF") + Line("WMKORDER", "PAPER") +
-                              Line("WMKDENSITY", "40") + Line("WMKANGLE", "0");
+                              Line("WMKDENSITY", "40") + Line("WMKANGLE", "0") + Line("WMKPOINT", "72");
     const std::string third = Line("WMKTEXT", "\"COPY\"") + Line("WMKPAGE", "ON") + Line("WMKSTARTPAGE", "2") +
                               Line("WMKENDPAGE", "5") + Line("WMKORDER", "PAPER") + Line("WMKDENSITY", "40") +
-                              Line("WMKANGLE", "0");
+                              Line("WMKANGLE", "0") + Line("WMKPOINT", "72");
     LONG result = -1;
     EXPECT_EQ(List(0, &result), first + '\0' + third + '\0' + '\0');
     EXPECT_EQ(result, 1) << "no buffer: see the length";

@@ -466,8 +466,8 @@ TEST_F(PresetsTest, TheSaveDialogRefusesWhatMayNotBeSaved) {
                                 nullptr);
     dialog->page = window;
     const char16_t* kNotOverwritten =
-        u"This name or path cannot be used: it is a favourite that cannot be overwritten, or it is too long. "
-        u"Choose another name.";
+        u"This name cannot be used: it is empty or names no file, the file has another extension, the path is longer "
+        u"than 258 characters, or it names a favourite that cannot be overwritten. Choose another name.";
     const struct {
         int count;
         uint64_t selected;  // item 37 before OK
