@@ -173,8 +173,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2988);
-    ASSERT_EQ(TblStringSymbols()->count, 1314);
+    ASSERT_EQ(TblValueSymbols()->count, 2962);
+    ASSERT_EQ(TblStringSymbols()->count, 1344);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);
