@@ -173,8 +173,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2964);
-    ASSERT_EQ(TblStringSymbols()->count, 1338);
+    ASSERT_EQ(TblValueSymbols()->count, 2938);
+    ASSERT_EQ(TblStringSymbols()->count, 1368);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace tbltest;
 
-TEST(ValueMaps, NinetyFiveItemsAndFourWithASecondSection) {
+TEST(ValueMaps, OneHundredAndTwoItemsAndFourWithASecondSection) {
     int maps = 0;
     std::set<int> two;
     for (int i = 0; i < TblItemTemplateCount(); ++i) {
@@ -18,7 +18,7 @@ TEST(ValueMaps, NinetyFiveItemsAndFourWithASecondSection) {
         ++maps;
         if (MapSections(&t) == 2) two.insert(t.id);
     }
-    EXPECT_EQ(maps, 95);
+    EXPECT_EQ(maps, 102);
     EXPECT_EQ(two, (std::set<int>{92, 94, 120, 121}));
 }
 

@@ -38,13 +38,11 @@ const std::map<long, LONG> kRefusedSets = {
     {264, 7},   // the toner-save page is not offered
 };
 
-// The settings the demo printer does not offer: the binding and creep margins, colour
-// planes, colour adjustment, colour revision, image printing and folding have no node in
-// its model, so the engine finds their items unavailable (error 2) or not described
-// (error 7).
-const std::map<long, LONG> kNotOffered = {
-    {18, 7}, {35, 2}, {38, 7}, {40, 7}, {41, 7}, {42, 2}, {43, 2}, {46, 2}, {49, 7}, {51, 2}, {71, 7}, {257, 7},
-};
+// The settings the demo printer does not offer, which the engine finds unavailable
+// (error 2) or not described (error 7): none. The binding and creep margins (18, 71),
+// colour planes (35), colour adjustment (38, 40-43, 257), colour revision (46), image
+// printing (49) and folding (51) are read and set back like the rest.
+const std::map<long, LONG> kNotOffered = {};
 
 // The statuses the demo printer cannot read: no get handler (36, 258-261), job notices
 // that no model names (52, 53), the report of a tray that the record does not name (63),

@@ -30,11 +30,12 @@ protected:
 TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
     auto r = Vdlx({"printer", "query", "Q", "--device",
                    Device("[Device]\nModel=VDLX Demo Printer\n[Answers]\n1=3 70\n20=23 58\n21=1 3\n23=0 0\n"
-                          "11=268435456\n8=text:V1.20\n")});
+                          "11=536870912\n8=text:V1.20\n")});
     ASSERT_EQ(r.status, 0) << r.err;
     // Tray 2, there from the start, is not among the device's trays.
     EXPECT_TRUE(Contains(r.out, "qdmTrayField1 (10112)              1 -> 0")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "qdmPrinterMemory (10012)           0 -> 262144")) << r.out;
+    // The printer starts with the model's 256 MB.
+    EXPECT_TRUE(Contains(r.out, "qdmPrinterMemory (10012)           262144 -> 524288")) << r.out;
     // The device stays chosen for the printer; what is saved no longer changes.
     r = Vdlx({"printer", "query", "Q"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -44,8 +45,8 @@ TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
 // The demo printer's device that ships with the driver, which the verb's help names,
 // answers: its large-capacity tray, the paper of its trays and its memory reach the
 // printer data (tray 1, tray 2 and the bypass tray were there already), and the device
-// sheet's options page shows them: the tray list with the large-capacity tray, and the
-// paper and media loaded in the tray it shows first.
+// sheet's options page shows them: the tray list with the large-capacity tray, the
+// paper and media loaded in the tray it shows first, and the memory.
 TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
     auto help = Vdlx({"printer", "--help"});
     EXPECT_TRUE(Contains(help.out, "--device models/DemoDevice.ini")) << help.out;
@@ -53,7 +54,7 @@ TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* change : {"qdmSourceOptionTypeLCT1 (10018)    0 -> 1", "qdmTrayField25 (10136)             0 -> 1",
                                "qdmTray1Paper (10175)              0 -> 9", "qdmTray2Paper (10176)              0 -> 8",
-                               "qdmPrinterMemory (10012)           0 -> 262144"})
+                               "qdmPrinterMemory (10012)           262144 -> 524288"})
         EXPECT_TRUE(Contains(r.out, change)) << change << "\n" << r.out;
     for (const char* same : {"qdmTrayField0 (10111)", "qdmTrayField1 (10112)", "qdmTrayField27 (10138)"})
         EXPECT_FALSE(Contains(r.out, same)) << same << "\n" << r.out;
@@ -64,7 +65,8 @@ TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
          {"2166 \"Trays\" QDV_wdmOptionTray: list view, shown, value 4 rows\n"
           "    entries: \"Tray 1\", \"Tray 2\", \"Large capacity tray\", \"Bypass tray\"\n",
           "2168 \"Paper size\" QDV_wdmOptionTrayPaper: drop-down list, shown, value \"A4\"\n",
-          "2170 \"Media type\" QDV_wdmOptionTrayMedia: drop-down list, shown, value \"Plain paper\"\n"})
+          "2170 \"Media type\" QDV_wdmOptionTrayMedia: drop-down list, shown, value \"Plain paper\"\n",
+          "2617 \"Printer memory\" QDV_qdmPrinterMemory: drop-down list, shown, value \"512 MB\"\n"})
         EXPECT_TRUE(Contains(sheet.out, line)) << line << "\n" << sheet.out;
 }
 

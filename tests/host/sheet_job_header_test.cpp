@@ -35,6 +35,13 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
         {"1006", {"--pick", "QDV_qdmColorMode=Black and white"}, "@PJL SET COLORMODE=MONO\r\n"},
         {"1006", {"--pick", "QDV_qdmDstResolutionW=300 dpi"}, "@PJL SET RESOLUTION=300\r\n"},
         {"1005", {"--pick", "QDV_qdmEmulation=VDLX"}, "@PJL SET PERSONALITY=VDLX\r\n"},
+        {"1003",
+         {"--check", "Binding margin=on", "--pick", "Binding position=Top edge"},
+         "@PJL SET BINDINGEDGE=TOP\r\n"},
+        {"1004", {"--pick", "Fold type=Z fold"}, "@PJL SET FOLD=ZFOLD\r\n"},
+        {"1005", {"--pick", "Output direction=Face down"}, "@PJL SET OUTPUTFACE=DOWN\r\n"},
+        {"1006", {"--pick", "Image printing=On"}, "@PJL SET IMAGEPRINT=ON\r\n"},
+        {"1006", {"--click", "Photo"}, "@PJL SET RENDERMODE=PHOTO\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;

@@ -68,6 +68,8 @@ TEST_F(SummaryVerbTest, EveryRowShowsANameNotANumber) {
         {"duplex and sort on", {"--page", "1004", "--check", "Print on both sides=on", "--check", "Sort=on", "--ok"}},
         {"zoom on as well", {"--page", "1003", "--check", "Zoom=on", "--ok"}},
         {"staple on as well", {"--page", "1004", "--check", "Staple=on", "--ok"}},
+        {"margins on as well", {"--page", "1003", "--check", "Binding margin=on", "--ok"}},
+        {"output face down as well", {"--page", "1005", "--pick", "Output direction=Face down", "--ok"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -250,7 +250,8 @@ protected:
 };
 
 TEST_F(BulkBlockGateTest, ClearStatusBitAndDependentGroupLeaveFieldsZero) {
-    OpenWith();
+    // A printer without a binding-margin shift.
+    OpenWith("", {"QDV_qdmShiftMarginX", "QDV_qdmShiftMarginY"});
     // The paper status off: capabilities 10-14 still answer.
     StatusRecord* paper = ApiFindStatusRecord(kPaperStatus);
     ASSERT_NE(paper, nullptr);
@@ -268,7 +269,7 @@ TEST_F(BulkBlockGateTest, ClearStatusBitAndDependentGroupLeaveFieldsZero) {
     }
     // The trays of status 4 are there.
     EXPECT_EQ(U32(block + 72), 3u);
-    // The demo has no binding-margin shift: 35-38 answer -1 but are not asked.
+    // Without a binding-margin shift 35-38 answer -1 but are not asked.
     ASSERT_EQ(ApiGetCaps(ctx_, 34, nullptr), 0);
     ASSERT_EQ(ApiGetCaps(ctx_, 35, nullptr), -1);
     EXPECT_EQ(std::vector<BYTE>(block + 308, block + 324), std::vector<BYTE>(16, 0));

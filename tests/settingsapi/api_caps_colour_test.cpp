@@ -120,7 +120,8 @@ TEST_F(ColourCapsTest, AdjustmentBoundsAreUnsigned16BitNumbers) {
 }
 
 TEST_F(ColourCapsTest, AdjustmentWithoutNumericRangeAnswers65535) {
-    OpenWith();
+    OpenWith("", {"QDV_qdmBrightness", "QDV_qdmContrast", "QDV_qdmSaturation", "QDV_qdmColorBalanceR",
+                  "QDV_qdmColorBalanceG", "QDV_qdmColorBalanceB"});
     for (DWORD id : {258u, 259u, 260u, 261u}) EXPECT_EQ(Caps(id), 65535) << id;
     // The colour mode has a node, but a list, not a range.
     EXPECT_EQ(ApiCapsColorBound(ctx_, 258, nullptr), 65535);

@@ -156,7 +156,7 @@ TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Caps(31), 1);
     EXPECT_EQ(Values(32), (std::vector<LONG>{256}));
     EXPECT_EQ(Values(45), (std::vector<LONG>{1, 2}));
-    EXPECT_EQ(Caps(75), 0) << "the record item of folding is not in any dialog";
+    EXPECT_EQ(Values(75), std::vector<LONG>{0}) << "fold types are offered, but no folding unit is installed";
     EXPECT_EQ(Caps(API_CAPS_EXTRA_ID), 0);
 }
 
@@ -352,7 +352,9 @@ TEST_F(ShiftMarginTest, OnlyTheSecondShiftMarginCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        OpenWith(std::string("*OpenUI *QDV_") + c.key + ": Numeric\n*NumericValue: \"3 0 12 2400 1 1\"\n*CloseUI\n");
+        const char* other = c.shift ? "QDV_qdmShiftMarginX" : "QDV_qdmShiftMarginY";
+        OpenWith(std::string("*OpenUI *QDV_") + c.key + ": Numeric\n*NumericValue: \"3 0 12 2400 1 1\"\n*CloseUI\n",
+                 {other});
         EXPECT_EQ(Caps(34), c.shift);
         EXPECT_EQ(Caps(35), c.xMax);
         EXPECT_EQ(Caps(36), c.xMin);

@@ -163,8 +163,8 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
 }
 
 // On the demo printer itself most of these settings are not part of the model: their
-// statuses answer their errors and change nothing. (A4 fitting, margin overlap and the
-// printer side are settings it offers.)
+// statuses answer their errors and change nothing. (A4 fitting, margin overlap, the
+// printer side and the binding and creep margins are settings it offers.)
 TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
     UseDemoModel();
     DriverApi& api = LoadModule();
@@ -177,8 +177,7 @@ TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
         LONG error;
     } cases[] = {
         {10, {{4, 1}, {8, 1}}, API_ERROR_REFUSED},   {11, {{4, 1}, {8, 100}, {28, 1}}, API_ERROR_REFUSED},
-        {12, {{4, 1}, {8, 1}, {28, 1}}, API_ERROR_REFUSED}, {18, {{4, 1}}, API_ERROR_REFUSED},
-        {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},          {71, {{4, 100}}, API_ERROR_REFUSED},
+        {12, {{4, 1}, {8, 1}, {28, 1}}, API_ERROR_REFUSED}, {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},
         {73, {{4, 1}}, API_ERROR_REFUSED},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "tests/support/model_text.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_window.h"
@@ -19,16 +20,23 @@ class ControlPageTest : public PageTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
-        // Lengths in 1200-dpi units up to 30000, a brightness of 0-100 and a colour
+        // Shifts in 1200-dpi units up to 30000, a brightness of 0-100 and a colour
         // plane of 0-1, beside the demo's own numbers.
         const std::string scaleV = "*OpenUI *QDV_qdmScaleV: Numeric";
-        WriteModel(DemoModelWith(scaleV, "*OpenUI *QDV_qdmShiftMarginX: Numeric\r\n"
-                                         "*NumericValue: \"8 0 0 30000 1 10 1 1\"\r\n*CloseUI\r\n"
-                                         "*OpenUI *QDV_qdmBrightness: Numeric\r\n"
-                                         "*NumericValue: \"3 30 0 100 1 10 1 1\"\r\n*CloseUI\r\n"
-                                         "*OpenUI *QDV_qdmPlaneUseCMYKCyan: Numeric\r\n"
-                                         "*NumericValue: \"1 0 0 1 1 1 1 1\"\r\n*CloseUI\r\n" +
-                                             scaleV));
+        const std::string numbers =
+            "*OpenUI *QDV_qdmShiftMarginX: Numeric\r\n"
+            "*NumericValue: \"8 0 0 30000 1 10 1 1\"\r\n*CloseUI\r\n"
+            "*OpenUI *QDV_qdmShiftMarginY: Numeric\r\n"
+            "*NumericValue: \"8 0 0 30000 1 10 1 1\"\r\n*CloseUI\r\n"
+            "*OpenUI *QDV_qdmBrightness: Numeric\r\n"
+            "*NumericValue: \"3 30 0 100 1 10 1 1\"\r\n*CloseUI\r\n"
+            "*OpenUI *QDV_qdmPlaneUseCMYKCyan: Numeric\r\n"
+            "*NumericValue: \"1 0 0 1 1 1 1 1\"\r\n*CloseUI\r\n";
+        // In place of the demo's own definitions of these settings.
+        std::string model = DemoModel();
+        testkit::DropSettingsDefinedIn(model, numbers);
+        model.replace(model.find(scaleV), scaleV.size(), numbers + scaleV);
+        WriteModel(model);
         eventAnswers().clear();
         static FeatureModule module[1] = {};
         module[0].event = &Answer;

@@ -154,9 +154,12 @@ TEST_F(NumberControlTest, TypedTextStaysUntilTheFocusLeavesOrTheUnitChanges) {
 // range's bound: the largest length the setting takes, 29999 dots, is 634.98 mm and
 // shows as 634.9 mm, since 635.0 mm would be 30000 dots.
 TEST_F(NumberControlTest, ARoundedLengthIsShownWithinTheRangeTheFieldShows) {
-    WriteModel(DemoModelWith("*OpenUI *QDV_qdmScaleV: Numeric", "*OpenUI *QDV_qdmShiftMarginX: Numeric\r\n"
-                                                                "*NumericValue: \"8 0 1 29999 1 10 1 1\"\r\n"
-                                                                "*CloseUI\r\n*OpenUI *QDV_qdmScaleV: Numeric"));
+    const std::string shift =
+        "*OpenUI *QDV_qdmShiftMarginX: Numeric\r\n*NumericValue: \"8 0 1 29999 1 10 1 1\"\r\n*CloseUI\r\n";
+    std::string model = DemoModel();
+    testkit::DropSettingsDefinedIn(model, shift);
+    model.insert(model.find("*OpenUI *QDV_qdmScaleV: Numeric"), shift);
+    WriteModel(model);
     HWND page = OpenPage(1003);
     ASSERT_NE(page, nullptr);
     HWND field = GetDlgItem(page, 3045);

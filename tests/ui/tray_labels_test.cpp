@@ -2,6 +2,8 @@
 // picture, media) and the hit test of picture areas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/testing.h"
 #include "tests/ui/control_page_fixture.h"
 #include "ui/engine/ui_settings.h"
@@ -153,8 +155,9 @@ TEST_F(TrayLabelTest, OtherPagesTakeTheLabelFromTheControlsValue) {
         if (t.window == label_ && !t.text.empty()) texts.push_back(t.text);
     const std::u16string value = UiString(ctx_, UINT(UiGetControlValue(ctx_, control)));
     ASSERT_FALSE(texts.empty());
-    // Mode 2 takes the value's string alone (nothing drawn when it is empty).
-    EXPECT_EQ(texts.back(), value + UiString(ctx_, 854));
+    // Mode 2 takes the value's string alone (nothing drawn when it is empty); mode 1 draws
+    // it with string 854, then the tray's paper.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), value + UiString(ctx_, 854)), texts.end());
     for (const auto& t : texts) EXPECT_EQ(t.find(plattest::WindowText(label_)), std::u16string::npos);
 }
 

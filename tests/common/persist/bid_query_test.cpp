@@ -23,7 +23,7 @@ constexpr char16_t kDeviceModel[] = u"VDLX 5000";
 // A device with two trays, both holding the cover.
 constexpr char kGoodDevice[] =
     "[Device]\nModel=VDLX 5000\n"
-    "[Answers]\n1=3 70\n20=23 58\n21=1 3\n23=4 4\n2=33 132\n11=268435456\n8=text:V1.20\n"
+    "[Answers]\n1=3 70\n20=23 58\n21=1 3\n23=4 4\n2=33 132\n11=536870912\n8=text:V1.20\n"
     "[Values]\n258=1\n2=text:EMU 3.1\n259=text:other\n";
 
 std::string ItemAnsi(SettingsContext* ctx, WORD id) {
@@ -129,8 +129,9 @@ const DeviceCase kDevices[] = {
     {"media_nothing_with_switch_13", WithAnswers("1=3\n20=23\n21=0\n23=0\n"), 1, 0, {{10207, 0}}, 0x80 | 1u << 13},
     {"finisher_and_no_punch", WithAnswers("2=33 132\n"), 1, 0, {{10058, 0}, {10074, 1}, {10077, 0}}},
     {"no_punch_without_finisher", WithAnswers("2=33\n"), 1, 0, {{10058, 0}, {10077, 1}}},
-    {"memory_in_kilobytes", WithAnswers("11=268435456\n"), 1, 0, {{10012, 262144}}},
-    {"memory_error_leaves_item", WithAnswers("11=error\n"), 1, 0, {{10012, 0}}},
+    {"memory_in_kilobytes", WithAnswers("11=536870912\n"), 1, 0, {{10012, 524288}}},
+    // The model's default memory (256 MB) stays.
+    {"memory_error_leaves_item", WithAnswers("11=error\n"), 1, 0, {{10012, 262144}}},
     {"one_step_source", WithAnswers("2=101\n"), 1, 0, {{10023, 1}, {10110, 1}}},
     // The tray count never reaches past the shorter arrays of paper, media and state.
     {"short_detail_arrays", WithAnswers("1=3 4 5 6\n20=23\n21=1 3\n23=4\n"), 1, 0,
@@ -164,7 +165,7 @@ TEST_F(BidQueryTest, ASuccessfulQueryIsSavedAndRecorded) {
     ASSERT_TRUE(Stored(u"BidiFunc", &func, nullptr, bidi_));
     EXPECT_EQ(BYTE(func[0]), BYTE(DmGetBidiFunc(ctx_)));
     EXPECT_EQ(Saved(10111), 1);
-    EXPECT_EQ(Saved(10012), 262144);
+    EXPECT_EQ(Saved(10012), 524288);
     EXPECT_EQ(ItemAnsi(ctx_, 10271), "V1.20");
     EXPECT_EQ(ItemAnsi(ctx_, 10272), "EMU 3.1");
     EXPECT_EQ(ItemAnsi(ctx_, 10274), "other");
