@@ -1,5 +1,7 @@
 // INI text held in memory: a whole file read as one image, sections and keys found
 // in it, the text of a section built line by line, and a section of a file replaced.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "common/settings/settings.h"
@@ -673,26 +675,24 @@ bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) 
 
 BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
     if (!bytes) return FALSE;
-    // Eight bytes at a time: a word without a zero, a high byte, a carriage return or
-    // a line feed is passed whole; the others are looked at byte by byte.
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+    // Sixteen bytes at a time: no zero and no high byte, a line feed exactly behind
+    // each carriage return (one that ends a block is carried into the next). Lines are
+    // short, so a look at each line end byte by byte would cost most of the pass.
+    const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    uint32_t carry = 0;
     DWORD i = 0;
-    while (i < size) {
-        if (size - i >= 8) {
-            uint64_t w;
-            std::memcpy(&w, bytes + i, 8);
-            if (!(w & kHigh) && !hasZero(w) && !hasZero(w ^ (kOnes * '\r')) && !hasZero(w ^ (kOnes * '\n'))) {
-                i += 8;
-                continue;
-            }
-        }
-        for (const DWORD stop = size - i >= 8 ? i + 8 : size; i < stop; ++i) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (c == 0 || c >= 0x80) return FALSE;
-            if (c == '\r' && (i + 1 >= size || bytes[i + 1] != '\n')) return FALSE;
-            if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return FALSE;
-        }
+    for (; size - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const uint32_t odd = uint32_t(_mm_movemask_epi8(v)) | uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const uint32_t returns = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const uint32_t feeds = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (odd != 0 || (((returns << 1) | carry) & 0xFFFFu) != feeds) return FALSE;
+        carry = returns >> 15;
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0 || c >= 0x80) return FALSE;
+        if ((c == '\n') != (i > 0 && bytes[i - 1] == '\r')) return FALSE;
     }
     return size == 0 || bytes[size - 1] == '\n' ? TRUE : FALSE;
 }

@@ -229,16 +229,30 @@ const std::string& Encode(Document& doc) {
     std::string bytes;
     bytes.reserve(doc.written.size() + 4096);
     if (doc.utf16) bytes = "\xFF\xFE";
-    for (Line& l : doc.lines) {
-        const size_t at = bytes.size();
-        if (reuse && l.writtenAt != Line::kNotWritten)
-            bytes.append(doc.written, l.writtenAt, l.writtenSize);
-        else
-            encode(l.text, &bytes);
-        const size_t size = bytes.size() - at;
+    auto place = [](Line& l, size_t at, size_t size) {
         const bool fits = at + size < Line::kNotWritten;
         l.writtenAt = fits ? uint32_t(at) : Line::kNotWritten;
         l.writtenSize = fits ? uint32_t(size) : 0;
+    };
+    for (size_t k = 0; k < doc.lines.size();) {
+        if (reuse && doc.lines[k].writtenAt != Line::kNotWritten) {
+            // Lines that stood one after the other, each with its line break, are
+            // copied as one run.
+            const size_t from = doc.lines[k].writtenAt, base = bytes.size();
+            size_t to = from;
+            for (; k < doc.lines.size() && doc.lines[k].writtenAt == to; ++k) {
+                Line& l = doc.lines[k];
+                const size_t size = l.writtenSize;
+                place(l, base + (to - from), size);
+                to += size + lineBreak.size();
+            }
+            bytes.append(doc.written, from, to - from);
+            continue;
+        }
+        Line& l = doc.lines[k++];
+        const size_t at = bytes.size();
+        encode(l.text, &bytes);
+        place(l, at, bytes.size() - at);
         bytes += lineBreak;
     }
     doc.written = std::move(bytes);

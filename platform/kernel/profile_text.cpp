@@ -30,19 +30,20 @@ Line Entry(std::u16string_view key, std::u16string_view value) {
 Line MakeLine(std::u16string text) {
     Line l;
     l.text = std::move(text);
-    std::u16string t = Trim(l.text);
+    // The parts are taken from a view of the trimmed text: a line costs no copy of it.
+    const std::u16string_view t = TrimView(l.text);
     if (t.empty()) {
         l.kind = Line::Blank;
     } else if (t[0] == u'[') {
         l.kind = Line::Section;
         size_t close = t.rfind(u']');
-        l.name = Trim(close == std::u16string::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1));
+        l.name = Trim(close == std::u16string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1));
     } else {
         l.kind = Line::Entry;
         size_t eq = t.find(u'=');
-        l.hasValue = eq != std::u16string::npos;
-        l.name = Trim(l.hasValue ? std::u16string_view(t).substr(0, eq) : std::u16string_view(t));
-        if (l.hasValue) l.value = Trim(std::u16string_view(t).substr(eq + 1));
+        l.hasValue = eq != std::u16string_view::npos;
+        l.name = Trim(l.hasValue ? t.substr(0, eq) : t);
+        if (l.hasValue) l.value = Trim(t.substr(eq + 1));
     }
     return l;
 }
