@@ -246,9 +246,17 @@ Document DecodeFrom(std::string bytes, Document* before) {
         const std::string& old = before->written;
         const std::vector<Line>& lines = before->lines;
         const size_t most = std::min(old.size(), bytes.size());
+        // Compared a block at a time, then byte by byte inside the block that differs.
+        constexpr size_t kBlock = 256;
         size_t prefix = 0;
+        while (most - prefix >= kBlock && std::memcmp(old.data() + prefix, bytes.data() + prefix, kBlock) == 0)
+            prefix += kBlock;
         while (prefix < most && old[prefix] == bytes[prefix]) ++prefix;
         size_t suffix = 0;
+        while (most - prefix - suffix >= kBlock &&
+               std::memcmp(old.data() + old.size() - suffix - kBlock, bytes.data() + bytes.size() - suffix - kBlock,
+                           kBlock) == 0)
+            suffix += kBlock;
         while (suffix < most - prefix && old[old.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix]) ++suffix;
         // Lines at the start whose break lies in the shared bytes; a lone carriage
         // return only when the byte behind it is shared too, as a line feed there
@@ -293,6 +301,7 @@ Document DecodeFrom(std::string bytes, Document* before) {
     }
     doc.written = std::move(bytes);
     doc.writtenAs = page;
+    Reindex(doc);
     return doc;
 }
 

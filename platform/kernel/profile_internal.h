@@ -30,6 +30,9 @@ struct Line {
 
 struct Document {
     std::vector<Line> lines;
+    // Where the section headers stand among the lines, in order: a section is looked
+    // for among these, not among every line. Every edit keeps it (see Reindex).
+    std::vector<uint32_t> headers;
     bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
     std::string written;  // the bytes last written, which the lines' bytes are in
     UINT writtenAs = 0;   // their code page (1200: UTF-16LE)
@@ -40,6 +43,8 @@ constexpr size_t npos = size_t(-1);
 // Lines are split at CR LF, LF or CR. A section header is the text between the first
 // '[' and the last ']' of its line; an entry is "key=value" or a bare key.
 Document Parse(std::u16string_view text);
+// Lists the headers of the document's lines again.
+void Reindex(Document& doc);
 Line MakeLine(std::u16string text);
 
 // The header of the first section of that name (case-insensitive), or npos.

@@ -62,13 +62,20 @@ Document Parse(std::u16string_view text) {
         if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
         start = end + 1;
     }
+    Reindex(doc);
     return doc;
+}
+
+void Reindex(Document& doc) {
+    doc.headers.clear();
+    for (size_t i = 0; i < doc.lines.size(); ++i)
+        if (doc.lines[i].kind == Line::Section) doc.headers.push_back(uint32_t(i));
 }
 
 size_t FindSection(const Document& doc, std::u16string_view section) {
     const std::u16string_view want = TrimView(section);
-    for (size_t i = 0; i < doc.lines.size(); ++i)
-        if (doc.lines[i].kind == Line::Section && EqualNoCase(doc.lines[i].name, want)) return i;
+    for (uint32_t i : doc.headers)
+        if (EqualNoCase(doc.lines[i].name, want)) return i;
     return npos;
 }
 
@@ -141,6 +148,7 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
         // A new section goes at the end of the file.
         doc.lines.push_back(Header(section));
         doc.lines.push_back(Entry(key, value));
+        Reindex(doc);
         return true;
     }
     size_t k = FindKey(doc, h, key);
@@ -157,6 +165,11 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
     for (size_t i = h + 1; i < end; ++i)
         if (doc.lines[i].kind == Line::Entry) at = i + 1;
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(at), Entry(key, value));
+    if (doc.lines[at].kind == Line::Section) {
+        Reindex(doc);
+    } else {
+        for (uint32_t& i : doc.headers) i += i >= at ? 1 : 0;
+    }
     return true;
 }
 
@@ -166,6 +179,7 @@ bool DeleteKey(Document& doc, std::u16string_view section, std::u16string_view k
     size_t k = FindKey(doc, h, key);
     if (k == npos) return false;
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(k));
+    for (uint32_t& i : doc.headers) i -= i > k ? 1 : 0;
     return true;
 }
 
@@ -174,6 +188,7 @@ bool DeleteSection(Document& doc, std::u16string_view section) {
     bool changed = false;
     for (size_t h = FindSection(doc, section); h != npos; h = FindSection(doc, section)) {
         doc.lines.erase(doc.lines.begin() + ptrdiff_t(h), doc.lines.begin() + ptrdiff_t(SectionEnd(doc, h)));
+        Reindex(doc);
         changed = true;
     }
     return changed;
@@ -186,6 +201,7 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
     if (h == npos) {
         doc.lines.push_back(Header(section));
         doc.lines.insert(doc.lines.end(), fresh.begin(), fresh.end());
+        Reindex(doc);
         return true;
     }
     // The old contents go; trailing blank lines stay as the separator they were.
@@ -194,6 +210,7 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
     while (keep > h + 1 && doc.lines[keep - 1].kind == Line::Blank) --keep;
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(h + 1), doc.lines.begin() + ptrdiff_t(keep));
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(h + 1), fresh.begin(), fresh.end());
+    Reindex(doc);
     return true;
 }
 
