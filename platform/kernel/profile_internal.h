@@ -22,10 +22,15 @@ struct Line {
     static constexpr uint32_t kNotWritten = 0xFFFFFFFF;
     uint32_t writtenAt = kNotWritten;
     std::u16string text;   // without its line break
-    std::u16string name;   // section name or key, trimmed
-    std::u16string value;  // value of an entry, trimmed, quotes kept
     bool hasValue = false; // the entry has an '='
     uint32_t writtenSize = 0;
+    // Where the name and the value stand in the text: a line holds one string.
+    uint32_t nameAt = 0, nameSize = 0, valueAt = 0, valueSize = 0;
+
+    // The section name or the key, trimmed.
+    std::u16string_view name() const { return std::u16string_view(text).substr(nameAt, nameSize); }
+    // The value of an entry, trimmed, quotes kept.
+    std::u16string_view value() const { return std::u16string_view(text).substr(valueAt, valueSize); }
 };
 
 struct Document {
