@@ -24,6 +24,7 @@ struct AnsiName {
     char text[kNameBytes + 2] = {};
     int length = -1;  // -1: refused
 
+    AnsiName() = default;
     explicit AnsiName(LPCWSTR name) {
         if (!name) return;
         CmnWideToAnsi(text, name, int(sizeof text));
@@ -698,15 +699,27 @@ BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
 }
 
 BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
-    if (!bytes || !section) return TRUE;
-    AnsiName name(section);
-    if (name.length < 0) return TRUE;
+    return CmnIniBytesMayHaveSections(bytes, size, &section, 1) != 0 ? TRUE : FALSE;
+}
+
+DWORD CmnIniBytesMayHaveSections(LPCSTR bytes, DWORD size, const LPCWSTR* sections, int count) {
+    if (count < 1) return 0;
+    if (count > CMN_INI_SECTION_NAMES) count = CMN_INI_SECTION_NAMES;
+    const DWORD all = (DWORD(1) << count) - 1;
+    if (!bytes || !sections) return all;
+    // Names that cannot be compared may be there.
+    DWORD may = 0;
+    AnsiName names[CMN_INI_SECTION_NAMES];
+    for (int i = 0; i < count; ++i) {
+        if (!sections[i] || (names[i] = AnsiName(sections[i])).length < 0) may |= DWORD(1) << i;
+    }
     const char* end = bytes + size;
     // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
-    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return TRUE;
+    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return all;
     // A header is a line (ended by a carriage return or a line feed) whose first byte
-    // other than a blank is "[": each "[" is looked at, not each line.
-    for (const char* from = static_cast<const char*>(std::memchr(bytes, '[', size)); from;
+    // other than a blank is "[": each "[" is looked at, not each line, and once for
+    // every name.
+    for (const char* from = static_cast<const char*>(std::memchr(bytes, '[', size)); from && may != all;
          from = from + 1 < end ? static_cast<const char*>(std::memchr(from + 1, '[', size_t(end - from - 1))) : nullptr) {
         const char* start = from;
         while (start > bytes && IsBlankByte(start[-1])) --start;
@@ -717,7 +730,7 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
         while (to > from && IsBlankByte(to[-1])) --to;
         // A header with bytes of a double-byte code page may end elsewhere than it seems.
         for (const char* c = from; c < to; ++c) {
-            if (static_cast<unsigned char>(*c) >= 0x80) return TRUE;
+            if (static_cast<unsigned char>(*c) >= 0x80) return all;
         }
         // The name runs to the last "]" of the line; a line without one names the rest.
         const char* close = to;
@@ -726,7 +739,10 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
         const char* nameStart = from + 1;
         while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
         while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
-        if (SameNoCase(nameStart, nameEnd, name.text, size_t(name.length))) return TRUE;
+        for (int i = 0; i < count; ++i) {
+            if (!(may & (DWORD(1) << i)) && SameNoCase(nameStart, nameEnd, names[i].text, size_t(names[i].length)))
+                may |= DWORD(1) << i;
+        }
     }
-    return FALSE;
+    return may;
 }

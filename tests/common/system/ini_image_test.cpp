@@ -461,6 +461,21 @@ TEST(IniBytesTest, ASectionMayBeThereWhereAHeaderLineNamesIt) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CmnIniBytesMayHaveSection(c.bytes.data(), DWORD(c.bytes.size()), u"condition") != FALSE, c.may);
     }
+    // Several names in one pass: a bit for each name whose header may be there.
+    const LPCWSTR names[] = {u"condition", u"disable", u"Other"};
+    const struct {
+        std::string bytes;
+        DWORD may;
+    } several[] = {
+        {pad + "[disable]\r\n", 6u},
+        {pad + "[condition]\r\n[disable]\r\n", 7u},
+        {"k=1\r\n", 0u},
+        {"[\xE9]\r\n", 7u},
+    };
+    for (const auto& c : several) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(CmnIniBytesMayHaveSections(c.bytes.data(), DWORD(c.bytes.size()), names, 3), c.may);
+    }
 }
 
 }  // namespace
