@@ -54,6 +54,9 @@ uint32_t CheckedTypeWord(const ItemTemplate& t) {
     return t.typeWord;
 }
 
+// Records without padding, so that FillDescriptors writes every byte of them.
+static_assert(sizeof(ItemDescriptor) == 11 * 8 && sizeof(ItemNameRef) == 2 * sizeof(void*));
+
 void FillDescriptors(ItemDescriptor* items, ItemNameRef* names, int count) {
     const ItemTemplate* templates = TblItemTemplates();
     for (int i = 0; i < count; ++i) {
@@ -104,8 +107,10 @@ ItemTable* CopyItemTable() {
         return nullptr;
     }
     auto* table = static_cast<ItemTable*>(StgAllocZero(sizeof(ItemTable)));
-    auto* items = static_cast<ItemDescriptor*>(StgAllocZero(itemBytes));
-    auto* names = static_cast<ItemNameRef*>(StgAllocZero(nameBytes));
+    // FillDescriptors writes every field of every record: the two large blocks (about
+    // 200 KB a context) are not zeroed first.
+    auto* items = static_cast<ItemDescriptor*>(GlobalAlloc(0, itemBytes));
+    auto* names = static_cast<ItemNameRef*>(GlobalAlloc(0, nameBytes));
     if (!table || !items || !names) {
         StgFree(table);
         StgFree(items);

@@ -1,5 +1,7 @@
 // INI text held in memory: a whole file read as one image, sections and keys found
 // in it, the text of a section built line by line, and a section of a file replaced.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "common/settings/settings.h"
@@ -22,6 +24,7 @@ struct AnsiName {
     char text[kNameBytes + 2] = {};
     int length = -1;  // -1: refused
 
+    AnsiName() = default;
     explicit AnsiName(LPCWSTR name) {
         if (!name) return;
         CmnWideToAnsi(text, name, int(sizeof text));
@@ -673,40 +676,50 @@ bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) 
 
 BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
     if (!bytes) return FALSE;
-    // Eight bytes at a time: a word without a zero, a high byte, a carriage return or
-    // a line feed is passed whole; the others are looked at byte by byte.
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+    // Sixteen bytes at a time: no zero and no high byte, a line feed exactly behind
+    // each carriage return (one that ends a block is carried into the next). Lines are
+    // short, so a look at each line end byte by byte would cost most of the pass.
+    const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    uint32_t carry = 0;
     DWORD i = 0;
-    while (i < size) {
-        if (size - i >= 8) {
-            uint64_t w;
-            std::memcpy(&w, bytes + i, 8);
-            if (!(w & kHigh) && !hasZero(w) && !hasZero(w ^ (kOnes * '\r')) && !hasZero(w ^ (kOnes * '\n'))) {
-                i += 8;
-                continue;
-            }
-        }
-        for (const DWORD stop = size - i >= 8 ? i + 8 : size; i < stop; ++i) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (c == 0 || c >= 0x80) return FALSE;
-            if (c == '\r' && (i + 1 >= size || bytes[i + 1] != '\n')) return FALSE;
-            if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return FALSE;
-        }
+    for (; size - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const uint32_t odd = uint32_t(_mm_movemask_epi8(v)) | uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const uint32_t returns = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const uint32_t feeds = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (odd != 0 || (((returns << 1) | carry) & 0xFFFFu) != feeds) return FALSE;
+        carry = returns >> 15;
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0 || c >= 0x80) return FALSE;
+        if ((c == '\n') != (i > 0 && bytes[i - 1] == '\r')) return FALSE;
     }
     return size == 0 || bytes[size - 1] == '\n' ? TRUE : FALSE;
 }
 
 BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
-    if (!bytes || !section) return TRUE;
-    AnsiName name(section);
-    if (name.length < 0) return TRUE;
+    return CmnIniBytesMayHaveSections(bytes, size, &section, 1) != 0 ? TRUE : FALSE;
+}
+
+DWORD CmnIniBytesMayHaveSections(LPCSTR bytes, DWORD size, const LPCWSTR* sections, int count) {
+    if (count < 1) return 0;
+    if (count > CMN_INI_SECTION_NAMES) count = CMN_INI_SECTION_NAMES;
+    const DWORD all = (DWORD(1) << count) - 1;
+    if (!bytes || !sections) return all;
+    // Names that cannot be compared may be there.
+    DWORD may = 0;
+    AnsiName names[CMN_INI_SECTION_NAMES];
+    for (int i = 0; i < count; ++i) {
+        if (!sections[i] || (names[i] = AnsiName(sections[i])).length < 0) may |= DWORD(1) << i;
+    }
     const char* end = bytes + size;
     // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
-    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return TRUE;
+    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return all;
     // A header is a line (ended by a carriage return or a line feed) whose first byte
-    // other than a blank is "[": each "[" is looked at, not each line.
-    for (const char* from = static_cast<const char*>(std::memchr(bytes, '[', size)); from;
+    // other than a blank is "[": each "[" is looked at, not each line, and once for
+    // every name.
+    for (const char* from = static_cast<const char*>(std::memchr(bytes, '[', size)); from && may != all;
          from = from + 1 < end ? static_cast<const char*>(std::memchr(from + 1, '[', size_t(end - from - 1))) : nullptr) {
         const char* start = from;
         while (start > bytes && IsBlankByte(start[-1])) --start;
@@ -717,7 +730,7 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
         while (to > from && IsBlankByte(to[-1])) --to;
         // A header with bytes of a double-byte code page may end elsewhere than it seems.
         for (const char* c = from; c < to; ++c) {
-            if (static_cast<unsigned char>(*c) >= 0x80) return TRUE;
+            if (static_cast<unsigned char>(*c) >= 0x80) return all;
         }
         // The name runs to the last "]" of the line; a line without one names the rest.
         const char* close = to;
@@ -726,7 +739,10 @@ BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
         const char* nameStart = from + 1;
         while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
         while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
-        if (SameNoCase(nameStart, nameEnd, name.text, size_t(name.length))) return TRUE;
+        for (int i = 0; i < count; ++i) {
+            if (!(may & (DWORD(1) << i)) && SameNoCase(nameStart, nameEnd, names[i].text, size_t(names[i].length)))
+                may |= DWORD(1) << i;
+        }
     }
-    return FALSE;
+    return may;
 }

@@ -299,8 +299,13 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
     // The target's sections are looked for in its bytes: the profile functions would
     // read the whole file to delete a section it does not have.
     bool profileWrites = false;
-    for (LPCWSTR section : {u"condition", u"disable"}) {
-        if (!held.bytes() || CmnIniBytesMayHaveSection(held.bytes(), held.size(), section)) {
+    const LPCWSTR ruleSections[] = {u"condition", u"disable"};
+    // One pass over the bytes for both names; the profile writes below change no
+    // header of the other.
+    const DWORD present = held.bytes() ? CmnIniBytesMayHaveSections(held.bytes(), held.size(), ruleSections, 2) : 3u;
+    for (int i = 0; i < 2; ++i) {
+        const LPCWSTR section = ruleSections[i];
+        if (present & (DWORD(1) << i)) {
             CmnIniWriteString(section, nullptr, nullptr, target);
             profileWrites = true;
         }

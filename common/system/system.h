@@ -387,6 +387,10 @@ BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size);
 // bytes (a header line as they read it, blanks and letter case aside); true when they
 // may, so that a caller may leave out a profile call that would change nothing.
 BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section);
+// The same for several names (the first CMN_INI_SECTION_NAMES) in one pass over the
+// bytes: bit i set when the section sections[i] may be there.
+#define CMN_INI_SECTION_NAMES 4
+DWORD CmnIniBytesMayHaveSections(LPCSTR bytes, DWORD size, const LPCWSTR* sections, int count);
 // Where the named section stands in a file's bytes: begin is its header line, end the
 // next section's header or the size. False (both set to size) when it is absent.
 BOOL CmnIniLocateSection(LPCSTR bytes, DWORD size, LPCWSTR section, DWORD* begin, DWORD* end);

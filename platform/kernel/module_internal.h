@@ -14,6 +14,8 @@ namespace plat {
 // Drops the entry point registered for an image that is no longer mapped, so
 // that a later image at the same address is not taken for it.
 void ForgetDllEntry(const void* base);
+// Drops what the resource directory keeps of an image that is no longer mapped.
+void ForgetResourceImages(const void* base);
 
 // A mapped image kept for loading again: its writable pages as after its first
 // mapping, its initialisers and finalisers.

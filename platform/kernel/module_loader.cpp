@@ -359,6 +359,7 @@ bool UnloadImage(Module* m) {
     Dl_info info{};
     if (IsImageBase(m->base, &info) && info.dli_fname && m->hostPath == info.dli_fname) return true;
     plat::ForgetDllEntry(m->base);
+    plat::ForgetResourceImages(m->base);
     return false;
 }
 

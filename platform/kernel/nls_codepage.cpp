@@ -374,9 +374,29 @@ bool CodecFor(UINT cp, Codec* c) {
 // Whole conversions; *bad tells that some input had no mapping.
 std::u16string Decode(const Codec& c, const BYTE* in, size_t n, bool* bad) {
     std::u16string out;
-    out.reserve(n);
     *bad = false;
     size_t i = 0;
+    if (!c.utf8) {
+        // A table page gives at most one unit a byte: written in place, the byte that
+        // stands alone with a mapping (nearly every byte of a text) by its table entry.
+        out.resize(n);
+        char16_t* o = out.data();
+        const Table& t = *c.table;
+        while (i < n) {
+            const BYTE b = in[i];
+            if (!t.lead[b] && t.single[b] != kNoChar) {
+                *o++ = t.single[b];
+                ++i;
+                continue;
+            }
+            bool wrong = false;
+            i += DecodeTable(t, in + i, n - i, o++, &wrong);
+            *bad = *bad || wrong;
+        }
+        out.resize(size_t(o - out.data()));
+        return out;
+    }
+    out.reserve(n);
     while (i < n) {
         char16_t u[2];
         int units = 1;

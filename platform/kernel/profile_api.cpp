@@ -56,7 +56,7 @@ ReadResult ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
     }
     size_t k = h != npos ? FindKey(doc, h, key) : npos;
     if (k != npos) {
-        r.value = Unquote(doc.lines[k].value);
+        r.value = Unquote(doc.lines[k].value());
     } else {
         r.value = TrimTrailing(plat::View(def));
         r.error = missing;

@@ -193,7 +193,42 @@ bool ReadAll(int fd, std::string* out, DWORD* err) {
     }
 }
 
-Document Decode(const std::string& bytes) {
+// The length of the line break at bytes[at] (CR LF, CR or LF), 0 where none is.
+size_t BreakAt(const std::string& bytes, size_t at) {
+    if (at >= bytes.size()) return 0;
+    if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+    return bytes[at] == '\n' ? 1 : 0;
+}
+
+// The lines parsed from bytes[from, to) (a run of whole lines), appended to lines.
+// Where every byte is 7-bit and reads as itself, each line also gets where it stands
+// in the bytes (from on), so that a write copies it and a later read can take it over.
+void ParseRun(const std::string& bytes, size_t from, size_t to, UINT page, std::vector<Line>* lines) {
+    const std::string_view run(bytes.data() + from, to - from);
+    const std::u16string text = AnsiToWide(CP_ACP, run);
+    Document parsed = Parse(text);
+    bool same = page != 0 && text.size() == run.size();
+    for (size_t i = 0; same && i < run.size(); ++i) same = BYTE(run[i]) < 0x80 && text[i] == char16_t(run[i]);
+    size_t at = from;
+    for (Line& l : parsed.lines) {
+        if (same && at + l.text.size() < Line::kNotWritten) {
+            l.writtenAt = uint32_t(at);
+            l.writtenSize = uint32_t(l.text.size());
+        }
+        at += l.text.size();
+        at += BreakAt(bytes, at);
+        lines->push_back(std::move(l));
+    }
+}
+
+// The document of a file's bytes. Where before (the file's document as last read or
+// written, whose lines this may move out) has its bytes and lines, the lines that
+// stand whole in the bytes both share at their start and at their end are taken over
+// and only those between are parsed: a file that another writer changed in one place
+// (a section put first or replaced) costs the parse of that place alone. The lines
+// are those that a parse of the whole text gives, since each line reads alone and a
+// line break is never part of a character.
+Document DecodeFrom(std::string bytes, Document* before) {
     if (bytes.size() >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE) {
         std::u16string text;
         text.reserve(bytes.size() / 2);
@@ -203,7 +238,71 @@ Document Decode(const std::string& bytes) {
         doc.utf16 = true;
         return doc;
     }
-    return Parse(AnsiToWide(CP_ACP, bytes));
+    const UINT page = ResolveCodePage(CP_ACP);
+    Document doc;
+    size_t first = 0, last = 0;  // the lines of before taken over: [0, first) and [last, end)
+    size_t head = 0, tail = bytes.size();  // the bytes between them
+    if (before && !before->utf16 && page != 0 && before->writtenAs == page && !before->written.empty()) {
+        const std::string& old = before->written;
+        const std::vector<Line>& lines = before->lines;
+        const size_t most = std::min(old.size(), bytes.size());
+        // Compared a block at a time, then byte by byte inside the block that differs.
+        constexpr size_t kBlock = 256;
+        size_t prefix = 0;
+        while (most - prefix >= kBlock && std::memcmp(old.data() + prefix, bytes.data() + prefix, kBlock) == 0)
+            prefix += kBlock;
+        while (prefix < most && old[prefix] == bytes[prefix]) ++prefix;
+        size_t suffix = 0;
+        while (most - prefix - suffix >= kBlock &&
+               std::memcmp(old.data() + old.size() - suffix - kBlock, bytes.data() + bytes.size() - suffix - kBlock,
+                           kBlock) == 0)
+            suffix += kBlock;
+        while (suffix < most - prefix && old[old.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix]) ++suffix;
+        // Lines at the start whose break lies in the shared bytes; a lone carriage
+        // return only when the byte behind it is shared too, as a line feed there
+        // would join it.
+        for (size_t at = 0; first < lines.size() && lines[first].writtenAt == at; ++first) {
+            const size_t end = at + lines[first].writtenSize, brk = BreakAt(old, end);
+            if (brk == 0 || end + brk > prefix || (brk == 1 && old[end] == '\r' && end + 1 >= prefix)) break;
+            at = end + brk;
+            head = at;
+        }
+        // Lines at the end that begin behind a shared line break.
+        last = lines.size();
+        for (size_t end = old.size(); last > first;) {
+            const Line& l = lines[last - 1];
+            if (l.writtenAt == Line::kNotWritten || l.writtenAt + l.writtenSize + BreakAt(old, l.writtenAt + l.writtenSize) != end ||
+                l.writtenAt < head + 1 || l.writtenAt < old.size() - suffix + 1)
+                break;
+            end = l.writtenAt;
+            --last;
+        }
+        tail = bytes.size() - (old.size() - (last < lines.size() ? lines[last].writtenAt : old.size()));
+        doc.lines.reserve(first + (lines.size() - last) + 16);
+        for (size_t k = 0; k < first; ++k) doc.lines.push_back(std::move(before->lines[k]));
+    } else {
+        before = nullptr;
+    }
+    ParseRun(bytes, head, tail, page, &doc.lines);
+    if (before) {
+        const std::vector<Line>& lines = before->lines;
+        const int64_t shift = int64_t(bytes.size()) - int64_t(before->written.size());
+        for (size_t k = last; k < lines.size(); ++k) {
+            Line l = std::move(before->lines[k]);
+            const int64_t at = int64_t(l.writtenAt) + shift;
+            if (at + int64_t(l.writtenSize) >= int64_t(Line::kNotWritten)) {
+                l.writtenAt = Line::kNotWritten;
+                l.writtenSize = 0;
+            } else {
+                l.writtenAt = uint32_t(at);
+            }
+            doc.lines.push_back(std::move(l));
+        }
+    }
+    doc.written = std::move(bytes);
+    doc.writtenAs = page;
+    Reindex(doc);
+    return doc;
 }
 
 // The file's bytes: a line written before is copied from the bytes last written, a
@@ -229,16 +328,38 @@ const std::string& Encode(Document& doc) {
     std::string bytes;
     bytes.reserve(doc.written.size() + 4096);
     if (doc.utf16) bytes = "\xFF\xFE";
-    for (Line& l : doc.lines) {
-        const size_t at = bytes.size();
-        if (reuse && l.writtenAt != Line::kNotWritten)
-            bytes.append(doc.written, l.writtenAt, l.writtenSize);
-        else
-            encode(l.text, &bytes);
-        const size_t size = bytes.size() - at;
+    auto place = [](Line& l, size_t at, size_t size) {
         const bool fits = at + size < Line::kNotWritten;
         l.writtenAt = fits ? uint32_t(at) : Line::kNotWritten;
         l.writtenSize = fits ? uint32_t(size) : 0;
+    };
+    for (size_t k = 0; k < doc.lines.size();) {
+        if (reuse && doc.lines[k].writtenAt != Line::kNotWritten) {
+            // Lines that stood one after the other, each with the line break written
+            // here, are copied as one run.
+            const size_t from = doc.lines[k].writtenAt, base = bytes.size();
+            size_t to = from;
+            for (; k < doc.lines.size() && doc.lines[k].writtenAt == to; ++k) {
+                Line& l = doc.lines[k];
+                const size_t size = l.writtenSize;
+                if (doc.written.compare(to + size, lineBreak.size(), lineBreak) != 0) break;
+                place(l, base + (to - from), size);
+                to += size + lineBreak.size();
+            }
+            bytes.append(doc.written, from, to - from);
+            if (to != from) continue;
+            // A line read with another break: its bytes, then the break written here.
+            Line& l = doc.lines[k++];
+            const size_t at = bytes.size();
+            bytes.append(doc.written, l.writtenAt, l.writtenSize);
+            place(l, at, l.writtenSize);
+            bytes += lineBreak;
+            continue;
+        }
+        Line& l = doc.lines[k++];
+        const size_t at = bytes.size();
+        encode(l.text, &bytes);
+        place(l, at, bytes.size() - at);
         bytes += lineBreak;
     }
     doc.written = std::move(bytes);
@@ -311,7 +432,9 @@ std::u16string ResolvePath(std::u16string_view file) {
 }
 
 // Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt).
-static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f) {
+// before (may be null) is the file's document as kept before, whose lines the new
+// one may take over.
+static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f, Document* before) {
     std::string& host = *hostOut;
     auto doc = std::make_shared<Document>();
     f->doc = doc;
@@ -334,7 +457,7 @@ static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Kept
     std::string bytes;
     bytes.reserve(size_t(st.st_size));
     if (!ReadAll(fd.fd, &bytes, &f->err)) return;
-    *doc = Decode(bytes);
+    *doc = DecodeFrom(std::move(bytes), before);
     f->ok = true;
     f->err = 0;
 }
@@ -395,6 +518,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
     std::string before;
     DWORD mapErr = 0;
     const bool mapped = MapPath(winPath, &before, &mapErr);
+    std::shared_ptr<Document> stale;
     SetKey(before);
     changes::State now;
     if (mapped) {
@@ -404,7 +528,16 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
             generation_ = now.generation;
         }
         auto it = files_.find(key_);
-        if (it != files_.end() && Current(it->second, before, now)) return &it->second;
+        if (it != files_.end()) {
+            if (Current(it->second, before, now)) return &it->second;
+            // The lines kept may be taken over by the file read again; a copy when a
+            // reader still holds them.
+            if (it->second.ok && it->second.doc) {
+                stale = it->second.doc.use_count() == 1 ? std::move(it->second.doc)
+                                                        : std::make_shared<Document>(*it->second.doc);
+            }
+            files_.erase(it);
+        }
     }
     // The folders are watched before the file is read.
     KeptFile f;
@@ -418,7 +551,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         for (auto& [wd, count] : f.watches) count = changes::CountOf(wd);
     }
     std::string host;
-    ReadFromDisk(winPath, &host, &f);
+    ReadFromDisk(winPath, &host, &f, stale.get());
     // A file that could not be read for any other reason than its absence is read
     // again next time; so is one whose path led elsewhere once watched.
     const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;

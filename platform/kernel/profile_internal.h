@@ -22,14 +22,22 @@ struct Line {
     static constexpr uint32_t kNotWritten = 0xFFFFFFFF;
     uint32_t writtenAt = kNotWritten;
     std::u16string text;   // without its line break
-    std::u16string name;   // section name or key, trimmed
-    std::u16string value;  // value of an entry, trimmed, quotes kept
     bool hasValue = false; // the entry has an '='
     uint32_t writtenSize = 0;
+    // Where the name and the value stand in the text: a line holds one string.
+    uint32_t nameAt = 0, nameSize = 0, valueAt = 0, valueSize = 0;
+
+    // The section name or the key, trimmed.
+    std::u16string_view name() const { return std::u16string_view(text).substr(nameAt, nameSize); }
+    // The value of an entry, trimmed, quotes kept.
+    std::u16string_view value() const { return std::u16string_view(text).substr(valueAt, valueSize); }
 };
 
 struct Document {
     std::vector<Line> lines;
+    // Where the section headers stand among the lines, in order: a section is looked
+    // for among these, not among every line. Every edit keeps it (see Reindex).
+    std::vector<uint32_t> headers;
     bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
     std::string written;  // the bytes last written, which the lines' bytes are in
     UINT writtenAs = 0;   // their code page (1200: UTF-16LE)
@@ -40,6 +48,8 @@ constexpr size_t npos = size_t(-1);
 // Lines are split at CR LF, LF or CR. A section header is the text between the first
 // '[' and the last ']' of its line; an entry is "key=value" or a bare key.
 Document Parse(std::u16string_view text);
+// Lists the headers of the document's lines again.
+void Reindex(Document& doc);
 Line MakeLine(std::u16string text);
 
 // The header of the first section of that name (case-insensitive), or npos.

@@ -15,8 +15,6 @@ std::u16string_view TrimView(std::u16string_view s) {
     return s.substr(b, e - b);
 }
 
-std::u16string Trim(std::u16string_view s) { return std::u16string(TrimView(s)); }
-
 Line Header(std::u16string_view section) {
     return MakeLine(u"[" + std::u16string(section) + u"]");
 }
@@ -30,19 +28,25 @@ Line Entry(std::u16string_view key, std::u16string_view value) {
 Line MakeLine(std::u16string text) {
     Line l;
     l.text = std::move(text);
-    std::u16string t = Trim(l.text);
+    const std::u16string_view all(l.text);
+    auto place = [&](std::u16string_view part, uint32_t* at, uint32_t* size) {
+        *at = uint32_t(part.data() - all.data());
+        *size = uint32_t(part.size());
+    };
+    const std::u16string_view t = TrimView(all);
     if (t.empty()) {
         l.kind = Line::Blank;
     } else if (t[0] == u'[') {
         l.kind = Line::Section;
         size_t close = t.rfind(u']');
-        l.name = Trim(close == std::u16string::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1));
+        place(TrimView(close == std::u16string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1)),
+              &l.nameAt, &l.nameSize);
     } else {
         l.kind = Line::Entry;
         size_t eq = t.find(u'=');
-        l.hasValue = eq != std::u16string::npos;
-        l.name = Trim(l.hasValue ? std::u16string_view(t).substr(0, eq) : std::u16string_view(t));
-        if (l.hasValue) l.value = Trim(std::u16string_view(t).substr(eq + 1));
+        l.hasValue = eq != std::u16string_view::npos;
+        place(TrimView(l.hasValue ? t.substr(0, eq) : t), &l.nameAt, &l.nameSize);
+        if (l.hasValue) place(TrimView(t.substr(eq + 1)), &l.valueAt, &l.valueSize);
     }
     return l;
 }
@@ -61,13 +65,20 @@ Document Parse(std::u16string_view text) {
         if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
         start = end + 1;
     }
+    Reindex(doc);
     return doc;
+}
+
+void Reindex(Document& doc) {
+    doc.headers.clear();
+    for (size_t i = 0; i < doc.lines.size(); ++i)
+        if (doc.lines[i].kind == Line::Section) doc.headers.push_back(uint32_t(i));
 }
 
 size_t FindSection(const Document& doc, std::u16string_view section) {
     const std::u16string_view want = TrimView(section);
-    for (size_t i = 0; i < doc.lines.size(); ++i)
-        if (doc.lines[i].kind == Line::Section && EqualNoCase(doc.lines[i].name, want)) return i;
+    for (uint32_t i : doc.headers)
+        if (EqualNoCase(doc.lines[i].name(), want)) return i;
     return npos;
 }
 
@@ -81,7 +92,7 @@ size_t FindKey(const Document& doc, size_t header, std::u16string_view key) {
     const std::u16string_view want = TrimView(key);
     size_t end = SectionEnd(doc, header);
     for (size_t i = header + 1; i < end; ++i)
-        if (doc.lines[i].kind == Line::Entry && EqualNoCase(doc.lines[i].name, want)) return i;
+        if (doc.lines[i].kind == Line::Entry && EqualNoCase(doc.lines[i].name(), want)) return i;
     return npos;
 }
 
@@ -94,7 +105,7 @@ std::u16string Unquote(std::u16string_view v) {
 std::vector<std::u16string> SectionNames(const Document& doc) {
     std::vector<std::u16string> names;
     for (auto& l : doc.lines)
-        if (l.kind == Line::Section && !l.name.empty()) names.push_back(l.name);
+        if (l.kind == Line::Section && l.nameSize != 0) names.emplace_back(l.name());
     return names;
 }
 
@@ -102,7 +113,7 @@ std::vector<std::u16string> KeyNames(const Document& doc, size_t header) {
     std::vector<std::u16string> keys;
     size_t end = SectionEnd(doc, header);
     for (size_t i = header + 1; i < end; ++i)
-        if (doc.lines[i].kind == Line::Entry && !doc.lines[i].name.empty()) keys.push_back(doc.lines[i].name);
+        if (doc.lines[i].kind == Line::Entry && doc.lines[i].nameSize != 0) keys.emplace_back(doc.lines[i].name());
     return keys;
 }
 
@@ -112,7 +123,12 @@ std::vector<std::u16string> SectionEntries(const Document& doc, size_t header) {
     for (size_t i = header + 1; i < end; ++i) {
         const Line& l = doc.lines[i];
         if (l.kind != Line::Entry) continue;
-        entries.push_back(l.hasValue ? l.name + u"=" + l.value : l.name);
+        std::u16string entry(l.name());
+        if (l.hasValue) {
+            entry += u'=';
+            entry += l.value();
+        }
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -121,7 +137,9 @@ namespace {
 
 // An entry that reads exactly as SetValue would write it.
 bool IsWrittenEntry(const Line& l, std::u16string_view value) {
-    return l.hasValue && l.value == value && l.text == l.name + u"=" + l.value;
+    // The text is the name, "=" and the value, nothing around them.
+    return l.hasValue && l.value() == value && l.nameAt == 0 && l.valueAt == l.nameSize + 1 &&
+           size_t(l.valueAt) + l.valueSize == l.text.size();
 }
 
 }  // namespace
@@ -140,6 +158,7 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
         // A new section goes at the end of the file.
         doc.lines.push_back(Header(section));
         doc.lines.push_back(Entry(key, value));
+        Reindex(doc);
         return true;
     }
     size_t k = FindKey(doc, h, key);
@@ -147,7 +166,7 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
         // In place, under the key's own spelling.
         Line& l = doc.lines[k];
         if (IsWrittenEntry(l, value)) return false;
-        l = Entry(l.name, value);
+        l = Entry(l.name(), value);
         return true;
     }
     // A new key goes after the section's last entry, before its trailing blank lines.
@@ -156,6 +175,11 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
     for (size_t i = h + 1; i < end; ++i)
         if (doc.lines[i].kind == Line::Entry) at = i + 1;
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(at), Entry(key, value));
+    if (doc.lines[at].kind == Line::Section) {
+        Reindex(doc);
+    } else {
+        for (uint32_t& i : doc.headers) i += i >= at ? 1 : 0;
+    }
     return true;
 }
 
@@ -165,6 +189,7 @@ bool DeleteKey(Document& doc, std::u16string_view section, std::u16string_view k
     size_t k = FindKey(doc, h, key);
     if (k == npos) return false;
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(k));
+    for (uint32_t& i : doc.headers) i -= i > k ? 1 : 0;
     return true;
 }
 
@@ -173,6 +198,7 @@ bool DeleteSection(Document& doc, std::u16string_view section) {
     bool changed = false;
     for (size_t h = FindSection(doc, section); h != npos; h = FindSection(doc, section)) {
         doc.lines.erase(doc.lines.begin() + ptrdiff_t(h), doc.lines.begin() + ptrdiff_t(SectionEnd(doc, h)));
+        Reindex(doc);
         changed = true;
     }
     return changed;
@@ -185,6 +211,7 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
     if (h == npos) {
         doc.lines.push_back(Header(section));
         doc.lines.insert(doc.lines.end(), fresh.begin(), fresh.end());
+        Reindex(doc);
         return true;
     }
     // The old contents go; trailing blank lines stay as the separator they were.
@@ -193,6 +220,7 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
     while (keep > h + 1 && doc.lines[keep - 1].kind == Line::Blank) --keep;
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(h + 1), doc.lines.begin() + ptrdiff_t(keep));
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(h + 1), fresh.begin(), fresh.end());
+    Reindex(doc);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/kernel/module_internal.h"
 #include "platform/kernel/resource_internal.h"
 
 namespace plat::rsrc {
@@ -38,10 +39,15 @@ bool ReadKey(const BYTE* image, size_t size, uint32_t raw, Key* out) {
     return true;
 }
 
-// One module's registered images and the directory built from all of them.
+// One module's registered images and the directory built from all of them (null
+// while none is registered). The directory last built is kept with its images while
+// the module stays mapped: a module started again in place registers the very same
+// images, which then need no parse and no index.
 struct ModuleImages {
     std::vector<std::pair<const void*, size_t>> images;
     std::shared_ptr<const Directory> merged;
+    std::vector<std::pair<const void*, size_t>> builtFrom;
+    std::shared_ptr<const Directory> built;
 };
 
 std::mutex g_mutex;
@@ -57,10 +63,16 @@ const void* BaseOf(const void* address) {
 }
 
 void Rebuild(ModuleImages& m) {
+    if (m.built && m.images == m.builtFrom) {
+        m.merged = m.built;
+        return;
+    }
     auto dir = std::make_shared<Directory>();
     for (auto& [image, size] : m.images) ParseImage(static_cast<const BYTE*>(image), size, dir.get());
     Index(dir.get());
     m.merged = std::move(dir);
+    m.built = m.merged;
+    m.builtFrom = m.images;
 }
 
 }  // namespace
@@ -277,7 +289,16 @@ PLATAPI void PlatUnregisterResources(const void* image) try {
             break;
         }
     if (images.empty())
-        plat::rsrc::Modules().erase(it);
+        it->second.merged = nullptr;
     else
         plat::rsrc::Rebuild(it->second);
 } PLAT_GUARD()
+
+namespace plat {
+
+void ForgetResourceImages(const void* base) {
+    std::lock_guard<std::mutex> lock(rsrc::g_mutex);
+    rsrc::Modules().erase(base);
+}
+
+}  // namespace plat

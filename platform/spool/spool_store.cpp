@@ -177,9 +177,20 @@ LPWSTR Packer::Str(std::u16string_view s) {
 
 LPWSTR Packer::MultiStr(const std::vector<std::u16string>& list) {
     if (list.empty()) return nullptr;
-    std::u16string all;
-    for (auto& s : list) all += s + u'\0';
-    return Str(all);  // Str adds the final terminator
+    // Written in place: a size query (no buffer) only counts.
+    size_t units = 1;
+    for (auto& s : list) units += s.size() + 1;
+    auto* at = static_cast<LPWSTR>(Reserve(units * sizeof(WCHAR)));
+    if (at) {
+        LPWSTR p = at;
+        for (auto& s : list) {
+            std::memcpy(p, s.data(), s.size() * sizeof(WCHAR));
+            p += s.size();
+            *p++ = 0;
+        }
+        *p = 0;
+    }
+    return at;
 }
 
 void* Packer::Bytes(const std::string& b) {

@@ -192,6 +192,55 @@ TEST_F(ProfileKeptTest, ASameSizeRewriteWithinOneTickIsSeen) {
     }
 }
 
+// A kept file that another writer changed in one place is read again taking over the
+// lines it shares at its start and end: what every call answers, and what a write
+// after it writes, are as for a file read afresh (a file of another name with the
+// same bytes), wherever the change falls against a line and its break.
+TEST_F(ProfileKeptTest, AFileChangedInOnePlaceReadsAsReadAfresh) {
+    const std::string base = "[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3\r\n\r\n[C]\r\nd=4\r\n";
+    const struct {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"a section put first", base, "[N]\r\nn=0\r\n" + base},
+        {"a value changed inside", base, "[A]\r\na=1\r\nb=22\r\n[B]\r\nc=3\r\n\r\n[C]\r\nd=4\r\n"},
+        {"a section taken out", base, "[A]\r\na=1\r\nb=2\r\n[C]\r\nd=4\r\n"},
+        {"lines added at the end", base, base + "e=5\r\n[D]\r\n"},
+        {"a file shortened to its start", base, "[A]\r\na=1\r\n"},
+        {"a lone carriage return met by a line feed", "[A]\ra=1\r\n", "[A]\r\na=1\r\n"},
+        {"a carriage return put in front of a line feed", "[A]\na=1\r\n", "[A]\r\na=1\r\n"},
+        {"line feeds alone", "[A]\na=1\nb=2\n", "[A]\na=1\nb=3\n[B]\nc=3\n"},
+        {"a last line without a break", "[A]\r\na=1", "[A]\r\na=1\r\nb=2"},
+        {"a line split by a line feed", "[A]\r\na=1\r\nb=2\r\n", "[A]\r\na=1\n\r\nb=2\r\n"},
+        {"a byte of another code page inside", base, "[A]\r\na=\xE9\r\nb=2\r\n[B]\r\nc=3\r\n\r\n[C]\r\nd=4\r\n"},
+    };
+    // Every section with its entries, as the calls list them.
+    auto dump = [](const std::u16string& file) {
+        WCHAR names[4096], entries[4096];
+        std::u16string all;
+        const DWORD n = GetPrivateProfileSectionNamesW(names, 4096, file.c_str());
+        for (const WCHAR* name = names; name < names + n && *name; name += std::u16string_view(name).size() + 1) {
+            const DWORD m = GetPrivateProfileSectionW(name, entries, 4096, file.c_str());
+            all += u"[" + std::u16string(name) + u"]" + std::u16string(entries, m) + u"|";
+        }
+        return all;
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string fresh = u"C:\\Kept\\Sub\\fresh" + std::u16string(1, char16_t(u'a' + round++)) + u".ini";
+        WriteFile(kIni, c.before);
+        ASSERT_FALSE(dump(kIni).empty());
+        WriteFile(kIni, c.after);
+        WriteFile(fresh, c.after);
+        EXPECT_EQ(dump(kIni), dump(fresh));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"z", u"9", kIni.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"z", u"9", fresh.c_str()));
+        EXPECT_EQ(ReadFile(kIni), ReadFile(fresh));
+        EXPECT_EQ(dump(kIni), dump(fresh));
+    }
+}
+
 // What a profile write wrote stays kept, and so do the other files of its folder:
 // only a file that changed is read again, and every read answers the file as it is.
 TEST_F(ProfileKeptTest, AWriteKeepsItsFileAndItsNeighboursKept) {

@@ -1,5 +1,7 @@
 // LoadStringW and LoadStringA on the fixture's string tables.
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "tests/platform/resource_fixture.h"
 
@@ -92,6 +94,24 @@ TEST_F(ResourceStringTest, AnsiFormUsesTheSystemCodePageAndNeverSplitsACharacter
     Profile().acp = 1252;
     EXPECT_EQ(LoadStringA(mod_, 3, buf, 32), 5);
     EXPECT_EQ(std::string(buf), "Gr\xfc\xdf" "e");
+}
+
+// A module freed and loaded again (its image kept mapped and started in place) answers
+// its strings as after its first load, and none while it is freed.
+TEST_F(ResourceStringTest, AModuleLoadedAgainAnswersItsStringsAndNoneWhileFreed) {
+    MakeDirs(u"C:\\Drivers");
+    std::filesystem::copy_file(resfixture::Path(), Host(u"C:\\Drivers\\resfixture.dll"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HMODULE h = LoadLibraryW(u"C:\\Drivers\\resfixture.dll");
+        ASSERT_NE(h, nullptr) << GetLastError();
+        char16_t buf[32] = {};
+        EXPECT_EQ(LoadStringW(h, 17, buf, 32), 9);
+        EXPECT_EQ(std::u16string(buf), u"Seventeen");
+        EXPECT_TRUE(FreeLibrary(h));
+        EXPECT_EQ(LoadStringW(h, 17, buf, 32), 0);
+        EXPECT_EQ(FindResourceW(h, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(6)), nullptr);
+    }
 }
 
 }  // namespace

@@ -406,8 +406,8 @@ TEST_F(IniImageTest, AHeldFileIsRewrittenInMemoryAndWrittenOnceAsTheRewritesOnDi
 }
 
 // What the bytes say of the profile functions' reading: text they write back as it is
-// (long runs are passed a word at a time, so the cases put each fault at every place of
-// a word), and whether a section header may be in it.
+// (long runs are passed sixteen bytes at a time, so the cases put each fault and each
+// line end at every place of a block), and whether a section header may be in it.
 TEST(IniBytesTest, CanonicalTextIsSevenBitWithEveryLineEndedByCrLf) {
     const std::string clean = "[Printer 12]\r\nReadonly=1\r\nsetname=abcdefghijklmnop\r\n";
     EXPECT_TRUE(CmnIniBytesAreCanonical(clean.data(), DWORD(clean.size())));
@@ -420,11 +420,16 @@ TEST(IniBytesTest, CanonicalTextIsSevenBitWithEveryLineEndedByCrLf) {
         {"a bare line feed", "\n"},               {"a bare carriage return", "\r"},
         {"a carriage return twice", "\r\r\n"},
     };
+    for (size_t pad = 0; pad < 40; ++pad) {
+        SCOPED_TRACE("a line end at byte " + std::to_string(pad + 12));
+        const std::string shifted = std::string(pad, 'x') + clean;
+        EXPECT_TRUE(CmnIniBytesAreCanonical(shifted.data(), DWORD(shifted.size())));
+    }
     for (const auto& c : cases) {
-        for (size_t at = 0; at < 24; ++at) {
+        for (size_t at = 14; at <= clean.size(); ++at) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
             std::string bytes = clean;
-            bytes.insert(at + 14, c.fault);
+            bytes.insert(at, c.fault);
             EXPECT_FALSE(CmnIniBytesAreCanonical(bytes.data(), DWORD(bytes.size())));
         }
     }
@@ -455,6 +460,21 @@ TEST(IniBytesTest, ASectionMayBeThereWhereAHeaderLineNamesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CmnIniBytesMayHaveSection(c.bytes.data(), DWORD(c.bytes.size()), u"condition") != FALSE, c.may);
+    }
+    // Several names in one pass: a bit for each name whose header may be there.
+    const LPCWSTR names[] = {u"condition", u"disable", u"Other"};
+    const struct {
+        std::string bytes;
+        DWORD may;
+    } several[] = {
+        {pad + "[disable]\r\n", 6u},
+        {pad + "[condition]\r\n[disable]\r\n", 7u},
+        {"k=1\r\n", 0u},
+        {"[\xE9]\r\n", 7u},
+    };
+    for (const auto& c : several) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(CmnIniBytesMayHaveSections(c.bytes.data(), DWORD(c.bytes.size()), names, 3), c.may);
     }
 }
 
