@@ -168,6 +168,13 @@ TEST_F(ChoiceControlsTest, OnlyANewEntryFromTheCurrentPageChangesTheSetting) {
     Pick(page, 2017, kA3);
     EXPECT_EQ(Paper(ctx), uint64_t(kA3));
     EXPECT_EQ(Events(67), 1);
+    // The change is told with the list's own control record, which the module that
+    // answers marks so that the next refresh keeps the list's entries.
+    ControlRecord* list = StgFindControlById(ctx, StgFindDialog(ctx, 1001), 2017);
+    for (const auto& e : events())
+        if (e.event == 67) {
+            EXPECT_EQ(e.control, list);
+        }
 
     UiSetCurrentDialog(ctx, 1002);
     Pick(page, 2017, kA4);

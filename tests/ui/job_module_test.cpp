@@ -71,6 +71,21 @@ TEST_F(JobModuleTest, TheVersionDialogShowsTheDummyVersionWhileOpen) {
     EXPECT_EQ(Text(1249), u"7.60");
 }
 
+// The job module answers a drop-down list's change by marking the list's control record,
+// so that the next refresh of its page keeps the list's entries.
+TEST_F(JobModuleTest, AChangedListIsMarkedForTheNextRefresh) {
+    HWND page = MakePage(ctx_, 1002);
+    ASSERT_NE(page, nullptr);
+    DialogRecord* record = StgFindDialog(ctx_, 1002);
+    ControlRecord* list = StgFindControlById(ctx_, record, 2064);
+    ASSERT_NE(list, nullptr);
+    StgBroadcastEvent(ctx_, 67, list);
+    list->extraFlags &= ~2;
+    StgBroadcastEvent(ctx_, 67, list);
+    EXPECT_EQ(list->extraFlags & 2, 2);
+    DestroyWindow(page);
+}
+
 // The tray name being edited is the one whose edit has the focus.
 TEST_F(JobModuleTest, TheFocusedTrayNameEditIsTheOneBeingEdited) {
     std::vector<uint64_t> seen;

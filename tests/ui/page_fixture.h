@@ -119,6 +119,9 @@ private:
         if (event == 14 || event == 25) {
             auto* record = static_cast<DialogRecord**>(param);
             events().push_back({event, record[0], reinterpret_cast<ControlRecord*>(record[1])});
+        } else if (event == 67) {
+            // A drop-down list's change passes the control record itself.
+            events().push_back({event, nullptr, static_cast<ControlRecord*>(param)});
         } else {
             events().push_back({event, nullptr, nullptr});
         }

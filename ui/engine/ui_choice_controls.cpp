@@ -149,8 +149,7 @@ INT_PTR UiComboCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
     } else {
         UiApplyControlChange(ctx, page, control, chosen, 1);
         if (UiChoiceValue(ctx, control) != old) {
-            UiControlRef ref{control};
-            StgBroadcastEvent(ctx, UI_EVENT_COMBO_CHANGED, &ref);
+            StgBroadcastEvent(ctx, UI_EVENT_COMBO_CHANGED, control);
         }
     }
     return 1;

@@ -8,11 +8,9 @@
 #include "ui/engine/ui_settings.h"
 
 // Feature-module event broadcast after a drop-down list changed its setting; its
-// parameter is a UiControlRef.
+// parameter is the control record itself, whose extra flags the module that answers
+// marks.
 #define UI_EVENT_COMBO_CHANGED 67
-struct UiControlRef {
-    ControlRecord* control;
-};
 
 // Calls visit(value code) for every option of the control's list node that the model
 // does not disable, in option-list order; a value code of 0 ends the list. visit
