@@ -49,10 +49,9 @@ phase layers python3 scripts/check_layers.py
 run_tests() {
   eatmydata ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300
 }
-# Line tables instead of full debug information, the driver's code optimised at -O1
-# (a quarter less compile time than -O2 for the largest files, and the tests run
-# about as fast), and the test programs' own files unoptimised.
-gcc_flags="-O1 -g1 -DNDEBUG"
+# Line tables instead of full debug information, and the test programs' own files
+# unoptimised: the driver's code is compiled as a release is, in half the time.
+gcc_flags="-O2 -g1 -DNDEBUG"
 phase "gcc: build" scripts/build.sh build -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$gcc_flags" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_flags" -DVDLX_TEST_FLAGS=-O0 -DVDLX_TEST_SHARDS=ON
 phase "gcc: tests" run_tests build
