@@ -116,14 +116,23 @@ function(vdlx_test name)
   # through what it links, the interfaces or the inside of what it tests.
   vdlx_headers(test_${name} PRIVATE INSIDE RECURSE tests)
   target_link_libraries(test_${name} PRIVATE vdlxtestkit ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # GoogleTest's header and the C++ library headers most test files include are
-  # most of the compile time of every test file: they are compiled once a
-  # program. The driver's own headers are still included by each file as it needs them.
-  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <algorithm> <cstring> <filesystem>
-                            <fstream> <functional> <map> <set> <string> <vector>)
   if(VDLX_TEST_FLAGS)
     separate_arguments(test_flags UNIX_COMMAND "${VDLX_TEST_FLAGS}")
     target_compile_options(test_${name} PRIVATE ${test_flags})
+  endif()
+  # GoogleTest's header and the C++ library headers most test files include are
+  # most of the compile time of every test file: they are compiled once a tree,
+  # by the first test program, and every other one uses that (the test programs
+  # are compiled with the same options; only their include folders differ, and
+  # the precompiled headers are system headers). The driver's own headers are
+  # still included by each file as it needs them.
+  get_property(pch_owner GLOBAL PROPERTY VDLX_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(test_${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <algorithm> <cstring> <filesystem>
+                              <fstream> <functional> <map> <set> <string> <vector>)
+    set_property(GLOBAL PROPERTY VDLX_TEST_PCH_OWNER test_${name})
   endif()
   set(environment "VDLX_BUILD_DIR=${PROJECT_BINARY_DIR};VDLX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(VDLX_TEST_SHARDS)

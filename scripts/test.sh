@@ -36,14 +36,18 @@ report() {
 }
 trap report EXIT
 
-phase deps scripts/deps.sh clang
+phase deps scripts/deps.sh clang eatmydata
 # The layers first: cheap, and no build is needed to see a line that reaches too far.
 phase layers python3 scripts/check_layers.py
 # The tests run longest first, so that every core stays busy to the end: in a fresh
 # tree the host's shards (whose tests start whole programs) by their COST; ctest then
 # keeps the times it measured in each tree.
+# The tests run under eatmydata: fsync and its kin (which the platform's FlushFileBuffers
+# and its replacement of a file whole call) return at once, with the same answers (a
+# closed handle still fails). That a write reached the disk cannot be seen in a test,
+# and waiting for the disk was the most of the time of the tests that write files.
 run_tests() {
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300
+  eatmydata ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300
 }
 # Line tables instead of full debug information, and the test programs' own files
 # unoptimised: the driver's code is compiled as a release is, in half the time.
@@ -52,13 +56,18 @@ phase "gcc: build" scripts/build.sh build -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELW
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_flags" -DVDLX_TEST_FLAGS=-O0 -DVDLX_TEST_SHARDS=ON
 phase "gcc: tests" run_tests build
 if [ "${1:-}" != "--quick" ]; then
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The address sanitizer's runtime is a shared library, which asks to come first
+  # among the libraries loaded; eatmydata's comes before it (it takes no allocation
+  # call, so the sanitizer still sees every one).
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0"
   # Optimised a little and with line tables only: the sanitizers' reports keep their
   # file and line, and the tree compiles and runs in far less time than at -O2 -g.
   san_flags="-O1 -gline-tables-only -DNDEBUG"
+  # The benchmarks are left out: no test runs them, timings under the sanitizers mean
+  # nothing, and the gcc tree compiles them.
   phase "clang sanitizers: build" env CC=clang CXX=clang++ scripts/build.sh build-san -DVDLX_SANITIZE=ON \
-    -DVDLX_FAST_BUILD=ON -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
+    -DVDLX_BENCH=OFF -DVDLX_FAST_BUILD=ON -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags" -DVDLX_TEST_FLAGS=-O0 -DVDLX_TEST_SHARDS=ON
   phase "clang sanitizers: tests" run_tests build-san
 fi
