@@ -64,10 +64,8 @@ if [ "${1:-}" != "--quick" ]; then
   # Optimised a little and with line tables only: the sanitizers' reports keep their
   # file and line, and the tree compiles and runs in far less time than at -O2 -g.
   san_flags="-O1 -gline-tables-only -DNDEBUG"
-  # The benchmarks are left out: no test runs them, timings under the sanitizers mean
-  # nothing, and the gcc tree compiles them.
   phase "clang sanitizers: build" env CC=clang CXX=clang++ scripts/build.sh build-san -DVDLX_SANITIZE=ON \
-    -DVDLX_BENCH=OFF -DVDLX_FAST_BUILD=ON -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
+    -DVDLX_FAST_BUILD=ON -DVDLX_WERROR=ON "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$san_flags" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$san_flags" -DVDLX_TEST_FLAGS=-O0 -DVDLX_TEST_SHARDS=ON
   phase "clang sanitizers: tests" run_tests build-san
 fi
