@@ -13,6 +13,9 @@ stream reader and the host, and the CMake files of those folders, and fails when
     either form: "common/settings/settings.h" or <common/settings/settings.h>);
   - a target's header views (vdlx_headers) show it a header it may not include, or it
     links the inside of a layer it may not reach;
+  - a part of the interface module includes a part it may not call: the feature
+    dialogs call the dialog engine and the set-up, the engine calls the set-up and
+    knows the feature dialogs only through its table of them;
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
@@ -57,6 +60,11 @@ HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlx
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 # The arguments of vdlx_module (cmake/vdlx.cmake) that end its list of libraries.
 MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}
+
+# The parts of the interface module and the parts each may include from; the module's
+# entry (ui/ui_main.cpp) stands above them all.
+UI_PARTS = {"ui/dialogs": {"ui/engine", "ui/setup"}, "ui/engine": {"ui/setup"}, "ui/setup": {"ui/engine"}}
+UI_PART_NAMES = {"ui/dialogs": "the feature dialogs", "ui/engine": "the dialog engine", "ui/setup": "the set-up"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)
 # The top folders of the project: <common/...> names a project header, <freetype/...> a system one.
@@ -106,6 +114,14 @@ def reach_fault(mine, kind, header):
     return None
 
 
+def part_fault(rel, header):
+    """Why a file of the interface module may not include a header of another of its parts, or None."""
+    mine, theirs = "/".join(rel.split("/")[:2]), "/".join(header.split("/")[:2])
+    if mine not in UI_PARTS or theirs not in UI_PARTS or theirs == mine or theirs in UI_PARTS[mine]:
+        return None
+    return f"{header}, of {UI_PART_NAMES[theirs]}, which {UI_PART_NAMES[mine]} may not call"
+
+
 def files(root, folder, names):
     for dirpath, _, found in os.walk(os.path.join(root, folder)):
         for f in sorted(found):
@@ -141,7 +157,7 @@ def check_includes(root, faults):
                 if header is None:
                     faults.append(f"{rel}: {project}")
                     continue
-                why = project and reach_fault(mine, kind, header)
+                why = project and (reach_fault(mine, kind, header) or part_fault(rel, header))
                 if why:
                     faults.append(f"{rel}: includes {why}")
 

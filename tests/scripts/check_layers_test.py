@@ -32,6 +32,8 @@ BASE = {
         vdlx_module(vdlxgr DRIVER FLAVOUR gr SOURCES gr_main.cpp LIBS grcore)
         """,
     "ui/engine/ui_devmode.h": "#pragma once\n",
+    "ui/dialogs/dlg_presets.h": "#pragma once\n",
+    "ui/setup/inst_install.h": "#pragma once\n",
     "ui/CMakeLists.txt": """
         add_library(uicore STATIC x.cpp)
         vdlx_headers(uicore PUBLIC INSIDE ui/engine)
@@ -64,6 +66,10 @@ REFUSED = [
     ("the common library's inside through ..", "ui/engine/ui_apply.cpp",
      '#include "../../common/settings/settings_internal.h"', 'through ".."'),
     (".. in angle brackets", "render/gr_page.cpp", "#include <render/../common/settings/settings.h>", 'through ".."'),
+    ("the dialog engine includes a feature dialog", "ui/engine/ui_apply.cpp", '#include "ui/dialogs/dlg_presets.h"',
+     "may not call"),
+    ("the set-up includes a feature dialog", "ui/setup/inst_expand.cpp", "#include <ui/dialogs/dlg_presets.h>",
+     "may not call"),
     ("a module's view of another module", "render/CMakeLists.txt", "vdlx_headers(grcore PUBLIC INSIDE render ui/engine)", "may not reach"),
     ("a module's view of the common library's inside", "render/CMakeLists.txt",
      "vdlx_headers(grcore PRIVATE INSIDE common/settings)", "sees the inside"),
@@ -85,6 +91,9 @@ ALLOWED = [
     ("a header of the system", "platform/faces/fonts.cpp", "#include <freetype/freetype.h>\n#include <vector>"),
     ("a file beside it", "render/gr_page.cpp", '#include "gr_page_internal.h"'),
     ("a module's own folder", "ui/dialogs/dlg_paper.cpp", '#include "ui/engine/ui_devmode.h"'),
+    ("a feature dialog calls the set-up", "ui/dialogs/dlg_paper.cpp", '#include "ui/setup/inst_install.h"'),
+    ("the dialog engine calls the set-up", "ui/engine/ui_apply.cpp", '#include "ui/setup/inst_install.h"'),
+    ("the module's entry calls the feature dialogs", "ui/ui_main.cpp", '#include "ui/dialogs/dlg_presets.h"'),
     ("the host includes a module's outside interface", "host/monitor.cpp", '#include "statusdata/statusdata.h"'),
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
 ]

@@ -12,6 +12,10 @@
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "ui/setup/inst_batch.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

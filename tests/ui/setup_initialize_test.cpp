@@ -12,7 +12,10 @@
 #include "common/system/cmn_delete_tree.h"
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/setup_files_fixture.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
 #include "ui/setup/inst_internal.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

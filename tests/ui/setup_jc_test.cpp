@@ -13,7 +13,6 @@
 #include "common/persist/jc_bridge.h"
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
 #include "ui/setup/jc_session.h"
 
 namespace {

@@ -9,7 +9,11 @@
 
 #include "common/modeldata/modeldata.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/dialogs/dlg_modules.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

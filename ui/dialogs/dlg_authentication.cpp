@@ -14,7 +14,7 @@
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ui/dialogs/dlg_color_profiles.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_settings.h"
 
 namespace {
@@ -320,4 +321,37 @@ int DlgIsListedSettingsFile(SettingsContext* ctx, LPCWSTR path) {
     int used = DlgFileExists(path) && CmnIniGetInt(u"VDLX", u"USED", 0, path) == 1 ? 1 : 0;
     MarkListedFiles(ctx, u"0");
     return used;
+}
+
+// A common file dialog of the launcher: the block filled, the dialog run, and the action
+// its hook chose carried out on the chosen path. -1 when the block cannot be had.
+INT_PTR DlgRunFileDialogEntry(SettingsContext* ctx, HMODULE module, DialogRecord* record, HWND owner) {
+    CmnGlobalBlock holder(GlobalAlloc(GPTR, sizeof(FileDialogBlock)));
+    auto* block = holder.As<FileDialogBlock>();
+    if (!block) return -1;
+    OPENFILENAMEW& ofn = block->ofn;
+    ofn.lStructSize = sizeof(OPENFILENAMEW);
+    ofn.hwndOwner = owner;
+    ofn.hInstance = module;
+    ofn.lpstrFile = block->file;
+    ofn.nMaxFile = DLG_FILE_CCH;
+    ofn.lpstrInitialDir = block->folder;
+    ofn.lpstrTitle = block->title;
+    ofn.lpstrFilter = block->filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpTemplateName = MAKEINTRESOURCEW(record->id);
+    ofn.lpfnHook = DlgFileDialogHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
+    ofn.lpstrDefExt = DlgGetFilePattern(record) + 2;
+    DlgPrepareFileDialog(ctx, record, block);
+    ctx->state->fileDialogResult = 0;
+    INT_PTR result = DlgRunFileDialog(ctx, record, block, block->file);
+    if (result) {
+        int action = ctx->state->fileDialogResult;
+        if (action >= UI_FILE_SAVE && action <= UI_FILE_DELETE) {
+            int done = UiRunFileDialogAction(ctx, record->id, action, block->file);
+            if (action == UI_FILE_SAVE) result = done;
+        }
+    }
+    return result;
 }

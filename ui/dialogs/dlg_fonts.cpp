@@ -11,7 +11,7 @@
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_tray_labels.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

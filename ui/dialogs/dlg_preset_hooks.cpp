@@ -15,7 +15,7 @@
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

@@ -15,7 +15,9 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

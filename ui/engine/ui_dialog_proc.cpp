@@ -9,15 +9,12 @@
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
 #include "data/item_ids.h"
-#include "ui/dialogs/dlg_drawing_app.h"
-#include "ui/dialogs/dlg_files.h"
-#include "ui/dialogs/dlg_free_sizes.h"
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_binding.h"
 #include "ui/engine/ui_bitmap_file.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -25,7 +22,8 @@
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
@@ -132,7 +130,7 @@ INT_PTR OnInitDialog(const Page& p) {
         SetWindowLongPtrW(p.window, GWL_EXSTYLE, GetWindowLongPtrW(p.window, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
     if (GetWindowTextLengthW(p.window) == 0) SetWindowTextW(p.window, CmnGetPrinterName(p.ctx));
     UiBindDialogTable(p.ctx, nullptr);
-    DlgAdaptToDrawingApp(p.ctx, p.window);
+    UiGetFeatureDialogs().adaptToDrawingApp(p.ctx, p.window);
     for (int i = 0; p.page->controls && i < p.page->controlCount; ++i) {
         ControlRecord* control = &p.page->controls[i];
         control->window = GetDlgItem(p.window, control->controlId);
@@ -166,8 +164,8 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
             UiShowWarningBox(p.ctx, p.window, kEmptyPresetName, 0);
             refused = true;
         } else {
-            int i = DlgFindPresetByName(ctx, name, n);
-            if (i == 0 || (i > 0 && !DlgIsPresetWritable(ctx, i))) {
+            int i = UiGetFeatureDialogs().findPresetByName(ctx, name, n);
+            if (i == 0 || (i > 0 && !UiGetFeatureDialogs().isPresetWritable(ctx, i))) {
                 UiShowWarningBox(p.ctx, p.window, kPresetNotWritable, 0);
                 refused = true;
             } else if (i > 0 && i != n) {
@@ -193,13 +191,13 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetName)) StgReadItemText(ctx, item, name);
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetComment)) StgReadItemText(ctx, item, comment);
         // Without a free user file there is nothing to save into.
-        saved = DlgSaveNewPreset(ctx, name, comment) >= 0;
+        saved = UiGetFeatureDialogs().saveNewPreset(ctx, name, comment) >= 0;
     } else {
-        DlgAssignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
+        UiGetFeatureDialogs().assignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
     }
     if (saved) {
         int n = int(int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET));
-        if (!isNew && n > 0 && n < UI_PRESET_SLOTS) DlgSavePresetByIndex(ctx, n);
+        if (!isNew && n > 0 && n < UI_PRESET_SLOTS) UiGetFeatureDialogs().savePresetByIndex(ctx, n);
         UiRefreshPresetSelectors(ctx);
         StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(n) + int64_t(UI_FIRST_PRESET)));
         // The sheet's own buttons close the sheet with OK once the preset is saved.
@@ -224,7 +222,7 @@ bool ChosenFileServes(const Page& p, WORD fileControl) {
     } else {
         size_t length = 0;
         while (path[length]) ++length;
-        serves = DlgFileExists(path) && length >= 4 && DlgMatchesFilePattern(p.page, path + length - 4);
+        serves = UiGetFeatureDialogs().fileExists(path) && length >= 4 && UiGetFeatureDialogs().matchesFilePattern(p.page, path + length - 4);
     }
     if (!serves) {
         UiShowWarningBox(p.ctx, p.window, kBadPictureMessage, 0);
@@ -235,7 +233,7 @@ bool ChosenFileServes(const Page& p, WORD fileControl) {
 
 // The maintenance dialog does not close while two presets share a name.
 bool DuplicatePresetKeepsOpen(const Page& p) {
-    int i = DlgNotifyDuplicatePresetName(p.ctx, p.window, -1);
+    int i = UiGetFeatureDialogs().notifyDuplicatePresetName(p.ctx, p.window, -1);
     if (i < 0) return false;
     ControlRecord* list = StgFindControlById(p.ctx, p.page, kMaintenanceList);
     if (HWND window = UiControlWindow(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(i), 0);
@@ -243,7 +241,7 @@ bool DuplicatePresetKeepsOpen(const Page& p) {
         SetFocus(name);
         SendMessageW(name, EM_SETSEL, 0, -1);
     }
-    DlgLoadPresetByIndex(p.ctx, i);
+    UiGetFeatureDialogs().loadPresetByIndex(p.ctx, i);
     if (list && list->item) {
         StgWriteValueCode(p.ctx, static_cast<ItemDescriptor*>(const_cast<void*>(list->item)), uint64_t(i) + UI_FIRST_PRESET);
         UiApplyControlChange(p.ctx, p.page, list, 0, 0);
@@ -277,7 +275,7 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
     case kFreeSizeDialog:
         if (id == IDOK) {
             if (control) UiNotifyNodeChange(ctx, p.page, control->node, control->command);
-            DlgRefreshFreeSizeSlots(ctx);
+            UiGetFeatureDialogs().refreshFreeSizeSlots(ctx);
             UiRunItemCommand(ctx, 1);
             UiRefreshPaperSizeLists(ctx);
         } else {
@@ -316,7 +314,7 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
     }
     p.page->page = nullptr;
     for (int i = 0; p.page->controls && i < p.page->controlCount; ++i) p.page->controls[i].window = nullptr;
-    if (!DlgIsFileDialogEntry(p.page)) {
+    if (!UiGetFeatureDialogs().isFileDialogEntry(p.page)) {
         EndDialog(p.window, id);
         return TRUE;
     }
@@ -344,7 +342,7 @@ INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
             // preset's selection.
             uint64_t kept[4];
             for (int k = 0; k < 4; ++k) kept[k] = StgGetItemValue(ctx, kSavedPresetItems[k], nullptr);
-            DlgLoadPresetByIndex(ctx, int(n));
+            UiGetFeatureDialogs().loadPresetByIndex(ctx, int(n));
             for (int k = 0; k < 4; ++k)
                 if (StgGetItemValue(ctx, kSavedPresetItems[k], nullptr) != kept[k])
                     StgSetItemValue(ctx, kSavedPresetItems[k], kept[k]);
@@ -683,7 +681,7 @@ void AddPresetButtons(SettingsContext* ctx, HWND page) {
         StgClearChange(ctx, kPresetOverwriteButton);
     }
     StgRaiseChange(ctx, kSavePresetSheet);
-    DlgAdaptToDrawingApp(ctx, sheet);
+    UiGetFeatureDialogs().adaptToDrawingApp(ctx, sheet);
 }
 
 }  // namespace

@@ -16,7 +16,13 @@
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_sheets.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
+#include "ui/setup/rcf_server.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_item_kinds.h"
 
 namespace {
@@ -128,7 +128,7 @@ bool PresetCellText(SettingsContext* ctx, const ControlRecord* control, HWND win
     // Reading the preset's comment may load settings: they are put back afterwards.
     WCHAR comment[kTipCch];
     StgPushHistory(ctx);
-    int found = DlgReadPresetListText(ctx, list, int(column + top), 2, comment);
+    int found = UiGetFeatureDialogs().readPresetListText(ctx, list, int(column + top), 2, comment);
     StgPopHistory(ctx, 1);
     if (!found) return false;
     ExpandLineBreaks(comment, text, kTipCch);

@@ -8,9 +8,9 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_kind_handlers.h"
@@ -127,7 +127,7 @@ bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
         // A user paper size keeps within the limits of the tray and feed direction it
         // is for.
         int32_t high = 0, low = 0;
-        if (DlgGetFreeSizeRange(ctx, control, &high, &low)) maximum = high, minimum = low;
+        if (UiGetFeatureDialogs().getFreeSizeRange(ctx, control, &high, &low)) maximum = high, minimum = low;
     }
     int64_t next;
     if (up) {

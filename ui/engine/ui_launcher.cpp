@@ -6,14 +6,15 @@
 
 #include "common/persist/persist.h"
 #include "common/system/system.h"
-#include "ui/dialogs/dlg_files.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 
@@ -97,39 +98,6 @@ INT_PTR RunModalDialog(SettingsContext* ctx, HMODULE module, DialogRecord* recor
         DialogBoxParamW(module, MAKEINTRESOURCEW(record->id), owner, UiDialogProc, reinterpret_cast<LPARAM>(ctx));
     record->modal = 0;
     if (ctx->state->ownerDialog == record->id) ctx->state->ownerDialog = 0;
-    return result;
-}
-
-// A common file dialog of the table: the block filled, the dialog run, and the action
-// its hook chose carried out on the chosen path. -1 when the block cannot be had.
-INT_PTR RunFileDialog(SettingsContext* ctx, HMODULE module, DialogRecord* record, HWND owner) {
-    CmnGlobalBlock holder(GlobalAlloc(GPTR, sizeof(FileDialogBlock)));
-    auto* block = holder.As<FileDialogBlock>();
-    if (!block) return -1;
-    OPENFILENAMEW& ofn = block->ofn;
-    ofn.lStructSize = sizeof(OPENFILENAMEW);
-    ofn.hwndOwner = owner;
-    ofn.hInstance = module;
-    ofn.lpstrFile = block->file;
-    ofn.nMaxFile = DLG_FILE_CCH;
-    ofn.lpstrInitialDir = block->folder;
-    ofn.lpstrTitle = block->title;
-    ofn.lpstrFilter = block->filter;
-    ofn.nFilterIndex = 1;
-    ofn.lpTemplateName = MAKEINTRESOURCEW(record->id);
-    ofn.lpfnHook = DlgFileDialogHook;
-    ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
-    ofn.lpstrDefExt = DlgGetFilePattern(record) + 2;
-    DlgPrepareFileDialog(ctx, record, block);
-    ctx->state->fileDialogResult = 0;
-    INT_PTR result = DlgRunFileDialog(ctx, record, block, block->file);
-    if (result) {
-        int action = ctx->state->fileDialogResult;
-        if (action >= UI_FILE_SAVE && action <= UI_FILE_DELETE) {
-            int done = UiRunFileDialogAction(ctx, record->id, action, block->file);
-            if (action == UI_FILE_SAVE) result = done;
-        }
-    }
     return result;
 }
 
@@ -218,8 +186,8 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
     }
 
     INT_PTR result;
-    if (DlgIsFileDialogEntry(record))
-        result = RunFileDialog(ctx, module, record, owner);
+    if (UiGetFeatureDialogs().isFileDialogEntry(record))
+        result = UiGetFeatureDialogs().runFileDialog(ctx, module, record, owner);
     else if ((mode & UI_LAUNCH_SHEET_MASK) || (record->flags & kSheetGroupFlag))
         result = RunSecondarySheet(ctx, module, mode, record, owner);
     else

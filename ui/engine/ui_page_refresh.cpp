@@ -9,9 +9,9 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
 #include "data/item_ids.h"
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_conditions.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -86,7 +86,7 @@ void PresetFollowUp(SettingsContext* ctx, DialogRecord* page, uint64_t before) {
     uint64_t now = UiPresetNumber(ctx);
     if (now == before) return;
     int16_t slot = int16_t(now - UI_FIRST_PRESET);
-    DlgLoadPresetByIndex(ctx, slot);
+    UiGetFeatureDialogs().loadPresetByIndex(ctx, slot);
     StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(slot) + int64_t(UI_FIRST_PRESET)));
     ControlRecord* list = page ? StgFindControlById(ctx, page, kPresetList) : nullptr;
     if (!list) return;
@@ -187,7 +187,7 @@ void PresetFallback(SettingsContext* ctx, DialogRecord* page) {
         if (!UiItemMarked(item) || KeepsPreset(ctx, item)) continue;
         StgSetValueCode(ctx, QDV_qdmPresetNo, kNoPreset);
         UiRefreshPresetSelectors(ctx);
-        DlgLoadPresetByIndex(ctx, -1);
+        UiGetFeatureDialogs().loadPresetByIndex(ctx, -1);
         return;
     }
 }

@@ -6,7 +6,10 @@
 #include "common/persist/jc_bridge.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_docprops.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

@@ -9,7 +9,12 @@
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
+#include "ui/setup/plg_background.h"
+#include "ui/setup/rcf_server.h"
 
 namespace {
 

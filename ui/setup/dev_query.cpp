@@ -7,7 +7,7 @@
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_messages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
 
 namespace {
 

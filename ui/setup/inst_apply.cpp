@@ -8,7 +8,9 @@
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_devmode.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

@@ -9,6 +9,11 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_batch.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

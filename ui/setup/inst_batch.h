@@ -4,7 +4,6 @@
 #pragma once
 
 #include "common/settings/stg_install_marker.h"
-#include "ui/setup/inst_services.h"
 #include "ui/setup/jc_session.h"
 
 // ---- Batch user, authentication and folder keys ----

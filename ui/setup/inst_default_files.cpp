@@ -8,7 +8,8 @@
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 

@@ -12,8 +12,15 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
+#include "ui/setup/dev_query.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
 #include "ui/setup/inst_internal.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
+#include "ui/setup/rcf_server.h"
 
 namespace {
 

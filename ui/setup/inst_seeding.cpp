@@ -4,7 +4,9 @@
 // the model INI when an entry lacks a value it needs.
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

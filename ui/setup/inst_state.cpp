@@ -12,9 +12,14 @@
 #include "common/settings/stg_rules.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_language.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
 #include "ui/setup/inst_safety.h"
-#include "ui/setup/inst_services.h"
 #include "ui/setup/inst_state.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 

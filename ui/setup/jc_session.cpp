@@ -7,7 +7,7 @@
 #include "common/persist/jc_bridge.h"
 #include "common/persist/jc_module.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
