@@ -172,7 +172,7 @@ TEST_F(JobModuleTest, TheHiddenGestureOpensTheHiddenFunctionsOnlyForCallSourceOn
             PostMessageW(e.dialog, WM_COMMAND, IDCANCEL, 0);
         });
         UiControlEvent gesture{StgFindDialog(ctx_, 1025), Control(ctx_, 1025, 2361)};
-        EXPECT_EQ(DlgJobEvent(ctx_, UI_EVENT_CONTROL_DOUBLE_CLICK, &gesture, nullptr), 1);
+        EXPECT_EQ(DlgJobEvent(ctx_, EXT_EVENT_CONTROL_DOUBLE_CLICK, &gesture, nullptr), 1);
         plattest::SetIdleHook({});
         EXPECT_EQ(opened, source == 1 ? std::vector<WORD>{1065} : std::vector<WORD>{}) << source;
     }

@@ -33,7 +33,7 @@ protected:
         JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
     }
     void TearDown() override {
-        StgSetBuildFeatureForTest(0, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv");
         SetupFilesTest::TearDown();
     }
@@ -152,7 +152,7 @@ TEST_F(BatchTest, UserAndOwnerIdsAreTakenOnlyWhenValidAndAlwaysConsumed) {
         {"SetOwnerID=12345678901234567\r\n", u"USR", u"OWN", false},
         {"SetOwnerID=Jo Doe-16 bytes!\r\n", u"USR", u"Jo Doe-16 bytes!", true},
     };
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         PutText(QDV_qdmUserID, u"USR");
@@ -184,7 +184,7 @@ TEST_F(BatchTest, AHandOverMarkIsWrittenIntoAReadOnlySystemFile) {
 // ---- Authentication ----
 
 TEST_F(BatchTest, AuthenticationModesFollowTheirKeys) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationSecureMode, 0);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationMode, 0);
     Describe("SetAuthenticationSecureMode=2\r\nSetAuthenticationMode=0\r\n");
@@ -206,14 +206,14 @@ TEST_F(BatchTest, AuthenticationModesFollowTheirKeys) {
     EXPECT_EQ(ctx_->state->batchAuthRecord, INST_AUTH_MODE | INST_AUTH_SECURE_MODE);
 
     // Without user authentication the keys are not batch keys and stay.
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     Describe("SetAuthenticationMode=1\r\n");
     EXPECT_EQ(InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_), 0);
     EXPECT_EQ(System(u"SetAuthenticationMode"), u"1");
 }
 
 TEST_F(BatchTest, NetworkKeyIsSetAndNeverLeftInTheFile) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationSecureMode, 0);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationMode, 0);
     Describe("SetAuthenticationNetworkKey=Key123\r\nSetAuthenticationMode=0\r\n");
@@ -248,7 +248,7 @@ TEST_F(BatchTest, NetworkKeyIsSetAndNeverLeftInTheFile) {
 }
 
 TEST_F(BatchTest, ClearedUserNameIsAnnouncedByItsEvent) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     PutText(QDV_wdmAuthenticationUserName, u"someone");
     Describe("SetAuthenticationUserName=\r\n");
     JcBeginSession(ctx_);
@@ -514,7 +514,7 @@ TEST_F(BatchFileTest, PackageOfOnePrinterSetsUpAnother) {
 // The batch install leaves the values for the next kind-0 context of the printer; it
 // hands them over once, and the network key leaves printer data with it.
 TEST_F(BatchFileTest, NextContextHandsTheValuesOverOnceAndDropsTheSecrets) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     Describe("SetAuthenticationNetworkKey=Key123\r\nOther=1\r\n");
     InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_);
     ASSERT_EQ(System(u"DrvInstSet"), u"1");
@@ -551,7 +551,7 @@ TEST_F(BatchFileTest, AHandedOverNetworkKeyLeavesNoCopyInAnyFile) {
         }
         return files;
     };
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     Describe("SetAuthenticationNetworkKey=" + key + "\r\nOther=1\r\n");
     InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_);
     ASSERT_NE(HandedOver(QDV_wdmAuthenticationNetworkKey), "");

@@ -224,7 +224,7 @@ namespace {
 // module keeps for the printer (with user authentication: owner, job password, user
 // id, document name and stored password); a local printer's set-up empties none.
 TEST_F(InitializeTest, OnlyAConnectionEmptiesTheJobInformationOfJobControl) {
-    ASSERT_TRUE(StgIsFeatureOn(ctx_, 0, 0));
+    ASSERT_TRUE(StgIsFeatureOn(ctx_, STG_FEATURE_USER_AUTHENTICATION, 0));
     uitest::JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
     HANDLE shared = AddPrinter(u"Shared", u"\\\\server");
     ASSERT_NE(shared, nullptr);

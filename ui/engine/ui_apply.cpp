@@ -6,14 +6,13 @@
 
 #include <cstddef>
 
+#include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/setup/jc_session.h"
 
 namespace {
 
-// The job-control items read once when the user is asked (DM_IN_PROMPT).
-constexpr DWORD kJobControlItems = 14495;
 // The smallest public part of any DEVMODE layout the driver knows (version 0x320): a
 // DEVMODE that claims less is no DEVMODE to take fields from.
 constexpr WORD kSmallestPublicSize = 188;
@@ -25,7 +24,7 @@ void DecodeChoiceBlock(SettingsContext* ctx, void* working) {
 
 void RefreshBridges(SettingsContext* ctx, DWORD flags) {
     UcdRefreshProviderCode(ctx);
-    if (flags & DM_IN_PROMPT) JcReadItemsOnce(ctx, kJobControlItems);
+    if (flags & DM_IN_PROMPT) JcReadItemsOnce(ctx, JC_MASK_JOB_INFO);
 }
 
 constexpr StgRefreshSteps kInterfaceSteps = {DecodeChoiceBlock, RefreshBridges};

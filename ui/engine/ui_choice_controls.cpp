@@ -150,7 +150,7 @@ INT_PTR UiComboCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
         UiApplyControlChange(ctx, page, control, chosen, 1);
         if (UiChoiceValue(ctx, control) != old) {
             UiControlRef ref{control};
-            StgBroadcastEvent(ctx, UI_EVENT_COMBO_CHANGED, &ref);
+            StgBroadcastEvent(ctx, EXT_EVENT_COMBO_PICKED, &ref);
         }
     }
     return 1;

@@ -9,7 +9,6 @@
 
 // Feature-module event broadcast after a drop-down list changed its setting; its
 // parameter is a UiControlRef.
-#define UI_EVENT_COMBO_CHANGED 67
 struct UiControlRef {
     ControlRecord* control;
 };
@@ -61,6 +60,8 @@ void UiSelectEntryByValue(HWND list, bool combo, uint64_t value, uint64_t mask, 
 // items, else all.
 uint64_t UiChoiceMask(SettingsContext* ctx, const ControlRecord* control);
 // 1 while the control's enabled-state bits say it is disabled or locked.
-inline int UiIsControlDisabled(const ControlRecord* control) { return control && (control->state & 0x000C) != 0; }
+inline int UiIsControlDisabled(const ControlRecord* control) {
+    return control && (control->state & UI_CONTROL_ENABLED_BITS) != 0;
+}
 // The page's window, or the control window's parent when the page has none.
 HWND UiPageWindowOf(const DialogRecord* page, const ControlRecord* control);

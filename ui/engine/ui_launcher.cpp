@@ -6,6 +6,7 @@
 
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
@@ -21,13 +22,8 @@ namespace {
 // Dialog-record flags.
 constexpr WORD kSheetGroupFlag = 0x0020;
 
-// Events announced when a launched dialog ends.
-constexpr int32_t kDialogUndone = 34;
-constexpr int32_t kDialogKept = 35;
-
 constexpr DWORD kSheetHeaderSize = 96;
 constexpr UINT kSheetGroupCaption = 5001;
-constexpr WORD kFileSaveDialog = 4009;  // QDV_FILESAVE: reports a failed write
 constexpr DWORD kPackageSettings = 0x10000;
 constexpr int kPackagePathCch = 260;
 constexpr WCHAR kPackageFolder[] = u"\\vdlx\\";
@@ -136,7 +132,7 @@ int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
     if (result == 1) {
         InstSaveSettingsTemplate(ctx->printer, path, 0, ctx);
         UiClearItemMarks(ctx);
-    } else if (dialogId == kFileSaveDialog) {
+    } else if (dialogId == DLGID_FILESAVE) {
         // A failed write keeps the system's error code above the file statuses.
         DWORD status = DWORD(StgGetLastStatus(ctx));
         UiShowSystemError(ctx, status >= PRS_STATUS_SYSTEM ? status - PRS_STATUS_SYSTEM : status, nullptr);
@@ -198,7 +194,7 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
     UiSetCurrentDialog(ctx, caller);
     if (state->uiSheetChanged) {
         StgPopHistory(ctx, 0);
-        if (ended) StgBroadcastEvent(ctx, kDialogKept, ended);
+        if (ended) StgBroadcastEvent(ctx, EXT_EVENT_DIALOG_KEPT, ended);
         DialogRecord* callerPage = owner ? StgFindDialog(ctx, caller) : nullptr;
         if (callerPage) {
             auto* callerWindow = static_cast<HWND>(callerPage->page);
@@ -209,7 +205,7 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
     } else {
         // Restoring brings back the settings and the change word as they were.
         StgPopHistory(ctx, 1);
-        if (ended) StgBroadcastEvent(ctx, kDialogUndone, ended);
+        if (ended) StgBroadcastEvent(ctx, EXT_EVENT_DIALOG_CANCELLED, ended);
     }
     return int(result);
 }

@@ -8,6 +8,16 @@
 
 // 1: the printer is set up.
 int InstCheckInstallState(HANDLE printer);
+// The event types of the printer set-up (InstInitializePrinter).
+enum InstSetupType : DWORD {
+    INST_SETUP_DEFAULTS = 0,    // a driver-default request of a printer not set up yet
+    INST_SETUP_INITIALIZE = 1,  // INITIALIZE, or a conversion to another major layout
+    INST_SETUP_CONNECTION = 2,  // an added connection
+    INST_SETUP_BATCH = 5,       // a conversion while batch-install keys exist
+    INST_SETUP_RENEWAL = 6,     // a per-user renewal
+    INST_SETUP_CHECK = 7,       // a shared settings INI without its batch marker
+};
+
 // Sets the printer up for an event type: 0 a driver-default request of a printer not
 // set up yet, 1 INITIALIZE (or a conversion to another major layout), 2 an added
 // connection, 5 a conversion while batch-install keys exist (as 0, the printer data

@@ -13,10 +13,8 @@
 
 // Presets or qualities a package holds at most.
 #define INST_PACKAGE_INDEX_LIMIT 36
-// Events by which the administrator-lock module takes the lock keys out of a package's
-// preset and quality files; the parameter points to a pointer to the main file's path.
-#define INST_EVENT_STRIP_PRESET_LOCKS 63
-#define INST_EVENT_STRIP_QUALITY_LOCKS 64
+// The administrator-lock module takes the lock keys out of a package's preset and
+// quality files at EXT_EVENT_STRIP_PRESET_LOCKS and EXT_EVENT_STRIP_QUALITY_LOCKS.
 
 // The package folder of the settings file at path made anew (the common folder with its
 // rights and its "vdlx" folder first); buffer (260 characters) receives the main file's

@@ -12,7 +12,6 @@ namespace {
 
 constexpr DWORD kValueCch = 1025;
 constexpr DWORD kSectionCch = 64;
-constexpr int32_t kSeedingEvent = 15;
 constexpr int32_t kSeeded = 0;
 constexpr int32_t kCurrent = 1;
 constexpr DWORD kFreeSizeSlots = PRS_FREE_SIZE_COUNT;
@@ -83,7 +82,7 @@ void CopyListSection(LPCWSTR from, LPCWSTR to, LPCWSTR section, const WORD (&ite
 
 void BroadcastSeeding(SettingsContext* ctx, LPCWSTR modelIni, LPCWSTR settingsIni, int32_t state) {
     ExtNewIniEvent event{modelIni, settingsIni, state};
-    StgBroadcastEvent(ctx, kSeedingEvent, &event);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_INI_SEEDED, &event);
 }
 
 int ParseNumber(LPCWSTR text) {

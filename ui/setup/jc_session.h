@@ -5,10 +5,6 @@
 
 #include "common/settings/settings.h"
 
-// The information types whose items are emptied before a DEVMODE leaves: every type
-// but the device language, the driver version and the display language.
-#define INST_JOB_INFO_MASK 14495u
-
 // ---- Job-control session ----
 
 DWORD JcBeginSession(SettingsContext* ctx);
