@@ -10,16 +10,13 @@
 
 #include "bench/bench_machine.h"
 #include "common/persist/prs_user_lists.h"
+#include "data/dialog_ids.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_sheet_pages.h"
 
 namespace {
 
-// The document sheet's page with the most controls.
-constexpr WORD kBusiestPage = 1003;
-constexpr WORD kPresetPage = 1001;
-constexpr WORD kPresetList = 2001;
 constexpr int kPresets = 16;
 
 // The demo model with a preset selector of sixteen presets.
@@ -86,7 +83,7 @@ void PerIteration(benchmark::State& state, const char* name) {
 
 // Every control of the page re-read, shown as its setting says and painted.
 void BM_FullRefreshBusiestPage(benchmark::State& state) {
-    PageMachine m(kBusiestPage, 0);
+    PageMachine m(DLGID_EDIT, 0);  // the document sheet's page with the most controls
     if (!m.ready()) {
         state.SkipWithError("the page does not open");
         return;
@@ -102,8 +99,8 @@ BENCHMARK(BM_FullRefreshBusiestPage)->Unit(benchmark::kMicrosecond);
 // The sixteen entries of the preset list drawn into a memory DC as the list asks
 // its page to draw them.
 void BM_DrawPresetList(benchmark::State& state) {
-    PageMachine m(kPresetPage, kPresets);
-    HWND list = m.ready() ? GetDlgItem(m.page(), kPresetList) : nullptr;
+    PageMachine m(DLGID_PRESET, kPresets);
+    HWND list = m.ready() ? GetDlgItem(m.page(), CTLID_PRESET_qdmPresetNo) : nullptr;
     if (!list || SendMessageW(list, LB_GETCOUNT, 0, 0) != kPresets) {
         state.SkipWithError("the preset list does not hold sixteen presets");
         return;
@@ -115,9 +112,16 @@ void BM_DrawPresetList(benchmark::State& state) {
     HGDIOBJ old = SelectObject(dc, bitmap);
     for (auto _ : state) {
         for (UINT i = 0; i < UINT(kPresets); ++i) {
-            DRAWITEMSTRUCT item{ODT_LISTBOX, kPresetList, i, ODA_DRAWENTIRE, i == 0 ? UINT(ODS_SELECTED) : 0u, list, dc,
-                                {0, 0, 108, 107}, ULONG_PTR(SendMessageW(list, LB_GETITEMDATA, i, 0))};
-            SendMessageW(m.page(), WM_DRAWITEM, kPresetList, reinterpret_cast<LPARAM>(&item));
+            DRAWITEMSTRUCT item{ODT_LISTBOX,
+                                CTLID_PRESET_qdmPresetNo,
+                                i,
+                                ODA_DRAWENTIRE,
+                                i == 0 ? UINT(ODS_SELECTED) : 0u,
+                                list,
+                                dc,
+                                {0, 0, 108, 107},
+                                ULONG_PTR(SendMessageW(list, LB_GETITEMDATA, i, 0))};
+            SendMessageW(m.page(), WM_DRAWITEM, CTLID_PRESET_qdmPresetNo, reinterpret_cast<LPARAM>(&item));
         }
     }
     SelectObject(dc, old);

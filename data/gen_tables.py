@@ -2,8 +2,8 @@
 """Turns the table files of data/ into C++ (see data/README.md).
 
 Usage: gen_tables.py <data folder> <output folder>
-Writes tables_counts.h, tables_items.cpp, tables_symbols.cpp and tables_misc.cpp into the output folder, and
-the settings module's public header into settingsapi/vdlxexc_api.h beside it. A file that does not parse stops
+Writes tables_counts.h, tables_items.cpp, tables_symbols.cpp, tables_misc.cpp, item_ids.h and dialog_ids.h into
+the output folder, and the settings module's public header into settingsapi/vdlxexc_api.h beside it. A file that does not parse stops
 the build with "file:line: reason"; nothing half-written is left behind.
 """
 import os
@@ -1122,6 +1122,82 @@ def gen_item_ids(d):
             '// have no name here).\n#pragma once\n\n#include <cstdint>\n\n'
             'enum ItemId : uint16_t {\n' + ''.join(rows) + '};\n')
 
+# Control ids below this are the system's own buttons (IDOK, IDCANCEL, IDCLOSE, IDHELP ...),
+# which keep the system's names.
+FIRST_OWN_CONTROL_ID = 100
+
+
+def control_part(row):
+    """The part of a control's name its row gives, and whether it names the dialog already:
+    a control symbol without "QDV_IDC_" (it begins with its dialog's name), an item symbol
+    without "QDV_", else the label in capitals, else the id."""
+    sym = opt(row, 'symbol')
+    if sym is not None and sym.startswith('QDV_IDC_'):
+        return sym[len('QDV_IDC_'):], True
+    if sym is not None:
+        return re.sub(r'^QDV_', '', sym), False
+    label = opt(row, 'label')
+    part = re.sub(r'[^A-Za-z0-9]+', '_', label).strip('_').upper() if label else ''
+    return part or str(num(row, 'id', 1, 0xffff)), False
+
+
+def gen_dialog_ids(d):
+    """dialog_ids.h: the dialog ids (DLGID_ and the dialog's symbol without "QDV_" and "IDD_")
+    and the control ids (CTLID_) by name, one place for every part of the interface module.
+    A control id that stands for one control in every dialog it is in has one name: its
+    part (control_part) alone when the part names the dialog or no other id has it, else
+    behind its first dialog's name. An id that stands for different controls in different
+    dialogs has a name for each dialog, behind the dialog's name unless its part names the
+    dialog. A name that several ids would take (controls of one dialog that show one item)
+    takes each id behind it. Control ids are unique only within their dialog, and some
+    dialog ids equal item ids: the prefixes keep them apart."""
+    dlgs = read_table(d, 'dialogs.tsv', DIALOG_COLUMNS)
+    dialog_name, rows_out, names = {}, [], {}
+    for g in dlgs:
+        did = num(g, 'id', 1, 0xffff)
+        name = 'DLGID_' + re.sub(r'^QDV_(IDD_)?', '', g['symbol'])
+        if not ITEM_NAME_RE.match(name) or name in names:
+            raise TableError('%s: %r is no name of its own for dialog %d' % (g['_where'], name, did))
+        names[name] = did
+        dialog_name[did] = name[len('DLGID_'):]
+        rows_out.append('    %s = %d,\n' % (name, did))
+    by_dialog = control_rows(d)
+    meanings, ids_of_part = {}, {}
+    for did in dialog_name:
+        for r in by_dialog.get(did, []):
+            cid = num(r, 'id', 1, 0xffff)
+            if cid < FIRST_OWN_CONTROL_ID:
+                continue
+            part, names_dialog = control_part(r)
+            meanings.setdefault(cid, []).append((did, part, names_dialog))
+            ids_of_part.setdefault(part, set()).add(cid)
+    controls = []
+    for cid in sorted(meanings):
+        pairs = meanings[cid]
+        one = len({p for _, p, _ in pairs}) == 1
+        for did, part, names_dialog in pairs[:1] if one else pairs:
+            alone = names_dialog or (one and len(ids_of_part[part]) == 1)
+            controls.append(('CTLID_' + (part if alone else dialog_name[did] + '_' + part), cid, None if one else did))
+    claims = {}
+    for name, cid, _ in controls:
+        claims.setdefault(name, set()).add(cid)
+    control_names = {}
+    for name, cid, did in controls:
+        if len(claims[name]) > 1:
+            name = '%s_%d' % (name, cid)
+        if not ITEM_NAME_RE.match(name) or name in names:
+            raise TableError('controls.tsv: %r is no name of its own for control %d' % (name, cid))
+        if name in control_names:
+            raise TableError('controls.tsv: name %s is also control %d\'s' % (name, control_names[name]))
+        control_names[name] = cid
+        rows_out.append('    %s = %d,%s\n' % (name, cid, '  // in dialog %d' % did if did else ''))
+    return ('// Generated from data/dialogs.tsv and data/controls.tsv by data/gen_tables.py; do not edit.\n'
+            '// The dialog ids (DLGID_) and control ids (CTLID_) by name. A control id is unique only\n'
+            '// within its dialog: an id that stands for different controls in different dialogs has a\n'
+            '// name for each. The system\'s own buttons (IDOK ...) keep their names.\n'
+            '#pragma once\n\n#include <cstdint>\n\n'
+            'enum DialogControlId : uint16_t {\n' + ''.join(rows_out) + '};\n')
+
 
 def main(argv):
     if len(argv) != 3:
@@ -1133,6 +1209,7 @@ def main(argv):
                  'tables_symbols.cpp': gen_symbols(src), 'tables_misc.cpp': gen_misc(src),
                  os.path.join('..', 'settingsapi', 'vdlxexc_api.h'): gen_driver_api_header(src)}
         texts['item_ids.h'] = gen_item_ids(src)
+        texts['dialog_ids.h'] = gen_dialog_ids(src)
     except (TableError, OSError, UnicodeDecodeError) as e:
         sys.stderr.write('gen_tables: %s\n' % e)
         return 1

@@ -162,7 +162,7 @@ int GrJobStartBridge(SettingsContext* ctx, HANDLE printer, DWORD jobId, DWORD re
     if (!ctx) return 0;
     jc::OneShot q;
     if (!jc::LoadOneShot(&q, printer)) return 0;
-    const bool authentication = StgIsFeatureOn(ctx, 0, 0) != FALSE;
+    const bool authentication = StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0) != FALSE;
     if (authentication && q.version > 516) {
         void* secure = nullptr;
         if (q.getInterface(JC_VERSION_SECURE, &secure, 0) == 0) q.secure = static_cast<JcSecureInterface*>(secure);

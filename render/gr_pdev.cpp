@@ -19,7 +19,6 @@
 namespace {
 
 constexpr uint16_t kDefaultResolution = 600;
-constexpr WORD kUserAuthentication = 0;  // build feature of items 1112-1114
 
 // The job strings a reset carries to a banded PDEV, and the authentication
 // strings with them when user authentication is built in.
@@ -399,7 +398,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
             if (ItemDescriptor* item = StgFindItem(newPdev->settings, id)) StgWriteItem(newPdev->settings, item, value);
         };
         for (WORD id : kJobStrings) carry(id);
-        if (StgIsFeatureOn(newPdev->settings, kUserAuthentication, 0))
+        if (StgIsFeatureOn(newPdev->settings, STG_FEATURE_USER_AUTHENTICATION, 0))
             for (WORD id : kAuthStrings) carry(id);
     }
     // The glyphs the device holds belong to the old PDEV's fonts: its cache

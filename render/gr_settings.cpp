@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kEventJobPaperRules = 37;
 constexpr DWORD kFrontA4Fit = 0x08;
 constexpr DWORD kFrontAutoOutput = 0x20;
 
@@ -109,7 +108,7 @@ void GrApplyJobPaperRules(SettingsContext* ctx) {
             }
         }
     }
-    StgBroadcastEvent(ctx, kEventJobPaperRules, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_JOB_PAPER_RULES, nullptr);
 }
 
 void GrRefreshBidiState(SettingsContext* ctx) {

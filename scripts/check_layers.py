@@ -13,6 +13,13 @@ stream reader and the host, and the CMake files of those folders, and fails when
     either form: "common/settings/settings.h" or <common/settings/settings.h>);
   - a target's header views (vdlx_headers) show it a header it may not include, or it
     links the inside of a layer it may not reach;
+  - a part of the interface module includes a part it may not call: the feature
+    dialogs call the dialog engine and the set-up, the engine calls the set-up and
+    knows the feature dialogs only through its table of them;
+  - a local constant of the driver or the benchmarks repeats a dialog or control id that
+    the build generates from data/dialogs.tsv and data/controls.tsv (data/dialog_ids.h):
+    a name of a dialog or page with a dialog's id, or a control's name with the id of a
+    control that means one control wherever it is;
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
@@ -57,6 +64,11 @@ HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlx
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 # The arguments of vdlx_module (cmake/vdlx.cmake) that end its list of libraries.
 MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}
+
+# The parts of the interface module and the parts each may include from; the module's
+# entry (ui/ui_main.cpp) stands above them all.
+UI_PARTS = {"ui/dialogs": {"ui/engine", "ui/setup"}, "ui/engine": {"ui/setup"}, "ui/setup": {"ui/engine"}}
+UI_PART_NAMES = {"ui/dialogs": "the feature dialogs", "ui/engine": "the dialog engine", "ui/setup": "the set-up"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)
 # The top folders of the project: <common/...> names a project header, <freetype/...> a system one.
@@ -106,6 +118,59 @@ def reach_fault(mine, kind, header):
     return None
 
 
+def part_fault(rel, header):
+    """Why a file of the interface module may not include a header of another of its parts, or None."""
+    mine, theirs = "/".join(rel.split("/")[:2]), "/".join(header.split("/")[:2])
+    if mine not in UI_PARTS or theirs not in UI_PARTS or theirs == mine or theirs in UI_PARTS[mine]:
+        return None
+    return f"{header}, of {UI_PART_NAMES[theirs]}, which {UI_PART_NAMES[mine]} may not call"
+
+
+# Where a local constant may not repeat a generated dialog or control id: the driver's
+# folders and the benchmarks (tests spell the ids a person would see).
+ID_CHECKED = ["common", "bench"] + list(MODULES)
+# Control ids below this are the system's own buttons (IDOK, IDCANCEL ...).
+FIRST_OWN_CONTROL_ID = 100
+LOCAL_CONSTANT = re.compile(r"^[ \t]*(?:static[ \t]+)?constexpr[ \t]+\w+[ \t]+(k\w+)[ \t]*=[ \t]*(\d+)[ \t]*;", re.M)
+DIALOG_NAME = re.compile(r"^kDialog|(Dialog|Page|Template)$")
+# Names of other numbers that happen to equal a control id (lengths, commands, items ...).
+NOT_CONTROL_NAME = re.compile(r"Cch|Bytes|Command|Max|Capacity|Marker|Size|Count|Message|String|Timer|Item|Code|Limit|"
+                              r"Event|Bit|Flag|Offset")
+
+
+def table_rows(root, name):
+    """The rows of a table file of data/ as dicts (no rows when the file is missing)."""
+    path = os.path.join(root, "data", name)
+    if not os.path.exists(path):
+        return []
+    lines = [l.rstrip("\n").split("\t") for l in read(path).splitlines() if l.strip() and not l.startswith("#")]
+    return [dict(zip(lines[0], l)) for l in lines[1:]]
+
+
+def generated_ids(root):
+    """The dialog ids, and the control ids that mean one control in every dialog they are in."""
+    dialogs = {int(r["id"]) for r in table_rows(root, "dialogs.tsv")}
+    meanings = {}
+    for r in table_rows(root, "controls.tsv"):
+        control = int(r["id"])
+        if control >= FIRST_OWN_CONTROL_ID:
+            meanings.setdefault(control, set()).add(r["symbol"] if r["symbol"] != "-" else (r["dialog"], r["label"]))
+    return dialogs, {c for c, m in meanings.items() if len(m) == 1}
+
+
+def check_generated_ids(root, faults):
+    dialogs, controls = generated_ids(root)
+    for folder in ID_CHECKED:
+        for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp"))):
+            for m in LOCAL_CONSTANT.finditer(read(full)):
+                name, value = m.group(1), int(m.group(2))
+                if DIALOG_NAME.search(name):
+                    if value in dialogs:
+                        faults.append(f"{rel}: {name} = {value} repeats a dialog id of data/dialog_ids.h")
+                elif value in controls and not NOT_CONTROL_NAME.search(name):
+                    faults.append(f"{rel}: {name} = {value} repeats a control id of data/dialog_ids.h")
+
+
 def files(root, folder, names):
     for dirpath, _, found in os.walk(os.path.join(root, folder)):
         for f in sorted(found):
@@ -141,7 +206,7 @@ def check_includes(root, faults):
                 if header is None:
                     faults.append(f"{rel}: {project}")
                     continue
-                why = project and reach_fault(mine, kind, header)
+                why = project and (reach_fault(mine, kind, header) or part_fault(rel, header))
                 if why:
                     faults.append(f"{rel}: includes {why}")
 
@@ -226,12 +291,14 @@ def check_cmake(root, faults):
 
 def main(argv):
     if argv[1:] == ["--folders"]:
-        print(";".join(CHECKED))  # for the build, which runs the check again when a file of them changes
+        # For the build, which runs the check again when a file of them changes.
+        print(";".join(CHECKED + [f for f in ID_CHECKED if f not in CHECKED]))
         return 0
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     faults = []
     check_includes(root, faults)
     check_cmake(root, faults)
+    check_generated_ids(root, faults)
     for fault in faults:
         print(fault)
     if faults:

@@ -203,7 +203,7 @@ LONG CoverSort(SettingsContext* ctx, DWORD id, void*) {
 }
 
 LONG Duplex(SettingsContext* ctx, DWORD, void*) {
-    if (StgIsFeatureOn(ctx, 2, 0) && CndIsDuplexLocked(ctx)) return 1;
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsDuplexLocked(ctx)) return 1;
     return Flag(MdlHasDuplexOption(ctx));
 }
 

@@ -5,6 +5,7 @@
 // that applies stored entries to read them puts the settings back before it returns.
 #include <cstring>
 
+#include "data/dialog_ids.h"
 #include "settingsapi/api_caps_internal.h"
 #include "data/item_ids.h"
 
@@ -12,9 +13,6 @@ namespace {
 
 constexpr DWORD kCapsUserMacroValues = 271;
 constexpr DWORD kCapsColorMatching = 276;
-
-constexpr WORD kDialogPrintQuality = 1006;
-constexpr WORD kDialogUserOthers = 1029;
 
 constexpr LONG kExtraColorMode = 255;
 constexpr LONG kFirstUserMacro = 160;
@@ -55,8 +53,8 @@ LONG OptionsWithAdjustOff(SettingsContext* ctx, DWORD id, LONG* values, WORD ite
 
 // The page the toner-save switch stands on, or 0.
 WORD TonerSavePage(SettingsContext* ctx) {
-    if (ApiIsItemInDialog(ctx, QDV_qdmFuncSelectTonerSave, kDialogPrintQuality)) return kDialogPrintQuality;
-    if (ApiIsItemInDialog(ctx, QDV_qdmFuncSelectTonerSave, kDialogUserOthers)) return kDialogUserOthers;
+    if (ApiIsItemInDialog(ctx, QDV_qdmFuncSelectTonerSave, DLGID_PRINTQUALITY)) return DLGID_PRINTQUALITY;
+    if (ApiIsItemInDialog(ctx, QDV_qdmFuncSelectTonerSave, DLGID_DIALOG_USER_OTHERS)) return DLGID_DIALOG_USER_OTHERS;
     return 0;
 }
 
@@ -132,7 +130,7 @@ LONG ApiCapsUserMacroNames(SettingsContext* ctx, DWORD, void* buffer) {
 
 LONG ApiCapsTonerSave(SettingsContext* ctx, DWORD, void*) {
     const WORD page = TonerSavePage(ctx);
-    return page == kDialogPrintQuality ? 1 : page == kDialogUserOthers ? 2 : 0;
+    return page == DLGID_PRINTQUALITY ? 1 : page == DLGID_DIALOG_USER_OTHERS ? 2 : 0;
 }
 
 LONG ApiCapsTonerSaveValues(SettingsContext* ctx, DWORD id, void* buffer) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/dialog_ids.h"
 #include "settingsapi/api_caps_internal.h"
 #include "data/item_ids.h"
 
@@ -25,11 +26,10 @@ constexpr int kNameSlot = 64;
 constexpr WORD kDialogEdit = 1003, kControlOverlay = 2407;
 constexpr WORD kDialogStampChar = 1022, kControlStampChar2Plane = 2878;
 constexpr WORD kDialogStampImage = 1023, kControlStampImage2Plane = 2879;
-constexpr WORD kDialogAdvanced = 4019;
 
 LONG Value(SettingsContext* ctx, WORD item) { return LONG(StgGetItemValue(ctx, item, nullptr)); }
 bool Usable(SettingsContext* ctx, WORD item) { return ApiIsOptionUsable(ctx, item, 0, 1) != FALSE; }
-bool LocksOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, 2, 0) != FALSE; }
+bool LocksOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) != FALSE; }
 
 // The DEVMODE part of the settings, put back when the holder goes.
 class DevmodeHold {
@@ -54,7 +54,7 @@ LONG* At(LONG* values, LONG at) { return values ? values + at : nullptr; }
 // The secure authentication mode: the advanced dialog exists, its page rule does not
 // withhold it, and the secure-mode item is usable.
 bool SecureAuthOffered(SettingsContext* ctx) {
-    DialogRecord* dialog = StgFindDialog(ctx, kDialogAdvanced);
+    DialogRecord* dialog = StgFindDialog(ctx, DLGID_ADVANCED);
     return dialog && MdlEvalRuleDisable(dialog->symbolKey, 0, ctx) != 1 && Usable(ctx, QDV_qdmPrnFuncAuthenticationSecureMode);
 }
 

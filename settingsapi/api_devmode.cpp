@@ -26,7 +26,7 @@ void RunExtras(SettingsContext* ctx, DWORD flags, bool deviceQuery) {
 
 void Defaults(SettingsContext* ctx, DWORD flags) {
     ApiSetLastError(ctx, API_ERROR_NONE);
-    const bool locked = StgIsFeatureOn(ctx, 2, 0) && CndIsDefaultLocked(ctx);
+    const bool locked = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsDefaultLocked(ctx);
     if (locked) {
         StgRefreshDefaultsImage(ctx);
         RunExtras(ctx, flags, true);

@@ -53,7 +53,7 @@ void ReadEachValue(SettingsContext* ctx, DWORD mask) {
 
 void ApiReadJobControlValues(SettingsContext* ctx, DWORD mask) {
     if (!ctx) return;
-    if (!StgIsFeatureOn(ctx, 0, 0)) mask &= ~kAuthenticationBits;
+    if (!StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) mask &= ~kAuthenticationBits;
     if (CmnIsWin9x())
         ReadEachValue(ctx, mask);
     else

@@ -349,7 +349,7 @@ DWORD GateCode(SettingsContext* ctx, const StatusRecord& s, const void* record) 
     }
     if (id == 28 && hidden) return 0;
     if (id >= 265 && id <= 269) return 0;
-    if (StgIsFeatureOn(ctx, 2, 0) &&
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) &&
         ((id == 15 && CndIsDuplexLocked(ctx)) || (id == 14 && CndIsNupKindLocked(ctx))))
         return 0;
     return API_ERROR_REFUSED;

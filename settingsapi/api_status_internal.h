@@ -12,9 +12,6 @@ namespace apistatus {
 constexpr LONG kRecordSize = 32;
 constexpr DWORD kSwitchOffset = 28;
 
-// The feature under which the administrator's locks hold.
-constexpr WORD kLockFeature = 2;
-
 // The call's error code set, and the refusal -1.
 inline LONG Refuse(SettingsContext* ctx, DWORD code) {
     ApiSetLastError(ctx, code);

@@ -187,7 +187,7 @@ LONG SetNup(SettingsContext* ctx, DWORD, void* record, BYTE*, DWORD) {
     if (!LevelOffers(kNupLevels, version)) return -1;
     const DWORD type = U32(record, 4), line = U32(record, 8);
     // A locked N-up kind cannot be switched off by a type of 0, not even with the switch.
-    if (StgIsFeatureOn(ctx, kLockFeature, 0) && CndIsNupKindLocked(ctx) && type == 0) return -1;
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsNupKindLocked(ctx) && type == 0) return -1;
     if (SwitchedOff(ctx, record, QDV_qdmFuncSelectNup)) return 1;
     if (!Allowed(ctx, QDV_qdmNUPType, type)) return -1;
     const uint64_t kindBefore = Item(ctx, QDV_qdmNUPPOSTKind);
@@ -234,7 +234,7 @@ LONG GetNup(SettingsContext* ctx, DWORD, void* record, DWORD version) {
 
 // While the administrator locks duplex only the types of capability 104 are taken.
 LONG LockedDuplexRefuses(SettingsContext* ctx, DWORD type) {
-    if (!StgIsFeatureOn(ctx, kLockFeature, 0) || !CndIsDuplexLocked(ctx)) return 0;
+    if (!StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) || !CndIsDuplexLocked(ctx)) return 0;
     CapsList offered(ctx, kCapsLockedDuplexTypes);
     if (offered.failed()) {
         ApiSetLastError(ctx, API_ERROR_GENERAL);

@@ -45,7 +45,7 @@ bool PresetPath(SettingsContext* ctx, const void* record, WCHAR (&path)[CMN_PATH
 
 // With administrator locks the file must hold the locked settings as they are.
 LONG LockedItemsRefuse(SettingsContext* ctx, LPCWSTR path) {
-    if (!StgIsFeatureOn(ctx, kLockFeature, 0) || !CndIsAnyLockSet(ctx)) return 0;
+    if (!StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) || !CndIsAnyLockSet(ctx)) return 0;
     auto* name = static_cast<LPWSTR>(StgAllocZero(kPrinterNameBytes));
     if (!name) return Refuse(ctx, API_ERROR_GENERAL);
     if (LPCWSTR printer = CmnGetPrinterName(ctx)) lstrcpynW(name, printer, kPrinterNameBytes / sizeof(WCHAR));

@@ -16,18 +16,19 @@ int32_t Run(const BYTE* record, DWORD field, SettingsContext* ctx) {
 
 // Custom media count as on when the build, the process and the model all offer them.
 bool CustomMediaOn(SettingsContext* ctx) {
-    return StgIsFeatureOn(ctx, 5, 0) && StgIsGlobalFeatureOn(12) && StgHasModelFeature(ctx, 1);
+    return StgIsFeatureOn(ctx, STG_FEATURE_CUSTOM_MEDIA, 0) && StgIsGlobalFeatureOn(12) && StgHasModelFeature(ctx, 1);
 }
 
 // The media lock fixes the media type, so a custom medium's own option rule is all
 // that decides.
 bool MediaLocked(SettingsContext* ctx) {
-    return StgIsFeatureOn(ctx, 2, 0) && StgGetItemValue(ctx, 10420, nullptr) != 0;
+    return StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) &&
+           StgGetItemValue(ctx, QDV_qdmLock000InfoBitMedia, nullptr) != 0;
 }
 
 // Whether fewer custom media are defined than the slot's number.
 bool SlotUndefined(SettingsContext* ctx, const CustomMediaSlot* slot) {
-    return WORD(StgGetItemValue(ctx, 1494, nullptr)) < slot->slot;
+    return WORD(StgGetItemValue(ctx, QDV_wdmCustomMediaDataNum, nullptr)) < slot->slot;
 }
 
 const ValueSymbol* FindQuotedSymbol(const ValueSymbolTable* table, const BYTE* node, int64_t stored) {

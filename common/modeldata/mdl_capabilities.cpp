@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kCopiesPosition = 11;
 constexpr int kMinExtent = 4;
-constexpr int32_t kEventResolutionsListed = 30;
-constexpr int32_t kEventBinsListed = 33;
 constexpr WORD kCustomPaper = 256;
 constexpr ULONGLONG kUserSizeNameCch = 64;
 
@@ -145,7 +143,7 @@ BOOL RangePair(SettingsContext* ctx, WORD first, WORD second, LONG* min1, LONG* 
 // ---- Bins ----
 
 int MdlGetBinIds(SettingsContext* ctx, WORD* ids, DWORD) {
-    bool all = EveryOptionListed(ctx, kEventBinsListed);
+    bool all = EveryOptionListed(ctx, EXT_EVENT_BINS_LISTED);
     OptionList list = ListOf(MdlImageSlotNode(ctx, QDV_dmDefaultSource), MDL_KIND_PICK_SLOT);
     if (!list) return -1;
     int n = 0;
@@ -162,7 +160,7 @@ int MdlGetBinIds(SettingsContext* ctx, WORD* ids, DWORD) {
 }
 
 int MdlGetBinNames(SettingsContext* ctx, LPWSTR names, ULONGLONG width, DWORD) {
-    bool all = EveryOptionListed(ctx, kEventBinsListed);
+    bool all = EveryOptionListed(ctx, EXT_EVENT_BINS_LISTED);
     OptionList list = ListOf(MdlImageSlotNode(ctx, QDV_dmDefaultSource), MDL_KIND_PICK_SLOT);
     if (!list) return -1;
     int n = 0;
@@ -272,7 +270,7 @@ int MdlQueryOptionValues(SettingsContext* ctx, DWORD* values, WORD itemId) {
 // 152 store their dpi, a numeric setting holds one, the default resolution is one):
 // its id is the table's first row of that dpi.
 int MdlEnumResolutions(SettingsContext* ctx, LONG* entries, int mode) {
-    bool all = EveryOptionListed(ctx, kEventResolutionsListed);
+    bool all = EveryOptionListed(ctx, EXT_EVENT_RESOLUTIONS_LISTED);
     LONG v = LONG(StgGetItemValue(ctx, QDV_qdmDstResolutionW, nullptr));
     int n = 0;
     bool ok = false;

@@ -110,7 +110,8 @@ const PjlCommandRecord* MdlFindCommandRecord(SettingsContext* ctx, WORD itemId, 
 
 BOOL MdlIsNupValueAllowedByLock(SettingsContext* ctx, const PjlCommandRecord* record, const PjlValueEntry* entry) {
     if (!record || !entry) return FALSE;
-    if (!StgIsFeatureOn(ctx, 2, 0) || !CndIsAnyLockSet(ctx) || record->item != QDV_qdmNUPType || !CndIsNupKindLocked(ctx))
+    if (!StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) || !CndIsAnyLockSet(ctx) || record->item != QDV_qdmNUPType ||
+        !CndIsNupKindLocked(ctx))
         return TRUE;
     if (DWORD(entry->value) == 0) return FALSE;
     if (CndIsNupKindAllLocked(ctx)) return TRUE;
@@ -137,7 +138,7 @@ bool CommandOf(SettingsContext* ctx, WORD itemId, uint64_t usage, const PjlComma
 // Under an administrator lock the locked value is the command's only value: its
 // position in the list, or -1 when no lock fixes the command.
 int LockedEntry(SettingsContext* ctx, WORD itemId, const PjlValueList* list) {
-    if (!StgIsFeatureOn(ctx, 2, 0)) return -1;
+    if (!StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0)) return -1;
     for (const MdlLockedValueRow& row : kLockedValues) {
         if (row.commandItem != itemId || Stored(ctx, row.lockBitItem) == 0) continue;
         DWORD locked = Stored(ctx, row.lockedValueItem);
@@ -218,15 +219,15 @@ int MdlGetCommandValueNames(SettingsContext* ctx, WORD itemId, int32_t capacity,
 int MdlRefreshPaperItems(SettingsContext* ctx) {
     if (!ctx || !ctx->buffer) return 0;
     int fallback = CndGetResolutionFallbackExact(ctx, 0);
-    if (fallback != 0) StgSetItemValue(ctx, 14, uint64_t(fallback));
+    if (fallback != 0) StgSetItemValue(ctx, QDV_dmPrintQuality, uint64_t(fallback));
     BYTE* devmode = DmGetContextDevmode(ctx);
     DWORD fields;
     std::memcpy(&fields, devmode + offsetof(DEVMODEW, dmFields), sizeof fields);
     fields |= DM_PRINTQUALITY;
     std::memcpy(devmode + offsetof(DEVMODEW, dmFields), &fields, sizeof fields);
     DmApplyPrintQuality(devmode, ctx);
-    DmSetSourcePaperFromId(DWORD(StgGetItemValue(ctx, 8, nullptr)), 8, ctx, devmode);
-    DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, 46, nullptr)), 46, ctx, devmode);
+    DmSetSourcePaperFromId(DWORD(StgGetItemValue(ctx, QDV_dmPaperSize, nullptr)), 8, ctx, devmode);
+    DmSetOutPaperFromId(DWORD(StgGetItemValue(ctx, QDV_qdmOutPaperSize, nullptr)), 46, ctx, devmode);
     StgApplyAllItemRules(ctx);
     return 0;
 }

@@ -157,10 +157,10 @@ int32_t MdlEvalCondition(const ConditionOp* program, SettingsContext* ctx) {
 // chosen and installed. The other core hooks are 0.
 int MdlEvalCoreHook(SettingsContext* ctx, WORD id) {
     if (id != QDV_wdmJudgeHookCore00 || !ctx) return 0;
-    if (!(StgGetItemValue(ctx, 348, nullptr) & 0x100)) return 0;
-    if (StgGetItemValue(ctx, 243, nullptr) != 0) return 0;
-    if (StgGetItemValue(ctx, 704, nullptr) & 1) return 0;
-    if ((StgGetItemValue(ctx, 601, nullptr) & 0xff) == 0) return 0;
-    if ((StgGetItemValue(ctx, 705, nullptr) & 0xff) == 0) return 0;
+    if (!(StgGetItemValue(ctx, QDV_qdmFrontFunc, nullptr) & 0x100)) return 0;
+    if (StgGetItemValue(ctx, QDV_qdmAPIUseFlag, nullptr) != 0) return 0;
+    if (StgGetItemValue(ctx, QDV_qdmJobBinder, nullptr) & 1) return 0;
+    if ((StgGetItemValue(ctx, QDV_qdmPreviewPrint, nullptr) & 0xff) == 0) return 0;
+    if ((StgGetItemValue(ctx, QDV_qdmPLInstalled, nullptr) & 0xff) == 0) return 0;
     return 1;
 }

@@ -133,7 +133,7 @@ int32_t Preferred(const int32_t* candidates, DWORD count) {
 
 bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
     ExtWideAnswer detailsWanted{0};
-    StgBroadcastEvent(ctx, 21, &detailsWanted);
+    StgBroadcastEvent(ctx, EXT_EVENT_TRAY_DETAILS_WANTED, &detailsWanted);
     bool details = detailsWanted.answer != 0;
     Answer trays, paper, media, state;
     if (!trays.Read(api, query, BIDI_CODE_TRAYS)) return false;
@@ -142,7 +142,7 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
             !state.Read(api, query, BIDI_CODE_TRAY_STATE))
             return false;
         if (!paper.Size() || !media.Size() || !state.Size()) return true;
-        StgBroadcastEvent(ctx, 10, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_TRAYS_RESET, nullptr);
     }
     const DWORD count = trays.Entries();
     // Candidates per kind: cover, mark, reverse cover.
@@ -178,7 +178,7 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
         const DWORD index = lockItem - QDV_qdmTrayLock0;
         for (DWORD k = 1; k <= 3; ++k) {
             ExtTrayFlagEvent test{s, k, 0};
-            StgBroadcastEvent(ctx, 8, &test);
+            StgBroadcastEvent(ctx, EXT_EVENT_TRAY_FLAG_TEST, &test);
             if (test.result && index < 32) words[k] |= 1u << index;
         }
         constexpr struct {
@@ -191,10 +191,10 @@ bool ReadTrays(const BidiApiTable* api, HANDLE query, SettingsContext* ctx) {
             candidates[kind * (count + 1) + candidateCount[kind]++] = code;
         }
         ExtTrayFlagEvent any{s, 0, 0};
-        StgBroadcastEvent(ctx, 8, &any);
+        StgBroadcastEvent(ctx, EXT_EVENT_TRAY_FLAG_TEST, &any);
         if (any.result) {
             ExtTrayRecordEvent record{s, trayValue, &flags};
-            StgBroadcastEvent(ctx, 9, &record);
+            StgBroadcastEvent(ctx, EXT_EVENT_TRAY_RECORDED, &record);
         }
     }
     if (details) {
@@ -360,7 +360,7 @@ int BidReadDeviceOptions(const BidiApiTable* api, HANDLE session, HANDLE query, 
               ReadSystemVersion(api, query, ctx);
     if (ok && PrsIsCustomMediaInForce(ctx) && StgIsGlobalFeatureOn(11)) ok = ReadCustomMedia(api, query, ctx);
     if (ok) {
-        StgBroadcastEvent(ctx, 22, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_DEVICE_READ, nullptr);
         BidReadDeviceBlocks(api, session, query, ctx);
         PrsSaveItems(ctx->printer, ctx, 2, 1);
     } else {

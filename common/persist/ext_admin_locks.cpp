@@ -14,8 +14,6 @@ constexpr DWORD kKeyCch = 64;
 constexpr WORD kCommandSnapshot = 312;
 constexpr WORD kFirstResetCommand = 10000;
 constexpr WORD kLastResetCommand = 11976;
-constexpr int32_t kEventLockPresets = 59;
-constexpr int32_t kEventLockQualityLists = 60;
 
 // The settings each lock fixes in the presets.
 struct PresetLock {
@@ -267,10 +265,10 @@ int ExtLockCommand(SettingsContext* ctx, WORD command, void*) {
 
 int ExtLockEvent(SettingsContext* ctx, int32_t event, void*, void*) {
     switch (event) {
-        case kEventLockPresets:
+        case EXT_EVENT_LOCK_PRESETS:
             ExtLockItemsInPresets(ctx);
             return 1;
-        case kEventLockQualityLists:
+        case EXT_EVENT_LOCK_QUALITY_LISTS:
             ExtLockItemsInQualityLists(ctx);
             return 1;
         default:

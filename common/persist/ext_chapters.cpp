@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kChapterDialog = 1044;
-constexpr WORD kChapterList = 2800;
 constexpr WORD kUseTrayItems[] = {997, 998, 999, 1005, 1006, 1007, 1008, 1009};
 constexpr WORD kMediaItems[] = {404, 405, 406, 407, 409};
 constexpr WORD kDefaultTrayItems[] = {10278, 10279, 10280};
@@ -168,8 +166,8 @@ struct Image {
 // dialog's list, elsewhere the index the driver API stored in its handle record.
 bool ChapterToDelete(SettingsContext* ctx, DWORD* index) {
     if (CmnGetFlavour() == CMN_FLAVOUR_UI) {
-        DialogRecord* dialog = StgFindDialog(ctx, kChapterDialog);
-        ControlRecord* list = dialog ? StgFindControlById(ctx, dialog, kChapterList) : nullptr;
+        DialogRecord* dialog = StgFindDialog(ctx, DLGID_DIALOG_CHAPTER);
+        ControlRecord* list = dialog ? StgFindControlById(ctx, dialog, CTLID_CHAPTER_CHOICE_CHAPTER) : nullptr;
         if (!list || !list->window) return false;
         LRESULT row = SendMessageW(static_cast<HWND>(list->window), LB_GETCURSEL, 0, 0);
         if (row < 0) return false;
@@ -461,7 +459,7 @@ int ExtLoadPrinterDataOnce(SettingsContext* ctx) {
     if (ctx->state->chaptersLoaded) return 1;
     BOOL loaded = PrsLoadItemClass(ctx->printer, ctx, int(kChapterClass), int(kByName));
     StgLoadChapterLimits(ctx);
-    StgBroadcastEvent(ctx, 11, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_APPLIED, nullptr);
     ctx->state->chaptersLoaded = 1;
     return loaded ? 1 : 0;
 }
@@ -526,20 +524,20 @@ int ExtChapterEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
             offer->skip = 1;
             return 1;
         }
-        case 8: {
+        case EXT_EVENT_TRAY_FLAG_TEST: {
             auto* test = static_cast<ExtTrayFlagEvent*>(param);
             if (test) test->result = ExtTrayFlagTest(test->flags, test->kind);
             return 1;
         }
-        case 9: {
+        case EXT_EVENT_TRAY_RECORDED: {
             auto* tray = static_cast<ExtTrayRecordEvent*>(param);
             if (tray) ExtSetTrayFlagItem(tray->flags, tray->trayValue, tray->bits, ctx);
             return 1;
         }
-        case 10:
+        case EXT_EVENT_TRAYS_RESET:
             ExtResetTrayFlagItems(ctx);
             return 1;
-        case 11:
+        case EXT_EVENT_SETTINGS_APPLIED:
             ExtRevalidateChapterTrays(ctx);
             return 1;
         case EXT_EVENT_LOAD_MODULE_DATA: {
@@ -547,14 +545,14 @@ int ExtChapterEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
             if (param) static_cast<ExtAnswer*>(param)->answer = loaded;
             return 1;
         }
-        case 13:
+        case EXT_EVENT_FIELDS_MERGED:
             ExtRefreshIfItem69(ctx);
             return 1;
-        case 18:
-        case 23: {
+        case EXT_EVENT_ITEMS_LOADED:
+        case EXT_EVENT_ITEMS_SAVED: {
             auto* done = static_cast<ExtItemClassEvent*>(param);
             if (done && done->storageClass == kChapterClass && done->mode == kByName) {
-                if (event == 18) {
+                if (event == EXT_EVENT_ITEMS_LOADED) {
                     ExtReadChaptersIni(ctx, nullptr);
                 } else {
                     ExtWriteChaptersIni(ctx, nullptr);

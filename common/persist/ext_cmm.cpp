@@ -6,15 +6,10 @@
 
 #include "common/persist/persist.h"
 #include "common/persist/prs_internal.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 
 namespace {
-
-constexpr WORD kSelectorDialog = 4010;
-constexpr WORD kSelectorControl = 2256;
-constexpr WORD kWorkDialog = 4011;
-constexpr WORD kNameControl = 2823;
-constexpr WORD kProfileControl = 2825;
 constexpr int kFavouriteBase = 200;
 constexpr int kFavouriteStrings = 565;  // 565-580 name favourites 0-15
 constexpr int kSectionCch = 32;
@@ -171,10 +166,14 @@ void ExtSetCmmCount(SettingsContext* ctx, DWORD count) {
     edit.Commit();
 }
 
-ControlRecord* ExtFindCmmModeOption(SettingsContext* ctx) { return FindControl(ctx, kWorkDialog, kNameControl); }
-ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx) { return FindControl(ctx, kWorkDialog, kProfileControl); }
+ControlRecord* ExtFindCmmModeOption(SettingsContext* ctx) {
+    return FindControl(ctx, DLGID_CMMADDPROFILE, CTLID_wdmFavoriteName);
+}
+ControlRecord* ExtFindCmmProfileOption(SettingsContext* ctx) {
+    return FindControl(ctx, DLGID_CMMADDPROFILE, CTLID_wdmFavoriteProfile);
+}
 ControlRecord* ExtFindCmmSelectOption(SettingsContext* ctx) {
-    return FindControl(ctx, kSelectorDialog, kSelectorControl);
+    return FindControl(ctx, DLGID_DIALOG_USER_ICMMODE, CTLID_qdmColorMatchingMode);
 }
 
 void ExtFormatCmmSection(SettingsContext* ctx, LPWSTR buffer, DWORD n) {
@@ -265,7 +264,7 @@ int ExtCmmCommand(SettingsContext* ctx, WORD command, void*) {
             ExtDeleteCmmSlot(ctx, deleted);
             if (deleted >= ExtGetCmmCount(ctx)) ExtCmmNoOp(ctx, -1);
             ExtBackupCmmSelection(ctx);
-            StgBroadcastEvent(ctx, 36, nullptr);
+            StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
             return 1;
         }
         case 113:
@@ -360,14 +359,14 @@ void SampleDensity(SettingsContext* ctx, ExtDensityEvent* density) {
 
 int ExtCmmEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
     switch (event) {
-        case 15: {
+        case EXT_EVENT_SETTINGS_INI_SEEDED: {
             LPCWSTR code = StgGetLanguageCode(ctx);
             if (!code || !code[0]) return 0;
             auto* ini = static_cast<ExtNewIniEvent*>(param);
             if (ini && ini->source && ini->destination) CopyCounters(ctx, ini);
             return 1;
         }
-        case 16: {
+        case EXT_EVENT_DECORATE_STRING: {
             auto* decorate = static_cast<ExtStringEvent*>(param);
             if (!decorate || decorate->stringId < kFavouriteStrings || decorate->stringId > kFavouriteStrings + 15) {
                 return 0;
@@ -375,13 +374,13 @@ int ExtCmmEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
             CopyFavouriteName(ctx, decorate->stringId - kFavouriteStrings, decorate->destination);
             return 1;
         }
-        case 36:
+        case EXT_EVENT_SETTINGS_REPLACED:
             SettingsReplaced(ctx);
             return 1;
-        case 56:
+        case EXT_EVENT_PICTURE_BRIGHTNESS:
             if (param) SampleDensity(ctx, static_cast<ExtDensityEvent*>(param));
             return 1;
-        case 58: {
+        case EXT_EVENT_ASK_REVERSED: {
             auto* reversed = static_cast<ExtControlValue*>(param);
             if (reversed && reversed->control) {
                 WORD id = reversed->control->controlId;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ int ExtCmmJudge(SettingsContext* ctx, WORD id) {
 // (item 411), both read as signed 16-bit values.
 int ExtMiscJudge(SettingsContext* ctx, WORD id) {
     if (id != kMiscFirst) return 0;
-    auto copies = int16_t(StgGetItemValue(ctx, 12, nullptr));
-    auto cycle = int16_t(StgGetItemValue(ctx, 411, nullptr));
+    auto copies = int16_t(StgGetItemValue(ctx, QDV_dmCopies, nullptr));
+    auto cycle = int16_t(StgGetItemValue(ctx, QDV_qdmSeparationSheetCycle, nullptr));
     return copies < cycle ? 1 : 0;
 }
 

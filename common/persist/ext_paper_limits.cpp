@@ -4,14 +4,12 @@
 #include <algorithm>
 
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 
 namespace {
 
-constexpr WORD kLockFeature = 2;
 constexpr DWORD kSubstitutionFeature = 15;
-constexpr WORD kUserSizeDialog = 1017;
-constexpr WORD kCustomSizeDialog = 1041;
 constexpr LONG kDeviceDpi = 1200;
 
 // Limits of the user and custom size dialogs: the length pair or the width pair.
@@ -40,7 +38,7 @@ bool Substituted(SettingsContext* ctx, int16_t key1) {
     ItemDescriptor* source = StgFindItem(ctx, QDV_dmDefaultSource);
     for (const ValueSubstitutionRow* s = StgGetValueSubstitutionTable(); s->trayCode || s->value || s->itemId; ++s) {
         if (!source || int16_t(StgValueCodeToStored(ctx, source, s->trayCode)) != key1) continue;
-        bool locked = StgIsFeatureOn(ctx, kLockFeature, 0) && Get(ctx, QDV_qdmLock000InfoBitTray);
+        bool locked = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && Get(ctx, QDV_qdmLock000InfoBitTray);
         return Get(ctx, locked ? WORD(QDV_qdmLockInfoLockSmallPaperTray) : s->itemId) != 0;
     }
     return false;
@@ -139,10 +137,10 @@ int ExtGetOptionPaperLimits(SettingsContext* ctx, const ControlRecord* control, 
     if (!ctx || !control) return 0;
     WORD trayItem, orientItem;
     switch (ctx->currentDialog) {
-        case kUserSizeDialog:
+        case DLGID_DIALOG_FREESIZE:
             trayItem = 918, orientItem = 919;
             break;
-        case kCustomSizeDialog:
+        case DLGID_DIALOG_FREESIZE_INPUT:
             if (Get(ctx, QDV_wdmInputFreeSizeType) == 1) {
                 trayItem = 342, orientItem = 343;
             } else {
@@ -169,7 +167,7 @@ ControlRecord* ExtFindPaperLimitOption(SettingsContext* ctx, DialogRecord* dialo
 }
 
 void ExtClampCustomPaperItems(SettingsContext* ctx) {
-    DialogRecord* dialog = StgFindDialog(ctx, kCustomSizeDialog);
+    DialogRecord* dialog = StgFindDialog(ctx, DLGID_DIALOG_FREESIZE_INPUT);
     const ControlRecord* lengthControl = ExtFindPaperLimitOption(ctx, dialog, TRUE);
     const ControlRecord* widthControl = ExtFindPaperLimitOption(ctx, dialog, FALSE);
     if (!lengthControl || !widthControl) return;
@@ -181,17 +179,17 @@ void ExtClampCustomPaperItems(SettingsContext* ctx) {
 
 int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
     switch (event) {
-        case 38:
-        case 39:
-        case 40:
-        case 41:
-        case 42:
-        case 43:
-        case 44:
-        case 45:
-        case 55:
+        case EXT_EVENT_ASK_SHOWN_VALUE:
+        case EXT_EVENT_VALUE_TYPED:
+        case EXT_EVENT_ASK_TYPED_VALUE:
+        case EXT_EVENT_VALUE_TAKEN:
+        case EXT_EVENT_VALUE_REFUSED:
+        case EXT_EVENT_POSITION_TAKEN:
+        case EXT_EVENT_CUSTOM_SIZE_TAKEN:
+        case EXT_EVENT_USER_SIZE_TO_DEVMODE:
+        case EXT_EVENT_STEPPED:
             break;
-        case 46: {
+        case EXT_EVENT_CONTROL_RANGE: {
             auto* range = static_cast<ExtRangeEvent*>(param);
             int32_t maximum = 0, minimum = 0;
             if (range && ExtGetOptionPaperLimits(ctx, range->control, &maximum, &minimum)) {
@@ -201,11 +199,11 @@ int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) 
             }
             return 1;
         }
-        case 47: {
+        case EXT_EVENT_NODE_CHANGED: {
             if (CmnGetFlavour() == CMN_FLAVOUR_RENDER) return 0;
             auto* changed = static_cast<ExtNodeChangedEvent*>(param);
             // An accepted user paper-size dialog: the slots may have changed under their items.
-            if (changed && changed->dialog && changed->dialog->id == kUserSizeDialog && ctx && ctx->state &&
+            if (changed && changed->dialog && changed->dialog->id == DLGID_DIALOG_FREESIZE && ctx && ctx->state &&
                 ctx->state->uiSheetChanged) {
                 for (int n = 0; n < PrsGetFreeSizeSlotCount(); ++n) PrsFreeSizeSlotToSlotItems(ctx, n);
             }
@@ -217,7 +215,7 @@ int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) 
             }
             return 1;
         }
-        case 51: {
+        case EXT_EVENT_ASK_EXACT_VALUE: {
             auto* exact = static_cast<ExtControlValue*>(param);
             if (exact && exact->control && In(exact->control->controlId, kExactControls)) exact->value = 1;
             return 1;
@@ -228,17 +226,17 @@ int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) 
 
     // The custom size shown in inches, edited as the paper size.
     if (!StgIsInchCustomPaper(ctx) || Get(ctx, QDV_wdmInputFreeSizeType) != 1 || !param) return 1;
-    if (event == 42) {
+    if (event == EXT_EVENT_VALUE_REFUSED) {
         ExtClampCustomPaperItems(ctx);
         return 1;
     }
-    if (event == 44) {
+    if (event == EXT_EVENT_CUSTOM_SIZE_TAKEN) {
         const auto* dm = static_cast<const DEVMODEW*>(param);
         StgSetItemValue(ctx, QDV_qdmPaperINCHLength, uint64_t(HundredthInchOf(dm->dmPaperLength)));
         StgSetItemValue(ctx, QDV_qdmPaperINCHWidth, uint64_t(HundredthInchOf(dm->dmPaperWidth)));
         return 1;
     }
-    if (event == 45) {
+    if (event == EXT_EVENT_USER_SIZE_TO_DEVMODE) {
         auto* size = static_cast<DmUserSizeEvent*>(param);
         auto* dm = static_cast<DEVMODEW*>(size->devmode);
         if (!dm) return 1;
@@ -248,18 +246,18 @@ int ExtPaperLimitEvent(SettingsContext* ctx, int32_t event, void* param, void*) 
         return 1;
     }
     auto* control = static_cast<ExtControlValue*>(param);
-    WORD item = InchItemOf(control->control, event == 43);
+    WORD item = InchItemOf(control->control, event == EXT_EVENT_POSITION_TAKEN);
     if (!item) return 1;
     switch (event) {
-        case 38:
-        case 40:
+        case EXT_EVENT_ASK_SHOWN_VALUE:
+        case EXT_EVENT_ASK_TYPED_VALUE:
             control->value = int64_t(Get(ctx, item));
             break;
-        case 41:
-        case 55:
+        case EXT_EVENT_VALUE_TAKEN:
+        case EXT_EVENT_STEPPED:
             StgSetItemValue(ctx, item, StgItemToUserUnits(ctx, 0, LONG(control->value)));
             break;
-        default:  // 39, 43
+        default:  // EXT_EVENT_VALUE_TYPED, EXT_EVENT_POSITION_TAKEN
             StgSetItemValue(ctx, item, uint64_t(control->value));
             break;
     }

@@ -4,27 +4,13 @@
 // the separation-sheet cycle).
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 
 namespace {
 
 constexpr WORD kCommandSaveStamp = 327;
 constexpr WORD kCommandCopiesToCycle = 901;
-
-constexpr int32_t kEventControlHidden = 3;
-constexpr int32_t kEventDeviceQuery = 17;
-constexpr int32_t kEventTrayQuery = 21;
-constexpr int32_t kEventResolutionsListed = 30;
-constexpr int32_t kEventDialogCancelled = 34;
-constexpr int32_t kEventDialogKept = 35;
-constexpr int32_t kEventSettingsChanged = 36;
-constexpr int32_t kEventAutoOutputClass = 54;
-constexpr int32_t kEventPluginControl = 66;
-constexpr int32_t kEventComboPicked = 67;
-
-constexpr WORD kHiddenControl = 2384;
-constexpr WORD kAdminDefaultsDialog = 4004;
-constexpr WORD kPluginDialog = 1003;
 constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
 constexpr WORD kWatermarkControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 2407};
 
@@ -49,7 +35,7 @@ void Disable(ControlRecord* control) { control->state = uint16_t((control->state
 
 // Event 66: the UI-control plug-ins that are on take their controls out of use.
 void RestrictPluginControls(SettingsContext* ctx, const ExtControlOffer* offer) {
-    if (!offer || !offer->dialog || !offer->control || offer->dialog->id != kPluginDialog) return;
+    if (!offer || !offer->dialog || !offer->control || offer->dialog->id != DLGID_EDIT) return;
     WORD id = offer->control->controlId;
     if (StgGetItemValue(ctx, QDV_qdmFunc2SelectUICtrlCopyGuard, nullptr) != 0 && Among(id, kCopyGuardControls)) Disable(offer->control);
     if (StgGetItemValue(ctx, QDV_qdmFunc2SelectUICtrlWaterMark, nullptr) != 0 && Among(id, kWatermarkControls))
@@ -85,11 +71,11 @@ void ExtRestoreCmmSelection(SettingsContext* ctx, DialogRecord* dialog) {
         if (state->cmmBackupFlags & (1u << bit))
             StgSetItemValue(ctx, kSelectorItems[bit], state->cmmBackup[bit]);
     }
-    StgBroadcastEvent(ctx, kEventSettingsChanged, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     LONG list = StgGetUserMacroIndex(ctx);
     if (list != -1) PrsSaveQualityListByIndex(ctx, int(list));
     // The restore is done: the same dialog's keep clears the backup.
-    StgBroadcastEvent(ctx, kEventDialogKept, dialog);
+    StgBroadcastEvent(ctx, EXT_EVENT_DIALOG_KEPT, dialog);
 }
 
 void ExtClearCmmSelectionBackup(SettingsContext* ctx, DialogRecord* dialog) {
@@ -108,10 +94,11 @@ int ExtStampCommand(SettingsContext* ctx, WORD command, void*) {
 
 int ExtHiddenControlEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
     auto* query = static_cast<ExtHiddenQuery*>(param);
-    if (event != kEventControlHidden || !query || !query->control || query->control->controlId != kHiddenControl)
+    if (event != EXT_EVENT_CONTROL_STATE || !query || !query->control ||
+        query->control->controlId != CTLID_TTF_CHOICE_DEVICEFONT)
         return 0;
     bool userDefaults = StgGetItemValue(ctx, QDV_qdmCallSrc, nullptr) != 0;
-    if (!userDefaults || (query->dialog && query->dialog->id == kAdminDefaultsDialog)) {
+    if (!userDefaults || (query->dialog && query->dialog->id == DLGID_DIALOG_USER_TTF)) {
         query->control->state = uint16_t((query->control->state & ~kHiddenMask) | (1u << 2));
         query->answered = 1;
     }
@@ -127,36 +114,36 @@ int ExtMiscCommand(SettingsContext* ctx, WORD command, void*) {
 int ExtMiscEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
     bool render = CmnGetFlavour() == CMN_FLAVOUR_RENDER;
     switch (event) {
-        case kEventDeviceQuery: {
+        case EXT_EVENT_DEVICE_QUERY: {
             if (render) return 0;
             auto* query = static_cast<ExtDeviceQuery*>(param);
             if (query) query->result = BidQueryDeviceForState(ctx, query->state);
             return 1;
         }
-        case kEventTrayQuery:
+        case EXT_EVENT_TRAY_DETAILS_WANTED:
             if (render) return 0;
             if (param) static_cast<ExtWideAnswer*>(param)->answer = 1;
             return 1;
-        case kEventResolutionsListed:
+        case EXT_EVENT_RESOLUTIONS_LISTED:
             if (param) static_cast<ExtWideAnswer*>(param)->answer = 0;
             return 1;
-        case DM_EVENT_RESOLUTION_REJECTED:
+        case EXT_EVENT_RESOLUTION_REJECTED:
             DefaultForRejectedValue(ctx, static_cast<DmResolutionEvent*>(param));
             return 1;
-        case kEventDialogCancelled:
+        case EXT_EVENT_DIALOG_CANCELLED:
             ExtRestoreCmmSelection(ctx, static_cast<DialogRecord*>(param));
             return 1;
-        case kEventDialogKept:
+        case EXT_EVENT_DIALOG_KEPT:
             ExtClearCmmSelectionBackup(ctx, static_cast<DialogRecord*>(param));
             return 1;
-        case kEventAutoOutputClass:
+        case EXT_EVENT_AUTO_OUTPUT_CLASS:
             // The smaller size class: Letter or A4 rather than Tabloid or A3.
             if (param) static_cast<ExtWideAnswer*>(param)->answer = 1;
             return 1;
-        case kEventPluginControl:
+        case EXT_EVENT_PLUGIN_CONTROL:
             RestrictPluginControls(ctx, static_cast<ExtControlOffer*>(param));
             return 1;
-        case kEventComboPicked:
+        case EXT_EVENT_COMBO_PICKED:
             if (param) static_cast<ControlRecord*>(param)->extraFlags |= kKeepListContents;
             return 1;
         default:

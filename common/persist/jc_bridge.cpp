@@ -21,12 +21,23 @@ constexpr char16_t kDeviceLanguageText[] = u"VDLX";
 
 // The rows of the information types, in the order they are handled.
 constexpr jc::TypeRow kRows[] = {
-    {1, 0x0001, 203},  {2, 0x0002, 204},   {3, 0x0004, 207},   {4, 0x0008, 202},  {5, 0x0010, 206},
-    {6, 0x0020, 231},  {7, 0x0040, 232},   {8, 0x0080, 208},   {256, 0x0100, 0},  {257, 0x0200, 1249},
-    {258, 0x0400, 169}, {9, 0x0800, 1112}, {10, 0x1000, 1113}, {11, 0x2000, 1114},
+    {1, JC_MASK_USER_CODE, QDV_qdmUserCode},
+    {2, JC_MASK_OWNER_NAME, QDV_qdmOwnerName},
+    {3, JC_MASK_JOB_PASSWORD, QDV_qdmJOBPassword},
+    {4, JC_MASK_USER_ID, QDV_qdmUserID},
+    {5, JC_MASK_DOCUMENT_NAME, QDV_qdmDocumentName},
+    {6, JC_MASK_TEL_NO, QDV_qdmTelNo},
+    {7, JC_MASK_TEL_LINE, QDV_qdmTelLine},
+    {8, JC_MASK_STORED_PASSWORD, QDV_qdmStoredPassword},
+    {256, JC_MASK_DEVICE_LANGUAGE, 0},
+    {257, JC_MASK_DRIVER_VERSION, QDV_wdmDriverVersion},
+    {258, JC_MASK_DISPLAY_LANGUAGE, QDV_qdmLanguageID},
+    {9, JC_MASK_AUTH_USER_NAME, QDV_wdmAuthenticationUserName},
+    {10, JC_MASK_AUTH_PASSWORD, QDV_wdmAuthenticationPassword},
+    {11, JC_MASK_NETWORK_KEY, QDV_wdmAuthenticationNetworkKey},
 };
 
-bool AuthenticationOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, 0, 0) != FALSE; }
+bool AuthenticationOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0) != FALSE; }
 
 bool IsAuthenticationType(DWORD type) { return type >= 9 && type <= 11; }
 
@@ -315,7 +326,7 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
         if (ItemDescriptor* version = StgFindItem(ctx, QDV_wdmDriverVersion)) StgReadItemText(ctx, version, text.Text());
         text.Text()[bytes / 2 - 1] = 0;
         JcDriverVersionOffer offer{text.Text(), int32_t(bytes / 2)};
-        StgBroadcastEvent(ctx, JC_EXT_EVENT_DRIVER_VERSION, &offer);
+        StgBroadcastEvent(ctx, EXT_EVENT_DRIVER_VERSION, &offer);
     } else {
         StgReadItemText(ctx, item, text.Text());
     }

@@ -31,12 +31,40 @@ enum : DWORD {
     JC_EVENT_EXTENDED_COMMANDS = 0x30080,  // a session of its own: the masked items written
 };
 
-// Mask bits of the information types, in the order the types are handled.
-#define JC_MASK_AUTHENTICATION 0x3800u  // types 9-11, only with user authentication (build feature 0)
+// Mask bits of the information types, in the order the types are handled, and the sets
+// of them that the driver hands over together.
+enum JcInfoMask : DWORD {
+    JC_MASK_USER_CODE = 0x0001u,         // type 1, item 203
+    JC_MASK_OWNER_NAME = 0x0002u,        // type 2, item 204
+    JC_MASK_JOB_PASSWORD = 0x0004u,      // type 3, item 207
+    JC_MASK_USER_ID = 0x0008u,           // type 4, item 202
+    JC_MASK_DOCUMENT_NAME = 0x0010u,     // type 5, item 206
+    JC_MASK_TEL_NO = 0x0020u,            // type 6, item 231
+    JC_MASK_TEL_LINE = 0x0040u,          // type 7, item 232
+    JC_MASK_STORED_PASSWORD = 0x0080u,   // type 8, item 208
+    JC_MASK_DEVICE_LANGUAGE = 0x0100u,   // type 256
+    JC_MASK_DRIVER_VERSION = 0x0200u,    // type 257, item 1249
+    JC_MASK_DISPLAY_LANGUAGE = 0x0400u,  // type 258, item 169
+    JC_MASK_AUTH_USER_NAME = 0x0800u,    // type 9, item 1112
+    JC_MASK_AUTH_PASSWORD = 0x1000u,     // type 10, item 1113
+    JC_MASK_NETWORK_KEY = 0x2000u,       // type 11, item 1114
+    // Types 9-11, only with user authentication (feature 0).
+    JC_MASK_AUTHENTICATION = JC_MASK_AUTH_USER_NAME | JC_MASK_AUTH_PASSWORD | JC_MASK_NETWORK_KEY,
+    // Types 256-258: the device language, the driver version and the display language.
+    JC_MASK_DEVICE_TYPES = JC_MASK_DEVICE_LANGUAGE | JC_MASK_DRIVER_VERSION | JC_MASK_DISPLAY_LANGUAGE,
+    // The job's own types: owner, job password, user id, document name, stored password.
+    JC_MASK_JOB_TYPES =
+        JC_MASK_OWNER_NAME | JC_MASK_JOB_PASSWORD | JC_MASK_USER_ID | JC_MASK_DOCUMENT_NAME | JC_MASK_STORED_PASSWORD,
+    // The job's types and the authentication (14494): what a settings file, a sheet and
+    // a new context hand over.
+    JC_MASK_JOB_SETTINGS = JC_MASK_JOB_TYPES | JC_MASK_AUTHENTICATION,
+    // The same with the user code (14495): the information emptied before a DEVMODE
+    // leaves, and read once when the user is asked.
+    JC_MASK_JOB_INFO = JC_MASK_USER_CODE | JC_MASK_JOB_SETTINGS,
+};
 
 // Event 57 of the feature modules: the driver version about to be sent as value 257;
 // a module may change the text (at most chars characters with the terminator).
-#define JC_EXT_EVENT_DRIVER_VERSION 57
 struct JcDriverVersionOffer {
     LPWSTR text;
     int32_t chars;  // 16

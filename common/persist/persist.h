@@ -33,17 +33,72 @@ struct FeatureModuleList {
 
 #define EXT_MODULE_COUNT 10
 
-// Events the library sends (the param record of each is below or null).
-enum : int32_t {
-    EXT_EVENT_MODULES_CREATED = 1,      // null
-    EXT_EVENT_MODULES_DESTROYING = 2,   // null
-    EXT_EVENT_SAVE_ITEM_BY_NAME = 4,    // ExtItemOffer
-    EXT_EVENT_LOAD_ITEM_BY_NAME = 5,    // ExtItemOffer
-    EXT_EVENT_TRANSFER_ITEM = 6,        // ExtTransferOffer
-    EXT_EVENT_LOAD_MODULE_DATA = 12,    // ExtAnswer, preset 1
-    EXT_EVENT_SETTINGS_FILE_DONE = 24,  // ExtFileTransfer
-    EXT_EVENT_HISTORY_PUSHED = 26,      // null
-    EXT_EVENT_HISTORY_RESTORED = 27,    // null
+// Events of the feature modules (StgBroadcastEvent and each module's handler), one name
+// for each number; the param record of each, or null.
+enum ExtEvent : int32_t {
+    EXT_EVENT_MODULES_CREATED = 1,       // null
+    EXT_EVENT_MODULES_DESTROYING = 2,    // null
+    EXT_EVENT_CONTROL_STATE = 3,         // ExtHiddenQuery: is the control greyed (hidden)?
+    EXT_EVENT_SAVE_ITEM_BY_NAME = 4,     // ExtItemOffer
+    EXT_EVENT_LOAD_ITEM_BY_NAME = 5,     // ExtItemOffer
+    EXT_EVENT_TRANSFER_ITEM = 6,         // ExtTransferOffer
+    EXT_EVENT_STAMP_PREVIEW = 7,         // UiStampPreviewEvent: the stamp painted into the preview
+    EXT_EVENT_TRAY_FLAG_TEST = 8,        // ExtTrayFlagEvent
+    EXT_EVENT_TRAY_RECORDED = 9,         // ExtTrayRecordEvent
+    EXT_EVENT_TRAYS_RESET = 10,          // null: the device's trays are about to be read
+    EXT_EVENT_SETTINGS_APPLIED = 11,     // null: a preset, a settings file or a tray option taken
+    EXT_EVENT_LOAD_MODULE_DATA = 12,     // ExtAnswer, preset 1
+    EXT_EVENT_FIELDS_MERGED = 13,        // null: a DEVMODE's public fields taken
+    EXT_EVENT_CONTROL_DOUBLE_CLICK = 14, // UiControlEvent: the control-and-shift right double click
+    EXT_EVENT_SETTINGS_INI_SEEDED = 15,  // ExtNewIniEvent: a settings INI made from another
+    EXT_EVENT_DECORATE_STRING = 16,      // ExtStringEvent
+    EXT_EVENT_DEVICE_QUERY = 17,         // ExtDeviceQuery
+    EXT_EVENT_ITEMS_LOADED = 18,         // ExtItemClassEvent (ExtBlockTransfer for printer blocks)
+    EXT_EVENT_TRAY_DETAILS_WANTED = 21,  // ExtWideAnswer
+    EXT_EVENT_DEVICE_READ = 22,          // null: the device's answers were read
+    EXT_EVENT_ITEMS_SAVED = 23,          // ExtItemClassEvent (ExtBlockTransfer for printer blocks)
+    EXT_EVENT_SETTINGS_FILE_DONE = 24,   // ExtFileTransfer
+    EXT_EVENT_DIALOG_CLOSING = 25,       // UiCommandEvent: a dialog ends with a command
+    EXT_EVENT_HISTORY_PUSHED = 26,       // null
+    EXT_EVENT_HISTORY_RESTORED = 27,     // null
+    EXT_EVENT_DOCUMENT_APPLIED = 28,     // null
+    EXT_EVENT_PICTURE_PAINTED = 29,      // UiPicturePaintedEvent
+    EXT_EVENT_RESOLUTIONS_LISTED = 30,   // ExtWideAnswer
+    EXT_EVENT_RESOLUTION_REJECTED = 32,  // DmResolutionEvent: a module may change the value
+    EXT_EVENT_BINS_LISTED = 33,          // ExtWideAnswer
+    EXT_EVENT_DIALOG_CANCELLED = 34,     // the dialog record
+    EXT_EVENT_DIALOG_KEPT = 35,          // the dialog record
+    EXT_EVENT_SETTINGS_REPLACED = 36,    // null: the items refreshed as a whole
+    EXT_EVENT_JOB_PAPER_RULES = 37,      // the rendering module's paper rules of a job
+    EXT_EVENT_ASK_SHOWN_VALUE = 38,      // ExtControlValue: a module's value of a field shown
+    EXT_EVENT_VALUE_TYPED = 39,          // ExtControlValue
+    EXT_EVENT_ASK_TYPED_VALUE = 40,      // ExtControlValue: a module's value of a field typed
+    EXT_EVENT_VALUE_TAKEN = 41,          // ExtControlValue
+    EXT_EVENT_VALUE_REFUSED = 42,        // ExtControlValue
+    EXT_EVENT_POSITION_TAKEN = 43,       // ExtControlValue
+    EXT_EVENT_CUSTOM_SIZE_TAKEN = 44,    // the DEVMODE
+    EXT_EVENT_USER_SIZE_TO_DEVMODE = 45, // DmUserSizeEvent
+    EXT_EVENT_CONTROL_RANGE = 46,        // ExtRangeEvent
+    EXT_EVENT_NODE_CHANGED = 47,         // ExtNodeChangedEvent
+    EXT_EVENT_SETUP_DONE = 48,           // null
+    EXT_EVENT_REGISTRATION = 49,         // the set-up's registration query
+    EXT_EVENT_ASK_EXACT_VALUE = 51,      // ExtControlValue: 1 when the field shows the exact value
+    EXT_EVENT_REFRESHED = 52,            // null
+    EXT_EVENT_ITEMS_FROM_DEVMODE = 53,   // null
+    EXT_EVENT_AUTO_OUTPUT_CLASS = 54,    // ExtWideAnswer
+    EXT_EVENT_STEPPED = 55,              // ExtControlValue
+    EXT_EVENT_PICTURE_BRIGHTNESS = 56,   // UiPictureBrightnessEvent (ExtDensityEvent)
+    EXT_EVENT_DRIVER_VERSION = 57,       // JcDriverVersionOffer
+    EXT_EVENT_ASK_REVERSED = 58,         // ExtControlValue: 1 when the slider runs the other way
+    EXT_EVENT_LOCK_PRESETS = 59,         // null: the administrator's locks into the presets
+    EXT_EVENT_LOCK_QUALITY_LISTS = 60,   // null: the same for the quality lists
+    EXT_EVENT_WRITE_STAMP_LOCKS = 61,    // null
+    EXT_EVENT_DELETE_STAMP_LOCKS = 62,   // null
+    EXT_EVENT_STRIP_PRESET_LOCKS = 63,   // a pointer to the package main file's path
+    EXT_EVENT_STRIP_QUALITY_LOCKS = 64,  // the same
+    EXT_EVENT_FRESH_QUERY_WANTED = 65,   // ExtWideAnswer
+    EXT_EVENT_PLUGIN_CONTROL = 66,       // ExtControlOffer
+    EXT_EVENT_COMBO_PICKED = 67,         // the control record itself
 };
 
 // Events 4 and 5: an item about to be written or read under its key name.
@@ -403,11 +458,8 @@ BOOL PrsWriteIniItem(SettingsContext* ctx, ItemDescriptor* item, LPCWSTR path, C
 
 // ---- Printer-data items, packed groups, font tables and the bidirectional record ----
 
-// Events about whole blocks of printer items (param: ExtBlockTransfer).
-enum : int32_t {
-    EXT_EVENT_ITEMS_LOADED = 18,
-    EXT_EVENT_ITEMS_SAVED = 23,
-};
+// Events EXT_EVENT_ITEMS_LOADED and EXT_EVENT_ITEMS_SAVED about whole blocks of printer
+// items pass an ExtBlockTransfer.
 struct ExtBlockTransfer {
     int32_t block;
     DWORD mode;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kUserInfoCount = 16;
 constexpr DWORD kSettlingRefresh = 0x10000008u;
-constexpr DWORD kJobControlMask = 14494;
 constexpr DWORD kDmIcmMethod = 0x00800000u;
 constexpr DWORD kDmIcmIntent = 0x01000000u;
 constexpr DWORD kDmMediaType = 0x02000000u;
@@ -165,12 +164,12 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
 
     // A file written on a system without colour management or media-type fields.
     if (kept.osKind == 0 || kept.osKind == 1) {
-        StgSetItemValue(ctx, 27, 1);
-        StgSetItemValue(ctx, 28, 1);
+        StgSetItemValue(ctx, QDV_dmICMMethod, 1);
+        StgSetItemValue(ctx, QDV_dmICMIntent, 1);
         SetDmFields(ctx, 0, kDmIcmMethod | kDmIcmIntent);
-        StgSetItemValue(ctx, 130, 0);
-        StgSetItemValue(ctx, 131, MdlGetNodeDefault(131, ctx));
-        StgSetItemValue(ctx, 132, MdlGetNodeDefault(132, ctx));
+        StgSetItemValue(ctx, QDV_qdmColorMatching, 0);
+        StgSetItemValue(ctx, QDV_qdmICMType, MdlGetNodeDefault(QDV_qdmICMType, ctx));
+        StgSetItemValue(ctx, QDV_qdmICMIntent, MdlGetNodeDefault(QDV_qdmICMIntent, ctx));
     }
     if (kept.osKind == 1 || kept.osKind == 2) SetDmFields(ctx, 0, kDmMediaType);
     if (kept.osKind == 0 || kept.osKind == 3) SetDmFields(ctx, kDmMediaType, 0);
@@ -187,7 +186,7 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
         case CMN_FLAVOUR_UI:
             JcOpenSession(ctx);
             JcSendJobCommandsIfEnabled(ctx, 1);
-            JcSendExtendedCommandsIfEnabled(ctx, kJobControlMask);
+            JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_JOB_SETTINGS);
             JcCloseSession(ctx);
             CmnApplyUiDevmode(ctx, nullptr, kSettlingRefresh);
             break;

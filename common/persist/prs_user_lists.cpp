@@ -15,7 +15,6 @@ constexpr DWORD kPresetLoad = 0x8004;  // quiet, preset class
 constexpr DWORD kCompanionLoad = PRS_USER_LIST | PRS_QUALITY;
 constexpr DWORD kUserQualityLoad = PRS_BLOCK3 | PRS_QUALITY;
 constexpr DWORD kRefreshListName = 0x80000;
-constexpr int32_t kEventPresetApplied = 11;
 
 int ListInt(SettingsContext* ctx, LPCWSTR section, LPCWSTR key) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
@@ -218,7 +217,7 @@ void PrsApplyPreset(SettingsContext* ctx, LPCWSTR key) {
     PrsLoadSettingsIni(ctx->printer, path, kPresetLoad, ctx);
     PrsFollowPresetStamp(ctx);
     PrsManagePresetImages(ctx, key, 2);
-    StgBroadcastEvent(ctx, kEventPresetApplied, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_APPLIED, nullptr);
 }
 
 void PrsFollowPresetStamp(SettingsContext* ctx) {

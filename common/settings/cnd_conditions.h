@@ -65,7 +65,6 @@ SHORT StgGetAutoOutputPaper(SettingsContext* ctx);
 int StgUseLetterSeries(SettingsContext* ctx);
 int StgIsA4FitOutput(SettingsContext* ctx);
 int CndIsAutoPaperListed(SettingsContext* ctx, int32_t paper);
-#define STG_EVENT_AUTO_OUTPUT_CLASS 54
 
 // ---- Feed edge ----
 // 0 the finishing is not possible with this paper, 1 short edge first, 2 long edge

@@ -76,7 +76,7 @@ SHORT StgGetAutoOutputPaper(SettingsContext* ctx) {
     bool letter = StgUseLetterSeries(ctx) != 0;
     // The feature module that knows the size class writes it; 1 when none does.
     ExtWideAnswer sizeClass{1};
-    if (ctx) StgBroadcastEvent(ctx, STG_EVENT_AUTO_OUTPUT_CLASS, &sizeClass);
+    if (ctx) StgBroadcastEvent(ctx, EXT_EVENT_AUTO_OUTPUT_CLASS, &sizeClass);
     if (letter) return sizeClass.answer == 1 ? 1 : 3;
     return sizeClass.answer == 1 ? 9 : 8;
 }
@@ -143,7 +143,7 @@ SHORT CndGetResolutionFallback(SettingsContext* ctx, int mode, int atOrBelow) {
     if (!dm) return 0;
     const WORD examined = mode == 0 ? QDV_dmPrintQuality : QDV_qdmDstResolutionW;
     const DWORD fields = dm->dmFields;
-    const bool locked = StgIsFeatureOn(ctx, 2, 0) && CndIsResolutionLocked(ctx);
+    const bool locked = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsResolutionLocked(ctx);
     int32_t limit = 0, before = 0;
     if (locked) {
         const ResolutionEntry* entry = MdlFindResolution(WORD(StgGetItemValue(ctx, QDV_qdmLockDstResolutionBoth, nullptr)));

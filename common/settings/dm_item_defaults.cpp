@@ -215,9 +215,9 @@ int DmValidateItems(const void*, SettingsContext* ctx, int mode) {
 
 // ---- Small item queries and notices ----
 
-void StgNotifyCode11(SettingsContext* ctx) { StgBroadcastEvent(ctx, 11, nullptr); }
+void StgNotifyCode11(SettingsContext* ctx) { StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_APPLIED, nullptr); }
 
-void StgNotifyCode13(SettingsContext* ctx) { StgBroadcastEvent(ctx, 13, nullptr); }
+void StgNotifyCode13(SettingsContext* ctx) { StgBroadcastEvent(ctx, EXT_EVENT_FIELDS_MERGED, nullptr); }
 
 LONG StgGetWatermarkId(SettingsContext* ctx) {
     if (StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) == 0) return -1;

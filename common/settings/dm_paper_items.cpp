@@ -133,7 +133,7 @@ int SourceFromUserSize(DWORD paperId, SettingsContext* ctx, DEVMODEW* dm, const 
         return 1;
     }
     DmUserSizeEvent event = {dm, 0};
-    StgBroadcastEvent(ctx, DM_EVENT_USER_SIZE_TO_DEVMODE, &event);
+    StgBroadcastEvent(ctx, EXT_EVENT_USER_SIZE_TO_DEVMODE, &event);
     if (!event.handled) {
         dm->dmPaperLength = UnitsToTenthMm(length);
         dm->dmPaperWidth = UnitsToTenthMm(width);

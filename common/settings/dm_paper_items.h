@@ -18,7 +18,6 @@ int StgGetOutPaperUserSlot(SettingsContext* ctx);
 
 // Feature-module event 45: the DEVMODE is about to take a user size in 0.1 mm. A
 // module that sets handled has written dmPaperLength and dmPaperWidth itself.
-#define DM_EVENT_USER_SIZE_TO_DEVMODE 45
 struct DmUserSizeEvent {
     void* devmode;
     int32_t handled;

@@ -319,7 +319,7 @@ void TakeCustomSize(DEVMODEW* t, const DEVMODEW& s, SettingsContext* ctx, bool r
     t->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
     ChangeBit(t, DM_PAPERSIZE, Get(ctx, QDV_qdmHidden2Func24) ? PFB_SET : PFB_CLEAR);
     if (render) TurnForLandscape(t);
-    StgBroadcastEvent(ctx, DM_EVENT_CUSTOM_SIZE_TAKEN, t);
+    StgBroadcastEvent(ctx, EXT_EVENT_CUSTOM_SIZE_TAKEN, t);
     PutCustomSizeItems(t, ctx);
 }
 
@@ -500,7 +500,7 @@ bool OtherTextEmpty(SettingsContext* ctx) {
 // Event 32 for a resolution the model rejects: the value a feature module leaves.
 int32_t AskResolution(DEVMODEW* t, WORD itemId, LONG value, SettingsContext* ctx) {
     DmResolutionEvent event = {t, StgFindItem(ctx, itemId), int32_t(value)};
-    StgBroadcastEvent(ctx, DM_EVENT_RESOLUTION_REJECTED, &event);
+    StgBroadcastEvent(ctx, EXT_EVENT_RESOLUTION_REJECTED, &event);
     return event.value;
 }
 
@@ -719,7 +719,7 @@ void DmPublicFieldsToItems(void* target, const void* source, SettingsContext* ct
     if (both & DM_MEDIATYPE) Put(ctx, QDV_qdmMediaType, t->dmMediaType);
     PrsReapplySelectedStamp(ctx);
     PrsApplyUserQualityList(ctx);
-    StgBroadcastEvent(ctx, DM_EVENT_FIELDS_TO_ITEMS, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     StgNotifyCode13(ctx);
     StgBroadcastCommand(ctx, DM_COMMAND_FIELDS_TO_ITEMS);
     PickAutoOutputPaper(s, both, ctx);
@@ -742,7 +742,7 @@ void DmRefreshItemsFromDevmode(void* devmode, SettingsContext* ctx, int mode) {
     PutStateBytesFromItems(ctx);
     if (mode == 1 || mode == 3 || mode == 4) StgSetDefaultOptionText(ctx);
     Put(ctx, QDV_wdmUIStart, 0);
-    StgBroadcastEvent(ctx, DM_EVENT_ITEMS_FROM_DEVMODE, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_ITEMS_FROM_DEVMODE, nullptr);
     Put(ctx, QDV_qdmExtOutputEMFSpool, 1);
 }
 

@@ -55,10 +55,6 @@ const PublicFieldRule* DmGetPublicFieldRules(int* count);
 // Feature-module events of the merge: 32 a resolution the model rejects (a module may
 // change the value), 44 a custom size taken (parameter: the DEVMODE), 36 and 53 the
 // items refreshed (no parameter); command 124 after the fields went to the items.
-#define DM_EVENT_RESOLUTION_REJECTED 32
-#define DM_EVENT_FIELDS_TO_ITEMS 36
-#define DM_EVENT_CUSTOM_SIZE_TAKEN 44
-#define DM_EVENT_ITEMS_FROM_DEVMODE 53
 #define DM_COMMAND_FIELDS_TO_ITEMS 124
 struct DmResolutionEvent {
     void* devmode;

@@ -624,6 +624,16 @@ BOOL CndIsColorLocked(SettingsContext* ctx);
 
 // ---- Build switches and static tables ----
 
+// The common library's build features (data/build_features.tsv), all on in this build.
+enum StgFeature : WORD {
+    STG_FEATURE_USER_AUTHENTICATION = 0,  // job control and user authentication items 1112-1114
+    STG_FEATURE_DRIVER_API_IDS = 1,       // further driver-API ids
+    STG_FEATURE_ADMIN_LOCKS = 2,          // administrator locks and the defaults buffer
+    STG_FEATURE_BACKGROUND_PLUGIN = 3,    // background-pattern plug-in check
+    STG_FEATURE_CONTROL_PLUGIN = 4,       // UI-control plug-in query
+    STG_FEATURE_CUSTOM_MEDIA = 5,         // custom media
+};
+
 BOOL StgIsFeatureOn(SettingsContext* ctx, WORD feature, DWORD unused);
 // Tests switch a build feature off (0) or on (1), or back to this build's value (-1).
 void StgSetBuildFeatureForTest(WORD feature, int on);

@@ -14,8 +14,6 @@ namespace {
 // common settings folder on a terminal server.
 std::atomic<DWORD> g_conversion{0};
 
-constexpr DWORD kJobControlInfoMask = 14494;
-
 // The interface module's kind-0 step: a pending batch install of the printer (its
 // section of the system "VDLX.ini") restores the job-control information items and
 // hands them to the job-control module once; the secrets among them leave printer
@@ -24,8 +22,8 @@ void RunInstallMarkerStep(SettingsContext* ctx) {
     LPCWSTR ini = InstGetSystemIniPath(ctx);
     LPCWSTR section = CmnGetPrinterName(ctx);
     if (!InstGetDrvInstSet(ini, section)) return;
-    JcRestoreInfoItems(ctx, kJobControlInfoMask);
-    JcWriteItemsOnce(ctx, kJobControlInfoMask);
+    JcRestoreInfoItems(ctx, JC_MASK_JOB_SETTINGS);
+    JcWriteItemsOnce(ctx, JC_MASK_JOB_SETTINGS);
     if (CmnReadItemByAltName(ctx->printer, ctx, StgFindItem(ctx, QDV_qdmUserCode))) JcWriteItemsOnce(ctx, 1);
     InstDeleteHandedOverSecrets(ctx);
     InstSetDrvInstSet(ini, section, 0);
@@ -60,7 +58,7 @@ bool ResetState(SettingsContext* ctx, DWORD openFlags, DWORD mode, DWORD request
     state->itemSide[0] = state->itemSide[1] = nullptr;
     state->baseline = NewImage();
     if (!state->baseline) return false;
-    if (StgIsFeatureOn(ctx, 2, 0)) {
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0)) {
         state->defaults = NewImage();
         if (!state->defaults) return false;
     }

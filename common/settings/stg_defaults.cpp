@@ -31,7 +31,7 @@ bool KeepsLockedValue(SettingsContext* ctx, WORD id) {
         case 15: locked = CndIsColorLocked; break;
         default: return false;
     }
-    return CmnGetFlavour() == CMN_FLAVOUR_SETTINGS && StgIsFeatureOn(ctx, 2, 0) && locked(ctx);
+    return CmnGetFlavour() == CMN_FLAVOUR_SETTINGS && StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && locked(ctx);
 }
 
 void SetLanguageItems(SettingsContext* ctx, WORD language) {
@@ -107,7 +107,7 @@ void DmInitPrivateStateAs(SettingsContext* ctx, BOOL interfaceBuild) {
     PutStateByte(dm, 1234, CmnIsAdminCtx(ctx));
     dm[1221] = 1;
     dm[1222] = dm[1223] = dm[1224] = 0;
-    PutStateByte(dm, 1225, StgGetItemValue(ctx, 36, nullptr) != 0);
+    PutStateByte(dm, 1225, StgGetItemValue(ctx, QDV_qdmUIModeChange, nullptr) != 0);
     PutStateByte(dm, 1226, StgIsBidiEnabledPrinter(ctx));
     PutStateByte(dm, 1227, StgIsServedPrinter(ctx));
     PutStateByte(dm, 1228, StgGetItemValue(ctx, QDV_qdmLogCodeUse, nullptr) != 0);

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int32_t kEventPushed = 26;
-constexpr int32_t kEventRestored = 27;
-
 // Items 10004-10009: the counts and references of the three heap-held font lists.
 constexpr int kFontItems = QDV_qdmOptionFont - QDV_qdmFontTableNum + 1;
 
@@ -58,7 +55,7 @@ void StgPushHistory(SettingsContext* ctx) {
     CopyStep(state, 1, 0);
     std::memcpy(state->history[0], ctx->buffer, sizeof(SettingsBuffer));
     state->historyChange[0] = state->changeWord;
-    StgBroadcastEvent(ctx, kEventPushed, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_HISTORY_PUSHED, nullptr);
 }
 
 void StgPopHistory(SettingsContext* ctx, int restore) {
@@ -81,7 +78,7 @@ void StgPopHistory(SettingsContext* ctx, int restore) {
         if (ctx->itemTable && ctx->itemTable->items) {
             for (int i = 0; i < ctx->itemTable->count; ++i) ctx->itemTable->items[i].stateBits &= ~uint64_t(3);
         }
-        StgBroadcastEvent(ctx, kEventRestored, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_HISTORY_RESTORED, nullptr);
     }
     CopyStep(state, 0, 1);
     CopyStep(state, 1, 2);

@@ -10,9 +10,6 @@
 namespace {
 
 constexpr DWORD kSameAsSource = 1024;
-constexpr int kEventLocksApplied1 = 60;
-constexpr int kEventLocksApplied2 = 59;
-constexpr int kEventRefreshed = 52;
 
 // The private state bytes that stay the context's over a merge.
 constexpr DWORD kKeptStateBytes[] = {1219, 1220, 1221, 1222, 1223, 1224, 1227, 1231, 1233, 1234, 1235};
@@ -112,7 +109,7 @@ int StgRefreshSettingsWith(SettingsContext* ctx, const void* devmode, DWORD flag
     // The state bytes, the locked print method and the front functions stay the context's.
     BYTE kept[sizeof(kKeptStateBytes) / sizeof(kKeptStateBytes[0])];
     for (size_t i = 0; i < sizeof(kept); ++i) kept[i] = own[kKeptStateBytes[i]];
-    const bool locks = StgIsFeatureOn(ctx, 2, 0) != 0;
+    const bool locks = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) != 0;
     const LONG lockedMethod = DmReadLockPrnMethod(own);
     const LONG frontFunc = DmReadFrontFunc(own);
     const LONG support = DmReadSupportFunc2Bits(own);
@@ -139,15 +136,16 @@ int StgRefreshSettingsWith(SettingsContext* ctx, const void* devmode, DWORD flag
         StgSetItemValue(ctx, QDV_qdmOutPaperSize, kSameAsSource);
         StgSetItemValue(ctx, QDV_qdmExtOutput2A4Fit, 0);
     }
-    if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0) && Meets(flags, STG_REFRESH_BACKGROUND))
+    if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, STG_FEATURE_BACKGROUND_PLUGIN, 0) &&
+        Meets(flags, STG_REFRESH_BACKGROUND))
         CheckBackgroundPlugin(ctx);
     // The rendering module's merge makes no test for Windows 9x and leaves the two
     // installed-program state bytes as they are.
     const bool render = CmnGetFlavour() == CMN_FLAVOUR_RENDER;
     if (locks && (render || !CmnIsWin9x()) && StgIsServedPrinter(ctx) && Meets(flags, STG_REFRESH_LOCKS)) {
         CmnApplyLockData(ctx->printer, ctx);
-        StgBroadcastEvent(ctx, kEventLocksApplied1, nullptr);
-        StgBroadcastEvent(ctx, kEventLocksApplied2, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_LOCK_QUALITY_LISTS, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_LOCK_PRESETS, nullptr);
     }
 
     DmMergePublicFields(own, scratch, ctx);
@@ -158,10 +156,12 @@ int StgRefreshSettingsWith(SettingsContext* ctx, const void* devmode, DWORD flag
     if (steps && steps->afterInstalledBytes) steps->afterInstalledBytes(ctx, flags);
     if (!(flags & STG_REFRESH_QUIET) && Meets(flags, STG_REFRESH_LOCKS)) PrsLoadItemClass(ctx->printer, ctx, 1, 0);
     StgApplyUserCodeDefaults(ctx);
-    if (StgIsGlobalFeatureOn(10) && StgIsFeatureOn(ctx, 4, 0) && Meets(flags, STG_REFRESH_UI_PLUGINS))
+    if (StgIsGlobalFeatureOn(10) && StgIsFeatureOn(ctx, STG_FEATURE_CONTROL_PLUGIN, 0) &&
+        Meets(flags, STG_REFRESH_UI_PLUGINS))
         PlgQueryUiControlPlugins(ctx);
     DmPublicFieldsToItems(own, scratch, ctx);
-    StgBroadcastEvent(ctx, kEventRefreshed, steps ? static_cast<void*>(&flags) : reinterpret_cast<void*>(uintptr_t(flags)));
+    StgBroadcastEvent(ctx, EXT_EVENT_REFRESHED,
+                      steps ? static_cast<void*>(&flags) : reinterpret_cast<void*>(uintptr_t(flags)));
     StgSetItemValue(ctx, QDV_qdmExtOutputEMFSpool, 1);
     StgSetItemValue(ctx, QDV_wdmUIStart, 0);
     if (Meets(flags, STG_REFRESH_ITEM_RULES)) StgApplyAllItemRules(ctx);

@@ -10,6 +10,8 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_ui_internal.h"
+#include "data/dialog_ids.h"
+#include "data/item_ids.h"
 
 namespace {
 
@@ -42,15 +44,10 @@ constexpr UINT kMetricUnitString = 153;
 constexpr UINT kInchUnitString = 154;
 constexpr int kUnitNameCch = 17;  // 16 characters
 constexpr int kMediaNameCch = 258;  // 257 characters
-constexpr int32_t kDecorateEvent = 16;  // feature modules write a detail (ExtStringEvent)
 constexpr int kDetailCch = 260;
 constexpr WORD kCustomItemsFirst[2] = {340, 344};  // width, length follows
 constexpr int kCustomSlotItem = 11;                // items 11 and 12 of the table
 constexpr WORD kLengthLimitLast = 13274;           // 13273 and 13274 show the length
-
-// Dialogs whose limits the size-limit texts show.
-constexpr uint64_t kUserSizeDialog = 1017;
-constexpr uint64_t kCustomSizeDialog = 1041;
 
 // A text being built into a buffer of cch characters: appends are cut to fit.
 struct TextOut {
@@ -140,13 +137,13 @@ void DecorateUserSize(SettingsContext* ctx, int slotIndex, TextOut* out) {
 // The tray and feed-direction items of the size dialog open in the context; false
 // outside the two size dialogs.
 bool LimitKeyItems(SettingsContext* ctx, WORD* tray, WORD* orientation) {
-    if (ctx->currentDialog == kUserSizeDialog) {
+    if (ctx->currentDialog == DLGID_DIALOG_FREESIZE) {
         *tray = 918;
         *orientation = 919;
         return true;
     }
-    if (ctx->currentDialog == kCustomSizeDialog) {
-        bool paper = StgGetItemValue(ctx, 1019, nullptr) == 1;
+    if (ctx->currentDialog == DLGID_DIALOG_FREESIZE_INPUT) {
+        bool paper = StgGetItemValue(ctx, QDV_wdmInputFreeSizeType, nullptr) == 1;
         *tray = paper ? 342 : 346;
         *orientation = paper ? 343 : 347;
         return true;
@@ -180,7 +177,8 @@ void DecorateSizeLimits(SettingsContext* ctx, UINT stringId, TextOut* out) {
 // it is cut in ANSI to fewer bytes than the buffer has characters, never inside a
 // double-byte character.
 void DecorateMediaName(SettingsContext* ctx, WORD itemId, TextOut* out) {
-    if (!StgIsFeatureOn(ctx, 5, 0) || !StgIsGlobalFeatureOn(12) || !StgHasModelFeature(ctx, 1)) return;
+    if (!StgIsFeatureOn(ctx, STG_FEATURE_CUSTOM_MEDIA, 0) || !StgIsGlobalFeatureOn(12) || !StgHasModelFeature(ctx, 1))
+        return;
     int chars = ItemTextChars(ctx, itemId, kMediaNameCch);
     if (!chars) return;
     WideBlock block(chars);
@@ -296,7 +294,7 @@ void StgDecorateUiString(SettingsContext* ctx, UINT stringId, LPWSTR buffer, int
         if (!detail.text) return;
         std::memcpy(detail.text, out.buf, size_t(std::min(out.len, kDetailCch - 1)) * sizeof(WCHAR));
         ExtStringEvent event{int32_t(stringId), detail.text};
-        StgBroadcastEvent(ctx, kDecorateEvent, &event);
+        StgBroadcastEvent(ctx, EXT_EVENT_DECORATE_STRING, &event);
         detail.text[kDetailCch - 1] = 0;
         out.Clear();
         out.Append(View(detail.text));

@@ -115,7 +115,7 @@ int StgGetNodeRangeInUnits(SettingsContext* ctx, ControlRecord* control, LONG* m
     if (!ctx || !control || !min || !max) return 0;
     // The custom paper-size limits module knows the limits of its dialogs' controls.
     ExtRangeEvent limits{control, 0, 0, 0};
-    StgBroadcastEvent(ctx, 46, &limits);
+    StgBroadcastEvent(ctx, EXT_EVENT_CONTROL_RANGE, &limits);
     if (limits.answered) {
         *max = LONG(StgItemToUserUnits(ctx, 0, LONG(limits.maximum)));
         *min = LONG(StgItemToUserUnits(ctx, 0, LONG(limits.minimum)));

@@ -87,15 +87,16 @@ BOOL CmnApplyLockData(HANDLE printer, SettingsContext* ctx) {
     if (CndIsPrintTypeLocked(ctx) && !ApplyValue(printer, ctx, u"LockPrnMethodData", 209, 689)) return FALSE;
     if (CndIsColorLocked(ctx) && !ApplyValue(printer, ctx, u"LockColorData", 15)) return FALSE;
     if (CndIsNupKindLocked(ctx)) {
-        StgSetItemValue(ctx, 56, 1);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectNup, 1);
         if (!ApplyValue(printer, ctx, u"LockNUPPOSTKindData", 91)) return FALSE;
         if (!ApplyValue(printer, ctx, u"LockNUPTypeData", 92)) return FALSE;
     }
     if (CndIsDuplexLocked(ctx)) {
-        StgSetItemValue(ctx, 58, 1);
+        StgSetItemValue(ctx, QDV_qdmFuncSelectDuplex, 1);
         if (!ApplyValue(printer, ctx, u"LockDuplexTypeData", 94)) return FALSE;
     }
-    if (CndIsResolutionLocked(ctx)) StgSetItemValue(ctx, 152, StgGetItemValue(ctx, 10434, nullptr));
+    if (CndIsResolutionLocked(ctx))
+        StgSetItemValue(ctx, QDV_qdmDstResolutionBoth, StgGetItemValue(ctx, QDV_qdmLockDstResolutionBoth, nullptr));
     StgBroadcastCommand(ctx, kCommandLocksApplied);
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "data/dialog_ids.h"
 #include "tests/data/table_helpers.h"
 
 namespace {
@@ -68,6 +69,44 @@ TEST(DialogTable, RunTimeFieldsStartEmpty) {
         EXPECT_EQ(d[i].page, nullptr) << d[i].id;
         EXPECT_EQ(d[i].modal, 0) << d[i].id;
         EXPECT_EQ(d[i].controls == nullptr, d[i].controlCount == 0) << d[i].id;
+    }
+}
+
+// The generated names lead to the records they name: a dialog's name to its record, a
+// control's name to the control of that id in the dialog, which shows the symbol the
+// name was made from; an id that stands for different controls in different dialogs has
+// one name for each.
+TEST(DialogTable, GeneratedNamesLeadToTheirRecords) {
+    struct Case {
+        int dialog;
+        int control;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {DLGID_PRESET, CTLID_PRESET_qdmPresetNo, "QDV_qdmPresetNo"},
+        {DLGID_BASIC, CTLID_BASIC_qdmPresetNo, "QDV_qdmPresetNo"},
+        {DLGID_MAINTENANCE, CTLID_wdmMaintenanceSlot, "QDV_wdmMaintenanceSlot"},
+        {DLGID_PRESET, CTLID_PRESET_04, "QDV_IDC_PRESET_04"},
+        {DLGID_BASIC, CTLID_BASIC_05, "QDV_IDC_BASIC_05"},
+        {DLGID_BASIC, CTLID_BASIC_03, "QDV_IDC_BASIC_03"},
+        {DLGID_EDIT, CTLID_EDIT_03, "QDV_IDC_EDIT_03"},
+        {DLGID_DIALOG_OPTION, CTLID_wdmOptionList, "QDV_wdmOptionList"},
+    };
+    static_assert(CTLID_PRESET_04 == CTLID_BASIC_05 && CTLID_BASIC_03 == CTLID_EDIT_03);
+    const DialogRecord* d = TblDialogs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const DialogRecord* dialog = nullptr;
+        for (int i = 0; i < TblDialogCount(); ++i)
+            if (d[i].id == c.dialog) dialog = &d[i];
+        ASSERT_NE(dialog, nullptr);
+        const ControlRecord* control = nullptr;
+        for (int i = 0; i < dialog->controlCount; ++i)
+            if (dialog->controls[i].controlId == c.control) control = &dialog->controls[i];
+        ASSERT_NE(control, nullptr);
+        const ItemSymbol* s = SymbolByKey(control->symbolKey);
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->name, c.symbol);
     }
 }
 

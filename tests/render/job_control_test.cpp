@@ -132,7 +132,7 @@ protected:
         ctx_ = e_.pdev->settings;
     }
     void TearDown() override {
-        StgSetBuildFeatureForTest(0, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
         g_rec = nullptr;
         PdevTest::TearDown();
     }
@@ -166,7 +166,7 @@ protected:
 TEST_F(JobControlTest, DocumentStartAsksTheCodesInTableOrderAndUnloadsTheModule) {
     UseRecorder();
     SetAllValues();
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     StgSetItemValue(ctx_, 561, 0);
     ASSERT_EQ(GrRefreshJobSettings(ctx_, e_.pdev->devmode, kGrMergeAtStartDoc, printer_, 1), 1);
     std::vector<std::string> expected = {"interface:517", "open:Demo"};
@@ -201,7 +201,7 @@ TEST_F(JobControlTest, AFailedStepLeavesTheItemsAsTheyWere) {
         {"no job, no logon user", 0, 0, nullptr, u"", false, {"interface:517", "dispose"}},
         {"entry point missing", 0, 0, nullptr, u"user", true, {}},
     };
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     const std::vector<std::u16string> before = JobItems();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,7 +235,7 @@ TEST_F(JobControlTest, TheJobsOwnerLetsTheBridgeGoOnWithoutALogonUser) {
 }
 
 TEST_F(JobControlTest, ACodeWithoutValueKeepsItsItemAndALongAnswerIsCut) {
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     UseRecorder();
     StgWriteItemText(ctx_, StgFindItem(ctx_, 203), u"Before");
     StgWriteItemText(ctx_, StgFindItem(ctx_, 204), u"Before");
@@ -260,7 +260,7 @@ TEST_F(JobControlTest, ACodeWithoutValueKeepsItsItemAndALongAnswerIsCut) {
 TEST_F(JobControlTest, WithoutUserAuthenticationNoSecureInterfaceAndNoAuthenticationCodes) {
     UseRecorder();
     SetAllValues();
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     EXPECT_EQ(GrJobStartBridge(ctx_, printer_, 1, kGrJobControlRequest), 1);
     for (const std::string& call : rec_.calls) {
         EXPECT_EQ(call.find("642"), std::string::npos) << call;
@@ -285,7 +285,7 @@ TEST_F(JobControlTest, AuthenticationPasswordPassesTheSecureInterfaceTwice) {
           "secure.transform:[1][4]AuthPw", "secure.close"},
          u"[1][4]AuthPw"},
     };
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.secureMode);
         rec_ = Recorder{};
@@ -310,7 +310,7 @@ TEST_F(JobControlTest, AuthenticationPasswordPassesTheSecureInterfaceTwice) {
 }
 
 TEST_F(JobControlTest, WithoutTheSecureInterfaceThePasswordIsNotTaken) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     UseRecorder();
     SetAllValues();
     rec_.secureAnswer = ERROR_NOT_SUPPORTED;
@@ -323,7 +323,7 @@ TEST_F(JobControlTest, WithoutTheSecureInterfaceThePasswordIsNotTaken) {
 }
 
 TEST_F(JobControlTest, APasswordTheItemCannotHoldWholeIsNotStored) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     UseRecorder();
     SetAllValues();
     StgWriteItemText(ctx_, StgFindItem(ctx_, 1113), u"Before");
@@ -361,7 +361,7 @@ TEST_F(JobControlTest, TheModulesStandInAnswersTheJobsData) {
     table->close(session);
     dispose(t, 0, 0);
 
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     SetDword(u"AuthenticationSecureMode", 1);
     EXPECT_EQ(GrJobStartBridge(ctx_, printer_, 1, kGrJobControlRequest), 1);
     EXPECT_EQ(ItemText(ctx_, 203), u"U7");

@@ -32,6 +32,8 @@ BASE = {
         vdlx_module(vdlxgr DRIVER FLAVOUR gr SOURCES gr_main.cpp LIBS grcore)
         """,
     "ui/engine/ui_devmode.h": "#pragma once\n",
+    "ui/dialogs/dlg_presets.h": "#pragma once\n",
+    "ui/setup/inst_install.h": "#pragma once\n",
     "ui/CMakeLists.txt": """
         add_library(uicore STATIC x.cpp)
         vdlx_headers(uicore PUBLIC INSIDE ui/engine)
@@ -40,6 +42,10 @@ BASE = {
     "statusdata/statusdata.h": "#pragma once\n",
     "platform/windows.h": "#pragma once\n",
     "platform/CMakeLists.txt": "add_library(vdlxplat SHARED x.cpp)\nvdlx_headers(vdlxplat PUBLIC platform)\n",
+    # The dialog table: control 2001 is one control, 2039 another in each of its dialogs.
+    "data/dialogs.tsv": "id\tsymbol\n1001\tQDV_IDD_PRESET\n1002\tQDV_IDD_BASIC\n",
+    "data/controls.tsv": "dialog\tid\tsymbol\tlabel\n1001\t2001\tQDV_qdmPresetNo\tPresets\n1001\t2039\t-\tStamp\n"
+                         "1002\t2039\tQDV_IDC_BASIC_03\t-\n1001\t1\t-\tOK\n",
     "host/CMakeLists.txt": """
         add_executable(vdlx main.cpp)
         vdlx_headers(vdlx PRIVATE INSIDE host)
@@ -64,6 +70,14 @@ REFUSED = [
     ("the common library's inside through ..", "ui/engine/ui_apply.cpp",
      '#include "../../common/settings/settings_internal.h"', 'through ".."'),
     (".. in angle brackets", "render/gr_page.cpp", "#include <render/../common/settings/settings.h>", 'through ".."'),
+    ("the dialog engine includes a feature dialog", "ui/engine/ui_apply.cpp", '#include "ui/dialogs/dlg_presets.h"',
+     "may not call"),
+    ("the set-up includes a feature dialog", "ui/setup/inst_expand.cpp", "#include <ui/dialogs/dlg_presets.h>",
+     "may not call"),
+    ("a dialog id spelled as a local constant", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kPresetPage = 1001;",
+     "repeats a dialog id"),
+    ("a control id spelled as a local constant of a benchmark", "bench/page_refresh.cpp",
+     "constexpr WORD kPresetList = 2001;", "repeats a control id"),
     ("a module's view of another module", "render/CMakeLists.txt", "vdlx_headers(grcore PUBLIC INSIDE render ui/engine)", "may not reach"),
     ("a module's view of the common library's inside", "render/CMakeLists.txt",
      "vdlx_headers(grcore PRIVATE INSIDE common/settings)", "sees the inside"),
@@ -85,7 +99,13 @@ ALLOWED = [
     ("a header of the system", "platform/faces/fonts.cpp", "#include <freetype/freetype.h>\n#include <vector>"),
     ("a file beside it", "render/gr_page.cpp", '#include "gr_page_internal.h"'),
     ("a module's own folder", "ui/dialogs/dlg_paper.cpp", '#include "ui/engine/ui_devmode.h"'),
+    ("a feature dialog calls the set-up", "ui/dialogs/dlg_paper.cpp", '#include "ui/setup/inst_install.h"'),
+    ("the dialog engine calls the set-up", "ui/engine/ui_apply.cpp", '#include "ui/setup/inst_install.h"'),
+    ("the module's entry calls the feature dialogs", "ui/ui_main.cpp", '#include "ui/dialogs/dlg_presets.h"'),
     ("the host includes a module's outside interface", "host/monitor.cpp", '#include "statusdata/statusdata.h"'),
+    ("a length that equals a control id", "ui/dialogs/dlg_presets.cpp", "constexpr int kTextCch = 2001;"),
+    ("an id of different controls in different dialogs", "ui/engine/ui_binding.cpp", "constexpr WORD kPreview = 2039;"),
+    ("a system button", "ui/engine/ui_binding.cpp", "constexpr WORD kOkButton = 1;"),
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
 ]
 

@@ -44,7 +44,7 @@ TEST_F(CompositeTest, MarkSheetNeedsTwoSourcesBesidesAutomatic) {
     ASSERT_GE(sources.size(), 3u);
     EXPECT_EQ(Caps(23), 1);
     // A tray lock leaves one source: {1}, or automatic selection alone.
-    StgSetBuildFeatureForTest(2, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, 1);
     Set(kTrayLock, 1);
     for (LONG locked : {1, 7}) {
         SCOPED_TRACE(locked);
@@ -54,7 +54,7 @@ TEST_F(CompositeTest, MarkSheetNeedsTwoSourcesBesidesAutomatic) {
     }
     Set(kTrayLock, 0);
     EXPECT_EQ(Caps(23), 1);
-    StgSetBuildFeatureForTest(2, -1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, -1);
 }
 
 TEST_F(CompositeTest, MarkPaperTypesWhileTheTypeIsDisabled) {
@@ -122,7 +122,7 @@ TEST_F(CompositeTest, AuthenticationModes) {
 
 TEST_F(CompositeTest, LocksRemoveTheLeadingZero) {
     Set(kDuplexInstalled, 1);
-    StgSetBuildFeatureForTest(2, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, 1);
     const std::vector<LONG> types = Values(103), options = Values(104), nup = Values(106);
     ASSERT_FALSE(types.empty());
     ASSERT_FALSE(options.empty());
@@ -138,7 +138,7 @@ TEST_F(CompositeTest, LocksRemoveTheLeadingZero) {
     Set(kNupKindLock, 1);
     EXPECT_EQ(Values(106), std::vector<LONG>(nup.begin() + 1, nup.end()));
     EXPECT_EQ(Values(103), types);
-    StgSetBuildFeatureForTest(2, -1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, -1);
 }
 
 TEST_F(CompositeTest, NupTypesAreTheCommandValuesWhenKind9IsNotAllowed) {

@@ -49,8 +49,8 @@ protected:
         module_ = nullptr;
         ApiSetActiveLevel(3);
         ApiSetRequestedLevel(API_LEVEL_MAX);
-        StgSetBuildFeatureForTest(0, -1);
-        StgSetBuildFeatureForTest(1, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_DRIVER_API_IDS, -1);
         PersistTest::TearDown();
     }
 

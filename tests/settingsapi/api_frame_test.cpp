@@ -43,8 +43,8 @@ protected:
     void TearDown() override {
         ApiSetActiveLevel(3);
         ApiSetRequestedLevel(API_LEVEL_MAX);
-        StgSetBuildFeatureForTest(0, -1);
-        StgSetBuildFeatureForTest(1, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_DRIVER_API_IDS, -1);
         ApiBuildSupportedSets();
     }
 };
@@ -142,8 +142,8 @@ TEST_F(ApiLevelTest, SupportedSetsFollowLevelRecordAndBuildMask) {
     }
     ApiBuildSupportedSets();
     for (long id : {52L, 53L, 54L, 55L}) EXPECT_TRUE(ApiIsSupported(1, id)) << id;
-    StgSetBuildFeatureForTest(0, 0);
-    StgSetBuildFeatureForTest(1, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_DRIVER_API_IDS, 0);
     ApiBuildSupportedSets();
     for (long id : {52L, 53L, 54L}) EXPECT_FALSE(ApiIsSupported(1, id)) << id;
     for (long id : {80L, 81L, 82L}) EXPECT_FALSE(ApiIsSupported(0, id)) << id;

@@ -39,7 +39,7 @@ TEST_F(LayoutStatusTest, SwitchFieldZeroSwitchesOffWithGarbageFields) {
 // The administrator's locks are tested before the switch-off path.
 TEST_F(LayoutStatusTest, LocksComeBeforeTheSwitchOffPath) {
     ASSERT_NE(Open(), nullptr);
-    StgSetBuildFeatureForTest(2, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, 1);
     PutItem(10421, 1);  // the N-up kind locked
     PutItem(56, 1);
     Rec32 noType(1);

@@ -119,7 +119,7 @@ TEST_F(WatermarkStatusTest, PresetFileIsRefusedWhileTheMethodKeepsJobs) {
 TEST_F(WatermarkStatusTest, PresetFileMustKeepTheLockedSettings) {
     ASSERT_NE(Open(), nullptr);
     SavePreset(5, u"");
-    StgSetBuildFeatureForTest(2, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, 1);
     PutItem(10423, 1);  // duplex locked
     const std::u16string now = Item(58) ? u"1" : u"0", other = Item(58) ? u"0" : u"1";
     RecN r = PresetRecord(kPresetAnsi);

@@ -11,7 +11,7 @@
 #include "tests/ui/page_fixture.h"
 #include "ui/dialogs/dlg_authentication.h"
 #include "ui/dialogs/dlg_job_type.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "common/persist/plg_registry.h"
+#include "common/settings/dm_public_fields.h"
 #include "interfaces/tarvo_api.h"
 #include "platform/testing.h"
 #include "tests/ui/sheet_fixture.h"
 #include "tests/ui/ui_fixture.h"
-#include "common/settings/dm_public_fields.h"
 #include "ui/engine/ui_build.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/plg_background.h"
 
 namespace {
 

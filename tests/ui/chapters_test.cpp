@@ -217,7 +217,7 @@ TEST_F(ChaptersTest, OkOfTheChapterDialogRecordsTheTraysInOrderOfFirstUse) {
     for (WORD item : {997, 998, 999, 1000}) Set(item, 0);
     DialogRecord* page = StgFindDialog(ctx_, 1044);
     UiCommandEvent ok{page, nullptr, IDOK};
-    StgBroadcastEvent(ctx_, UI_EVENT_DIALOG_CLOSING, &ok);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DIALOG_CLOSING, &ok);
     EXPECT_EQ(Get(QDV_wdmChapterTrayNum), 3u);
     EXPECT_EQ(Get(QDV_wdmChapterUseTray1), 3u);
     EXPECT_EQ(Get(QDV_wdmChapterUseTray2), 1u);
@@ -225,7 +225,7 @@ TEST_F(ChaptersTest, OkOfTheChapterDialogRecordsTheTraysInOrderOfFirstUse) {
     // Another dialog's end changes nothing.
     Set(QDV_wdmChapterTrayNum, 0);
     UiCommandEvent other{StgFindDialog(ctx_, 1042), nullptr, IDOK};
-    StgBroadcastEvent(ctx_, UI_EVENT_DIALOG_CLOSING, &other);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DIALOG_CLOSING, &other);
     EXPECT_EQ(Get(QDV_wdmChapterTrayNum), 0u);
 }
 
@@ -249,7 +249,7 @@ TEST_F(ChaptersTest, TheDeleteButtonIsDisabledWithoutAChapterSelected) {
         SendMessageW(window, LB_SETCURSEL, WPARAM(c.selection), 0);
         button->state = 0;
         ExtHiddenQuery query{button, page, 0};
-        StgBroadcastEvent(ctx_, 3, &query);
+        StgBroadcastEvent(ctx_, EXT_EVENT_CONTROL_STATE, &query);
         EXPECT_EQ(query.answered, c.disabled ? 1 : 0);
         EXPECT_EQ(button->state & 0xC, c.disabled ? 0x4 : 0);
     }

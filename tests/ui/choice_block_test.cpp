@@ -13,6 +13,7 @@
 #include "platform/testing.h"
 #include "tests/ui/devmode_image.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_choice_block.h"
 

@@ -249,9 +249,9 @@ TEST_F(DeviceCapsTest, DuplexFollowsTheDuplexOptionAndItsLock) {
     EXPECT_EQ(Caps(DC_DUPLEX), 0u);
     SetDefaultLockByte(0x20);
     EXPECT_EQ(Caps(DC_DUPLEX), 1u);
-    StgSetBuildFeatureForTest(2, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, 0);
     EXPECT_EQ(Caps(DC_DUPLEX), 0u);
-    StgSetBuildFeatureForTest(2, -1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, -1);
 }
 
 TEST_F(DeviceCapsTest, MediaReadyListsEachLoadedPaperOnceInTrayOrder) {
@@ -319,9 +319,9 @@ TEST_F(DeviceCapsTest, LockedNupKindOffersOnlyTheStoredKindBesideOneUp) {
     }
     // Without the lock feature the kind lock does not count.
     SetDefaultLockByte(0x08);
-    StgSetBuildFeatureForTest(2, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, 0);
     EXPECT_EQ(Caps(DC_NUP), 5u);
-    StgSetBuildFeatureForTest(2, -1);
+    StgSetBuildFeatureForTest(STG_FEATURE_ADMIN_LOCKS, -1);
 }
 
 TEST_F(DeviceCapsTest, PrintRateComesFromTheModelIniSectionOfTheDriver) {

@@ -9,10 +9,10 @@
 #include "common/persist/bid_query.h"
 #include "platform/testing.h"
 #include "tests/ui/page_fixture.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_binding.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/engine.h"
 #include "tests/ui/sheet_fixture.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_docevents.h"
 #include "ui/engine/ui_help_module.h"
 

@@ -6,9 +6,9 @@
 
 #include "tests/ui/page_fixture.h"
 #include "ui/dialogs/dlg_fonts.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_control_lookup.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

@@ -79,9 +79,9 @@ TEST_F(JobModuleTest, AChangedListIsMarkedForTheNextRefresh) {
     DialogRecord* record = StgFindDialog(ctx_, 1002);
     ControlRecord* list = StgFindControlById(ctx_, record, 2064);
     ASSERT_NE(list, nullptr);
-    StgBroadcastEvent(ctx_, 67, list);
+    StgBroadcastEvent(ctx_, EXT_EVENT_COMBO_PICKED, list);
     list->extraFlags &= ~2;
-    StgBroadcastEvent(ctx_, 67, list);
+    StgBroadcastEvent(ctx_, EXT_EVENT_COMBO_PICKED, list);
     EXPECT_EQ(list->extraFlags & 2, 2);
     DestroyWindow(page);
 }
@@ -187,7 +187,7 @@ TEST_F(JobModuleTest, TheHiddenGestureOpensTheHiddenFunctionsOnlyForCallSourceOn
             PostMessageW(e.dialog, WM_COMMAND, IDCANCEL, 0);
         });
         UiControlEvent gesture{StgFindDialog(ctx_, 1025), Control(ctx_, 1025, 2361)};
-        EXPECT_EQ(DlgJobEvent(ctx_, UI_EVENT_CONTROL_DOUBLE_CLICK, &gesture, nullptr), 1);
+        EXPECT_EQ(DlgJobEvent(ctx_, EXT_EVENT_CONTROL_DOUBLE_CLICK, &gesture, nullptr), 1);
         plattest::SetIdleHook({});
         EXPECT_EQ(opened, source == 1 ? std::vector<WORD>{1065} : std::vector<WORD>{}) << source;
     }

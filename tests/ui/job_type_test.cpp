@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/text_dialog_fixture.h"
 #include "tests/ui/page_fixture.h"
+#include "tests/ui/text_dialog_fixture.h"
 #include "ui/dialogs/dlg_job_type.h"
-#include "ui/engine/ui_apply.h"
-#include "ui/setup/inst_services.h"
-
+#include "ui/dialogs/dlg_modules.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

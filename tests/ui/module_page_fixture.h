@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/ui/page_fixture.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_binding.h"
 
 namespace uitest {

@@ -378,12 +378,12 @@ Recorder* g_recorder = nullptr;
 
 int RecordEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
     if (!g_recorder) return 0;
-    if (event == UI_EVENT_PICTURE_BRIGHTNESS) {
+    if (event == EXT_EVENT_PICTURE_BRIGHTNESS) {
         auto* e = static_cast<UiPictureBrightnessEvent*>(param);
         g_recorder->brightness.push_back(ctx->state->previewAdjust[0] + 50);
         g_recorder->values.push_back(e->value);
         e->answer = g_recorder->answer;
-    } else if (event == UI_EVENT_STAMP_PREVIEW) {
+    } else if (event == EXT_EVENT_STAMP_PREVIEW) {
         g_recorder->stamps.push_back(*static_cast<UiStampPreviewEvent*>(param));
     }
     return 0;

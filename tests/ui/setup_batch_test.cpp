@@ -12,6 +12,10 @@
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "ui/setup/inst_batch.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ protected:
         JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
     }
     void TearDown() override {
-        StgSetBuildFeatureForTest(0, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUARN\\VdlxDrv");
         SetupFilesTest::TearDown();
     }
@@ -148,7 +152,7 @@ TEST_F(BatchTest, UserAndOwnerIdsAreTakenOnlyWhenValidAndAlwaysConsumed) {
         {"SetOwnerID=12345678901234567\r\n", u"USR", u"OWN", false},
         {"SetOwnerID=Jo Doe-16 bytes!\r\n", u"USR", u"Jo Doe-16 bytes!", true},
     };
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         PutText(QDV_qdmUserID, u"USR");
@@ -180,7 +184,7 @@ TEST_F(BatchTest, AHandOverMarkIsWrittenIntoAReadOnlySystemFile) {
 // ---- Authentication ----
 
 TEST_F(BatchTest, AuthenticationModesFollowTheirKeys) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationSecureMode, 0);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationMode, 0);
     Describe("SetAuthenticationSecureMode=2\r\nSetAuthenticationMode=0\r\n");
@@ -202,14 +206,14 @@ TEST_F(BatchTest, AuthenticationModesFollowTheirKeys) {
     EXPECT_EQ(ctx_->state->batchAuthRecord, INST_AUTH_MODE | INST_AUTH_SECURE_MODE);
 
     // Without user authentication the keys are not batch keys and stay.
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     Describe("SetAuthenticationMode=1\r\n");
     EXPECT_EQ(InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_), 0);
     EXPECT_EQ(System(u"SetAuthenticationMode"), u"1");
 }
 
 TEST_F(BatchTest, NetworkKeyIsSetAndNeverLeftInTheFile) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationSecureMode, 0);
     StgSetItemValue(ctx_, QDV_qdmPrnFuncAuthenticationMode, 0);
     Describe("SetAuthenticationNetworkKey=Key123\r\nSetAuthenticationMode=0\r\n");
@@ -244,7 +248,7 @@ TEST_F(BatchTest, NetworkKeyIsSetAndNeverLeftInTheFile) {
 }
 
 TEST_F(BatchTest, ClearedUserNameIsAnnouncedByItsEvent) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     PutText(QDV_wdmAuthenticationUserName, u"someone");
     Describe("SetAuthenticationUserName=\r\n");
     JcBeginSession(ctx_);
@@ -510,7 +514,7 @@ TEST_F(BatchFileTest, PackageOfOnePrinterSetsUpAnother) {
 // The batch install leaves the values for the next kind-0 context of the printer; it
 // hands them over once, and the network key leaves printer data with it.
 TEST_F(BatchFileTest, NextContextHandsTheValuesOverOnceAndDropsTheSecrets) {
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     Describe("SetAuthenticationNetworkKey=Key123\r\nOther=1\r\n");
     InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_);
     ASSERT_EQ(System(u"DrvInstSet"), u"1");
@@ -547,7 +551,7 @@ TEST_F(BatchFileTest, AHandedOverNetworkKeyLeavesNoCopyInAnyFile) {
         }
         return files;
     };
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     Describe("SetAuthenticationNetworkKey=" + key + "\r\nOther=1\r\n");
     InstApplyBatchUserIds(systemIni_.c_str(), section_.c_str(), ctx_);
     ASSERT_NE(HandedOver(QDV_wdmAuthenticationNetworkKey), "");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/ui/setup_files_fixture.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

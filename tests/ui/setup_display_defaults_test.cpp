@@ -6,7 +6,7 @@
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_language.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

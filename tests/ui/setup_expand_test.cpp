@@ -9,7 +9,7 @@
 
 #include "platform/win32_process.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
 
 namespace uitest {
 

@@ -9,7 +9,7 @@
 
 #include "common/system/cmn_delete_tree.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_folders.h"
 
 namespace {
 

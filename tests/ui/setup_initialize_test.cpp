@@ -12,7 +12,10 @@
 #include "common/system/cmn_delete_tree.h"
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/setup_files_fixture.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
 #include "ui/setup/inst_internal.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
@@ -221,7 +224,7 @@ namespace {
 // module keeps for the printer (with user authentication: owner, job password, user
 // id, document name and stored password); a local printer's set-up empties none.
 TEST_F(InitializeTest, OnlyAConnectionEmptiesTheJobInformationOfJobControl) {
-    ASSERT_TRUE(StgIsFeatureOn(ctx_, 0, 0));
+    ASSERT_TRUE(StgIsFeatureOn(ctx_, STG_FEATURE_USER_AUTHENTICATION, 0));
     uitest::JobControlRecord::Register(DriverFolder() + u"Jarlo64.DLL");
     HANDLE shared = AddPrinter(u"Shared", u"\\\\server");
     ASSERT_NE(shared, nullptr);

@@ -13,7 +13,6 @@
 #include "common/persist/jc_bridge.h"
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
 #include "ui/setup/jc_session.h"
 
 namespace {
@@ -36,7 +35,7 @@ protected:
         JobControlRecord::Register(module_);
     }
     void TearDown() override {
-        StgSetBuildFeatureForTest(0, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
         UiContextTest::TearDown();
         plattest::UnregisterModule(module_);
     }
@@ -91,7 +90,7 @@ protected:
 TEST_F(JcSessionTest, ClearingEmptiesTheItemsOfTheMaskAndAuthenticationOnlyWithItsFeature) {
     for (int feature : {0, 1}) {
         SCOPED_TRACE(feature);
-        StgSetBuildFeatureForTest(0, feature);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, feature);
         FillItems();
         PutText(QDV_qdmLogCode, u"L1");
         JcClearInfoItems(ctx_, kAllTypes);
@@ -101,7 +100,7 @@ TEST_F(JcSessionTest, ClearingEmptiesTheItemsOfTheMaskAndAuthenticationOnlyWithI
         EXPECT_EQ(Text(QDV_qdmLogCode), u"L1");
     }
     // Only the masked types: the user code (bit 0x1) and the user id (bit 0x8).
-    StgSetBuildFeatureForTest(0, -1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
     FillItems();
     JcClearInfoItems(ctx_, 0x1 | 0x8);
     EXPECT_EQ(Text(QDV_qdmUserCode), u"");
@@ -112,14 +111,14 @@ TEST_F(JcSessionTest, ClearingEmptiesTheItemsOfTheMaskAndAuthenticationOnlyWithI
 
 TEST_F(JcSessionTest, ItemsAreSavedToAndRestoredFromPrinterDataByMask) {
     // Without user authentication its three items are not saved.
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     FillItems();
     JcSaveInfoItems(ctx_, kAllTypes);
     EXPECT_TRUE(HasData(u"qdmUserCode"));
     EXPECT_TRUE(HasData(u"qdmTelLine"));
     for (WORD id : kAuthenticationItems) EXPECT_FALSE(HasData(StgGetItemKeyName(ctx_, id))) << id;
 
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     PutText(1112, u"Name");
     JcSaveInfoItems(ctx_, 0x800);
     EXPECT_TRUE(HasData(u"wdmAuthenticationUserName"));
@@ -173,11 +172,11 @@ TEST_F(JcSessionTest, CapabilityBitIsZeroWithoutSessionModuleOrAuthentication) {
     // Without user authentication nothing is asked.
     Rec().openAnswer = 0;
     Rec().calls.clear();
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     EXPECT_EQ(JcTestCapabilityBit(ctx_), 0);
     EXPECT_TRUE(Rec().calls.empty());
 
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     NoModule();
     EXPECT_EQ(JcTestCapabilityBit(ctx_), 0);
 }
@@ -290,9 +289,9 @@ TEST_F(JcSessionTest, DocumentStartAsksTheDeviceOnlyWithCardAuthentication) {
     JcPrepareDocument(printer_);
     EXPECT_EQ(Rec().calls, (std::vector<std::string>{"interface(517)", "open()", "dispose()"}));
     Rec().Clear();
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     JcPrepareDocument(printer_);
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     JcPrepareDocument(nullptr);
     EXPECT_TRUE(Rec().calls.empty());
     NoModule();

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/persist/persist.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

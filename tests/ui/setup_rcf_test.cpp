@@ -11,6 +11,7 @@
 #include "tests/outside/remote_machine.h"
 #include "tests/ui/setup_files_fixture.h"
 #include "tests/ui/sheet_fixture.h"
+#include "ui/setup/inst_install.h"
 #include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_state.h"
 #include "ui/setup/rcf_server.h"

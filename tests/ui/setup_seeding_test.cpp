@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/ui/setup_files_fixture.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "tests/ui/setup_files_fixture.h"
 #include "ui/engine/ui_build.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
 #include "ui/setup/inst_state.h"
 
 namespace {

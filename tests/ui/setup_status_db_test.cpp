@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 

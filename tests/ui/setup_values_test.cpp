@@ -9,7 +9,11 @@
 
 #include "common/modeldata/modeldata.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/setup/inst_services.h"
+#include "ui/dialogs/dlg_modules.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
@@ -261,7 +265,7 @@ TEST_F(SetupValuesTest, SectionsHoldBatchKeysUnlessEveryBatchKeyIsMissing) {
         {"SetUserID=u1\r\n", 0, 1},
     };
     for (const auto& c : cases) {
-        StgSetBuildFeatureForTest(0, c.auth);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, c.auth);
         std::string section = std::string("[P1]\r\n") + c.keys + "[P2]\r\nDefaultQst=b.qsb\r\n";
         WriteFile(systemIni, section);
         WriteFile(modelIni, section);
@@ -270,7 +274,7 @@ TEST_F(SetupValuesTest, SectionsHoldBatchKeysUnlessEveryBatchKeyIsMissing) {
         EXPECT_EQ(InstDriverIniHasSection(u"P1", printer_), c.batch) << c.keys << c.auth;
         EXPECT_EQ(InstSystemIniHasSection(u"P3"), 0);
     }
-    StgSetBuildFeatureForTest(0, -1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
     // The section of a printer whose name holds brackets is the cleaned one.
     HANDLE bracketed = AddPrinter(u"P[2]");
     WriteFile(systemIni, "[P,2,]\r\nSetOwnerID=me\r\n");

@@ -439,7 +439,7 @@ TEST_F(StampPaintTest, TheTextDialogShowsTheStampOverThePaperInItsPreview) {
         UiBeginPreviewCompose(ctx_);
         UiPaintPreview(ctx_, StgFindDialog(ctx_, 1022), preview_, nullptr, &area, 6001, 0, 1);
         UiStampPreviewEvent stamp{preview_, 50, 69, shown, area, UiFindPreviewPicture(6001)};
-        StgBroadcastEvent(ctx_, UI_EVENT_STAMP_PREVIEW, &stamp);
+        StgBroadcastEvent(ctx_, EXT_EVENT_STAMP_PREVIEW, &stamp);
         UiEndPreviewCompose(ctx_, nullptr, &area);
         ctx_->state->paintDc = nullptr;
         g_shown = shown;

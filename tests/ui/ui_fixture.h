@@ -12,7 +12,7 @@
 #include "data/item_ids.h"
 #include "tests/ui/demo_model.h"
 #include "tests/common/settings/settings_fixture.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_settings.h"
 
 namespace uitest {

@@ -424,17 +424,17 @@ TEST_F(UserSizesTest, TheModuleAnswersTheSizeControlsEvents) {
     ASSERT_NE(spin, nullptr);
     ASSERT_NE(edit, nullptr);
     ExtRangeEvent range{spin, 0, 0, 0};
-    StgBroadcastEvent(ctx_, 46, &range);
+    StgBroadcastEvent(ctx_, EXT_EVENT_CONTROL_RANGE, &range);
     int32_t maximum = 0, minimum = 0;
     ASSERT_EQ(DlgGetFreeSizeRange(ctx_, spin, &maximum, &minimum), 1);
     EXPECT_EQ(range.answered, 1);
     EXPECT_EQ(range.maximum, maximum);
     EXPECT_EQ(range.minimum, minimum);
     ExtControlValue exact{edit, 0};
-    StgBroadcastEvent(ctx_, 51, &exact);
+    StgBroadcastEvent(ctx_, EXT_EVENT_ASK_EXACT_VALUE, &exact);
     EXPECT_EQ(exact.value, 1);
     ExtControlValue other{Control(ctx_, 1017, 2365), 0};
-    StgBroadcastEvent(ctx_, 51, &other);
+    StgBroadcastEvent(ctx_, EXT_EVENT_ASK_EXACT_VALUE, &other);
     EXPECT_EQ(other.value, 0);
     // The inch size of the document's custom size is answered and written for the
     // custom-size dialog's length edits.
@@ -443,10 +443,10 @@ TEST_F(UserSizesTest, TheModuleAnswersTheSizeControlsEvents) {
     Set(QDV_wdmInputFreeSizeType, 1);
     Set(QDV_qdmPaperINCHLength, 1169);
     ExtControlValue asked{Control(ctx_, 1041, 2682), INT64_MIN};
-    StgBroadcastEvent(ctx_, 38, &asked);
+    StgBroadcastEvent(ctx_, EXT_EVENT_ASK_SHOWN_VALUE, &asked);
     EXPECT_EQ(asked.value, 1169);
     ExtControlValue told{Control(ctx_, 1041, 2682), 1100};
-    StgBroadcastEvent(ctx_, 39, &told);
+    StgBroadcastEvent(ctx_, EXT_EVENT_VALUE_TYPED, &told);
     EXPECT_EQ(Get(QDV_qdmPaperINCHLength), 1100u);
 }
 

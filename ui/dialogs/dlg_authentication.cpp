@@ -5,6 +5,7 @@
 
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_job_type.h"
 #include "ui/engine/ui_build.h"
@@ -14,20 +15,9 @@
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
-
-constexpr WORD kAdvancedDialog = 4019;
-constexpr WORD kPasswordReentryDialog = 4020;
-constexpr WORD kKeyReentryDialog = 4021;
-constexpr WORD kAuthenticationDialog = 4022;
-
-constexpr WORD kUserName = 3003;
-constexpr WORD kPassword = 3006;
-constexpr WORD kNetworkKey = 2988;
-constexpr WORD kPasswordAgain = 2996;
-constexpr WORD kKeyAgain = 2999;
 
 constexpr UINT kPasswordMismatch = 12013;
 constexpr UINT kKeyMismatch = 12014;
@@ -79,13 +69,13 @@ int RefuseUserNamePaste(HWND window) {
 int OnAuthenticationControl(SettingsContext* ctx, ControlRecord* control, UINT message, WPARAM wParam) {
     WORD id = control->controlId;
     if (message == WM_CHAR) {
-        if (id == kUserName) return StgIsAllowedTextChar(WORD(wParam), kTextClass) ? 0 : 1;
-        if (id == kPassword) return StgIsAllowedTextChar(WORD(wParam), kPrintable) ? 0 : 1;
+        if (id == CTLID_wdmAuthenticationUserName) return StgIsAllowedTextChar(WORD(wParam), kTextClass) ? 0 : 1;
+        if (id == CTLID_wdmAuthenticationPassword) return StgIsAllowedTextChar(WORD(wParam), kPrintable) ? 0 : 1;
         return 0;
     }
     if (message == WM_PASTE) {
-        if (id == kUserName) return RefuseUserNamePaste(static_cast<HWND>(control->window));
-        if (id == kPassword) return 1;
+        if (id == CTLID_wdmAuthenticationUserName) return RefuseUserNamePaste(static_cast<HWND>(control->window));
+        if (id == CTLID_wdmAuthenticationPassword) return 1;
     }
     (void)ctx;
     return 0;
@@ -109,7 +99,7 @@ int OnAdvancedButton(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* 
 int OnAdvancedControl(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                       WPARAM wParam, LPARAM lParam) {
     WORD id = control->controlId;
-    if (id == kNetworkKey) {
+    if (id == CTLID_wdmAuthenticationNetworkKey) {
         switch (message) {
         case WM_SETFOCUS:
             StgRaiseChange(ctx, DLG_CHANGE_NETWORK_KEY);
@@ -182,21 +172,22 @@ int OnAdvancedDialog(SettingsContext* ctx, DialogRecord* dialog, UINT message, W
 
 int DlgHandleAuthenticationDialogs(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                                    WPARAM wParam, LPARAM lParam) {
-    if (!ctx || !ctx->state || !dialog || !StgIsFeatureOn(ctx, 0, 0)) return 0;
+    if (!ctx || !ctx->state || !dialog || !StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) return 0;
     switch (dialog->id) {
-    case kAuthenticationDialog:
+    case DLGID_DIALOG_AUTHENTICATION:
         if (message == UI_WM_REFUSED) return DlgAuthenticationConflictFocus(ctx, dialog, WORD(wParam));
         if (control) return OnAuthenticationControl(ctx, control, message, wParam);
         if (IsButton(message, wParam, IDOK)) return DlgAuthenticationOk(ctx, dialog);
         return 0;
-    case kPasswordReentryDialog:
-        if (control && control->controlId == kPasswordAgain && message == WM_CHAR)
+    case DLGID_DIALOG_ATPASSWORD_INPUT:
+        if (control && control->controlId == CTLID_wdmChkAuthenticationPassword && message == WM_CHAR)
             return StgIsAllowedTextChar(WORD(wParam), kPrintable) ? 0 : 1;
         return 0;
-    case kKeyReentryDialog:
-        if (control && control->controlId == kKeyAgain && message == WM_CHAR) return KeyCharAllowed(wParam) ? 0 : 1;
+    case DLGID_DIALOG_NETWORK_KEY_INPUT:
+        if (control && control->controlId == CTLID_wdmChkAuthenticationNetworkKey && message == WM_CHAR)
+            return KeyCharAllowed(wParam) ? 0 : 1;
         return 0;
-    case kAdvancedDialog:
+    case DLGID_ADVANCED:
         if (control) return OnAdvancedControl(ctx, dialog, control, message, wParam, lParam);
         return OnAdvancedDialog(ctx, dialog, message, wParam, lParam);
     default:
@@ -207,8 +198,8 @@ int DlgHandleAuthenticationDialogs(SettingsContext* ctx, DialogRecord* dialog, C
 int DlgAuthenticationConflictFocus(SettingsContext* ctx, DialogRecord* dialog, WORD messageKey) {
     const MessageSymbol* message = StgFindMessage(ctx, messageKey);
     WORD text = message ? message->message : 0;
-    if (text == kUserNameMessage) Focus(UiDialogWindow(dialog), kUserName);
-    if (text == kPasswordMessage) Focus(UiDialogWindow(dialog), kPassword);
+    if (text == kUserNameMessage) Focus(UiDialogWindow(dialog), CTLID_wdmAuthenticationUserName);
+    if (text == kPasswordMessage) Focus(UiDialogWindow(dialog), CTLID_wdmAuthenticationPassword);
     return 1;
 }
 
@@ -221,13 +212,13 @@ int DlgAuthenticationOk(SettingsContext* ctx, DialogRecord* dialog) {
     if (authentication && HasText(ctx, QDV_wdmAuthenticationPassword)) {
         WCHAR password[STG_TEXT_CCH] = {};
         StgReadItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationPassword), password);
-        int answer = DlgConfirmByReentry(ctx, kPasswordReentryDialog, QDV_wdmChkAuthenticationPassword, password,
+        int answer = DlgConfirmByReentry(ctx, DLGID_DIALOG_ATPASSWORD_INPUT, QDV_wdmChkAuthenticationPassword, password,
                                          window);
         Wipe(password, STG_TEXT_CCH);
         if (answer != DLG_REENTRY_MATCHED) {
             if (answer == DLG_REENTRY_MISMATCH) UiShowWarningBox(ctx, window, kPasswordMismatch, 0);
-            DlgClearTextField(ctx, window, kPassword, QDV_wdmAuthenticationPassword);
-            Focus(window, kPassword);
+            DlgClearTextField(ctx, window, CTLID_wdmAuthenticationPassword, QDV_wdmAuthenticationPassword);
+            Focus(window, CTLID_wdmAuthenticationPassword);
             return 1;
         }
     }
@@ -238,13 +229,13 @@ int DlgAuthenticationOk(SettingsContext* ctx, DialogRecord* dialog) {
         StgSetAuthCharsets(ctx, 1);
     } else {
         JcSendEvent(ctx, kNoUserNameEvent);
-        DlgClearTextField(ctx, window, kUserName, QDV_wdmAuthenticationUserName);
+        DlgClearTextField(ctx, window, CTLID_wdmAuthenticationUserName, QDV_wdmAuthenticationUserName);
     }
     if (fields & 2) {
         JcSendExtendedCommandsIfEnabled(ctx, kPasswordCommand);
         StgSetAuthCharsets(ctx, 2);
     } else {
-        DlgClearTextField(ctx, window, kPassword, QDV_wdmAuthenticationPassword);
+        DlgClearTextField(ctx, window, CTLID_wdmAuthenticationPassword, QDV_wdmAuthenticationPassword);
         JcSendExtendedCommandsIfEnabled(ctx, kPasswordCommand);
     }
     JcEndSession(ctx);
@@ -263,17 +254,18 @@ int DlgConfirmNetworkKey(SettingsContext* ctx, DialogRecord* dialog) {
     HWND window = UiDialogWindow(dialog);
     WCHAR key[STG_TEXT_CCH] = {};
     StgReadItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationNetworkKey), key);
-    int answer = DlgConfirmByReentry(ctx, kKeyReentryDialog, QDV_wdmChkAuthenticationNetworkKey, key, window);
+    int answer =
+        DlgConfirmByReentry(ctx, DLGID_DIALOG_NETWORK_KEY_INPUT, QDV_wdmChkAuthenticationNetworkKey, key, window);
     Wipe(key, STG_TEXT_CCH);
     if (answer == DLG_REENTRY_MATCHED) {
         StgClearChange(ctx, DLG_CHANGE_NETWORK_KEY);
         return 1;
     }
     if (answer == DLG_REENTRY_MISMATCH) UiShowWarningBox(ctx, window, kKeyMismatch, 0);
-    DlgClearTextField(ctx, window, kNetworkKey, QDV_wdmAuthenticationNetworkKey);
+    DlgClearTextField(ctx, window, CTLID_wdmAuthenticationNetworkKey, QDV_wdmAuthenticationNetworkKey);
     // The key field takes the focus where it is shown: on the current page.
     HWND sheet = GetParent(window);
     auto current = reinterpret_cast<HWND>(sheet ? SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) : 0);
-    if (!current || current == window) Focus(window, kNetworkKey);
+    if (!current || current == window) Focus(window, CTLID_wdmAuthenticationNetworkKey);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/dm_validate.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
@@ -18,26 +19,10 @@
 
 namespace {
 
-constexpr WORD kCoverDialog = 1030;
-constexpr WORD kMarkDialog = 1031;
-constexpr WORD kBackCoverDialog = 1043;
-constexpr WORD kReverseCoverDialog = 4014;
-constexpr WORD kCoverMarkDialog = 1042;
-constexpr WORD kChapterDialog = 1044;
-
-constexpr WORD kPageField = 2776;
-constexpr WORD kChapterList = 2800;
-constexpr WORD kCoverMarkList = 2813;
-constexpr WORD kChapterTrayList = 2771;
-constexpr WORD kChapterCheck = 2726;
-constexpr WORD kDeleteButton = 2802;
-
 constexpr WORD kAutomaticTray = 7;
 constexpr BYTE kRangeKind = 3;
 constexpr DWORD kLastPage = 30000;
 constexpr int kTextCch = 1025;
-constexpr uint16_t kEnabledBits = 0x000C;
-constexpr uint16_t kDisabled = 0x0004;
 
 // Strings.
 constexpr UINT kKindStrings[] = {906, 907, 908, 13535};
@@ -168,20 +153,20 @@ ChapterEntry* Entries(SettingsContext* ctx, int* rows) {
 }
 
 void FocusPageField(DialogRecord* page) {
-    if (HWND field = GetDlgItem(UiDialogWindow(page), kPageField)) SetFocus(field);
+    if (HWND field = GetDlgItem(UiDialogWindow(page), CTLID_CHAPTER_PAGE)) SetFocus(field);
 }
 
 // ---- Commands ----
 
 int AddPages(SettingsContext* ctx) {
-    DialogRecord* page = StgFindDialog(ctx, kChapterDialog);
+    DialogRecord* page = StgFindDialog(ctx, DLGID_DIALOG_CHAPTER);
     if (!page) return 1;
     auto* text = static_cast<LPWSTR>(StgAllocZero(DLG_PAGE_FIELD_CCH * sizeof(WCHAR)));
     auto* list = static_cast<DlgPageList*>(StgAllocZero(sizeof(DlgPageList)));
     if (text && list) {
         // The field's setting holds the text; a field bound to none holds it itself.
-        if (!UiGetControlText(ctx, kPageField, text)) {
-            ControlRecord* field = StgFindControlById(ctx, page, kPageField);
+        if (!UiGetControlText(ctx, CTLID_CHAPTER_PAGE, text)) {
+            ControlRecord* field = StgFindControlById(ctx, page, CTLID_CHAPTER_PAGE);
             if (HWND window = UiControlWindow(field)) GetWindowTextW(window, text, DLG_PAGE_FIELD_CCH);
         }
         text[DLG_PAGE_FIELD_CCH - 1] = 0;
@@ -194,7 +179,7 @@ int AddPages(SettingsContext* ctx) {
                 DlgSortPages(list, n, Get(ctx, QDV_wdmChapterKind) == kRangeKind);
                 UINT reason = 0;
                 if (ExtMergeChapterPages(ctx, page, list->pages, n, &list->texts[0][0], &reason) == 0) {
-                    ControlRecord* chapters = StgFindControlById(ctx, page, kChapterList);
+                    ControlRecord* chapters = StgFindControlById(ctx, page, CTLID_CHAPTER_CHOICE_CHAPTER);
                     if (HWND window = UiControlWindow(chapters)) {
                         SendMessageW(window, LB_SETCURSEL, WPARAM(DlgGetChapterCount(ctx) - 1), 0);
                         InvalidateRect(window, nullptr, TRUE);
@@ -212,14 +197,15 @@ int AddPages(SettingsContext* ctx) {
 }
 
 int DeleteChapters(SettingsContext* ctx, bool all) {
-    DialogRecord* page = StgFindDialog(ctx, kChapterDialog);
+    DialogRecord* page = StgFindDialog(ctx, DLGID_DIALOG_CHAPTER);
     if (!page) return 1;
     if (UiShowWarningBox(ctx, UiDialogWindow(page), all ? kDeleteAllQuestion : kDeleteQuestion, MB_OKCANCEL) != IDOK) return 1;
     if (all)
         ExtClearChapters(ctx);
     else
         ExtDeleteChapter(ctx);
-    if (HWND window = UiControlWindow(StgFindControlById(ctx, page, kChapterList))) InvalidateRect(window, nullptr, TRUE);
+    if (HWND window = UiControlWindow(StgFindControlById(ctx, page, CTLID_CHAPTER_CHOICE_CHAPTER)))
+        InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
 
@@ -357,17 +343,18 @@ int HandleChapterDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord
                          WPARAM wParam, LPARAM lParam) {
     if (!control) {
         // A new chapter dialog has deleted nothing yet.
-        if (message == WM_INITDIALOG && page->id == kChapterDialog) ctx->state->chapterOldCount = -1;
+        if (message == WM_INITDIALOG && page->id == DLGID_DIALOG_CHAPTER) ctx->state->chapterOldCount = -1;
         return 0;
     }
     WORD id = control->controlId;
     if (const TrayLabel* label = LabelOf(kChapterLabels, id)) return PaintLabel(ctx, page, control, message, label->mode);
     switch (id) {
-    case kPageField:
-        if (message == WM_INITDIALOG && page->id == kChapterDialog) UiSetControlText(ctx, kPageField, u"");
+    case CTLID_CHAPTER_PAGE:
+        if (message == WM_INITDIALOG && page->id == DLGID_DIALOG_CHAPTER)
+            UiSetControlText(ctx, CTLID_CHAPTER_PAGE, u"");
         return 0;
-    case kChapterList:
-    case kCoverMarkList:
+    case CTLID_CHAPTER_CHOICE_CHAPTER:
+    case CTLID_CVRMARK_04:
         if (message == WM_DRAWITEM) {
             DlgDrawChapterRow(ctx, page, control, 0, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return 1;
@@ -378,9 +365,9 @@ int HandleChapterDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord
             return 1;
         }
         return 0;
-    case kChapterTrayList:
+    case CTLID_CHAPTER_CHOICE_TRAY:
         return message == WM_INITDIALOG ? FillChapterTrayList(ctx, page, control) : 0;
-    case kChapterCheck:
+    case CTLID_CVRMARK_03:
         if (message == WM_COMMAND && LOWORD(wParam) == id) WarnOwnTray(ctx, page, control);
         return 0;
     default:
@@ -403,7 +390,7 @@ void DrawColumn(HDC dc, const RECT& row, LONG left, LPCWSTR text) {
 // The tray of an entry as its list shows it: through the value map of the chapter tray
 // list's setting (the chapter tray item when the list has none).
 void TrayText(SettingsContext* ctx, WORD tray, LPWSTR text) {
-    ControlRecord* list = StgFindControlById(ctx, nullptr, kChapterTrayList);
+    ControlRecord* list = StgFindControlById(ctx, nullptr, CTLID_CHAPTER_CHOICE_TRAY);
     auto* item = list ? static_cast<const ItemDescriptor*>(list->item) : nullptr;
     if (!item) item = StgFindItem(ctx, QDV_wdmChapterTray);
     uint64_t code = item ? StgStoredToValueCode(ctx, item, tray) : tray;
@@ -465,7 +452,7 @@ int DlgParsePageList(SettingsContext* ctx, LPWSTR text, DlgPageList* list) {
                                                              : DlgExpandPageRanges(text, list, limit, &message);
     int singles = ranges < 0 ? -1 : DlgParseSinglePages(text, list, limit, &message);
     if (singles < 0) {
-        DialogRecord* page = StgFindDialog(ctx, kChapterDialog);
+        DialogRecord* page = StgFindDialog(ctx, DLGID_DIALOG_CHAPTER);
         UiShowWarningBox(ctx, UiDialogWindow(page), message, 0);
         FocusPageField(page);
         return -1;
@@ -498,13 +485,13 @@ int DlgChapterHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
                    LPARAM lParam, void*) {
     if (!ctx || !ctx->state || !page) return 0;
     switch (page->id) {
-    case kCoverDialog:
-    case kMarkDialog:
-    case kBackCoverDialog:
-    case kReverseCoverDialog:
+    case DLGID_DIALOG_COVER:
+    case DLGID_DIALOG_MARK:
+    case DLGID_DIALOG_BACKCOVER:
+    case DLGID_DIALOG_REVERSECOVER:
         return HandleCoverDialogs(ctx, page, control, message);
-    case kCoverMarkDialog:
-    case kChapterDialog:
+    case DLGID_CVRMARK:
+    case DLGID_DIALOG_CHAPTER:
         return HandleChapterDialogs(ctx, page, control, message, wParam, lParam);
     default:
         return 0;
@@ -532,22 +519,22 @@ int DlgChapterEvent(SettingsContext* ctx, int32_t event, void* param, void* stor
             kept->copy = nullptr;
         }
         return 0;
-    case 3: {
+    case EXT_EVENT_CONTROL_STATE: {
         auto* query = static_cast<ExtHiddenQuery*>(param);
-        if (!query || !query->control || query->control->controlId != kDeleteButton) return 0;
-        ControlRecord* list = StgFindControlById(ctx, query->dialog, kChapterList);
+        if (!query || !query->control || query->control->controlId != CTLID_CHAPTER_BUTTON_DELL) return 0;
+        ControlRecord* list = StgFindControlById(ctx, query->dialog, CTLID_CHAPTER_CHOICE_CHAPTER);
         HWND window = UiControlWindow(list);
         LRESULT selected = window ? SendMessageW(window, LB_GETCURSEL, 0, 0) : LB_ERR;
         ChapterEntry* entry = selected >= 0 ? ExtGetChapterEntry(ctx, int(selected)) : nullptr;
         if (!entry || !entry->page) {
-            query->control->state = uint16_t((query->control->state & ~kEnabledBits) | kDisabled);
+            query->control->state = uint16_t((query->control->state & ~UI_CONTROL_ENABLED_BITS) | UI_CONTROL_DISABLED);
             query->answered = 1;
         }
         return 1;
     }
-    case UI_EVENT_DIALOG_CLOSING: {
+    case EXT_EVENT_DIALOG_CLOSING: {
         auto* closing = static_cast<UiCommandEvent*>(param);
-        if (!closing || !closing->page || closing->page->id != kChapterDialog || !ctx || !ctx->state) return 0;
+        if (!closing || !closing->page || closing->page->id != DLGID_DIALOG_CHAPTER || !ctx || !ctx->state) return 0;
         if (closing->command == IDOK) DlgCountChapterTrays(ctx);
         // Only a deletion made in this dialog is taken back.
         if (closing->command == IDCANCEL && ctx->state->chapterOldCount >= 0)
@@ -626,7 +613,7 @@ void DlgDrawChapterRow(SettingsContext* ctx, DialogRecord* page, ControlRecord*,
     LONG width = row.left + row.right;
     const LONG bounds[] = {row.left, width * 24 / 320, width * 50 / 320, width * 142 / 320, width * 246 / 320};
     int background, foreground;
-    if (page->id == kCoverMarkDialog) {
+    if (page->id == DLGID_CVRMARK) {
         background = COLOR_BTNFACE, foreground = COLOR_GRAYTEXT;
     } else if (item->itemState & ODS_SELECTED) {
         background = COLOR_HIGHLIGHT, foreground = COLOR_HIGHLIGHTTEXT;

@@ -6,6 +6,7 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "ui/dialogs/dlg_drawing_app.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/engine/ui_control_lookup.h"
@@ -18,13 +19,6 @@
 #include "ui/engine/ui_settings.h"
 
 namespace {
-
-constexpr WORD kSelectorDialog = 4010;
-constexpr WORD kSelectorControl = 2256;
-constexpr WORD kAddDialog = 4011;
-constexpr WORD kChangeDialog = 4012;
-constexpr WORD kReferenceButton = 2826;  // QDV_IDC_CMM_BUTTON_REFERENCE
-constexpr WORD kFileReferDialog = 4003;  // QDV_FILEREFER
 constexpr WORD kReferFlags = 0x0400;
 constexpr WORD kProfileKind = 0x4000;
 
@@ -34,7 +28,6 @@ constexpr WORD kTypeList = cmb1;  // 1136
 constexpr int kFavouriteBase = 200;
 constexpr WORD kFavouriteOptions = 565;  // option 565 + n names favourite n
 constexpr DWORD kEmptyFavouriteBit = 0x10000000;
-constexpr int32_t kEventSettingsReplaced = 36;
 
 constexpr UINT kMsgNotProfile = 10077;
 constexpr UINT kMsgTooManyFavourites = 10079;
@@ -102,7 +95,7 @@ int InitSelector(SettingsContext* ctx, ControlRecord* control) {
             if (at >= 0) SendMessageW(window, combo ? CB_SETITEMDATA : LB_SETITEMDATA, WPARAM(at), LPARAM(value));
         }
     }
-    StgBroadcastEvent(ctx, kEventSettingsReplaced, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     if (auto* item = static_cast<ItemDescriptor*>(const_cast<void*>(control->item)))
         item->stateBits = (item->stateBits & ~uint64_t(3)) | 1;
     return 1;
@@ -114,7 +107,7 @@ int InitSelector(SettingsContext* ctx, ControlRecord* control) {
 // profiles.
 int ReferenceButton(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam,
                     LPARAM lParam) {
-    DialogRecord* refer = StgFindDialog(ctx, kFileReferDialog);
+    DialogRecord* refer = StgFindDialog(ctx, DLGID_FILEREFER);
     if (refer) refer->flags = kReferFlags | kProfileKind;
     UiControlCommand(ctx, dialog, control, wParam, lParam);
     if (refer) refer->flags = kReferFlags;
@@ -267,7 +260,7 @@ int DlgCmmCommand(SettingsContext* ctx, WORD command) {
         ExtDeleteCmmSlot(ctx, deleted);
         if (deleted >= ExtGetCmmCount(ctx)) DlgSelectCmmSlot(ctx, -1);
         ExtBackupCmmSelection(ctx);
-        StgBroadcastEvent(ctx, kEventSettingsReplaced, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
         RefreshCurrentDialog(ctx);
         return 1;
     }
@@ -289,18 +282,20 @@ int DlgCmmCommand(SettingsContext* ctx, WORD command) {
 int DlgCmmDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                      WPARAM wParam, LPARAM lParam) {
     if (!ctx || !ctx->state || !dialog) return 0;
-    if (dialog->id == kSelectorDialog && control && control->controlId == kSelectorControl && control->item) {
+    if (dialog->id == DLGID_DIALOG_USER_ICMMODE && control && control->controlId == CTLID_qdmColorMatchingMode &&
+        control->item) {
         if (message == WM_INITDIALOG) return InitSelector(ctx, control);
-        if (message == WM_COMMAND && LOWORD(wParam) == kSelectorControl) {
+        if (message == WM_COMMAND && LOWORD(wParam) == CTLID_qdmColorMatchingMode) {
             UiControlCommand(ctx, dialog, control, wParam, lParam);
             ExtReadCmmSlot(ctx, ExtCmmSelectedSlot(ctx));
             return 1;
         }
         return 0;
     }
-    if (dialog->id != kAddDialog && dialog->id != kChangeDialog) return 0;
+    if (dialog->id != DLGID_CMMADDPROFILE && dialog->id != DLGID_CMMMODPROFILE) return 0;
     if (control) {
-        if (control->controlId == kReferenceButton && message == WM_COMMAND && LOWORD(wParam) == kReferenceButton)
+        if (control->controlId == CTLID_CMM_BUTTON_REFERENCE && message == WM_COMMAND &&
+            LOWORD(wParam) == CTLID_CMM_BUTTON_REFERENCE)
             return ReferenceButton(ctx, dialog, control, wParam, lParam);
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "common/persist/prs_user_lists.h"
 #include "common/settings/stg_ui_strings.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_drawing_app.h"
 #include "ui/dialogs/dlg_files_internal.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr WORD kEdit = edt1;           // 1152
 constexpr WORD kFolderList = lst2;     // 1121
 constexpr WORD kTypeList = cmb1;       // 1136
-constexpr WORD kDefaultFolderButton = 2887;  // QDV_IDC_CREATE_MIDFILES_BUTTON_DEFAULT
-constexpr WORD kAllPrintersBox = 2897;       // QDV_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS
-constexpr WORD kMultiOpenDialog = 4001;
 constexpr int kSave = 5001, kRead = 5002, kDelete = 5003;
 constexpr int kMaxPathLength = 258;
 constexpr int kMaxPresets = 15;  // the highest count before the 16th preset
@@ -261,7 +259,7 @@ UINT_PTR OnOk(const Hook& h, WPARAM wParam, LPARAM lParam) {
     ReadEdit(h, text);
     bool several = false;
     for (LPCWSTR p = text; *p; ++p) several = several || *p == u' ';
-    if (h.record->id == kMultiOpenDialog && several) return OkSeveralFiles(h, text);
+    if (h.record->id == DLGID_FILEOPEN && several) return OkSeveralFiles(h, text);
     if (h.kind == 0x8000) return OkFolderChoice(h, text);
     if (HasWildcard(text)) return FALSE;
     bool empty = text[0] == 0;
@@ -385,7 +383,7 @@ UINT_PTR OnInitDialog(HWND dialog, const OPENFILENAMEW* ofn) {
     DlgAdaptToDrawingApp(ctx, dialog);
     DialogRecord* record = StgFindDialog(ctx, UiGetCurrentDialog(ctx));
     if (DlgGetFileKind(record) == 0x8000)
-        CheckDlgButton(dialog, kAllPrintersBox,
+        CheckDlgButton(dialog, CTLID_CREATE_MIDFILES_CHOICE_ALL_PRINTERS,
                        StgGetItemValue(ctx, QDV_wdmSpoolDirectoryAll, nullptr) == 1 ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
@@ -401,7 +399,7 @@ UINT_PTR OnCommand(const Hook& h, WPARAM wParam, LPARAM lParam) {
         SetDlgItemTextW(h.dialog, kEdit, DlgGetFilePattern(h.record));
         SendMessageW(h.dialog, WM_COMMAND, IDOK, 0);
         return TRUE;
-    case kDefaultFolderButton: {
+    case CTLID_CREATE_MIDFILES_BUTTON_DEFAULT: {
         WCHAR folder[MAX_PATH];
         DlgGetTempFolder(folder);
         SetDlgItemTextW(h.dialog, kEdit, folder);
@@ -409,9 +407,9 @@ UINT_PTR OnCommand(const Hook& h, WPARAM wParam, LPARAM lParam) {
         SendMessageW(h.dialog, WM_COMMAND, IDOK, 0);
         return TRUE;
     }
-    case kAllPrintersBox:
+    case CTLID_CREATE_MIDFILES_CHOICE_ALL_PRINTERS:
         StgSetItemValue(h.ctx, QDV_wdmSpoolDirectoryAll,
-                        IsDlgButtonChecked(h.dialog, kAllPrintersBox) == BST_CHECKED ? 1 : 0);
+                        IsDlgButtonChecked(h.dialog, CTLID_CREATE_MIDFILES_CHOICE_ALL_PRINTERS) == BST_CHECKED ? 1 : 0);
         return FALSE;
     case IDOK:
         return OnOk(h, wParam, lParam);

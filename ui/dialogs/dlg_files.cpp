@@ -6,27 +6,22 @@
 
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_color_profiles.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_settings.h"
 
 namespace {
 
 constexpr WORD kFileKinds = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x8000;
-constexpr WORD kOverlayDialog = 1037;
-constexpr WORD kMultiOpenDialog = 4001;
 constexpr int kAnsiPathBytes = 1025;
 
 constexpr DWORD kMultiOpenFlags = OFN_NOLONGNAMES | OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK |
                                   OFN_HIDEREADONLY;
 constexpr DWORD kFileDialogFlags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
-
-// Controls whose settings hold the file of a kind.
-constexpr WORD kProfileFileControl = 2825;  // QDV_IDC_CMM_EDIT_FILE
-constexpr WORD kStampImageControl = 2341;   // QDV_IDC_STAMP_IMAGE_EDIT_FILE
-constexpr WORD kOverlayFileControl = 2586;  // QDV_IDC_OVERLAY_EDIT_FILE
 
 // The colour-profile kind's two filters and its title.
 constexpr UINT kProfileFilterText = 918;
@@ -161,7 +156,7 @@ LPCWSTR DlgGetFilePattern(const DialogRecord* dialog) {
         return u"*.qcm";
     }
     if (kind == 0x0400) return u"*.bmp";
-    if (dialog->id == kOverlayDialog || kind == 0x0800 || kind == 0x1000) return u"*.qpo";
+    if (dialog->id == DLGID_DIALOG_OVERLAY || kind == 0x0800 || kind == 0x1000) return u"*.qpo";
     return u"*.qst";
 }
 
@@ -210,7 +205,7 @@ int DlgGetRememberedFolder(SettingsContext* ctx, const DialogRecord* dialog, LPW
 void DlgPrepareFileDialog(SettingsContext* ctx, const DialogRecord* dialog, FileDialogBlock* block) {
     const FileKindRow* row = DlgIsFileDialogEntry(dialog) ? KindRow(dialog) : nullptr;
     if (!ctx || !row || !block) return;
-    block->ofn.Flags = dialog->id == kMultiOpenDialog ? kMultiOpenFlags : kFileDialogFlags;
+    block->ofn.Flags = dialog->id == DLGID_FILEOPEN ? kMultiOpenFlags : kFileDialogFlags;
     block->title[0] = 0;
     block->file[0] = 0;
     block->folder[0] = 0;
@@ -224,11 +219,11 @@ void DlgPrepareFileDialog(SettingsContext* ctx, const DialogRecord* dialog, File
     case 0x4000:
         StgLoadUiString(ctx, kProfileTitle, block->title, DLG_FILE_CCH, 1);
         block->ofn.lpfnHook = &DlgColorProfileOpenHook;
-        UiGetControlText(ctx, kProfileFileControl, block->file);
+        UiGetControlText(ctx, CTLID_wdmFavoriteProfile, block->file);
         FolderForFile(ctx, dialog, block, row->pattern);
         break;
     case 0x0400:
-        UiGetControlText(ctx, kStampImageControl, block->file);
+        UiGetControlText(ctx, CTLID_DIALOG_STAMP_IMAGE_wdmWmImage, block->file);
         FolderForFile(ctx, dialog, block, row->pattern);
         break;
     case 0x0800:
@@ -242,7 +237,7 @@ void DlgPrepareFileDialog(SettingsContext* ctx, const DialogRecord* dialog, File
         }
         break;
     case 0x1000:
-        UiGetControlText(ctx, kOverlayFileControl, block->file);
+        UiGetControlText(ctx, CTLID_DIALOG_OVERLAY_wdmWmImage, block->file);
         FolderForFile(ctx, dialog, block, row->pattern);
         break;
     default:
@@ -262,16 +257,16 @@ int DlgRunFileDialog(SettingsContext* ctx, const DialogRecord* dialog, FileDialo
     }
     switch (kind) {
     case 0x4000:
-        UiSetControlText(ctx, kProfileFileControl, file);
+        UiSetControlText(ctx, CTLID_wdmFavoriteProfile, file);
         break;
     case 0x0400:
-        UiSetControlText(ctx, kStampImageControl, file);
+        UiSetControlText(ctx, CTLID_DIALOG_STAMP_IMAGE_wdmWmImage, file);
         break;
     case 0x0800:
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmOvlPath)) StgWriteItemText(ctx, item, file);
         break;
     case 0x1000:
-        UiSetControlText(ctx, kOverlayFileControl, file);
+        UiSetControlText(ctx, CTLID_DIALOG_OVERLAY_wdmWmImage, file);
         break;
     case 0x8000:
         return chosen;
@@ -320,4 +315,37 @@ int DlgIsListedSettingsFile(SettingsContext* ctx, LPCWSTR path) {
     int used = DlgFileExists(path) && CmnIniGetInt(u"VDLX", u"USED", 0, path) == 1 ? 1 : 0;
     MarkListedFiles(ctx, u"0");
     return used;
+}
+
+// A common file dialog of the launcher: the block filled, the dialog run, and the action
+// its hook chose carried out on the chosen path. -1 when the block cannot be had.
+INT_PTR DlgRunFileDialogEntry(SettingsContext* ctx, HMODULE module, DialogRecord* record, HWND owner) {
+    CmnGlobalBlock holder(GlobalAlloc(GPTR, sizeof(FileDialogBlock)));
+    auto* block = holder.As<FileDialogBlock>();
+    if (!block) return -1;
+    OPENFILENAMEW& ofn = block->ofn;
+    ofn.lStructSize = sizeof(OPENFILENAMEW);
+    ofn.hwndOwner = owner;
+    ofn.hInstance = module;
+    ofn.lpstrFile = block->file;
+    ofn.nMaxFile = DLG_FILE_CCH;
+    ofn.lpstrInitialDir = block->folder;
+    ofn.lpstrTitle = block->title;
+    ofn.lpstrFilter = block->filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpTemplateName = MAKEINTRESOURCEW(record->id);
+    ofn.lpfnHook = DlgFileDialogHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
+    ofn.lpstrDefExt = DlgGetFilePattern(record) + 2;
+    DlgPrepareFileDialog(ctx, record, block);
+    ctx->state->fileDialogResult = 0;
+    INT_PTR result = DlgRunFileDialog(ctx, record, block, block->file);
+    if (result) {
+        int action = ctx->state->fileDialogResult;
+        if (action >= UI_FILE_SAVE && action <= UI_FILE_DELETE) {
+            int done = UiRunFileDialogAction(ctx, record->id, action, block->file);
+            if (action == UI_FILE_SAVE) result = done;
+        }
+    }
+    return result;
 }

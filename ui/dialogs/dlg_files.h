@@ -51,6 +51,11 @@ void DlgPrepareFileDialog(SettingsContext* ctx, const DialogRecord* dialog, File
 // the kind, the remembered folder, the last chosen file and its name offset. The common
 // dialog's result (nonzero: a file was chosen).
 int DlgRunFileDialog(SettingsContext* ctx, const DialogRecord* dialog, FileDialogBlock* block, LPWSTR file);
+// The launcher's file dialog of a table record: the block filled and prepared, the
+// dialog run with the module's hook and the action the hook chose carried out on the
+// chosen path. The dialog's result (a save's: the action's); -1 when the block cannot
+// be had.
+INT_PTR DlgRunFileDialogEntry(SettingsContext* ctx, HMODULE module, DialogRecord* record, HWND owner);
 // The last file chosen in a file dialog of this module and the offset of its name.
 LPCWSTR DlgGetLastChosenFile(void);
 int DlgGetLastFileOffset(void);

@@ -7,21 +7,14 @@
 #include <initializer_list>
 
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
-
-constexpr WORD kFontPage = 1009;
-constexpr WORD kUserFontDialog = 4004;
-constexpr WORD kDeviceFontList = 2384;
-constexpr WORD kSubstitutionList = 2385;
-constexpr WORD kDefaultButton = 2386;
-constexpr WORD kSelectedFace = 2383;
-constexpr WORD kUserSelectedFace = 2291;
 constexpr int kNameCch = 32;
 
 // A copy of at most cch - 1 characters, always terminated.
@@ -92,7 +85,7 @@ void BuildEntry(LPWSTR text, LPCWSTR face, LPCWSTR device) {
 void ShowFace(HWND page, LPCWSTR entry) {
     WCHAR face[kNameCch + 1];
     FacePart(entry, face);
-    for (WORD id : {kSelectedFace, kUserSelectedFace})
+    for (WORD id : {CTLID_TTF_SELECT_TTF, CTLID_USER_TTF_SELECT_TTF})
         if (HWND label = GetDlgItem(page, id)) SetWindowTextW(label, face);
 }
 
@@ -119,7 +112,7 @@ int InitSubstitutionList(SettingsContext* ctx, DialogRecord* dialog, ControlReco
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     if (EntryText(list, 0, text)) ShowFace(UiDialogWindow(dialog), text);
-    if (HWND devices = ListWindow(ctx, dialog, kDeviceFontList)) {
+    if (HWND devices = ListWindow(ctx, dialog, CTLID_TTF_CHOICE_DEVICEFONT)) {
         SendMessageW(devices, LB_SETTOPINDEX, 0, 0);
         SendMessageW(devices, LB_SETCURSEL, WPARAM(-1), 0);
     }
@@ -129,7 +122,7 @@ int InitSubstitutionList(SettingsContext* ctx, DialogRecord* dialog, ControlReco
 
 // The device font list selects the entry whose text is the substitute, exactly.
 void SelectSubstitute(SettingsContext* ctx, DialogRecord* dialog, LPCWSTR device) {
-    HWND devices = ListWindow(ctx, dialog, kDeviceFontList);
+    HWND devices = ListWindow(ctx, dialog, CTLID_TTF_CHOICE_DEVICEFONT);
     if (!devices) return;
     LRESULT count = SendMessageW(devices, LB_GETCOUNT, 0, 0);
     LRESULT found = -1;
@@ -169,7 +162,7 @@ int InitDeviceFontList(SettingsContext* ctx, ControlRecord* control) {
 
 // The chosen device font becomes the substitute of the selected face.
 int OnDeviceFontSelected(SettingsContext* ctx, DialogRecord* dialog, HWND devices) {
-    HWND faces = ListWindow(ctx, dialog, kSubstitutionList);
+    HWND faces = ListWindow(ctx, dialog, CTLID_TTF_CHOICE_TTF);
     LRESULT face = faces ? SendMessageW(faces, LB_GETCURSEL, 0, 0) : -1;
     LRESULT device = SendMessageW(devices, LB_GETCURSEL, 0, 0);
     if (face < 0 || device < 0) return 1;
@@ -215,7 +208,7 @@ int OnDrawItem(ControlRecord* control, const DRAWITEMSTRUCT* item) {
     WCHAR text[DLG_FONT_ENTRY_CCH] = {};
     if (item->itemID != UINT(-1)) EntryText(UiControlWindow(control), LRESULT(item->itemID), text);
     int length = lstrlenW(text);
-    if (control->controlId == kSubstitutionList) {
+    if (control->controlId == CTLID_TTF_CHOICE_TTF) {
         int middle = row.left + (row.right - row.left) / 2;
         RECT left{row.left, row.top, middle - 1, row.bottom};
         DrawPart(dc, left, text, length < kNameCch ? length : kNameCch);
@@ -238,7 +231,7 @@ int OnDrawItem(ControlRecord* control, const DRAWITEMSTRUCT* item) {
 // The Default button: the default table again, the list rebuilt from it.
 int OnDefault(SettingsContext* ctx, DialogRecord* dialog) {
     DlgSetFontSubstitutionTable(ctx, 0, nullptr);
-    UiInitControl(ctx, dialog, StgFindControlById(ctx, dialog, kSubstitutionList));
+    UiInitControl(ctx, dialog, StgFindControlById(ctx, dialog, CTLID_TTF_CHOICE_TTF));
     MarkChanged(dialog);
     UiRefreshPage(ctx, dialog, 1);
     return 1;
@@ -248,7 +241,7 @@ int OnDefault(SettingsContext* ctx, DialogRecord* dialog) {
 
 int DlgFontHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message, WPARAM wParam,
                 LPARAM lParam, void*) {
-    if (!dialog || (dialog->id != kFontPage && dialog->id != kUserFontDialog)) return 0;
+    if (!dialog || (dialog->id != DLGID_TTF && dialog->id != DLGID_DIALOG_USER_TTF)) return 0;
     return DlgHandleFontDialogs(ctx, dialog, control, message, wParam, lParam);
 }
 
@@ -256,22 +249,22 @@ int DlgHandleFontDialogs(SettingsContext* ctx, DialogRecord* dialog, ControlReco
                          WPARAM wParam, LPARAM lParam) {
     if (!ctx || !ctx->state || !dialog || !control) return 0;
     WORD id = control->controlId;
-    if (id != kSubstitutionList && id != kDeviceFontList && id != kDefaultButton) return 0;
+    if (id != CTLID_TTF_CHOICE_TTF && id != CTLID_TTF_CHOICE_DEVICEFONT && id != CTLID_TTF_BUTTON_DEFAULT) return 0;
     if (message == WM_COMMAND && LOWORD(wParam) != id) return 0;
     switch (message) {
     case WM_INITDIALOG:
-        if (id == kSubstitutionList) return InitSubstitutionList(ctx, dialog, control);
-        if (id == kDeviceFontList) return InitDeviceFontList(ctx, control);
+        if (id == CTLID_TTF_CHOICE_TTF) return InitSubstitutionList(ctx, dialog, control);
+        if (id == CTLID_TTF_CHOICE_DEVICEFONT) return InitDeviceFontList(ctx, control);
         return 0;
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (id == kDefaultButton || !item || item->CtlID != id) return 0;
+        if (id == CTLID_TTF_BUTTON_DEFAULT || !item || item->CtlID != id) return 0;
         return OnDrawItem(control, item);
     }
     case WM_COMMAND:
-        if (id == kDefaultButton) return dialog->id == kFontPage ? OnDefault(ctx, dialog) : 0;
+        if (id == CTLID_TTF_BUTTON_DEFAULT) return dialog->id == DLGID_TTF ? OnDefault(ctx, dialog) : 0;
         if (HIWORD(wParam) != LBN_SELCHANGE || !control->window) return 0;
-        if (id == kSubstitutionList) return OnSubstitutionSelected(ctx, dialog, UiControlWindow(control));
+        if (id == CTLID_TTF_CHOICE_TTF) return OnSubstitutionSelected(ctx, dialog, UiControlWindow(control));
         return OnDeviceFontSelected(ctx, dialog, UiControlWindow(control));
     default:
         return 0;
@@ -286,7 +279,7 @@ int CALLBACK DlgEnumTrueTypeProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD
     if (!list) return 1;
     WCHAR face[LF_FACESIZE];
     CopyName(face, font->lfFaceName, LF_FACESIZE);
-    if (p->list->controlId != kSubstitutionList) {
+    if (p->list->controlId != CTLID_TTF_CHOICE_TTF) {
         LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
         if (at >= 0) SendMessageW(list, LB_SETITEMDATA, WPARAM(at), LPARAM(at));
         return 1;

@@ -6,6 +6,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/stg_rules.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/engine/ui_control_lookup.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-constexpr WORD kUserSizeDialog = 1017;
-constexpr WORD kCustomSizeDialog = 1041;
-constexpr WORD kUnitDialog = 1013;
-
 // Dialog 1017.
-constexpr WORD kEntryList = 2364;
-constexpr WORD kNameEdit = 2365;
-constexpr WORD kTrayList = 2217;
-constexpr WORD kDefaultButton = 2227;
 constexpr WORD kSizeEdits[] = {2220, 2224, 2392, 2394, 2398, 2400};
 constexpr WORD kSizeSpins[] = {2221, 2225, 2393, 2395, 2399, 2401};
 // Dialog 1041.
@@ -40,7 +33,6 @@ constexpr int kSectionCch = 32;
 constexpr WORD kCustomPaper = 256;
 constexpr LONG kDeviceDpi = 1200;
 constexpr WORD kUserSizeClass = 128;
-constexpr uint16_t kEnabledBits = 0x000C;
 
 // What a slot takes when the model INI has no value: 210 x 297 mm, tray 4, portrait.
 constexpr int32_t kDefaultWidth = 9921;
@@ -93,7 +85,9 @@ void SetCurrentSlot(void* storage, int slot) {
     if (DlgFreeSizeStorage* s = StorageOf(storage)) s->currentSlot = slot;
 }
 
-ControlRecord* EntryList(SettingsContext* ctx, DialogRecord* page) { return StgFindControlById(ctx, page, kEntryList); }
+ControlRecord* EntryList(SettingsContext* ctx, DialogRecord* page) {
+    return StgFindControlById(ctx, page, CTLID_FREESIZE_01);
+}
 
 void RepaintList(SettingsContext* ctx, DialogRecord* page) {
     if (HWND list = UiControlWindow(EntryList(ctx, page))) InvalidateRect(list, nullptr, TRUE);
@@ -139,7 +133,7 @@ int DrawEntry(SettingsContext* ctx, ControlRecord* list, const DRAWITEMSTRUCT* i
     if (!item || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) || item->itemData == 0) return 1;
     HDC dc = item->hDC;
     int background, foreground;
-    if ((list->state & kEnabledBits) != 0) {
+    if ((list->state & UI_CONTROL_ENABLED_BITS) != 0) {
         background = COLOR_BTNFACE, foreground = COLOR_GRAYTEXT;
     } else if (int64_t(item->itemData) - int64_t(kFirstSizeName) == CurrentSlot(storage)) {
         background = COLOR_HIGHLIGHT, foreground = COLOR_HIGHLIGHTTEXT;
@@ -230,14 +224,14 @@ int HandleFreeSizeDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord
     if (!control) return 0;
     if (message == WM_COMMAND && LOWORD(wParam) != control->controlId) return 0;
     WORD id = control->controlId;
-    if (id == kEntryList) {
+    if (id == CTLID_FREESIZE_01) {
         if (message == WM_INITDIALOG) return InitEntryList(ctx, page, control, storage);
         if (message == WM_DRAWITEM)
             return DrawEntry(ctx, control, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), storage);
         if (message == WM_COMMAND) return EntryListCommand(ctx, page, control, wParam, lParam, storage);
         return 0;
     }
-    if (id == kNameEdit || In(kSizeEdits, id)) {
+    if (id == CTLID_wdmFreeSizeName || In(kSizeEdits, id)) {
         if (message != WM_COMMAND || (HIWORD(wParam) != EN_KILLFOCUS && HIWORD(wParam) != EN_CHANGE)) return 0;
         UiControlCommand(ctx, page, control, wParam, lParam);
         KeepEdits(ctx, page, storage);
@@ -250,8 +244,8 @@ int HandleFreeSizeDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord
         return 1;
     }
     if (message != WM_COMMAND) return 0;
-    if (id == kTrayList) return TrayListCommand(ctx, page, control, wParam, lParam);
-    if (id == kDefaultButton) return DefaultButton(ctx, page, control, wParam, lParam, storage);
+    if (id == CTLID_wdmFreeSizeTray) return TrayListCommand(ctx, page, control, wParam, lParam);
+    if (id == CTLID_FREESIZE_BUTTON_DEFAULT) return DefaultButton(ctx, page, control, wParam, lParam, storage);
     return 0;
 }
 
@@ -284,7 +278,7 @@ int HandleFreeSizeInputDialog(SettingsContext* ctx, DialogRecord* page, ControlR
 // ---- Dialog 1013 ----
 
 ControlRecord* LimitOption(SettingsContext* ctx, BOOL length) {
-    return ExtFindPaperLimitOption(ctx, StgFindDialog(ctx, kCustomSizeDialog), length);
+    return ExtFindPaperLimitOption(ctx, StgFindDialog(ctx, DLGID_DIALOG_FREESIZE_INPUT), length);
 }
 
 // One dimension of the document's custom size shown in 0.01 inch after the unit
@@ -300,7 +294,8 @@ void ToInch(SettingsContext* ctx, WORD dotsItem, WORD inchItem, BOOL length) {
         inch = LONG(int64_t(tenthMm) * 100 / 254);
         LONG low = 0, high = 0;
         ControlRecord* option = LimitOption(ctx, length);
-        if (option && DlgGetOptionLimitsInUnits(ctx, StgFindDialog(ctx, kCustomSizeDialog), option, &low, &high)) {
+        if (option &&
+            DlgGetOptionLimitsInUnits(ctx, StgFindDialog(ctx, DLGID_DIALOG_FREESIZE_INPUT), option, &low, &high)) {
             if (inch > high) inch = high;
             if (inch < low) inch = low;
         }
@@ -320,7 +315,8 @@ void ToMetric(SettingsContext* ctx, WORD dotsItem, WORD inchItem, BOOL length) {
     LONG value = LONG(StgUserUnitsToItem(ctx, 0, LONG(tenthMm)));
     LONG low = 0, high = 0;
     ControlRecord* option = LimitOption(ctx, length);
-    if (option && DlgGetOptionLimitsInUnits(ctx, StgFindDialog(ctx, kCustomSizeDialog), option, &low, &high)) {
+    if (option &&
+        DlgGetOptionLimitsInUnits(ctx, StgFindDialog(ctx, DLGID_DIALOG_FREESIZE_INPUT), option, &low, &high)) {
         LONG lowDots = LONG(StgUserUnitsToItem(ctx, 0, low));
         LONG highDots = LONG(StgUserUnitsToItem(ctx, 0, high));
         if (value > highDots) value = highDots;
@@ -348,7 +344,7 @@ int UnitDialogOk(SettingsContext* ctx) {
 // ---- Commands ----
 
 void BindInputControls(SettingsContext* ctx, bool document) {
-    DialogRecord* dialog = StgFindDialog(ctx, kCustomSizeDialog);
+    DialogRecord* dialog = StgFindDialog(ctx, DLGID_DIALOG_FREESIZE_INPUT);
     if (!dialog) return;
     for (const Binding& row : kBindings) {
         if (ControlRecord* control = StgFindControlById(ctx, dialog, row.control))
@@ -387,11 +383,11 @@ int DlgUserSizeHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
                     LPARAM lParam, void* storage) {
     if (!ctx || !page) return 0;
     switch (page->id) {
-    case kUserSizeDialog:
+    case DLGID_DIALOG_FREESIZE:
         return HandleFreeSizeDialog(ctx, page, control, message, wParam, lParam, storage);
-    case kCustomSizeDialog:
+    case DLGID_DIALOG_FREESIZE_INPUT:
         return HandleFreeSizeInputDialog(ctx, page, control, message, wParam, lParam);
-    case kUnitDialog:
+    case DLGID_DIALOG_UNIT:
         if (!control && message == WM_COMMAND && LOWORD(wParam) == IDOK) return UnitDialogOk(ctx);
         return 0;
     default:

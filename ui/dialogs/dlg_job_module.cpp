@@ -8,6 +8,7 @@
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
@@ -17,7 +18,8 @@
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_tray_labels.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
@@ -37,7 +39,6 @@ constexpr WORD kGroupLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539,
 constexpr WORD kUserId = 2241, kUserCodeButton = 2570, kA4Fit = 2877;
 constexpr WORD kManualTrayLabel = 2540, kBypassTrayLabel = 2411;
 constexpr WORD kFirstTrayName = 2193, kTrayNames = 9;
-constexpr WORD kStatusList = 3086;
 constexpr WORD kDiskLimitEdit = 3110;
 
 // Items.
@@ -53,7 +54,6 @@ constexpr UINT kA4FitText = 10100, kLetterFitText = 10101;
 constexpr WORD kCommandDeviceQuery = 250, kCommandResolveLast = 324, kCommandCopiesToCycle = 901;
 constexpr uint64_t kModelMovesBypassLabel = 140;
 constexpr int kVersionCch = 9;
-constexpr uint16_t kVisibilityBits = 0x0003;
 
 // The module's storage: the real driver version while a dummy one is shown.
 struct JobStorage {
@@ -115,7 +115,8 @@ void RunListActions(SettingsContext* ctx, DialogRecord* page, WORD listId) {
 
 int FinishDefault(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                   LPARAM lParam) {
-    if (!IsCommand(control, message, wParam) || control->controlId != kFinishDefault || !StgIsFeatureOn(ctx, 2, 0))
+    if (!IsCommand(control, message, wParam) || control->controlId != kFinishDefault ||
+        !StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0))
         return 0;
     UiControlCommand(ctx, page, control, wParam, lParam);
     if (CndIsDefaultLocked(ctx)) {
@@ -180,7 +181,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         JcEndSession(ctx);
         return 0;
     case kA4Fit:
-        if (message == WM_PAINT && (control->state & kVisibilityBits) == 0) {
+        if (message == WM_PAINT && (control->state & UI_CONTROL_SHOWN_BITS) == 0) {
             WCHAR text[STG_TEXT_CCH];
             StgLoadUiString(ctx, StgUseLetterSeries(ctx) ? kLetterFitText : kA4FitText, text, STG_TEXT_CCH, 0);
             SetWindowTextW(UiControlWindow(control), text);
@@ -235,7 +236,7 @@ int VersionDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
         }
         return 0;
     }
-    if (page->id == kVersion2Dialog && control && control->controlId == kStatusList && message == WM_PAINT)
+    if (page->id == kVersion2Dialog && control && control->controlId == CTLID_VERSION2_02 && message == WM_PAINT)
         DlgBuildSummaryText(ctx, page, control);
     return 0;
 }
@@ -335,7 +336,7 @@ int DlgJobCommand(SettingsContext* ctx, WORD command, void*) {
 }
 
 int DlgJobEvent(SettingsContext* ctx, int32_t event, void* param, void* storage) {
-    if (event != UI_EVENT_CONTROL_DOUBLE_CLICK) return ExtMiscEvent(ctx, event, param, storage);
+    if (event != EXT_EVENT_CONTROL_DOUBLE_CLICK) return ExtMiscEvent(ctx, event, param, storage);
     auto* gesture = static_cast<UiControlEvent*>(param);
     if (!ctx || !ctx->state || StgGetItemValue(ctx, kCallSource, nullptr) != 1) return 1;
     HWND page = gesture ? UiDialogWindow(gesture->page) : nullptr;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_files.h"
 #include "ui/engine/ui_control_lookup.h"
@@ -14,25 +15,18 @@
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
-constexpr WORD kUserId = 2241;
-constexpr WORD kPassword = 2245;
-constexpr WORD kOwner = 2423;
-constexpr WORD kDocument = 2532;
-constexpr WORD kStoredPassword = 2533;
-constexpr WORD kMergeName = 2243;
-constexpr WORD kHoldName = 3058;
-constexpr WORD kSaveName = 3059;
-constexpr WORD kSavePassword = 3060;
-constexpr WORD kPrintSaveName = 3107;
-constexpr WORD kPrintSavePassword = 3108;
-constexpr WORD kReentryDialog = 4005;
-
-constexpr WORD kNameFields[] = {kOwner, kDocument, kMergeName, kHoldName, kSaveName, kPrintSaveName};
-constexpr WORD kPasswordFields[] = {kPassword, kStoredPassword, kSavePassword, kPrintSavePassword};
+constexpr WORD kNameFields[] = {CTLID_qdmOwnerName,
+                                CTLID_qdmDocumentName,
+                                CTLID_qdmMergeFileName,
+                                CTLID_PRINTTYPE_EDIT_NAME_HOLD,
+                                CTLID_PRINTTYPE_EDIT_NAME_SAVE,
+                                CTLID_PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE};
+constexpr WORD kPasswordFields[] = {CTLID_qdmJOBPassword, CTLID_qdmStoredPassword, CTLID_PRINTTYPE_EDIT_PASSWORD_SAVE,
+                                    CTLID_PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE};
 constexpr WORD kUserIdMessages[] = {10003, 10004, 12025, 12026, 12031};
 
 constexpr UINT kPasswordMismatch = 10034;
@@ -62,8 +56,8 @@ bool RefuseNamePaste(HWND window, int bytes) {
 }
 
 int NamePasteBytes(WORD field) {
-    if (field == kOwner) return 16;
-    if (field == kMergeName) return 65;
+    if (field == CTLID_qdmOwnerName) return 16;
+    if (field == CTLID_qdmMergeFileName) return 65;
     return 17;
 }
 
@@ -93,7 +87,7 @@ bool PasswordConfirmed(SettingsContext* ctx, DialogRecord* dialog) {
     WCHAR password[kFieldCch];
     FieldText(window, field, password);
     if (password[0]) {
-        int answer = DlgConfirmByReentry(ctx, kReentryDialog, QDV_wdmPasswordConfirm, password, window);
+        int answer = DlgConfirmByReentry(ctx, DLGID_DIALOG_PASSWORD_INPUT, QDV_wdmPasswordConfirm, password, window);
         if (answer != DLG_REENTRY_MATCHED) {
             if (answer == DLG_REENTRY_MISMATCH) UiShowWarningBox(ctx, window, kPasswordMismatch, 0);
             ControlRecord* control = StgFindControlById(ctx, dialog, field);
@@ -112,20 +106,20 @@ void SetTextCharset(SettingsContext* ctx, HWND dialog, uint64_t method) {
     WORD fields[2] = {};
     switch (method) {
     case 3:
-        fields[0] = kOwner;
-        fields[1] = kDocument;
+        fields[0] = CTLID_qdmOwnerName;
+        fields[1] = CTLID_qdmDocumentName;
         break;
     case 5:
-        fields[0] = kMergeName;
+        fields[0] = CTLID_qdmMergeFileName;
         break;
     case 8:
-        fields[0] = kHoldName;
+        fields[0] = CTLID_PRINTTYPE_EDIT_NAME_HOLD;
         break;
     case 9:
-        fields[0] = kSaveName;
+        fields[0] = CTLID_PRINTTYPE_EDIT_NAME_SAVE;
         break;
     case 10:
-        fields[0] = kPrintSaveName;
+        fields[0] = CTLID_PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE;
         break;
     default:
         return;
@@ -151,10 +145,10 @@ int OnOk(SettingsContext* ctx, DialogRecord* dialog) {
     uint64_t method = StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr);
     if (method == 5) {
         WCHAR name[kFieldCch];
-        FieldText(window, kMergeName, name);
+        FieldText(window, CTLID_qdmMergeFileName, name);
         if (UINT error = DlgCheckJobMergeFile(ctx, name)) {
             UiShowWarningBox(ctx, window, error, 0);
-            Focus(window, kMergeName);
+            Focus(window, CTLID_qdmMergeFileName);
             return 1;
         }
     }
@@ -170,7 +164,7 @@ int OnControlMessage(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* 
     case WM_CHAR:
         return In(kNameFields, id) && wParam == '"' ? 1 : 0;
     case WM_PASTE:
-        if (id == kUserId) return DlgRefuseUserIdPaste(window);
+        if (id == CTLID_qdmUserID) return DlgRefuseUserIdPaste(window);
         if (In(kPasswordFields, id)) return 1;
         if (In(kNameFields, id)) return RefuseNamePaste(window, NamePasteBytes(id)) ? 1 : 0;
         return 0;
@@ -201,7 +195,7 @@ int DlgJobTypeConflictFocus(SettingsContext* ctx, DialogRecord* dialog, WORD mes
     HWND window = UiDialogWindow(dialog);
     const MessageSymbol* message = StgFindMessage(ctx, messageKey);
     if (message && In(kUserIdMessages, WORD(message->message))) {
-        Focus(window, kUserId);
+        Focus(window, CTLID_qdmUserID);
         return 1;
     }
     WORD field = DlgJobPasswordField(StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr));
@@ -226,13 +220,13 @@ int DlgRefuseUserIdPaste(HWND window) {
 WORD DlgJobPasswordField(uint64_t method) {
     switch (method) {
     case 1:
-        return kPassword;
+        return CTLID_qdmJOBPassword;
     case 3:
-        return kStoredPassword;
+        return CTLID_qdmStoredPassword;
     case 9:
-        return kSavePassword;
+        return CTLID_PRINTTYPE_EDIT_PASSWORD_SAVE;
     default:
-        return kPrintSavePassword;
+        return CTLID_PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "ui/dialogs/dlg_job_module.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_control_lookup.h"
@@ -14,22 +15,17 @@
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 
 constexpr WORD kLimitationDialog = 4031, kLimitationStatus = 4032;
-constexpr WORD kStatusText = 3164;
 constexpr WORD kResolutionBox = 3147, kNupAllBox = 3151, kDefaultButton = 3158;
 constexpr WORD kTrayText = 3142, kPrintTypeText = 3144, kMediaText = 3146, kNupText = 3150, kColourText = 3154;
 constexpr WORD kNupPage = 1003, kNupList = 2083;
 
 constexpr WORD kFirstStampRestore = 318, kLastStampRestore = 322;
 constexpr WORD kCommandReload = 323, kCommandRememberMethod = 326;
-
-constexpr int32_t kEventPresets = 59, kEventQualityLists = 60;
-constexpr int32_t kEventWriteStampLocks = 61, kEventDeleteStampLocks = 62;
-constexpr int32_t kEventPackagePresets = 63, kEventPackageQualities = 64;
 
 constexpr WORD kSource = 13, kColour = 15, kMedia = 54, kNupKind = 91, kPrintMethod = 209;
 constexpr WORD kLockedSource = 1202, kLockedMedia = 1203, kLockedNup = 1204, kLockedMethod = 1207;
@@ -306,28 +302,29 @@ int DlgLockCommandHandler(SettingsContext* ctx, WORD command, void* storage) {
 
 int DlgLockDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message, WPARAM wParam,
                       LPARAM lParam, void*) {
-    if (!ctx || !ctx->state || !dialog || !StgIsFeatureOn(ctx, 2, 0)) return 0;
+    if (!ctx || !ctx->state || !dialog || !StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0)) return 0;
     if (dialog->id == kLimitationDialog) return DlgLimitationHook(ctx, dialog, control, message, wParam, lParam);
-    if (dialog->id == kLimitationStatus && control && control->controlId == kStatusText && message == WM_PAINT)
+    if (dialog->id == kLimitationStatus && control && control->controlId == CTLID_LIMITATION_STATUS_01 &&
+        message == WM_PAINT)
         DlgBuildSummaryText(ctx, dialog, control);
     return 0;
 }
 
 int DlgLockEventHandler(SettingsContext* ctx, int32_t event, void* param, void* storage) {
     switch (event) {
-    case kEventPresets:
-    case kEventQualityLists:
+    case EXT_EVENT_LOCK_PRESETS:
+    case EXT_EVENT_LOCK_QUALITY_LISTS:
         return ExtLockEvent(ctx, event, param, storage);
-    case kEventWriteStampLocks:
+    case EXT_EVENT_WRITE_STAMP_LOCKS:
         DlgWriteStampLockSections(ctx);
         return 1;
-    case kEventDeleteStampLocks:
+    case EXT_EVENT_DELETE_STAMP_LOCKS:
         DlgDeleteStampLockSections(ctx);
         return 1;
-    case kEventPackagePresets:
+    case EXT_EVENT_STRIP_PRESET_LOCKS:
         DlgStripPackagePresetLocks(ctx, static_cast<LPCWSTR>(param));
         return 1;
-    case kEventPackageQualities:
+    case EXT_EVENT_STRIP_QUALITY_LOCKS:
         DlgStripPackageQualityLocks(ctx, static_cast<LPCWSTR>(param));
         return 1;
     default:

@@ -6,6 +6,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "data/tables.h"
 #include "platform/win32_listview.h"
@@ -18,17 +19,6 @@
 
 namespace {
 
-constexpr WORD kOptionPage = 1011;
-
-constexpr WORD kOptionList = 2164;
-constexpr WORD kTrayList = 2166;
-constexpr WORD kTrayPaper = 2168;
-constexpr WORD kTrayMedia = 2170;
-constexpr WORD kOrientFirst = 2173;
-constexpr WORD kOrientSecond = 2175;
-constexpr WORD kTrayLock = 2551;
-constexpr WORD kDefaultButton = 2176;
-
 constexpr WORD kFirstRemoteCode = 285, kLastRemoteCode = 288;
 
 constexpr WORD kNotInstalled = 7001, kNotInstalledGrey = 7002, kInstalled = 7003, kInstalledGrey = 7004;
@@ -36,7 +26,6 @@ constexpr WORD kFeedPicture = 6193;
 constexpr UINT kColumnTitles = 6001;
 constexpr int kColumns = 4;
 
-constexpr uint16_t kDisabledBits = 0x000C;
 constexpr int kTextCch = STG_TEXT_CCH;
 constexpr WPARAM kSelectionChange = 0x10000;
 
@@ -78,7 +67,7 @@ TrayRows MakeTrayRows() {
     return made;
 }
 
-bool Disabled(const ControlRecord* control) { return (control->state & kDisabledBits) != 0; }
+bool Disabled(const ControlRecord* control) { return (control->state & UI_CONTROL_ENABLED_BITS) != 0; }
 
 void Apply(SettingsContext* ctx, const OptionPair* pairs) {
     for (int i = 0; i < 8 && pairs[i].item; ++i) StgSetValueCode(ctx, WORD(pairs[i].item), pairs[i].value);
@@ -101,7 +90,7 @@ void Repaint(SettingsContext* ctx, DialogRecord* page, WORD id) {
 
 // The tray number of the tray list's setting; kNoTray for a tray without items.
 int CurrentTray(SettingsContext* ctx, DialogRecord* page) {
-    ControlRecord* list = Find(ctx, page, kTrayList);
+    ControlRecord* list = Find(ctx, page, CTLID_wdmOptionTray);
     if (!list) return kNoTray;
     int32_t tray = DlgFindTrayRow(WORD(UiGetControlValue(ctx, list)))->tray;
     return tray >= 0 && tray < DLG_TRAY_SLOTS ? int(tray) : kNoTray;
@@ -119,11 +108,12 @@ void SetControl(SettingsContext* ctx, DialogRecord* page, WORD id, uint64_t code
 // The controls under the tray list take the values of tray t.
 void ShowTray(SettingsContext* ctx, DialogRecord* page, int t) {
     if (t == kNoTray) return;
-    SetControl(ctx, page, kTrayPaper, StgGetValueCode(ctx, WORD(QDV_qdmTray1Paper + t), nullptr));
-    SetControl(ctx, page, kTrayMedia, StgGetValueCode(ctx, WORD(QDV_qdmTray1Media + t), nullptr));
+    SetControl(ctx, page, CTLID_wdmOptionTrayPaper, StgGetValueCode(ctx, WORD(QDV_qdmTray1Paper + t), nullptr));
+    SetControl(ctx, page, CTLID_wdmOptionTrayMedia, StgGetValueCode(ctx, WORD(QDV_qdmTray1Media + t), nullptr));
     bool second = StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != 0;
-    SetControl(ctx, page, kOrientFirst, second ? kOrientSecond : kOrientFirst);
-    SetControl(ctx, page, kTrayLock, StgGetItemValue(ctx, WORD(QDV_qdmTrayLock0 + t), nullptr));
+    SetControl(ctx, page, CTLID_DIALOG_OPTION_wdmOptionTrayOrient_2173,
+               second ? CTLID_DIALOG_OPTION_wdmOptionTrayOrient_2175 : CTLID_DIALOG_OPTION_wdmOptionTrayOrient_2173);
+    SetControl(ctx, page, CTLID_wdmOptionTrayLock, StgGetItemValue(ctx, WORD(QDV_qdmTrayLock0 + t), nullptr));
 }
 
 void WriteCell(HDC dc, const RECT& rect, int x, LPCWSTR text) {
@@ -177,7 +167,7 @@ int DrawOption(SettingsContext* ctx, DialogRecord* page, ControlRecord* control,
 }
 
 void RebuildTrayList(SettingsContext* ctx, DialogRecord* page) {
-    ControlRecord* list = Find(ctx, page, kTrayList);
+    ControlRecord* list = Find(ctx, page, CTLID_wdmOptionTray);
     if (!list || !list->window) return;
     SendMessageW(UiControlWindow(list), LVM_DELETEALLITEMS, 0, 0);
     UiInitControl(ctx, page, list);
@@ -216,7 +206,7 @@ int OptionListMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
                       LPARAM lParam) {
     if (message == WM_DRAWITEM) {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        return item && item->CtlID == kOptionList ? DrawOption(ctx, page, control, item) : 0;
+        return item && item->CtlID == CTLID_wdmOptionList ? DrawOption(ctx, page, control, item) : 0;
     }
     if (message == WM_LBUTTONUP || (message == WM_CHAR && wParam == ' '))
         return ClickOption(ctx, page, control, message, wParam, lParam);
@@ -318,9 +308,9 @@ int DrawTray(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, c
             entry.cchTextMax = kTextCch;
             SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(item->itemID), reinterpret_cast<LPARAM>(&entry));
         } else if (t != kNoTray && column == 1) {
-            TrayValueText(ctx, page, kTrayPaper, WORD(QDV_qdmTray1Paper + t), text);
+            TrayValueText(ctx, page, CTLID_wdmOptionTrayPaper, WORD(QDV_qdmTray1Paper + t), text);
         } else if (t != kNoTray && column == 3) {
-            TrayValueText(ctx, page, kTrayMedia, WORD(QDV_qdmTray1Media + t), text);
+            TrayValueText(ctx, page, CTLID_wdmOptionTrayMedia, WORD(QDV_qdmTray1Media + t), text);
         }
         if (column == 2) {
             FillCell(dc, cell, fill);
@@ -358,16 +348,16 @@ int TrayListMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         return InitTrayList(ctx, page, control);
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        return item && item->CtlID == kTrayList ? DrawTray(ctx, page, control, item) : 0;
+        return item && item->CtlID == CTLID_wdmOptionTray ? DrawTray(ctx, page, control, item) : 0;
     }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header || header->idFrom != kTrayList) return 0;
+        if (!header || header->idFrom != CTLID_wdmOptionTray) return 0;
         if (header->code != LVN_ITEMCHANGED) return 0;
         return TrayChanged(ctx, page, control, reinterpret_cast<const NMLISTVIEW*>(lParam));
     }
     case WM_COMMAND:
-        return LOWORD(wParam) == kTrayList ? 1 : 0;
+        return LOWORD(wParam) == CTLID_wdmOptionTray ? 1 : 0;
     default:
         return 0;
     }
@@ -386,7 +376,7 @@ int TrayValueCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
         else
             StgSetItemValue(ctx, WORD(base + t), value);
     }
-    Repaint(ctx, page, kTrayList);
+    Repaint(ctx, page, CTLID_wdmOptionTray);
     return 1;
 }
 
@@ -395,10 +385,10 @@ int OrientationMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
     bool command = message == WM_COMMAND;
     if (command) UiControlCommand(ctx, page, control, wParam, lParam);
     int t = CurrentTray(ctx, page);
-    uint64_t v = UiGetControlValue(ctx, control) == kOrientFirst ? 0 : 1;
+    uint64_t v = UiGetControlValue(ctx, control) == CTLID_DIALOG_OPTION_wdmOptionTrayOrient_2173 ? 0 : 1;
     if (t != kNoTray && (command || StgGetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), nullptr) != v)) {
         StgSetItemValue(ctx, WORD(QDV_qdmTrayOrient0 + t), v);
-        Repaint(ctx, page, kTrayList);
+        Repaint(ctx, page, CTLID_wdmOptionTray);
     }
     if (!command) return 0;
     MarkChanged(page);
@@ -409,7 +399,7 @@ int OrientationMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
 int DefaultCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
     UiControlCommand(ctx, page, control, wParam, lParam);
     MarkChanged(page);
-    Repaint(ctx, page, kOptionList);
+    Repaint(ctx, page, CTLID_wdmOptionList);
     RebuildTrayList(ctx, page);
     UiRefreshPage(ctx, page, 1);
     return 1;
@@ -459,23 +449,23 @@ int DlgHandleOptionsPage(SettingsContext* ctx, DialogRecord* page, ControlRecord
     WORD id = control->controlId;
     if (message == WM_COMMAND && LOWORD(wParam) != id) return 0;
     switch (id) {
-    case kOptionList:
+    case CTLID_wdmOptionList:
         return OptionListMessage(ctx, page, control, message, wParam, lParam);
-    case kTrayList:
+    case CTLID_wdmOptionTray:
         return TrayListMessage(ctx, page, control, message, wParam, lParam);
-    case kTrayPaper:
-    case kTrayMedia:
+    case CTLID_wdmOptionTrayPaper:
+    case CTLID_wdmOptionTrayMedia:
         if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return 0;
         return TrayValueCommand(ctx, page, control, wParam, lParam,
-                                id == kTrayPaper ? QDV_qdmTray1Paper : QDV_qdmTray1Media, true);
-    case kOrientFirst:
-    case kOrientSecond:
+                                id == CTLID_wdmOptionTrayPaper ? QDV_qdmTray1Paper : QDV_qdmTray1Media, true);
+    case CTLID_DIALOG_OPTION_wdmOptionTrayOrient_2173:
+    case CTLID_DIALOG_OPTION_wdmOptionTrayOrient_2175:
         if (message != WM_COMMAND && message != WM_PAINT) return 0;
         return OrientationMessage(ctx, page, control, message, wParam, lParam);
-    case kTrayLock:
+    case CTLID_wdmOptionTrayLock:
         if (message != WM_COMMAND) return 0;
         return TrayValueCommand(ctx, page, control, wParam, lParam, QDV_qdmTrayLock0, false);
-    case kDefaultButton:
+    case CTLID_OPTION_BUTTON_DEFAULT:
         return message == WM_COMMAND ? DefaultCommand(ctx, page, control, wParam, lParam) : 0;
     default:
         return 0;
@@ -484,6 +474,6 @@ int DlgHandleOptionsPage(SettingsContext* ctx, DialogRecord* page, ControlRecord
 
 int DlgOptionsHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                    LPARAM lParam, void*) {
-    if (!ctx || !ctx->state || !page || page->id != kOptionPage) return 0;
+    if (!ctx || !ctx->state || !page || page->id != DLGID_DIALOG_OPTION) return 0;
     return DlgHandleOptionsPage(ctx, page, control, message, wParam, lParam);
 }

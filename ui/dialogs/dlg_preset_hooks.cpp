@@ -4,6 +4,7 @@
 #include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_files.h"
 #include "ui/dialogs/dlg_presets.h"
@@ -15,37 +16,12 @@
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
-
-constexpr WORD kPresetPage = 1001;
-constexpr WORD kMaintenanceDialog = 1007;
-constexpr WORD kSaveDialog = 1032;
-constexpr WORD kEditPage = 1003;
-
-constexpr WORD kPresetList = 2001;
-constexpr WORD kMaintenanceButton = 2002;
-constexpr WORD kChangeButton = 2003;
-constexpr WORD kDefaultButton = 2034;
-constexpr WORD kUtilityButton = 3010;
 constexpr WORD kMenuChange = 20002;
 constexpr WORD kMenuMaintenance = 20003;
 constexpr WORD kPresetMenu = 20001;
-
-constexpr WORD kSlotList = 2139;
-constexpr WORD kDeleteButton = 2140;
-constexpr WORD kRefreshButton = 2141;
-constexpr WORD kLoadButton = 2142;
-constexpr WORD kBackButton = 2143;
-constexpr WORD kNextButton = 2144;
-constexpr WORD kNameField = 2145;
-constexpr WORD kCommentField = 2146;
-constexpr WORD kSummaryText = 2148;
-constexpr WORD kSaveButton = 2705;
-
-constexpr WORD kSaveName = 2452;
-constexpr WORD kSaveComment = 2453;
 
 constexpr WORD kSelectors[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
 constexpr WORD kPageNameEdits[] = {2388, 2389, 2390, 2391, 2924, 3113, 2733};
@@ -64,11 +40,6 @@ constexpr DWORD kNodeNoticeBit = 0x20000000;
 constexpr DWORD kNoticeControlMask = 0xFFFF;
 constexpr uint64_t kNoSlot = UI_FIRST_PRESET - 1;
 
-constexpr int32_t kEventModulesDestroying = 2;
-constexpr int32_t kEventEnableQuery = 3;
-constexpr int32_t kEventDeviceQuery = 17;
-constexpr uint16_t kEnabledBits = 0x000C;
-constexpr uint16_t kDisabled = 0x0004;
 constexpr int kLoadLimit = 15;
 
 constexpr UINT kCopyPrefix = 564;
@@ -106,8 +77,8 @@ int Count(SettingsContext* ctx) { return PrsGetPresetCount(ctx); }
 
 // The preset list of page 1001 and its page, wherever the change is made.
 ControlRecord* PresetList(SettingsContext* ctx, DialogRecord** page) {
-    *page = StgFindDialog(ctx, kPresetPage);
-    return *page ? StgFindControlById(ctx, *page, kPresetList) : nullptr;
+    *page = StgFindDialog(ctx, DLGID_PRESET);
+    return *page ? StgFindControlById(ctx, *page, CTLID_PRESET_qdmPresetNo) : nullptr;
 }
 
 void ApplyPresetListChange(SettingsContext* ctx) {
@@ -150,9 +121,9 @@ void Focus(HWND dialog, WORD field, bool selectAll) {
 void ShowEntryTexts(SettingsContext* ctx, HWND dialog, HWND list, int entry) {
     WCHAR text[kTextCch];
     DlgReadPresetListText(ctx, list, entry, 1, text);
-    SetDlgItemTextW(dialog, kNameField, text);
+    SetDlgItemTextW(dialog, CTLID_MAINTENANCE_wdmPresetName, text);
     DlgReadPresetListText(ctx, list, entry, 2, text);
-    SetDlgItemTextW(dialog, kCommentField, text);
+    SetDlgItemTextW(dialog, CTLID_MAINTENANCE_wdmPresetComment, text);
 }
 
 // Entry s of the maintenance list selected and loaded, as the list's value.
@@ -285,7 +256,7 @@ int ChangeButton(SettingsContext* ctx, DialogRecord* page, ControlRecord* list) 
     else
         StgRaiseChange(ctx, count >= PRS_PRESET_LIMIT ? kOverwriteBit : kNewPresetBit | kOverwriteBit);
     if (UiPresetNumber(ctx) == kNoSlot && list) UiNotifyNodeChange(ctx, page, list->node, list->command);
-    UiLaunchDialog(ctx, kLaunchSecondarySheet, kEditPage, UiDialogWindow(page));
+    UiLaunchDialog(ctx, kLaunchSecondarySheet, DLGID_EDIT, UiDialogWindow(page));
     if (ctx->state->uiSheetChanged == 0) PrsFollowPresetStamp(ctx);
     int now = Count(ctx);
     if (now == count + 1) {
@@ -318,9 +289,10 @@ void PresetListMenu(SettingsContext* ctx, DialogRecord* page, ControlRecord* lis
     HMENU menu = LoadMenuW(StgLoadUiResourceDll(ctx), MAKEINTRESOURCEW(kPresetMenu));
     if (!menu) return;
     if (HMENU popup = GetSubMenu(menu, 0)) {
-        if (!IsWindowEnabled(GetDlgItem(pageWindow, kMaintenanceButton)))
+        if (!IsWindowEnabled(GetDlgItem(pageWindow, CTLID_PRESET_01)))
             EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
-        if (!IsWindowEnabled(GetDlgItem(pageWindow, kChangeButton))) EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+        if (!IsWindowEnabled(GetDlgItem(pageWindow, CTLID_PRESET_BUTTON_CHANGE)))
+            EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
         POINT at{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
         ClientToScreen(window, &at);
         TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, 0, pageWindow, nullptr);
@@ -340,25 +312,26 @@ int PresetPageHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
                 UiNotifyNodeChange(ctx, page, target->node, target->command);
         }
         if (message == WM_COMMAND && (LOWORD(wParam) == kMenuChange || LOWORD(wParam) == kMenuMaintenance))
-            PostMessageW(window, WM_COMMAND, LOWORD(wParam) == kMenuChange ? kChangeButton : kMaintenanceButton, 0);
+            PostMessageW(window, WM_COMMAND,
+                         LOWORD(wParam) == kMenuChange ? CTLID_PRESET_BUTTON_CHANGE : CTLID_PRESET_01, 0);
         return 0;
     }
-    if (control->controlId == kPresetList) {
-        if (message == WM_LBUTTONDBLCLK && IsWindowEnabled(GetDlgItem(window, kChangeButton)))
-            PostMessageW(window, WM_COMMAND, kChangeButton, 0);
+    if (control->controlId == CTLID_PRESET_qdmPresetNo) {
+        if (message == WM_LBUTTONDBLCLK && IsWindowEnabled(GetDlgItem(window, CTLID_PRESET_BUTTON_CHANGE)))
+            PostMessageW(window, WM_COMMAND, CTLID_PRESET_BUTTON_CHANGE, 0);
         else if (message == WM_RBUTTONDOWN)
             PresetListMenu(ctx, page, control, lParam);
         return 0;
     }
     if (message != WM_COMMAND || LOWORD(wParam) != control->controlId) return 0;
     switch (control->controlId) {
-    case kChangeButton: {
+    case CTLID_PRESET_BUTTON_CHANGE: {
         DialogRecord* listPage = nullptr;
         return ChangeButton(ctx, page, PresetList(ctx, &listPage));
     }
-    case kDefaultButton:
+    case CTLID_PRESET_02:
         return DefaultButton(ctx, page);
-    case kUtilityButton:
+    case CTLID_PRESET_03:
         StgReadPrintNotificationCaps(ctx, 0);
         return 0;
     default:
@@ -370,13 +343,13 @@ int PresetPageHook(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
 
 int SaveDialogOk(SettingsContext* ctx, DialogRecord* dialog) {
     HWND window = UiDialogWindow(dialog);
-    StoreEditText(ctx, window, kSaveName, QDV_wdmPresetName);
-    StoreEditText(ctx, window, kSaveComment, QDV_wdmPresetComment);
+    StoreEditText(ctx, window, CTLID_DIALOG_SAVE_PRESET_wdmPresetName, QDV_wdmPresetName);
+    StoreEditText(ctx, window, CTLID_DIALOG_SAVE_PRESET_wdmPresetComment, QDV_wdmPresetComment);
     WCHAR name[kTextCch] = {};
     if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetName)) StgReadItemText(ctx, item, name);
     auto refuse = [&](UINT message) {
         UiShowWarningBox(ctx, window, message, 0);
-        Focus(window, kSaveName, true);
+        Focus(window, CTLID_DIALOG_SAVE_PRESET_wdmPresetName, true);
         return 1;
     };
     if (!name[0]) return refuse(kEmptyNameMessage);
@@ -391,7 +364,7 @@ int SaveDialogOk(SettingsContext* ctx, DialogRecord* dialog) {
     if (Count(ctx) >= PRS_PRESET_LIMIT && s == -1) return refuse(kFullMessage);
     if (s >= 0 && !DlgIsPresetWritable(ctx, s)) return refuse(kReadOnlyMessage);
     if (s > 0 && UiPresetNumber(ctx) == kNoSlot && UiShowWarningBox(ctx, window, kOverwriteMessage, MB_YESNO) != IDYES) {
-        Focus(window, kSaveName, true);
+        Focus(window, CTLID_DIALOG_SAVE_PRESET_wdmPresetName, true);
         return 1;
     }
     SetPresetNumber(ctx, uint64_t(int64_t(s) + int64_t(UI_FIRST_PRESET)));
@@ -454,7 +427,7 @@ int RefreshEntries(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* bu
                    PresetStorage* storage) {
     HWND window = UiDialogWindow(dialog);
     ExtDeviceQuery query{window, 0};
-    StgBroadcastEvent(ctx, kEventDeviceQuery, &query);
+    StgBroadcastEvent(ctx, EXT_EVENT_DEVICE_QUERY, &query);
     UiTrackHoverTip(ctx, button, window, 0, 0);
     if (storage) {
         FreeBackup(storage);
@@ -474,7 +447,7 @@ int RefreshEntries(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* bu
     if (s < 0) s = 0;
     UiRefreshPresetSelectors(ctx);
     SendMessageW(UiControlWindow(list), LB_SETCURSEL, WPARAM(s), 0);
-    Focus(window, kNameField, true);
+    Focus(window, CTLID_MAINTENANCE_wdmPresetName, true);
     SelectAndLoad(ctx, dialog, list, s);
     UiRefreshPage(ctx, dialog, 1);
     return 1;
@@ -499,15 +472,16 @@ int NameOrCommentCommand(SettingsContext* ctx, DialogRecord* dialog, ControlReco
                          WPARAM wParam) {
     if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
     HWND window = UiDialogWindow(dialog);
-    StoreEditText(ctx, window, control->controlId,
-                  control->controlId == kNameField ? WORD(QDV_wdmPresetName) : WORD(QDV_wdmPresetComment));
+    StoreEditText(
+        ctx, window, control->controlId,
+        control->controlId == CTLID_MAINTENANCE_wdmPresetName ? WORD(QDV_wdmPresetName) : WORD(QDV_wdmPresetComment));
     HWND listWindow = UiControlWindow(list);
     int c = int(SendMessageW(listWindow, LB_GETCURSEL, 0, 0));
     // Only a name or comment the user changed is saved: the focus leaving an untouched
     // field (after a preset file was added, say) writes no file.
     WCHAR typed[kTextCch] = {}, stored[kTextCch] = {};
     GetDlgItemTextW(window, control->controlId, typed, kTextCch);
-    DlgReadPresetListText(ctx, listWindow, c, control->controlId == kNameField ? 1 : 2, stored);
+    DlgReadPresetListText(ctx, listWindow, c, control->controlId == CTLID_MAINTENANCE_wdmPresetName ? 1 : 2, stored);
     if (lstrcmpW(typed, stored) == 0) return 1;
     // A protected preset keeps its file, its mark and its name.
     if (c > 0 && !DlgCheckPresetNameEmpty(ctx, dialog, listWindow, c) && DlgIsPresetWritable(ctx, c))
@@ -528,41 +502,42 @@ void DlgInitSavePresetDialog(SettingsContext* ctx, DialogRecord* dialog) {
     if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetName)) StgReadItemText(ctx, item, name);
     if (lstrlenW(text) + lstrlenW(name) >= kTextCch) return;
     lstrcatW(text, name);
-    if (DlgFindPresetByName(ctx, text, Slot(ctx)) >= 0) SetDlgItemTextW(window, kSaveName, text);
+    if (DlgFindPresetByName(ctx, text, Slot(ctx)) >= 0)
+        SetDlgItemTextW(window, CTLID_DIALOG_SAVE_PRESET_wdmPresetName, text);
 }
 
 int DlgMaintenanceHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                        WPARAM wParam, LPARAM, void* storage) {
     PresetStorage* own = StorageOf(storage);
     HWND window = UiDialogWindow(dialog);
-    ControlRecord* list = StgFindControlById(ctx, dialog, kSlotList);
+    ControlRecord* list = StgFindControlById(ctx, dialog, CTLID_wdmMaintenanceSlot);
     if (!control) {
         if (message == WM_INITDIALOG) FreeBackup(own);
         if (message != DLG_WM_DUPLICATE_PRESET || !list) return 0;
         int s = int(wParam);
         UiShowWarningBox(ctx, window, kDuplicateMessage, 0);
-        Focus(window, kNameField, false);
+        Focus(window, CTLID_MAINTENANCE_wdmPresetName, false);
         SelectAndLoad(ctx, dialog, list, s);
         UiRefreshPage(ctx, dialog, 1);
         return 1;
     }
-    if (message == WM_PAINT && control->controlId == kSummaryText) {
+    if (message == WM_PAINT && control->controlId == CTLID_MAINTENANCE_06) {
         DlgBuildSummaryText(ctx, dialog, control);
         return 0;
     }
     if (message != WM_COMMAND || LOWORD(wParam) != control->controlId || !list) return 0;
     switch (control->controlId) {
-    case kBackButton:
-    case kNextButton:
-        return MoveEntry(ctx, dialog, list, control->controlId == kBackButton);
-    case kDeleteButton:
+    case CTLID_MAINTENANCE_04:
+    case CTLID_MAINTENANCE_05:
+        return MoveEntry(ctx, dialog, list, control->controlId == CTLID_MAINTENANCE_04);
+    case CTLID_MAINTENANCE_01:
         return DeleteEntry(ctx, dialog, control, list);
-    case kRefreshButton:
+    case CTLID_MAINTENANCE_02:
         return RefreshEntries(ctx, dialog, control, list, own);
-    case kLoadButton:
+    case CTLID_MAINTENANCE_03:
         return LoadButton(ctx, dialog, control, list, wParam);
-    case kNameField:
-    case kCommentField:
+    case CTLID_MAINTENANCE_wdmPresetName:
+    case CTLID_MAINTENANCE_wdmPresetComment:
         return NameOrCommentCommand(ctx, dialog, control, list, wParam);
     default:
         return 0;
@@ -580,9 +555,10 @@ int DlgPresetDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecor
         }
         return 0;
     }
-    if (dialog->id == kMaintenanceDialog) return DlgMaintenanceHook(ctx, dialog, control, message, wParam, lParam, storage);
-    if (dialog->id == kSaveDialog) return SaveDialogHook(ctx, dialog, control, message, wParam);
-    if (dialog->id == kPresetPage) {
+    if (dialog->id == DLGID_MAINTENANCE)
+        return DlgMaintenanceHook(ctx, dialog, control, message, wParam, lParam, storage);
+    if (dialog->id == DLGID_DIALOG_SAVE_PRESET) return SaveDialogHook(ctx, dialog, control, message, wParam);
+    if (dialog->id == DLGID_PRESET) {
         if (int result = PresetPageHook(ctx, dialog, control, message, wParam, lParam)) return result;
     }
     if (!control) return 0;
@@ -600,39 +576,40 @@ int DlgPresetDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecor
 }
 
 int DlgPresetEventHandler(SettingsContext* ctx, int32_t event, void* param, void* storage) {
-    if (event == kEventModulesDestroying) {
+    if (event == EXT_EVENT_MODULES_DESTROYING) {
         FreeBackup(StorageOf(storage));
         return 0;
     }
     auto* query = static_cast<ExtHiddenQuery*>(param);
-    if (event != kEventEnableQuery || !ctx || !query || !query->control || !query->dialog) return 0;
+    if (event != EXT_EVENT_CONTROL_STATE || !ctx || !query || !query->control || !query->dialog) return 0;
     ControlRecord* control = query->control;
     WORD id = control->controlId;
-    if (id != kBackButton && id != kNextButton && id != kDeleteButton && id != kLoadButton && id != kSaveButton)
+    if (id != CTLID_MAINTENANCE_04 && id != CTLID_MAINTENANCE_05 && id != CTLID_MAINTENANCE_01 &&
+        id != CTLID_MAINTENANCE_03 && id != CTLID_MAINTENANCE_07)
         return 0;
-    ControlRecord* list = StgFindControlById(ctx, query->dialog, kSlotList);
+    ControlRecord* list = StgFindControlById(ctx, query->dialog, CTLID_wdmMaintenanceSlot);
     if (!list || !list->item) return 0;
     int64_t n = int64_t(StgReadValueCode(ctx, static_cast<const ItemDescriptor*>(list->item))) - int64_t(UI_FIRST_PRESET);
     int64_t count = Count(ctx);
     bool disabled = false;
     switch (id) {
-    case kBackButton:
+    case CTLID_MAINTENANCE_04:
         disabled = !(1 < n && n < count);
         break;
-    case kNextButton:
+    case CTLID_MAINTENANCE_05:
         disabled = !(0 < n && n < count - 1);
         break;
-    case kDeleteButton:
+    case CTLID_MAINTENANCE_01:
         disabled = !(0 < n && n < count);
         break;
-    case kLoadButton:
+    case CTLID_MAINTENANCE_03:
         disabled = SendMessageW(UiControlWindow(list), LB_GETCOUNT, 0, 0) > kLoadLimit;
         break;
     default:
         disabled = n < 0;
         break;
     }
-    control->state = uint16_t((control->state & ~kEnabledBits) | (disabled ? kDisabled : 0));
+    control->state = uint16_t((control->state & ~UI_CONTROL_ENABLED_BITS) | (disabled ? UI_CONTROL_DISABLED : 0));
     query->answered = 1;
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/engine/ui_control_lookup.h"
@@ -27,7 +28,6 @@ constexpr DWORD kUserFolderOnServer = 0x40000;
 constexpr UINT kUnreadableMessage = 10023;
 constexpr UINT kEmptyNameMessage = 10031;
 constexpr UINT kTooLongMessage = 10024;
-constexpr WORD kNameField = 2145;
 constexpr int kNameBytes = 37;
 constexpr int kCommentBytes = 513;
 
@@ -438,7 +438,7 @@ int DlgFindDuplicatePresetName(SettingsContext* ctx, HWND dialog, int slot) {
         return -1;
     }
     WCHAR typed[kPathCch] = {};
-    if (dialog) GetDlgItemTextW(dialog, kNameField, typed, kPathCch);
+    if (dialog) GetDlgItemTextW(dialog, CTLID_MAINTENANCE_wdmPresetName, typed, kPathCch);
     for (int i = 0; i < count; ++i)
         if (i != slot && lstrcmpW(names[i], typed) == 0) return slot > 0 ? slot : i;
     return -1;
@@ -453,9 +453,9 @@ int DlgNotifyDuplicatePresetName(SettingsContext* ctx, HWND dialog, int slot) {
 int DlgCheckPresetNameEmpty(SettingsContext* ctx, DialogRecord* page, HWND list, int entry) {
     HWND dialog = UiDialogWindow(page);
     if (!ctx || !dialog) return 0;
-    if (GetWindowTextLengthW(GetDlgItem(dialog, kNameField)) > 0) return 0;
+    if (GetWindowTextLengthW(GetDlgItem(dialog, CTLID_MAINTENANCE_wdmPresetName)) > 0) return 0;
     UiShowWarningBox(ctx, dialog, kEmptyNameMessage, 0);
-    SetFocus(GetDlgItem(dialog, kNameField));
+    SetFocus(GetDlgItem(dialog, CTLID_MAINTENANCE_wdmPresetName));
     if (list) SendMessageW(list, LB_SETCURSEL, WPARAM(entry), 0);
     return 1;
 }

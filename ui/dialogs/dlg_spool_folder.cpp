@@ -4,6 +4,7 @@
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_files_internal.h"
 #include "ui/setup/inst_batch.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

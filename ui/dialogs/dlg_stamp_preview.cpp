@@ -8,6 +8,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/persist/prs_user_lists.h"
+#include "data/dialog_ids.h"
 #include "ui/engine/ui_bitmap_file.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
@@ -57,8 +58,6 @@ constexpr WORD kGuardStyle = 526;
 constexpr WORD kGuardPoints = 527;
 constexpr WORD kGuardAngle = 528;
 constexpr WORD kGuardLinePitch = 529;
-constexpr WORD kPrintedPreview = 2931;
-constexpr WORD kCopiedPreview = 2943;
 
 constexpr int kEffectFrame = 1;
 constexpr int kEffectCircle = 2;
@@ -518,7 +517,10 @@ void DlgPaintCopyGuardPreview(SettingsContext* ctx, ControlRecord* control, int 
                               const RECT* rect) {
     if (!ctx || !control) return;
     const WORD which = control->controlId;
-    if ((which != kPrintedPreview && which != kCopiedPreview) || Code(ctx, kGuardSwitch) == 0) return;
+    if ((which != CTLID_ILLEGALCOPY_PROTECT_STATIC_PRINDED_PREVIEW &&
+         which != CTLID_ILLEGALCOPY_PROTECT_STATIC_COPIED_PREVIEW) ||
+        Code(ctx, kGuardSwitch) == 0)
+        return;
     Stage stage{};
     if (!MakeStage(ctx, boxWidth, boxHeight, rect, TRUE, &stage)) return;
     Canvas draw(stage.compose, stage.w, stage.h);
@@ -526,8 +528,9 @@ void DlgPaintCopyGuardPreview(SettingsContext* ctx, ControlRecord* control, int 
     BitBlt(draw.dc, 0, 0, stage.w, stage.h, stage.compose, stage.at.x, stage.at.y, SRCCOPY);
 
     const bool copyGuard = Stored(ctx, kGuardCopyGuard) != 0;
-    const int density = which == kCopiedPreview && copyGuard ? int(MdlGetNodeDefault(kGuardDensity, ctx))
-                                                             : int(Code(ctx, kGuardDensity));
+    const int density = which == CTLID_ILLEGALCOPY_PROTECT_STATIC_COPIED_PREVIEW && copyGuard
+                            ? int(MdlGetNodeDefault(kGuardDensity, ctx))
+                            : int(Code(ctx, kGuardDensity));
     TextLook look{};
     look.colour = DlgStampColour(int(Stored(ctx, kGuardColour)), DlgCopyGuardChannel(density));
     const bool palette = GetNearestColor(draw.dc, look.colour) != look.colour;
@@ -546,7 +549,7 @@ void DlgPaintCopyGuardPreview(SettingsContext* ctx, ControlRecord* control, int 
         FillRect(dc, &all, brush);
         DeleteObject(brush);
     };
-    if (which == kPrintedPreview) {
+    if (which == CTLID_ILLEGALCOPY_PROTECT_STATIC_PRINDED_PREVIEW) {
         fill();
     } else {
         if (copyGuard) fill();

@@ -6,6 +6,7 @@
 
 #include "common/persist/persist.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/dialogs/dlg_stamp_preview.h"
@@ -18,45 +19,9 @@
 
 namespace {
 
-constexpr WORD kEditPage = 1003;
-constexpr WORD kTextDialog = 1022;
-constexpr WORD kPictureDialog = 1023;
-constexpr WORD kMarginDialog = 1024;
-constexpr WORD kOverlayDialog = 1037;
-constexpr WORD kCopyGuardDialog = 4017;
-
-// Page 1003.
-constexpr WORD kStampSwitch = 2088;
-constexpr WORD kStampList = 2089;
-constexpr WORD kEditButton = 2090;
-constexpr WORD kNewTextButton = 2091;
-constexpr WORD kNewPictureButton = 2092;
-constexpr WORD kDefaultButton = 2093;
-constexpr WORD kDeleteButton = 2406;
-constexpr WORD kNewOverlayButton = 2407;
-
-// The entry dialogs.
-constexpr WORD kTextName = 2310;
-constexpr WORD kTextText = 2312;
-constexpr WORD kTextFont = 2314;
-constexpr WORD kTextDefault = 2330;
-constexpr WORD kPictureName = 2339;
-constexpr WORD kPictureFile = 2341;
-constexpr WORD kOverlayName = 2584;
-constexpr WORD kOverlayFile = 2586;
-
 // Dialog 1024.
 constexpr WORD kMarginEdits[] = {2352, 2355, 2396, 2605};
-constexpr WORD kMarginDefault = 2357;
-constexpr WORD kHeaderFont = 2647;
-constexpr WORD kUnitButton = 2505;
-constexpr WORD kFormText = 2664;
-constexpr WORD kGroupPlace = 3199;
-constexpr WORD kMarginButtons[] = {IDOK, IDCANCEL, 9, kMarginDefault};
-
-// Dialog 4017.
-constexpr WORD kGuardFont = 2948;
-constexpr WORD kGuardDefault = 2973;
+constexpr WORD kMarginButtons[] = {IDOK, IDCANCEL, 9, CTLID_MARGIN_BUTTON_DEFAULT};
 
 // Hints in the change word.
 constexpr DWORD kNewEntryHint = 0x20000000;
@@ -68,12 +33,7 @@ constexpr UINT kFixedEntryMessage = 10041;
 constexpr UINT kDeleteMessage = 10029;
 constexpr UINT kDeleteOverlayMessage = 10063;
 
-constexpr int32_t kEventEnableQuery = 3;
-constexpr uint16_t kEnabledBits = 0x000C;
-constexpr uint16_t kDisabled = 0x0004;
-constexpr uint16_t kVisibilityBits = 0x0003;
 constexpr int kGlobalFeatureGroup = 6;
-constexpr WORD kDefaultLockFeature = 2;
 constexpr int kTextCch = 1025;
 constexpr WCHAR kVerticalMark = u'@';
 
@@ -109,7 +69,7 @@ struct StampList {
 };
 StampList ListOf(SettingsContext* ctx, DialogRecord* dialog) {
     StampList list;
-    list.control = dialog ? StgFindControlById(ctx, dialog, kStampList) : nullptr;
+    list.control = dialog ? StgFindControlById(ctx, dialog, CTLID_qdmWmID) : nullptr;
     list.window = list.control ? ControlWindow(dialog, list.control) : nullptr;
     return list;
 }
@@ -139,9 +99,9 @@ void EntryName(SettingsContext* ctx, WCHAR (&name)[kTextCch]) {
     name[0] = 0;
     WORD control = 0;
     switch (StgGetItemValue(ctx, QDV_qdmWmKind, nullptr)) {
-    case 1: control = kTextName; break;
-    case 2: control = kPictureName; break;
-    case 3: control = kOverlayName; break;
+    case 1: control = CTLID_wdmWmCharName; break;
+    case 2: control = CTLID_DIALOG_STAMP_IMAGE_wdmWmImageName; break;
+    case 3: control = CTLID_DIALOG_OVERLAY_wdmWmImageName; break;
     default: lstrcpynW(name, u"read error", kTextCch); return;
     }
     if (!UiGetControlText(ctx, control, name)) name[0] = 0;
@@ -253,8 +213,8 @@ int DeleteCommand(SettingsContext* ctx, DialogRecord* dialog) {
         ShowMessage(ctx, page, kFixedEntryMessage, MB_ICONWARNING);
         return 1;
     }
-    ControlRecord* overlay = StgFindControlById(ctx, dialog, kNewOverlayButton);
-    const bool overlayHidden = overlay && (overlay->state & kVisibilityBits) == 1;
+    ControlRecord* overlay = StgFindControlById(ctx, dialog, CTLID_EDIT_BUTTON_OVERLAY);
+    const bool overlayHidden = overlay && (overlay->state & UI_CONTROL_SHOWN_BITS) == 1;
     if (ShowMessage(ctx, page, overlayHidden ? kDeleteOverlayMessage : kDeleteMessage, MB_OKCANCEL) != IDOK) return 1;
     SendMessageW(list.window, CB_DELETESTRING, WPARAM(n), 0);
     DlgDeleteStampEntry(ctx, n);
@@ -266,7 +226,8 @@ int DeleteCommand(SettingsContext* ctx, DialogRecord* dialog) {
     SendMessageW(list.window, CB_SETCURSEL, WPARAM(current), 0);
     InvalidateRect(list.window, nullptr, TRUE);
     StgSetValueCode(ctx, QDV_qdmFuncSelectWaterMark, 0);
-    if (HWND box = ChildOf(StgFindDialog(ctx, kEditPage), kStampSwitch)) SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    if (HWND box = ChildOf(StgFindDialog(ctx, DLGID_EDIT), CTLID_qdmFuncSelectWaterMark))
+        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     return 1;
 }
 
@@ -277,12 +238,14 @@ struct EntryDialog {
     WORD nameControl;
     WORD dialog;
 };
-constexpr EntryDialog kNewEntries[] = {{0x2000091A, 1, kTextName, kTextDialog},
-                                       {0x2000092B, 2, kPictureName, kPictureDialog},
-                                       {0x20000A15, 3, kOverlayName, kOverlayDialog}};
-constexpr EntryDialog kEditEntries[] = {{0x0200138D, 1, kTextName, kTextDialog},
-                                        {0x0200138E, 2, kPictureName, kPictureDialog},
-                                        {0x0200138F, 3, kOverlayName, kOverlayDialog}};
+constexpr EntryDialog kNewEntries[] = {
+    {0x2000091A, 1, CTLID_wdmWmCharName, DLGID_DIALOG_STAMP_CHAR},
+    {0x2000092B, 2, CTLID_DIALOG_STAMP_IMAGE_wdmWmImageName, DLGID_DIALOG_STAMP_IMAGE},
+    {0x20000A15, 3, CTLID_DIALOG_OVERLAY_wdmWmImageName, DLGID_DIALOG_OVERLAY}};
+constexpr EntryDialog kEditEntries[] = {
+    {0x0200138D, 1, CTLID_wdmWmCharName, DLGID_DIALOG_STAMP_CHAR},
+    {0x0200138E, 2, CTLID_DIALOG_STAMP_IMAGE_wdmWmImageName, DLGID_DIALOG_STAMP_IMAGE},
+    {0x0200138F, 3, CTLID_DIALOG_OVERLAY_wdmWmImageName, DLGID_DIALOG_OVERLAY}};
 
 // Opens the entry dialog with its hint. A cancelled dialog puts the settings back
 // with the change word they had when it opened, hint included: the hint is taken
@@ -294,7 +257,8 @@ void Launch(SettingsContext* ctx, DialogRecord* dialog, const EntryDialog& entry
 }
 
 void RedrawEntryButtons(SettingsContext* ctx, DialogRecord* dialog) {
-    static constexpr WORD kButtons[] = {kEditButton, kNewTextButton, kNewPictureButton, kNewOverlayButton};
+    static constexpr WORD kButtons[] = {CTLID_EDIT_BUTTON_STAMP, CTLID_EDIT_BUTTON_CHARSTAMP,
+                                        CTLID_EDIT_BUTTON_IMAGESTAMP, CTLID_EDIT_BUTTON_OVERLAY};
     for (WORD id : kButtons)
         if (HWND button = ChildOf(dialog, id)) InvalidateRect(button, nullptr, TRUE);
     UiRefreshPage(ctx, dialog, 0);
@@ -308,13 +272,15 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
     if (!list.window) return 1;
     int n = list.Selection();
     int count = list.Count();
-    const bool isNew = id != kEditButton;
-    const bool features = StgIsFeatureOn(ctx, kDefaultLockFeature, 0) != 0;
+    const bool isNew = id != CTLID_EDIT_BUTTON_STAMP;
+    const bool features = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) != 0;
     bool accepted = false;
     if (isNew) {
         if (count >= DLG_STAMP_LIMIT) return 1;
-        const EntryDialog& entry = kNewEntries[id == kNewTextButton ? 0 : id == kNewPictureButton ? 1 : 2];
-        if (id == kNewTextButton && features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
+        const EntryDialog& entry = kNewEntries[id == CTLID_EDIT_BUTTON_CHARSTAMP    ? 0
+                                               : id == CTLID_EDIT_BUTTON_IMAGESTAMP ? 1
+                                                                                    : 2];
+        if (id == CTLID_EDIT_BUTTON_CHARSTAMP && features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 0);
         Launch(ctx, dialog, entry);
         if (ctx->state->uiSheetChanged) {
             StgSetItemValue(ctx, QDV_qdmWmKind, uint64_t(entry.kind));
@@ -370,7 +336,9 @@ int InitEntryDialog(SettingsContext* ctx, DialogRecord* dialog) {
         StgClearChange(ctx, kNewEntryHint | kHintLow);
         if (ControlRecord* reset = StgFindControlById(ctx, nullptr, WORD(change & kHintLow)))
             UiNotifyNodeChange(ctx, dialog, reset->node, reset->command);
-        static constexpr WORD kTexts[] = {kTextName, kPictureName, kOverlayName, kTextText, kPictureFile, kOverlayFile};
+        static constexpr WORD kTexts[] = {
+            CTLID_wdmWmCharName, CTLID_DIALOG_STAMP_IMAGE_wdmWmImageName, CTLID_DIALOG_OVERLAY_wdmWmImageName,
+            CTLID_wdmWmChar,     CTLID_DIALOG_STAMP_IMAGE_wdmWmImage,     CTLID_DIALOG_OVERLAY_wdmWmImage};
         for (WORD id : kTexts) EmptyText(ctx, dialog, id);
         LOGFONTW lf{};
         HFONT font = window ? reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)) : nullptr;
@@ -381,7 +349,7 @@ int InitEntryDialog(SettingsContext* ctx, DialogRecord* dialog) {
         StgLoadUiString(ctx, change & kHintLow, caption, STG_TEXT_CCH, 1);
         if (caption[0] && window) SetWindowTextW(window, caption);
     }
-    const int kind = dialog->id == kTextDialog ? 1 : dialog->id == kPictureDialog ? 2 : 3;
+    const int kind = dialog->id == DLGID_DIALOG_STAMP_CHAR ? 1 : dialog->id == DLGID_DIALOG_STAMP_IMAGE ? 2 : 3;
     StgSetItemValue(ctx, QDV_qdmWmKind, uint64_t(kind));
     return 0;
 }
@@ -398,7 +366,7 @@ RECT WindowRect(HWND window) {
 // it and the dialog becomes shorter by what the group took.
 void CollapseOptionalGroup(DialogRecord* dialog) {
     HWND window = UiDialogWindow(dialog);
-    HWND place = ChildOf(dialog, kGroupPlace);
+    HWND place = ChildOf(dialog, CTLID_MARGIN_STATIC_POINT);
     if (!window || !place) return;
     RECT at = WindowRect(place);
     const LONG bottom = at.bottom;
@@ -415,8 +383,8 @@ void CollapseOptionalGroup(DialogRecord* dialog) {
         DlgScreenRectToClient(window, &r);
         MoveWindow(button, r.left, at.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
-    if (HWND unit = ChildOf(dialog, kUnitButton)) {
-        RECT form = WindowRect(ChildOf(dialog, kFormText));
+    if (HWND unit = ChildOf(dialog, CTLID_MARGIN_BUTTON_UNIT)) {
+        RECT form = WindowRect(ChildOf(dialog, CTLID_HF_STATIC_STR_FORM));
         DlgScreenRectToClient(window, &form);
         RECT r = WindowRect(unit);
         DlgScreenRectToClient(window, &r);
@@ -476,9 +444,9 @@ void DlgResetFontCombo(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
     HWND list = ChildOf(dialog, listId);
     if (!ctx || !list || !dialog) return;
     WCHAR face[kTextCch] = {};
-    const bool locked = StgIsFeatureOn(ctx, kDefaultLockFeature, 0) && CndIsDefaultLocked(ctx);
-    const WORD lockedItem = dialog->id == kMarginDialog      ? QDV_qdmHFFontName
-                            : dialog->id == kCopyGuardDialog ? QDV_qdmCopyProtectFontName
+    const bool locked = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsDefaultLocked(ctx);
+    const WORD lockedItem = dialog->id == DLGID_DIALOG_MARGIN      ? QDV_qdmHFFontName
+                            : dialog->id == DLGID_DIALOG_ILLEGALCOPY_PROTECT ? QDV_qdmCopyProtectFontName
                                                              : 0;
     ItemDescriptor* item = locked && lockedItem ? StgFindItem(ctx, lockedItem) : nullptr;
     if (item && (item->typeWord & 0xFFFF) < kTextCch) {
@@ -530,13 +498,14 @@ int DlgStampListHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* 
                      LPARAM lParam) {
     if (!ctx || !ctx->state || !dialog) return 0;
     if (!control) {
-        const bool entryDialog = dialog->id == kTextDialog || dialog->id == kPictureDialog || dialog->id == kOverlayDialog;
+        const bool entryDialog = dialog->id == DLGID_DIALOG_STAMP_CHAR || dialog->id == DLGID_DIALOG_STAMP_IMAGE ||
+                                 dialog->id == DLGID_DIALOG_OVERLAY;
         return entryDialog && message == WM_INITDIALOG ? InitEntryDialog(ctx, dialog) : 0;
     }
     const WORD id = control->controlId;
     if (message == WM_COMMAND && LOWORD(wParam) != id) return 0;
     switch (id) {
-    case kTextFont:
+    case CTLID_wdmWmFontName:
         if (message == WM_INITDIALOG) {
             DlgFillFontCombo(ctx, dialog, control, QDV_wdmWmFontName);
             return 1;
@@ -546,27 +515,27 @@ int DlgStampListHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* 
             return 1;
         }
         return 0;
-    case kTextDefault:
+    case CTLID_STAMP_CHAR_BUTTON_DEFAULT:
         if (message != WM_COMMAND) return 0;
         ControlCommand(ctx, dialog, control, wParam, lParam);
-        DlgResetFontCombo(ctx, dialog, control, QDV_wdmWmFontName, kTextFont);
+        DlgResetFontCombo(ctx, dialog, control, QDV_wdmWmFontName, CTLID_wdmWmFontName);
         return 1;
-    case kStampSwitch:
+    case CTLID_qdmFuncSelectWaterMark:
         return message == WM_COMMAND ? SwitchCommand(ctx, dialog, control, wParam, lParam) : 0;
-    case kStampList:
+    case CTLID_qdmWmID:
         if (message == WM_INITDIALOG) return InitList(ctx, dialog, control);
         return message == WM_COMMAND ? ListCommand(ctx, dialog, control, wParam, lParam) : 0;
-    case kDefaultButton:
+    case CTLID_EDIT_BUTTON_DEFAULT:
         if (message != WM_COMMAND) return 0;
         ControlCommand(ctx, dialog, control, wParam, lParam);
         PrsApplyStamp(ctx, int(StgGetValueCode(ctx, QDV_qdmWmID, nullptr)));
         return 1;
-    case kDeleteButton:
+    case CTLID_EDIT_BUTTON_STAMP_DEL:
         return message == WM_COMMAND ? DeleteCommand(ctx, dialog) : 0;
-    case kEditButton:
-    case kNewTextButton:
-    case kNewPictureButton:
-    case kNewOverlayButton:
+    case CTLID_EDIT_BUTTON_STAMP:
+    case CTLID_EDIT_BUTTON_CHARSTAMP:
+    case CTLID_EDIT_BUTTON_IMAGESTAMP:
+    case CTLID_EDIT_BUTTON_OVERLAY:
         return message == WM_COMMAND ? EntryCommand(ctx, dialog, id) : 0;
     default:
         return 0;
@@ -584,14 +553,15 @@ int DlgMarginHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* con
         return 1;
     }
     return FontControls(ctx, dialog, control, message, wParam, lParam,
-                        FontPair{kMarginDefault, kHeaderFont, QDV_qdmHFFontName});
+                        FontPair{CTLID_MARGIN_BUTTON_DEFAULT, CTLID_qdmHFFontName, QDV_qdmHFFontName});
 }
 
 int DlgCopyGuardFontHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                          WPARAM wParam, LPARAM lParam) {
     if (!ctx || !dialog || !control) return 0;
-    return FontControls(ctx, dialog, control, message, wParam, lParam,
-                        FontPair{kGuardDefault, kGuardFont, QDV_qdmCopyProtectFontName});
+    return FontControls(
+        ctx, dialog, control, message, wParam, lParam,
+        FontPair{CTLID_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT, CTLID_qdmCopyProtectFontName, QDV_qdmCopyProtectFontName});
 }
 
 int DlgStampModuleHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
@@ -599,16 +569,16 @@ int DlgStampModuleHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
     if (!ctx || !dialog) return 0;
     const bool forControl = control && (message != WM_COMMAND || LOWORD(wParam) == control->controlId);
     switch (dialog->id) {
-    case kMarginDialog:
+    case DLGID_DIALOG_MARGIN:
         if (control) return forControl ? DlgMarginHook(ctx, dialog, control, message, wParam, lParam) : 0;
         if (message == WM_INITDIALOG && !StgIsGlobalFeatureOn(kGlobalFeatureGroup)) CollapseOptionalGroup(dialog);
         return 0;
-    case kEditPage:
-    case kTextDialog:
-    case kPictureDialog:
-    case kOverlayDialog:
+    case DLGID_EDIT:
+    case DLGID_DIALOG_STAMP_CHAR:
+    case DLGID_DIALOG_STAMP_IMAGE:
+    case DLGID_DIALOG_OVERLAY:
         return DlgStampListHook(ctx, dialog, control, message, wParam, lParam);
-    case kCopyGuardDialog:
+    case DLGID_DIALOG_ILLEGALCOPY_PROTECT:
         return forControl ? DlgCopyGuardFontHook(ctx, dialog, control, message, wParam, lParam) : 0;
     default:
         return 0;
@@ -617,23 +587,26 @@ int DlgStampModuleHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
 
 int DlgStampModuleEvent(SettingsContext* ctx, int32_t event, void* param, void*) {
     if (!ctx || !param) return 0;
-    if (event == UI_EVENT_STAMP_PREVIEW) {
+    if (event == EXT_EVENT_STAMP_PREVIEW) {
         auto* stamp = static_cast<UiStampPreviewEvent*>(param);
         DlgPaintStampPreview(ctx, stamp->control, stamp->width, stamp->height, stamp->dc, &stamp->rect);
         DlgPaintCopyGuardPreview(ctx, stamp->control, stamp->width, stamp->height, stamp->dc, &stamp->rect);
         return 1;
     }
-    if (event != kEventEnableQuery) return 0;
+    if (event != EXT_EVENT_CONTROL_STATE) return 0;
     auto* query = static_cast<ExtHiddenQuery*>(param);
     ControlRecord* control = query->control;
     if (!control) return 0;
     const WORD id = control->controlId;
-    if (id != kDeleteButton && id != kNewTextButton && id != kNewPictureButton && id != kNewOverlayButton) return 0;
+    if (id != CTLID_EDIT_BUTTON_STAMP_DEL && id != CTLID_EDIT_BUTTON_CHARSTAMP && id != CTLID_EDIT_BUTTON_IMAGESTAMP &&
+        id != CTLID_EDIT_BUTTON_OVERLAY)
+        return 0;
     StampList list = ListOf(ctx, query->dialog);
     if (!list.window) return 1;
-    const bool disabled = id == kDeleteButton ? list.Selection() < DLG_STAMP_FIXED : list.Count() >= DLG_STAMP_LIMIT;
+    const bool disabled =
+        id == CTLID_EDIT_BUTTON_STAMP_DEL ? list.Selection() < DLG_STAMP_FIXED : list.Count() >= DLG_STAMP_LIMIT;
     if (disabled) {
-        control->state = uint16_t((control->state & ~kEnabledBits) | kDisabled);
+        control->state = uint16_t((control->state & ~UI_CONTROL_ENABLED_BITS) | UI_CONTROL_DISABLED);
         query->answered = 1;
     }
     return 1;

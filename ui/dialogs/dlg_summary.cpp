@@ -4,6 +4,7 @@
 #include "ui/dialogs/dlg_summary.h"
 
 #include "common/modeldata/modeldata.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "data/summary_rows.h"
 #include "ui/engine/ui_item_kinds.h"
@@ -11,11 +12,7 @@
 #include "ui/engine/ui_settings.h"
 
 namespace {
-
-constexpr WORD kStatusDialog = 1020;
-constexpr WORD kStatusList = 2248;
 constexpr WORD kSummaryData = 4;
-constexpr WORD kStaticText = 1;
 // A row is begun only while this much room is left; the rest takes the mark.
 constexpr int kRowRoom = 256;
 constexpr char16_t kContinuation[] = u"\u30fb\u30fb\u30fb\u30fb\u30fbetc";
@@ -222,7 +219,7 @@ void BuildRows(SettingsContext* ctx, const KindDataSummary* list, Text* text) {
 // The summary list of a summary text: sub-kind 4 on a static text (the lists and edits
 // that carry sub-kind 4 for their options have no rows).
 const KindDataSummary* SummaryList(const ControlRecord* control) {
-    if (control->kind != kStaticText) return nullptr;
+    if (control->kind != UI_KIND_LABEL) return nullptr;
     return static_cast<const KindDataSummary*>(UiGetControlKindData(control, kSummaryData));
 }
 
@@ -284,12 +281,13 @@ void DlgBuildSummaryText(SettingsContext* ctx, DialogRecord*, ControlRecord* con
 }
 
 int DlgStatusPaintHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message, WPARAM) {
-    if (message == WM_PAINT && control && control->controlId == kStatusList) DlgBuildSummaryText(ctx, dialog, control);
+    if (message == WM_PAINT && control && control->controlId == CTLID_STATUS_LIST)
+        DlgBuildSummaryText(ctx, dialog, control);
     return 0;
 }
 
 int DlgStatusDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message,
                         WPARAM wParam, LPARAM, void*) {
-    if (!dialog || dialog->id != kStatusDialog) return 0;
+    if (!dialog || dialog->id != DLGID_DIALOG_STATUS) return 0;
     return DlgStatusPaintHook(ctx, dialog, control, message, wParam);
 }

@@ -9,6 +9,7 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_color_profiles.h"
 #include "ui/dialogs/dlg_quality_files.h"
@@ -21,29 +22,9 @@
 #include "ui/engine/ui_settings.h"
 
 namespace {
-
-constexpr WORD kQualityPage = 1006;
-constexpr WORD kColourPage = 1021;
-constexpr WORD kBalancePage = 1038;
-constexpr WORD kSelectorDialog = 4010;
-constexpr WORD kSaveDialog = 1033;
-constexpr WORD kDensityDialog = 4024;
-
-constexpr WORD kUseUserBox = 2133;   // QDV_IDC_PRINTQUALITY_CHOICE_USER
-constexpr WORD kUserList = 2134;     // QDV_IDC_PRINTQUALITY_CHOICE_USER_TYPE
-constexpr WORD kSaveButton = 2136;   // QDV_IDC_PRINTQUALITY_BUTTON_USER
-constexpr WORD kPrintModeGroup = 2126;
 constexpr WORD kPrintModeRadios[] = {2126, 2127, 2128};
-constexpr WORD kImagePrintChoice = 2122;
-constexpr WORD kNameEdit = 2281;      // QDV_IDC_USER_QUALITY_EDIT_NAME
-constexpr WORD kSaveNameEdit = 2455;  // QDV_IDC_SAVE_USER_EDIT_NAME
-constexpr WORD kIconList = 2457;      // QDV_IDC_SAVE_USER_CHOICE_USER_TYPE
-constexpr WORD kModeList = 2632;      // QDV_IDC_USER_QUALITY_CHOICE_MODE
-constexpr WORD kIntentList = 2574;    // QDV_IDC_ICM_CHOICE_INTENT
-constexpr WORD kDensityList = 3029;   // QDV_IDC_DENSITY_CHOICE_TYPE_DENSITY
 
 constexpr UINT kFocusNameMessage = WM_APP + 7;
-constexpr int32_t kEventSettingsReplaced = 36;
 constexpr WORD kPaperCommand = 1;
 
 // The icons of the user settings: pictures 6137-6144 (6152-6159 greyed); an icon's
@@ -131,7 +112,7 @@ void BindSample(SettingsContext* ctx, ControlRecord* control, Column column) {
     KindDataColourSample& copy = g_sampleColumns[column];
     if (source != &copy) std::memcpy(&copy, source, sizeof copy);
     for (int k = 0; k < 6; ++k) {
-        copy.ids[k] = ColumnItem(kBalancePage, kSampleQuantities[k], column);
+        copy.ids[k] = ColumnItem(DLGID_DIALOG_USER_BALANCE, kSampleQuantities[k], column);
         Mark(StgFindItem(ctx, copy.ids[k]));
     }
     control->kindData = &copy;
@@ -168,7 +149,8 @@ void BindIntent(SettingsContext* ctx) {
     else if ((type == 1 || type == 2) && object <= 2)
         item = kObjectIntents[object];
     if (!item) return;
-    for (WORD dialog : {kColourPage, kSelectorDialog}) Rebind(ctx, Control(ctx, dialog, kIntentList), item);
+    for (WORD dialog : {DLGID_DIALOG_USER_PQC, DLGID_DIALOG_USER_ICMMODE})
+        Rebind(ctx, Control(ctx, dialog, CTLID_qdmICMIntent), item);
 }
 
 // ---- The user settings of page 1006 ----
@@ -232,18 +214,18 @@ int UseUserSettingBox(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
     bool ticked = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (ticked == (UiGetControlValue(ctx, control) != 0)) return 0;
     if (ticked) {
-        PrsApplyQualityListByIndex(ctx, SelectedUserSetting(StgFindControlById(ctx, page, kUserList)));
+        PrsApplyQualityListByIndex(ctx, SelectedUserSetting(StgFindControlById(ctx, page, CTLID_qdmUserPrintMacro)));
     } else {
-        ControlRecord* group = StgFindControlById(ctx, page, kPrintModeGroup);
+        ControlRecord* group = StgFindControlById(ctx, page, CTLID_PRINTQUALITY_qdmPrintMacro_2126);
         uint64_t mode = group ? UiGetControlValue(ctx, group) : 0;
-        WORD id = kImagePrintChoice;
+        WORD id = CTLID_qdmImagePrint;
         for (WORD radio : kPrintModeRadios)
             if (mode == radio) id = radio;
         if (ControlRecord* radio = StgFindControlById(ctx, page, id))
             UiNotifyNodeChange(ctx, page, radio->node, radio->command);
     }
     UiControlCommand(ctx, page, control, wParam, lParam);
-    StgBroadcastEvent(ctx, kEventSettingsReplaced, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     return 1;
 }
 
@@ -254,20 +236,20 @@ int ChooseUserSetting(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
     LRESULT value = SendMessageW(UiControlWindow(control), LB_GETITEMDATA, WPARAM(n), 0);
     // The change runs the model's conflict checks and then its node change.
     UiApplyControlValue(ctx, page, control, uint64_t(value));
-    StgBroadcastEvent(ctx, kEventSettingsReplaced, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     return 1;
 }
 
 // The save button: the chosen user setting is taken as the start, the save dialog
 // names it and picks its icon, and the settings are saved as the setting of the icon.
 int SaveUserSetting(SettingsContext* ctx, DialogRecord* page) {
-    ControlRecord* list = StgFindControlById(ctx, page, kUserList);
+    ControlRecord* list = StgFindControlById(ctx, page, CTLID_qdmUserPrintMacro);
     int n = SelectedUserSetting(list);
     if (n < 0) return 1;
     PrsApplyQualityListByIndex(ctx, n);
-    if (UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kSaveDialog, UiDialogWindow(page)) != IDOK) return 1;
+    if (UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_SAVE_USER, UiDialogWindow(page)) != IDOK) return 1;
     UiItemCommandService(ctx, kPaperCommand);
-    uint64_t icon = UiGetControlValue(ctx, Control(ctx, kSaveDialog, kIconList));
+    uint64_t icon = UiGetControlValue(ctx, Control(ctx, DLGID_DIALOG_SAVE_USER, CTLID_wdmUserSetType));
     if (icon < kFirstIcon || icon >= uint64_t(kFirstIcon + kUserSettings)) return 1;
     UiSetControlValue(ctx, list, icon - kIconToListValue);
     DlgSaveQualityByIndex(ctx, int(icon - kFirstIcon));
@@ -285,8 +267,8 @@ int StoredUserSetting(SettingsContext* ctx) {
 void SelectStoredUserSetting(SettingsContext* ctx) {
     int n = StoredUserSetting(ctx);
     if (n < 0) return;
-    DialogRecord* page = StgFindDialog(ctx, kQualityPage);
-    ControlRecord* list = page ? StgFindControlById(ctx, page, kUserList) : nullptr;
+    DialogRecord* page = StgFindDialog(ctx, DLGID_PRINTQUALITY);
+    ControlRecord* list = page ? StgFindControlById(ctx, page, CTLID_qdmUserPrintMacro) : nullptr;
     if (HWND window = UiControlWindow(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(n), 0);
     if (Get(ctx, QDV_qdmUseUserMacro) == 1) PrsApplyQualityListByIndex(ctx, n);
     UiRefreshPage(ctx, page, 0);
@@ -304,7 +286,10 @@ void InitColourPage(SettingsContext* ctx) {
 
 void FocusNameEdit(DialogRecord* dialog) {
     HWND window = UiDialogWindow(dialog);
-    if (HWND edit = window ? GetDlgItem(window, dialog->id == kColourPage ? kNameEdit : kSaveNameEdit) : nullptr)
+    if (HWND edit =
+            window ? GetDlgItem(window, dialog->id == DLGID_DIALOG_USER_PQC ? CTLID_DIALOG_USER_PQC_wdmUserSetName
+                                                                            : CTLID_DIALOG_SAVE_USER_wdmUserSetName)
+                   : nullptr)
         SetFocus(edit);
 }
 
@@ -315,13 +300,13 @@ int DlgPrintQualityPageHook(SettingsContext* ctx, DialogRecord* page, ControlRec
     if (!ctx || !ctx->state || !page || !control) return 0;
     bool command = message == WM_COMMAND && LOWORD(wParam) == control->controlId;
     switch (control->controlId) {
-    case kUseUserBox:
+    case CTLID_qdmUseUserMacro:
         return command ? UseUserSettingBox(ctx, page, control, wParam, lParam) : 0;
-    case kUserList:
+    case CTLID_qdmUserPrintMacro:
         if (message == WM_DRAWITEM)
             return DrawUserSetting(ctx, page, control, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return command && HIWORD(wParam) == LBN_SELCHANGE ? ChooseUserSetting(ctx, page, control) : 0;
-    case kSaveButton:
+    case CTLID_PRINTQUALITY_BUTTON_USER:
         return command ? SaveUserSetting(ctx, page) : 0;
     default:
         return 0;
@@ -333,20 +318,20 @@ int DlgColorModuleHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord
     if (!dialog) {
         // The user settings' entries are measured while the list is made.
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (message != WM_MEASUREITEM || !measure || measure->CtlID != kUserList) return 0;
+        if (message != WM_MEASUREITEM || !measure || measure->CtlID != CTLID_qdmUserPrintMacro) return 0;
         measure->itemHeight *= 2;
         return 1;
     }
     if (!ctx || !ctx->state) return 0;
-    if (message == kFocusNameMessage && (dialog->id == kColourPage || dialog->id == kSaveDialog)) {
+    if (message == kFocusNameMessage && (dialog->id == DLGID_DIALOG_USER_PQC || dialog->id == DLGID_DIALOG_SAVE_USER)) {
         FocusNameEdit(dialog);
         return 1;
     }
-    if (dialog->id == kQualityPage) return DlgPrintQualityPageHook(ctx, dialog, control, message, wParam, lParam);
+    if (dialog->id == DLGID_PRINTQUALITY) return DlgPrintQualityPageHook(ctx, dialog, control, message, wParam, lParam);
     if (!control && message == WM_INITDIALOG) {
-        if (dialog->id == kColourPage) InitColourPage(ctx);
-        if (dialog->id == kDensityDialog) DlgColorModuleCommand(ctx, 308, nullptr);
-        if (dialog->id == kColourPage || dialog->id == kDensityDialog) return 0;
+        if (dialog->id == DLGID_DIALOG_USER_PQC) InitColourPage(ctx);
+        if (dialog->id == DLGID_DIALOG_DENSITY) DlgColorModuleCommand(ctx, 308, nullptr);
+        if (dialog->id == DLGID_DIALOG_USER_PQC || dialog->id == DLGID_DIALOG_DENSITY) return 0;
     }
     return DlgCmmDialogHook(ctx, dialog, control, message, wParam, lParam);
 }
@@ -356,7 +341,7 @@ int DlgColorModuleCommand(SettingsContext* ctx, WORD command, void*) {
     if (command >= 111 && command <= 124) return DlgCmmCommand(ctx, command);
     switch (command) {
     case 100:
-        ClearChoice(ctx, kColourPage, kModeList);
+        ClearChoice(ctx, DLGID_DIALOG_USER_PQC, CTLID_wdmUserQualityMode);
         return 1;
     case 101:
     case 102:
@@ -387,7 +372,7 @@ int DlgColorModuleCommand(SettingsContext* ctx, WORD command, void*) {
         BindIntent(ctx);
         return 1;
     case 308:
-        ClearChoice(ctx, kDensityDialog, kDensityList);
+        ClearChoice(ctx, DLGID_DIALOG_DENSITY, CTLID_DENSITY_CHOICE_TYPE_DENSITY);
         return 1;
     case 310:
         SelectStoredUserSetting(ctx);

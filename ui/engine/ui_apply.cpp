@@ -6,26 +6,13 @@
 
 #include <cstddef>
 
+#include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
-#include "ui/dialogs/dlg_chapters.h"
-#include "ui/dialogs/dlg_fonts.h"
-#include "ui/dialogs/dlg_free_sizes.h"
-#include "ui/dialogs/dlg_job_module.h"
-#include "ui/dialogs/dlg_limits.h"
-#include "ui/dialogs/dlg_options.h"
-#include "ui/dialogs/dlg_presets.h"
-#include "ui/dialogs/dlg_stamps.h"
-#include "ui/dialogs/dlg_summary.h"
-#include "ui/dialogs/dlg_user_quality.h"
 #include "ui/engine/ui_choice_block.h"
-#include "ui/engine/ui_messages.h"
-#include "ui/engine/ui_page_refresh.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
-// The job-control items read once when the user is asked (DM_IN_PROMPT).
-constexpr DWORD kJobControlItems = 14495;
 // The smallest public part of any DEVMODE layout the driver knows (version 0x320): a
 // DEVMODE that claims less is no DEVMODE to take fields from.
 constexpr WORD kSmallestPublicSize = 188;
@@ -37,7 +24,7 @@ void DecodeChoiceBlock(SettingsContext* ctx, void* working) {
 
 void RefreshBridges(SettingsContext* ctx, DWORD flags) {
     UcdRefreshProviderCode(ctx);
-    if (flags & DM_IN_PROMPT) JcReadItemsOnce(ctx, kJobControlItems);
+    if (flags & DM_IN_PROMPT) JcReadItemsOnce(ctx, JC_MASK_JOB_INFO);
 }
 
 constexpr StgRefreshSteps kInterfaceSteps = {DecodeChoiceBlock, RefreshBridges};
@@ -65,27 +52,3 @@ void UiInitStateFlags(SettingsContext* ctx) { DmInitPrivateStateAs(ctx, TRUE); }
 void UiResetToModelDefaults(SettingsContext* ctx) { StgApplyItemDefaultsAs(ctx, TRUE); }
 
 void UiLoadPrinterDevmode(SettingsContext* ctx) { DmLoadPrinterDevmode(ctx); }
-
-void UiSetCommonServices(void) {
-    CmnUiServices services{};
-    services.runItemCommand = &UiItemCommandService;
-    services.applyDevmode = &UiApplyDevmode;
-    services.showWarningWithText = &UiWarningWithTextService;
-    services.readItemByAltName = &InstReadItemByAltName;
-    CmnSetUiServices(&services);
-    // The feature modules of this module's dialogs: 0 the presets, 1 the stamps, 2 colour
-    // and quality, 3 the user paper sizes, 4 the chapter pages, 5 the installable
-    // options page (its events are the common module's), 6 the font substitution, 7 the
-    // status dialog (no event handler of its own), 8 the administrator's limitation
-    // dialog and lock copies, 9 the small dialogs and page reactions.
-    ExtSetModuleHandlers(0, DLG_PRESET_STORAGE, &DlgPresetDialogHook, &DlgPresetEventHandler);
-    ExtSetModuleHandlers(1, 0, &DlgStampModuleHook, &DlgStampModuleEvent);
-    ExtSetModuleHandlers(2, 0, &DlgColorModuleHook, nullptr, &DlgColorModuleCommand);
-    ExtSetModuleHandlers(3, DLG_FREE_SIZE_STORAGE, &DlgUserSizeHook, nullptr, &DlgFreeSizeCommand);
-    ExtSetModuleHandlers(4, 0, &DlgChapterHook, &DlgChapterEvent, &DlgChapterCommand);
-    ExtSetModuleHandlers(5, 0, &DlgOptionsHook, nullptr);
-    ExtSetModuleHandlers(6, 0, &DlgFontHook, nullptr);
-    ExtSetModuleHandlers(7, 0, &DlgStatusDialogHook, nullptr);
-    ExtSetModuleHandlers(8, 0, &DlgLockDialogHook, &DlgLockEventHandler, &DlgLockCommandHandler);
-    ExtSetModuleHandlers(9, DLG_JOB_STORAGE, &DlgJobHook, &DlgJobEvent, &DlgJobCommand);
-}

@@ -27,7 +27,3 @@ void UiInitStateFlags(SettingsContext* ctx);
 void UiResetToModelDefaults(SettingsContext* ctx);
 // The printer's stored DEVMODE taken into the context when it matches.
 void UiLoadPrinterDevmode(SettingsContext* ctx);
-// Hands the module's copy of the common library the module's own services (its
-// DEVMODE merge and the commands run after a change), which it calls where the other
-// modules use their least forms.
-void UiSetCommonServices(void);

@@ -7,7 +7,9 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 
@@ -55,81 +57,77 @@ constexpr uint32_t kNoListReinit = 0x4000000;
 constexpr uint32_t kNoContextHelp = 0x20000000;
 
 constexpr FlagRow kFlagRows[] = {
-    {2032, 0, 0, 0, 0x100000, true},
-    {2041, 0, 0, 0, 0x100000, true},
-    {2100, 0, 0, 0, 0x10000, true},
-    {2102, 0, 0, 0, 0x20000, true},
-    {2895, 0, 0, 0, 0x1000000, true},
-    {2038, 0, 0, 0, kSaveAsPreset, false},
-    {2080, 0, 0, 0, kSaveAsPreset, false},
-    {2097, 0, 0, 0, kSaveAsPreset, false},
-    {2115, 0, 0, 0, kSaveAsPreset, false},
-    {2715, 0, 0, 0, kSaveAsPreset, false},
-    {2923, 0, 0, 0, kSaveAsPreset, false},
-    {3115, 0, 0, 0, kSaveAsPreset, false},
-    {2263, 0, 0, 0, kNoArrowSteps, false},
-    {2266, 0, 0, 0, kNoArrowSteps, false},
-    {2269, 0, 0, 0, kNoArrowSteps, false},
-    {2272, 0, 0, 0, kNoArrowSteps, false},
-    {2274, 0, 0, 0, kNoArrowSteps, false},
-    {2276, 0, 0, 0, kNoArrowSteps, false},
-    {2322, 0, 0, 0, kNoArrowSteps, false},
-    {2325, 0, 0, 0, kNoArrowSteps, false},
-    {2328, 0, 0, 0, kNoArrowSteps, false},
-    {2344, 0, 0, 0, kNoArrowSteps, false},
-    {2419, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_PRESET_qdmPrnMethod, 0, 0, 0, 0x100000, true},
+    {CTLID_BASIC_qdmPrnMethod, 0, 0, 0, 0x100000, true},
+    {CTLID_FINISH_qdmStapleType, 0, 0, 0, 0x10000, true},
+    {CTLID_FINISH_qdmPunchType, 0, 0, 0, 0x20000, true},
+    {CTLID_qdmFoldType, 0, 0, 0, 0x1000000, true},
+    {CTLID_BASIC_02, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_EDIT_02, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_FINISH_03, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_OTHERS_02, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_CVRMARK_02, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_MASTERPRINT_02, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_MASTERPRINT2_02, 0, 0, 0, kSaveAsPreset, false},
+    {CTLID_DIALOG_USER_BALANCE_qdmBrightness_2263, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_USER_BALANCE_qdmContrast_2266, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_USER_BALANCE_qdmSaturation_2269, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_USER_BALANCE_qdmColorBalanceR_2272, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_USER_BALANCE_qdmColorBalanceG_2274, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_USER_BALANCE_qdmColorBalanceB_2276, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_wdmWmAngle, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_STAMP_CHAR_06, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_STAMP_CHAR_08, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_STAMP_IMAGE_02, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_qdmTime, 0, 0, 0, kNoArrowSteps, false},
     {2421, 0, 0, 0, kNoArrowSteps, false},
-    {2470, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_qdmAddressType, 0, 0, 0, kNoArrowSteps, false},
     {2602, 0, 0, 0, kNoArrowSteps, false},
-    {2649, 0, 0, 0, kNoArrowSteps, false},
-    {2935, 0, 0, 0, kNoArrowSteps, false},
-    {2953, 0, 0, 0, kNoArrowSteps, false},
-    {2956, 0, 0, 0, kNoArrowSteps, false},
-    {2965, 0, 0, 0, kNoArrowSteps, false},
-    {3031, 0, 0, 0, kNoArrowSteps, false},
-    {3034, 0, 0, 0, kNoArrowSteps, false},
-    {3037, 0, 0, 0, kNoArrowSteps, false},
-    {2341, 0, 0, 0, kTextLimit260, false},
-    {2586, 0, 0, 0, kTextLimit260, false},
-    {2243, 0, 0, 0, kKeepBlanks, false},
-    {2423, 0, 0, 0, kKeepBlanks, false},
-    {2532, 0, 0, 0, kKeepBlanks, false},
-    {2988, 0, 0, 0, kKeepBlanks, false},
-    {2996, 0, 0, 0, kKeepBlanks, false},
-    {2999, 0, 0, 0, kKeepBlanks, false},
-    {3003, 0, 0, 0, kKeepBlanks, false},
-    {3006, 0, 0, 0, kKeepBlanks, false},
-    {3058, 0, 0, 0, kKeepBlanks, false},
-    {3059, 0, 0, 0, kKeepBlanks, false},
-    {3107, 0, 0, 0, kKeepBlanks, false},
-    {2667, 1039, 0, 0, kKeepBlanks, false},
-    {2085, 0, 47, 47, kPictureList, false},
-    {2087, 0, 47, 47, kPictureList, false},
-    {2100, 0, 47, 47, kPictureList, false},
-    {2102, 0, 47, 47, kPictureList, false},
-    {2895, 0, 47, 47, kPictureList, false},
-    {2941, 0, 47, 47, kPictureList, false},
-    {2457, 0, 47, 47, kPictureList, false},
-    {2164, 0, 42, 49, kNoListReinit, false},
-    {2036, 0, 42, 49, kNoListReinit, false},
-    {2078, 0, 42, 49, kNoListReinit, false},
-    {2095, 0, 42, 49, kNoListReinit, false},
-    {2921, 0, 42, 49, kNoListReinit, false},
-    {3112, 0, 42, 49, kNoListReinit, false},
-    {2109, 0, 42, 49, kNoListReinit, false},
-    {2713, 0, 42, 49, kNoListReinit, false},
-    {2134, 0, 42, 49, kNoListReinit, false},
-    {2384, 0, 42, 49, kNoListReinit, false},
+    {CTLID_qdmHFFontPoint, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_ILLEGALCOPY_PROTECT_08, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_ILLEGALCOPY_PROTECT_04, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_ILLEGALCOPY_PROTECT_06, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_ILLEGALCOPY_PROTECT_10, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_DENSITY_qdmPlaneUseCMYKCyan_3031, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_DENSITY_qdmPlaneUseCMYKMagenta_3034, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_DENSITY_qdmPlaneUseCMYKYellow_3037, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_DIALOG_STAMP_IMAGE_wdmWmImage, 0, 0, 0, kTextLimit260, false},
+    {CTLID_DIALOG_OVERLAY_wdmWmImage, 0, 0, 0, kTextLimit260, false},
+    {CTLID_qdmMergeFileName, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_qdmOwnerName, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_qdmDocumentName, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_wdmAuthenticationNetworkKey, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_wdmChkAuthenticationPassword, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_wdmChkAuthenticationNetworkKey, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_wdmAuthenticationUserName, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_wdmAuthenticationPassword, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_PRINTTYPE_EDIT_NAME_HOLD, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_PRINTTYPE_EDIT_NAME_SAVE, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE, 0, 0, 0, kKeepBlanks, false},
+    {CTLID_qdmHFString, DLGID_DIALOG_INPUT_HFSTRING, 0, 0, kKeepBlanks, false},
+    {CTLID_EDIT_qdmNUPType, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_EDIT_qdmShiftDir, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_FINISH_qdmStapleType, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_FINISH_qdmPunchType, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_qdmFoldType, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_ILLEGALCOPY_PROTECT_02, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_wdmUserSetType, 0, UI_KIND_PICTURE_LIST, UI_KIND_PICTURE_LIST, kPictureList, false},
+    {CTLID_wdmOptionList, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_BASIC_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_EDIT_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_FINISH_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_MASTERPRINT_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_MASTERPRINT2_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_OTHERS_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_CVRMARK_qdmPresetNo, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_qdmUserPrintMacro, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
+    {CTLID_TTF_CHOICE_DEVICEFONT, 0, UI_KIND_LIST, UI_KIND_CHECK_LIST, kNoListReinit, false},
 };
 // The version texts whose context help is suppressed while the property type is 0.
 constexpr FlagRow kVersionRows[] = {
-    {2361, 1025, 0, 0, kNoContextHelp, false},
-    {3085, 4027, 0, 0, kNoContextHelp, false},
+    {CTLID_VERSION_01, DLGID_DIALOG_VERSION, 0, 0, kNoContextHelp, false},
+    {CTLID_VERSION2_01, DLGID_DIALOG_VERSION2, 0, 0, kNoContextHelp, false},
 };
-// The locked controls of the limitation dialog carry extra-flags bit 0.
-constexpr WORD kLimitationDialog = 4031;
-constexpr WORD kAdminLockFeature = 2;
-
 // ---- Shared settings and storage ----
 
 struct ControlRef {
@@ -141,11 +139,23 @@ struct SharedKey {
     ControlRef from;
 };
 constexpr SharedKey kSharedKeys[] = {
-    {{1003, 2078}, {1002, 2036}}, {{1004, 2095}, {1002, 2036}}, {{4016, 2921}, {1002, 2036}},
-    {{4030, 3112}, {1002, 2036}}, {{1005, 2109}, {1002, 2036}}, {{1042, 2713}, {1002, 2036}},
-    {{1001, 2408}, {1007, 2145}}, {{1032, 2452}, {1007, 2145}}, {{1032, 2453}, {1007, 2146}},
-    {{1033, 2455}, {1021, 2281}}, {{4004, 2385}, {4004, 2289}}, {{1009, 2385}, {1009, 2380}},
-    {{4004, 2384}, {4004, 2290}}, {{1009, 2384}, {1009, 2382}},
+    {{DLGID_EDIT, CTLID_EDIT_qdmPresetNo}, {DLGID_BASIC, CTLID_BASIC_qdmPresetNo}},
+    {{DLGID_FINISH, CTLID_FINISH_qdmPresetNo}, {DLGID_BASIC, CTLID_BASIC_qdmPresetNo}},
+    {{DLGID_MASTERPRINT, CTLID_MASTERPRINT_qdmPresetNo}, {DLGID_BASIC, CTLID_BASIC_qdmPresetNo}},
+    {{DLGID_MASTERPRINT2, CTLID_MASTERPRINT2_qdmPresetNo}, {DLGID_BASIC, CTLID_BASIC_qdmPresetNo}},
+    {{DLGID_OTHERS, CTLID_OTHERS_qdmPresetNo}, {DLGID_BASIC, CTLID_BASIC_qdmPresetNo}},
+    {{DLGID_CVRMARK, CTLID_CVRMARK_qdmPresetNo}, {DLGID_BASIC, CTLID_BASIC_qdmPresetNo}},
+    {{DLGID_PRESET, CTLID_PRESET_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}},
+    {{DLGID_DIALOG_SAVE_PRESET, CTLID_DIALOG_SAVE_PRESET_wdmPresetName},
+     {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}},
+    {{DLGID_DIALOG_SAVE_PRESET, CTLID_DIALOG_SAVE_PRESET_wdmPresetComment},
+     {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetComment}},
+    {{DLGID_DIALOG_SAVE_USER, CTLID_DIALOG_SAVE_USER_wdmUserSetName},
+     {DLGID_DIALOG_USER_PQC, CTLID_DIALOG_USER_PQC_wdmUserSetName}},
+    {{DLGID_DIALOG_USER_TTF, CTLID_TTF_CHOICE_TTF}, {DLGID_DIALOG_USER_TTF, CTLID_qdmResBorder}},
+    {{DLGID_TTF, CTLID_TTF_CHOICE_TTF}, {DLGID_TTF, CTLID_TTF_qdmTTFont_2380}},
+    {{DLGID_DIALOG_USER_TTF, CTLID_TTF_CHOICE_DEVICEFONT}, {DLGID_DIALOG_USER_TTF, CTLID_USER_TTF_01}},
+    {{DLGID_TTF, CTLID_TTF_CHOICE_DEVICEFONT}, {DLGID_TTF, CTLID_TTF_qdmTTFont_2382}},
 };
 struct SharedStorage {
     ControlRef to;
@@ -153,10 +163,23 @@ struct SharedStorage {
     bool type;  // the type word goes with the offset
 };
 constexpr SharedStorage kSharedControls[] = {
-    {{1002, 2388}, {1007, 2145}, false}, {{1003, 2389}, {1007, 2145}, false}, {{1004, 2390}, {1007, 2145}, false},
-    {{1005, 2391}, {1007, 2145}, false}, {{4016, 2924}, {1007, 2145}, false}, {{4030, 3113}, {1007, 2145}, false},
-    {{1042, 2733}, {1007, 2145}, false}, {{1017, 2392}, {1017, 2220}, true},  {{1017, 2393}, {1017, 2221}, true},
-    {{1017, 2394}, {1017, 2224}, true},  {{1017, 2395}, {1017, 2225}, true},
+    {{DLGID_BASIC, CTLID_BASIC_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}, false},
+    {{DLGID_EDIT, CTLID_EDIT_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}, false},
+    {{DLGID_FINISH, CTLID_FINISH_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}, false},
+    {{DLGID_OTHERS, CTLID_OTHERS_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}, false},
+    {{DLGID_MASTERPRINT, CTLID_MASTERPRINT_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}, false},
+    {{DLGID_MASTERPRINT2, CTLID_MASTERPRINT2_wdmPresetName},
+     {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName},
+     false},
+    {{DLGID_CVRMARK, CTLID_CVRMARK_wdmPresetName}, {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName}, false},
+    {{DLGID_DIALOG_FREESIZE, CTLID_FREESIZE_EDIT_LENGTH_INCH}, {DLGID_DIALOG_FREESIZE, CTLID_wdmFreeSizeLength}, true},
+    {{DLGID_DIALOG_FREESIZE, CTLID_FREESIZE_SPIN_LENGTH_INCH},
+     {DLGID_DIALOG_FREESIZE, CTLID_FREESIZE_SPIN_LENGTH_MM},
+     true},
+    {{DLGID_DIALOG_FREESIZE, CTLID_FREESIZE_EDIT_WIDTH_INCH}, {DLGID_DIALOG_FREESIZE, CTLID_wdmFreeSizeWidth}, true},
+    {{DLGID_DIALOG_FREESIZE, CTLID_FREESIZE_SPIN_WIDTH_INCH},
+     {DLGID_DIALOG_FREESIZE, CTLID_FREESIZE_SPIN_WIDTH_MM},
+     true},
 };
 struct SharedItem {
     WORD to;
@@ -168,8 +191,9 @@ constexpr SharedItem kSharedItems[] = {
 };
 
 // The preset lists: item 37 and the setting of list 2139 of the maintenance dialog.
-constexpr ControlRef kMaintenancePresetList = {1007, 2139};
-constexpr ControlRef kPresetClassControls[] = {{1007, 2145}, {1007, 2146}};
+constexpr ControlRef kMaintenancePresetList = {DLGID_MAINTENANCE, CTLID_wdmMaintenanceSlot};
+constexpr ControlRef kPresetClassControls[] = {{DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetName},
+                                               {DLGID_MAINTENANCE, CTLID_MAINTENANCE_wdmPresetComment}};
 constexpr uint64_t kPresetClassBits = 0x000c;
 constexpr uint64_t kPresetClassOne = 0x0004;
 
@@ -182,10 +206,11 @@ constexpr ValueMapEntry kPresetMap[] = {
 
 // ---- Kind data made per module ----
 
-constexpr ControlRef kColourSample = {1038, 2249};
-constexpr ControlRef kStampPreview = {1002, 2039};
+constexpr ControlRef kColourSample = {DLGID_DIALOG_USER_BALANCE, CTLID_USER_QUALITY_SAMPLE};
+constexpr ControlRef kStampPreview = {DLGID_BASIC, CTLID_BASIC_03};
 constexpr WORD kStampPreviewControl = 2039;
-constexpr ControlRef kStampPreviewUsers[] = {{1001, 2001}, {1007, 2139}};
+constexpr ControlRef kStampPreviewUsers[] = {{DLGID_PRESET, CTLID_PRESET_qdmPresetNo},
+                                             {DLGID_MAINTENANCE, CTLID_wdmMaintenanceSlot}};
 // Word 2 of the stamp preview's bindings.
 constexpr WORD kStampPreviewWord2 = 945;
 
@@ -198,8 +223,6 @@ KindDataStampPreview g_stampPreview;
 constexpr WORD kLockHoverCursor = 8000;
 constexpr WORD kLockPressedCursor = 8001;
 constexpr DWORD kPresetTextCch = 1025;
-// Spin controls take the node of their number field.
-constexpr WORD kSpinKind = 23;
 constexpr int kQualityListBase = 32;
 
 ControlRecord* FindControl(SettingsContext* ctx, const ControlRef& ref) {
@@ -258,12 +281,12 @@ void ApplyFlagRow(ControlRecord& control, const DialogRecord& dialog, const Flag
 
 void SetControlFlags(SettingsContext* ctx) {
     bool versionRows = StgGetItemValue(ctx, QDV_qdmPropertyType, nullptr) == 0;
-    bool adminLocks = StgIsFeatureOn(ctx, kAdminLockFeature, 0) != 0;
+    bool adminLocks = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) != 0;
     ForEachControl(ctx, [&](DialogRecord& dialog, ControlRecord& control) {
         for (const FlagRow& row : kFlagRows) ApplyFlagRow(control, dialog, row);
         if (versionRows)
             for (const FlagRow& row : kVersionRows) ApplyFlagRow(control, dialog, row);
-        if (adminLocks && dialog.id == kLimitationDialog && control.adminLockNoteId != 0) control.extraFlags |= 1;
+        if (adminLocks && dialog.id == DLGID_DIALOG_LIMITATION && control.adminLockNoteId != 0) control.extraFlags |= 1;
     });
 }
 
@@ -335,7 +358,7 @@ void BindControls(SettingsContext* ctx) {
     ForEachControl(ctx, [&](DialogRecord& dialog, ControlRecord& control) {
         control.item = StgFindItemByKey(ctx, WORD(control.symbolKey));
         SHORT key = control.symbolKey;
-        if (control.kind == kSpinKind && control.linkedId != 0) {
+        if (control.kind == UI_KIND_SPIN && control.linkedId != 0) {
             ControlRecord* field = StgFindControlById(ctx, &dialog, WORD(control.linkedId));
             key = field ? field->symbolKey : 0;
         }

@@ -14,7 +14,7 @@ namespace {
 std::atomic<int> g_printerSetup{0};
 
 // The module's build features 1 to 8.
-constexpr BOOL kBuildFeatures[8] = {TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE};
+constexpr BOOL kBuildFeatures[UI_BUILD_FEATURE_COUNT] = {TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE};
 
 constexpr uint32_t kOffColorFlags = 807;  // item 234
 constexpr uint32_t kOffNupKind = 444;     // item 91
@@ -149,7 +149,9 @@ BOOL UiGetAdminChange(HANDLE printer, DWORD* value) {
     return read != 0 ? TRUE : FALSE;
 }
 
-BOOL UiIsBuildFeatureOn(int feature) { return feature >= 1 && feature <= 8 ? kBuildFeatures[feature - 1] : FALSE; }
+BOOL UiIsBuildFeatureOn(int feature) {
+    return feature >= 1 && feature <= UI_BUILD_FEATURE_COUNT ? kBuildFeatures[feature - 1] : FALSE;
+}
 
 BOOL UiIsAltTrayNoteMode(void) { return FALSE; }
 

@@ -37,7 +37,13 @@ BOOL UiIsWin2000Sp4(void);
 // 1 when printer data "AdminChange" (4 bytes) reads and is not 0; a value read is
 // written to value.
 BOOL UiGetAdminChange(HANDLE printer, DWORD* value);
-// The module's build features 1 to 8 (only 1 is on); 0 outside.
+// The interface module's own build features 1 to 8, apart from the common library's
+// (StgFeature); only the preset refresh is on.
+enum UiBuildFeature : int {
+    UI_BUILD_FEATURE_PRESET_REFRESH = 1,  // the preset refresh of a sheet's start
+    UI_BUILD_FEATURE_COUNT = 8,
+};
+// Whether a build feature 1 to UI_BUILD_FEATURE_COUNT is on; 0 outside.
 BOOL UiIsBuildFeatureOn(int feature);
 BOOL UiIsAltTrayNoteMode(void);
 // 0 for the dialogs 1020 and 1025, whose end does not mark the sheet changed.

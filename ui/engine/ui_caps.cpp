@@ -15,13 +15,14 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
 constexpr DWORD kError = GDI_ERROR;
 constexpr WORD kLastIndex = DC_NUP;
-constexpr int kLockFeature = 2;
 constexpr int kTraySlots = 32;
 constexpr int kPaperNameCch = 64;
 constexpr int kBinNameCch = 24;
@@ -69,7 +70,7 @@ BYTE LockByte(HANDLE printer, WORD itemId) {
     return bits;
 }
 
-bool LocksOn() { return StgIsFeatureOn(nullptr, kLockFeature, 0) != FALSE; }
+bool LocksOn() { return StgIsFeatureOn(nullptr, STG_FEATURE_ADMIN_LOCKS, 0) != FALSE; }
 
 // Printer data of the duplex option (item 10014, under the name the item is kept by).
 DWORD DuplexAnswer(HANDLE printer) {

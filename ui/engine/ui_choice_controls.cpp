@@ -149,7 +149,8 @@ INT_PTR UiComboCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* 
     } else {
         UiApplyControlChange(ctx, page, control, chosen, 1);
         if (UiChoiceValue(ctx, control) != old) {
-            StgBroadcastEvent(ctx, UI_EVENT_COMBO_CHANGED, control);
+            // The module that answers marks the list's control record, passed as itself.
+            StgBroadcastEvent(ctx, EXT_EVENT_COMBO_PICKED, control);
         }
     }
     return 1;

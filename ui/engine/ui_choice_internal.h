@@ -7,11 +7,6 @@
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_settings.h"
 
-// Feature-module event broadcast after a drop-down list changed its setting; its
-// parameter is the control record itself, whose extra flags the module that answers
-// marks.
-#define UI_EVENT_COMBO_CHANGED 67
-
 // Calls visit(value code) for every option of the control's list node that the model
 // does not disable, in option-list order; a value code of 0 ends the list. visit
 // answers false to stop. Nothing for a control without a list node.
@@ -59,6 +54,8 @@ void UiSelectEntryByValue(HWND list, bool combo, uint64_t value, uint64_t mask, 
 // items, else all.
 uint64_t UiChoiceMask(SettingsContext* ctx, const ControlRecord* control);
 // 1 while the control's enabled-state bits say it is disabled or locked.
-inline int UiIsControlDisabled(const ControlRecord* control) { return control && (control->state & 0x000C) != 0; }
+inline int UiIsControlDisabled(const ControlRecord* control) {
+    return control && (control->state & UI_CONTROL_ENABLED_BITS) != 0;
+}
 // The page's window, or the control window's parent when the page has none.
 HWND UiPageWindowOf(const DialogRecord* page, const ControlRecord* control);

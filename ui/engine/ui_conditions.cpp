@@ -2,14 +2,10 @@
 #include "ui/engine/ui_conditions.h"
 
 #include "common/persist/persist.h"
+#include "ui/engine/ui_control_lookup.h"
 
 namespace {
 
-constexpr uint16_t kShownBits = 0x0003;
-constexpr uint16_t kEnabledBits = 0x000C;
-constexpr int32_t kEventGreyQuery = 3;
-// Administrator locks are build feature 2.
-constexpr WORD kFeatureAdminLocks = 2;
 // A program longer than the compiler ever writes is cut off here.
 constexpr int kMaxProgramOps = 16384;
 
@@ -35,13 +31,13 @@ int RuleUsesChangedItem(SettingsContext* ctx, const BYTE* rule, DWORD ruleField,
 
 int UiGetControlGreyState(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control) {
     if (!control) return 0;
-    uint16_t stored = control->state & kEnabledBits;
+    uint16_t stored = control->state & UI_CONTROL_ENABLED_BITS;
     ExtHiddenQuery query{control, dialog, 0};
-    StgBroadcastEvent(ctx, kEventGreyQuery, &query);
+    StgBroadcastEvent(ctx, EXT_EVENT_CONTROL_STATE, &query);
     int result;
     if (query.answered) {
         // The module's answer is the enabled state it wrote.
-        result = (control->state & kEnabledBits) >> 2;
+        result = (control->state & UI_CONTROL_ENABLED_BITS) >> 2;
     } else if (!control->node) {
         result = stored >> 2;
     } else {
@@ -50,20 +46,20 @@ int UiGetControlGreyState(SettingsContext* ctx, DialogRecord* dialog, ControlRec
         if (!result && MdlIsListKind(MdlNodeKindWord(node))) result = MdlIsOptionHidden(node, SHORT(control->controlId), ctx);
     }
     // What a module wrote into the bits while it was asked does not last.
-    control->state = uint16_t((control->state & ~kEnabledBits) | stored);
+    control->state = uint16_t((control->state & ~UI_CONTROL_ENABLED_BITS) | stored);
     return result;
 }
 
 int UiControlGreyStateChanged(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control) {
     if (!control) return 0;
-    bool stored = (control->state & kEnabledBits) != 0;
+    bool stored = (control->state & UI_CONTROL_ENABLED_BITS) != 0;
     if (stored != (UiGetControlGreyState(ctx, dialog, control) != 0)) return 1;
     return RuleUsesChangedItem(ctx, RuleOf(control), MDL_RULE_HIDE, MDL_OPTION_RULE_HIDE);
 }
 
 int UiControlShownStateChanged(SettingsContext* ctx, ControlRecord* control) {
     if (!control) return 0;
-    bool stored = (control->state & kShownBits) != 0;
+    bool stored = (control->state & UI_CONTROL_SHOWN_BITS) != 0;
     if (stored != (UiIsNodeRestricted(ctx, control->node, control->controlId) != 0)) return 1;
     return RuleUsesChangedItem(ctx, RuleOf(control), MDL_RULE_DISABLE, MDL_OPTION_RULE_DISABLE);
 }
@@ -92,7 +88,7 @@ int UiIsNodeLocked(const BYTE* node, SHORT optionValue, SettingsContext* ctx) {
 }
 
 int UiIsControlLocked(SettingsContext* ctx, ControlRecord* control) {
-    if (!control || !StgIsFeatureOn(ctx, kFeatureAdminLocks, 0) || control->lockNoteId == 0) return 0;
+    if (!control || !StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) || control->lockNoteId == 0) return 0;
     auto* node = static_cast<const BYTE*>(control->node);
     if (const BYTE* rule = RuleOf(control)) {
         const BYTE* entry = MdlFindOptionCondition(rule, SHORT(control->controlId));

@@ -1,10 +1,10 @@
 // Lookups of pages and controls by window, and the hide test of a control's node.
 #include "ui/engine/ui_control_lookup.h"
 
+#include "data/dialog_ids.h"
+
 namespace {
 
-// The control that only asks whether its node exists.
-constexpr WORD kNodePresenceControl = 2478;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ ControlRecord* UiFindControlByWindow(SettingsContext* ctx, DialogRecord* dialog,
 
 int UiIsNodeRestricted(SettingsContext* ctx, const void* node, WORD controlId) {
     if (!node) return 0;
-    if (controlId == kNodePresenceControl) return 1;
+    if (controlId == CTLID_DIALOG_ROTATION3_qdmExtOutputIndexRotation) return 1;
     auto* bytes = static_cast<const BYTE*>(node);
     if (MdlIsOptionDisabled(bytes, 0, ctx)) return 1;
     if (!MdlIsListKind(MdlNodeKindWord(bytes))) return 0;

@@ -2,7 +2,18 @@
 // conditions hide a control.
 #pragma once
 
+#include <cstdint>
+
 #include "common/settings/settings.h"
+
+// Bits of a control record's run-time state: the hidden state the conditions gave it
+// (any shown bit set: hidden) and its enabled state (any enabled bit set: greyed; a
+// feature module that answers the grey query writes UI_CONTROL_DISABLED there).
+enum UiControlState : uint16_t {
+    UI_CONTROL_SHOWN_BITS = 0x0003,
+    UI_CONTROL_DISABLED = 0x0004,
+    UI_CONTROL_ENABLED_BITS = 0x000C,
+};
 
 // The control's window, null without a control.
 inline HWND UiControlWindow(const ControlRecord* control) {

@@ -8,16 +8,14 @@
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
-#include "ui/dialogs/dlg_drawing_app.h"
-#include "ui/dialogs/dlg_files.h"
-#include "ui/dialogs/dlg_free_sizes.h"
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_binding.h"
 #include "ui/engine/ui_bitmap_file.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -25,7 +23,8 @@
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ constexpr WORD kDocumentGroup = 0x0010;
 // Control flags and state.
 constexpr uint32_t kSaveAsPresetFlag = 0x2000000;
 constexpr uint32_t kNoContextHelp = 0x20000000;
-constexpr uint16_t kVisibilityBits = 0x0003;
 
 // Change-word bits.
 constexpr DWORD kSavePresetSheet = 0x800000;
@@ -48,24 +46,6 @@ constexpr DWORD kPresetOverwriteButton = 0x40000000;
 
 // Items.
 constexpr WORD kSavedPresetItems[] = {13, 54, 53, 15};
-
-// Pages and controls the procedure knows by id.
-constexpr WORD kPresetPage = 1001;
-constexpr WORD kPresetList = 2001;
-constexpr WORD kOverlayPage = 1003;
-constexpr WORD kOverlayButton = 2407;
-constexpr WORD kWatermarkCheck = 2088;
-constexpr WORD kOptionPage = 1011;
-constexpr WORD kMaintenanceDialog = 1007;
-constexpr WORD kMaintenanceList = 2139;
-constexpr WORD kPresetNameField = 2145;
-constexpr WORD kFreeSizeDialog = 1017;
-constexpr WORD kFreeSizeInputDialog = 1041;
-constexpr WORD kStampImageDialog = 1023;
-constexpr WORD kStampImageFile = 2341;
-constexpr WORD kOverlayDialog = 1037;
-constexpr WORD kOverlayFile = 2586;
-constexpr WORD kSavePresetDialog = 1032;
 
 // Strings.
 constexpr UINT kWatermarkText = 563;
@@ -132,7 +112,7 @@ INT_PTR OnInitDialog(const Page& p) {
         SetWindowLongPtrW(p.window, GWL_EXSTYLE, GetWindowLongPtrW(p.window, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
     if (GetWindowTextLengthW(p.window) == 0) SetWindowTextW(p.window, CmnGetPrinterName(p.ctx));
     UiBindDialogTable(p.ctx, nullptr);
-    DlgAdaptToDrawingApp(p.ctx, p.window);
+    UiGetFeatureDialogs().adaptToDrawingApp(p.ctx, p.window);
     for (int i = 0; p.page->controls && i < p.page->controlCount; ++i) {
         ControlRecord* control = &p.page->controls[i];
         control->window = GetDlgItem(p.window, control->controlId);
@@ -166,8 +146,8 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
             UiShowWarningBox(p.ctx, p.window, kEmptyPresetName, 0);
             refused = true;
         } else {
-            int i = DlgFindPresetByName(ctx, name, n);
-            if (i == 0 || (i > 0 && !DlgIsPresetWritable(ctx, i))) {
+            int i = UiGetFeatureDialogs().findPresetByName(ctx, name, n);
+            if (i == 0 || (i > 0 && !UiGetFeatureDialogs().isPresetWritable(ctx, i))) {
                 UiShowWarningBox(p.ctx, p.window, kPresetNotWritable, 0);
                 refused = true;
             } else if (i > 0 && i != n) {
@@ -182,7 +162,7 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
             return FALSE;
         }
     }
-    if (command == UI_CMD_SAVE_NEW_PRESET && UiLaunchDialog(ctx, 4, kSavePresetDialog, p.window) == IDCANCEL)
+    if (command == UI_CMD_SAVE_NEW_PRESET && UiLaunchDialog(ctx, 4, DLGID_DIALOG_SAVE_PRESET, p.window) == IDCANCEL)
         return FALSE;
     HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     bool saved = true;
@@ -193,13 +173,13 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetName)) StgReadItemText(ctx, item, name);
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetComment)) StgReadItemText(ctx, item, comment);
         // Without a free user file there is nothing to save into.
-        saved = DlgSaveNewPreset(ctx, name, comment) >= 0;
+        saved = UiGetFeatureDialogs().saveNewPreset(ctx, name, comment) >= 0;
     } else {
-        DlgAssignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
+        UiGetFeatureDialogs().assignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
     }
     if (saved) {
         int n = int(int64_t(UiPresetNumber(ctx)) - int64_t(UI_FIRST_PRESET));
-        if (!isNew && n > 0 && n < UI_PRESET_SLOTS) DlgSavePresetByIndex(ctx, n);
+        if (!isNew && n > 0 && n < UI_PRESET_SLOTS) UiGetFeatureDialogs().savePresetByIndex(ctx, n);
         UiRefreshPresetSelectors(ctx);
         StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(n) + int64_t(UI_FIRST_PRESET)));
         // The sheet's own buttons close the sheet with OK once the preset is saved.
@@ -219,12 +199,12 @@ bool ChosenFileServes(const Page& p, WORD fileControl) {
     WCHAR path[kTextCch] = {};
     GetDlgItemTextW(p.window, fileControl, path, kTextCch);
     bool serves;
-    if (fileControl == kStampImageFile) {
+    if (fileControl == CTLID_DIALOG_STAMP_IMAGE_wdmWmImage) {
         serves = UiCheckBitmapFile(path) == UI_BMP_OK;
     } else {
         size_t length = 0;
         while (path[length]) ++length;
-        serves = DlgFileExists(path) && length >= 4 && DlgMatchesFilePattern(p.page, path + length - 4);
+        serves = UiGetFeatureDialogs().fileExists(path) && length >= 4 && UiGetFeatureDialogs().matchesFilePattern(p.page, path + length - 4);
     }
     if (!serves) {
         UiShowWarningBox(p.ctx, p.window, kBadPictureMessage, 0);
@@ -235,15 +215,15 @@ bool ChosenFileServes(const Page& p, WORD fileControl) {
 
 // The maintenance dialog does not close while two presets share a name.
 bool DuplicatePresetKeepsOpen(const Page& p) {
-    int i = DlgNotifyDuplicatePresetName(p.ctx, p.window, -1);
+    int i = UiGetFeatureDialogs().notifyDuplicatePresetName(p.ctx, p.window, -1);
     if (i < 0) return false;
-    ControlRecord* list = StgFindControlById(p.ctx, p.page, kMaintenanceList);
+    ControlRecord* list = StgFindControlById(p.ctx, p.page, CTLID_wdmMaintenanceSlot);
     if (HWND window = UiControlWindow(list)) SendMessageW(window, LB_SETCURSEL, WPARAM(i), 0);
-    if (HWND name = GetDlgItem(p.window, kPresetNameField)) {
+    if (HWND name = GetDlgItem(p.window, CTLID_MAINTENANCE_wdmPresetName)) {
         SetFocus(name);
         SendMessageW(name, EM_SETSEL, 0, -1);
     }
-    DlgLoadPresetByIndex(p.ctx, i);
+    UiGetFeatureDialogs().loadPresetByIndex(p.ctx, i);
     if (list && list->item) {
         StgWriteValueCode(p.ctx, static_cast<ItemDescriptor*>(const_cast<void*>(list->item)), uint64_t(i) + UI_FIRST_PRESET);
         UiApplyControlChange(p.ctx, p.page, list, 0, 0);
@@ -258,7 +238,7 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
     SettingsState* state = ctx->state;
     bool bidi = DmGetBidiActive(ctx) != 0;
     ControlRecord* control = StgFindControlById(ctx, p.page, id);
-    if (p.page->id == kOptionPage && bidi) control = StgFindControlById(ctx, p.page, 1);
+    if (p.page->id == DLGID_DIALOG_OPTION && bidi) control = StgFindControlById(ctx, p.page, 1);
     if (id == IDOK) {
         SetFocus(GetDlgItem(p.window, IDOK));
         // A deferred conflict message comes before the dialog ends.
@@ -271,13 +251,13 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
     }
     state->uiSheetChanged = id == IDCANCEL || id == IDNO ? 0 : 1;
     switch (p.page->id) {
-    case kFreeSizeInputDialog:
+    case DLGID_DIALOG_FREESIZE_INPUT:
         if (id == IDOK && control) UiNotifyNodeChange(ctx, p.page, control->node, control->command);
         break;
-    case kFreeSizeDialog:
+    case DLGID_DIALOG_FREESIZE:
         if (id == IDOK) {
             if (control) UiNotifyNodeChange(ctx, p.page, control->node, control->command);
-            DlgRefreshFreeSizeSlots(ctx);
+            UiGetFeatureDialogs().refreshFreeSizeSlots(ctx);
             UiRunItemCommand(ctx, 1);
             UiRefreshPaperSizeLists(ctx);
         } else {
@@ -286,14 +266,14 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
             PrsLoadAllFreeSizes(ctx);
         }
         break;
-    case kOptionPage:
+    case DLGID_DIALOG_OPTION:
         if (id == IDOK || bidi) {
             state->uiSheetChanged = 1;
             UiRefreshInputTrayLists(ctx);
             UiRefreshOutputTrayLists(ctx);
         }
         break;
-    case kMaintenanceDialog:
+    case DLGID_MAINTENANCE:
         if (id == IDCLOSE) {
             HWND close = GetDlgItem(p.window, IDCLOSE);
             SetFocus(close);
@@ -302,21 +282,21 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
         // Cancel takes the dialog's changes of the index back, shared names included.
         if (id != IDCANCEL && DuplicatePresetKeepsOpen(p)) return FALSE;
         break;
-    case kStampImageDialog:
-        if (id == IDOK && !ChosenFileServes(p, kStampImageFile)) return FALSE;
+    case DLGID_DIALOG_STAMP_IMAGE:
+        if (id == IDOK && !ChosenFileServes(p, CTLID_DIALOG_STAMP_IMAGE_wdmWmImage)) return FALSE;
         break;
-    case kOverlayDialog:
-        if (id == IDOK && !ChosenFileServes(p, kOverlayFile)) return FALSE;
+    case DLGID_DIALOG_OVERLAY:
+        if (id == IDOK && !ChosenFileServes(p, CTLID_DIALOG_OVERLAY_wdmWmImage)) return FALSE;
         break;
     default: {
         UiCommandEvent event{p.page, control, id};
-        StgBroadcastEvent(ctx, UI_EVENT_DIALOG_CLOSING, &event);
+        StgBroadcastEvent(ctx, EXT_EVENT_DIALOG_CLOSING, &event);
         break;
     }
     }
     p.page->page = nullptr;
     for (int i = 0; p.page->controls && i < p.page->controlCount; ++i) p.page->controls[i].window = nullptr;
-    if (!DlgIsFileDialogEntry(p.page)) {
+    if (!UiGetFeatureDialogs().isFileDialogEntry(p.page)) {
         EndDialog(p.window, id);
         return TRUE;
     }
@@ -333,7 +313,8 @@ INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
     for (int i = 0; p.page->controls && i < p.page->controlCount; ++i) {
         ControlRecord* control = &p.page->controls[i];
         if (!control->window || UiHandleControlCommand(ctx, p.page, control, wParam, lParam) != 1) continue;
-        ControlRecord* presets = p.page->id == kPresetPage ? StgFindControlById(ctx, p.page, kPresetList) : nullptr;
+        ControlRecord* presets =
+            p.page->id == DLGID_PRESET ? StgFindControlById(ctx, p.page, CTLID_PRESET_qdmPresetNo) : nullptr;
         const uint64_t chosen = UiPresetNumber(ctx);
         int64_t n = int64_t(chosen) - int64_t(UI_FIRST_PRESET);
         const bool reload = presets && chosen != shown && n >= 0 && n < UI_PRESET_SLOTS;
@@ -344,7 +325,7 @@ INT_PTR OnControlCommand(const Page& p, WPARAM wParam, LPARAM lParam) {
             // preset's selection.
             uint64_t kept[4];
             for (int k = 0; k < 4; ++k) kept[k] = StgGetItemValue(ctx, kSavedPresetItems[k], nullptr);
-            DlgLoadPresetByIndex(ctx, int(n));
+            UiGetFeatureDialogs().loadPresetByIndex(ctx, int(n));
             for (int k = 0; k < 4; ++k)
                 if (StgGetItemValue(ctx, kSavedPresetItems[k], nullptr) != kept[k])
                     StgSetItemValue(ctx, kSavedPresetItems[k], kept[k]);
@@ -394,7 +375,7 @@ void ApplyWork(const Page& p) {
     SettingsState* state = ctx->state;
     bool document = (p.page->flags & kDocumentPage) != 0;
     bool device = (p.page->flags & kDevicePage) != 0;
-    bool locks = StgIsFeatureOn(ctx, 2, 0) != 0;
+    bool locks = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) != 0;
     bool lockData = device && locks && UiGetLockInfo(ctx) == 0 && state->lockDataPending;
     if (document && locks) StgBroadcastCommand(ctx, 326);
     if (lockData && !CndIsTrayLocked(ctx)) StgSetItemValue(ctx, QDV_qdmLockInfoLockSmallPaperTray, 0);
@@ -410,18 +391,18 @@ void ApplyWork(const Page& p) {
     }
     UiClearItemMarks(ctx);
     UiRefreshPage(ctx, p.page, 1);
-    if (document) StgBroadcastEvent(ctx, UI_EVENT_DOCUMENT_APPLIED, nullptr);
+    if (document) StgBroadcastEvent(ctx, EXT_EVENT_DOCUMENT_APPLIED, nullptr);
     if (lockData) {
-        StgBroadcastEvent(ctx, 60, nullptr);
-        StgBroadcastEvent(ctx, 59, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_LOCK_QUALITY_LISTS, nullptr);
+        StgBroadcastEvent(ctx, EXT_EVENT_LOCK_PRESETS, nullptr);
         if (CndIsDefaultLocked(ctx)) {
             if (state->defaults && ctx->buffer)
                 std::copy_n(ctx->buffer->bytes, StgGetDriverDevmodeSize(), state->defaults->bytes);
             InstWriteLockDefaultData(ctx->printer, ctx);
             StgSaveDefaultSection(ctx);
-            StgBroadcastEvent(ctx, 61, nullptr);
+            StgBroadcastEvent(ctx, EXT_EVENT_WRITE_STAMP_LOCKS, nullptr);
         } else {
-            StgBroadcastEvent(ctx, 62, nullptr);
+            StgBroadcastEvent(ctx, EXT_EVENT_DELETE_STAMP_LOCKS, nullptr);
         }
         if (!StgIsServedPrinter(ctx)) InstWriteLockValues(ctx->printer, ctx);
     }
@@ -522,7 +503,7 @@ void OnTimer(const Page& p) {
     ControlRecord* target = UiFindControlByWindow(p.ctx, nullptr, state->tipTarget);
     RECT area{};
     WORD kind = target ? target->kind : 0;
-    if (kind == 43 || kind == 45 || kind == 48)
+    if (kind == UI_KIND_COMBO || kind == UI_KIND_LABEL_45 || kind == UI_KIND_PICTURE_COMBO)
         SendMessageW(state->tipTarget, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&area));
     else
         GetWindowRect(state->tipTarget, &area);
@@ -565,7 +546,7 @@ void OnRightDoubleClick(const Page& p, WPARAM wParam, LPARAM lParam) {
     ControlRecord* control = ControlAtClientPoint(p, lParam);
     if (!control || !(control->flags & kNoContextHelp)) return;
     UiControlEvent event{p.page, control};
-    StgBroadcastEvent(p.ctx, UI_EVENT_CONTROL_DOUBLE_CLICK, &event);
+    StgBroadcastEvent(p.ctx, EXT_EVENT_CONTROL_DOUBLE_CLICK, &event);
 }
 
 void OnDeferredConflict(const Page& p, WPARAM wParam, LPARAM lParam) {
@@ -683,7 +664,7 @@ void AddPresetButtons(SettingsContext* ctx, HWND page) {
         StgClearChange(ctx, kPresetOverwriteButton);
     }
     StgRaiseChange(ctx, kSavePresetSheet);
-    DlgAdaptToDrawingApp(ctx, sheet);
+    UiGetFeatureDialogs().adaptToDrawingApp(ctx, sheet);
 }
 
 }  // namespace
@@ -704,11 +685,11 @@ int UiRunMessageHooks(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
 int UiInitPageLabels(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message) {
     if (message != WM_INITDIALOG || control || !ctx || !page || !page->page) return 0;
     HWND window = static_cast<HWND>(page->page);
-    if (page->id == kOverlayPage) {
-        ControlRecord* overlay = StgFindControlById(ctx, page, kOverlayButton);
-        if (overlay && !UiIsNodeRestricted(ctx, overlay->node, kOverlayButton))
-            SetControlText(window, kWatermarkCheck, ctx, kWatermarkText);
-    } else if (page->id == kOptionPage) {
+    if (page->id == DLGID_EDIT) {
+        ControlRecord* overlay = StgFindControlById(ctx, page, CTLID_EDIT_BUTTON_OVERLAY);
+        if (overlay && !UiIsNodeRestricted(ctx, overlay->node, CTLID_EDIT_BUTTON_OVERLAY))
+            SetControlText(window, CTLID_qdmFuncSelectWaterMark, ctx, kWatermarkText);
+    } else if (page->id == DLGID_DIALOG_OPTION) {
         bool first = StgGetItemValue(ctx, QDV_qdmMachineTypeFeed, nullptr) == 0;
         SetControlText(window, 2173, ctx, first ? kTraySecond : kTrayFirst);
         SetControlText(window, 2175, ctx, first ? kTrayFirst : kTraySecond);
@@ -731,7 +712,7 @@ void UiShowContextHelp(HWND dialog, HWND controlWindow, UINT message) {
     auto* ctx = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
     DialogRecord* page = UiFindPageByWindow(ctx, dialog);
     ControlRecord* control = page ? UiFindControlByWindow(ctx, page, controlWindow) : nullptr;
-    if (!control || (control->state & kVisibilityBits)) return;
+    if (!control || (control->state & UI_CONTROL_SHOWN_BITS)) return;
     DWORD pairs[4] = {control->controlId, control->helpId, 0, 0};
     LPCWSTR file = UiGetHelpFilePath(ctx);
     if (message == WM_HELP) {

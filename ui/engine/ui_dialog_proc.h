@@ -12,11 +12,6 @@
 #define UI_CMD_OVERWRITE_PRESET 22222
 #define UI_CMD_PRESS_OK 32771
 
-// Events the dialog procedure announces to the feature modules.
-#define UI_EVENT_CONTROL_DOUBLE_CLICK 14  // UiControlEvent
-#define UI_EVENT_DIALOG_CLOSING 25        // UiCommandEvent
-#define UI_EVENT_DOCUMENT_APPLIED 28      // null
-
 // Event 14: a control answering the control-and-shift right double click.
 struct UiControlEvent {
     DialogRecord* page;

@@ -8,7 +8,7 @@
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_help_module.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

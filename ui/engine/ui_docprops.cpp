@@ -16,7 +16,13 @@
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_sheets.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
+#include "ui/setup/rcf_server.h"
 
 namespace {
 
@@ -29,10 +35,7 @@ constexpr WORD kDriverVersion351 = 0x350;
 // Open flags of the conversion's own contexts.
 constexpr DWORD kDefaultsOpenFlags = STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN | STG_OPEN_REUSE_CACHED | STG_OPEN_ANY_HANDLE;
 constexpr DWORD kConvertOpenFlags = STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN;
-// Set-up event types and install-stamp modes.
-constexpr DWORD kEventDefaults = 0;
-constexpr DWORD kEventReinstall = 1;
-constexpr DWORD kEventBatch = 5;
+// Install-stamp modes.
 constexpr DWORD kStampForeign = 1;
 constexpr DWORD kStampUpdate = 2;
 constexpr DWORD kStampBatch = 3;
@@ -124,7 +127,7 @@ BOOL DriverDefault(LPWSTR printerName, DEVMODEW* out) {
     }
     {
         UiSetupMutex mutex;
-        if (!InstInitializePrinter(printer.get(), out, kEventDefaults)) return FALSE;
+        if (!InstInitializePrinter(printer.get(), out, INST_SETUP_DEFAULTS)) return FALSE;
     }
     setup.Clear();
     BYTE serverType = 0;
@@ -166,7 +169,7 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
     DWORD stampMode = kStampUpdate;
     LPCWSTR section = CmnGetPrinterName(c);
     if (InstSystemIniHasSection(section) || InstDriverIniHasSection(section, printer.get())) {
-        if (!InitializeInto(printer.get(), out, kEventBatch)) return FALSE;
+        if (!InitializeInto(printer.get(), out, INST_SETUP_BATCH)) return FALSE;
         stampMode = kStampBatch;
     } else if (version == 1) {
         InstUpdateStatusDbEntry(c);
@@ -176,18 +179,19 @@ BOOL ConvertAndUpdate(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out) {
         StgSetItemValue(c, QDV_wdmCustomFunc1, MdlGetNodeDefault(QDV_wdmCustomFunc1, c));
         PrsSaveItems(printer.get(), c, 2, kSaveFlags);
         DmUpgradePrivateDevmode(in, c);
-        if (StgIsFeatureOn(c, 1, 0)) StgReadPrintNotificationCaps(c, 1);
+        if (StgIsFeatureOn(c, STG_FEATURE_DRIVER_API_IDS, 0)) StgReadPrintNotificationCaps(c, 1);
         UiApplyDevmode(c, nullptr, kApplySetup);
         InstRefreshUserLists(printer.get(), c);
         if (out) DmCopyDevmode(DmGetContextDevmode(c), out);
         InstApplyPrinterInformation(printer.get(), nullptr, 1, c);
         InstSecureSettingsFiles(c);
-        if (StgIsFeatureOn(c, 2, 0) && UiGetLockInfo(c) != 0 && CndIsDefaultLocked(c)) StgRefreshDefaultsImage(c);
+        if (StgIsFeatureOn(c, STG_FEATURE_ADMIN_LOCKS, 0) && UiGetLockInfo(c) != 0 && CndIsDefaultLocked(c))
+            StgRefreshDefaultsImage(c);
     } else if (version == 2) {
-        if (!InitializeInto(printer.get(), out, kEventReinstall)) return FALSE;
+        if (!InitializeInto(printer.get(), out, INST_SETUP_INITIALIZE)) return FALSE;
         if (out) {
             StgInitDefaultSettings(c);
-            if (StgIsFeatureOn(c, 1, 0)) StgReadPrintNotificationCaps(c, 0);
+            if (StgIsFeatureOn(c, STG_FEATURE_DRIVER_API_IDS, 0)) StgReadPrintNotificationCaps(c, 0);
             DmCopyDevmode(DmGetContextDevmode(c), out);
         }
         stampMode = kStampForeign;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/system/system.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

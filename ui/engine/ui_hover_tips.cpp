@@ -5,23 +5,20 @@
 
 #include <algorithm>
 
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_item_kinds.h"
 
 namespace {
 
-constexpr WORD kComboList = 43;
-constexpr WORD kPictureCombo = 48;
-constexpr WORD kPresetIcons = 50;
 constexpr UINT_PTR kTipTimerId = 1;
 constexpr UINT kTipDelay = 1000;
 constexpr COLORREF kTipColour = 0xD8FFFF;  // red 255, green 255, blue 216
 constexpr int kTipCch = STG_TEXT_CCH;
 
 bool IsComboKind(const ControlRecord* control) {
-    return control->kind == kComboList || control->kind == kPictureCombo;
+    return control->kind == UI_KIND_COMBO || control->kind == UI_KIND_PICTURE_COMBO;
 }
 
 // The paper-path pictures lay their areas out top to bottom: their tips change with y.
@@ -128,7 +125,7 @@ bool PresetCellText(SettingsContext* ctx, const ControlRecord* control, HWND win
     // Reading the preset's comment may load settings: they are put back afterwards.
     WCHAR comment[kTipCch];
     StgPushHistory(ctx);
-    int found = DlgReadPresetListText(ctx, list, int(column + top), 2, comment);
+    int found = UiGetFeatureDialogs().readPresetListText(ctx, list, int(column + top), 2, comment);
     StgPopHistory(ctx, 1);
     if (!found) return false;
     ExpandLineBreaks(comment, text, kTipCch);
@@ -202,7 +199,7 @@ void UiTrackHoverTipAt(SettingsContext* ctx, ControlRecord* control, HWND window
     // than the control's own tip; a closed list with no tip of its own tells its
     // selected entry.
     bool combo = IsComboKind(control) && entry >= 0 && controlWindow;
-    if (!control->tipId && !combo && control->kind != kPresetIcons) return;
+    if (!control->tipId && !combo && control->kind != UI_KIND_PRESET_LIST) return;
 
     // The text and its extent in the window's font.
     WCHAR text[kTipCch] = {};
@@ -210,7 +207,7 @@ void UiTrackHoverTipAt(SettingsContext* ctx, ControlRecord* control, HWND window
     MeasureDc measure(window);
     if (!measure.dc) return;
     SIZE extent{};
-    if (control->kind == kPresetIcons) {
+    if (control->kind == UI_KIND_PRESET_LIST) {
         if (!PresetCellText(ctx, control, window, &anchor, text)) return;
         extent = MeasureLines(measure, text, u'\r');
     } else if (control->tipId && !given) {

@@ -2,6 +2,8 @@
 // initialisation, updates, commands and messages to a control's kind.
 #include "ui/engine/ui_item_kinds.h"
 
+#include "data/dialog_ids.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_kind_handlers.h"
 
@@ -9,49 +11,46 @@ namespace {
 
 // The hook message that stands for a control update.
 constexpr UINT kUpdateMessage = 15;
-// The preset list, whose right-button presses the item window procedure keeps.
-constexpr WORD kPresetList = 2001;
-// The picture slider handles its own left-button presses.
-constexpr WORD kPictureSlider = 84;
-// Bits 0-1 of a control's state: 1 while it is hidden.
-constexpr uint16_t kVisibilityBits = 0x0003;
-
 constexpr ItemKindHandler kKinds[] = {
-    {1, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {2, UiPictureClick, nullptr, UiInvalidateControl, nullptr, nullptr, UiItemWindowProc},
-    {3, UiPictureClick, nullptr, UiUpdatePictureOption, nullptr, nullptr, UiItemWindowProc},
-    {4, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {5, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {6, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {21, nullptr, UiInitCodeButton, UiUpdateLabel, UiButtonCommand, UiButtonMessage, UiButtonWindowProc},
-    {24, nullptr, UiInitTwoLineButton, UiUpdateLabel, UiButtonCommand, UiButtonMessage, UiButtonWindowProc},
-    {22, UiCheckBoxClick, nullptr, UiUpdateCheckBox, UiCheckBoxCommand, nullptr, UiItemWindowProc},
-    {41, UiRadioClick, nullptr, UiUpdateRadio, UiRadioCommand, nullptr, UiItemWindowProc},
-    {42, nullptr, UiFillListBox, UiSelectListByValue, UiListCommand, nullptr, UiItemWindowProc},
-    {43, nullptr, UiFillComboBox, UiSelectComboByValue, UiComboCommand, nullptr, UiItemWindowProc},
-    {44, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {45, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {46, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {47, nullptr, UiFillOwnerDrawnList, nullptr, UiListCommand, UiOwnerDrawnListMessage, UiItemWindowProc},
-    {48, nullptr, UiFillComboBox, UiUpdateOwnerDrawnCombo, UiComboCommand, UiDrawComboItem, UiItemWindowProc},
-    {49, nullptr, UiFillOwnerDrawnList, nullptr, UiListCommand, UiCheckListMessage, UiItemWindowProc},
-    {50, nullptr, UiFillPresetList, nullptr, UiPresetListCommand, UiPresetListMessage, UiItemWindowProc},
-    {61, nullptr, UiInitTextField, UiUpdateTextField, UiTextFieldCommand, nullptr, UiItemWindowProc},
-    {62, nullptr, UiInitTextField, UiUpdateTextField, UiTextFieldCommand, nullptr, UiItemWindowProc},
-    {63, nullptr, UiInitNumberField, UiUpdateNumberField, UiNumberFieldCommand, UiNumberFieldMessage,
+    {UI_KIND_LABEL, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_PICTURE, UiPictureClick, nullptr, UiInvalidateControl, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_PICTURE_OPTION, UiPictureClick, nullptr, UiUpdatePictureOption, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_4, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_5, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_6, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_BUTTON, nullptr, UiInitCodeButton, UiUpdateLabel, UiButtonCommand, UiButtonMessage, UiButtonWindowProc},
+    {UI_KIND_TWO_LINE_BUTTON, nullptr, UiInitTwoLineButton, UiUpdateLabel, UiButtonCommand, UiButtonMessage,
+     UiButtonWindowProc},
+    {UI_KIND_CHECK_BOX, UiCheckBoxClick, nullptr, UiUpdateCheckBox, UiCheckBoxCommand, nullptr, UiItemWindowProc},
+    {UI_KIND_RADIO, UiRadioClick, nullptr, UiUpdateRadio, UiRadioCommand, nullptr, UiItemWindowProc},
+    {UI_KIND_LIST, nullptr, UiFillListBox, UiSelectListByValue, UiListCommand, nullptr, UiItemWindowProc},
+    {UI_KIND_COMBO, nullptr, UiFillComboBox, UiSelectComboByValue, UiComboCommand, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_44, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_45, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_46, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_PICTURE_LIST, nullptr, UiFillOwnerDrawnList, nullptr, UiListCommand, UiOwnerDrawnListMessage,
      UiItemWindowProc},
-    {23, nullptr, UiInitSpinBar, UiUpdateSpinBar, nullptr, UiSpinBarMessage, UiItemWindowProc},
-    {64, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {65, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {81, nullptr, UiInitSpinBar, UiUpdateSpinBar, nullptr, UiSpinBarMessage, UiItemWindowProc},
-    {82, nullptr, UiInitSlider, UiUpdateSlider, nullptr, UiSliderMessage, UiItemWindowProc},
-    {83, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {84, nullptr, UiInitSlider, UiUpdatePictureSlider, nullptr, UiSliderMessage, UiItemWindowProc},
-    {85, nullptr, UiInitTrackbar, UiUpdateTrackbar, nullptr, UiTrackbarMessage, UiItemWindowProc},
-    {101, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {102, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
-    {104, nullptr, UiInitTabControl, nullptr, nullptr, UiTabMessage, UiItemWindowProc},
-    {105, nullptr, UiFillDialogTree, nullptr, nullptr, UiIgnoreMessage, UiItemWindowProc},
+    {UI_KIND_PICTURE_COMBO, nullptr, UiFillComboBox, UiUpdateOwnerDrawnCombo, UiComboCommand, UiDrawComboItem,
+     UiItemWindowProc},
+    {UI_KIND_CHECK_LIST, nullptr, UiFillOwnerDrawnList, nullptr, UiListCommand, UiCheckListMessage, UiItemWindowProc},
+    {UI_KIND_PRESET_LIST, nullptr, UiFillPresetList, nullptr, UiPresetListCommand, UiPresetListMessage,
+     UiItemWindowProc},
+    {UI_KIND_TEXT_FIELD, nullptr, UiInitTextField, UiUpdateTextField, UiTextFieldCommand, nullptr, UiItemWindowProc},
+    {UI_KIND_TEXT_FIELD_62, nullptr, UiInitTextField, UiUpdateTextField, UiTextFieldCommand, nullptr, UiItemWindowProc},
+    {UI_KIND_NUMBER_FIELD, nullptr, UiInitNumberField, UiUpdateNumberField, UiNumberFieldCommand, UiNumberFieldMessage,
+     UiItemWindowProc},
+    {UI_KIND_SPIN, nullptr, UiInitSpinBar, UiUpdateSpinBar, nullptr, UiSpinBarMessage, UiItemWindowProc},
+    {UI_KIND_LABEL_64, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_65, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_SPIN_BAR, nullptr, UiInitSpinBar, UiUpdateSpinBar, nullptr, UiSpinBarMessage, UiItemWindowProc},
+    {UI_KIND_SLIDER, nullptr, UiInitSlider, UiUpdateSlider, nullptr, UiSliderMessage, UiItemWindowProc},
+    {UI_KIND_LABEL_83, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_PICTURE_SLIDER, nullptr, UiInitSlider, UiUpdatePictureSlider, nullptr, UiSliderMessage, UiItemWindowProc},
+    {UI_KIND_TRACKBAR, nullptr, UiInitTrackbar, UiUpdateTrackbar, nullptr, UiTrackbarMessage, UiItemWindowProc},
+    {UI_KIND_LABEL_101, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_LABEL_102, nullptr, nullptr, UiUpdateLabel, nullptr, nullptr, UiItemWindowProc},
+    {UI_KIND_TAB, nullptr, UiInitTabControl, nullptr, nullptr, UiTabMessage, UiItemWindowProc},
+    {UI_KIND_DIALOG_TREE, nullptr, UiFillDialogTree, nullptr, nullptr, UiIgnoreMessage, UiItemWindowProc},
 };
 constexpr int kKindCount = int(sizeof kKinds / sizeof kKinds[0]);
 static_assert(kKindCount == 34);
@@ -162,7 +161,7 @@ INT_PTR UiHandleControlCommand(SettingsContext* ctx, DialogRecord* page, Control
 INT_PTR UiControlMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message,
                          WPARAM wParam, LPARAM lParam) {
     if (!control) return 0;
-    if (message == WM_LBUTTONDOWN && control->kind == kPictureSlider) return 0;
+    if (message == WM_LBUTTONDOWN && control->kind == UI_KIND_PICTURE_SLIDER) return 0;
     const ItemKindHandler* kind = KindOf(control);
     return kind && kind->onMessage ? kind->onMessage(ctx, page, control, message, wParam, lParam) : 0;
 }
@@ -170,8 +169,8 @@ INT_PTR UiControlMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord
 INT_PTR UiHandleControlMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message,
                                WPARAM wParam, LPARAM lParam) {
     if (!control) return 0;
-    if (message == WM_RBUTTONDOWN && control->controlId == kPresetList) return 0;
-    if ((control->state & kVisibilityBits) == 1) return 0;
+    if (message == WM_RBUTTONDOWN && control->controlId == CTLID_PRESET_qdmPresetNo) return 0;
+    if ((control->state & UI_CONTROL_SHOWN_BITS) == 1) return 0;
     INT_PTR result = UiRunMessageHooks(ctx, page, control, message, wParam, lParam);
     if (result == 0) result = UiControlMessage(ctx, page, control, message, wParam, lParam);
     // Draw-item and colour messages are themselves part of painting.

@@ -7,6 +7,45 @@
 
 #include "common/settings/settings.h"
 
+// The item kinds of the control table (data/controls.tsv), one row of the kind table
+// each; the kinds named by a number show a label and nothing else.
+enum UiItemKind : WORD {
+    UI_KIND_LABEL = 1,              // a text label
+    UI_KIND_PICTURE = 2,            // a picture that a click changes
+    UI_KIND_PICTURE_OPTION = 3,     // a picture of an option
+    UI_KIND_LABEL_4 = 4,
+    UI_KIND_LABEL_5 = 5,
+    UI_KIND_LABEL_6 = 6,
+    UI_KIND_BUTTON = 21,            // a push button that runs its code
+    UI_KIND_CHECK_BOX = 22,
+    UI_KIND_SPIN = 23,              // a spin bar beside its number field
+    UI_KIND_TWO_LINE_BUTTON = 24,
+    UI_KIND_RADIO = 41,
+    UI_KIND_LIST = 42,
+    UI_KIND_COMBO = 43,
+    UI_KIND_LABEL_44 = 44,
+    UI_KIND_LABEL_45 = 45,
+    UI_KIND_LABEL_46 = 46,
+    UI_KIND_PICTURE_LIST = 47,      // an owner-drawn list of pictures
+    UI_KIND_PICTURE_COMBO = 48,     // an owner-drawn drop-down list
+    UI_KIND_CHECK_LIST = 49,
+    UI_KIND_PRESET_LIST = 50,       // the owner-drawn preset list
+    UI_KIND_TEXT_FIELD = 61,
+    UI_KIND_TEXT_FIELD_62 = 62,
+    UI_KIND_NUMBER_FIELD = 63,
+    UI_KIND_LABEL_64 = 64,
+    UI_KIND_LABEL_65 = 65,
+    UI_KIND_SPIN_BAR = 81,
+    UI_KIND_SLIDER = 82,
+    UI_KIND_LABEL_83 = 83,
+    UI_KIND_PICTURE_SLIDER = 84,
+    UI_KIND_TRACKBAR = 85,
+    UI_KIND_LABEL_101 = 101,
+    UI_KIND_LABEL_102 = 102,
+    UI_KIND_TAB = 104,              // a tab control
+    UI_KIND_DIALOG_TREE = 105,
+};
+
 // The slots of a row; an empty slot makes its operation answer 0 (or nothing).
 // OnClick: a click routed by the item window procedure, non-zero when handled.
 typedef INT_PTR (*UiKindClick)(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message,

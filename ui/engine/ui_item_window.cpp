@@ -8,9 +8,9 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/dialogs/dlg_free_sizes.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_kind_handlers.h"
@@ -22,17 +22,7 @@
 
 namespace {
 
-constexpr WORD kNumberField = 63;
-constexpr WORD kTextField = 61;
-constexpr WORD kCheckList = 49;
-constexpr WORD kPictureSlider = 84;
-constexpr WORD kPicture = 2;
-constexpr WORD kPictureIcon = 3;
 constexpr WORD kBackgroundPicture = 2039;
-constexpr WORD kStepButton = 21;
-constexpr WORD kPresetList = 50;
-constexpr WORD kPictureList = 47;
-constexpr WORD kTabControl = 104;
 constexpr UINT_PTR kRepeatTimer = 2;
 constexpr UINT kRepeatPeriod = 100;
 // Ticks that only wait before the first repeated step.
@@ -40,7 +30,6 @@ constexpr int kRepeatDelayTicks = 3;
 constexpr uint32_t kLengthFlag = 0x80000000u;
 constexpr uint32_t kNoArrowStepping = 0x200000u;
 constexpr WORD kStringAscii = 2;
-constexpr int32_t kEventStepped = 55;
 
 
 
@@ -127,7 +116,7 @@ bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
         // A user paper size keeps within the limits of the tray and feed direction it
         // is for.
         int32_t high = 0, low = 0;
-        if (DlgGetFreeSizeRange(ctx, control, &high, &low)) maximum = high, minimum = low;
+        if (UiGetFeatureDialogs().getFreeSizeRange(ctx, control, &high, &low)) maximum = high, minimum = low;
     }
     int64_t next;
     if (up) {
@@ -138,7 +127,7 @@ bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
         next = value - step < minimum ? minimum : value - step;
     }
     ExtControlValue told{control, next};
-    StgBroadcastEvent(ctx, kEventStepped, &told);
+    StgBroadcastEvent(ctx, EXT_EVENT_STEPPED, &told);
     StgWriteValueCode(ctx, item, uint64_t(next));
     PostPaint(window);
     PostPaint(UiDialogWindow(page));
@@ -146,7 +135,7 @@ bool StepNumberField(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
 }
 
 bool StepButton(const ControlRecord* control) {
-    return control->kind == kStepButton && UiGetControlKindData(control, 5) != nullptr;
+    return control->kind == UI_KIND_BUTTON && UiGetControlKindData(control, 5) != nullptr;
 }
 
 // ---- Auto-repeat of step buttons ----
@@ -251,7 +240,7 @@ bool PointCovered(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
             later = true;
             continue;
         }
-        if (!later || other->kind == kTabControl || UiIsControlHidden(other) || !other->window) continue;
+        if (!later || other->kind == UI_KIND_TAB || UiIsControlHidden(other) || !other->window) continue;
         RECT r;
         GetWindowRect(static_cast<HWND>(other->window), &r);
         if (RectHolds(r, screen, true)) return true;
@@ -398,7 +387,8 @@ bool PaperPathClick(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         RECT area{};
         const PictureAreaRow* row = PaperPathArea(ctx, page, comboId, point, &area);
         if (!row) continue;
-        if (comboId == 2007 && StgIsFeatureOn(ctx, 2, 0) && StgGetValueCode(ctx, QDV_qdmLock000InfoBitTray, nullptr) != 0) {
+        if (comboId == 2007 && StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) &&
+            StgGetValueCode(ctx, QDV_qdmLock000InfoBitTray, nullptr) != 0) {
             ItemDescriptor* source = StgFindItem(ctx, QDV_dmDefaultSource);
             uint64_t locked = StgStoredToValueCode(ctx, source, StgGetItemValue(ctx, QDV_wdmLock001Info, nullptr));
             if (row->tray != locked) return false;
@@ -445,17 +435,20 @@ LRESULT OnHitTest(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
     // The hand shows over lists of pictures and presets; pictures show it over the
     // areas that stand for an option, which their own painting reports.
     bool usable = !UiIsControlHidden(control) && !UiIsControlGreyed(control);
-    bool hand = usable && ((control->kind == kPictureList && control->controlId != 2164) || control->kind == kPresetList);
+    bool hand = usable && ((control->kind == UI_KIND_PICTURE_LIST && control->controlId != 2164) ||
+                           control->kind == UI_KIND_PRESET_LIST);
     // The tip's anchor: under the control, at the paper-path area under the pointer,
     // or in a preset list at the centre of the cell column under the pointer.
     POINT anchor{rect.left, rect.bottom + 4};
     bool onArea = usable && IsPaperPath(control) && PaperPathTip(ctx, page, control, rect, screen, &anchor);
     hand = hand || onArea;
-    if (usable && !IsPaperPath(control) && (control->kind == kPicture || control->kind == kPictureIcon))
+    if (usable && !IsPaperPath(control) &&
+        (control->kind == UI_KIND_PICTURE || control->kind == UI_KIND_PICTURE_OPTION))
         hand = OnOptionPicture(ctx, control, POINT{screen.x - rect.left, screen.y - rect.top});
-    if (hand && control->kind == kPicture && control->linkedId != 0 && LinkedUnusable(ctx, control)) hand = false;
+    if (hand && control->kind == UI_KIND_PICTURE && control->linkedId != 0 && LinkedUnusable(ctx, control))
+        hand = false;
     if (ctx->state) ShowHand(ctx->state, hand);
-    const ControlCellRow* cell = control->kind == kPresetList ? UiFindControlCell(control->controlId) : nullptr;
+    const ControlCellRow* cell = control->kind == UI_KIND_PRESET_LIST ? UiFindControlCell(control->controlId) : nullptr;
     if (cell && cell->width > 0 && screen.y < rect.top + cell->height) {
         anchor.x = rect.left + ((screen.x - rect.left) / cell->width) * cell->width + cell->width / 2;
         anchor.y = screen.y;
@@ -463,7 +456,8 @@ LRESULT OnHitTest(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
     ScreenToClient(parent, &anchor);
     UiTrackHoverTip(ctx, control, parent, anchor.x, anchor.y);
     if (control->kind >= 1 && control->kind <= 4) return HTCLIENT;
-    if (control->kind == kPictureSlider && OnDeadArrow(ctx, control, window, screen.x - rect.left)) return HTERROR;
+    if (control->kind == UI_KIND_PICTURE_SLIDER && OnDeadArrow(ctx, control, window, screen.x - rect.left))
+        return HTERROR;
     return CallSaved(control, window, WM_NCHITTEST, wParam, lParam);
 }
 
@@ -498,11 +492,11 @@ LRESULT OnButtonUp(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
     SettingsState* state = ctx->state;
     PostMessageW(window, UI_WM_AUTOREPEAT, 0, 0);
     if (state && state->lockPressedCursor && GetCursor() == state->lockPressedCursor) SetCursor(state->lockHoverCursor);
-    if (control->kind == kCheckList) {
+    if (control->kind == UI_KIND_CHECK_LIST) {
         UiControlMessage(ctx, page, control, message, wParam, lParam);
         return CallSaved(control, window, message, wParam, lParam);
     }
-    if (control->kind == kPictureSlider && (UiIsControlHidden(control) || UiIsControlGreyed(control))) return 0;
+    if (control->kind == UI_KIND_PICTURE_SLIDER && (UiIsControlHidden(control) || UiIsControlGreyed(control))) return 0;
     bool picture = control->kind == 2 || control->kind == 3;
     if (message == WM_LBUTTONUP && (picture || (state && state->savedCursor))) {
         RECT client;
@@ -539,7 +533,7 @@ LRESULT OnPaint(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
     if (dc) {
         ExcludeCoveringSiblings(window, dc);
         if (ctx->state) ctx->state->paintDc = nullptr;
-        if (control->kind == kPicture) {
+        if (control->kind == UI_KIND_PICTURE) {
             if (ctx->state) ctx->state->paintDc = dc;
             UiPaintPictureControl(ctx, page, control, nullptr, nullptr);
         } else if (UiIsSliderReversed(ctx, control))
@@ -559,7 +553,7 @@ LRESULT OnEraseBackground(SettingsContext* ctx, ControlRecord* control, HWND win
     HBRUSH brush;
     if (UiIsControlGreyed(control))
         brush = state && state->buttonFaceBrush ? state->buttonFaceBrush : GetSysColorBrush(COLOR_BTNFACE);
-    else if (control->kind == kPictureList || !state || !state->whiteBrush)
+    else if (control->kind == UI_KIND_PICTURE_LIST || !state || !state->whiteBrush)
         brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     else
         brush = state->whiteBrush;
@@ -605,22 +599,23 @@ LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
     switch (message) {
         case WM_CHAR:
-            if (control->kind == kCheckList) UiControlMessage(ctx, page, control, message, wParam, lParam);
-            if (control->kind == kNumberField && !UiIsNumericChar(ctx, WCHAR(wParam))) return 0;
-            if (control->kind == kTextField && !TextFieldAccepts(window, control, WCHAR(wParam))) return 0;
+            if (control->kind == UI_KIND_CHECK_LIST) UiControlMessage(ctx, page, control, message, wParam, lParam);
+            if (control->kind == UI_KIND_NUMBER_FIELD && !UiIsNumericChar(ctx, WCHAR(wParam))) return 0;
+            if (control->kind == UI_KIND_TEXT_FIELD && !TextFieldAccepts(window, control, WCHAR(wParam))) return 0;
             break;
         case WM_PASTE:
-            if (control->kind == kTextField && !TextFieldTakesPaste(window, control)) return 0;
+            if (control->kind == UI_KIND_TEXT_FIELD && !TextFieldTakesPaste(window, control)) return 0;
             break;
         case WM_KILLFOCUS:
-            if (control->kind == kNumberField) UiControlMessage(ctx, page, control, message, wParam, lParam);
-            if (control->kind == kPictureSlider) InvalidateRect(window, nullptr, FALSE);
+            if (control->kind == UI_KIND_NUMBER_FIELD) UiControlMessage(ctx, page, control, message, wParam, lParam);
+            if (control->kind == UI_KIND_PICTURE_SLIDER) InvalidateRect(window, nullptr, FALSE);
             break;
         case WM_PAINT:
-            if (control->kind == kPictureSlider || control->kind == kPicture) return OnPaint(ctx, page, control, window);
+            if (control->kind == UI_KIND_PICTURE_SLIDER || control->kind == UI_KIND_PICTURE)
+                return OnPaint(ctx, page, control, window);
             break;
         case WM_ERASEBKGND:
-            if (control->kind == kPresetList || control->kind == kPictureList ||
+            if (control->kind == UI_KIND_PRESET_LIST || control->kind == UI_KIND_PICTURE_LIST ||
                 (control->kind == 2 && (control->controlId == 2039 || control->controlId == 0)))
                 return OnEraseBackground(ctx, control, window, reinterpret_cast<HDC>(wParam));
             break;
@@ -637,7 +632,7 @@ LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
                 SetCursor(state->lockPressedCursor);
             break;
         case WM_KEYDOWN:
-            if (control->kind == kNumberField && (wParam == VK_UP || wParam == VK_DOWN) &&
+            if (control->kind == UI_KIND_NUMBER_FIELD && (wParam == VK_UP || wParam == VK_DOWN) &&
                 !(control->flags & kNoArrowStepping)) {
                 if (StepNumberField(ctx, page, control, window, wParam == VK_UP)) return 0;
                 break;
@@ -649,7 +644,7 @@ LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             if (message != WM_LBUTTONDBLCLK && state && state->lockHoverCursor && GetCursor() == state->lockHoverCursor)
                 SetCursor(state->lockPressedCursor);
             if (StepButton(control)) PostMessageW(window, UI_WM_AUTOREPEAT, message, 0);
-            if (control->kind == kPictureSlider && message != WM_KEYDOWN)
+            if (control->kind == UI_KIND_PICTURE_SLIDER && message != WM_KEYDOWN)
                 return OnSliderPress(ctx, page, control, window, message, wParam, lParam);
             break;
         case WM_KEYUP:

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/settings/settings.h"
+#include "ui/engine/ui_control_lookup.h"
 
 // The private message that starts (wParam low word: the message that pressed the step
 // button) and stops (wParam 0) a step button's auto-repeat.
@@ -44,7 +45,7 @@ inline bool UiIsWideTextItem(const ItemDescriptor* item) {
 }
 // Bits 0-1 of the state: hidden; bits 2-3: greyed or locked.
 inline bool UiIsControlHidden(const ControlRecord* control) { return (control->state & 0x0003) != 0; }
-inline bool UiIsControlGreyed(const ControlRecord* control) { return (control->state & 0x000C) != 0; }
+inline bool UiIsControlGreyed(const ControlRecord* control) { return (control->state & UI_CONTROL_ENABLED_BITS) != 0; }
 // The value code of a number setting with its sign, by the item's width.
 int64_t UiSignedItemValue(SettingsContext* ctx, const ItemDescriptor* item);
 

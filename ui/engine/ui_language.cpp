@@ -2,7 +2,7 @@
 #include "ui/engine/ui_language.h"
 
 #include "common/settings/stg_rules.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

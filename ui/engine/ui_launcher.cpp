@@ -6,27 +6,24 @@
 
 #include "common/persist/persist.h"
 #include "common/system/system.h"
-#include "ui/dialogs/dlg_files.h"
+#include "data/dialog_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 
 // Dialog-record flags.
 constexpr WORD kSheetGroupFlag = 0x0020;
 
-// Events announced when a launched dialog ends.
-constexpr int32_t kDialogUndone = 34;
-constexpr int32_t kDialogKept = 35;
-
 constexpr DWORD kSheetHeaderSize = 96;
 constexpr UINT kSheetGroupCaption = 5001;
-constexpr WORD kFileSaveDialog = 4009;  // QDV_FILESAVE: reports a failed write
 constexpr DWORD kPackageSettings = 0x10000;
 constexpr int kPackagePathCch = 260;
 constexpr WCHAR kPackageFolder[] = u"\\vdlx\\";
@@ -100,39 +97,6 @@ INT_PTR RunModalDialog(SettingsContext* ctx, HMODULE module, DialogRecord* recor
     return result;
 }
 
-// A common file dialog of the table: the block filled, the dialog run, and the action
-// its hook chose carried out on the chosen path. -1 when the block cannot be had.
-INT_PTR RunFileDialog(SettingsContext* ctx, HMODULE module, DialogRecord* record, HWND owner) {
-    CmnGlobalBlock holder(GlobalAlloc(GPTR, sizeof(FileDialogBlock)));
-    auto* block = holder.As<FileDialogBlock>();
-    if (!block) return -1;
-    OPENFILENAMEW& ofn = block->ofn;
-    ofn.lStructSize = sizeof(OPENFILENAMEW);
-    ofn.hwndOwner = owner;
-    ofn.hInstance = module;
-    ofn.lpstrFile = block->file;
-    ofn.nMaxFile = DLG_FILE_CCH;
-    ofn.lpstrInitialDir = block->folder;
-    ofn.lpstrTitle = block->title;
-    ofn.lpstrFilter = block->filter;
-    ofn.nFilterIndex = 1;
-    ofn.lpTemplateName = MAKEINTRESOURCEW(record->id);
-    ofn.lpfnHook = DlgFileDialogHook;
-    ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
-    ofn.lpstrDefExt = DlgGetFilePattern(record) + 2;
-    DlgPrepareFileDialog(ctx, record, block);
-    ctx->state->fileDialogResult = 0;
-    INT_PTR result = DlgRunFileDialog(ctx, record, block, block->file);
-    if (result) {
-        int action = ctx->state->fileDialogResult;
-        if (action >= UI_FILE_SAVE && action <= UI_FILE_DELETE) {
-            int done = UiRunFileDialogAction(ctx, record->id, action, block->file);
-            if (action == UI_FILE_SAVE) result = done;
-        }
-    }
-    return result;
-}
-
 }  // namespace
 
 int UiIsPackagePath(SettingsContext* ctx, LPCWSTR path) {
@@ -168,7 +132,7 @@ int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
     if (result == 1) {
         InstSaveSettingsTemplate(ctx->printer, path, 0, ctx);
         UiClearItemMarks(ctx);
-    } else if (dialogId == kFileSaveDialog) {
+    } else if (dialogId == DLGID_FILESAVE) {
         // A failed write keeps the system's error code above the file statuses.
         DWORD status = DWORD(StgGetLastStatus(ctx));
         UiShowSystemError(ctx, status >= PRS_STATUS_SYSTEM ? status - PRS_STATUS_SYSTEM : status, nullptr);
@@ -218,8 +182,8 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
     }
 
     INT_PTR result;
-    if (DlgIsFileDialogEntry(record))
-        result = RunFileDialog(ctx, module, record, owner);
+    if (UiGetFeatureDialogs().isFileDialogEntry(record))
+        result = UiGetFeatureDialogs().runFileDialog(ctx, module, record, owner);
     else if ((mode & UI_LAUNCH_SHEET_MASK) || (record->flags & kSheetGroupFlag))
         result = RunSecondarySheet(ctx, module, mode, record, owner);
     else
@@ -230,7 +194,7 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
     UiSetCurrentDialog(ctx, caller);
     if (state->uiSheetChanged) {
         StgPopHistory(ctx, 0);
-        if (ended) StgBroadcastEvent(ctx, kDialogKept, ended);
+        if (ended) StgBroadcastEvent(ctx, EXT_EVENT_DIALOG_KEPT, ended);
         DialogRecord* callerPage = owner ? StgFindDialog(ctx, caller) : nullptr;
         if (callerPage) {
             auto* callerWindow = static_cast<HWND>(callerPage->page);
@@ -241,7 +205,7 @@ int UiLaunchDialog(SettingsContext* ctx, int mode, WORD dialogId, HWND owner) {
     } else {
         // Restoring brings back the settings and the change word as they were.
         StgPopHistory(ctx, 1);
-        if (ended) StgBroadcastEvent(ctx, kDialogUndone, ended);
+        if (ended) StgBroadcastEvent(ctx, EXT_EVENT_DIALOG_CANCELLED, ended);
     }
     return int(result);
 }

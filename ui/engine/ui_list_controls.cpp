@@ -4,9 +4,9 @@
 // drawing. Their selection handling is the choice lists'.
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_dialog_table.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_page_refresh.h"
@@ -198,7 +198,7 @@ void DrawPresetEntry(SettingsContext* ctx, DialogRecord* page, ControlRecord* co
     const int32_t savedFace = state->buttonFaceColour;
     state->buttonFaceColour = int32_t(background);
     WCHAR caption[kTextCch];
-    DlgReadPresetListText(ctx, UiControlWindow(control), int(item->itemID), 1, caption);
+    UiGetFeatureDialogs().readPresetListText(ctx, UiControlWindow(control), int(item->itemID), 1, caption);
     int length = 0;
     while (caption[length]) ++length;
     HDC dc = item->hDC;
@@ -374,17 +374,17 @@ INT_PTR UiPresetListCommand(SettingsContext* ctx, DialogRecord* page, ControlRec
     LRESULT selection = SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (selection < 0) return 0;
     WCHAR name[kTextCch];
-    DlgGetPresetEntryKey(list, int(selection), name);
+    UiGetFeatureDialogs().getPresetEntryKey(list, int(selection), name);
     PrsManagePresetImages(ctx, nullptr, 3);
     StgPushHistory(ctx);
-    DlgLoadPreset(ctx, name);
+    UiGetFeatureDialogs().loadPreset(ctx, name);
     UiSetControlValue(ctx, control, uint64_t(SendMessageW(list, LB_GETITEMDATA, WPARAM(selection), 0)));
     if (UiApplyControlChange(ctx, page, control, 0, 0)) {
         // Refused: the settings before the choice come back, then the first preset.
         StgPopHistory(ctx, 1);
         MessageBeep(0xFFFFFFFF);
-        DlgGetPresetEntryKey(list, 0, name);
-        DlgLoadPreset(ctx, name);
+        UiGetFeatureDialogs().getPresetEntryKey(list, 0, name);
+        UiGetFeatureDialogs().loadPreset(ctx, name);
         UiSetControlValue(ctx, control, uint64_t(SendMessageW(list, LB_GETITEMDATA, 0, 0)));
         bool hiddenFunctions = false;
         for (WORD id : kHiddenFunctionItems) hiddenFunctions |= StgGetValueCode(ctx, id, nullptr) != 0;
@@ -408,10 +408,10 @@ INT_PTR UiPresetListMessage(SettingsContext* ctx, DialogRecord* page, ControlRec
         MarksHold marks(ctx);
         StgPushHistory(ctx);
         WCHAR name[kTextCch];
-        DlgGetPresetEntryKey(UiControlWindow(control), int(item->itemID), name);
+        UiGetFeatureDialogs().getPresetEntryKey(UiControlWindow(control), int(item->itemID), name);
         uint64_t kept[4];
         for (int i = 0; i < 4; ++i) kept[i] = StgGetValueCode(ctx, kKeptForSelected[i], nullptr);
-        DlgLoadPreset(ctx, name);
+        UiGetFeatureDialogs().loadPreset(ctx, name);
         if (item->itemAction != ODA_SELECT && (item->itemState & ODS_SELECTED)) {
             for (int i = 0; i < 4; ++i) StgSetValueCode(ctx, kKeptForSelected[i], kept[i]);
         }

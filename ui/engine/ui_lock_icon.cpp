@@ -11,7 +11,6 @@ namespace {
 WNDPROC g_staticProc = nullptr;
 HWND g_focusedIcon = nullptr;
 
-constexpr WORD kFeatureAdminLocks = 2;
 constexpr uintptr_t kInformationPicture = 7006;
 
 SettingsContext* ContextOf(HWND icon) {
@@ -38,7 +37,7 @@ void InvalidateInParent(HWND icon) {
 // The note of the control: the administrator's when the control is locked, else its own.
 void ShowNote(SettingsContext* ctx, ControlRecord* control) {
     if (!ctx || !ctx->state || !control) return;
-    bool adminLocked = StgIsFeatureOn(ctx, kFeatureAdminLocks, 0) &&
+    bool adminLocked = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) &&
                        ((control->extraFlags & 1) || UiIsControlLocked(ctx, control));
     UINT id = adminLocked ? UINT(WORD(control->adminLockNoteId)) : control->lockNoteId;
     LPWSTR text = ctx->state->text;

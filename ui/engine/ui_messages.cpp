@@ -3,6 +3,7 @@
 #include "ui/engine/ui_messages.h"
 
 #include "common/system/system.h"
+#include "data/dialog_ids.h"
 
 namespace {
 
@@ -11,8 +12,6 @@ constexpr int kCaptionCch = 261;
 constexpr uint64_t kSpareBytes = 2048;  // each buffer holds the inserts and this much more
 constexpr uint64_t kMaxBufferBytes = 0x10000000;
 constexpr int kNumberSlots = 8;  // a format gets at most this many numbers
-constexpr WORD kWaitTemplate = 4006;
-constexpr int kWaitText = 5005;
 constexpr DWORD kUserDefaultLanguage = 0x400;
 
 size_t Length(LPCWSTR s) {
@@ -257,11 +256,11 @@ int UiShowSystemError(SettingsContext* ctx, DWORD errorCode, HWND owner) {
 HWND UiShowWaitDialog(SettingsContext* ctx, HWND, UINT messageId) {
     HMODULE module = StgLoadUiResourceDll(ctx);
     if (!module || !ctx->state) return nullptr;
-    HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(kWaitTemplate), GetActiveWindow(), nullptr, 0);
+    HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(DLGID_DLG_STATUS), GetActiveWindow(), nullptr, 0);
     if (!dialog) return nullptr;
     LPWSTR text = ctx->state->text;
     StgLoadUiString(ctx, messageId, text, STG_TEXT_CCH, 1);
-    SetDlgItemTextW(dialog, kWaitText, text);
+    SetDlgItemTextW(dialog, CTLID_DLG_STATUS_01, text);
     SetWindowTextW(dialog, CmnGetPrinterName(ctx));
     return dialog;
 }

@@ -171,7 +171,7 @@ INT_PTR OnEditChange(SettingsContext* ctx, ControlRecord* control, HWND window) 
     if (length && raw.value == LONG(StgItemToUserUnits(ctx, 0, LONG(stored)))) return 0;
     if (value == stored) return 0;
     ExtControlValue told{control, raw.value};
-    StgBroadcastEvent(ctx, 39, &told);
+    StgBroadcastEvent(ctx, EXT_EVENT_VALUE_TYPED, &told);
     StgWriteValueCode(ctx, item, uint64_t(value));
     return 1;
 }
@@ -201,12 +201,12 @@ INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         if (value > spec.maximum) value = spec.maximum;
         if (value < spec.minimum) value = spec.minimum;
     }
-    int64_t answer = AskValue(ctx, 40, control);
+    int64_t answer = AskValue(ctx, EXT_EVENT_ASK_TYPED_VALUE, control);
     int64_t current = answer != kNoAnswer ? int64_t(StgUserUnitsToItem(ctx, 0, LONG(answer))) : stored;
     if (current != value && FitsItem(item, value)) {
         if (answer != kNoAnswer) {
             ExtControlValue told{control, value};
-            StgBroadcastEvent(ctx, 41, &told);
+            StgBroadcastEvent(ctx, EXT_EVENT_VALUE_TAKEN, &told);
         }
         StgWriteValueCode(ctx, item, uint64_t(value));
     }
@@ -218,7 +218,7 @@ INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         if (StgGetNodeRangeInUnits(ctx, control, &low, &high) && (shown < low || shown > high)) {
             int64_t bound = StgUserUnitsToItem(ctx, 0, shown < low ? low : high);
             ExtControlValue told{control, bound};
-            StgBroadcastEvent(ctx, 41, &told);
+            StgBroadcastEvent(ctx, EXT_EVENT_VALUE_TAKEN, &told);
             StgWriteValueCode(ctx, item, uint64_t(bound));
         }
     }
@@ -310,12 +310,12 @@ void UiUpdateNumberField(SettingsContext* ctx, DialogRecord*, ControlRecord* con
     WCHAR empty[1] = {0};
     LPCWSTR typedText = length && UiItemMarked(StgFindItem(ctx, QDV_qdmDspUnit)) ? empty : text;
     int64_t typed = TypedValue(ctx, control, typedText, specOf);
-    int64_t answer = AskValue(ctx, 38, control);
+    int64_t answer = AskValue(ctx, EXT_EVENT_ASK_SHOWN_VALUE, control);
     int64_t stored = answer != kNoAnswer ? int64_t(StgUserUnitsToItem(ctx, 0, LONG(answer))) : UiSignedItemValue(ctx, item);
     bool inchMatch = false;
     if (length && !metric) {
         ExtControlValue exact{control, 0};
-        StgBroadcastEvent(ctx, 51, &exact);
+        StgBroadcastEvent(ctx, EXT_EVENT_ASK_EXACT_VALUE, &exact);
         if (exact.value) inchMatch = UiParseNumber(typedText, 100, ctx) == LONG(StgItemToUserUnits(ctx, 0, LONG(stored)));
     }
     // What the user typed stays while it stands for the stored value.
@@ -367,7 +367,7 @@ INT_PTR UiInitSpinBar(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         StgGetNodeRangeInUnits(ctx, control, &low, &high);
     } else {
         ExtRangeEvent range{control, 0, 0, 0};
-        StgBroadcastEvent(ctx, 46, &range);
+        StgBroadcastEvent(ctx, EXT_EVENT_CONTROL_RANGE, &range);
         if (range.answered == 1) {
             high = LONG(range.maximum);
             low = LONG(range.minimum);
@@ -420,7 +420,7 @@ INT_PTR UiSpinBarMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord
     int64_t value = position;
     if (IsLength(control)) {
         ExtControlValue told{control, position};
-        StgBroadcastEvent(ctx, 43, &told);
+        StgBroadcastEvent(ctx, EXT_EVENT_POSITION_TAKEN, &told);
         value = StgUserUnitsToItem(ctx, 0, position);
     }
     StgWriteValueCode(ctx, item, uint64_t(value));

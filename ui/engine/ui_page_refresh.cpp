@@ -8,10 +8,12 @@
 
 #include "common/persist/persist.h"
 #include "common/persist/prs_user_lists.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
-#include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_conditions.h"
+#include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
+#include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr uint16_t kVisibilityBits = 0x0003;
 // Value codes 119-134 of the preset lists name presets 0-15.
 
 constexpr UiControlRow kInputTrayLists[] = {{1001, 2007}, {1002, 2007}, {0, 0}};
@@ -43,15 +44,11 @@ ControlRecord* OpenControl(SettingsContext* ctx, const UiControlRow& row, Dialog
 }
 
 constexpr int kCaptionCch = 260;
-constexpr WORD kNumericEditKind = 63;
-constexpr int32_t kEventNodeChanged = 47;
-constexpr int32_t kEventRefused = 42;
 // The launcher's mode for a follow-up dialog, and its answer for a cancelled dialog.
 constexpr int kFollowUpMode = 4;
 constexpr int kLaunchCancelled = 2;
 // Item 37 := 118 selects no preset.
 constexpr uint64_t kNoPreset = 118;
-constexpr WORD kPresetList = 2001;
 
 // The message key of the node's first holding conflict; the conflict test runs on a
 // copy of the item table while an apply is in progress.
@@ -86,9 +83,9 @@ void PresetFollowUp(SettingsContext* ctx, DialogRecord* page, uint64_t before) {
     uint64_t now = UiPresetNumber(ctx);
     if (now == before) return;
     int16_t slot = int16_t(now - UI_FIRST_PRESET);
-    DlgLoadPresetByIndex(ctx, slot);
+    UiGetFeatureDialogs().loadPresetByIndex(ctx, slot);
     StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(int64_t(slot) + int64_t(UI_FIRST_PRESET)));
-    ControlRecord* list = page ? StgFindControlById(ctx, page, kPresetList) : nullptr;
+    ControlRecord* list = page ? StgFindControlById(ctx, page, CTLID_PRESET_qdmPresetNo) : nullptr;
     if (!list) return;
     if (HWND window = static_cast<HWND>(list->window)) SendMessageW(window, LB_SETCURSEL, WPARAM(slot), 0);
     UiRefreshPage(ctx, page, 1);
@@ -127,28 +124,17 @@ int CarryOutAnswer(SettingsContext* ctx, DialogRecord* page, ControlRecord* cont
     if (kept) UiSetControlValue(ctx, control, *kept);
     UiRunConflictChoiceForNode(node, entry, SHORT(answer), ctx);
     ExtControlValue refused{control, int64_t(UiGetControlValue(ctx, control))};
-    StgBroadcastEvent(ctx, kEventRefused, &refused);
+    StgBroadcastEvent(ctx, EXT_EVENT_VALUE_REFUSED, &refused);
     PresetFollowUp(ctx, page, presetBefore);
     UiRunMessageHooks(ctx, page, nullptr, UI_WM_REFUSED, WPARAM(MdlGet<WORD>(entry, MDL_ALERT_MESSAGE)), 0);
     return 1;
 }
 
-constexpr uint16_t kEnabledBits = 0x000C;
 constexpr uint32_t kReinitClasses = 0x11F0000;
 constexpr uint32_t kNoStateReinit = 0x4000000;
 constexpr uint32_t kLengthControl = 0x80000000u;
 constexpr int32_t kExtraLocked = 0x1;
 constexpr int32_t kExtraReinitDone = 0x2;
-constexpr WORD kMaintenancePage = 1007;
-constexpr WORD kOptionPage = 1011;
-constexpr WORD kSavePresetDialog = 1032;
-constexpr WORD kCommentControl = 2146;
-constexpr WORD kNeverDisabledControl = 2164;
-constexpr WORD kAlwaysUpdatedControl = 2406;
-constexpr WORD kSpinKind = 23;
-constexpr WORD kPictureListKind = 47;
-constexpr WORD kPresetListKind = 50;
-constexpr WORD kTabKind = 104;
 constexpr int kLockIconSize = 20;
 
 bool MarkedId(SettingsContext* ctx, WORD id) { return UiItemMarked(StgFindItem(ctx, id)); }
@@ -166,17 +152,17 @@ bool KeepsPreset(SettingsContext* ctx, const ItemDescriptor* item) {
     default:
         break;
     }
-    ControlRecord* comment = StgFindControlById(ctx, nullptr, kCommentControl);
+    ControlRecord* comment = StgFindControlById(ctx, nullptr, CTLID_MAINTENANCE_wdmPresetComment);
     return comment && comment->symbolKey != 0 && WORD(comment->symbolKey) == WORD(item->symbolKey);
 }
 
 // The selection falls back to no preset as soon as a setting differs from the loaded
 // preset.
 void PresetFallback(SettingsContext* ctx, DialogRecord* page) {
-    if (page->id == kMaintenancePage || page->id == kSavePresetDialog) return;
+    if (page->id == DLGID_MAINTENANCE || page->id == DLGID_DIALOG_SAVE_PRESET) return;
     uint64_t n = UiPresetNumber(ctx) - UI_FIRST_PRESET;
     if (n >= uint64_t(UI_PRESET_SLOTS) || Value(ctx, QDV_qdmPresentUIMode) != 0 || MarkedId(ctx, QDV_qdmPresetNo)) return;
-    if (page->id == kOptionPage) {
+    if (page->id == DLGID_DIALOG_OPTION) {
         // The option page counts only inside a sheet of this context.
         HWND parent = page->page ? GetParent(static_cast<HWND>(page->page)) : nullptr;
         if (!parent || !UiFindPageByWindow(ctx, parent)) return;
@@ -187,7 +173,7 @@ void PresetFallback(SettingsContext* ctx, DialogRecord* page) {
         if (!UiItemMarked(item) || KeepsPreset(ctx, item)) continue;
         StgSetValueCode(ctx, QDV_qdmPresetNo, kNoPreset);
         UiRefreshPresetSelectors(ctx);
-        DlgLoadPresetByIndex(ctx, -1);
+        UiGetFeatureDialogs().loadPresetByIndex(ctx, -1);
         return;
     }
 }
@@ -222,7 +208,9 @@ bool DependencyChanged(SettingsContext* ctx, DialogRecord* page, const ControlRe
     static constexpr uint16_t kPage4024Items[] = {604, 605, 606};
     if ((page->id == 1017 || page->id == 1041) && AnyMarked(ctx, kFreeSizeItems, 12)) return true;
     if (page->id == 4024 && AnyMarked(ctx, kPage4024Items, 3)) return true;
-    if (page->id == 4031 && StgIsFeatureOn(ctx, 2, 0) && MarkedId(ctx, QDV_qdmLock000InfoBitNupKindAll)) return true;
+    if (page->id == 4031 && StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) &&
+        MarkedId(ctx, QDV_qdmLock000InfoBitNupKindAll))
+        return true;
     return false;
 }
 
@@ -240,7 +228,7 @@ bool InTabGroup(const TabGroup& group, WORD controlId) {
 bool InOtherTab(DialogRecord* page, const ControlRecord* control) {
     for (int i = 0; i < page->controlCount; ++i) {
         const ControlRecord& tab = page->controls[i];
-        if (tab.kind != kTabKind) continue;
+        if (tab.kind != UI_KIND_TAB) continue;
         auto* tabs = static_cast<const KindDataTabs*>(UiGetControlKindData(&tab, KDC_TABS));
         if (!tabs || !tabs->tabs) continue;
         LRESULT selected = tab.window ? SendMessageW(static_cast<HWND>(tab.window), TCM_GETCURSEL, 0, 0) : -1;
@@ -327,7 +315,8 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     if (!control->window && pageWindow) control->window = GetDlgItem(pageWindow, control->controlId);
     HWND window = static_cast<HWND>(control->window);
     if (!window) return;
-    if ((full || pending) && control->kind == kPresetListKind && WindowShown(window)) InvalidateRect(window, nullptr, FALSE);
+    if ((full || pending) && control->kind == UI_KIND_PRESET_LIST && WindowShown(window))
+        InvalidateRect(window, nullptr, FALSE);
 
     DWORD classes = StgGetChangeWord(ctx) & control->flags & kReinitClasses;
     if (classes) {
@@ -340,21 +329,22 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     }
 
     if (!full && !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) && !DependencyChanged(ctx, page, control) &&
-        control->controlId != kAlwaysUpdatedControl && !HasUpdateRegion(window))
+        control->controlId != CTLID_EDIT_BUTTON_STAMP_DEL && !HasUpdateRegion(window))
         return;
     control->extraFlags &= ~kExtraReinitDone;
 
     bool hidden = UiIsNodeRestricted(ctx, control->node, control->controlId) != 0;
     if (!hidden && InOtherTab(page, control)) hidden = true;
-    if (page->id == kOptionPage && control->controlId == 2 && ctx->state->optionPageAtStart) hidden = true;
-    control->state = uint16_t((control->state & ~kVisibilityBits) | (hidden ? 1 : 0));
+    if (page->id == DLGID_DIALOG_OPTION && control->controlId == 2 && ctx->state->optionPageAtStart) hidden = true;
+    control->state = uint16_t((control->state & ~UI_CONTROL_SHOWN_BITS) | (hidden ? 1 : 0));
     bool grey = hidden || UiGetControlGreyState(ctx, page, control) != 0;
-    control->state = uint16_t((control->state & ~kEnabledBits) | (grey ? 4 : 0));
+    control->state = uint16_t((control->state & ~UI_CONTROL_ENABLED_BITS) | (grey ? 4 : 0));
 
     if ((IsWindowEnabled(window) != 0) == grey) {
-        if (!grey || control->controlId != kNeverDisabledControl) EnableWindow(window, grey ? FALSE : TRUE);
-        if (control->kind == kSpinKind) EnableScrollBar(window, SB_CTL, grey ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
-        if (control->kind == kPictureListKind || control->kind == kPresetListKind) InvalidateRect(window, nullptr, TRUE);
+        if (!grey || control->controlId != CTLID_wdmOptionList) EnableWindow(window, grey ? FALSE : TRUE);
+        if (control->kind == UI_KIND_SPIN) EnableScrollBar(window, SB_CTL, grey ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+        if (control->kind == UI_KIND_PICTURE_LIST || control->kind == UI_KIND_PRESET_LIST)
+            InvalidateRect(window, nullptr, TRUE);
         if (!hidden) LockNoteOnStateChange(ctx, pageWindow, window, control, grey);
     } else if (UiIsControlLocked(ctx, control)) {
         AddLockIcon(pageWindow, window, control);
@@ -364,7 +354,7 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
 
     if (WindowShown(window) == hidden) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
     // A length keeps its text up to date while hidden; a disabled spin keeps its value.
-    if ((!hidden || (control->flags & kLengthControl)) && !(control->kind == kSpinKind && grey))
+    if ((!hidden || (control->flags & kLengthControl)) && !(control->kind == UI_KIND_SPIN && grey))
         UiUpdateControl(ctx, page, control);
 }
 
@@ -404,7 +394,7 @@ int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord
     }
     const BYTE* entry = FirstConflict(ctx, node);
     if (!entry) return 0;
-    if (control->kind == kNumericEditKind) {
+    if (control->kind == UI_KIND_NUMBER_FIELD) {
         // The edit is in the middle of its own message: the box comes once that is over,
         // and the change stands or falls with the user's answer then.
         uint64_t start = set ? kept : UiGetControlValue(ctx, control);
@@ -456,7 +446,7 @@ int UiNotifyNodeChange(SettingsContext* ctx, DialogRecord* page, const void* nod
     auto* bytes = static_cast<const BYTE*>(node);
     if (state->followUpGuard && state->guardedNode == bytes) return 0;
     ExtNodeChangedEvent changed{page, bytes};
-    StgBroadcastEvent(ctx, kEventNodeChanged, &changed);
+    StgBroadcastEvent(ctx, EXT_EVENT_NODE_CHANGED, &changed);
     WORD dialog = MdlRunNodeActions(bytes, ctx);
     UiItemCommandService(ctx, WORD(commandCode));
     if (!dialog || !page) return 0;

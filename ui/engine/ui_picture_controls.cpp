@@ -94,7 +94,7 @@ int UiPaintPictureControl(SettingsContext* ctx, DialogRecord* page, ControlRecor
         if (value == 0) break;
         if (!selected.Shows(ctx, control, value)) continue;
         UiPictureBrightnessEvent brightness{control, value, kNoAnswer};
-        StgBroadcastEvent(ctx, UI_EVENT_PICTURE_BRIGHTNESS, &brightness);
+        StgBroadcastEvent(ctx, EXT_EVENT_PICTURE_BRIGHTNESS, &brightness);
         if (brightness.answer != kNoAnswer) {
             const int32_t values[6] = {int32_t(brightness.answer) + 50, 50, 50, 50, 50, 50};
             UiSetPreviewAdjustments(ctx, values);
@@ -111,14 +111,14 @@ int UiPaintPictureControl(SettingsContext* ctx, DialogRecord* page, ControlRecor
             stampAsked = true;
             UiStampPreviewEvent stamp{control, portrait ? 50 : 68, portrait ? 69 : 50, dc, area,
                                       UiFindPreviewPicture(value)};
-            StgBroadcastEvent(ctx, UI_EVENT_STAMP_PREVIEW, &stamp);
+            StgBroadcastEvent(ctx, EXT_EVENT_STAMP_PREVIEW, &stamp);
         }
         if (IsSingleChoice(node)) break;
         flags = UI_PREVIEW_OVERLAY;
     }
     if (control->controlId == 0) {
         UiPicturePaintedEvent painted{control, dc ? *rect : area, 0};
-        StgBroadcastEvent(ctx, UI_EVENT_PICTURE_PAINTED, &painted);
+        StgBroadcastEvent(ctx, EXT_EVENT_PICTURE_PAINTED, &painted);
     }
     if (dc) {
         UiEndPreviewCompose(ctx, nullptr, rect);

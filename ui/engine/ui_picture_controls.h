@@ -8,14 +8,12 @@
 
 // Feature-module event 56: a module answers a brightness (answer other than 0xFFFF)
 // for the option's picture.
-#define UI_EVENT_PICTURE_BRIGHTNESS 56
 struct UiPictureBrightnessEvent {
     ControlRecord* control;
     WORD value;
     WORD answer;
 };
 // Feature-module event 7: the stamp module paints the stamp into the preview.
-#define UI_EVENT_STAMP_PREVIEW 7
 struct UiStampPreviewEvent {
     ControlRecord* control;
     int32_t width;   // the stamp area: 50 x 69 on portrait paper, 68 x 50 on landscape
@@ -25,7 +23,6 @@ struct UiStampPreviewEvent {
     const PreviewPictureRow* row;  // the option's row of the preview table, or none
 };
 // Feature-module event 29: offered after the pictures of a control with control id 0.
-#define UI_EVENT_PICTURE_PAINTED 29
 struct UiPicturePaintedEvent {
     ControlRecord* control;
     RECT rect;

@@ -6,16 +6,15 @@
 #include "common/persist/jc_bridge.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_docprops.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
 // Access rights tried, in order, when a printer is opened by name.
 constexpr DWORD kAccessAdministerUse = 0xF0003;
-// Set-up event types.
-constexpr DWORD kEventReinstall = 1;
-constexpr DWORD kEventConnection = 2;
-constexpr DWORD kUserCodeMask = 1;
 // Job-control events of a removed connection and of a deleted printer, in the order sent.
 constexpr DWORD kConnectionGoneEvents[] = {2, 3, 4, 5, 8, 9, 10};
 constexpr DWORD kPrinterGoneEvents[] = {256, 257, 258};
@@ -48,7 +47,7 @@ BOOL AddConnection(LPCWSTR printerName) {
     {
         UiPrinterSetupScope setup;
         UiSetupMutex mutex(StgIsGlobalFeatureOn(7) != FALSE);
-        if (!InstInitializePrinter(printer.get(), nullptr, kEventConnection)) result = FALSE;
+        if (!InstInitializePrinter(printer.get(), nullptr, INST_SETUP_CONNECTION)) result = FALSE;
     }
     if (!InstWriteInstallStamp(printer.get(), 1, 0)) result = FALSE;
     return result;
@@ -64,7 +63,7 @@ void DeleteConnection(LPCWSTR printerName) {
     if (!c) return;
     JcBeginSession(c);
     StgWriteItemText(c, StgFindItem(c, QDV_qdmUserCode), u"");
-    JcSendExtendedCommandsIfEnabled(c, kUserCodeMask);
+    JcSendExtendedCommandsIfEnabled(c, JC_MASK_USER_CODE);
     SendJobControlEvents(c, kConnectionGoneEvents);
     JcEndSession(c);
     LPCWSTR ini = CmnGetSettingsIniPath(c);
@@ -84,14 +83,14 @@ BOOL InitializePrinter(LPCWSTR printerName) {
     UiPrinterSetupScope setup;
     if (InstIsBatchInstallDone(printer.get())) return TRUE;
     if (!CmnIsNt5OrLater()) {
-        BOOL done = InstInitializePrinter(printer.get(), nullptr, kEventReinstall);
+        BOOL done = InstInitializePrinter(printer.get(), nullptr, INST_SETUP_INITIALIZE);
         setup.Clear();
         return done && InstWriteInstallStamp(printer.get(), 1, 0) ? TRUE : FALSE;
     }
     if (InstSystemIniHasPrinterSection(printer.get())) return TRUE;
     {
         UiSetupMutex mutex;
-        if (!InstInitializePrinter(printer.get(), nullptr, kEventReinstall)) return FALSE;
+        if (!InstInitializePrinter(printer.get(), nullptr, INST_SETUP_INITIALIZE)) return FALSE;
     }
     setup.Clear();
     return InstWriteInstallStamp(printer.get(), 1, 0) ? TRUE : FALSE;

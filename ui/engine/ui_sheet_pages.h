@@ -5,9 +5,12 @@
 
 #include "common/settings/settings.h"
 
-// Sheet kinds.
-#define UI_SHEET_DOCUMENT 1
-#define UI_SHEET_DEVICE 2
+// Sheet kinds (SettingsState::sheetKind): none open, the document sheet, the device sheet.
+enum UiSheetKind : WORD {
+    UI_SHEET_NONE = 0,
+    UI_SHEET_DOCUMENT = 1,
+    UI_SHEET_DEVICE = 2,
+};
 
 // Pages are made with this size of PROPSHEETPAGEW (the layout with the activation
 // context, without the header bitmap).

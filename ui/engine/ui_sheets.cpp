@@ -9,7 +9,12 @@
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
+#include "ui/setup/plg_background.h"
+#include "ui/setup/rcf_server.h"
 
 namespace {
 
@@ -22,12 +27,6 @@ constexpr WORD kHeaderFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
 // Apply flags of the sheets' DEVMODE merges.
 constexpr DWORD kDeviceSheetApply = UI_APPLY_SETUP | UI_APPLY_DEVICE_SHEET | DM_IN_BUFFER;
 constexpr DWORD kSilentApply = UI_APPLY_SILENT | UI_APPLY_DOCUMENT | DM_IN_BUFFER;
-
-// Job-control masks of the document sheet's end.
-constexpr DWORD kJobInfoMask = 14494;
-constexpr DWORD kNetworkKeyMask = 8192;
-constexpr DWORD kExtendedWithAuthMask = 158;
-constexpr DWORD kPasswordMask = 4096;
 
 // Export flag of a settings text written without a file.
 constexpr DWORD kExportDefaultFile = 8;
@@ -65,7 +64,7 @@ void CloseContext(SettingsContext* ctx) {
     SettingsState* state = ctx->state;
     state->comPropSheet = nullptr;
     state->comPropSheetHandle = nullptr;
-    state->sheetKind = 0;
+    state->sheetKind = UI_SHEET_NONE;
     state->uiDevmodeIn = nullptr;
     state->uiDevmodeOut = nullptr;
     StgCloseSettingsContext(ctx);
@@ -164,7 +163,7 @@ Prepared PrepareSheetContext(HANDLE printer, WORD kind, const void* header) {
     DmPutAdministrator(ctx, CmnIsAdminCtx(ctx) ? 1 : 0);
 
     // The bidirectional state.
-    if (document && StgIsFeatureOn(ctx, 1, 0) && DmGetUiModeChange(ctx) == 0) {
+    if (document && StgIsFeatureOn(ctx, STG_FEATURE_DRIVER_API_IDS, 0) && DmGetUiModeChange(ctx) == 0) {
         StgReadPrintNotificationCaps(ctx, 1);
         out.notifyFlag = UI_APPLY_KEEP_NOTIFICATIONS;
     }
@@ -201,7 +200,7 @@ Prepared PrepareSheetContext(HANDLE printer, WORD kind, const void* header) {
 
     // Presets and the merge of the caller's DEVMODE.
     if (!document) {
-        if (StgIsFeatureOn(ctx, 0, 0)) JcReadItemsOnce(ctx, kNetworkKeyMask);
+        if (StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) JcReadItemsOnce(ctx, JC_MASK_NETWORK_KEY);
         if (!NoPermission(ctx) && !DmGetBidiActive(ctx)) InstRefreshPresets(ctx, 2);
         if (!UiApplyDevmode(ctx, nullptr, kDeviceSheetApply)) {
             CloseContext(ctx);
@@ -270,7 +269,7 @@ void PublishPrinterUpdate(HANDLE printer) {
 // The device sheet's end with accepted settings: the network key and the printer's
 // defaults written back.
 void CommitDeviceSheet(SettingsContext* ctx) {
-    if (StgIsFeatureOn(ctx, 0, 0)) InstSaveNetworkKey(ctx);
+    if (StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) InstSaveNetworkKey(ctx);
     InstReloadPrinterDefaultsMode3(ctx);
     if (InstIsSaveDeviceSetup(ctx)) {
         InstSaveOptionItemsToDefaultFile(ctx);
@@ -284,8 +283,8 @@ void CommitDeviceSheet(SettingsContext* ctx) {
 // DEVMODE written.
 void CommitDocumentSheet(SettingsContext* ctx, const BidiFacts& facts) {
     JcBeginSession(ctx);
-    if (StgIsFeatureOn(ctx, 0, 0)) {
-        JcSendExtendedCommandsIfEnabled(ctx, kExtendedWithAuthMask);
+    if (StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) {
+        JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_JOB_TYPES);
         DWORD mask = UiGetAuthenticationFieldMask(ctx, 3);
         if (!(mask & 1)) {
             JcSendEvent(ctx, 9);
@@ -293,10 +292,10 @@ void CommitDocumentSheet(SettingsContext* ctx, const BidiFacts& facts) {
         }
         if (!(mask & 2)) {
             StgWriteItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationPassword), u"");
-            JcSendExtendedCommandsIfEnabled(ctx, kPasswordMask);
+            JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_AUTH_PASSWORD);
         }
     } else {
-        JcSendExtendedCommandsIfEnabled(ctx, kJobInfoMask);
+        JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_JOB_SETTINGS);
     }
     JcSendJobCommandsIfEnabled(ctx, 1);
     JcEndSession(ctx);
@@ -371,14 +370,14 @@ LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
         RecordSheet(ctx, info, UI_SHEET_DEVICE);
         ctx->state->sheetEditable = noPermission ? 0 : 1;
         UiAddSheetPages(ctx, UI_SHEET_DEVICE);
-        if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0)) PlgAddBackgroundPage(ctx);
+        if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, STG_FEATURE_BACKGROUND_PLUGIN, 0)) PlgAddBackgroundPage(ctx);
         return 1;
     }
     SettingsContext* ctx = SheetContext(info);
     if (!ctx) return -1;
     PublishPrinterUpdate(ctx->printer);
     if (info->Reason != PROPSHEETUI_REASON_DESTROY) return OtherReason(info, parameter, header->pszPrinterName);
-    if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, 3, 0)) PlgUnloadBackgroundPage(ctx);
+    if (StgIsGlobalFeatureOn(8) && StgIsFeatureOn(ctx, STG_FEATURE_BACKGROUND_PLUGIN, 0)) PlgUnloadBackgroundPage(ctx);
     LONG result = CPSUI_CANCEL;
     if (ctx->state->uiSheetChanged == 1) {
         CommitDeviceSheet(ctx);

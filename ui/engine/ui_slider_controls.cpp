@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr WORD kPictureSlider = 84;
 constexpr LONG kDefaultMaximum = 200;
-constexpr int32_t kEventReversed = 58;
 // A picture slider's arrow is painted from 3 or 4 pixels inside its button.
 constexpr int kSignInset = 4;
 
@@ -179,7 +177,7 @@ int DrawCaption(SettingsContext* ctx, HWND captionWindow, HDC dc, const RECT& r,
 
 int UiIsSliderReversed(SettingsContext* ctx, ControlRecord* control) {
     ExtControlValue reversed{control, 0};
-    StgBroadcastEvent(ctx, kEventReversed, &reversed);
+    StgBroadcastEvent(ctx, EXT_EVENT_ASK_REVERSED, &reversed);
     return reversed.value != 0 ? 1 : 0;
 }
 
@@ -288,7 +286,7 @@ INT_PTR UiInitSlider(SettingsContext*, DialogRecord*, ControlRecord* control) {
     info.nPage = UiGetNumericSpec(control, &spec) ? spec.pageStep : 20;
     SendMessageW(window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
     SendMessageW(window, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0);
-    if (control->kind == kPictureSlider) SwitchThemeOff(window);
+    if (control->kind == UI_KIND_PICTURE_SLIDER) SwitchThemeOff(window);
     return 1;
 }
 
@@ -381,7 +379,7 @@ INT_PTR UiSliderMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord*
         }
         case WM_CTLCOLORSCROLLBAR: {
             auto* steps = static_cast<const KindDataStep*>(UiGetControlKindData(control, 3));
-            if (reinterpret_cast<HWND>(lParam) != window || control->kind != kPictureSlider || !steps ||
+            if (reinterpret_cast<HWND>(lParam) != window || control->kind != UI_KIND_PICTURE_SLIDER || !steps ||
                 !steps->trackPicture || !page || !page->page)
                 return 0;
             SetWindowLongPtrW(static_cast<HWND>(page->page), DWLP_MSGRESULT,
@@ -389,7 +387,7 @@ INT_PTR UiSliderMessage(SettingsContext* ctx, DialogRecord* page, ControlRecord*
             return 1;
         }
         case WM_LBUTTONDOWN:
-            if (control->kind == kPictureSlider && page)
+            if (control->kind == UI_KIND_PICTURE_SLIDER && page)
                 ShowPressedArrow(ctx, page, control, lParam, reinterpret_cast<HWND*>(wParam));
             return 0;
         default:

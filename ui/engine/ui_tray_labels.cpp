@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_control_lookup.h"
@@ -32,10 +33,8 @@ static_assert(sizeof kTrayLabels / sizeof kTrayLabels[0] == 59);
 
 constexpr int kNoDirectionTray = 29;  // no feed-direction picture and no media
 constexpr WORD kPaperSizeList = 2168;
-constexpr WORD kMediaList = 2170;
 constexpr UINT kLabelSuffix = 854;
 constexpr UINT kFeedPictures = 6193;  // 6193 and 6194
-constexpr WORD kNamedLabelsPage = 1010;
 
 // The string of a tray item's value: its value code passed through the value map of
 // the list control's setting. Empty without that control.
@@ -88,7 +87,7 @@ void PaintLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
     // The label: the window's own text on the page that names its trays, elsewhere the
     // string of the control's value and, with more to follow, string 854.
     WCHAR label[STG_TEXT_CCH] = {};
-    if (page && page->id == kNamedLabelsPage) {
+    if (page && page->id == DLGID_DIALOG_INIT) {
         GetWindowTextW(window, label, STG_TEXT_CCH);
     } else {
         StgLoadUiString(ctx, UINT(UiGetControlValue(ctx, control)), label, STG_TEXT_CCH, 1);
@@ -105,7 +104,7 @@ void PaintLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
         LONG left = client.left + TextWidth(dc, label);
         WCHAR media[STG_TEXT_CCH] = {};
         bool hasMedia = mode == 0 && tray != kNoDirectionTray &&
-                        TrayItemString(ctx, kMediaList, WORD(QDV_qdmTray1Media + tray), media + 1);
+                        TrayItemString(ctx, CTLID_wdmOptionTrayMedia, WORD(QDV_qdmTray1Media + tray), media + 1);
         if (hasMedia) media[0] = u'/';
         // The paper size takes what the picture and media leave; a long one ends in an
         // ellipsis, a short one keeps its own width.

@@ -7,7 +7,7 @@
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_messages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/dev_query.h"
 
 namespace {
 
@@ -17,7 +17,6 @@ constexpr LPCWSTR kOrbekIni = u"Orbek.ini";
 // An Orbek.ini value of 7 counts as absent.
 constexpr int kIniAbsent = 7;
 constexpr UINT kQueryWaitMessage = 7001, kUnreachableMessage = 7002;
-constexpr int32_t kEventQueryDevice = 17, kEventFreshQueryWanted = 65;
 
 // The device's default trays and the document items that take them (low 16 bits).
 struct DefaultTrayRow {
@@ -134,14 +133,14 @@ void DevSetItemUnlessBidiEx(WORD itemId, uint64_t value, SettingsContext* ctx) {
 DWORD DevSendBidiEvent(SettingsContext* ctx, HWND owner) {
     if (!ctx) return 0;
     ExtDeviceQuery query{owner, 0};
-    StgBroadcastEvent(ctx, kEventQueryDevice, &query);
+    StgBroadcastEvent(ctx, EXT_EVENT_DEVICE_QUERY, &query);
     return DWORD(uint64_t(query.result));
 }
 
 DWORD DevAskFreshQuery(SettingsContext* ctx) {
     if (!ctx) return 0;
     ExtWideAnswer answer{0};
-    StgBroadcastEvent(ctx, kEventFreshQueryWanted, &answer);
+    StgBroadcastEvent(ctx, EXT_EVENT_FRESH_QUERY_WANTED, &answer);
     return DWORD(uint64_t(answer.answer));
 }
 

@@ -3,25 +3,21 @@
 // DEVMODE the caller of a sheet or of a silent request receives.
 #include "common/persist/jc_bridge.h"
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_devmode.h"
 #include "ui/engine/ui_sheet_pages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
-
-constexpr WORD kAdvancedDialog = 4019;  // "QDV_IDD_ADVANCED"
-constexpr WORD kNetworkKeyControl = 2988;
 constexpr DWORD kNetworkKeyField = 4;   // of UiGetAuthenticationFieldMask
-constexpr DWORD kNetworkKeyMask = 0x2000;
-// The job-control types a sheet hands over: with user authentication the user code,
-// owner, job password, user id, telephone number, stored password and the
-// authentication user and password; without it every type with an item.
-constexpr DWORD kSheetMaskAuthentication = 6302;
-constexpr DWORD kSheetMaskPlain = 14494;
-constexpr DWORD kUserCodeMask = 1;
+// The job-control types a sheet hands over with user authentication: the job's own
+// types and the authentication user and password (without it JC_MASK_JOB_SETTINGS).
+constexpr DWORD kSheetMaskAuthentication = JC_MASK_JOB_TYPES | JC_MASK_AUTH_USER_NAME | JC_MASK_AUTH_PASSWORD;
 constexpr DWORD kApplyRefreshMode = 4;
 constexpr int kSyncMode3 = 3;
 
@@ -49,10 +45,10 @@ void MergeIntoOutput(SettingsContext* ctx, const DEVMODEW* in, DEVMODEW* out) {
 
 // The network-key box of the advanced dialog emptied, when the dialog is open.
 void EmptyNetworkKeyBox(SettingsContext* ctx) {
-    DialogRecord* dialog = StgFindDialog(ctx, kAdvancedDialog);
+    DialogRecord* dialog = StgFindDialog(ctx, DLGID_ADVANCED);
     if (!dialog) return;
     for (int i = 0; i < dialog->controlCount; ++i)
-        if (dialog->controls[i].controlId == kNetworkKeyControl && dialog->controls[i].window)
+        if (dialog->controls[i].controlId == CTLID_wdmAuthenticationNetworkKey && dialog->controls[i].window)
             SetWindowTextW(static_cast<HWND>(dialog->controls[i].window), u"");
 }
 
@@ -67,11 +63,11 @@ void InstSaveNetworkKey(SettingsContext* ctx) {
     if (!(fields & kNetworkKeyField)) {
         // No key typed: none stays behind in the item, the session or the dialog.
         StgWriteItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationNetworkKey), u"");
-        JcWriteItems(ctx, kNetworkKeyMask);
+        JcWriteItems(ctx, JC_MASK_NETWORK_KEY);
         ctx->state->text[0] = 0;
         EmptyNetworkKeyBox(ctx);
     } else {
-        JcWriteItems(ctx, kNetworkKeyMask);
+        JcWriteItems(ctx, JC_MASK_NETWORK_KEY);
     }
     if (StgGetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, nullptr) == 0) StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationSecureMode, 0);
     JcEndSession(ctx);
@@ -89,13 +85,14 @@ int InstReloadPrinterDefaultsMode3(SettingsContext* ctx) { return InstReloadPrin
 int InstSaveDeviceSheet(SettingsContext* ctx) {
     if (!ctx || !ctx->state) return 1;
     if (IsDeviceSheet(ctx->state)) {
-        if (StgIsFeatureOn(ctx, 0, 0)) InstSaveNetworkKey(ctx);
+        if (StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) InstSaveNetworkKey(ctx);
         InstRefreshPresets(ctx, 1);
         return InstReloadPrinterDefaultsMode3(ctx);
     }
     JcBeginSession(ctx);
-    JcWriteItems(ctx, StgIsFeatureOn(ctx, 0, 0) ? kSheetMaskAuthentication : kSheetMaskPlain);
-    JcReadItems(ctx, kUserCodeMask);
+    JcWriteItems(
+        ctx, StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0) ? kSheetMaskAuthentication : JC_MASK_JOB_SETTINGS);
+    JcReadItems(ctx, JC_MASK_USER_CODE);
     JcEndSession(ctx);
     return InstRefreshAfterApply(ctx, kApplyRefreshMode);
 }
@@ -110,7 +107,7 @@ int InstCommitPrinterSettings(SettingsContext* ctx) {
     // What was saved is the new baseline: a later save writes only later changes.
     StgFreeBaselineCopies(ctx);
     StgCaptureBaseline(ctx);
-    JcReadItemsOnce(ctx, INST_JOB_INFO_MASK);
+    JcReadItemsOnce(ctx, JC_MASK_JOB_INFO);
     DmPutUiModeChange(ctx, modeChange);
 
     if (state->comPropSheet) {
@@ -133,7 +130,7 @@ int InstWriteOutputDevmode(SettingsContext* ctx) {
     if (!(word & (DM_UPDATE | DM_COPY))) return 1;
     if (word & DM_COPY) UiBuildCompactChoiceBlock(ctx);
     // No user code, password or authentication value leaves in the DEVMODE.
-    JcClearInfoItems(ctx, INST_JOB_INFO_MASK);
+    JcClearInfoItems(ctx, JC_MASK_JOB_INFO);
     const auto* in = static_cast<const DEVMODEW*>(state->uiDevmodeIn);
     auto* out = static_cast<DEVMODEW*>(state->uiDevmodeOut);
     if ((word & DM_COPY) || (state->mode & STG_MODE_DOCPROP_SILENT)) {

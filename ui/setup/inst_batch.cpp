@@ -9,6 +9,11 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_batch.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
@@ -16,12 +21,9 @@ constexpr DWORD kPathChars = CMN_PATH_CCH;
 constexpr DWORD kSectionChars = 261;
 constexpr DWORD kValueChars = 261;
 constexpr LPCWSTR kMissing = u"*";
-// The job-control information types a batch settings file hands over.
-constexpr DWORD kSettingsFileMask = 14494;
 constexpr DWORD kImportAdd = PRS_IMPORT_ADD;
 constexpr DWORD kImportRefresh = 0x102;
 constexpr DWORD kLoadInstall = 0x100;
-constexpr DWORD kEventConnection = 2;
 
 // The preset and quality files a settings file lists, copied from the driver folder into
 // the settings folder under their "qsr" names (an installation's import: retried once,
@@ -127,7 +129,7 @@ private:
 int LoadBatchSettingsFile(LPCWSTR file, LPCWSTR language, DWORD flags, SettingsContext* ctx) {
     DevmodeCopy before(ctx);
     if (!before.ok()) return 0;
-    const bool authentication = StgIsFeatureOn(ctx, 0, 0) != FALSE;
+    const bool authentication = StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0) != FALSE;
     const BYTE record = ctx->state->batchAuthRecord;
     KeptValues kept{};
     ReadText(ctx, QDV_qdmUserID, kept.userId);
@@ -170,7 +172,7 @@ BOOL InstSectionLacksBatchKeys(LPCWSTR iniPath, LPCWSTR section) {
     if (!KeyMissing(iniPath, section, u"SetUserCode")) return FALSE;
     if (!KeyMissingOrEmpty(iniPath, section, u"SetUserID")) return FALSE;
     if (!KeyMissingOrEmpty(iniPath, section, u"SetOwnerID")) return FALSE;
-    if (StgIsFeatureOn(nullptr, 0, 0)) {
+    if (StgIsFeatureOn(nullptr, STG_FEATURE_USER_AUTHENTICATION, 0)) {
         for (LPCWSTR key : {u"SetAuthenticationMode", u"SetAuthenticationSecureMode", u"SetAuthenticationNetworkKey",
                             u"SetAuthenticationUserName"})
             if (!KeyMissing(iniPath, section, key)) return FALSE;
@@ -364,7 +366,7 @@ int InstApplyBatchSettingsFile(DWORD flags, SettingsContext* ctx, DWORD renewal)
     if (result) {
         InstLoadFreeSizes(file, language, ctx);
         InstLoadStamps(file, language, ctx);
-        DWORD mask = kSettingsFileMask;
+        DWORD mask = JC_MASK_JOB_SETTINGS;
         // The file's user code counts unless the description set or cleared one.
         WCHAR code[kValueChars];
         if (!ctx->state->batchUserCodeMark && PrsReadIniString(systemIni, section, u"DefaultQst", written)) {
@@ -374,14 +376,14 @@ int InstApplyBatchSettingsFile(DWORD flags, SettingsContext* ctx, DWORD renewal)
             if (key) CmnIniGetString(language, key, u"", code, 10, file);
             if (AllDigits(code)) {
                 DmSetFlag1222Off(ctx);
-                mask |= INST_JC_USER_CODE;
+                mask |= JC_MASK_USER_CODE;
             }
         }
         JcWriteItems(ctx, mask);
         JcSaveInfoItems(ctx, mask);
         InstClearReadOnly(systemIni);
         InstSetDrvInstSet(systemIni, section, 1);
-        if (mask & INST_JC_USER_CODE) {
+        if (mask & JC_MASK_USER_CODE) {
             for (WORD id : {WORD(QDV_qdmLogCodeUse), WORD(QDV_qdmLogCode)})
                 if (ItemDescriptor* item = StgFindItem(ctx, id)) PrsWritePrinterDataItem(ctx->printer, ctx, item);
         }
@@ -415,7 +417,7 @@ int InstApplyDefaultPackage(DWORD flags, int32_t eventType, SettingsContext* ctx
             // makes them, or the shipped presets would be gone at their first use.
             if (loaded) CopyListedFiles(file, language, ctx);
             InstSetBatchInstallDoneEverywhere(CmnGetSettingsIniPath(ctx), section, loaded ? 1 : 0,
-                                              DWORD(eventType) != kEventConnection, ctx);
+                                              DWORD(eventType) != INST_SETUP_CONNECTION, ctx);
             if (loaded)
                 DmSetFlag1221On(ctx);
             else

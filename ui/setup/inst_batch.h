@@ -3,18 +3,12 @@
 // keys it consumed deleted, markers left; otherwise the model's default package.
 #pragma once
 
+#include "common/persist/jc_bridge.h"
 #include "common/settings/stg_install_marker.h"
-#include "ui/setup/inst_services.h"
 #include "ui/setup/jc_session.h"
 
 // ---- Batch user, authentication and folder keys ----
 
-// Job-control information types (mask bits) that the batch keys hand over.
-#define INST_JC_USER_CODE 0x1u
-#define INST_JC_OWNER_NAME 0x2u
-#define INST_JC_USER_ID 0x8u
-#define INST_JC_AUTH_USER_NAME 0x800u
-#define INST_JC_NETWORK_KEY 0x2000u
 // Bits of the authentication record (SettingsState::batchAuthRecord).
 #define INST_AUTH_MODE 0x01u
 #define INST_AUTH_SECURE_MODE 0x02u

@@ -7,6 +7,11 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/setup/inst_batch.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
@@ -234,7 +239,7 @@ int InstApplyBatchUserCode(LPCWSTR file, LPCWSTR section, DWORD* changed, Settin
         StgSetItemValue(ctx, QDV_qdmLogCodeUse, set ? 1 : 0);
         SetText(ctx, QDV_qdmLogCode, code.text);
         SetText(ctx, QDV_qdmUserCode, code.text);
-        HandOver(ctx, INST_JC_USER_CODE);
+        HandOver(ctx, JC_MASK_USER_CODE);
         WritePrinterDataItem(ctx, QDV_qdmLogCodeUse);
         WritePrinterDataItem(ctx, QDV_qdmLogCode);
         if (set)
@@ -263,7 +268,7 @@ int InstApplyBatchUserIds(LPCWSTR file, LPCWSTR section, SettingsContext* ctx) {
         any = true;
         if (IsPlainName(id.view(), kUserIdBytes)) {
             SetText(ctx, QDV_qdmUserID, id.text);
-            mask |= INST_JC_USER_ID;
+            mask |= JC_MASK_USER_ID;
         }
         DeleteKey(file, section, u"SetUserID");
     }
@@ -272,18 +277,18 @@ int InstApplyBatchUserIds(LPCWSTR file, LPCWSTR section, SettingsContext* ctx) {
         any = true;
         if (!owner.empty() && AnsiBytes(owner.view()) <= kOwnerBytes) {
             SetText(ctx, QDV_qdmOwnerName, owner.text);
-            mask |= INST_JC_OWNER_NAME;
+            mask |= JC_MASK_OWNER_NAME;
         }
         DeleteKey(file, section, u"SetOwnerID");
     }
 
-    if (StgIsFeatureOn(ctx, 0, 0)) {
+    if (StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) {
         Value key = ReadKey(file, section, u"SetAuthenticationNetworkKey");
         if (key.present) {
             any = true;
             const AuthText network = {QDV_wdmAuthenticationNetworkKey, kNetworkKeyBytes,
                                       INST_AUTH_MODE | INST_AUTH_SECURE_MODE | INST_AUTH_KEY_SET,
-                                      INST_AUTH_KEY_CLEARED, INST_JC_NETWORK_KEY};
+                                      INST_AUTH_KEY_CLEARED, JC_MASK_NETWORK_KEY};
             ApplyAuthText(ctx, key, network, record, mask);
             StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationSecureMode, 1);
             StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, 1);
@@ -310,7 +315,7 @@ int InstApplyBatchUserIds(LPCWSTR file, LPCWSTR section, SettingsContext* ctx) {
         if (name.present) {
             any = true;
             const AuthText user = {QDV_wdmAuthenticationUserName, kUserNameBytes, INST_AUTH_MODE | INST_AUTH_NAME_SET,
-                                   INST_AUTH_NAME_CLEARED, INST_JC_AUTH_USER_NAME};
+                                   INST_AUTH_NAME_CLEARED, JC_MASK_AUTH_USER_NAME};
             ApplyAuthText(ctx, name, user, record, mask);
             StgSetItemValue(ctx, QDV_qdmPrnFuncAuthenticationMode, 1);
             DeleteKey(file, section, u"SetAuthenticationMode");
@@ -330,14 +335,14 @@ int InstApplyBatchUserIds(LPCWSTR file, LPCWSTR section, SettingsContext* ctx) {
     }
 
     if (mask || modeGiven) {
-        if (mask & INST_JC_NETWORK_KEY && record & INST_AUTH_KEY_CLEARED) {
+        if (mask & JC_MASK_NETWORK_KEY && record & INST_AUTH_KEY_CLEARED) {
             SetText(ctx, QDV_wdmAuthenticationNetworkKey, u"");
-            JcWriteItems(ctx, INST_JC_NETWORK_KEY);
-            mask &= ~INST_JC_NETWORK_KEY;
+            JcWriteItems(ctx, JC_MASK_NETWORK_KEY);
+            mask &= ~JC_MASK_NETWORK_KEY;
         }
-        if (mask & INST_JC_AUTH_USER_NAME && record & INST_AUTH_NAME_CLEARED) {
+        if (mask & JC_MASK_AUTH_USER_NAME && record & INST_AUTH_NAME_CLEARED) {
             JcSendEvent(ctx, kUserNameClearedEvent);
-            mask &= ~INST_JC_AUTH_USER_NAME;
+            mask &= ~JC_MASK_AUTH_USER_NAME;
         }
         if (mask) HandOver(ctx, mask);
         MarkHandOver(ctx);

@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_messages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 
@@ -21,7 +23,6 @@ constexpr DWORD kMissingCount = 0xffff;
 
 constexpr UINT kDropPresetsMessage = 10017;
 constexpr UINT kPresetRefreshMessage = 7004;
-constexpr WORD kOptionDialog = 1011;
 constexpr DWORD kTemplatePlainFlags = 0x8002;
 constexpr DWORD kTemplateTransfer = 0x802;
 constexpr DWORD kDefaultFileWrite = PRS_WRITE | PRS_LANGUAGE_SECTION;
@@ -232,7 +233,7 @@ int InstInstallDefaultPresets(SettingsContext* ctx, DWORD flags) {
 }
 
 int InstRefreshPresets(SettingsContext* ctx, DWORD type) {
-    if (!ctx || !ctx->state || !UiIsBuildFeatureOn(1)) return 1;
+    if (!ctx || !ctx->state || !UiIsBuildFeatureOn(UI_BUILD_FEATURE_PRESET_REFRESH)) return 1;
     int pack = ListInt(ctx, u"PackInstallDone");
     if (type == 2 && pack == 1) return 1;
     if (type == 0 && (DmGetBidiActive(ctx) == 1 || pack == 1)) type = 1;
@@ -246,7 +247,7 @@ int InstRefreshPresets(SettingsContext* ctx, DWORD type) {
         SettingsState* state = ctx->state;
         state->uiSheetChanged = 0;
         state->optionPageAtStart = 1;
-        UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kOptionDialog, nullptr);
+        UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_OPTION, nullptr);
         state->optionPageAtStart = 0;
         // The user left the options as they were: the refresh asks again next time.
         if (state->uiSheetChanged != 1) return 1;

@@ -7,7 +7,7 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_language.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 

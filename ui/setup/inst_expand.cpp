@@ -1,9 +1,11 @@
 // Install-time runs: the model's expansion programs, and the refresh of the printer's
 // stored items and user lists after an install.
 #include "platform/win32_process.h"
-#include "ui/dialogs/dlg_refresh.h"
 #include "ui/setup/inst_event_log.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_list_rewrites.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
@@ -143,9 +145,10 @@ int InstRefreshUserLists(HANDLE printer, SettingsContext* ctx) {
     if (!ctx) return 1;
     if (!StgIsServedPrinter(ctx)) InstSaveItemsAndChangedFontLists(printer, ctx);
     InstWriteInstallKeys(ctx, 2, nullptr);
-    DlgRefreshPresetFiles(ctx);
-    DlgRefreshQualityFiles(ctx);
-    DlgRefreshStampEntries(ctx);
-    DlgResaveFreeSizes(ctx);
+    const InstListRewrites& lists = InstGetListRewrites();
+    lists.refreshPresetFiles(ctx);
+    lists.refreshQualityFiles(ctx);
+    lists.refreshStampEntries(ctx);
+    lists.resaveFreeSizes(ctx);
     return 1;
 }

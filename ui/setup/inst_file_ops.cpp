@@ -3,8 +3,8 @@
 // the file's time.
 #include "common/system/cmn_delete_tree.h"
 #include "common/system/system.h"
+#include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_safety.h"
-#include "ui/setup/inst_services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "common/system/system.h"
 #include "platform/win32_fileinfo.h"
 #include "ui/engine/ui_build.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_folders.h"
 
 namespace {
 

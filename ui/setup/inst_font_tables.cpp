@@ -2,7 +2,7 @@
 // and the default substitution table that the font-substitution dialog restores.
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

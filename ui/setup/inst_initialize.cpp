@@ -12,18 +12,17 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_build.h"
+#include "ui/setup/dev_query.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
 #include "ui/setup/inst_internal.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
+#include "ui/setup/jc_session.h"
+#include "ui/setup/rcf_server.h"
 
 namespace {
-
-// Event types as callers pass them, and as the pass runs them.
-constexpr DWORD kTypeDefaults = 0;
-constexpr DWORD kTypeInitialize = 1;
-constexpr DWORD kTypeConnection = 2;
-constexpr DWORD kTypeBatchConvert = 5;
-constexpr DWORD kTypeRenewal = 6;
-constexpr DWORD kTypeCheck = 7;
 
 constexpr DWORD kOpenKindInitialize = 3;
 constexpr DWORD kOpenKindOther = 1;
@@ -34,15 +33,6 @@ constexpr WORD kHiddenFunc7 = 454;
 constexpr DWORD kCustomFuncFlag = 4;
 constexpr int kPrinterDataBlock = 2;
 constexpr DWORD kRegistryFolderBytes = 2050;
-
-constexpr DWORD kWriteOnceMask = 0x700;
-constexpr DWORD kClearMaskAuthentication = 158;
-constexpr DWORD kClearMaskPlain = 14494;
-
-constexpr int32_t kEventRegistration = 49;
-constexpr int32_t kEventSetupDone = 48;
-constexpr int32_t kEventLocksLoaded = 60;
-constexpr int32_t kEventLocksApplied = 59;
 
 constexpr WORD kLockGroup0First = 10418, kLockGroup0Last = 10425;
 constexpr WORD kLockGroup1First = 10426, kLockGroup1Last = 10433;
@@ -135,14 +125,14 @@ bool CommonFolderIsLink(HANDLE printer) {
 
 // Step 25: the printer-data values of a local set-up.
 void WriteLocalPrinterData(HANDLE printer, SettingsContext* ctx, DWORD type, bool renewal) {
-    if (StgIsFeatureOn(ctx, 1, 0)) StgReadPrintNotificationCaps(ctx, 0);
-    JcClearInfoItems(ctx, INST_JOB_INFO_MASK);
+    if (StgIsFeatureOn(ctx, STG_FEATURE_DRIVER_API_IDS, 0)) StgReadPrintNotificationCaps(ctx, 0);
+    JcClearInfoItems(ctx, JC_MASK_JOB_INFO);
 
     // A printer whose settings come from elsewhere (a renewal, or a served printer's
     // configuration) keeps its items; the font lists are the model's either way.
     bool fontsOnly;
     if (StgIsGlobalFeatureOn(7))
-        fontsOnly = (type == kTypeInitialize && renewal) || BidRemoteLinkState(ctx) == 1;
+        fontsOnly = (type == INST_SETUP_INITIALIZE && renewal) || BidRemoteLinkState(ctx) == 1;
     else
         fontsOnly = StgIsGlobalFeatureOn(0) && BidRemoteLinkState(ctx) == 1;
     if (fontsOnly)
@@ -150,8 +140,8 @@ void WriteLocalPrinterData(HANDLE printer, SettingsContext* ctx, DWORD type, boo
     else
         InstSaveItemsAndFontLists(printer, ctx);
 
-    if (StgIsFeatureOn(ctx, 2, 0) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx) && ctx->state &&
-        ctx->state->defaults && ctx->buffer) {
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx) &&
+        ctx->state && ctx->state->defaults && ctx->buffer) {
         std::memcpy(ctx->state->defaults, ctx->buffer, StgGetDriverDevmodeSize());
         InstWriteLockDefaultData(printer, ctx);
     }
@@ -170,8 +160,8 @@ void LoadServedLocks(HANDLE printer, SettingsContext* ctx) {
     if (ItemDescriptor* both = StgFindItem(ctx, kLockDstResolutionBoth))
         PrsReadPrinterDataItem(printer, ctx, both, 0, nullptr);
     CmnApplyLockData(printer, ctx);
-    StgBroadcastEvent(ctx, kEventLocksLoaded, nullptr);
-    StgBroadcastEvent(ctx, kEventLocksApplied, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_LOCK_QUALITY_LISTS, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_LOCK_PRESETS, nullptr);
 }
 
 }  // namespace
@@ -194,19 +184,19 @@ bool InstRegistryFolderReplacesDefault(void) {
 
 BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     // Renewals run as the set-up they renew, with their marks kept.
-    const bool renewal = eventType == kTypeRenewal;
-    const bool check = eventType == kTypeCheck;
-    DWORD type = renewal ? kTypeInitialize : check ? kTypeConnection : eventType;
+    const bool renewal = eventType == INST_SETUP_RENEWAL;
+    const bool check = eventType == INST_SETUP_CHECK;
+    DWORD type = renewal ? INST_SETUP_INITIALIZE : check ? INST_SETUP_CONNECTION : eventType;
 
-    DWORD openFlags = (type == kTypeInitialize ? kOpenKindInitialize : kOpenKindOther) | STG_OPEN_NO_MUTEX |
-                      STG_OPEN_SKIP_ADMIN | (type == kTypeBatchConvert ? STG_OPEN_LOAD_PRINTER : 0);
+    DWORD openFlags = (type == INST_SETUP_INITIALIZE ? kOpenKindInitialize : kOpenKindOther) | STG_OPEN_NO_MUTEX |
+                      STG_OPEN_SKIP_ADMIN | (type == INST_SETUP_BATCH ? STG_OPEN_LOAD_PRINTER : 0);
     std::unique_ptr<SettingsContext, ReleaseSetupContext> holder(
         UiCreateSettingsContext(printer, printer, nullptr, openFlags, STG_MODE_UI));
     SettingsContext* ctx = holder.get();
     if (!ctx) return FALSE;
-    if (type == kTypeBatchConvert) type = kTypeDefaults;
-    const bool local = type == kTypeDefaults || type == kTypeInitialize;
-    const bool connection = type == kTypeConnection;
+    if (type == INST_SETUP_BATCH) type = INST_SETUP_DEFAULTS;
+    const bool local = type == INST_SETUP_DEFAULTS || type == INST_SETUP_INITIALIZE;
+    const bool connection = type == INST_SETUP_CONNECTION;
     const bool nt5 = CmnIsNt5OrLater() != FALSE;
     LPCWSTR name = CmnGetPrinterName(ctx);
 
@@ -225,7 +215,7 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
 
     // The default common folder goes once the driver's registry names another that
     // exists; a connection leaves it, since other printers of the machine use it.
-    if (nt5 && type == kTypeDefaults &&
+    if (nt5 && type == INST_SETUP_DEFAULTS &&
         (StgGetCustomFuncValue(ctx, kCustomFunc1) || StgGetItemValue(ctx, kHiddenFunc7, nullptr)) &&
         InstRegistryFolderReplacesDefault())
         InstRemoveSystemDriveFolder(printer);
@@ -251,10 +241,11 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     bool sessionOpen = false;
     if (InstInstallDefaultFiles(ctx, 0)) {
         JcResetUserCodeSource(ctx);
-        JcWriteItemsOnce(ctx, kWriteOnceMask);
+        JcWriteItemsOnce(ctx, JC_MASK_DEVICE_TYPES);
         if (connection) {
             JcBeginSession(ctx);
-            JcClearItems(ctx, StgIsFeatureOn(ctx, 0, 0) ? kClearMaskAuthentication : kClearMaskPlain);
+            JcClearItems(ctx, StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0) ? JC_MASK_JOB_TYPES
+                                                                                      : JC_MASK_JOB_SETTINGS);
             JcEndSession(ctx);
         }
         if (InstSystemIniHasBatchKeys(ctx)) {
@@ -275,7 +266,7 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
         bool registration = local;
         if (connection) {
             RegistrationQuery query{int64_t(type), 0};
-            StgBroadcastEvent(ctx, kEventRegistration, &query);
+            StgBroadcastEvent(ctx, EXT_EVENT_REGISTRATION, &query);
             registration = query.answer == 1;
         }
         if (registration) InstRegisterStatusDb(ctx);
@@ -283,10 +274,10 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     if (sessionOpen) JcEndSession(ctx);
 
     InstRepairUserLists(ctx);
-    StgBroadcastEvent(ctx, kEventSetupDone, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETUP_DONE, nullptr);
     if (local) WriteLocalPrinterData(printer, ctx, type, renewal);
     InstWriteLogSettings(connection ? 0 : 1, ctx);
-    if (type == kTypeDefaults && devmode) {
+    if (type == INST_SETUP_DEFAULTS && devmode) {
         UiInitStateFlags(ctx);
         if (const BYTE* own = DmGetContextDevmode(ctx)) std::memcpy(devmode, own, DmGetDevmodeSize());
     }
@@ -294,11 +285,12 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
 
     // The served printer's remote configuration.
     if (StgIsGlobalFeatureOn(7)) {
-        if (type == kTypeInitialize && !renewal) RcfRefresh(ctx);
+        if (type == INST_SETUP_INITIALIZE && !renewal) RcfRefresh(ctx);
         if (connection && !check && BidRemoteLinkState(ctx) == 1) RcfClearServerInformation(ctx);
     } else if (StgIsGlobalFeatureOn(0) && connection && !check) {
         RcfRefreshLegacy(ctx);
     }
-    if (StgIsFeatureOn(ctx, 2, 0) && connection && StgIsServedPrinter(ctx)) LoadServedLocks(printer, ctx);
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && connection && StgIsServedPrinter(ctx))
+        LoadServedLocks(printer, ctx);
     return TRUE;
 }

@@ -2,7 +2,7 @@
 // locked settings, the locked default settings and the authentication mode.
 #include "common/system/system.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

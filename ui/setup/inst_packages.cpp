@@ -11,7 +11,9 @@
 #include "common/persist/persist.h"
 #include "common/system/cmn_delete_tree.h"
 #include "ui/engine/ui_messages.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 
@@ -547,11 +549,11 @@ int InstExportSettingsPackage(LPCWSTR path, LPCWSTR packagePath, SettingsContext
         return 0;
     // The administrator-lock module takes the lock keys out of the package's files; the
     // event's parameter points to the pointer to the package path.
-    bool locks = StgIsFeatureOn(ctx, 2, 0) && CndIsAnyLockSet(ctx);
+    bool locks = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsAnyLockSet(ctx);
     LPWSTR pointer = package;
-    if (locks) StgBroadcastEvent(ctx, INST_EVENT_STRIP_PRESET_LOCKS, &pointer);
+    if (locks) StgBroadcastEvent(ctx, EXT_EVENT_STRIP_PRESET_LOCKS, &pointer);
     if (!WritePackageQualities(w, package)) return 0;
-    if (locks) StgBroadcastEvent(ctx, INST_EVENT_STRIP_QUALITY_LOCKS, &pointer);
+    if (locks) StgBroadcastEvent(ctx, EXT_EVENT_STRIP_QUALITY_LOCKS, &pointer);
     return WritePackageList(w, package, path);
 }
 

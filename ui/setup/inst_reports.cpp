@@ -3,7 +3,6 @@
 // one line of text, so that an administrator finds why a printer's set-up failed.
 #include "ui/setup/inst_event_log.h"
 #include "ui/setup/inst_safety.h"
-#include "ui/setup/inst_services.h"
 
 namespace {
 

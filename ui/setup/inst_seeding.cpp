@@ -4,13 +4,14 @@
 // the model INI when an entry lacks a value it needs.
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
 
 namespace {
 
 constexpr DWORD kValueCch = 1025;
 constexpr DWORD kSectionCch = 64;
-constexpr int32_t kSeedingEvent = 15;
 constexpr int32_t kSeeded = 0;
 constexpr int32_t kCurrent = 1;
 constexpr DWORD kFreeSizeSlots = PRS_FREE_SIZE_COUNT;
@@ -81,7 +82,7 @@ void CopyListSection(LPCWSTR from, LPCWSTR to, LPCWSTR section, const WORD (&ite
 
 void BroadcastSeeding(SettingsContext* ctx, LPCWSTR modelIni, LPCWSTR settingsIni, int32_t state) {
     ExtNewIniEvent event{modelIni, settingsIni, state};
-    StgBroadcastEvent(ctx, kSeedingEvent, &event);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_INI_SEEDED, &event);
 }
 
 int ParseNumber(LPCWSTR text) {

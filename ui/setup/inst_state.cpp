@@ -12,9 +12,14 @@
 #include "common/settings/stg_rules.h"
 #include "ui/engine/ui_build.h"
 #include "ui/engine/ui_language.h"
+#include "ui/setup/inst_batch_keys.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_packages.h"
+#include "ui/setup/inst_printer_data.h"
 #include "ui/setup/inst_safety.h"
-#include "ui/setup/inst_services.h"
 #include "ui/setup/inst_state.h"
+#include "ui/setup/jc_session.h"
 
 namespace {
 
@@ -27,9 +32,6 @@ constexpr DWORD kNameValueBytes = 520;
 // The largest Orbek.ini section a rename carries over, in characters.
 constexpr DWORD kOrbekSectionCch = 30720;
 
-constexpr DWORD kTypeConnection = 2;
-constexpr DWORD kTypeRenewal = 6;
-constexpr DWORD kTypeCheck = 7;
 constexpr DWORD kInstallTypeConversion = 2;
 constexpr DWORD kInstallFilesKeep = 0x1000;
 constexpr DWORD kStampShared = 0, kStampUser = 1;
@@ -240,7 +242,8 @@ int WriteClientVersions(LPCWSTR ini, LPCWSTR section, SettingsContext* ctx) {
 
 // The defaults image is rebuilt when the administrator locked the defaults.
 void RefreshLockedDefaults(SettingsContext* ctx) {
-    if (StgIsFeatureOn(ctx, 2, 0) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx)) StgRefreshDefaultsImage(ctx);
+    if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && UiGetLockInfo(ctx) != 0 && CndIsDefaultLocked(ctx))
+        StgRefreshDefaultsImage(ctx);
 }
 
 // A served printer's shared settings brought to this driver: reinstalled when they
@@ -262,7 +265,7 @@ void UpdateServedPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
         return;
     }
     UiSetPrinterSetupFlag(TRUE);
-    InstInitializePrinter(printer, nullptr, kTypeCheck);
+    InstInitializePrinter(printer, nullptr, INST_SETUP_CHECK);
     UiSetPrinterSetupFlag(FALSE);
     InstWriteInstallStamp(printer, 1, kStampShared);
     CmnIniWriteString(name, u"DrvInstVersion", DriverVersion(), ini);
@@ -370,7 +373,7 @@ int InstRenewUserSettings(HANDLE printer, WORD code) {
         comparison = DmCompareVersions(user, shared);
     }
     JcSyncUserCode(ctx);
-    if (StgIsFeatureOn(ctx, 1, 0)) StgReadPrintNotificationCaps(ctx, 1);
+    if (StgIsFeatureOn(ctx, STG_FEATURE_DRIVER_API_IDS, 0)) StgReadPrintNotificationCaps(ctx, 1);
     if (comparison == 1) {
         InstInstallDefaultFiles(ctx, kInstallFilesKeep);
         InstRefreshUserLists(printer, ctx);
@@ -379,7 +382,7 @@ int InstRenewUserSettings(HANDLE printer, WORD code) {
     } else if (comparison == 0) {
         InstInstallDefaultFiles(ctx, kInstallFilesKeep);
         InstApplyPrinterInformation(printer, nullptr, 1, ctx);
-    } else if (!InstInitializePrinter(printer, nullptr, kTypeRenewal)) {
+    } else if (!InstInitializePrinter(printer, nullptr, INST_SETUP_RENEWAL)) {
         return 0;
     }
     InstWriteDefaultWorkFolders(printer);
@@ -420,7 +423,7 @@ int InstUpdateClientSettings(HANDLE printer, LPCWSTR iniPath, LPCWSTR sectionNam
         if (lstrcmpiW(version, DriverVersion()) == 0) return 1;
     }
     if (comparison == 2) {
-        if (!InstInitializePrinter(printer, nullptr, kTypeConnection)) return 0;
+        if (!InstInitializePrinter(printer, nullptr, INST_SETUP_CONNECTION)) return 0;
         ContextHolder ctx = OpenRenewalContext(printer, STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN);
         if (ctx) JcSyncUserCode(ctx.get());
         return WriteClientVersions(ini, name, ctx.get());

@@ -2,7 +2,7 @@
 // system folder: per model the module a status monitor loads ("LoadDll"), the module
 // with the model's status data ("ResDll") and a version ("Version").
 #include "ui/engine/ui_build.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_packages.h"
 
 namespace {
 

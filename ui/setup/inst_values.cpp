@@ -1,12 +1,12 @@
 // The printer's own values that set-up keeps: printer data of the printer, the
 // driver's registry values under HKLM, the driver information's file names and the
 // Windows folder.
-#include "ui/setup/inst_services.h"
 
 #include <string_view>
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 

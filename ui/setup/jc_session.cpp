@@ -7,7 +7,7 @@
 #include "common/persist/jc_bridge.h"
 #include "common/persist/jc_module.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/inst_printer_data.h"
 
 namespace {
 
@@ -15,9 +15,6 @@ namespace {
 constexpr WORD kLastVersionWithoutModes = 516;
 // The bit of the device word that tells a device with card authentication.
 constexpr DWORD kCardAuthenticationBit = 0x100;
-// The types 256-258 (device language, driver version, display language).
-constexpr DWORD kDeviceTypesMask = 0x700;
-constexpr DWORD kUserCodeMask = 0x1;
 constexpr DWORD kTelLineType = 7;
 // The language record's information code.
 constexpr DWORD kLanguageInfo = 1;
@@ -136,7 +133,7 @@ int JcAdoptLogCode(SettingsContext* ctx) {
     StgReadItemText(ctx, logCode, text.Text());
     if (text.Text()[0]) {
         StgWriteItemText(ctx, userCode, text.Text());
-        JcWriteItemsOnce(ctx, kUserCodeMask);
+        JcWriteItemsOnce(ctx, JC_MASK_USER_CODE);
     }
     return 1;
 }
@@ -147,11 +144,11 @@ DWORD JcSyncUserCode(SettingsContext* ctx) {
         JcResetUserCodeSource(ctx);
         JcAdoptLogCode(ctx);
     }
-    return JcWriteItemsOnce(ctx, kDeviceTypesMask);
+    return JcWriteItemsOnce(ctx, JC_MASK_DEVICE_TYPES);
 }
 
 int JcTestCapabilityBit(SettingsContext* ctx) {
-    if (!ctx || !SwitchOn() || !StgIsFeatureOn(ctx, 0, 0)) return 0;
+    if (!ctx || !SwitchOn() || !StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0)) return 0;
     JcBeginSession(ctx);
     DWORD word = ModeLink(ctx) ? SessionDeviceWord(ctx) : 0;
     JcEndSession(ctx);
@@ -161,7 +158,7 @@ int JcTestCapabilityBit(SettingsContext* ctx) {
 // ---- Start of a document ----
 
 void JcPrepareDocument(HANDLE printer) {
-    if (!SwitchOn() || !StgIsFeatureOn(nullptr, 0, 0)) return;
+    if (!SwitchOn() || !StgIsFeatureOn(nullptr, STG_FEATURE_USER_AUTHENTICATION, 0)) return;
     // The load of its own releases session, table, module and printer information on
     // every way out.
     jc::OneShot q;

@@ -1,9 +1,25 @@
 // The interface module's bridge to the job-control module and the sources of the user
-// code: what the sheets, the printer events and the set-up call besides the session
-// calls of inst_services.h.
+// code: the session the sheets, the printer events and the set-up open, and what they
+// call in it.
 #pragma once
 
 #include "common/settings/settings.h"
+
+// ---- Job-control session ----
+
+DWORD JcBeginSession(SettingsContext* ctx);
+DWORD JcEndSession(SettingsContext* ctx);
+DWORD JcReadItemsOnce(SettingsContext* ctx, DWORD mask);
+DWORD JcSendEvent(SettingsContext* ctx, DWORD code);
+DWORD JcSendLanguage(SettingsContext* ctx);
+DWORD JcSyncUserCode(SettingsContext* ctx);
+void JcPrepareDocument(HANDLE printer);
+// The items of the masked job-control information types emptied (item 232 := 0).
+void JcClearInfoItems(SettingsContext* ctx, DWORD mask);
+// Event 0x30001: the user code no longer counts as the provider's. 0.
+DWORD JcResetUserCodeSource(SettingsContext* ctx);
+// Event 1024 in the open session: empty values sent for the masked types.
+DWORD JcClearItems(SettingsContext* ctx, DWORD mask);
 
 // ---- Job-control bridge ----
 // Every operation takes the context first; the dispatcher events do nothing and answer
@@ -40,5 +56,10 @@ int JcTestCapabilityBit(SettingsContext* ctx);
 int UcdReadLocalUserCode(SettingsContext* ctx);
 // The user-code provider is switched off in this system: 0, nothing changed.
 int UcdSaveUserCodeDefaults(SettingsContext* ctx);
+// The user-code provider is switched off in this system: 0, nothing changed.
+int UcdRefreshProviderCode(SettingsContext* ctx);
+// 1 when the PJL command of the item has at least one value that may be chosen now,
+// the neutral "off" value left out.
+int MdlHasVisibleCommandValue(SettingsContext* ctx, WORD itemId);
 // Printer data "QCapability" := value (REG_DWORD); 1 when written.
 int DevWriteCapabilityWord(HANDLE printer, DWORD value, SettingsContext* ctx);

@@ -8,7 +8,7 @@
 #include "data/item_ids.h"
 #include "interfaces/tarvo_api.h"
 #include "ui/engine/ui_build.h"
-#include "ui/setup/inst_services.h"
+#include "ui/setup/plg_background.h"
 
 namespace {
 

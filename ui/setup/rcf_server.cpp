@@ -15,7 +15,10 @@
 #include <string_view>
 
 #include "common/persist/prs_user_lists.h"
-#include "ui/dialogs/dlg_presets.h"
+#include "ui/setup/inst_folders.h"
+#include "ui/setup/inst_install.h"
+#include "ui/setup/inst_list_rewrites.h"
+#include "ui/setup/inst_printer_data.h"
 #include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_state.h"
 
@@ -390,7 +393,7 @@ void SaveFetchedEntries(LPCWSTR folder, LPCWSTR remotePrinter, bool presets, Set
             PrsLoadSettingsIni(ctx->printer, fetched, presets ? (PRS_QUIET | PRS_PRESET) : PRS_QUALITY, ctx);
         }
         if (presets)
-            DlgSavePresetEntryByIndex(ctx, k);
+            InstGetListRewrites().savePresetEntryByIndex(ctx, k);
         else
             PrsSaveQualityListByIndex(ctx, k);
     }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/persist/persist.h"
+#include "common/settings/settings.h"
 #include "interfaces/varidad_api.h"
-#include "ui/setup/inst_services.h"
 
 #define RCF_ANSI_PATH_BYTES 260
 #define RCF_PATH_CCH 260
@@ -87,3 +87,13 @@ int RcfImportFetchedFiles(RcfLink* link, SettingsContext* ctx);
 // the install state must be renewed first. A test may put another answer in place.
 typedef int (*RcfStampCheckFn)(HANDLE printer, DWORD* code);
 void RcfSetStampCheck(RcfStampCheckFn check);
+
+// ---- What the set-up and the sheets call ----
+
+// 1 when the served printer's files were synchronised; 0: nothing to synchronise.
+int RcfSyncServerFiles(SettingsContext* ctx);
+int RcfRefresh(SettingsContext* ctx);
+int RcfRefreshLegacy(SettingsContext* ctx);
+int RcfClearServerInformation(SettingsContext* ctx);
+// buffer: DmGetDevmodeSize bytes; serverType may be null.
+int RcfFetchServerDevmode(SettingsContext* ctx, void* buffer, BYTE* serverType);

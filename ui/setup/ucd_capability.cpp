@@ -8,7 +8,6 @@
 #include "common/modeldata/modeldata.h"
 #include "common/settings/stg_defaults.h"
 #include "data/item_ids.h"
-#include "ui/setup/inst_services.h"
 
 namespace {
 

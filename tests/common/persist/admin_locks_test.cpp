@@ -58,7 +58,7 @@ TEST_F(AdminLocksTest, AMediaLockSkipsPresetsWithoutTheSetting) {
     std::string before = ReadFile(u"C:\\_vdlx\\a.qsr");
     Set(10420, 1);
     Set(54, 5);
-    StgBroadcastEvent(ctx_, 59, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_PRESETS, nullptr);
     EXPECT_EQ(ReadFile(u"C:\\_vdlx\\a.qsr"), before);
     EXPECT_EQ(Key(u"C:\\_vdlx\\b.qsr", u"qdmMediaType"), u"5");
     EXPECT_EQ(Key(u"C:\\_vdlx\\b.qsr", u"qdmMediaTypeLock"), u"2");
@@ -69,10 +69,10 @@ TEST_F(AdminLocksTest, ALockAppliedTwiceKeepsTheFirstBackup) {
     WriteSettings(u"C:\\_vdlx\\a.qsr", "dmDefaultSource=3\r\n");
     Set(10419, 1);
     Set(13, 7);
-    StgBroadcastEvent(ctx_, 59, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_PRESETS, nullptr);
     EXPECT_EQ(Key(u"C:\\_vdlx\\a.qsr", u"dmDefaultSource"), u"7");
     EXPECT_EQ(Key(u"C:\\_vdlx\\a.qsr", u"dmDefaultSourceLock"), u"3");
-    StgBroadcastEvent(ctx_, 59, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_PRESETS, nullptr);
     EXPECT_EQ(Key(u"C:\\_vdlx\\a.qsr", u"dmDefaultSource"), u"7");
     EXPECT_EQ(Key(u"C:\\_vdlx\\a.qsr", u"dmDefaultSourceLock"), u"3");
 }
@@ -93,7 +93,7 @@ TEST_F(AdminLocksTest, LiftingALockBringsTheUsersValueBack) {
         SCOPED_TRACE(c.file);
         WriteSettings(u"C:\\_vdlx\\a.qsr", c.file);
         Set(13, c.current);
-        StgBroadcastEvent(ctx_, 59, nullptr);
+        StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_PRESETS, nullptr);
         EXPECT_EQ(Key(u"C:\\_vdlx\\a.qsr", u"dmDefaultSource"), c.key);
         EXPECT_EQ(Key(u"C:\\_vdlx\\a.qsr", u"dmDefaultSourceLock"), kAbsent);
     }
@@ -113,7 +113,7 @@ TEST_F(AdminLocksTest, EveryLockReachesItsSettingsInEveryPreset) {
         {58, u"qdmFuncSelectDuplex"}, {94, u"qdmDuplexType"}, {209, u"qdmPrnMethod"},
     };
     for (const auto& [item, key] : items) Set(item, item == 56 || item == 58 ? 1 : 2);
-    StgBroadcastEvent(ctx_, 59, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_PRESETS, nullptr);
     for (const char16_t* file : {u"C:\\_vdlx\\a.qsr", u"C:\\_vdlx\\b.qsr"}) {
         for (const auto& [item, key] : items) {
             SCOPED_TRACE(testkit::Utf8(key));
@@ -136,7 +136,7 @@ TEST_F(AdminLocksTest, ListEntriesOutsideTheSettingsFoldersAreLeftAlone) {
     for (const auto& path : outside) {
         SCOPED_TRACE(testkit::Utf8(path));
         ListFiles({path});
-        StgBroadcastEvent(ctx_, 59, nullptr);
+        StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_PRESETS, nullptr);
         EXPECT_EQ(ReadFile(u"C:\\other\\a.qsr"), before);
         EXPECT_FALSE(PrsIsListPathAllowed(ctx_, path.c_str()));
     }
@@ -148,7 +148,7 @@ TEST_F(AdminLocksTest, TheResolutionLockCarriesItsDotsPerInch) {
     WriteSettings(u"C:\\_vdlx\\q.qsq", "qdmDstResolutionBoth=1\r\nqdmDstResolutionW=300\r\nqdmDstResolutionH=300\r\n");
     Set(10425, 1);
     Set(152, 4);  // 1200 dpi
-    StgBroadcastEvent(ctx_, 60, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_QUALITY_LISTS, nullptr);
     const std::pair<const char16_t*, const char16_t*> locked[] = {
         {u"qdmDstResolutionBoth", u"4"},      {u"qdmDstResolutionBothLock", u"1"},
         {u"qdmDstResolutionW", u"1200"},      {u"qdmDstResolutionWLock", u"300"},
@@ -159,7 +159,7 @@ TEST_F(AdminLocksTest, TheResolutionLockCarriesItsDotsPerInch) {
     // Lifted while the context holds another resolution: all three come back.
     Set(10425, 0);
     Set(152, 3);
-    StgBroadcastEvent(ctx_, 60, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_QUALITY_LISTS, nullptr);
     const std::pair<const char16_t*, const char16_t*> lifted[] = {
         {u"qdmDstResolutionBoth", u"1"},      {u"qdmDstResolutionBothLock", kAbsent},
         {u"qdmDstResolutionW", u"300"},       {u"qdmDstResolutionWLock", kAbsent},
@@ -175,7 +175,7 @@ TEST_F(AdminLocksTest, LiftingAResolutionLockThatEqualsTheBackupRemovesOnlyItsBa
                   "qdmDstResolutionWLock=300\r\nqdmDstResolutionH=1200\r\nqdmDstResolutionHLock=300\r\n");
     Set(10425, 0);
     Set(152, 1);
-    StgBroadcastEvent(ctx_, 60, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_LOCK_QUALITY_LISTS, nullptr);
     EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", u"qdmDstResolutionBoth"), u"4");
     EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", u"qdmDstResolutionBothLock"), kAbsent);
     EXPECT_EQ(Key(u"C:\\_vdlx\\q.qsq", u"qdmDstResolutionW"), u"1200");
@@ -349,7 +349,7 @@ TEST_F(AdminLocksTest, ARejectedDevmodeValueTakesTheModelDefaultAsStored) {
     SettingsContext* demo = Keep();
     ASSERT_NE(MdlFindNode(13, demo), nullptr);
     DmResolutionEvent event{nullptr, StgFindItem(demo, 13), 999};
-    StgBroadcastEvent(demo, DM_EVENT_RESOLUTION_REJECTED, &event);
+    StgBroadcastEvent(demo, EXT_EVENT_RESOLUTION_REJECTED, &event);
     EXPECT_EQ(event.value, 7);  // automatic selection, stored as its DMBIN number
 }
 
@@ -401,7 +401,7 @@ TEST_F(AdminLocksTest, ACancelledColourDialogGetsItsSelectorsBack) {
     state->cmmBackup[1] = 4;
     state->cmmBackup[2] = 2;
     state->cmmBackupFlags = 0x5;  // items 133 and 962
-    StgBroadcastEvent(ctx_, 34, &dialog);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DIALOG_CANCELLED, &dialog);
     EXPECT_EQ(Get(133), 3u);
     EXPECT_EQ(Get(962), 2u);
     EXPECT_EQ(Get(961), 1u);
@@ -411,12 +411,12 @@ TEST_F(AdminLocksTest, ACancelledColourDialogGetsItsSelectorsBack) {
     dialog.flags = 0x10;
     state->cmmBackupFlags = 0x1;
     Set(133, 1);
-    StgBroadcastEvent(ctx_, 34, &dialog);
-    StgBroadcastEvent(ctx_, 35, &dialog);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DIALOG_CANCELLED, &dialog);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DIALOG_KEPT, &dialog);
     EXPECT_EQ(Get(133), 1u);
     EXPECT_EQ(state->cmmBackupFlags, 0x1);
     dialog.flags = 0x20;
-    StgBroadcastEvent(ctx_, 35, &dialog);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DIALOG_KEPT, &dialog);
     EXPECT_EQ(state->cmmBackupFlags, 0);
     EXPECT_EQ(Get(133), 1u);
 }

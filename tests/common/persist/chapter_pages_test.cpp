@@ -317,7 +317,7 @@ TEST_F(ChapterPagesTest, TrayAttributesOfTheDeviceTrayQuery) {
                  {0x20, 2, 0}, {0x40, 2, 1}, {0x80, 3, 1}, {0x20, 3, 0}, {0x20, 4, 0}, {0xff, 9, 0}};
     for (const auto& t : tests) {
         ExtTrayFlagEvent event{t.flags, t.kind, 0xeeee};
-        StgBroadcastEvent(ctx_, 8, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_TRAY_FLAG_TEST, &event);
         EXPECT_EQ(event.result, t.result) << std::hex << t.flags << " kind " << t.kind;
     }
 
@@ -329,11 +329,11 @@ TEST_F(ChapterPagesTest, TrayAttributesOfTheDeviceTrayQuery) {
     for (const auto& r : records) {
         BYTE bits = 1;
         ExtTrayRecordEvent event{r.flags, 262, &bits};
-        StgBroadcastEvent(ctx_, 9, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_TRAY_RECORDED, &event);
         EXPECT_EQ(Get(r.item), 262u);
         EXPECT_EQ(bits, BYTE(1 | r.bit));
     }
-    StgBroadcastEvent(ctx_, 10, nullptr);
+    StgBroadcastEvent(ctx_, EXT_EVENT_TRAYS_RESET, nullptr);
     for (WORD item : {10278, 10279, 10280}) EXPECT_EQ(Get(item), 1u) << item;
 }
 

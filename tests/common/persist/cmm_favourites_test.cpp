@@ -211,7 +211,7 @@ TEST_F(CmmFavouritesTest, ANewSettingsIniTakesOnlyTheCountersItsSourceHas) {
         WriteFile(source, "[" + lang_ + "]\r\n" + c.source);
         WriteFile(destination, "[" + lang_ + "]\r\n" + c.destination);
         ExtNewIniEvent event{source.c_str(), destination.c_str(), c.keep};
-        StgBroadcastEvent(ctx_, 15, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_SETTINGS_INI_SEEDED, &event);
         EXPECT_EQ(Key(lang_, u"CmmMax", destination), c.max);
         EXPECT_EQ(Key(lang_, u"CmmDefault", destination), c.defaults);
         EXPECT_EQ(Key(lang_, u"CmmCount", destination), c.count);
@@ -233,7 +233,7 @@ TEST_F(CmmFavouritesTest, SamplePicturesAndScrollBarsAreAnsweredForTheirControls
         control.controlId = d.control;
         StgSetValueCode(ctx_, d.item, d.code);
         ExtDensityEvent event{&control, d.option, 0xffff};
-        StgBroadcastEvent(ctx_, 56, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_PICTURE_BRIGHTNESS, &event);
         EXPECT_EQ(event.density, d.density) << d.control << " " << d.option << " " << d.code;
     }
     // Event 58 stops at module 2 whatever the control.
@@ -246,7 +246,7 @@ TEST_F(CmmFavouritesTest, SamplePicturesAndScrollBarsAreAnsweredForTheirControls
     for (auto [id, answer] : {std::pair<WORD, int64_t>{3035, 1}, {3032, 1}, {3038, 1}, {1, 7}}) {
         control.controlId = id;
         ExtControlValue event{&control, 7};
-        StgBroadcastEvent(ctx_, 58, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_ASK_REVERSED, &event);
         EXPECT_EQ(event.value, answer) << id;
     }
     later.event = saved;
@@ -272,7 +272,7 @@ TEST_F(CmmFavouritesTest, TheDriverApiReadsTheCountAndAFavouritesName) {
     // Event 16 decorates strings 565-580 with a favourite's name.
     WCHAR text[260] = {};
     ExtStringEvent event{566, text};
-    StgBroadcastEvent(ctx_, 16, &event);
+    StgBroadcastEvent(ctx_, EXT_EVENT_DECORATE_STRING, &event);
     EXPECT_EQ(std::u16string(text), u"F1");
 }
 

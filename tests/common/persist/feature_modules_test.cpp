@@ -140,7 +140,7 @@ TEST_F(FeatureModulesTest, BroadcastsStopAtTheFirstModuleThatAnswers) {
     Module(ctx, 3).event = &AnswerAll;
     Module(ctx, 1).event = &SpyEvent<1>;
     Module(ctx, 6).event = &SpyEvent<6>;
-    StgBroadcastEvent(ctx, 36, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     ASSERT_EQ(g_heard.size(), 1u);
     EXPECT_EQ(g_heard[0].module, 1);
 }
@@ -196,7 +196,7 @@ TEST_F(FeatureModulesTest, ModulesHearOfTheListAfterTheResetAndBeforeTheirStorag
     // The defaults pass and the printer's stored items also tell what they did; only the
     // list events count here.
     std::erase_if(g_heard, [](const Heard& h) {
-        return h.event == DM_EVENT_ITEMS_FROM_DEVMODE || h.event == EXT_EVENT_ITEMS_LOADED;
+        return h.event == EXT_EVENT_ITEMS_FROM_DEVMODE || h.event == EXT_EVENT_ITEMS_LOADED;
     });
     ASSERT_EQ(g_heard.size(), 3u);  // modules 0, 4 and 9 heard event 1
     for (const Heard& h : g_heard) {
@@ -234,7 +234,7 @@ TEST_F(FeatureModulesTest, FailedAllocationsLeaveModulesOutButJudgementsWork) {
     StgCreateFeatureModules(ctx);
     plattest::FailAllocationAfter(0);
     EXPECT_EQ(ctx->state->featureModules, nullptr);
-    StgBroadcastEvent(ctx, 36, nullptr);
+    StgBroadcastEvent(ctx, EXT_EVENT_SETTINGS_REPLACED, nullptr);
     StgBroadcastCommand(ctx, 901);
     EXPECT_TRUE(g_heard.empty());
     EXPECT_TRUE(g_commands.empty());
@@ -262,7 +262,7 @@ TEST_F(FeatureModulesTest, ACachedContextHearsItsBirthAndDeathOnce) {
     UseSpyTable();
     SettingsContext* first = Open();
     std::erase_if(g_heard, [](const Heard& h) {
-        return h.event == DM_EVENT_ITEMS_FROM_DEVMODE || h.event == EXT_EVENT_ITEMS_LOADED;
+        return h.event == EXT_EVENT_ITEMS_FROM_DEVMODE || h.event == EXT_EVENT_ITEMS_LOADED;
     });
     StgCloseSettingsContext(first);
     plattest::AdvanceTickCount(400);

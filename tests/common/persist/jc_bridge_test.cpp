@@ -130,7 +130,7 @@ protected:
         // The contexts end their sessions with the module still in place.
         ContextTest::TearDown();
         ExtSetModuleTableForTest(nullptr, 0);
-        StgSetBuildFeatureForTest(0, -1);
+        StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, -1);
         g_rec = nullptr;
     }
 
@@ -217,10 +217,10 @@ TEST_F(JcTest, ValuesToldThroughTheOlderInterfaceAreReadThroughTheCurrentOne) {
 
 TEST_F(JcTest, AuthenticationTypesNeedTheUserAuthenticationFeature) {
     Store(9, u"alice");
-    StgSetBuildFeatureForTest(0, 0);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 0);
     EXPECT_EQ(JcDispatchEvent(ctx_, JC_EVENT_JOB_COMMANDS, JC_MASK_AUTHENTICATION), 0u);
     EXPECT_EQ(ItemText(ctx_, 1112), u"");
-    StgSetBuildFeatureForTest(0, 1);
+    StgSetBuildFeatureForTest(STG_FEATURE_USER_AUTHENTICATION, 1);
     EXPECT_EQ(JcDispatchEvent(ctx_, JC_EVENT_JOB_COMMANDS, JC_MASK_AUTHENTICATION), 0u);
     EXPECT_EQ(ItemText(ctx_, 1112), u"alice");
 }
@@ -296,7 +296,7 @@ TEST_F(JcTest, DriverVersionIsOfferedToTheModulesBeforeItIsSent) {
     order = &seen;
     static FeatureModule table[1] = {};
     table[0].event = [](SettingsContext*, int32_t event, void* param, void*) -> int {
-        if (event != JC_EXT_EVENT_DRIVER_VERSION) return 0;
+        if (event != EXT_EVENT_DRIVER_VERSION) return 0;
         auto* offer = static_cast<JcDriverVersionOffer*>(param);
         order->push_back("event57:" + std::to_string(offer->chars) + ":" + testkit::Utf8(offer->text));
         std::u16string mine = u"7.60.1";

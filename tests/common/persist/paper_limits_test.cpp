@@ -96,7 +96,7 @@ TEST_F(PaperLimitsTest, ControlsTakeTheLimitsOfTheDialogTheyBelongTo) {
         control.controlId = c.control;
         StgSetItemValue(ctx_, 1019, c.inputType);
         ExtRangeEvent event{&control, 0, 0, 0};
-        StgBroadcastEvent(ctx_, 46, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_CONTROL_RANGE, &event);
         EXPECT_EQ(event.answered, c.answered) << c.dialog << " " << c.control;
         EXPECT_EQ(event.maximum, c.maximum) << c.dialog << " " << c.control;
         // The control's range in display units comes from the same limits.
@@ -118,14 +118,14 @@ TEST_F(PaperLimitsTest, TheCustomSizeInInchesFollowsTheDevmode) {
     DEVMODEW dm{};
     dm.dmPaperLength = 2970;
     dm.dmPaperWidth = 2100;
-    StgBroadcastEvent(ctx_, 44, &dm);
+    StgBroadcastEvent(ctx_, EXT_EVENT_CUSTOM_SIZE_TAKEN, &dm);
     EXPECT_EQ(Get(594), 1169u);
     EXPECT_EQ(Get(595), 826u);
 
     // Back into the DEVMODE: the smallest tenths of a millimetre that show the same.
     DEVMODEW out{};
     DmUserSizeEvent event{&out, 0};
-    StgBroadcastEvent(ctx_, 45, &event);
+    StgBroadcastEvent(ctx_, EXT_EVENT_USER_SIZE_TO_DEVMODE, &event);
     EXPECT_EQ(event.handled, 1);
     for (auto [tenthMm, shown] : {std::pair<SHORT, DWORD>{out.dmPaperLength, 1169}, {out.dmPaperWidth, 826}}) {
         EXPECT_GE(StgTenthMmToHundredthInch(DWORD(tenthMm)), shown);
@@ -136,32 +136,32 @@ TEST_F(PaperLimitsTest, TheCustomSizeInInchesFollowsTheDevmode) {
     ControlRecord control{};
     control.controlId = 2683;
     ExtControlValue value{&control, 0};
-    StgBroadcastEvent(ctx_, 38, &value);
+    StgBroadcastEvent(ctx_, EXT_EVENT_ASK_SHOWN_VALUE, &value);
     EXPECT_EQ(value.value, 1169);
     value.value = 1000;
-    StgBroadcastEvent(ctx_, 39, &value);
+    StgBroadcastEvent(ctx_, EXT_EVENT_VALUE_TYPED, &value);
     EXPECT_EQ(Get(594), 1000u);
     control.controlId = 2693;  // a width scroll bar
     value.value = 700;
-    StgBroadcastEvent(ctx_, 43, &value);
+    StgBroadcastEvent(ctx_, EXT_EVENT_POSITION_TAKEN, &value);
     EXPECT_EQ(Get(595), 700u);
     control.controlId = 2690;
     value.value = 12000;  // 10 inches in 1200-dpi units
-    StgBroadcastEvent(ctx_, 41, &value);
+    StgBroadcastEvent(ctx_, EXT_EVENT_VALUE_TAKEN, &value);
     EXPECT_EQ(Get(595), 1000u);
 
     // Shown in millimetres nothing is taken, but the events are still answered.
     Inches(false);
     dm.dmPaperLength = 1000;
-    StgBroadcastEvent(ctx_, 44, &dm);
+    StgBroadcastEvent(ctx_, EXT_EVENT_CUSTOM_SIZE_TAKEN, &dm);
     EXPECT_EQ(Get(594), 1000u);
     control.controlId = 2682;
     value.value = 5;
-    StgBroadcastEvent(ctx_, 38, &value);
+    StgBroadcastEvent(ctx_, EXT_EVENT_ASK_SHOWN_VALUE, &value);
     EXPECT_EQ(value.value, 5);
     DEVMODEW untouched{};
     DmUserSizeEvent none{&untouched, 0};
-    StgBroadcastEvent(ctx_, 45, &none);
+    StgBroadcastEvent(ctx_, EXT_EVENT_USER_SIZE_TO_DEVMODE, &none);
     EXPECT_EQ(none.handled, 0);
 }
 
@@ -197,7 +197,7 @@ TEST_F(PaperLimitsTest, AnAcceptedUserSizeDialogCopiesTheSlotsIntoTheirItems) {
         ctx_->state->uiSheetChanged = c.accepted;
         CmnSetFlavourForTest(c.flavour);
         ExtNodeChangedEvent event{&dialog, nullptr};
-        StgBroadcastEvent(ctx_, 47, &event);
+        StgBroadcastEvent(ctx_, EXT_EVENT_NODE_CHANGED, &event);
         CmnSetFlavourForTest(CMN_FLAVOUR_SETTINGS);
         for (int n = 0; n < 10; ++n) {
             auto first = WORD(1118 + 4 * n);

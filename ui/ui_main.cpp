@@ -1,11 +1,12 @@
-// Entry point of the printer-interface module and its exports. The common library's
-// locks and mutex are created on first use here, so attach only turns off thread
-// notices and hands the module's copy of the common library the module's own
-// services (UiSetCommonServices); the exported DllMain, which the loader does not run, is for callers that
-// start the module's library themselves. Every export forwards to its body.
+// Entry point of the printer-interface module and its exports, above the dialog
+// engine, the feature dialogs and the set-up. The common library's locks and mutex are
+// created on first use here, so attach only turns off thread notices and hands out the
+// module's services (UiSetCommonServices); the exported DllMain, which the loader does
+// not run, is for callers that start the module's library themselves. Every export
+// forwards to its body.
 #include "common/system/system.h"
 #include "platform/win32.h"
-#include "ui/engine/ui_apply.h"
+#include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_caps.h"
 #include "ui/engine/ui_docevents.h"
 #include "ui/engine/ui_docprops.h"
