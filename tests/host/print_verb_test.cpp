@@ -410,7 +410,7 @@ TEST_F(PrintVerbTest, TheWorkOfAKilledPrintGoesWithTheNextPrint) {
     EXPECT_EQ(WorkLeft(), std::set<std::string>{running});
 }
 
-// A document read from standard input, as text or as a PNG picture.
+// Text piped in is a document named "standard input".
 TEST_F(PrintVerbTest, StandardInputIsADocument) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
     const std::string out = work_ + "/stdin.vdlx";
@@ -420,13 +420,19 @@ TEST_F(PrintVerbTest, StandardInputIsADocument) {
     vdlxstream::Stream s = Read(out);
     EXPECT_EQ(s.pages.size(), 2u);
     EXPECT_TRUE(Contains(s.jobText.at(1), "\"standard input\"")) << s.jobText.at(1);
+}
 
+// A picture piped in prints beside a file; a piped input that is no document fails and
+// leaves the output file as it was.
+TEST_F(PrintVerbTest, StandardInputIsAPictureOrRefused) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/stdin.vdlx";
     const std::string picture = testkit::ReadHostFile(root_ + "/demo/sample.png");
-    r = hosttest::Run(root_, {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-", "-o", out, "--mode", "banded"},
-                      {}, picture);
+    auto r = hosttest::Run(root_, {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-", "-o", out, "--mode",
+                                   "banded"},
+                           {}, picture);
     ASSERT_EQ(r.status, 0) << r.err;
-    s = Read(out);
-    ASSERT_EQ(s.pages.size(), 3u);
+    ASSERT_EQ(Read(out).pages.size(), 3u);
     r = hosttest::Run(root_, {"print", "VDLX Demo Printer", "-", "-o", out}, {}, picture.substr(0, 100));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Read(out).pages.size(), 3u) << "a failed job leaves the file as it was";
