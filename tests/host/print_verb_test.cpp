@@ -428,9 +428,8 @@ TEST_F(PrintVerbTest, StandardInputIsAPictureOrRefused) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
     const std::string out = work_ + "/stdin.vdlx";
     const std::string picture = testkit::ReadHostFile(root_ + "/demo/sample.png");
-    auto r = hosttest::Run(root_, {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-", "-o", out, "--mode",
-                                   "banded"},
-                           {}, picture);
+    auto r = hosttest::Run(root_, {"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "-", "-o", out}, {},
+                           picture);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(Read(out).pages.size(), 3u);
     r = hosttest::Run(root_, {"print", "VDLX Demo Printer", "-", "-o", out}, {}, picture.substr(0, 100));

@@ -2,6 +2,8 @@
 // companions and names, the index editing of the maintenance dialog, and feature
 // module 0's answers in the save and maintenance dialogs.
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -199,10 +201,13 @@ TEST_F(PresetsTest, AFreeUserFileIsOneWithoutThisPrintersSettings) {
 }
 
 TEST_F(PresetsTest, NoNameInUseIsEverGivenOutWhenAllAreTaken) {
+    // Written straight into the folder's host directory: looking each new name up in a
+    // folder of thousands costs more than the search the test is about.
+    const std::string folder = Host(folder_);
     for (int i = 0; i < 10000; ++i) {
-        WCHAR path[CMN_PATH_CCH];
-        wsprintfW(path, u"%suser%04d.qst", folder_.c_str(), i);
-        WriteFile(path, "[P1]\r\nQstMachine=147\r\n");
+        char name[16];
+        std::snprintf(name, sizeof name, "user%04d.qst", i);
+        std::ofstream(folder + "/" + name, std::ios::binary) << "[P1]\r\nQstMachine=147\r\n";
     }
     WCHAR name[1025] = u"x";
     EXPECT_EQ(DlgFindFreeUserFileName(ctx_, name), 0);
