@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct FindObject : plat::KObject {
 };
 
 // A test's hook, called once a search has taken its listing (a new root removes it).
+// Searches without one look at the flag only.
 std::mutex g_hookMutex;
+std::atomic<bool> g_hookSet{false};
 std::function<void(const std::u16string&)>& ListedHook() {
     static auto* hook = new std::function<void(const std::u16string&)>;
     return *hook;
@@ -36,6 +39,7 @@ const bool g_hookCleared = [] {
 }();
 
 void CallListedHook(LPCWSTR pattern) {
+    if (!g_hookSet.load(std::memory_order_acquire)) return;
     std::function<void(const std::u16string&)> hook;
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -275,6 +279,7 @@ namespace plattest {
 
 PLATTEST void SetSearchListedHook(std::function<void(const std::u16string& pattern)> hook) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hookSet.store(static_cast<bool>(hook), std::memory_order_release);
     ListedHook() = std::move(hook);
 }
 
