@@ -112,10 +112,6 @@ const std::set<std::string> kEmptyByRule = {
     // Smoothing's setting is one the validate-or-default pass keeps closed to every
     // model, so no model can offer its options.
     "1006 2135 QDV_IDC_PRINTQUALITY_01 has no entries",
-    // The N-up kind: given a node, the kind stays behind the layout a person picks in the
-    // N-up list (the printed DEVMODE then depends on the layouts picked before), so the
-    // model leaves it out until the two agree.
-    "1003 2083 QDV_qdmNUPPOSTKind has no entries",
     // The user's own quality settings: none is saved on a fresh printer.
     "1006 2134 QDV_qdmUserPrintMacro has no entries",
     // A tray's loaded media is unknown until the printer is asked (vdlx printer query)

@@ -59,4 +59,29 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
     }
 }
 
+// The N-up kind and the layout of page 1003 agree in the job: a kind picked prints its
+// first layout, a layout picked afterwards prints as picked, whatever was picked before.
+TEST_F(SheetJobHeaderTest, TheNupKindPickedPrintsALayoutOfThatKind) {
+    const struct {
+        std::vector<std::string> actions;
+        const char* lines;
+    } cases[] = {
+        {{"--check", "Combine pages=on", "--pick", "N-up kind=9 in 1"},
+         "@PJL SET NUP=9\r\n@PJL SET NUPORDER=RIGHTTHENDOWN\r\n"},
+        {{"--pick", "Layout=16 in 1, down then right"}, "@PJL SET NUP=16\r\n@PJL SET NUPORDER=DOWNTHENRIGHT\r\n"},
+        {{"--pick", "N-up kind=Booklet"}, "@PJL SET NUP=BOOKLET\r\n"},
+        {{"--pick", "N-up kind=4 in 1"}, "@PJL SET NUP=4\r\n@PJL SET NUPORDER=RIGHTTHENDOWN\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::vector<std::string> args = {"properties", kPrinter, "--page", "1003"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.push_back("--ok");
+        const auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string header = PrintedHeader();
+        EXPECT_TRUE(hosttest::Contains(header, c.lines)) << header;
+    }
+}
+
 }  // namespace
