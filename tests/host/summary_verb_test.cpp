@@ -70,6 +70,7 @@ TEST_F(SummaryVerbTest, EveryRowShowsANameNotANumber) {
         {"staple on as well", {"--page", "1004", "--check", "Staple=on", "--ok"}},
         {"margins on as well", {"--page", "1003", "--check", "Binding margin=on", "--ok"}},
         {"output face down as well", {"--page", "1005", "--pick", "Output direction=Face down", "--ok"}},
+        {"9 in 1 as well", {"--page", "1003", "--check", "Combine pages=on", "--pick", "N-up kind=9 in 1", "--ok"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
