@@ -26,7 +26,6 @@ const std::map<long, LONG> kRefusedSets = {
     {5, 2},     // colour, EMF spooling and the folding unit are on no control of the demo's
     {48, 2},    // dialogs: outside programs set only what a dialog shows
     {79, 2},    //
-    {21, 7},    // the finisher has no punch unit: the punch switch is hidden
     {28, 7},    // the rotation mode the newest record carries has no setting in any model
     {29, 7},    // merged jobs need the job binder, which is not installed
     {56, 7},    // no favourite is chosen: 0 is read, and a favourite is set by 1 to the count

@@ -41,8 +41,11 @@ TEST_F(PrinterCapsTest, ShowListsTheCapabilitiesThatTheDriverAnswers) {
 TEST_F(PrinterCapsTest, AnswersThePrinterDoesNotGiveAreSaidSo) {
     ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
     // Set-up stores every installed-option value; one longer than its 4 bytes cannot be
-    // read as such.
-    ASSERT_EQ(Vdlx({"printer", "add", "Plain", "--data", "Duplex=hex:0000000000"}).status, 0);
+    // read as such. The trays are emptied of the paper they leave the factory with.
+    ASSERT_EQ(Vdlx({"printer", "add", "Plain", "--data", "Duplex=hex:0000000000", "--data", "Tray1Paper=hex:0000",
+                    "--data", "Tray2Paper=hex:0000"})
+                  .status,
+              0);
     auto show = Vdlx({"printer", "show", "Plain"});
     ASSERT_EQ(show.status, 0) << show.err;
     for (const char* line : {"  duplex      (not answered)\n", "  media ready (none)\n"})

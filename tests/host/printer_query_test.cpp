@@ -53,10 +53,12 @@ TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
     auto r = Vdlx({"printer", "query", "Q", "--device", testkit::SourceDir() + "/models/DemoDevice.ini"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* change : {"qdmSourceOptionTypeLCT1 (10018)    0 -> 1", "qdmTrayField25 (10136)             0 -> 1",
-                               "qdmTray1Paper (10175)              0 -> 9", "qdmTray2Paper (10176)              0 -> 8",
+                               "qdmTray2Paper (10176)              9 -> 8",
                                "qdmPrinterMemory (10012)           262144 -> 524288"})
         EXPECT_TRUE(Contains(r.out, change)) << change << "\n" << r.out;
-    for (const char* same : {"qdmTrayField0 (10111)", "qdmTrayField1 (10112)", "qdmTrayField27 (10138)"})
+    // Tray 1 holds the A4 it left the factory with.
+    for (const char* same : {"qdmTrayField0 (10111)", "qdmTrayField1 (10112)", "qdmTrayField27 (10138)",
+                             "qdmTray1Paper (10175)"})
         EXPECT_FALSE(Contains(r.out, same)) << same << "\n" << r.out;
 
     auto sheet = Vdlx({"properties", "Q", "--device", "--page", "1011", "--list"});

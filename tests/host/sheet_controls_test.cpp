@@ -114,9 +114,6 @@ const std::set<std::string> kEmptyByRule = {
     "1006 2135 QDV_IDC_PRINTQUALITY_01 has no entries",
     // The user's own quality settings: none is saved on a fresh printer.
     "1006 2134 QDV_qdmUserPrintMacro has no entries",
-    // A tray's loaded media is unknown until the printer is asked (vdlx printer query)
-    // or a person chooses it: the media list's value map names no "unknown".
-    "1011 2170 QDV_wdmOptionTrayMedia shows no value",
 };
 
 // Every page of the document sheet and of the device sheet of a fresh demo printer.

@@ -59,6 +59,35 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
     }
 }
 
+// The finisher staples and punches as chosen on page 1004; a fresh demo printer offers
+// both (its finisher is installed and tray 1 holds the A4 paper the document asks for).
+// The two are not used together: the model asks the person to drop punching then.
+TEST_F(SheetJobHeaderTest, StapleAndPunchChosenOnTheFinishingPageReachTheJob) {
+    const struct {
+        std::vector<std::string> actions;
+        const char* line;
+        const char* gone;
+    } cases[] = {
+        {{"--check", "Staple=on", "--pick", "Staple position=Staple top left"}, "@PJL SET STAPLE=LEFTTOP\r\n",
+         "@PJL SET PUNCH="},
+        {{"--pick", "Staple position=Two staples left"}, "@PJL SET STAPLE=LEFT2\r\n", "@PJL SET PUNCH="},
+        {{"--check", "Staple=off", "--check", "Punch=on", "--pick", "Punch position=Punch left"},
+         "@PJL SET PUNCH=LEFT\r\n", "@PJL SET STAPLE="},
+        {{"--pick", "Punch position=Punch top"}, "@PJL SET PUNCH=TOP\r\n", "@PJL SET STAPLE="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> args = {"properties", kPrinter, "--page", "1004"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.push_back("--ok");
+        const auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string header = PrintedHeader();
+        EXPECT_TRUE(hosttest::Contains(header, c.line)) << header;
+        EXPECT_FALSE(hosttest::Contains(header, c.gone)) << header;
+    }
+}
+
 // The N-up kind and the layout of page 1003 agree in the job: a kind picked prints its
 // first layout, a layout picked afterwards prints as picked, whatever was picked before.
 TEST_F(SheetJobHeaderTest, TheNupKindPickedPrintsALayoutOfThatKind) {

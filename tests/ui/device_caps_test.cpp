@@ -170,7 +170,7 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
         {DC_PRINTRATE, 0, exactly(0)},
         {DC_PRINTRATEUNIT, 0, exactly(PRINTRATEUNIT_PPM)},
         {DC_PRINTERMEM, 0, exactly(kNone)},
-        {DC_MEDIAREADY, 128, exactly(0)},
+        {DC_MEDIAREADY, 128, exactly(1)},  // the A4 the trays hold as the model loads them
         {DC_STAPLE, 0, exactly(0)},
         {DC_PRINTRATEPPM, 0, exactly(0)},
         {DC_COLORDEVICE, 0, exactly(kNone)},

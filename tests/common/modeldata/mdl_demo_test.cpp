@@ -100,10 +100,12 @@ TEST(DemoModelTest, ADescriptionCutAnywhereDoesNotCompile) {
     std::vector<Case> cases;
     // Where the cuts that were seen fall: inside a statement.
     for (size_t percent : {50, 78, 99}) {
-        // A share that falls on a comment or a line's start moves into the next line.
+        // A share that falls on a comment, a line's start or its end (where the statement
+        // is whole) moves into the next line.
         size_t cut = demo.size() * percent / 100;
         size_t lineStart = demo.rfind('\n', cut - 1) + 1;
-        while (cut == lineStart || demo.compare(lineStart, 2, "*%") == 0) {
+        while (cut == lineStart || demo[cut] == '\r' || demo[cut] == '\n' ||
+               demo.compare(lineStart, 2, "*%") == 0) {
             lineStart = demo.find('\n', cut) + 1;
             cut = lineStart + 3;
         }
@@ -270,7 +272,9 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     const SHORT rule = SHORT(Setting("QDV_ConditionOption").key);
     std::set<SHORT> listed;
     for (const char* s :
-         {"QDV_qdmSourceOptionTypeDuplex", "QDV_qdmTrayField0", "QDV_qdmTrayField1", "QDV_qdmTrayField27"})
+         {"QDV_qdmSourceOptionTypeDuplex", "QDV_qdmTrayField0", "QDV_qdmTrayField1", "QDV_qdmTrayField27",
+          "QDV_qdmTray1Paper", "QDV_qdmTray2Paper", "QDV_qdmTray26PaperLCT1", "QDV_qdmTray28PaperManual",
+          "QDV_qdmTray1Media", "QDV_qdmTray2Media", "QDV_qdmTray26MediaLCT1", "QDV_qdmTray28MediaManual"})
         listed.insert(SHORT(Setting(s).key));
     std::set<WORD> statusItems;
     int rows = 0;
@@ -292,9 +296,9 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 69);
+    EXPECT_EQ(judges, 80);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
-                          "QDV_Fin2250PunchTypeSupport", "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
+                          "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
 
     // Rules: staple options disabled without a finisher, punch options hidden

@@ -140,7 +140,8 @@ const DeviceCase kDevices[] = {
     {"unknown_tray_codes", WithAnswers("1=999 -5 3 0\n20=23 23 23 23\n21=1 1 1 1\n23=4 4 4 4\n"), 1, 0,
      {{10111, 1}, {10276, 1}}},
     // A detail array of no size: nothing at all is applied.
-    {"no_details_without_state", WithAnswers("1=3\n20=23\n21=1\n"), 1, 0, {{10111, 0}, {10175, 0}}},
+    // Tray 1 keeps the A4 the model loads it with.
+    {"no_details_without_state", WithAnswers("1=3\n20=23\n21=1\n"), 1, 0, {{10111, 0}, {10175, 9}}},
     {"partial_begin_still_reads", WithAnswers("1=3\n20=23\n21=1\n23=0\n", "FailBegin=102\n"), 1, 0, {{10111, 1}}},
     {"begin_denied", WithAnswers("1=3\n", "FailBegin=5\n"), 0, 200, {{10111, 0}}},
     {"open_no_access", WithAnswers("1=3\n", "FailOpen=14\n"), 0, 201, {}},
