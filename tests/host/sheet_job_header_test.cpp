@@ -42,6 +42,7 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
         {"1005", {"--pick", "Output direction=Face down"}, "@PJL SET OUTPUTFACE=DOWN\r\n"},
         {"1006", {"--pick", "Image printing=On"}, "@PJL SET IMAGEPRINT=ON\r\n"},
         {"1006", {"--click", "Photo"}, "@PJL SET RENDERMODE=PHOTO\r\n"},
+        {"1010", {"--pick", "Print area=Extended"}, "@PJL SET PRINTAREA=EXTENDED\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;
