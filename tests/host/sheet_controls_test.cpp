@@ -109,9 +109,6 @@ const std::set<std::string> kEmptyByRule = {
     // The fonts page clears the device-font list's choice until a TrueType face is
     // chosen in the list beside it.
     "1009 2384 QDV_IDC_TTF_CHOICE_DEVICEFONT shows no value",
-    // Smoothing's setting is one the validate-or-default pass keeps closed to every
-    // model, so no model can offer its options.
-    "1006 2135 QDV_IDC_PRINTQUALITY_01 has no entries",
     // The user's own quality settings: none is saved on a fresh printer.
     "1006 2134 QDV_qdmUserPrintMacro has no entries",
 };
