@@ -21,6 +21,16 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return hosttest::PrintedJobHeader(out);
     }
+    // Keeps the actions on a page with OK; false (with the failure reported) when the
+    // sheet refused them.
+    bool Keep(const std::string& page, const std::vector<std::string>& actions) {
+        std::vector<std::string> args = {"properties", kPrinter, "--page", page};
+        args.insert(args.end(), actions.begin(), actions.end());
+        args.push_back("--ok");
+        const auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0;
+    }
 };
 
 // One choice a case, each kept on top of the ones before; the header then carries the
@@ -49,11 +59,7 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_FALSE(hosttest::Contains(before, c.line)) << "the choice is not the default";
-        std::vector<std::string> args = {"properties", kPrinter, "--page", c.page};
-        args.insert(args.end(), c.actions.begin(), c.actions.end());
-        args.push_back("--ok");
-        const auto r = Vdlx(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(Keep(c.page, c.actions));
         kept.push_back(c.line);
         const std::string header = PrintedHeader();
         for (const std::string& line : kept) EXPECT_TRUE(hosttest::Contains(header, line)) << line << header;
@@ -78,11 +84,7 @@ TEST_F(SheetJobHeaderTest, StapleAndPunchChosenOnTheFinishingPageReachTheJob) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        std::vector<std::string> args = {"properties", kPrinter, "--page", "1004"};
-        args.insert(args.end(), c.actions.begin(), c.actions.end());
-        args.push_back("--ok");
-        const auto r = Vdlx(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(Keep("1004", c.actions));
         const std::string header = PrintedHeader();
         EXPECT_TRUE(hosttest::Contains(header, c.line)) << header;
         EXPECT_FALSE(hosttest::Contains(header, c.gone)) << header;
@@ -104,11 +106,7 @@ TEST_F(SheetJobHeaderTest, TheNupKindPickedPrintsALayoutOfThatKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
-        std::vector<std::string> args = {"properties", kPrinter, "--page", "1003"};
-        args.insert(args.end(), c.actions.begin(), c.actions.end());
-        args.push_back("--ok");
-        const auto r = Vdlx(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(Keep("1003", c.actions));
         const std::string header = PrintedHeader();
         EXPECT_TRUE(hosttest::Contains(header, c.lines)) << header;
     }
