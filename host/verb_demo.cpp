@@ -215,22 +215,41 @@ std::string PrintSample(const std::string& root, int pngDpi) {
     return PrintShapes(dir, pngDpi);
 }
 
-// Pictures of the demo printer's two sheets beside the printed pages: the first
-// page of the document sheet as <root>/demo/preferences.png and the first page
-// of the device sheet as <root>/demo/properties.png (both closed with Cancel).
+// Pictures of the demo printer's sheets beside the printed pages: the first page
+// of the document sheet as <root>/demo/preferences.png, the first page of the
+// device sheet as <root>/demo/properties.png, and the document sheet's layout page
+// with the fixed stamp "Draft" switched on, which its preview draws over the sheet,
+// as <root>/demo/stamp.png (all closed with Cancel).
 std::string DrawSheets(const std::string& root) {
     const std::string dir = root + "/demo";
     printf("\nthe demo printer's sheets:\n");
-    for (bool device : {false, true}) {
+    struct Picture {
+        bool device;
+        WORD page;
+        const char* file;
+        const char* what;
+        std::vector<host::SheetAction> actions;
+    };
+    const Picture pictures[] = {
+        {false, 0, "/preferences.png", "printing preferences", {}},
+        {true, 0, "/properties.png", "printer properties", {}},
+        {false,
+         1003,
+         "/stamp.png",
+         "printing preferences, a stamp on the layout page",
+         {{host::SheetAction::Pick, 2089, "", "Draft"}, {host::SheetAction::Check, 2088, "", "on"}}},
+    };
+    for (const Picture& picture : pictures) {
         host::SheetVisit visit;
         visit.printer = host::kDemoPrinter;
-        visit.device = device;
-        visit.png = dir + (device ? "/properties.png" : "/preferences.png");
+        visit.device = picture.device;
+        visit.page = picture.page;
+        visit.png = dir + picture.file;
+        visit.actions = picture.actions;
         host::SheetSeen seen;
         if (std::string failure = host::VisitPropertySheet(visit, &seen); !failure.empty())
-            return (device ? "printer properties: " : "printing preferences: ") + failure;
-        printf("  %s (%s, %d x %d)\n", visit.png.c_str(), device ? "printer properties" : "printing preferences",
-               seen.width, seen.height);
+            return std::string(picture.what) + ": " + failure;
+        printf("  %s (%s, %d x %d)\n", visit.png.c_str(), picture.what, seen.width, seen.height);
     }
     return "";
 }
@@ -284,8 +303,10 @@ HOST_VERB(demo, "demo", "install the driver and a demo printer on the system roo
           "curves in vector mode into <root>/demo/shapes.vdlx, drawn as\n"
           "<root>/demo/shapes/page-001.png. Last it opens the demo printer's\n"
           "\"Printing preferences\" and \"Printer properties\" sheets and draws their first\n"
-          "pages as <root>/demo/preferences.png and <root>/demo/properties.png (closing\n"
-          "them with Cancel). Running it again changes nothing but the driver files and\n"
-          "the samples'. The page pictures are drawn at 150 dots an inch, or at N with\n"
-          "--png-dpi (never above the printer's own; printer for the printer's own).\n",
+          "pages as <root>/demo/preferences.png and <root>/demo/properties.png, and the\n"
+          "layout page with the stamp \"Draft\" switched on, drawn in its preview, as\n"
+          "<root>/demo/stamp.png (closing the sheets with Cancel). Running it again\n"
+          "changes nothing but the driver files and the samples'. The page pictures are\n"
+          "drawn at 150 dots an inch, or at N with --png-dpi (never above the printer's\n"
+          "own; printer for the printer's own).\n",
           RunDemo);

@@ -396,10 +396,11 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case BM_CLICK:
+        // The button gets the mouse press and release a click makes (it takes the focus
+        // on the press), at its top-left corner.
         if (!IsWindowEnabled(h)) return 0;
-        SetPushed(h, true);
-        SetPushed(h, false);
-        Clicked(h);
+        SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        SendMessageW(h, WM_LBUTTONUP, 0, 0);
         return 0;
     case BM_GETCHECK:
         return IsCheckable(type) ? LRESULT(d->check) : 0;

@@ -174,7 +174,7 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
     ASSERT_EQ(TblValueSymbols()->count, 2938);
-    ASSERT_EQ(TblStringSymbols()->count, 1368);
+    ASSERT_EQ(TblStringSymbols()->count, 1370);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

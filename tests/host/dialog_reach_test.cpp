@@ -98,20 +98,19 @@ const Route kRoutes[] = {
      nullptr},
     {"1006 quality, the colour settings sheet, 4011 a colour profile added",
      {"--page", "1006", "--click", "Colour settings", "--page", "4010", "--click", "Add", "--type",
-      "QDV_wdmFavoriteName=Office", "--ok", "--ok", "--ok"},
+      "QDV_wdmFavoriteName=Office", "--type", "QDV_wdmFavoriteProfile=C:\\u\\office.qcm", "--ok", "--ok", "--ok"},
      nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     Kept::Nothing},
+     "ColorMatching0us",
+     "wdmColorProfilePath",
+     "C:\\u\\office.qcm"},
     {"1006 quality, the colour settings sheet, 4012 the chosen colour profile changed",
-     {"--page", "1006", "--click", "Colour settings", "--page", "4010", "--click", "Change", "--type",
-      "QDV_wdmFavoriteName=Office", "--ok", "--ok", "--ok"},
+     {"--page", "1006", "--click", "Colour settings", "--page", "4010", "--click", "Add", "--type",
+      "QDV_wdmFavoriteName=Office", "--ok", "--click", "Change", "--type", "QDV_wdmFavoriteName=Home", "--ok", "--ok",
+      "--ok"},
      nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     Kept::Nothing},
+     "ColorMatching0us",
+     "qdmColorMatchingMode",
+     "Home"},
     {"1005 others, 1025 the version shown",
      {"--page", "1005", "--click", "About", "--ok", "--ok"},
      nullptr,
@@ -146,6 +145,27 @@ const Route kRoutes[] = {
      nullptr,
      nullptr,
      nullptr},
+    {"1042 covers and chapters, 1030 the front cover's own dialog: the front cover",
+     {"--page", "1003", "--click", "Covers and chapters", "--click", "Cover details", "--check", "2437=on", "--ok",
+      "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1042 covers and chapters, 1031 the separator sheets' own dialog: the separator sheets",
+     {"--page", "1003", "--click", "Covers and chapters", "--click", "Separator details", "--check", "2441=on",
+      "--ok", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"1006 quality, 1020 the quality summary shown (its summary clicked)",
+     {"--page", "1006", "--click", "Quality summary", "--click", "QDV_IDC_STATUS_LIST", "--ok", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     Kept::Nothing},
     {"1019 job type, 4019 advanced settings with user authentication, 4022 the user and 4020 the password again",
      {"--page", "1002", "--pick", "QDV_qdmPrnMethod=Secure print", "--click", "Advanced", "--check",
       "User authentication=on", "--ok", "--click", "Authentication", "--type", "QDV_wdmAuthenticationUserName=alice",
@@ -249,6 +269,44 @@ TEST_F(DialogReachTest, InchesChosenInTheUnitDialogIsTheDisplayUnitKept) {
     const std::string devmode = hosttest::PrinterDevmode(kPrinter, 9);
     ASSERT_GT(devmode.size(), kDisplayUnitOffset);
     EXPECT_EQ(int(devmode[kDisplayUnitOffset]), 1) << r.err;
+}
+
+// A colour profile added in the colour settings starts empty, whatever the last one
+// held, and is kept only by OK; Change changes the one the page chose, the last one
+// added, and leaves the others as they were.
+TEST_F(DialogReachTest, AColourProfileIsAddedEmptyKeptByOkAndChangedAlone) {
+    const auto ini = [this](const std::string& section, const std::string& key) {
+        return hosttest::SettingsIniValue(Host(u"C:\\_vdlx"), section, key);
+    };
+    const std::vector<std::string> open = {"properties", kPrinter, "--page", "1006", "--click", "Colour settings",
+                                           "--page", "4010"};
+    auto run = [&](std::vector<std::string> actions) {
+        std::vector<std::string> args = open;
+        args.insert(args.end(), actions.begin(), actions.end());
+        return Vdlx(args);
+    };
+    auto r = run({"--click", "Add", "--type", "QDV_wdmFavoriteName=Office", "--cancel", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ini("us", "CmmCount"), "") << "a cancelled profile is not added";
+
+    r = run({"--click", "Add", "--type", "QDV_wdmFavoriteName=Office", "--type",
+             "QDV_wdmFavoriteProfile=C:\\u\\office.qcm", "--ok", "--click", "Add", "--type",
+             "QDV_wdmFavoriteProfile=C:\\u\\home.qcm", "--ok", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ini("us", "CmmCount"), "2");
+    EXPECT_EQ(ini("ColorMatching0us", "qdmColorMatchingMode"), "Office");
+    EXPECT_EQ(ini("ColorMatching1us", "qdmColorMatchingMode"), "") << "a new profile starts without a name";
+    EXPECT_EQ(ini("ColorMatching1us", "wdmColorProfilePath"), "C:\\u\\home.qcm");
+
+    r = run({"--click", "Add", "--type", "QDV_wdmFavoriteName=Work", "--type",
+             "QDV_wdmFavoriteProfile=C:\\u\\work.qcm", "--ok", "--click", "Change", "--type",
+             "QDV_wdmFavoriteName=Shop", "--ok", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ini("us", "CmmCount"), "3");
+    EXPECT_EQ(ini("ColorMatching2us", "qdmColorMatchingMode"), "Shop");
+    EXPECT_EQ(ini("ColorMatching2us", "wdmColorProfilePath"), "C:\\u\\work.qcm");
+    EXPECT_EQ(ini("ColorMatching0us", "qdmColorMatchingMode"), "Office");
+    EXPECT_EQ(ini("ColorMatching1us", "qdmColorMatchingMode"), "");
 }
 
 // The device sheet's options page opens the folder choice of the intermediate files:

@@ -68,6 +68,25 @@ protected:
             }
         return box;
     }
+    // Pixels of the pure red a red stamp of full density is drawn in on the screen.
+    static size_t PureRed(const hosttest::Picture& p) {
+        size_t n = 0;
+        for (size_t i = 0; i < p.width * p.height; ++i) {
+            const png_byte* px = &p.rgb[i * 3];
+            if (px[0] >= 240 && px[1] <= 40 && px[2] <= 40) ++n;
+        }
+        return n;
+    }
+    // The picture of a page of the document sheet after the actions, closed with Cancel.
+    bool PagePicture(const std::vector<std::string>& actions, const std::string& name, hosttest::Picture* picture) {
+        const std::string png = root_ + "/" + name + ".png";
+        std::vector<std::string> args = {"properties", kPrinter};
+        args.insert(args.end(), actions.begin(), actions.end());
+        args.insert(args.end(), {"--png", png, "--cancel"});
+        const auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 && hosttest::ReadPng(png, picture);
+    }
 };
 
 TEST_F(StampsPropertiesTest, ANewTextStampMadeInTheSheetIsKeptAndACancelledOneIsNot) {
@@ -177,6 +196,35 @@ TEST_F(StampsPropertiesTest, TheSizePositionAndColourChosenForATextStampArePrint
     const double ratio = double(large[3] - large[1]) / double(small[3] - small[1]);
     EXPECT_GT(ratio, 1.6);
     EXPECT_LT(ratio, 2.4);
+}
+
+// The previews of the basic and layout pages draw the stamp that is switched on over their
+// sheet, upright or turned with the paper, and nothing once it is off.
+TEST_F(StampsPropertiesTest, TheStampSwitchedOnIsDrawnInThePreviewsOfTheBasicAndLayoutPages) {
+    const std::vector<std::vector<std::string>> views = {
+        {"--page", "1003"},
+        {"--page", "1002"},
+        {"--page", "1002", "--check", "Landscape=on"},
+    };
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
+                   "QDV_wdmWmCharName=Draft", "--type", "QDV_wdmWmChar=DRAFT", "--pick", "Colour=Red", "--ok",
+                   "--check", "2088=on", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i].back());
+        hosttest::Picture page;
+        ASSERT_TRUE(PagePicture(views[i], "on" + std::to_string(i), &page));
+        EXPECT_GT(PureRed(page), 20u) << "the red stamp over the preview's sheet";
+    }
+
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2088=off", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i].back());
+        hosttest::Picture page;
+        ASSERT_TRUE(PagePicture(views[i], "off" + std::to_string(i), &page));
+        EXPECT_EQ(PureRed(page), 0u) << "the stamp is off";
+    }
 }
 
 }  // namespace

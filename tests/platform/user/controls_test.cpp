@@ -143,6 +143,20 @@ TEST_F(Controls, SetFocusAwayFromAnEditSendsKillFocusBeforeItReturns) {
     EXPECT_EQ(Commands(1008), std::vector<WORD>{EN_KILLFOCUS});
 }
 
+// BM_CLICK gives the button the mouse press and release of a click: the press takes
+// the focus, so the edit that had it is told it lost it before the button is clicked.
+TEST_F(Controls, BmClickTakesTheFocusBeforeTheButtonIsClicked) {
+    SetFocus(Item(1008));
+    Seen().clear();
+    SendMessageW(Item(1002), BM_CLICK, 0, 0);
+    EXPECT_EQ(GetFocus(), Item(1002));
+    std::vector<std::pair<int, WORD>> commands;
+    for (auto& d : Seen())
+        if (d.msg == WM_COMMAND) commands.emplace_back(LOWORD(d.wParam), HIWORD(d.wParam));
+    const std::vector<std::pair<int, WORD>> expected = {{1008, EN_KILLFOCUS}, {1002, BN_CLICKED}};
+    EXPECT_EQ(commands, expected);
+}
+
 TEST_F(Controls, ButtonsClickAndCheck) {
     HWND check = Item(1004), three = Item(1005), one = Item(1006), two = Item(1007);
     ASSERT_TRUE(plattest::Click(check));
