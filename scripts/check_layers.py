@@ -15,7 +15,10 @@ stream reader and the host, and the CMake files of those folders, and fails when
     links the inside of a layer it may not reach;
   - a part of the interface module includes a part it may not call: the feature
     dialogs call the dialog engine and the set-up, the engine calls the set-up and
-    knows the feature dialogs only through its table of them;
+    knows the feature dialogs only through its table of them, the set-up calls neither
+    and knows the engine only through its table of the engine's calls; or a target
+    sees the set-up's headers together with another part's, so that the compiler would
+    not refuse such an include;
   - a local constant of the driver or the benchmarks repeats a dialog or control id that
     the build generates from data/dialogs.tsv and data/controls.tsv (data/dialog_ids.h):
     a name of a dialog or page with a dialog's id, or a control's name with the id of a
@@ -67,7 +70,7 @@ MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}
 
 # The parts of the interface module and the parts each may include from; the module's
 # entry (ui/ui_main.cpp) stands above them all.
-UI_PARTS = {"ui/dialogs": {"ui/engine", "ui/setup"}, "ui/engine": {"ui/setup"}, "ui/setup": {"ui/engine"}}
+UI_PARTS = {"ui/dialogs": {"ui/engine", "ui/setup"}, "ui/engine": {"ui/setup"}, "ui/setup": set()}
 UI_PART_NAMES = {"ui/dialogs": "the feature dialogs", "ui/engine": "the dialog engine", "ui/setup": "the set-up"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)
@@ -266,6 +269,7 @@ def check_cmake(root, faults):
                     if why:
                         faults.append(f"{rel}: {args[0]} sees the folder {folder}, with {why}")
                         break
+        check_ui_views(rel, text, faults)
         links = [(args[0], args[1:]) for args in cmake_calls(text, "target_link_libraries")]
         for args in cmake_calls(text, "vdlx_module"):
             libs = []
@@ -287,6 +291,19 @@ def check_cmake(root, faults):
                     continue
                 if (their_kind not in MAY_INCLUDE[kind] and theirs not in MAY_INCLUDE[kind]) or lib.endswith("_inside"):
                     faults.append(f"{rel}: {target} links {lib}, the inside of {theirs}, which {mine} may not reach")
+
+
+def check_ui_views(rel, text, faults):
+    """A target whose views show the set-up beside a part that calls it: the set-up's
+    sources, compiled with such views, could include the engine or the feature dialogs."""
+    seen = {}
+    for args in cmake_calls(text, "vdlx_headers"):
+        seen.setdefault(args[0], set()).update(f.rstrip("/") for f in args[2:])
+    for target, folders in seen.items():
+        others = sorted(f for f in folders & set(UI_PARTS) if f != "ui/setup")
+        if "ui/setup" in folders and others:
+            faults.append(f"{rel}: {target} sees ui/setup with {', '.join(others)}, which {UI_PART_NAMES['ui/setup']} "
+                          f"may not call")
 
 
 def main(argv):

@@ -35,8 +35,11 @@ BASE = {
     "ui/dialogs/dlg_presets.h": "#pragma once\n",
     "ui/setup/inst_install.h": "#pragma once\n",
     "ui/CMakeLists.txt": """
+        add_library(uisetup STATIC y.cpp)
+        vdlx_headers(uisetup PUBLIC INSIDE ui/setup)
         add_library(uicore STATIC x.cpp)
-        vdlx_headers(uicore PUBLIC INSIDE ui/engine)
+        target_link_libraries(uicore PUBLIC uisetup)
+        vdlx_headers(uicore PUBLIC INSIDE ui/engine ui/dialogs)
         """,
     "settingsapi/api_internal.h": "#pragma once\n",
     "statusdata/statusdata.h": "#pragma once\n",
@@ -74,6 +77,12 @@ REFUSED = [
      "may not call"),
     ("the set-up includes a feature dialog", "ui/setup/inst_expand.cpp", "#include <ui/dialogs/dlg_presets.h>",
      "may not call"),
+    ("the set-up includes the dialog engine", "ui/setup/inst_apply.cpp", '#include "ui/engine/ui_devmode.h"',
+     "may not call"),
+    ("the set-up's view of the dialog engine", "ui/CMakeLists.txt", "vdlx_headers(uisetup PRIVATE ui/engine)",
+     "may not call"),
+    ("one view of the set-up and the feature dialogs", "ui/CMakeLists.txt",
+     "vdlx_headers(uiparts PUBLIC INSIDE ui/dialogs ui/setup)", "may not call"),
     ("a dialog id spelled as a local constant", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kPresetPage = 1001;",
      "repeats a dialog id"),
     ("a control id spelled as a local constant of a benchmark", "bench/page_refresh.cpp",

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/ui/sheet_fixture.h"
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 #include "ui/engine/ui_caps.h"
 
 namespace {

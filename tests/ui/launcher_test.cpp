@@ -10,7 +10,7 @@
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/engine/ui_language.h"
+#include "ui/setup/ui_language.h"
 #include "ui/setup/inst_install.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/setup/inst_packages.h"

@@ -13,7 +13,7 @@
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/setup/inst_install.h"

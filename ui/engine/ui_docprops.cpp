@@ -13,7 +13,7 @@
 #include "common/settings/stg_rules.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_sheets.h"
 #include "ui/setup/inst_batch_keys.h"

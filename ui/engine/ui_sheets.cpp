@@ -7,7 +7,7 @@
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/dev_query.h"
 #include "ui/setup/inst_install.h"

@@ -6,7 +6,7 @@
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 #include "ui/setup/dev_query.h"
 
 namespace {

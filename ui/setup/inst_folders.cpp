@@ -4,7 +4,7 @@
 #include "common/system/cmn_delete_tree.h"
 #include "common/system/system.h"
 #include "platform/win32_fileinfo.h"
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 #include "ui/setup/inst_folders.h"
 
 namespace {
