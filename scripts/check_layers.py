@@ -20,7 +20,8 @@ stream reader and the host, and the CMake files of those folders, and fails when
     sees the set-up's headers together with another part's, so that the compiler would
     not refuse such an include;
   - a local constant of the driver or the benchmarks repeats a dialog or control id that
-    the build generates from data/dialogs.tsv and data/controls.tsv (data/dialog_ids.h):
+    the build generates from data/dialogs.tsv, data/controls.tsv and
+    data/shared_controls.tsv (data/dialog_ids.h):
     a name of a dialog or page with a dialog's id, or a control's name with the id of a
     control that means one control wherever it is;
   - the host (vdlx plays the spooler, the graphics engine and the applications)
@@ -158,7 +159,8 @@ def generated_ids(root):
         control = int(r["id"])
         if control >= FIRST_OWN_CONTROL_ID:
             meanings.setdefault(control, set()).add(r["symbol"] if r["symbol"] != "-" else (r["dialog"], r["label"]))
-    return dialogs, {c for c, m in meanings.items() if len(m) == 1}
+    shared = {int(r["id"]) for r in table_rows(root, "shared_controls.tsv")}
+    return dialogs, {c for c, m in meanings.items() if len(m) == 1} | shared
 
 
 def check_generated_ids(root, faults):

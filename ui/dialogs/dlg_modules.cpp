@@ -21,11 +21,11 @@
 #include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/setup/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/inst_engine_calls.h"
 #include "ui/setup/inst_list_rewrites.h"
 #include "ui/setup/inst_printer_data.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "common/persist/persist.h"
 #include "data/dialog_ids.h"
 #include "data/item_ids.h"
-#include "ui/setup/ui_build.h"
-#include "ui/setup/ui_devmode.h"
 #include "ui/setup/inst_engine_calls.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_devmode.h"
 
 namespace {
 constexpr DWORD kNetworkKeyField = 4;   // of UiGetAuthenticationFieldMask

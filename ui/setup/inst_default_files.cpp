@@ -6,11 +6,11 @@
 
 #include "common/persist/persist.h"
 #include "data/dialog_ids.h"
-#include "ui/setup/ui_build.h"
-#include "ui/setup/ui_messages.h"
 #include "ui/setup/inst_engine_calls.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_packages.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
