@@ -21,9 +21,11 @@ stream reader and the host, and the CMake files of those folders, and fails when
     not refuse such an include;
   - a local constant of the driver or the benchmarks repeats a dialog or control id that
     the build generates from data/dialogs.tsv, data/controls.tsv and
-    data/shared_controls.tsv (data/dialog_ids.h):
-    a name of a dialog or page with a dialog's id, or a control's name with the id of a
-    control that means one control wherever it is;
+    data/shared_controls.tsv (data/dialog_ids.h): a constant, an enum member, a macro or
+    an array of numbers whose value is a dialog's id, or the id of a control that means
+    one control wherever it is, and whose name or use says it is a dialog's or a
+    control's (kOptionPage, kPresetList, compared with a control's id ...); every
+    declarator of a line counts, and an enum member without a value has its place's;
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
@@ -135,11 +137,78 @@ def part_fault(rel, header):
 ID_CHECKED = ["common", "bench"] + list(MODULES)
 # Control ids below this are the system's own buttons (IDOK, IDCANCEL ...).
 FIRST_OWN_CONTROL_ID = 100
-LOCAL_CONSTANT = re.compile(r"^[ \t]*(?:static[ \t]+)?constexpr[ \t]+\w+[ \t]+(k\w+)[ \t]*=[ \t]*(\d+)[ \t]*;", re.M)
-DIALOG_NAME = re.compile(r"^kDialog|(Dialog|Page|Template)$")
-# Names of other numbers that happen to equal a control id (lengths, commands, items ...).
-NOT_CONTROL_NAME = re.compile(r"Cch|Bytes|Command|Max|Capacity|Marker|Size|Count|Message|String|Timer|Item|Code|Limit|"
-                              r"Event|Bit|Flag|Offset")
+NUMBER = r"(0[xX][0-9a-fA-F]+|\d+)[uUlL]*"
+# A declaration of constants: every declarator of it (several on one line too).
+CONSTANTS = re.compile(r"^[ \t]*(?:(?:static|inline)\s+)*(?:constexpr|const)\s+(?:(?:unsigned|signed|const)\s+)*"
+                       r"[\w:]+\s+([^;{}()\[\]]*=[^;{}()\[\]]*);", re.M)
+DECLARATOR = re.compile(r"^\s*(\w+)\s*=\s*" + NUMBER + r"\s*$")
+MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+\(?" + NUMBER + r"\)?[ \t]*$", re.M)
+ARRAY = re.compile(r"(?:constexpr|const)\s+(?:(?:unsigned|signed)\s+)*[\w:]+\s+(\w+)\s*\[\w*\]\s*=\s*\{([^{}]*)\}")
+ENUM = re.compile(r"\benum\b[^{};()]*\{([^{}]*)\}")
+ENUM_MEMBER = re.compile(r"^\s*(\w+)\s*(?:=\s*(.+?))?\s*$")
+# The words of a name that say it is a dialog's or a control's id, and words of other
+# numbers that happen to equal one (lengths, commands, items, messages ...).
+DIALOG_WORDS = {"dialog", "dlg", "page", "template"}
+CONTROL_WORDS = {"control", "ctl", "ctrl", "button", "btn", "edit", "list", "box", "field", "check", "combo", "radio",
+                 "selector", "selection", "slider", "spin", "preview", "picture", "label", "tab", "text", "group"}
+OTHER_WORDS = {"cch", "bytes", "command", "max", "capacity", "marker", "size", "count", "message", "string", "timer",
+               "item", "items", "code", "limit", "event", "bit", "bits", "flag", "flags", "offset", "mask", "kind",
+               "style", "mode", "length", "width", "height", "index", "version", "menu", "help", "tip", "chars"}
+# Where a name is used as a dialog's id or a control's id.
+DIALOG_USE = [r"dialogId\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*dialogId\b",
+              r"\b(?:\w*FindDialog\w*|UiLaunchDialog)\([^;]*\b{n}\b"]
+CONTROL_USE = [r"controlId\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*controlId\b", r"LOWORD\(\s*wParam\s*\)\s*[!=]=\s*{n}\b",
+               r"\.control\s*=\s*{n}\b",
+               r"\b(?:\w*DlgItem\w*|CheckDlgButton|IsDlgButtonChecked|\w*FindControl\w*|\w*ControlWindow)\([^;]*\b{n}\b"]
+
+
+def name_words(name):
+    """The words of a name, lower case: kPresetList, PRESET_LIST and preset_list give preset and list."""
+    name = re.sub(r"^k(?=[A-Z])", "", name)
+    words = [w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+|\d+", name)]
+    return [re.sub(r"(?<=x)es$|(?<=[^s])s$", "", w) for w in words]  # boxes, lists: box, list
+
+
+def says(name, text, words, uses):
+    """Whether a constant's name or one of its uses in the file says it is of the kind: its
+    last word (kDiskLimitDialog), else a word of it when none says it is another number
+    (kPresetListTop, not kTextCch), else a use."""
+    found = [w for w in name_words(name) if not w.isdigit()]
+    if found and found[-1] in words:
+        return True
+    if set(found) & OTHER_WORDS:
+        return False
+    return bool(set(found) & words) or any(re.search(u.format(n=re.escape(name)), text) for u in uses)
+
+
+def local_constants(text):
+    """(name, values) of every constant, macro, enum member and array of numbers the text declares."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", "", text, flags=re.S)
+    for m in CONSTANTS.finditer(text):
+        for part in m.group(1).split(","):
+            d = DECLARATOR.match(part)
+            if d:
+                yield d.group(1), [int(d.group(2), 0)]
+    for m in MACRO.finditer(text):
+        yield m.group(1), [int(m.group(2), 0)]
+    for m in ARRAY.finditer(text):
+        items = [i.strip() for i in m.group(2).split(",") if i.strip()]
+        numbers = [re.fullmatch(NUMBER, i) for i in items]
+        if items and all(numbers):
+            yield m.group(1), [int(n.group(1), 0) for n in numbers]
+    for m in ENUM.finditer(text):
+        value = -1
+        for part in m.group(1).split(","):
+            e = ENUM_MEMBER.match(part)
+            if not e or not part.strip():
+                continue
+            if e.group(2) is None:
+                value = value + 1 if value is not None else None
+            else:
+                n = re.fullmatch(NUMBER, e.group(2))
+                value = int(n.group(1), 0) if n else None
+            if value is not None:
+                yield e.group(1), [value]
 
 
 def table_rows(root, name):
@@ -167,13 +236,13 @@ def check_generated_ids(root, faults):
     dialogs, controls = generated_ids(root)
     for folder in ID_CHECKED:
         for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp"))):
-            for m in LOCAL_CONSTANT.finditer(read(full)):
-                name, value = m.group(1), int(m.group(2))
-                if DIALOG_NAME.search(name):
-                    if value in dialogs:
-                        faults.append(f"{rel}: {name} = {value} repeats a dialog id of data/dialog_ids.h")
-                elif value in controls and not NOT_CONTROL_NAME.search(name):
-                    faults.append(f"{rel}: {name} = {value} repeats a control id of data/dialog_ids.h")
+            text = read(full)
+            for name, values in local_constants(text):
+                shown = values[0] if len(values) == 1 else values
+                if all(v in dialogs for v in values) and says(name, text, DIALOG_WORDS, DIALOG_USE):
+                    faults.append(f"{rel}: {name} = {shown} repeats a dialog id of data/dialog_ids.h")
+                elif all(v in controls for v in values) and says(name, text, CONTROL_WORDS, CONTROL_USE):
+                    faults.append(f"{rel}: {name} = {shown} repeats a control id of data/dialog_ids.h")
 
 
 def files(root, folder, names):

@@ -22,7 +22,8 @@
 #include "ui/engine/ui_settings.h"
 
 namespace {
-constexpr WORD kPrintModeRadios[] = {2126, 2127, 2128};
+constexpr WORD kPrintModeRadios[] = {CTLID_PRINTQUALITY_qdmPrintMacro_2126, CTLID_PRINTQUALITY_qdmPrintMacro_2127,
+                                     CTLID_PRINTQUALITY_qdmPrintMacro_2128};
 
 constexpr UINT kFocusNameMessage = WM_APP + 7;
 constexpr WORD kPaperCommand = 1;
