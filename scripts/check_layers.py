@@ -154,12 +154,26 @@ CONTROL_WORDS = {"control", "ctl", "ctrl", "button", "btn", "edit", "list", "box
 OTHER_WORDS = {"cch", "bytes", "command", "max", "capacity", "marker", "size", "count", "message", "string", "timer",
                "item", "items", "code", "limit", "event", "bit", "bits", "flag", "flags", "offset", "mask", "kind",
                "style", "mode", "length", "width", "height", "index", "version", "menu", "help", "tip", "chars"}
-# Where a name is used as a dialog's id or a control's id.
-DIALOG_USE = [r"dialogId\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*dialogId\b",
-              r"\b(?:\w*FindDialog\w*|UiLaunchDialog)\([^;]*\b{n}\b"]
+# Where a name is used as a dialog's id or a control's id: compared with one, or passed
+# where a call takes one (the dialog search's and the launcher's dialog, a dialog item's
+# id, the control search's last argument).
+DIALOG_USE = [r"(?:dialogId|\b(?:dialog|page)->id)\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*dialogId\b",
+              r"\b\w*FindDialog\w*\(\s*[^,()]+,\s*{n}\s*\)", r"\bUiLaunchDialog\(\s*[^,()]+,\s*[^,()]+,\s*{n}\s*,"]
 CONTROL_USE = [r"controlId\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*controlId\b", r"LOWORD\(\s*wParam\s*\)\s*[!=]=\s*{n}\b",
-               r"\.control\s*=\s*{n}\b",
-               r"\b(?:\w*DlgItem\w*|CheckDlgButton|IsDlgButtonChecked|\w*FindControl\w*|\w*ControlWindow)\([^;]*\b{n}\b"]
+               r"\.control\s*=\s*{n}\b", r"\b(?:\w*DlgItem\w*|CheckDlgButton|IsDlgButtonChecked)\(\s*[^,()]+,\s*{n}\s*[,)]",
+               r"\b\w*FindControl\w*\([^;]*,\s*{n}\s*\)"]
+# A case label of a switch over a control's id or a dialog's id.
+SWITCH = re.compile(r"\bswitch\s*\(([^()]*)\)")
+
+
+def switch_use(name, text, words):
+    """Whether the name labels a case of a switch over a control's (or a dialog's) id."""
+    wanted = r"controlId$" if "control" in words else r"(?:dialog|page)->id$|dialogId$"
+    for m in re.finditer(r"\bcase\s+" + re.escape(name) + r"\s*:", text):
+        switches = list(SWITCH.finditer(text, 0, m.start()))
+        if switches and re.search(wanted, switches[-1].group(1).strip()):
+            return True
+    return False
 
 
 def name_words(name):
@@ -171,14 +185,15 @@ def name_words(name):
 
 def says(name, text, words, uses):
     """Whether a constant's name or one of its uses in the file says it is of the kind: its
-    last word (kDiskLimitDialog), else a word of it when none says it is another number
-    (kPresetListTop, not kTextCch), else a use."""
+    last word (kDiskLimitDialog), a use (compared with a control's id, a case of a switch
+    over one ...), else a word of it when none says it is another number (kPresetListTop,
+    not kTextCch)."""
     found = [w for w in name_words(name) if not w.isdigit()]
     if found and found[-1] in words:
         return True
-    if set(found) & OTHER_WORDS:
-        return False
-    return bool(set(found) & words) or any(re.search(u.format(n=re.escape(name)), text) for u in uses)
+    if any(re.search(u.format(n=re.escape(name)), text) for u in uses) or switch_use(name, text, words):
+        return True
+    return not set(found) & OTHER_WORDS and bool(set(found) & words)
 
 
 def local_constants(text):

@@ -24,20 +24,17 @@
 namespace {
 
 // Dialogs.
-constexpr WORD kUserCodeConfirm = 1028;
 
 // Controls.
 constexpr WORD kPageSelections[] = {CTLID_PRESET_dmDefaultSource, CTLID_PRESET_dmPaperSize,
                                     CTLID_PRESET_qdmOutPaperSize, CTLID_BASIC_qdmOutPaperSize,
                                     CTLID_PRESET_qdmScaleType};
 constexpr WORD kStapleTypes = 2100, kPunchTypes = 2102;
-constexpr WORD kPrintArea = 2152;
 constexpr WORD kGroupLabels[] = {CTLID_DIALOG_INIT_TRAY_1,     CTLID_MULTI_PURPOSE_TRAY,
                                  CTLID_DIALOG_INIT_TRAY_2,     CTLID_DIALOG_INIT_TRAY_3,
                                  CTLID_DIALOG_INIT_TRAY_4,     CTLID_DIALOG_INIT_LARGE_CAPACITY_TRAY_2566,
                                  CTLID_DIALOG_INIT_TRAY_5,     CTLID_DIALOG_INIT_LARGE_CAPACITY_TRAY_2539,
                                  CTLID_DIALOG_INIT_BYPASS_TRAY};
-constexpr WORD kUserId = 2241, kA4Fit = 2877;
 constexpr WORD kTrayNames = 9;
 
 // Items.
@@ -158,7 +155,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         DevQueryDeviceWithWait(ctx, dialog);
         JcReadItemsOnce(ctx, 1);
         return 0;
-    case kPrintArea: {
+    case CTLID_qdmExtPrintArea: {
         if (!IsCommand(control, message, wParam) || HIWORD(wParam) != CBN_SELCHANGE) return 0;
         HWND combo = UiControlWindow(control);
         LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
@@ -171,7 +168,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         for (WORD id : kGroupLabels)
             if (ControlRecord* label = StgFindControlById(ctx, page, id)) UiPaintTrayLabels(ctx, page, label, message);
         return 0;
-    case kUserId:
+    case CTLID_qdmUserID:
         return message == WM_PASTE ? DlgRefuseUserIdPaste(UiControlWindow(control)) : 0;
     case CTLID_INIT_BUTTON_USERCODE:
         if (!IsCommand(control, message, wParam)) return 0;
@@ -179,7 +176,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         JcSendLanguage(ctx);
         JcEndSession(ctx);
         return 0;
-    case kA4Fit:
+    case CTLID_INIT_CHOICE_A4FIT:
         if (message == WM_PAINT && (control->state & UI_CONTROL_SHOWN_BITS) == 0) {
             WCHAR text[STG_TEXT_CCH];
             StgLoadUiString(ctx, StgUseLetterSeries(ctx) ? kLetterFitText : kA4FitText, text, STG_TEXT_CCH, 0);
@@ -296,7 +293,9 @@ int DlgHandleJobDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord*
         return VersionDialog(ctx, page, control, message, wParam, static_cast<JobStorage*>(storage));
     case DLGID_DIALOG_USERCODE_INPUT:
         if (!IsOk(control, message, wParam)) return 0;
-        return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kUserCodeConfirm, UiDialogWindow(page)) == IDNO ? 1 : 0;
+        return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_USERCODE_CONFIRMATION, UiDialogWindow(page)) == IDNO
+                   ? 1
+                   : 0;
     case DLGID_DIALOG_HIDDEN_FUNC:
         return IsOk(control, message, wParam) ? HiddenFunctionsOk(ctx, page) : 0;
     case DLGID_DIALOG_DISKLIMIT:

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr WORD kLimitationStatus = 4032;
-
 constexpr WORD kFirstStampRestore = 318, kLastStampRestore = 322;
 constexpr WORD kCommandReload = 323, kCommandRememberMethod = 326;
 
@@ -302,7 +300,7 @@ int DlgLockDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
                       LPARAM lParam, void*) {
     if (!ctx || !ctx->state || !dialog || !StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0)) return 0;
     if (dialog->id == DLGID_DIALOG_LIMITATION) return DlgLimitationHook(ctx, dialog, control, message, wParam, lParam);
-    if (dialog->id == kLimitationStatus && control && control->controlId == CTLID_LIMITATION_STATUS_01 &&
+    if (dialog->id == DLGID_DIALOG_LIMITATION_STATUS && control && control->controlId == CTLID_LIMITATION_STATUS_01 &&
         message == WM_PAINT)
         DlgBuildSummaryText(ctx, dialog, control);
     return 0;
