@@ -31,7 +31,8 @@ constexpr WORD kInputEdits[] = {
     CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2690,  CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2691};
 constexpr WORD kInputSpins[] = {CTLID_FREESIZE_INPUT_01, CTLID_FREESIZE_INPUT_02, CTLID_FREESIZE_INPUT_03,
                                 CTLID_FREESIZE_INPUT_04, CTLID_FREESIZE_INPUT_05, CTLID_FREESIZE_INPUT_06};
-constexpr WORD kInputClampers[] = {2697, 2701, 2702, 2704};
+constexpr WORD kInputClampers[] = {CTLID_qdmPaperFreeSizeTray, CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeOrient_2701,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeOrient_2702, CTLID_FREESIZE_INPUT_09};
 
 constexpr int kSlots = 10;
 constexpr UINT kFirstSizeName = 109;

@@ -29,7 +29,6 @@ namespace {
 constexpr WORD kPageSelections[] = {CTLID_PRESET_dmDefaultSource, CTLID_PRESET_dmPaperSize,
                                     CTLID_PRESET_qdmOutPaperSize, CTLID_BASIC_qdmOutPaperSize,
                                     CTLID_PRESET_qdmScaleType};
-constexpr WORD kStapleTypes = 2100, kPunchTypes = 2102;
 constexpr WORD kGroupLabels[] = {CTLID_DIALOG_INIT_TRAY_1,     CTLID_MULTI_PURPOSE_TRAY,
                                  CTLID_DIALOG_INIT_TRAY_2,     CTLID_DIALOG_INIT_TRAY_3,
                                  CTLID_DIALOG_INIT_TRAY_4,     CTLID_DIALOG_INIT_LARGE_CAPACITY_TRAY_2566,
@@ -116,8 +115,8 @@ int FinishDefault(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
         return 0;
     UiControlCommand(ctx, page, control, wParam, lParam);
     if (CndIsDefaultLocked(ctx)) {
-        if (StgGetItemValue(ctx, kStapleOn, nullptr) != 0) RunListActions(ctx, page, kStapleTypes);
-        if (StgGetItemValue(ctx, kPunchOn, nullptr) != 0) RunListActions(ctx, page, kPunchTypes);
+        if (StgGetItemValue(ctx, kStapleOn, nullptr) != 0) RunListActions(ctx, page, CTLID_FINISH_qdmStapleType);
+        if (StgGetItemValue(ctx, kPunchOn, nullptr) != 0) RunListActions(ctx, page, CTLID_FINISH_qdmPunchType);
     }
     return 1;
 }
