@@ -15,11 +15,17 @@ stream reader and the host, and the CMake files of those folders, and fails when
     links the inside of a layer it may not reach;
   - a part of the interface module includes a part it may not call: the feature
     dialogs call the dialog engine and the set-up, the engine calls the set-up and
-    knows the feature dialogs only through its table of them;
+    knows the feature dialogs only through its table of them, the set-up calls neither
+    and knows the engine only through its table of the engine's calls; or a target
+    sees the set-up's headers together with another part's, so that the compiler would
+    not refuse such an include;
   - a local constant of the driver or the benchmarks repeats a dialog or control id that
-    the build generates from data/dialogs.tsv and data/controls.tsv (data/dialog_ids.h):
-    a name of a dialog or page with a dialog's id, or a control's name with the id of a
-    control that means one control wherever it is;
+    the build generates from data/dialogs.tsv, data/controls.tsv and
+    data/shared_controls.tsv (data/dialog_ids.h): a constant, an enum member, a macro or
+    an array of numbers whose value is a dialog's id, or the id of a control that means
+    one control wherever it is, and whose name or use says it is a dialog's or a
+    control's (kOptionPage, kPresetList, compared with a control's id ...); every
+    declarator of a line counts, and an enum member without a value has its place's;
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
@@ -67,7 +73,7 @@ MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}
 
 # The parts of the interface module and the parts each may include from; the module's
 # entry (ui/ui_main.cpp) stands above them all.
-UI_PARTS = {"ui/dialogs": {"ui/engine", "ui/setup"}, "ui/engine": {"ui/setup"}, "ui/setup": {"ui/engine"}}
+UI_PARTS = {"ui/dialogs": {"ui/engine", "ui/setup"}, "ui/engine": {"ui/setup"}, "ui/setup": set()}
 UI_PART_NAMES = {"ui/dialogs": "the feature dialogs", "ui/engine": "the dialog engine", "ui/setup": "the set-up"}
 
 CHECKED = ["platform", "interfaces", "data", "streamreader", "common", "outside", "host"] + list(MODULES)
@@ -131,11 +137,93 @@ def part_fault(rel, header):
 ID_CHECKED = ["common", "bench"] + list(MODULES)
 # Control ids below this are the system's own buttons (IDOK, IDCANCEL ...).
 FIRST_OWN_CONTROL_ID = 100
-LOCAL_CONSTANT = re.compile(r"^[ \t]*(?:static[ \t]+)?constexpr[ \t]+\w+[ \t]+(k\w+)[ \t]*=[ \t]*(\d+)[ \t]*;", re.M)
-DIALOG_NAME = re.compile(r"^kDialog|(Dialog|Page|Template)$")
-# Names of other numbers that happen to equal a control id (lengths, commands, items ...).
-NOT_CONTROL_NAME = re.compile(r"Cch|Bytes|Command|Max|Capacity|Marker|Size|Count|Message|String|Timer|Item|Code|Limit|"
-                              r"Event|Bit|Flag|Offset")
+NUMBER = r"(0[xX][0-9a-fA-F]+|\d+)[uUlL]*"
+# A declaration of constants: every declarator of it (several on one line too).
+CONSTANTS = re.compile(r"^[ \t]*(?:(?:static|inline)\s+)*(?:constexpr|const)\s+(?:(?:unsigned|signed|const)\s+)*"
+                       r"[\w:]+\s+([^;{}()\[\]]*=[^;{}()\[\]]*);", re.M)
+DECLARATOR = re.compile(r"^\s*(\w+)\s*=\s*" + NUMBER + r"\s*$")
+MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+\(?" + NUMBER + r"\)?[ \t]*$", re.M)
+ARRAY = re.compile(r"(?:constexpr|const)\s+(?:(?:unsigned|signed)\s+)*[\w:]+\s+(\w+)\s*\[\w*\]\s*=\s*\{([^{}]*)\}")
+ENUM = re.compile(r"\benum\b[^{};()]*\{([^{}]*)\}")
+ENUM_MEMBER = re.compile(r"^\s*(\w+)\s*(?:=\s*(.+?))?\s*$")
+# The words of a name that say it is a dialog's or a control's id, and words of other
+# numbers that happen to equal one (lengths, commands, items, messages ...).
+DIALOG_WORDS = {"dialog", "dlg", "page", "template"}
+CONTROL_WORDS = {"control", "ctl", "ctrl", "button", "btn", "edit", "list", "box", "field", "check", "combo", "radio",
+                 "selector", "selection", "slider", "spin", "preview", "picture", "label", "tab", "text", "group"}
+OTHER_WORDS = {"cch", "bytes", "command", "max", "capacity", "marker", "size", "count", "message", "string", "timer",
+               "item", "items", "code", "limit", "event", "bit", "bits", "flag", "flags", "offset", "mask", "kind",
+               "style", "mode", "length", "width", "height", "index", "version", "menu", "help", "tip", "chars"}
+# Where a name is used as a dialog's id or a control's id: compared with one, or passed
+# where a call takes one (the dialog search's and the launcher's dialog, a dialog item's
+# id, the control search's last argument).
+DIALOG_USE = [r"(?:dialogId|\b(?:dialog|page)->id)\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*dialogId\b",
+              r"\b\w*FindDialog\w*\(\s*[^,()]+,\s*{n}\s*\)", r"\bUiLaunchDialog\(\s*[^,()]+,\s*[^,()]+,\s*{n}\s*,"]
+CONTROL_USE = [r"controlId\s*[!=]=\s*{n}\b", r"\b{n}\s*[!=]=\s*[\w.>-]*controlId\b", r"LOWORD\(\s*wParam\s*\)\s*[!=]=\s*{n}\b",
+               r"\.control\s*=\s*{n}\b", r"\b(?:\w*DlgItem\w*|CheckDlgButton|IsDlgButtonChecked)\(\s*[^,()]+,\s*{n}\s*[,)]",
+               r"\b\w*FindControl\w*\([^;]*,\s*{n}\s*\)"]
+# A case label of a switch over a control's id or a dialog's id.
+SWITCH = re.compile(r"\bswitch\s*\(([^()]*)\)")
+
+
+def switch_use(name, text, words):
+    """Whether the name labels a case of a switch over a control's (or a dialog's) id."""
+    wanted = r"controlId$" if "control" in words else r"(?:dialog|page)->id$|dialogId$"
+    for m in re.finditer(r"\bcase\s+" + re.escape(name) + r"\s*:", text):
+        switches = list(SWITCH.finditer(text, 0, m.start()))
+        if switches and re.search(wanted, switches[-1].group(1).strip()):
+            return True
+    return False
+
+
+def name_words(name):
+    """The words of a name, lower case: kPresetList, PRESET_LIST and preset_list give preset and list."""
+    name = re.sub(r"^k(?=[A-Z])", "", name)
+    words = [w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+|\d+", name)]
+    return [re.sub(r"(?<=x)es$|(?<=[^s])s$", "", w) for w in words]  # boxes, lists: box, list
+
+
+def says(name, text, words, uses):
+    """Whether a constant's name or one of its uses in the file says it is of the kind: its
+    last word (kDiskLimitDialog), a use (compared with a control's id, a case of a switch
+    over one ...), else a word of it when none says it is another number (kPresetListTop,
+    not kTextCch)."""
+    found = [w for w in name_words(name) if not w.isdigit()]
+    if found and found[-1] in words:
+        return True
+    if any(re.search(u.format(n=re.escape(name)), text) for u in uses) or switch_use(name, text, words):
+        return True
+    return not set(found) & OTHER_WORDS and bool(set(found) & words)
+
+
+def local_constants(text):
+    """(name, values) of every constant, macro, enum member and array of numbers the text declares."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", "", text, flags=re.S)
+    for m in CONSTANTS.finditer(text):
+        for part in m.group(1).split(","):
+            d = DECLARATOR.match(part)
+            if d:
+                yield d.group(1), [int(d.group(2), 0)]
+    for m in MACRO.finditer(text):
+        yield m.group(1), [int(m.group(2), 0)]
+    for m in ARRAY.finditer(text):
+        items = [i.strip() for i in m.group(2).split(",") if i.strip()]
+        numbers = [re.fullmatch(NUMBER, i) for i in items]
+        if items and all(numbers):
+            yield m.group(1), [int(n.group(1), 0) for n in numbers]
+    for m in ENUM.finditer(text):
+        value = -1
+        for part in m.group(1).split(","):
+            e = ENUM_MEMBER.match(part)
+            if not e or not part.strip():
+                continue
+            if e.group(2) is None:
+                value = value + 1 if value is not None else None
+            else:
+                n = re.fullmatch(NUMBER, e.group(2))
+                value = int(n.group(1), 0) if n else None
+            if value is not None:
+                yield e.group(1), [value]
 
 
 def table_rows(root, name):
@@ -155,20 +243,21 @@ def generated_ids(root):
         control = int(r["id"])
         if control >= FIRST_OWN_CONTROL_ID:
             meanings.setdefault(control, set()).add(r["symbol"] if r["symbol"] != "-" else (r["dialog"], r["label"]))
-    return dialogs, {c for c, m in meanings.items() if len(m) == 1}
+    shared = {int(r["id"]) for r in table_rows(root, "shared_controls.tsv")}
+    return dialogs, {c for c, m in meanings.items() if len(m) == 1} | shared
 
 
 def check_generated_ids(root, faults):
     dialogs, controls = generated_ids(root)
     for folder in ID_CHECKED:
         for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp"))):
-            for m in LOCAL_CONSTANT.finditer(read(full)):
-                name, value = m.group(1), int(m.group(2))
-                if DIALOG_NAME.search(name):
-                    if value in dialogs:
-                        faults.append(f"{rel}: {name} = {value} repeats a dialog id of data/dialog_ids.h")
-                elif value in controls and not NOT_CONTROL_NAME.search(name):
-                    faults.append(f"{rel}: {name} = {value} repeats a control id of data/dialog_ids.h")
+            text = read(full)
+            for name, values in local_constants(text):
+                shown = values[0] if len(values) == 1 else values
+                if all(v in dialogs for v in values) and says(name, text, DIALOG_WORDS, DIALOG_USE):
+                    faults.append(f"{rel}: {name} = {shown} repeats a dialog id of data/dialog_ids.h")
+                elif all(v in controls for v in values) and says(name, text, CONTROL_WORDS, CONTROL_USE):
+                    faults.append(f"{rel}: {name} = {shown} repeats a control id of data/dialog_ids.h")
 
 
 def files(root, folder, names):
@@ -266,6 +355,7 @@ def check_cmake(root, faults):
                     if why:
                         faults.append(f"{rel}: {args[0]} sees the folder {folder}, with {why}")
                         break
+        check_ui_views(rel, text, faults)
         links = [(args[0], args[1:]) for args in cmake_calls(text, "target_link_libraries")]
         for args in cmake_calls(text, "vdlx_module"):
             libs = []
@@ -287,6 +377,19 @@ def check_cmake(root, faults):
                     continue
                 if (their_kind not in MAY_INCLUDE[kind] and theirs not in MAY_INCLUDE[kind]) or lib.endswith("_inside"):
                     faults.append(f"{rel}: {target} links {lib}, the inside of {theirs}, which {mine} may not reach")
+
+
+def check_ui_views(rel, text, faults):
+    """A target whose views show the set-up beside a part that calls it: the set-up's
+    sources, compiled with such views, could include the engine or the feature dialogs."""
+    seen = {}
+    for args in cmake_calls(text, "vdlx_headers"):
+        seen.setdefault(args[0], set()).update(f.rstrip("/") for f in args[2:])
+    for target, folders in seen.items():
+        others = sorted(f for f in folders & set(UI_PARTS) if f != "ui/setup")
+        if "ui/setup" in folders and others:
+            faults.append(f"{rel}: {target} sees ui/setup with {', '.join(others)}, which {UI_PART_NAMES['ui/setup']} "
+                          f"may not call")
 
 
 def main(argv):

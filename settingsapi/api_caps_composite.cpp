@@ -23,9 +23,8 @@ constexpr LONG kFirstStampValue = 256;
 constexpr DWORD kNupKindWithTypes = 9;
 constexpr int kNameSlot = 64;
 
-constexpr WORD kDialogEdit = 1003, kControlOverlay = 2407;
-constexpr WORD kDialogStampChar = 1022, kControlStampChar2Plane = 2878;
-constexpr WORD kDialogStampImage = 1023, kControlStampImage2Plane = 2879;
+constexpr WORD kControlStampChar2Plane = 2878;
+constexpr WORD kControlStampImage2Plane = 2879;
 
 LONG Value(SettingsContext* ctx, WORD item) { return LONG(StgGetItemValue(ctx, item, nullptr)); }
 bool Usable(SettingsContext* ctx, WORD item) { return ApiIsOptionUsable(ctx, item, 0, 1) != FALSE; }
@@ -121,7 +120,7 @@ LONG ApiCapsWatermarkKinds(SettingsContext* ctx, DWORD, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     LONG kept = 0;
     for (int i = 0; kinds && i < count; ++i) {
-        if (kinds[i] == 3 && ApiIsControlUsable(ctx, kDialogEdit, kControlOverlay, 1) != 1) continue;
+        if (kinds[i] == 3 && ApiIsControlUsable(ctx, DLGID_EDIT, CTLID_EDIT_BUTTON_OVERLAY, 1) != 1) continue;
         if (kinds[i] == 128 && (ApiGetActiveLevel() < 3 || !ApiHasFuncFlags(ctx, 1))) continue;
         Put(values, kept++, LONG(kinds[i]));
     }
@@ -197,8 +196,8 @@ LONG ApiCapsFoldValues(SettingsContext* ctx, DWORD, void* buffer) {
 LONG ApiCapsTwoPlaneValues(SettingsContext* ctx, DWORD, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     LONG count = 0;
-    if (ApiIsControlUsable(ctx, kDialogStampChar, kControlStampChar2Plane, 3) == 1) Put(values, count++, 1);
-    if (ApiIsControlUsable(ctx, kDialogStampImage, kControlStampImage2Plane, 3) == 1) Put(values, count++, 2);
+    if (ApiIsControlUsable(ctx, DLGID_DIALOG_STAMP_CHAR, kControlStampChar2Plane, 3) == 1) Put(values, count++, 1);
+    if (ApiIsControlUsable(ctx, DLGID_DIALOG_STAMP_IMAGE, kControlStampImage2Plane, 3) == 1) Put(values, count++, 2);
     return count;
 }
 

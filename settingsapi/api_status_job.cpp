@@ -8,15 +8,13 @@
 // job-control module; no get gives them back.
 #include <initializer_list>
 
-#include "settingsapi/api_status_internal.h"
+#include "common/persist/jc_bridge.h"
 #include "data/item_ids.h"
+#include "settingsapi/api_status_internal.h"
 
 namespace {
 
 using namespace apistatus;
-
-// Job-control value bits of the authentication items.
-enum : DWORD { kJcUserName = 0x800, kJcPassword = 0x1000, kJcNetworkKey = 0x2000 };
 
 constexpr long kCapsJobComplete = 80;
 constexpr long kCapsJobError = 81;
@@ -142,8 +140,8 @@ LONG SetUserAuthentication(SettingsContext* ctx, DWORD, void* record, BYTE*, DWO
     if (CheckCredential(ctx, password, passwordLimit, QDV_wdmAuthenticationPassword, 2) != 1) return -1;
     PutText(ctx, QDV_wdmAuthenticationUserName, name.get());
     PutText(ctx, QDV_wdmAuthenticationPassword, password.get());
-    ApiWriteJobControlValue(ctx, kJcUserName);
-    ApiWriteJobControlValue(ctx, kJcPassword);
+    ApiWriteJobControlValue(ctx, JC_MASK_AUTH_USER_NAME);
+    ApiWriteJobControlValue(ctx, JC_MASK_AUTH_PASSWORD);
     return 1;
 }
 
@@ -203,7 +201,7 @@ LONG SetAuthenticationSetup(SettingsContext* ctx, DWORD, void* record, BYTE*, DW
     }
     if (mode == 2) {
         PutText(ctx, QDV_wdmAuthenticationNetworkKey, key.get());
-        ApiWriteJobControlValue(ctx, kJcNetworkKey);
+        ApiWriteJobControlValue(ctx, JC_MASK_NETWORK_KEY);
     }
     return 1;
 }

@@ -13,10 +13,43 @@ constexpr DWORD kSubstitutionFeature = 15;
 constexpr LONG kDeviceDpi = 1200;
 
 // Limits of the user and custom size dialogs: the length pair or the width pair.
-constexpr WORD kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401, 2682, 2683, 2684, 2685, 2686, 2687};
-constexpr WORD kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399, 2689, 2690, 2691, 2692, 2693, 2694};
+constexpr WORD kLengthControls[] = {CTLID_wdmFreeSizeLength,
+                                    CTLID_FREESIZE_SPIN_LENGTH_MM,
+                                    CTLID_FREESIZE_EDIT_LENGTH_INCH,
+                                    CTLID_FREESIZE_SPIN_LENGTH_INCH,
+                                    CTLID_FREESIZE_EDIT_LENGTH_MISC,
+                                    CTLID_FREESIZE_SPIN_LENGTH_MISC,
+                                    CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2682,
+                                    CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2683,
+                                    CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2684,
+                                    CTLID_FREESIZE_INPUT_01,
+                                    CTLID_FREESIZE_INPUT_02,
+                                    CTLID_FREESIZE_INPUT_03};
+constexpr WORD kWidthControls[] = {CTLID_wdmFreeSizeWidth,
+                                   CTLID_FREESIZE_SPIN_WIDTH_MM,
+                                   CTLID_FREESIZE_EDIT_WIDTH_INCH,
+                                   CTLID_FREESIZE_SPIN_WIDTH_INCH,
+                                   CTLID_FREESIZE_EDIT_WIDTH_MISC,
+                                   CTLID_FREESIZE_SPIN_WIDTH_MISC,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2689,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2690,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2691,
+                                   CTLID_FREESIZE_INPUT_04,
+                                   CTLID_FREESIZE_INPUT_05,
+                                   CTLID_FREESIZE_INPUT_06};
 // Controls in inch units whose range is exact.
-constexpr WORD kExactControls[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
+constexpr WORD kExactControls[] = {CTLID_wdmFreeSizeLength,
+                                   CTLID_wdmFreeSizeWidth,
+                                   CTLID_FREESIZE_EDIT_LENGTH_INCH,
+                                   CTLID_FREESIZE_EDIT_WIDTH_INCH,
+                                   CTLID_FREESIZE_EDIT_WIDTH_MISC,
+                                   CTLID_FREESIZE_EDIT_LENGTH_MISC,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2682,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2683,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2684,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2689,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2690,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2691};
 
 uint64_t Get(SettingsContext* ctx, WORD id) { return StgGetItemValue(ctx, id, nullptr); }
 

@@ -12,7 +12,10 @@ namespace {
 constexpr WORD kCommandSaveStamp = 327;
 constexpr WORD kCommandCopiesToCycle = 901;
 constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
-constexpr WORD kWatermarkControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 2407};
+constexpr WORD kWatermarkControls[] = {CTLID_qdmFuncSelectWaterMark, CTLID_qdmWmID,
+                                       CTLID_EDIT_BUTTON_STAMP,      CTLID_EDIT_BUTTON_CHARSTAMP,
+                                       CTLID_EDIT_BUTTON_IMAGESTAMP, CTLID_EDIT_BUTTON_STAMP_DEL,
+                                       CTLID_EDIT_BUTTON_OVERLAY};
 
 // The state word: bits 0-1 the disabled state, bits 2-3 the hidden state.
 constexpr uint16_t kDisabledMask = 0x3;

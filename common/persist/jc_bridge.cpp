@@ -21,25 +21,25 @@ constexpr char16_t kDeviceLanguageText[] = u"VDLX";
 
 // The rows of the information types, in the order they are handled.
 constexpr jc::TypeRow kRows[] = {
-    {1, JC_MASK_USER_CODE, QDV_qdmUserCode},
-    {2, JC_MASK_OWNER_NAME, QDV_qdmOwnerName},
-    {3, JC_MASK_JOB_PASSWORD, QDV_qdmJOBPassword},
-    {4, JC_MASK_USER_ID, QDV_qdmUserID},
-    {5, JC_MASK_DOCUMENT_NAME, QDV_qdmDocumentName},
-    {6, JC_MASK_TEL_NO, QDV_qdmTelNo},
-    {7, JC_MASK_TEL_LINE, QDV_qdmTelLine},
-    {8, JC_MASK_STORED_PASSWORD, QDV_qdmStoredPassword},
-    {256, JC_MASK_DEVICE_LANGUAGE, 0},
-    {257, JC_MASK_DRIVER_VERSION, QDV_wdmDriverVersion},
-    {258, JC_MASK_DISPLAY_LANGUAGE, QDV_qdmLanguageID},
-    {9, JC_MASK_AUTH_USER_NAME, QDV_wdmAuthenticationUserName},
-    {10, JC_MASK_AUTH_PASSWORD, QDV_wdmAuthenticationPassword},
-    {11, JC_MASK_NETWORK_KEY, QDV_wdmAuthenticationNetworkKey},
+    {JC_TYPE_USER_CODE, JC_MASK_USER_CODE, QDV_qdmUserCode},
+    {JC_TYPE_OWNER_NAME, JC_MASK_OWNER_NAME, QDV_qdmOwnerName},
+    {JC_TYPE_JOB_PASSWORD, JC_MASK_JOB_PASSWORD, QDV_qdmJOBPassword},
+    {JC_TYPE_USER_ID, JC_MASK_USER_ID, QDV_qdmUserID},
+    {JC_TYPE_DOCUMENT_NAME, JC_MASK_DOCUMENT_NAME, QDV_qdmDocumentName},
+    {JC_TYPE_TEL_NO, JC_MASK_TEL_NO, QDV_qdmTelNo},
+    {JC_TYPE_TEL_LINE, JC_MASK_TEL_LINE, QDV_qdmTelLine},
+    {JC_TYPE_STORED_PASSWORD, JC_MASK_STORED_PASSWORD, QDV_qdmStoredPassword},
+    {JC_TYPE_DEVICE_LANGUAGE, JC_MASK_DEVICE_LANGUAGE, 0},
+    {JC_TYPE_DRIVER_VERSION, JC_MASK_DRIVER_VERSION, QDV_wdmDriverVersion},
+    {JC_TYPE_DISPLAY_LANGUAGE, JC_MASK_DISPLAY_LANGUAGE, QDV_qdmLanguageID},
+    {JC_TYPE_AUTH_USER_NAME, JC_MASK_AUTH_USER_NAME, QDV_wdmAuthenticationUserName},
+    {JC_TYPE_AUTH_PASSWORD, JC_MASK_AUTH_PASSWORD, QDV_wdmAuthenticationPassword},
+    {JC_TYPE_NETWORK_KEY, JC_MASK_NETWORK_KEY, QDV_wdmAuthenticationNetworkKey},
 };
 
 bool AuthenticationOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, STG_FEATURE_USER_AUTHENTICATION, 0) != FALSE; }
 
-bool IsAuthenticationType(DWORD type) { return type >= 9 && type <= 11; }
+bool IsAuthenticationType(DWORD type) { return type >= JC_TYPE_AUTH_USER_NAME && type <= JC_TYPE_NETWORK_KEY; }
 
 // The open session's link, or null.
 JcLink* OpenLinkOf(SettingsContext* ctx) {
@@ -141,17 +141,17 @@ void ForMaskedInfoItems(SettingsContext* ctx, DWORD mask, void (*fn)(SettingsCon
     if (!ctx || !fn) return;
     if (!AuthenticationOn(ctx)) mask &= ~JC_MASK_AUTHENTICATION;
     for (const TypeRow& row : kRows) {
-        if (!(row.bit & mask) || row.type >= 256) continue;
+        if (!(row.bit & mask) || row.type >= JC_TYPE_DEVICE_LANGUAGE) continue;
         if (ItemDescriptor* item = StgFindItem(ctx, row.item)) fn(ctx, row, item);
     }
 }
 
 DWORD ItemBufferBytes(SettingsContext* ctx, const TypeRow& row, ItemDescriptor** item) {
     *item = nullptr;
-    if (row.type >= 256) return row.type == 258 ? 4 : 32;
+    if (row.type >= JC_TYPE_DEVICE_LANGUAGE) return row.type == JC_TYPE_DISPLAY_LANGUAGE ? 4 : 32;
     *item = StgFindItem(ctx, row.item);
     if (!*item) return 0;
-    if (row.type == 7) return 32;
+    if (row.type == JC_TYPE_TEL_LINE) return 32;
     return STG_TYPE_LENGTH((*item)->typeWord) * 2;
 }
 
@@ -260,7 +260,7 @@ DWORD JcReadItem(SettingsContext* ctx, DWORD type) {
     if (!link) return 0;
     const jc::TypeRow* row = jc::FindRow(type);
     if (row && IsAuthenticationType(type) && !AuthenticationOn(ctx)) return 0;
-    if (!row || type >= 256) return JC_E_MORE_DATA;
+    if (!row || type >= JC_TYPE_DEVICE_LANGUAGE) return JC_E_MORE_DATA;
     ItemDescriptor* item = nullptr;
     DWORD bytes = jc::ItemBufferBytes(ctx, *row, &item);
     if (!item || bytes < 2) return ERROR_INVALID_PARAMETER;
@@ -277,7 +277,7 @@ DWORD JcReadItem(SettingsContext* ctx, DWORD type) {
     rc = jc::ReadText(link->table, link->session, type, JC_KIND_TEXT, text.data, bytes, needed);
     // A failed read leaves the item as it was; so does an empty text.
     if (rc != 0 || !text.Text()[0]) return rc;
-    if (type == 7)
+    if (type == JC_TYPE_TEL_LINE)
         StgWriteItem(ctx, item, uint64_t(uint32_t(TextToNumber(text.Text()))));
     else
         StgWriteItemText(ctx, item, text.Text());
@@ -295,13 +295,13 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
     if (type < 256 && (!item || bytes < 2)) return ERROR_INVALID_PARAMETER;
 
     if (event == JC_EVENT_CLEAR && type < 256) {
-        if (type == 7)
+        if (type == JC_TYPE_TEL_LINE)
             StgWriteItem(ctx, item, MdlGetNodeDefault(QDV_qdmTelLine, ctx));
         else
             StgWriteItemText(ctx, item, u"");
     }
 
-    if (type == 258) {
+    if (type == JC_TYPE_DISPLAY_LANGUAGE) {
         WORD sublanguage = 0;
         BYTE primary = StgGetLanguageLangId(BYTE(StgGetValueCode(ctx, QDV_qdmLanguageID, nullptr)), &sublanguage);
         DWORD langId = (DWORD(sublanguage) << 10) | primary;
@@ -311,18 +311,18 @@ DWORD JcWriteItem(SettingsContext* ctx, DWORD type, DWORD event) {
     // Room for the item's whole text and its terminator, of which the sent size is
     // the buffer's own.
     DWORD room = bytes;
-    if (ItemDescriptor* source = type == 257 ? StgFindItem(ctx, QDV_wdmDriverVersion) : item;
+    if (ItemDescriptor* source = type == JC_TYPE_DRIVER_VERSION ? StgFindItem(ctx, QDV_wdmDriverVersion) : item;
         source && type != 7) {
         DWORD itemRoom = (STG_TYPE_LENGTH(source->typeWord) + 1) * 2;
         if (itemRoom > room) room = itemRoom;
     }
     WorkBuffer text(room + 2);
     if (!text.data) return ERROR_NOT_ENOUGH_MEMORY;
-    if (type == 7) {
+    if (type == JC_TYPE_TEL_LINE) {
         NumberToText(LONG(StgGetItemValue(ctx, QDV_qdmTelLine, nullptr)), text.Text(), bytes / 2);
-    } else if (type == 256) {
+    } else if (type == JC_TYPE_DEVICE_LANGUAGE) {
         std::memcpy(text.data, kDeviceLanguageText, sizeof kDeviceLanguageText);
-    } else if (type == 257) {
+    } else if (type == JC_TYPE_DRIVER_VERSION) {
         if (ItemDescriptor* version = StgFindItem(ctx, QDV_wdmDriverVersion)) StgReadItemText(ctx, version, text.Text());
         text.Text()[bytes / 2 - 1] = 0;
         JcDriverVersionOffer offer{text.Text(), int32_t(bytes / 2)};

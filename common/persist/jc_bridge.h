@@ -31,6 +31,27 @@ enum : DWORD {
     JC_EVENT_EXTENDED_COMMANDS = 0x30080,  // a session of its own: the masked items written
 };
 
+// The information types of the job-control module. A session event (JcSendEvent) is
+// named by a type's code too: a removed connection sends the job's types and the
+// authentication user name and password, a deleted printer the device types, and a
+// user name cleared by a sheet or a batch key the user name's.
+enum JcInfoType : DWORD {
+    JC_TYPE_USER_CODE = 1,           // item 203
+    JC_TYPE_OWNER_NAME = 2,          // item 204
+    JC_TYPE_JOB_PASSWORD = 3,        // item 207
+    JC_TYPE_USER_ID = 4,             // item 202
+    JC_TYPE_DOCUMENT_NAME = 5,       // item 206
+    JC_TYPE_TEL_NO = 6,              // item 231
+    JC_TYPE_TEL_LINE = 7,            // item 232
+    JC_TYPE_STORED_PASSWORD = 8,     // item 208
+    JC_TYPE_AUTH_USER_NAME = 9,      // item 1112
+    JC_TYPE_AUTH_PASSWORD = 10,      // item 1113
+    JC_TYPE_NETWORK_KEY = 11,        // item 1114
+    JC_TYPE_DEVICE_LANGUAGE = 256,   // the text "VDLX"
+    JC_TYPE_DRIVER_VERSION = 257,    // item 1249
+    JC_TYPE_DISPLAY_LANGUAGE = 258,  // item 169
+};
+
 // Mask bits of the information types, in the order the types are handled, and the sets
 // of them that the driver hands over together.
 enum JcInfoMask : DWORD {

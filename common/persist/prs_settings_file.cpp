@@ -185,7 +185,7 @@ void Settle(SettingsContext* ctx, const Remembered& kept) {
     switch (CmnGetFlavour()) {
         case CMN_FLAVOUR_UI:
             JcOpenSession(ctx);
-            JcSendJobCommandsIfEnabled(ctx, 1);
+            JcSendJobCommandsIfEnabled(ctx, JC_MASK_USER_CODE);
             JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_JOB_SETTINGS);
             JcCloseSession(ctx);
             CmnApplyUiDevmode(ctx, nullptr, kSettlingRefresh);

@@ -75,7 +75,7 @@ TEST(DialogTable, RunTimeFieldsStartEmpty) {
 // The generated names lead to the records they name: a dialog's name to its record, a
 // control's name to the control of that id in the dialog, which shows the symbol the
 // name was made from; an id that stands for different controls in different dialogs has
-// one name for each.
+// one name for each, an id that means one control in every dialog one name for all.
 TEST(DialogTable, GeneratedNamesLeadToTheirRecords) {
     struct Case {
         int dialog;
@@ -88,11 +88,11 @@ TEST(DialogTable, GeneratedNamesLeadToTheirRecords) {
         {DLGID_MAINTENANCE, CTLID_wdmMaintenanceSlot, "QDV_wdmMaintenanceSlot"},
         {DLGID_PRESET, CTLID_PRESET_04, "QDV_IDC_PRESET_04"},
         {DLGID_BASIC, CTLID_BASIC_05, "QDV_IDC_BASIC_05"},
-        {DLGID_BASIC, CTLID_BASIC_03, "QDV_IDC_BASIC_03"},
-        {DLGID_EDIT, CTLID_EDIT_03, "QDV_IDC_EDIT_03"},
+        {DLGID_BASIC, CTLID_STAMP_PREVIEW, "QDV_IDC_BASIC_03"},
+        {DLGID_EDIT, CTLID_STAMP_PREVIEW, "QDV_IDC_EDIT_03"},
         {DLGID_DIALOG_OPTION, CTLID_wdmOptionList, "QDV_wdmOptionList"},
     };
-    static_assert(CTLID_PRESET_04 == CTLID_BASIC_05 && CTLID_BASIC_03 == CTLID_EDIT_03);
+    static_assert(CTLID_PRESET_04 == CTLID_BASIC_05);
     const DialogRecord* d = TblDialogs();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol);

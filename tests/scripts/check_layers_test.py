@@ -35,8 +35,11 @@ BASE = {
     "ui/dialogs/dlg_presets.h": "#pragma once\n",
     "ui/setup/inst_install.h": "#pragma once\n",
     "ui/CMakeLists.txt": """
+        add_library(uisetup STATIC y.cpp)
+        vdlx_headers(uisetup PUBLIC INSIDE ui/setup)
         add_library(uicore STATIC x.cpp)
-        vdlx_headers(uicore PUBLIC INSIDE ui/engine)
+        target_link_libraries(uicore PUBLIC uisetup)
+        vdlx_headers(uicore PUBLIC INSIDE ui/engine ui/dialogs)
         """,
     "settingsapi/api_internal.h": "#pragma once\n",
     "statusdata/statusdata.h": "#pragma once\n",
@@ -46,6 +49,8 @@ BASE = {
     "data/dialogs.tsv": "id\tsymbol\n1001\tQDV_IDD_PRESET\n1002\tQDV_IDD_BASIC\n",
     "data/controls.tsv": "dialog\tid\tsymbol\tlabel\n1001\t2001\tQDV_qdmPresetNo\tPresets\n1001\t2039\t-\tStamp\n"
                          "1002\t2039\tQDV_IDC_BASIC_03\t-\n1001\t1\t-\tOK\n",
+    # An id that means one control in any dialog, though no dialog of the table has it.
+    "data/shared_controls.tsv": "id\tname\tmeaning\torigin\n2421\tNUMBER_2421\ta number field\tchosen\n",
     "host/CMakeLists.txt": """
         add_executable(vdlx main.cpp)
         vdlx_headers(vdlx PRIVATE INSIDE host)
@@ -74,10 +79,43 @@ REFUSED = [
      "may not call"),
     ("the set-up includes a feature dialog", "ui/setup/inst_expand.cpp", "#include <ui/dialogs/dlg_presets.h>",
      "may not call"),
+    ("the set-up includes the dialog engine", "ui/setup/inst_apply.cpp", '#include "ui/engine/ui_devmode.h"',
+     "may not call"),
+    ("the set-up's view of the dialog engine", "ui/CMakeLists.txt", "vdlx_headers(uisetup PRIVATE ui/engine)",
+     "may not call"),
+    ("one view of the set-up and the feature dialogs", "ui/CMakeLists.txt",
+     "vdlx_headers(uiparts PUBLIC INSIDE ui/dialogs ui/setup)", "may not call"),
     ("a dialog id spelled as a local constant", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kPresetPage = 1001;",
      "repeats a dialog id"),
     ("a control id spelled as a local constant of a benchmark", "bench/page_refresh.cpp",
      "constexpr WORD kPresetList = 2001;", "repeats a control id"),
+    ("a dialog id behind another constant of its line", "ui/engine/ui_dialog_proc.cpp",
+     "constexpr int kCount = 3, kOptionPage = 1001;", "kOptionPage = 1001 repeats a dialog id"),
+    ("a control id behind a dialog id on one line", "ui/engine/ui_page_refresh.cpp",
+     "static constexpr WORD kBasicDialog = 1002, kPresetList = 2001;", "kPresetList = 2001 repeats a control id"),
+    ("a control id as an enum member", "settingsapi/api_caps.cpp", "enum : WORD { kFirst = 7, kPresetList = 2001 };",
+     "kPresetList = 2001 repeats a control id"),
+    ("a dialog id as an enum member by its place", "ui/dialogs/dlg_options.cpp", "enum Pages {\n    kBefore = 1000,\n    kPresetPage,\n};",
+     "kPresetPage = 1001 repeats a dialog id"),
+    ("a control id in hexadecimal", "common/persist/ext_small_modules.cpp", "constexpr WORD kPresetList = 0x7D1u;",
+     "repeats a control id"),
+    ("a control id as a macro", "ui/engine/ui_binding.cpp", "#define PRESET_LIST_CONTROL 2001", "repeats a control id"),
+    ("a control id whose use says so", "ui/engine/ui_binding.cpp",
+     "constexpr WORD kPresets = 2001;\nbool Is(const ControlRecord* c) { return c->controlId == kPresets; }",
+     "kPresets = 2001 repeats a control id"),
+    ("a dialog id whose use says so", "ui/dialogs/dlg_options.cpp",
+     "constexpr WORD kFirst = 1002;\nvoid F(SettingsContext* ctx) { StgFindDialog(ctx, kFirst); }",
+     "kFirst = 1002 repeats a dialog id"),
+    ("a control id as a case over a control's id", "ui/dialogs/dlg_options.cpp",
+     "constexpr WORD kPresetArea = 2001;\nint F(const ControlRecord* c) {\n    switch (c->controlId) {\n"
+     "    case kPresetArea:\n        return 1;\n    }\n    return 0;\n}", "kPresetArea = 2001 repeats a control id"),
+    ("a dialog id compared with a page's id", "ui/dialogs/dlg_options.cpp",
+     "constexpr WORD kBasicCode = 1002;\nbool F(const DialogRecord* page) { return page->id == kBasicCode; }",
+     "kBasicCode = 1002 repeats a dialog id"),
+    ("an array of control ids", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kSelectors[] = {2001, 2421};",
+     "kSelectors = [2001, 2421] repeats a control id"),
+    ("an id that means one control in any dialog", "ui/engine/ui_binding.cpp", "constexpr WORD kNumberField = 2421;",
+     "repeats a control id"),
     ("a module's view of another module", "render/CMakeLists.txt", "vdlx_headers(grcore PUBLIC INSIDE render ui/engine)", "may not reach"),
     ("a module's view of the common library's inside", "render/CMakeLists.txt",
      "vdlx_headers(grcore PRIVATE INSIDE common/settings)", "sees the inside"),
@@ -106,6 +144,16 @@ ALLOWED = [
     ("a length that equals a control id", "ui/dialogs/dlg_presets.cpp", "constexpr int kTextCch = 2001;"),
     ("an id of different controls in different dialogs", "ui/engine/ui_binding.cpp", "constexpr WORD kPreview = 2039;"),
     ("a system button", "ui/engine/ui_binding.cpp", "constexpr WORD kOkButton = 1;"),
+    ("a number that equals a control id and says nothing of one", "ui/engine/ui_binding.cpp",
+     "constexpr DWORD kRetries = 2001, kTimeout = 1002;"),
+    ("an item whose id equals a dialog id", "common/settings/stg_read.cpp", "enum : WORD { kNameItem = 1001 };"),
+    ("a length that equals a control id, passed to a dialog item call", "ui/dialogs/dlg_presets.cpp",
+     "constexpr int kNameCch = 2001;\nvoid F(HWND w, LPWSTR t) { GetDlgItemTextW(w, CTLID_PRESET_qdmPresetNo, t, kNameCch); }"),
+    ("a number that equals a control id as a case of another switch", "ui/dialogs/dlg_options.cpp",
+     "constexpr UINT kRetry = 2001;\nint F(UINT m) {\n    switch (m) {\n    case kRetry:\n        return 1;\n    }\n"
+     "    return 0;\n}"),
+    ("an array of control ids and other numbers", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kSteps[] = {2001, 7};"),
+    ("a dialog id's number in a comment", "ui/dialogs/dlg_presets.cpp", "// constexpr WORD kPresetPage = 1001;"),
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
 ]
 

@@ -11,8 +11,8 @@
 #include "tests/ui/devmode_image.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
-#include "ui/engine/ui_language.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_language.h"
 
 namespace {
 

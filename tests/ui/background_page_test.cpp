@@ -12,8 +12,8 @@
 #include "platform/testing.h"
 #include "tests/ui/sheet_fixture.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/plg_background.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

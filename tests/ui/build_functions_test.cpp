@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the prompted and the silent paths, the three conversion modes with their size
 // protocol, the driver's default DEVMODE and the set-up a conversion starts.
 #include "tests/ui/sheet_fixture.h"
-#include "ui/engine/ui_build.h"
-#include "ui/engine/ui_devmode.h"
 #include "ui/engine/ui_docprops.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_devmode.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "tests/ui/page_fixture.h"
 #include "ui/dialogs/dlg_files.h"
 #include "ui/engine/ui_control_lookup.h"
-#include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/engine/ui_page_refresh.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // never formats; the warning boxes and the system error box.
 #include "common/system/system.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

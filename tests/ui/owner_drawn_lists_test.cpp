@@ -6,7 +6,7 @@
 #include "common/persist/prs_user_lists.h"
 #include "data/item_ids.h"
 #include "tests/ui/page_fixture.h"
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // settings INI, and that the client's identity comes back on every way out.
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/sheet_fixture.h"
-#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_printer_events.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

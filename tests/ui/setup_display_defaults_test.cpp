@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/engine/ui_language.h"
 #include "ui/setup/inst_install.h"
+#include "ui/setup/ui_language.h"
 
 namespace {
 

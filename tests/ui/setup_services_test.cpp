@@ -9,11 +9,11 @@
 #include "tests/ui/job_control_recorder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_choice_block.h"
-#include "ui/engine/ui_devmode.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/rcf_server.h"
+#include "ui/setup/ui_devmode.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/setup_files_fixture.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/inst_state.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

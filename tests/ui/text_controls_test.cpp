@@ -8,7 +8,7 @@
 #include "tests/ui/control_page_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/engine/ui_dialog_table.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

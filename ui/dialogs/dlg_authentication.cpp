@@ -8,14 +8,14 @@
 #include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_job_type.h"
-#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -24,9 +24,6 @@ constexpr UINT kKeyMismatch = 12014;
 constexpr UINT kUserNameMessage = 12015;
 constexpr UINT kPasswordMessage = 12016;
 
-constexpr DWORD kUserNameCommand = 2048;
-constexpr DWORD kPasswordCommand = 4096;
-constexpr DWORD kNoUserNameEvent = 9;
 constexpr int kTextClass = 1;   // printable ASCII but '"' and ':'
 constexpr int kPrintable = 2;   // printable ASCII
 constexpr int kPasteBytes = 128;
@@ -225,18 +222,18 @@ int DlgAuthenticationOk(SettingsContext* ctx, DialogRecord* dialog) {
     DWORD fields = UiGetAuthenticationFieldMask(ctx, 3);
     JcBeginSession(ctx);
     if (fields & 1) {
-        JcSendExtendedCommandsIfEnabled(ctx, kUserNameCommand);
+        JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_AUTH_USER_NAME);
         StgSetAuthCharsets(ctx, 1);
     } else {
-        JcSendEvent(ctx, kNoUserNameEvent);
+        JcSendEvent(ctx, JC_TYPE_AUTH_USER_NAME);
         DlgClearTextField(ctx, window, CTLID_wdmAuthenticationUserName, QDV_wdmAuthenticationUserName);
     }
     if (fields & 2) {
-        JcSendExtendedCommandsIfEnabled(ctx, kPasswordCommand);
+        JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_AUTH_PASSWORD);
         StgSetAuthCharsets(ctx, 2);
     } else {
         DlgClearTextField(ctx, window, CTLID_wdmAuthenticationPassword, QDV_wdmAuthenticationPassword);
-        JcSendExtendedCommandsIfEnabled(ctx, kPasswordCommand);
+        JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_AUTH_PASSWORD);
     }
     JcEndSession(ctx);
     return 0;

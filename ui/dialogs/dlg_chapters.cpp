@@ -12,10 +12,10 @@
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_kind_handlers.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_tray_labels.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

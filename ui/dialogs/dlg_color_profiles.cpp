@@ -14,9 +14,9 @@
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_head_reader.h"
 #include "ui/engine/ui_item_kinds.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 constexpr WORD kReferFlags = 0x0400;

@@ -13,7 +13,7 @@
 #include "ui/dialogs/dlg_presets.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -18,12 +18,21 @@
 namespace {
 
 // Dialog 1017.
-constexpr WORD kSizeEdits[] = {2220, 2224, 2392, 2394, 2398, 2400};
-constexpr WORD kSizeSpins[] = {2221, 2225, 2393, 2395, 2399, 2401};
+constexpr WORD kSizeEdits[] = {CTLID_wdmFreeSizeLength,         CTLID_wdmFreeSizeWidth,
+                               CTLID_FREESIZE_EDIT_LENGTH_INCH, CTLID_FREESIZE_EDIT_WIDTH_INCH,
+                               CTLID_FREESIZE_EDIT_WIDTH_MISC,  CTLID_FREESIZE_EDIT_LENGTH_MISC};
+constexpr WORD kSizeSpins[] = {CTLID_FREESIZE_SPIN_LENGTH_MM,   CTLID_FREESIZE_SPIN_WIDTH_MM,
+                               CTLID_FREESIZE_SPIN_LENGTH_INCH, CTLID_FREESIZE_SPIN_WIDTH_INCH,
+                               CTLID_FREESIZE_SPIN_WIDTH_MISC,  CTLID_FREESIZE_SPIN_LENGTH_MISC};
 // Dialog 1041.
-constexpr WORD kInputEdits[] = {2682, 2683, 2684, 2689, 2690, 2691};
-constexpr WORD kInputSpins[] = {2685, 2686, 2687, 2692, 2693, 2694};
-constexpr WORD kInputClampers[] = {2697, 2701, 2702, 2704};
+constexpr WORD kInputEdits[] = {
+    CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2682, CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2683,
+    CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeLength_2684, CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2689,
+    CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2690,  CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeWidth_2691};
+constexpr WORD kInputSpins[] = {CTLID_FREESIZE_INPUT_01, CTLID_FREESIZE_INPUT_02, CTLID_FREESIZE_INPUT_03,
+                                CTLID_FREESIZE_INPUT_04, CTLID_FREESIZE_INPUT_05, CTLID_FREESIZE_INPUT_06};
+constexpr WORD kInputClampers[] = {CTLID_qdmPaperFreeSizeTray, CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeOrient_2701,
+                                   CTLID_DIALOG_FREESIZE_INPUT_qdmPaperFreeSizeOrient_2702, CTLID_FREESIZE_INPUT_09};
 
 constexpr int kSlots = 10;
 constexpr UINT kFirstSizeName = 109;

@@ -14,32 +14,27 @@
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_tray_labels.h"
 #include "ui/setup/dev_query.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
 // Dialogs.
-constexpr WORD kPresetPage = 1001, kBasicPage = 1002, kFinishPage = 1004;
-constexpr WORD kInitDialog = 1010, kPrintPostDialog = 1015, kJobTypeDialog = 1019;
-constexpr WORD kVersionDialog = 1025, kVersion2Dialog = 4027;
-constexpr WORD kUserCodeDialog = 1027, kUserCodeConfirm = 1028;
-constexpr WORD kHiddenDialog = 1065, kDiskLimitDialog = 4029;
-constexpr WORD kFirstAuthDialog = 4019, kAuthDialog = 4022;
 
 // Controls.
-constexpr WORD kPageSelections[] = {2007, 2017, 2023, 2053, 2070};
-constexpr WORD kFinishDefault = 2107, kStapleTypes = 2100, kPunchTypes = 2102;
-constexpr WORD kOptionButton = 2160, kVersionButton = 2112, kPrintArea = 2152, kTrayGroup = 2159;
-constexpr WORD kGroupLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
-constexpr WORD kUserId = 2241, kUserCodeButton = 2570, kA4Fit = 2877;
-constexpr WORD kManualTrayLabel = 2540, kBypassTrayLabel = 2411;
-constexpr WORD kFirstTrayName = 2193, kTrayNames = 9;
-constexpr WORD kDiskLimitEdit = 3110;
+constexpr WORD kPageSelections[] = {CTLID_PRESET_dmDefaultSource, CTLID_PRESET_dmPaperSize,
+                                    CTLID_PRESET_qdmOutPaperSize, CTLID_BASIC_qdmOutPaperSize,
+                                    CTLID_PRESET_qdmScaleType};
+constexpr WORD kGroupLabels[] = {CTLID_DIALOG_INIT_TRAY_1,     CTLID_MULTI_PURPOSE_TRAY,
+                                 CTLID_DIALOG_INIT_TRAY_2,     CTLID_DIALOG_INIT_TRAY_3,
+                                 CTLID_DIALOG_INIT_TRAY_4,     CTLID_DIALOG_INIT_LARGE_CAPACITY_TRAY_2566,
+                                 CTLID_DIALOG_INIT_TRAY_5,     CTLID_DIALOG_INIT_LARGE_CAPACITY_TRAY_2539,
+                                 CTLID_DIALOG_INIT_BYPASS_TRAY};
+constexpr WORD kTrayNames = 9;
 
 // Items.
 constexpr WORD kPunchOn = 62, kStapleOn = 63;
@@ -115,13 +110,13 @@ void RunListActions(SettingsContext* ctx, DialogRecord* page, WORD listId) {
 
 int FinishDefault(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                   LPARAM lParam) {
-    if (!IsCommand(control, message, wParam) || control->controlId != kFinishDefault ||
+    if (!IsCommand(control, message, wParam) || control->controlId != CTLID_FINISH_01 ||
         !StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0))
         return 0;
     UiControlCommand(ctx, page, control, wParam, lParam);
     if (CndIsDefaultLocked(ctx)) {
-        if (StgGetItemValue(ctx, kStapleOn, nullptr) != 0) RunListActions(ctx, page, kStapleTypes);
-        if (StgGetItemValue(ctx, kPunchOn, nullptr) != 0) RunListActions(ctx, page, kPunchTypes);
+        if (StgGetItemValue(ctx, kStapleOn, nullptr) != 0) RunListActions(ctx, page, CTLID_FINISH_qdmStapleType);
+        if (StgGetItemValue(ctx, kPunchOn, nullptr) != 0) RunListActions(ctx, page, CTLID_FINISH_qdmPunchType);
     }
     return 1;
 }
@@ -130,8 +125,8 @@ int FinishDefault(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
 
 void MoveBypassLabel(DialogRecord* page) {
     HWND dialog = UiDialogWindow(page);
-    HWND manual = GetDlgItem(dialog, kManualTrayLabel);
-    HWND bypass = GetDlgItem(dialog, kBypassTrayLabel);
+    HWND manual = GetDlgItem(dialog, CTLID_DIALOG_INIT_BYPASS_TRAY);
+    HWND bypass = GetDlgItem(dialog, CTLID_MULTI_PURPOSE_TRAY);
     if (!manual || !bypass) return;
     RECT r{};
     GetWindowRect(manual, &r);
@@ -148,18 +143,18 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
         return 0;
     }
     switch (control->controlId) {
-    case kOptionButton:
+    case CTLID_INIT_BUTTON_OPTION:
         if (!IsCommand(control, message, wParam)) return 0;
         if (BidQueryDeviceForState(ctx, dialog)) return 0;
         DmSetBidiActive(ctx);
         DevWarnDeviceUnreachable(ctx, dialog);
         return 1;
-    case kVersionButton:
+    case CTLID_OTHERS_BUTTON_VERSION:
         if (!IsCommand(control, message, wParam)) return 0;
         DevQueryDeviceWithWait(ctx, dialog);
         JcReadItemsOnce(ctx, 1);
         return 0;
-    case kPrintArea: {
+    case CTLID_qdmExtPrintArea: {
         if (!IsCommand(control, message, wParam) || HIWORD(wParam) != CBN_SELCHANGE) return 0;
         HWND combo = UiControlWindow(control);
         LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
@@ -168,19 +163,19 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
             UiShowWarningBox(ctx, dialog, kPrintAreaWarning, 0);
         return 0;
     }
-    case kTrayGroup:
+    case CTLID_INIT_01:
         for (WORD id : kGroupLabels)
             if (ControlRecord* label = StgFindControlById(ctx, page, id)) UiPaintTrayLabels(ctx, page, label, message);
         return 0;
-    case kUserId:
+    case CTLID_qdmUserID:
         return message == WM_PASTE ? DlgRefuseUserIdPaste(UiControlWindow(control)) : 0;
-    case kUserCodeButton:
+    case CTLID_INIT_BUTTON_USERCODE:
         if (!IsCommand(control, message, wParam)) return 0;
         JcBeginSession(ctx);
         JcSendLanguage(ctx);
         JcEndSession(ctx);
         return 0;
-    case kA4Fit:
+    case CTLID_INIT_CHOICE_A4FIT:
         if (message == WM_PAINT && (control->state & UI_CONTROL_SHOWN_BITS) == 0) {
             WCHAR text[STG_TEXT_CCH];
             StgLoadUiString(ctx, StgUseLetterSeries(ctx) ? kLetterFitText : kA4FitText, text, STG_TEXT_CCH, 0);
@@ -198,7 +193,7 @@ int InitDialogControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* c
 int PrintPostControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                      LPARAM lParam) {
     if (!control) return 0;
-    int offset = int(control->controlId) - int(kFirstTrayName);
+    int offset = int(control->controlId) - int(CTLID_wdmPrintPostTray1Name);
     if (offset < 0 || offset % 2 != 0 || offset / 2 >= kTrayNames) return 0;
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         StgSetItemValue(ctx, kPrintPostTrayNo, message == WM_SETFOCUS ? uint64_t(offset / 2 + 1) : 0);
@@ -236,7 +231,7 @@ int VersionDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord* contr
         }
         return 0;
     }
-    if (page->id == kVersion2Dialog && control && control->controlId == CTLID_VERSION2_02 && message == WM_PAINT)
+    if (page->id == DLGID_DIALOG_VERSION2 && control && control->controlId == CTLID_VERSION2_02 && message == WM_PAINT)
         DlgBuildSummaryText(ctx, page, control);
     return 0;
 }
@@ -248,7 +243,7 @@ int HiddenFunctionsOk(SettingsContext* ctx, DialogRecord* page) {
     if (!StoreFlag(ctx, dialog, u"QMFSave", StgGetItemValue(ctx, kHidden3, nullptr), true)) return 1;
     if (!StoreFlag(ctx, dialog, u"QDFSave", StgGetItemValue(ctx, kHidden4, nullptr), true)) return 1;
     if (StgGetItemValue(ctx, kHidden5, nullptr) != 0 &&
-        UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kDiskLimitDialog, dialog) == IDCANCEL) {
+        UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_DISKLIMIT, dialog) == IDCANCEL) {
         UiRefreshPage(ctx, page, 1);
         return 1;
     }
@@ -256,12 +251,12 @@ int HiddenFunctionsOk(SettingsContext* ctx, DialogRecord* page) {
 }
 
 int DiskLimitDialog(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam) {
-    if (control) return control->controlId == kDiskLimitEdit && message == WM_PASTE ? 1 : 0;
+    if (control) return control->controlId == CTLID_qdmDiskSpace && message == WM_PASTE ? 1 : 0;
     if (!IsOk(control, message, wParam)) return 0;
     HWND dialog = UiDialogWindow(page);
     auto limit = int32_t(uint32_t(StgGetItemValue(ctx, kDiskSpace, nullptr)));
     if (limit == -1) {
-        if (HWND edit = GetDlgItem(dialog, kDiskLimitEdit)) SetFocus(edit);
+        if (HWND edit = GetDlgItem(dialog, CTLID_qdmDiskSpace)) SetFocus(edit);
         return 1;
     }
     return StoreFlag(ctx, dialog, u"DiskLimit", uint32_t(limit), false) ? 0 : 1;
@@ -273,37 +268,39 @@ int DlgHandleJobDialogs(SettingsContext* ctx, DialogRecord* page, ControlRecord*
                         WPARAM wParam, LPARAM lParam, void* storage) {
     if (!ctx || !ctx->state) return 0;
     if (message == UI_WM_REFUSED) {
-        if (page && page->id == kJobTypeDialog)
+        if (page && page->id == DLGID_DIALOG_PRINTTYPE)
             return DlgHandleJobTypeDialog(ctx, page, control, message, wParam, lParam);
-        if (page && page->id == kAuthDialog)
+        if (page && page->id == DLGID_DIALOG_AUTHENTICATION)
             return DlgHandleAuthenticationDialogs(ctx, page, control, message, wParam, lParam);
         return 1;
     }
     if (!page) return 0;
     switch (page->id) {
-    case kPresetPage:
-    case kBasicPage:
+    case DLGID_PRESET:
+    case DLGID_BASIC:
         return PageSelection(ctx, page, control, message, wParam, lParam);
-    case kFinishPage:
+    case DLGID_FINISH:
         return FinishDefault(ctx, page, control, message, wParam, lParam);
-    case kInitDialog:
+    case DLGID_DIALOG_INIT:
         return InitDialogControl(ctx, page, control, message, wParam, lParam);
-    case kPrintPostDialog:
+    case DLGID_DIALOG_PRINTPOST:
         return PrintPostControl(ctx, page, control, message, wParam, lParam);
-    case kJobTypeDialog:
+    case DLGID_DIALOG_PRINTTYPE:
         return DlgHandleJobTypeDialog(ctx, page, control, message, wParam, lParam);
-    case kVersionDialog:
-    case kVersion2Dialog:
+    case DLGID_DIALOG_VERSION:
+    case DLGID_DIALOG_VERSION2:
         return VersionDialog(ctx, page, control, message, wParam, static_cast<JobStorage*>(storage));
-    case kUserCodeDialog:
+    case DLGID_DIALOG_USERCODE_INPUT:
         if (!IsOk(control, message, wParam)) return 0;
-        return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kUserCodeConfirm, UiDialogWindow(page)) == IDNO ? 1 : 0;
-    case kHiddenDialog:
+        return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_USERCODE_CONFIRMATION, UiDialogWindow(page)) == IDNO
+                   ? 1
+                   : 0;
+    case DLGID_DIALOG_HIDDEN_FUNC:
         return IsOk(control, message, wParam) ? HiddenFunctionsOk(ctx, page) : 0;
-    case kDiskLimitDialog:
+    case DLGID_DIALOG_DISKLIMIT:
         return DiskLimitDialog(ctx, page, control, message, wParam);
     default:
-        if (page->id >= kFirstAuthDialog && page->id <= kAuthDialog)
+        if (page->id >= DLGID_ADVANCED && page->id <= DLGID_DIALOG_AUTHENTICATION)
             return DlgHandleAuthenticationDialogs(ctx, page, control, message, wParam, lParam);
         return 0;
     }
@@ -340,7 +337,7 @@ int DlgJobEvent(SettingsContext* ctx, int32_t event, void* param, void* storage)
     auto* gesture = static_cast<UiControlEvent*>(param);
     if (!ctx || !ctx->state || StgGetItemValue(ctx, kCallSource, nullptr) != 1) return 1;
     HWND page = gesture ? UiDialogWindow(gesture->page) : nullptr;
-    UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, kHiddenDialog, page);
+    UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_HIDDEN_FUNC, page);
     if (ctx->state->uiSheetChanged && page) {
         HWND sheet = GetParent(page);
         LRESULT current = SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);

@@ -13,9 +13,9 @@
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/inst_printer_data.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -12,17 +12,12 @@
 #include "ui/engine/ui_apply.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_item_kinds.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/setup/inst_packages.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
-
-constexpr WORD kLimitationDialog = 4031, kLimitationStatus = 4032;
-constexpr WORD kResolutionBox = 3147, kNupAllBox = 3151, kDefaultButton = 3158;
-constexpr WORD kTrayText = 3142, kPrintTypeText = 3144, kMediaText = 3146, kNupText = 3150, kColourText = 3154;
-constexpr WORD kNupPage = 1003, kNupList = 2083;
 
 constexpr WORD kFirstStampRestore = 318, kLastStampRestore = 322;
 constexpr WORD kCommandReload = 323, kCommandRememberMethod = 326;
@@ -102,12 +97,13 @@ int LimitationCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
                       LPARAM lParam) {
     HWND window = UiDialogWindow(dialog);
     switch (control->controlId) {
-    case kResolutionBox:
+    case CTLID_qdmLock000InfoBitResolution:
         UiControlCommand(ctx, dialog, control, wParam, lParam);
-        StgSetItemValue(ctx, kResolutionLock, IsDlgButtonChecked(window, kResolutionBox) == BST_CHECKED ? 1 : 0);
+        StgSetItemValue(ctx, kResolutionLock,
+                        IsDlgButtonChecked(window, CTLID_qdmLock000InfoBitResolution) == BST_CHECKED ? 1 : 0);
         return 1;
-    case kNupAllBox: {
-        bool checked = IsDlgButtonChecked(window, kNupAllBox) == BST_CHECKED;
+    case CTLID_qdmLock000InfoBitNupKindAll: {
+        bool checked = IsDlgButtonChecked(window, CTLID_qdmLock000InfoBitNupKindAll) == BST_CHECKED;
         uint64_t current = UiGetControlValue(ctx, control);
         // A box that already agrees with its setting runs nothing again.
         if (!((checked && current == 0) || (!checked && current == 1))) return 0;
@@ -117,7 +113,7 @@ int LimitationCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
         UiRefreshPage(ctx, dialog, 0);
         return 1;
     }
-    case kDefaultButton:
+    case CTLID_LIMITATION_07:
         UiControlCommand(ctx, dialog, control, wParam, lParam);
         DlgShowNupLimitation(ctx, dialog);
         UiRefreshPage(ctx, dialog, 0);
@@ -132,24 +128,24 @@ int LimitationCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord*
 void DlgInitLimitationTexts(SettingsContext* ctx, DialogRecord* dialog) {
     HWND window = UiDialogWindow(dialog);
     if (!ctx || !window) return;
-    ShowLockedValue(ctx, window, kTrayText, kSource, kLockedSource);
-    ShowLockedValue(ctx, window, kMediaText, kMedia, kLockedMedia);
+    ShowLockedValue(ctx, window, CTLID_LIMITATION_01, kSource, kLockedSource);
+    ShowLockedValue(ctx, window, CTLID_LIMITATION_03, kMedia, kLockedMedia);
     DlgShowNupLimitation(ctx, dialog);
-    ShowLockedValue(ctx, window, kPrintTypeText, kPrintMethod, kLockedMethod);
-    ShowLockedValue(ctx, window, kColourText, kColour, kLockedColour);
+    ShowLockedValue(ctx, window, CTLID_LIMITATION_02, kPrintMethod, kLockedMethod);
+    ShowLockedValue(ctx, window, CTLID_LIMITATION_05, kColour, kLockedColour);
 }
 
 void DlgShowNupLimitation(SettingsContext* ctx, DialogRecord* dialog) {
     HWND window = UiDialogWindow(dialog);
     if (!ctx || !window) return;
     if (StgGetItemValue(ctx, kNupAllLock, nullptr) == 0) {
-        ShowLockedValue(ctx, window, kNupText, kNupKind, kLockedNup);
+        ShowLockedValue(ctx, window, CTLID_LIMITATION_04, kNupKind, kLockedNup);
         return;
     }
     auto* text = static_cast<WCHAR*>(StgAllocZero(kNupCch * sizeof(WCHAR)));
     if (!text) return;
-    DialogRecord* page = StgFindDialog(ctx, kNupPage);
-    ControlRecord* list = page ? StgFindControlById(ctx, page, kNupList) : nullptr;
+    DialogRecord* page = StgFindDialog(ctx, DLGID_EDIT);
+    ControlRecord* list = page ? StgFindControlById(ctx, page, CTLID_qdmNUPPOSTKind) : nullptr;
     const auto* node = list ? static_cast<const BYTE*>(list->node) : nullptr;
     int used = 0;
     for (const BYTE* option = node && MdlIsListKind(MdlNodeKindWord(node)) ? MdlNodeData(node) : nullptr; option;
@@ -166,7 +162,7 @@ void DlgShowNupLimitation(SettingsContext* ctx, DialogRecord* dialog) {
         lstrcpyW(text + used + separator, line);
         used += separator + length;
     }
-    SetDlgItemTextW(window, kNupText, text);
+    SetDlgItemTextW(window, CTLID_LIMITATION_04, text);
     StgFree(text);
 }
 
@@ -303,8 +299,8 @@ int DlgLockCommandHandler(SettingsContext* ctx, WORD command, void* storage) {
 int DlgLockDialogHook(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message, WPARAM wParam,
                       LPARAM lParam, void*) {
     if (!ctx || !ctx->state || !dialog || !StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0)) return 0;
-    if (dialog->id == kLimitationDialog) return DlgLimitationHook(ctx, dialog, control, message, wParam, lParam);
-    if (dialog->id == kLimitationStatus && control && control->controlId == CTLID_LIMITATION_STATUS_01 &&
+    if (dialog->id == DLGID_DIALOG_LIMITATION) return DlgLimitationHook(ctx, dialog, control, message, wParam, lParam);
+    if (dialog->id == DLGID_DIALOG_LIMITATION_STATUS && control && control->controlId == CTLID_LIMITATION_STATUS_01 &&
         message == WM_PAINT)
         DlgBuildSummaryText(ctx, dialog, control);
     return 0;

@@ -1,5 +1,6 @@
 // The interface module's services: what the common library, the dialog engine and the
-// set-up call of the feature dialogs, handed to each once.
+// set-up call of the feature dialogs, and what the set-up calls of the engine, handed
+// to each once.
 #include "ui/dialogs/dlg_modules.h"
 
 #include "common/persist/persist.h"
@@ -17,11 +18,14 @@
 #include "ui/dialogs/dlg_summary.h"
 #include "ui/dialogs/dlg_user_quality.h"
 #include "ui/engine/ui_apply.h"
+#include "ui/engine/ui_choice_block.h"
 #include "ui/engine/ui_feature_dialogs.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/setup/inst_engine_calls.h"
 #include "ui/setup/inst_list_rewrites.h"
 #include "ui/setup/inst_printer_data.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -50,14 +54,20 @@ constexpr InstListRewrites kListRewrites = {
     &DlgSavePresetEntryByIndex,
 };
 
-// The engine and the set-up reach the feature dialogs through their tables from the
-// start, as they would reach functions linked with them: the tables are handed in when
+constexpr InstEngineCalls kEngineCalls = {
+    [](SettingsContext* ctx, WORD dialogId, HWND owner) { return UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, dialogId, owner); },
+    &UiBuildCompactChoiceBlock,
+};
+
+// The engine and the set-up reach the feature dialogs (and the set-up the engine)
+// through their tables from the start, as they would reach functions linked with them: the tables are handed in when
 // the code that links this file is initialised, before any caller runs. (The loader
 // runs a kept module's initialisers again; handing the same tables in again is no harm.)
 struct HandInFeatureDialogs {
     HandInFeatureDialogs() {
         UiSetFeatureDialogs(&kFeatureDialogs);
         InstSetListRewrites(&kListRewrites);
+        InstSetEngineCalls(&kEngineCalls);
     }
 } g_handIn;
 
@@ -87,4 +97,5 @@ void UiSetCommonServices(void) {
     ExtSetModuleHandlers(9, DLG_JOB_STORAGE, &DlgJobHook, &DlgJobEvent, &DlgJobCommand);
     UiSetFeatureDialogs(&kFeatureDialogs);
     InstSetListRewrites(&kListRewrites);
+    InstSetEngineCalls(&kEngineCalls);
 }

@@ -13,25 +13,37 @@
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/setup/inst_install.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 constexpr WORD kMenuChange = 20002;
 constexpr WORD kMenuMaintenance = 20003;
 constexpr WORD kPresetMenu = 20001;
 
-constexpr WORD kSelectors[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
-constexpr WORD kPageNameEdits[] = {2388, 2389, 2390, 2391, 2924, 3113, 2733};
-constexpr WORD kMaintenanceButtons[] = {2002, 2037, 2079, 2096, 2922, 3114, 2114, 2714};
+constexpr WORD kSelectors[] = {CTLID_BASIC_qdmPresetNo,       CTLID_EDIT_qdmPresetNo,         CTLID_FINISH_qdmPresetNo,
+                               CTLID_MASTERPRINT_qdmPresetNo, CTLID_MASTERPRINT2_qdmPresetNo, CTLID_OTHERS_qdmPresetNo,
+                               CTLID_CVRMARK_qdmPresetNo};
+constexpr WORD kPageNameEdits[] = {CTLID_BASIC_wdmPresetName,       CTLID_EDIT_wdmPresetName,
+                                   CTLID_FINISH_wdmPresetName,      CTLID_OTHERS_wdmPresetName,
+                                   CTLID_MASTERPRINT_wdmPresetName, CTLID_MASTERPRINT2_wdmPresetName,
+                                   CTLID_CVRMARK_wdmPresetName};
+constexpr WORD kMaintenanceButtons[] = {CTLID_PRESET_01,      CTLID_BASIC_01,        CTLID_EDIT_01,   CTLID_FINISH_02,
+                                        CTLID_MASTERPRINT_01, CTLID_MASTERPRINT2_01, CTLID_OTHERS_01, CTLID_CVRMARK_01};
 // The name field each dialog focuses after a refused save.
 constexpr struct {
     WORD dialog;
     WORD field;
-} kNameFocus[] = {{1032, 2452}, {1002, 2388}, {1003, 2389}, {1004, 2390},
-                  {1005, 2391}, {1042, 2733}, {4016, 2924}, {4030, 3113}};
+} kNameFocus[] = {{DLGID_DIALOG_SAVE_PRESET, CTLID_DIALOG_SAVE_PRESET_wdmPresetName},
+                  {DLGID_BASIC, CTLID_BASIC_wdmPresetName},
+                  {DLGID_EDIT, CTLID_EDIT_wdmPresetName},
+                  {DLGID_FINISH, CTLID_FINISH_wdmPresetName},
+                  {DLGID_OTHERS, CTLID_OTHERS_wdmPresetName},
+                  {DLGID_CVRMARK, CTLID_CVRMARK_wdmPresetName},
+                  {DLGID_MASTERPRINT, CTLID_MASTERPRINT_wdmPresetName},
+                  {DLGID_MASTERPRINT2, CTLID_MASTERPRINT2_wdmPresetName}};
 
 constexpr DWORD kNewPresetBit = 0x80000000u;
 constexpr DWORD kOverwriteBit = 0x40000000;

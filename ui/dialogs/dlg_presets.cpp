@@ -11,9 +11,9 @@
 #include "data/item_ids.h"
 #include "ui/dialogs/dlg_refresh.h"
 #include "ui/engine/ui_control_lookup.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 namespace {
 
 // Dialog 1024.
-constexpr WORD kMarginEdits[] = {2352, 2355, 2396, 2605};
+constexpr WORD kMarginEdits[] = {CTLID_qdmMarginOdd, CTLID_qdmMarginEven, CTLID_DIALOG_MARGIN_qdmShiftMarginX,
+                                 CTLID_DIALOG_MARGIN_qdmShiftMarginY};
 constexpr WORD kMarginButtons[] = {IDOK, IDCANCEL, 9, CTLID_MARGIN_BUTTON_DEFAULT};
 
 // Hints in the change word.

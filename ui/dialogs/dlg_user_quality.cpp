@@ -22,7 +22,8 @@
 #include "ui/engine/ui_settings.h"
 
 namespace {
-constexpr WORD kPrintModeRadios[] = {2126, 2127, 2128};
+constexpr WORD kPrintModeRadios[] = {CTLID_PRINTQUALITY_qdmPrintMacro_2126, CTLID_PRINTQUALITY_qdmPrintMacro_2127,
+                                     CTLID_PRINTQUALITY_qdmPrintMacro_2128};
 
 constexpr UINT kFocusNameMessage = WM_APP + 7;
 constexpr WORD kPaperCommand = 1;
@@ -60,7 +61,10 @@ constexpr BindingRow kBindings[] = {
 };
 // The balance controls of the sample's six quantities: brightness, contrast,
 // saturation, red, green and blue.
-constexpr WORD kSampleQuantities[] = {2264, 2267, 2270, 2273, 2275, 2277};
+constexpr WORD kSampleQuantities[] = {
+    CTLID_DIALOG_USER_BALANCE_qdmBrightness_2264,    CTLID_DIALOG_USER_BALANCE_qdmContrast_2267,
+    CTLID_DIALOG_USER_BALANCE_qdmSaturation_2270,    CTLID_DIALOG_USER_BALANCE_qdmColorBalanceR_2273,
+    CTLID_DIALOG_USER_BALANCE_qdmColorBalanceG_2275, CTLID_DIALOG_USER_BALANCE_qdmColorBalanceB_2277};
 // The intent items of text, lines and images.
 constexpr WORD kObjectIntents[] = {958, 959, 960};
 constexpr WORD kAllIntent = 132;

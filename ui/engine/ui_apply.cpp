@@ -47,8 +47,6 @@ int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags) {
     return StgRefreshSettingsWith(ctx, devmode, flags, &kInterfaceSteps);
 }
 
-void UiInitStateFlags(SettingsContext* ctx) { DmInitPrivateStateAs(ctx, TRUE); }
-
 void UiResetToModelDefaults(SettingsContext* ctx) { StgApplyItemDefaultsAs(ctx, TRUE); }
 
 void UiLoadPrinterDevmode(SettingsContext* ctx) { DmLoadPrinterDevmode(ctx); }

@@ -21,8 +21,6 @@
 // working copy cannot be allocated (the context unchanged). Flags with neither
 // UI_APPLY_DOCUMENT nor DM_IN_BUFFER do nothing and answer 1.
 int UiApplyDevmode(SettingsContext* ctx, const void* devmode, DWORD flags);
-// The interface build's initial private state bytes of the context's DEVMODE.
-void UiInitStateFlags(SettingsContext* ctx);
 // Every item reset to its model default, the interface build's way.
 void UiResetToModelDefaults(SettingsContext* ctx);
 // The printer's stored DEVMODE taken into the context when it matches.

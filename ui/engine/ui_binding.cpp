@@ -80,9 +80,9 @@ constexpr FlagRow kFlagRows[] = {
     {CTLID_STAMP_CHAR_08, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_STAMP_IMAGE_02, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_qdmTime, 0, 0, 0, kNoArrowSteps, false},
-    {2421, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_NUMBER_2421, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_qdmAddressType, 0, 0, 0, kNoArrowSteps, false},
-    {2602, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_NUMBER_2602, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_qdmHFFontPoint, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_ILLEGALCOPY_PROTECT_08, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_ILLEGALCOPY_PROTECT_04, 0, 0, 0, kNoArrowSteps, false},
@@ -207,8 +207,7 @@ constexpr ValueMapEntry kPresetMap[] = {
 // ---- Kind data made per module ----
 
 constexpr ControlRef kColourSample = {DLGID_DIALOG_USER_BALANCE, CTLID_USER_QUALITY_SAMPLE};
-constexpr ControlRef kStampPreview = {DLGID_BASIC, CTLID_BASIC_03};
-constexpr WORD kStampPreviewControl = 2039;
+constexpr ControlRef kStampPreview = {DLGID_BASIC, CTLID_STAMP_PREVIEW};
 constexpr ControlRef kStampPreviewUsers[] = {{DLGID_PRESET, CTLID_PRESET_qdmPresetNo},
                                              {DLGID_MAINTENANCE, CTLID_wdmMaintenanceSlot}};
 // Word 2 of the stamp preview's bindings.
@@ -349,7 +348,7 @@ void MakeModuleKindData(SettingsContext* ctx) {
         for (const ControlRef& ref : kStampPreviewUsers)
             if (ControlRecord* control = FindControl(ctx, ref)) control->kindData = &g_stampPreview;
         ForEachControl(ctx, [](DialogRecord&, ControlRecord& control) {
-            if (control.controlId == kStampPreviewControl) control.kindData = &g_stampPreview;
+            if (control.controlId == CTLID_STAMP_PREVIEW) control.kindData = &g_stampPreview;
         });
     }
 }

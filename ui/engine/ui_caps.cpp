@@ -14,10 +14,10 @@
 #include "common/settings/stg_ui_strings.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

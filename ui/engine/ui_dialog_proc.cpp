@@ -12,19 +12,19 @@
 #include "data/item_ids.h"
 #include "ui/engine/ui_binding.h"
 #include "ui/engine/ui_bitmap_file.h"
-#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_hover_tips.h"
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

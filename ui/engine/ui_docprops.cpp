@@ -13,7 +13,6 @@
 #include "common/settings/stg_rules.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/engine/ui_sheets.h"
 #include "ui/setup/inst_batch_keys.h"
@@ -23,6 +22,7 @@
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
 #include "ui/setup/rcf_server.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

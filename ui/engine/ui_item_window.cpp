@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/persist/persist.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr WORD kBackgroundPicture = 2039;
 constexpr UINT_PTR kRepeatTimer = 2;
 constexpr UINT kRepeatPeriod = 100;
 // Ticks that only wait before the first repeated step.
@@ -405,7 +405,7 @@ bool PaperPathClick(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
 // every option of the node that is neither disabled nor hidden.
 bool OnOptionPicture(SettingsContext* ctx, const ControlRecord* control, POINT point) {
     const BYTE* node = static_cast<const BYTE*>(control->node);
-    if (control->linkedId == 0 || control->controlId == 0 || control->controlId == kBackgroundPicture || !node ||
+    if (control->linkedId == 0 || control->controlId == 0 || control->controlId == CTLID_STAMP_PREVIEW || !node ||
         !MdlIsListKind(MdlNodeKindWord(node)))
         return false;
     for (const BYTE* option = MdlNodeData(node); option; option = MdlOptionNext(option)) {
@@ -616,7 +616,7 @@ LRESULT CALLBACK UiItemWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             break;
         case WM_ERASEBKGND:
             if (control->kind == UI_KIND_PRESET_LIST || control->kind == UI_KIND_PICTURE_LIST ||
-                (control->kind == 2 && (control->controlId == 2039 || control->controlId == 0)))
+                (control->kind == 2 && (control->controlId == CTLID_STAMP_PREVIEW || control->controlId == 0)))
                 return OnEraseBackground(ctx, control, window, reinterpret_cast<HDC>(wParam));
             break;
         case WM_SETCURSOR: {

@@ -7,15 +7,15 @@
 #include "common/persist/persist.h"
 #include "common/system/system.h"
 #include "data/dialog_ids.h"
-#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_dialog_proc.h"
 #include "ui/engine/ui_dialog_table.h"
 #include "ui/engine/ui_feature_dialogs.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_packages.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

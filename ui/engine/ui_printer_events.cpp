@@ -16,8 +16,10 @@ namespace {
 // Access rights tried, in order, when a printer is opened by name.
 constexpr DWORD kAccessAdministerUse = 0xF0003;
 // Job-control events of a removed connection and of a deleted printer, in the order sent.
-constexpr DWORD kConnectionGoneEvents[] = {2, 3, 4, 5, 8, 9, 10};
-constexpr DWORD kPrinterGoneEvents[] = {256, 257, 258};
+constexpr DWORD kConnectionGoneEvents[] = {JC_TYPE_OWNER_NAME,    JC_TYPE_JOB_PASSWORD,    JC_TYPE_USER_ID,
+                                           JC_TYPE_DOCUMENT_NAME, JC_TYPE_STORED_PASSWORD, JC_TYPE_AUTH_USER_NAME,
+                                           JC_TYPE_AUTH_PASSWORD};
+constexpr DWORD kPrinterGoneEvents[] = {JC_TYPE_DEVICE_LANGUAGE, JC_TYPE_DRIVER_VERSION, JC_TYPE_DISPLAY_LANGUAGE};
 
 // A context of the printer (closed when the holder goes).
 class PrinterContext {

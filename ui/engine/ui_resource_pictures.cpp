@@ -1,7 +1,7 @@
 // Pictures and icons of the UI resource modules.
 #include "ui/engine/ui_resource_pictures.h"
 
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

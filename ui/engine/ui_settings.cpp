@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/persist/prs_user_lists.h"
+#include "data/dialog_ids.h"
 #include "data/item_ids.h"
 
 namespace {
@@ -32,7 +33,8 @@ static_assert(sizeof kValueStrings / sizeof kValueStrings[0] == 58);
 constexpr const char16_t* kStampKindTexts[] = {u"文字ｽﾀﾝﾌﾟ", u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ", u"合成"};
 
 // The controls whose text names the stamp of each kind.
-constexpr WORD kStampTextControls[] = {2310, 2339, 2584};
+constexpr WORD kStampTextControls[] = {CTLID_wdmWmCharName, CTLID_DIALOG_STAMP_IMAGE_wdmWmImageName,
+                                       CTLID_DIALOG_OVERLAY_wdmWmImageName};
 
 constexpr UINT kBooleanOnString = 370;
 constexpr UINT kBooleanOffString = 371;

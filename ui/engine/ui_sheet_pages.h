@@ -4,13 +4,7 @@
 #pragma once
 
 #include "common/settings/settings.h"
-
-// Sheet kinds (SettingsState::sheetKind): none open, the document sheet, the device sheet.
-enum UiSheetKind : WORD {
-    UI_SHEET_NONE = 0,
-    UI_SHEET_DOCUMENT = 1,
-    UI_SHEET_DEVICE = 2,
-};
+#include "ui/setup/ui_build.h"  // the sheet kinds
 
 // Pages are made with this size of PROPSHEETPAGEW (the layout with the activation
 // context, without the header bitmap).

@@ -7,7 +7,6 @@
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
 #include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
 #include "ui/engine/ui_sheet_pages.h"
 #include "ui/setup/dev_query.h"
 #include "ui/setup/inst_install.h"
@@ -15,6 +14,7 @@
 #include "ui/setup/jc_session.h"
 #include "ui/setup/plg_background.h"
 #include "ui/setup/rcf_server.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 
@@ -287,7 +287,7 @@ void CommitDocumentSheet(SettingsContext* ctx, const BidiFacts& facts) {
         JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_JOB_TYPES);
         DWORD mask = UiGetAuthenticationFieldMask(ctx, 3);
         if (!(mask & 1)) {
-            JcSendEvent(ctx, 9);
+            JcSendEvent(ctx, JC_TYPE_AUTH_USER_NAME);
             StgWriteItemText(ctx, StgFindItem(ctx, QDV_wdmAuthenticationUserName), u"");
         }
         if (!(mask & 2)) {
@@ -297,7 +297,7 @@ void CommitDocumentSheet(SettingsContext* ctx, const BidiFacts& facts) {
     } else {
         JcSendExtendedCommandsIfEnabled(ctx, JC_MASK_JOB_SETTINGS);
     }
-    JcSendJobCommandsIfEnabled(ctx, 1);
+    JcSendJobCommandsIfEnabled(ctx, JC_MASK_USER_CODE);
     JcEndSession(ctx);
     if (ctx->state->requestWord & (DM_OUT_DEFAULT | DM_OUT_BUFFER)) InstRefreshAfterApplyMode3(ctx);
     if (KeepsSavedImage(facts)) DevSetBidiExFlag(ctx);

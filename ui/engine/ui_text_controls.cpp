@@ -9,9 +9,9 @@
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_item_window.h"
 #include "ui/engine/ui_kind_handlers.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_preview.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

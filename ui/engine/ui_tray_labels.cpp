@@ -32,7 +32,6 @@ constexpr TrayLabelRow kTrayLabels[] = {
 static_assert(sizeof kTrayLabels / sizeof kTrayLabels[0] == 59);
 
 constexpr int kNoDirectionTray = 29;  // no feed-direction picture and no media
-constexpr WORD kPaperSizeList = 2168;
 constexpr UINT kLabelSuffix = 854;
 constexpr UINT kFeedPictures = 6193;  // 6193 and 6194
 
@@ -109,7 +108,7 @@ void PaintLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
         // The paper size takes what the picture and media leave; a long one ends in an
         // ellipsis, a short one keeps its own width.
         WCHAR paper[STG_TEXT_CCH] = {};
-        if (TrayItemString(ctx, kPaperSizeList, WORD(QDV_qdmTray1Paper + tray), paper)) {
+        if (TrayItemString(ctx, CTLID_wdmOptionTrayPaper, WORD(QDV_qdmTray1Paper + tray), paper)) {
             LONG reserve = tray == kNoDirectionTray ? 0 : textHeight;
             if (hasMedia) reserve += TextWidth(dc, media);
             RECT box{left, client.top, std::max(left, client.right - reserve), client.bottom};

@@ -6,8 +6,8 @@
 #include "common/persist/bid_query.h"
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/setup/dev_query.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

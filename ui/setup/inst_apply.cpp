@@ -5,13 +5,12 @@
 #include "common/persist/persist.h"
 #include "data/dialog_ids.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_build.h"
-#include "ui/engine/ui_choice_block.h"
-#include "ui/engine/ui_devmode.h"
-#include "ui/engine/ui_sheet_pages.h"
+#include "ui/setup/inst_engine_calls.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_devmode.h"
 
 namespace {
 constexpr DWORD kNetworkKeyField = 4;   // of UiGetAuthenticationFieldMask
@@ -128,7 +127,7 @@ int InstWriteOutputDevmode(SettingsContext* ctx) {
     SettingsState* state = ctx->state;
     DWORD word = state->requestWord;
     if (!(word & (DM_UPDATE | DM_COPY))) return 1;
-    if (word & DM_COPY) UiBuildCompactChoiceBlock(ctx);
+    if (word & DM_COPY) InstGetEngineCalls().buildCompactChoiceBlock(ctx);
     // No user code, password or authentication value leaves in the DEVMODE.
     JcClearInfoItems(ctx, JC_MASK_JOB_INFO);
     const auto* in = static_cast<const DEVMODEW*>(state->uiDevmodeIn);

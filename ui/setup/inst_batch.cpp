@@ -7,13 +7,13 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/inst_batch.h"
 #include "ui/setup/inst_batch_keys.h"
 #include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

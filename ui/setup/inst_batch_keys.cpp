@@ -5,13 +5,13 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/inst_batch.h"
 #include "ui/setup/inst_batch_keys.h"
 #include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ constexpr size_t kUserNameBytes = 128;
 // Room kept behind a folder for the names the driver appends to it.
 constexpr size_t kCommonFolderRoom = 46;
 constexpr size_t kSpoolFolderRoom = 21;
-constexpr DWORD kUserNameClearedEvent = 9;
 
 struct Value {
     WCHAR text[kValueChars];
@@ -341,7 +340,7 @@ int InstApplyBatchUserIds(LPCWSTR file, LPCWSTR section, SettingsContext* ctx) {
             mask &= ~JC_MASK_NETWORK_KEY;
         }
         if (mask & JC_MASK_AUTH_USER_NAME && record & INST_AUTH_NAME_CLEARED) {
-            JcSendEvent(ctx, kUserNameClearedEvent);
+            JcSendEvent(ctx, JC_TYPE_AUTH_USER_NAME);
             mask &= ~JC_MASK_AUTH_USER_NAME;
         }
         if (mask) HandOver(ctx, mask);

@@ -6,11 +6,11 @@
 
 #include "common/persist/persist.h"
 #include "data/dialog_ids.h"
-#include "ui/engine/ui_build.h"
-#include "ui/engine/ui_launcher.h"
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/inst_engine_calls.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_packages.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -247,7 +247,7 @@ int InstRefreshPresets(SettingsContext* ctx, DWORD type) {
         SettingsState* state = ctx->state;
         state->uiSheetChanged = 0;
         state->optionPageAtStart = 1;
-        UiLaunchDialog(ctx, UI_LAUNCH_SINGLE, DLGID_DIALOG_OPTION, nullptr);
+        InstGetEngineCalls().launchDialog(ctx, DLGID_DIALOG_OPTION, nullptr);
         state->optionPageAtStart = 0;
         // The user left the options as they were: the refresh asks again next time.
         if (state->uiSheetChanged != 1) return 1;

@@ -5,9 +5,9 @@
 
 #include "common/persist/persist.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_build.h"
-#include "ui/engine/ui_language.h"
 #include "ui/setup/inst_install.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_language.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "common/system/cmn_delete_tree.h"
 #include "common/system/system.h"
 #include "platform/win32_fileinfo.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/inst_folders.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include "common/persist/persist.h"
 #include "common/system/cmn_delete_tree.h"
 #include "data/item_ids.h"
-#include "ui/engine/ui_apply.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/dev_query.h"
 #include "ui/setup/inst_batch_keys.h"
 #include "ui/setup/inst_folders.h"
@@ -21,6 +19,7 @@
 #include "ui/setup/inst_printer_data.h"
 #include "ui/setup/jc_session.h"
 #include "ui/setup/rcf_server.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

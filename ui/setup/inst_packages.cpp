@@ -10,10 +10,10 @@
 
 #include "common/persist/persist.h"
 #include "common/system/cmn_delete_tree.h"
-#include "ui/engine/ui_messages.h"
 #include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_packages.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include "common/persist/persist.h"
 #include "common/settings/stg_defaults.h"
 #include "common/settings/stg_rules.h"
-#include "ui/engine/ui_build.h"
-#include "ui/engine/ui_language.h"
 #include "ui/setup/inst_batch_keys.h"
 #include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_install.h"
@@ -20,6 +18,8 @@
 #include "ui/setup/inst_safety.h"
 #include "ui/setup/inst_state.h"
 #include "ui/setup/jc_session.h"
+#include "ui/setup/ui_build.h"
+#include "ui/setup/ui_language.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Registration of the printer's models in the device-status database "hovik.ini" of the
 // system folder: per model the module a status monitor loads ("LoadDll"), the module
 // with the model's status data ("ResDll") and a version ("Version").
-#include "ui/engine/ui_build.h"
 #include "ui/setup/inst_packages.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

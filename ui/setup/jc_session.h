@@ -10,6 +10,7 @@
 DWORD JcBeginSession(SettingsContext* ctx);
 DWORD JcEndSession(SettingsContext* ctx);
 DWORD JcReadItemsOnce(SettingsContext* ctx, DWORD mask);
+// The event code (a JcInfoType) to the open session; 0 without one.
 DWORD JcSendEvent(SettingsContext* ctx, DWORD code);
 DWORD JcSendLanguage(SettingsContext* ctx);
 DWORD JcSyncUserCode(SettingsContext* ctx);

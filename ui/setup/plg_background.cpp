@@ -7,8 +7,8 @@
 #include "common/settings/dm_public_fields.h"
 #include "data/item_ids.h"
 #include "interfaces/tarvo_api.h"
-#include "ui/engine/ui_build.h"
 #include "ui/setup/plg_background.h"
+#include "ui/setup/ui_build.h"
 
 namespace {
 

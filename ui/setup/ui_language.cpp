@@ -1,5 +1,5 @@
 // The language of the interface module's resources and of the user's locale.
-#include "ui/engine/ui_language.h"
+#include "ui/setup/ui_language.h"
 
 #include "common/settings/stg_rules.h"
 #include "ui/setup/inst_printer_data.h"

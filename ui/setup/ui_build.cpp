@@ -1,12 +1,12 @@
 // DEVMODE readers, settings contexts, printer and system tests, paths and tables of
 // the interface build.
-#include "ui/engine/ui_build.h"
+#include "ui/setup/ui_build.h"
 
 #include <atomic>
 #include <new>
 
 #include "data/item_ids.h"
-#include "ui/engine/ui_language.h"
+#include "ui/setup/ui_language.h"
 
 namespace {
 
@@ -106,6 +106,8 @@ SettingsContext* UiCreateSettingsContextWithInfo(HANDLE printer, HANDLE printer2
 }
 
 void UiReleaseSettingsContext(SettingsContext* ctx, DWORD releaseKind) { StgReleaseSettingsContext(ctx, releaseKind); }
+
+void UiInitStateFlags(SettingsContext* ctx) { DmInitPrivateStateAs(ctx, TRUE); }
 
 // ---- Printer and system tests ----
 

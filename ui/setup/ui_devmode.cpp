@@ -1,5 +1,5 @@
 // Merging a DEVMODE into a caller's buffer by the smaller sizes.
-#include "ui/engine/ui_devmode.h"
+#include "ui/setup/ui_devmode.h"
 
 #include <cstring>
 

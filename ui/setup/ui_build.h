@@ -1,5 +1,7 @@
-// The interface build's own small functions: DEVMODE readers, settings contexts,
-// printer and system tests, names and paths of its files, and its static tables.
+// The interface build's own small functions, which the dialog engine, the feature
+// dialogs and the set-up call alike: DEVMODE readers, the sheet kinds, settings
+// contexts, printer and system tests, names and paths of its files, and its static
+// tables.
 // The private state bytes of the context's DEVMODE are the common library's
 // (DmGetFlag1222 ... DmSetDllUserCode2).
 #pragma once
@@ -14,6 +16,13 @@ BYTE DmGetNupKind(const void* devmode);     // item 91
 SHORT DmGetColor(const void* devmode);      // dmColor
 BYTE* DmGetPrivatePart(void* devmode);      // 220 bytes in; null for null
 
+// Sheet kinds (SettingsState::sheetKind): none open, the document sheet, the device sheet.
+enum UiSheetKind : WORD {
+    UI_SHEET_NONE = 0,
+    UI_SHEET_DOCUMENT = 1,
+    UI_SHEET_DEVICE = 2,
+};
+
 // ---- Settings contexts ----
 // While the module's printer-setup flag is set (a conversion that sets up a printer),
 // every context made here gets the mode bit 0x40000 as well.
@@ -27,6 +36,8 @@ SettingsContext* UiCreateSettingsContextWithInfo(HANDLE printer, HANDLE printer2
                                                  const PRINTER_INFO_2W* info);
 // 5 frees at once; 0 and 4 offer the context to the cache.
 void UiReleaseSettingsContext(SettingsContext* ctx, DWORD releaseKind);
+// The interface build's initial private state bytes of the context's DEVMODE.
+void UiInitStateFlags(SettingsContext* ctx);
 
 // ---- Printer and system tests ----
 BOOL UiIsServerPrinter(HANDLE printer);  // the printer is a connection to a server

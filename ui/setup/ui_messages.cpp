@@ -1,6 +1,6 @@
 // Message boxes composed from the UI resource module's strings, the system error box
 // and the waiting dialog.
-#include "ui/engine/ui_messages.h"
+#include "ui/setup/ui_messages.h"
 
 #include "common/system/system.h"
 #include "data/dialog_ids.h"
