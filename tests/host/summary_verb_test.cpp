@@ -71,6 +71,10 @@ TEST_F(SummaryVerbTest, EveryRowShowsANameNotANumber) {
         {"margins on as well", {"--page", "1003", "--check", "Binding margin=on", "--ok"}},
         {"output face down as well", {"--page", "1005", "--pick", "Output direction=Face down", "--ok"}},
         {"9 in 1 as well", {"--page", "1003", "--check", "Combine pages=on", "--pick", "N-up kind=9 in 1", "--ok"}},
+        {"a stamp as well", {"--page", "1003", "--check", "Stamp / Overlay=on", "--ok"}},
+        {"covers and separator sheets as well",
+         {"--page", "1003", "--click", "Covers and chapters", "--check", "Front cover=on", "--check",
+          "Separator sheets=on", "--pick", "Cover tray=Tray 2", "--ok", "--ok"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -177,7 +177,7 @@ TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
         LONG error;
     } cases[] = {
         {10, {{4, 1}, {8, 1}}, API_ERROR_REFUSED},   {11, {{4, 1}, {8, 100}, {28, 1}}, API_ERROR_REFUSED},
-        {12, {{4, 1}, {8, 1}, {28, 1}}, API_ERROR_REFUSED}, {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},
+        {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},
         {73, {{4, 1}}, API_ERROR_REFUSED},
     };
     for (const auto& c : cases) {

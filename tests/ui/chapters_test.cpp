@@ -352,6 +352,19 @@ TEST_F(ChaptersTest, TheChapterAndUserSizeDialogsArePaintedWithTheirRows) {
 
 namespace {
 
+// The demo printer's own cover tray list, which the test's list of three trays replaces.
+constexpr char kDemoCoverTrayNode[] =
+    "*OpenUI *QDV_qdmCoverInputTray: PickOne\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_AUTO: \"\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY1: \"\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY2: \"\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_LCT: \"\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_MANUAL: \"\"\r\n"
+    "*DefaultQDV_qdmCoverInputTray: IDS_COVERINPUTTRAY_AUTO\r\n"
+    "*CloseUI\r\n"
+    "*Item 181=CoverTrayRules: { IDS_COVERINPUTTRAY_LCT NoLargeCapacityTray NULL NULL }\r\n"
+    "*Exclusive: { QDV_qdmCoverInputTray NULL NULL CoverTrayRules NULL NULL NULL NULL }\r\n";
+
 constexpr char kCoverTrayNode[] =
     "*OpenUI *QDV_qdmCoverInputTray: PickOne\r\n"
     "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY1: \"\"\r\n"
@@ -367,8 +380,7 @@ TEST_F(ChaptersTest, TheCoverTrayListNotesTheDevicesDefaultTray) {
     open_.clear();
     StgFlushContextCache(1);
     MdlFreeModelCache();
-    WriteModel(DemoModelWith("*% end of the VDLX Demo Printer description",
-                             std::string(kCoverTrayNode) + "*% end of the VDLX Demo Printer description"));
+    WriteModel(DemoModelWith(kDemoCoverTrayNode, kCoverTrayNode));
     OpenFeatureContext();
     const std::u16string note = u"   " + UiString(ctx_, 916);
     // Tray 2 (value code 2103) is stored as 3.
