@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,8 +34,12 @@ struct Line {
     std::u16string_view value() const { return std::u16string_view(text).substr(valueAt, valueSize); }
 };
 
+// A document's lines. A line put into a section near the start of a large file (a
+// printer's section is put first) moves the lines in front of it, not the many behind.
+using Lines = std::deque<Line>;
+
 struct Document {
-    std::vector<Line> lines;
+    Lines lines;
     // Where the section headers stand among the lines, in order: a section is looked
     // for among these, not among every line. Every edit keeps it (see Reindex).
     std::vector<uint32_t> headers;

@@ -53,10 +53,6 @@ Line MakeLine(std::u16string text) {
 
 Document Parse(std::u16string_view text) {
     Document doc;
-    // One line a line feed or carriage return at most: the list is sized once.
-    size_t breaks = 1;
-    for (char16_t c : text) breaks += c == u'\n' || c == u'\r';
-    doc.lines.reserve(breaks);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = start;
