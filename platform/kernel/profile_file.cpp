@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -278,25 +279,30 @@ Document DecodeFrom(std::string bytes, Document* before) {
             --last;
         }
         tail = bytes.size() - (old.size() - (last < lines.size() ? lines[last].writtenAt : old.size()));
-        for (size_t k = 0; k < first; ++k) doc.lines.push_back(std::move(before->lines[k]));
     } else {
         before = nullptr;
     }
-    ParseRun(bytes, head, tail, page, &doc.lines);
-    if (before) {
-        const Lines& lines = before->lines;
+    if (!before) {
+        ParseRun(bytes, head, tail, page, &doc.lines);
+    } else {
+        // The lines of before stay where they are: those between are replaced by the
+        // lines parsed, which moves the lines on the shorter side of them.
+        Lines& lines = before->lines;
         const int64_t shift = int64_t(bytes.size()) - int64_t(before->written.size());
-        for (size_t k = last; k < lines.size(); ++k) {
-            Line l = std::move(before->lines[k]);
-            const int64_t at = int64_t(l.writtenAt) + shift;
-            if (at + int64_t(l.writtenSize) >= int64_t(Line::kNotWritten)) {
-                l.writtenAt = Line::kNotWritten;
-                l.writtenSize = 0;
+        for (auto it = lines.begin() + ptrdiff_t(last); shift != 0 && it != lines.end(); ++it) {
+            const int64_t at = int64_t(it->writtenAt) + shift;
+            if (at + int64_t(it->writtenSize) >= int64_t(Line::kNotWritten)) {
+                it->writtenAt = Line::kNotWritten;
+                it->writtenSize = 0;
             } else {
-                l.writtenAt = uint32_t(at);
+                it->writtenAt = uint32_t(at);
             }
-            doc.lines.push_back(std::move(l));
         }
+        Lines between;
+        ParseRun(bytes, head, tail, page, &between);
+        const auto at = lines.erase(lines.begin() + ptrdiff_t(first), lines.begin() + ptrdiff_t(last));
+        lines.insert(at, std::make_move_iterator(between.begin()), std::make_move_iterator(between.end()));
+        doc.lines = std::move(lines);
     }
     doc.written = std::move(bytes);
     doc.writtenAs = page;
