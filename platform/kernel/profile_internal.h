@@ -43,6 +43,9 @@ struct Document {
     // Where the section headers stand among the lines, in order: a section is looked
     // for among these, not among every line. Every edit keeps it (see Reindex).
     std::vector<uint32_t> headers;
+    // Each header's name folded to a number (see NameKey), beside headers: a name is
+    // compared only where its number matches.
+    std::vector<uint32_t> headerKeys;
     bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
     std::string written;  // the bytes last written, which the lines' bytes are in
     UINT writtenAs = 0;   // their code page (1200: UTF-16LE)
