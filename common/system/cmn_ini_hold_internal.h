@@ -6,7 +6,9 @@
 // A file read once and held in memory while this thread rewrites sections of it:
 // CmnIniFileReplaceSection, CmnIniFileMergeSection(s) and CmnLoadIniImage work on the
 // bytes held when given the path as it was held, and the file is written once, when
-// Commit is called or the hold ends, and only when the bytes changed. A large file that
+// Commit is called or the hold ends, and only when the bytes changed: rewrites that
+// leave the bytes as they were read (a section put first as it stood, with a key
+// added back that the rewrite had left out) write nothing. A large file that
 // several steps rewrite in turn (the preset copy that holds a section for every
 // printer) is so read and written once. The profile functions still see the file on
 // disk: commit before a profile call on it. A file that cannot be read (but for a
@@ -35,4 +37,13 @@ private:
     DWORD size_ = 0;
     bool active_ = false;
     bool changed_ = false;
+    // While the bytes held are new bytes in front of the file's own from tailAt_ on,
+    // still where they were read (every rewrite put a section first), head_ holds
+    // the file's bytes in front of tailAt_ as read: the bytes are the file's again
+    // when that many new bytes in front are those.
+    bool traced_ = false;
+    LPSTR read_ = nullptr;  // where the file's bytes were read, in block_
+    DWORD readSize_ = 0;
+    DWORD tailAt_ = 0;
+    LPSTR head_ = nullptr;
 };

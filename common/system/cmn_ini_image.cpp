@@ -166,6 +166,10 @@ thread_local CmnIniFileHold* t_hold = nullptr;
 // Room kept in front of the bytes held, for the sections put first.
 constexpr DWORD kHoldRoom = 256u << 10;
 
+// The most of a held file's first bytes kept as read, to tell a file rewritten back
+// to its bytes (a section put first is one printer's settings).
+constexpr DWORD kHeadLimit = 1u << 20;
+
 }  // namespace
 
 // What the file functions below need of a hold.
@@ -178,6 +182,34 @@ struct CmnIniHeldAccess {
     static LPSTR Bytes(CmnIniFileHold* h, DWORD* size) {
         *size = h->size_;
         return h->bytes_;
+    }
+    static void Untrace(CmnIniFileHold* h) {
+        if (h->head_) GlobalFree(h->head_);
+        h->head_ = nullptr;
+        h->tailAt_ = 0;
+        h->traced_ = false;
+    }
+    // New bytes go in front of tail, a tail of the bytes held: while it is the file's
+    // own bytes where they were read, the file's bytes in front of it are kept first.
+    static void Trace(CmnIniFileHold* h, const char* tail) {
+        if (!h->traced_) return;
+        if (tail < h->read_ + h->tailAt_ || tail > h->read_ + h->readSize_ || tail - h->read_ > ptrdiff_t(kHeadLimit))
+            return Untrace(h);
+        const DWORD at = DWORD(tail - h->read_);
+        if (at <= h->tailAt_) return;
+        auto* head = static_cast<LPSTR>(GlobalAlloc(0, at));
+        if (!head) return Untrace(h);
+        if (h->tailAt_) std::memcpy(head, h->head_, h->tailAt_);
+        // The bytes from tailAt_ on are still the file's, where they were read.
+        std::memcpy(head + h->tailAt_, h->read_ + h->tailAt_, at - h->tailAt_);
+        if (h->head_) GlobalFree(h->head_);
+        h->head_ = head;
+        h->tailAt_ = at;
+    }
+    // Whether the bytes held are the file's as read.
+    static bool AsRead(const CmnIniFileHold* h) {
+        return h->traced_ && h->size_ == h->readSize_ &&
+               (h->tailAt_ == 0 || std::memcmp(h->bytes_, h->head_, h->tailAt_) == 0);
     }
     // The held bytes become the runs one after the other; false without memory (the
     // bytes held stay as they were). Where the runs are new bytes in front of a tail
@@ -200,6 +232,7 @@ struct CmnIniHeldAccess {
                 apart = runs[i].count == 0 || p + runs[i].count <= h->block_ || p >= blockEnd;
             }
             if (apart) {
+                Trace(h, tail);
                 char* start = h->block_ + (tail - h->block_) - front;
                 for (DWORD i = 0, at = 0; i + 1 < last; at += runs[i].count, ++i) {
                     if (runs[i].count) std::memcpy(start + at, runs[i].bytes, runs[i].count);
@@ -212,6 +245,7 @@ struct CmnIniHeldAccess {
         }
         auto* block = static_cast<LPSTR>(GlobalAlloc(0, kHoldRoom + total + 1));
         if (!block) return false;
+        Untrace(h);
         size_t at = kHoldRoom;
         for (DWORD i = 0; i < last; ++i) {
             if (runs[i].count) std::memcpy(block + at, runs[i].bytes, runs[i].count);
@@ -628,6 +662,7 @@ void CmnIniFileHold::Reload() {
     block_ = bytes_ = nullptr;
     size_ = 0;
     active_ = changed_ = false;
+    CmnIniHeldAccess::Untrace(this);
     t_hold = nullptr;
     Block content;
     DWORD error = 0;
@@ -636,9 +671,10 @@ void CmnIniFileHold::Reload() {
         return;
     }
     block_ = content.bytes;
-    bytes_ = block_ + kHoldRoom;
+    bytes_ = read_ = block_ + kHoldRoom;
+    readSize_ = size_;
     content.bytes = nullptr;
-    active_ = true;
+    active_ = traced_ = true;
     t_hold = this;
 }
 
@@ -647,14 +683,15 @@ BOOL CmnIniFileHold::Commit() {
     active_ = false;
     t_hold = nullptr;
     BOOL result = TRUE;
-    if (changed_) {
+    if (changed_ && !CmnIniHeldAccess::AsRead(this)) {
         const CmnByteRun run{bytes_, size_};
         result = CmnWriteWholeFile(path_, &run, 1) ? TRUE : Fail(ctx_, GetLastError());
     }
     GlobalFree(block_);
-    block_ = bytes_ = nullptr;
-    size_ = 0;
+    block_ = bytes_ = read_ = nullptr;
+    size_ = readSize_ = 0;
     changed_ = false;
+    CmnIniHeldAccess::Untrace(this);
     return result;
 }
 

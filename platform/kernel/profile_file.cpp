@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -203,7 +204,7 @@ size_t BreakAt(const std::string& bytes, size_t at) {
 // The lines parsed from bytes[from, to) (a run of whole lines), appended to lines.
 // Where every byte is 7-bit and reads as itself, each line also gets where it stands
 // in the bytes (from on), so that a write copies it and a later read can take it over.
-void ParseRun(const std::string& bytes, size_t from, size_t to, UINT page, std::vector<Line>* lines) {
+void ParseRun(const std::string& bytes, size_t from, size_t to, UINT page, Lines* lines) {
     const std::string_view run(bytes.data() + from, to - from);
     const std::u16string text = AnsiToWide(CP_ACP, run);
     Document parsed = Parse(text);
@@ -244,7 +245,7 @@ Document DecodeFrom(std::string bytes, Document* before) {
     size_t head = 0, tail = bytes.size();  // the bytes between them
     if (before && !before->utf16 && page != 0 && before->writtenAs == page && !before->written.empty()) {
         const std::string& old = before->written;
-        const std::vector<Line>& lines = before->lines;
+        const Lines& lines = before->lines;
         const size_t most = std::min(old.size(), bytes.size());
         // Compared a block at a time, then byte by byte inside the block that differs.
         constexpr size_t kBlock = 256;
@@ -278,26 +279,30 @@ Document DecodeFrom(std::string bytes, Document* before) {
             --last;
         }
         tail = bytes.size() - (old.size() - (last < lines.size() ? lines[last].writtenAt : old.size()));
-        doc.lines.reserve(first + (lines.size() - last) + 16);
-        for (size_t k = 0; k < first; ++k) doc.lines.push_back(std::move(before->lines[k]));
     } else {
         before = nullptr;
     }
-    ParseRun(bytes, head, tail, page, &doc.lines);
-    if (before) {
-        const std::vector<Line>& lines = before->lines;
+    if (!before) {
+        ParseRun(bytes, head, tail, page, &doc.lines);
+    } else {
+        // The lines of before stay where they are: those between are replaced by the
+        // lines parsed, which moves the lines on the shorter side of them.
+        Lines& lines = before->lines;
         const int64_t shift = int64_t(bytes.size()) - int64_t(before->written.size());
-        for (size_t k = last; k < lines.size(); ++k) {
-            Line l = std::move(before->lines[k]);
-            const int64_t at = int64_t(l.writtenAt) + shift;
-            if (at + int64_t(l.writtenSize) >= int64_t(Line::kNotWritten)) {
-                l.writtenAt = Line::kNotWritten;
-                l.writtenSize = 0;
+        for (auto it = lines.begin() + ptrdiff_t(last); shift != 0 && it != lines.end(); ++it) {
+            const int64_t at = int64_t(it->writtenAt) + shift;
+            if (at + int64_t(it->writtenSize) >= int64_t(Line::kNotWritten)) {
+                it->writtenAt = Line::kNotWritten;
+                it->writtenSize = 0;
             } else {
-                l.writtenAt = uint32_t(at);
+                it->writtenAt = uint32_t(at);
             }
-            doc.lines.push_back(std::move(l));
         }
+        Lines between;
+        ParseRun(bytes, head, tail, page, &between);
+        const auto at = lines.erase(lines.begin() + ptrdiff_t(first), lines.begin() + ptrdiff_t(last));
+        lines.insert(at, std::make_move_iterator(between.begin()), std::make_move_iterator(between.end()));
+        doc.lines = std::move(lines);
     }
     doc.written = std::move(bytes);
     doc.writtenAs = page;
@@ -338,13 +343,20 @@ const std::string& Encode(Document& doc) {
             // Lines that stood one after the other, each with the line break written
             // here, are copied as one run.
             const size_t from = doc.lines[k].writtenAt, base = bytes.size();
+            const char* const written = doc.written.data();
+            const size_t writtenSize = doc.written.size(), breakSize = lineBreak.size();
+            // An ANSI break is two bytes, looked at in place: this runs once a line.
+            const bool twoBytes = breakSize == 2;
             size_t to = from;
-            for (; k < doc.lines.size() && doc.lines[k].writtenAt == to; ++k) {
-                Line& l = doc.lines[k];
-                const size_t size = l.writtenSize;
-                if (doc.written.compare(to + size, lineBreak.size(), lineBreak) != 0) break;
-                place(l, base + (to - from), size);
-                to += size + lineBreak.size();
+            for (auto it = doc.lines.begin() + ptrdiff_t(k); it != doc.lines.end() && it->writtenAt == to; ++it, ++k) {
+                const size_t size = it->writtenSize;
+                if (to > writtenSize || writtenSize - to < size + breakSize) break;
+                const char* brk = written + to + size;
+                if (twoBytes ? brk[0] != lineBreak[0] || brk[1] != lineBreak[1]
+                             : std::memcmp(brk, lineBreak.data(), breakSize) != 0)
+                    break;
+                place(*it, base + (to - from), size);
+                to += size + breakSize;
             }
             bytes.append(doc.written, from, to - from);
             if (to != from) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,11 +34,18 @@ struct Line {
     std::u16string_view value() const { return std::u16string_view(text).substr(valueAt, valueSize); }
 };
 
+// A document's lines. A line put into a section near the start of a large file (a
+// printer's section is put first) moves the lines in front of it, not the many behind.
+using Lines = std::deque<Line>;
+
 struct Document {
-    std::vector<Line> lines;
+    Lines lines;
     // Where the section headers stand among the lines, in order: a section is looked
     // for among these, not among every line. Every edit keeps it (see Reindex).
     std::vector<uint32_t> headers;
+    // Each header's name folded to a number (see NameKey), beside headers: a name is
+    // compared only where its number matches.
+    std::vector<uint32_t> headerKeys;
     bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
     std::string written;  // the bytes last written, which the lines' bytes are in
     UINT writtenAs = 0;   // their code page (1200: UTF-16LE)

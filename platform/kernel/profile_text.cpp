@@ -8,6 +8,17 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// A number of the name that names equal without regard to case share (FNV-1a of its
+// folded characters).
+uint32_t NameKey(std::u16string_view name) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) {
+        h ^= FoldChar(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
 std::u16string_view TrimView(std::u16string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
@@ -53,10 +64,6 @@ Line MakeLine(std::u16string text) {
 
 Document Parse(std::u16string_view text) {
     Document doc;
-    // One line a line feed or carriage return at most: the list is sized once.
-    size_t breaks = 1;
-    for (char16_t c : text) breaks += c == u'\n' || c == u'\r';
-    doc.lines.reserve(breaks);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = start;
@@ -71,14 +78,25 @@ Document Parse(std::u16string_view text) {
 
 void Reindex(Document& doc) {
     doc.headers.clear();
-    for (size_t i = 0; i < doc.lines.size(); ++i)
-        if (doc.lines[i].kind == Line::Section) doc.headers.push_back(uint32_t(i));
+    doc.headerKeys.clear();
+    uint32_t i = 0;
+    for (const Line& l : doc.lines) {
+        if (l.kind == Line::Section) {
+            doc.headers.push_back(i);
+            doc.headerKeys.push_back(NameKey(l.name()));
+        }
+        ++i;
+    }
 }
 
 size_t FindSection(const Document& doc, std::u16string_view section) {
     const std::u16string_view want = TrimView(section);
-    for (uint32_t i : doc.headers)
+    const uint32_t key = NameKey(want);
+    for (size_t n = 0; n < doc.headers.size(); ++n) {
+        if (doc.headerKeys[n] != key) continue;
+        const uint32_t i = doc.headers[n];
         if (EqualNoCase(doc.lines[i].name(), want)) return i;
+    }
     return npos;
 }
 

@@ -1,5 +1,7 @@
 // INI text held in memory: loading an image, finding sections and keys with one
 // search position, building section text, and replacing a section of a file.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -403,6 +405,61 @@ TEST_F(IniImageTest, AHeldFileIsRewrittenInMemoryAndWrittenOnceAsTheRewritesOnDi
     }
     EXPECT_EQ(ReadFile(kFile), expected);
     EXPECT_EQ(Files(), std::vector<std::string>{"set.ini"});
+}
+
+// A held file whose rewrites leave its bytes as they were read is not written again
+// (the file stays the one read); a rewrite that leaves one byte otherwise is written.
+// The printer's section is put first without a key and the key merged back, as the
+// copy of a preset does each time it is made again.
+TEST_F(IniImageTest, AHeldFileRewrittenBackToItsBytesIsNotWrittenAgain) {
+    const std::string original = "[P]\r\np=1\r\nReadonly=1\r\n[S]\r\ns=1\r\n";
+    struct Step {
+        const char* section;
+        std::string text;
+        bool merge;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::string expected;  // empty: the file as read
+    } cases[] = {
+        {"the section put first without the key, the key merged back",
+         {{"P", "[P]\r\np=1\r\n", false}, {"P", "Readonly=1\r\n", true}},
+         ""},
+        {"the section made longer, then put back",
+         {{"P", "[P]\r\np=1\r\nlong=" + std::string(5000, 'x') + "\r\nReadonly=1\r\n", false},
+          {"P", "[P]\r\np=1\r\nReadonly=1\r\n", false}},
+         ""},
+        {"the key merged back with another value",
+         {{"P", "[P]\r\np=1\r\n", false}, {"P", "Readonly=2\r\n", true}},
+         "[P]\r\np=1\r\nReadonly=2\r\n[S]\r\ns=1\r\n"},
+        {"a section of the same length put first in place of another",
+         {{"S", "[S]\r\ns=2\r\n", false}, {"P", "[P]\r\np=1\r\nReadonly=1\r\n", false}},
+         "[P]\r\np=1\r\nReadonly=1\r\n[S]\r\ns=2\r\n"},
+    };
+    const std::string host = plattest::HostPath(kFile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kFile, original);
+        struct stat before {};
+        ASSERT_EQ(stat(host.c_str(), &before), 0);
+        {
+            CmnIniFileHold hold(&ctx_, kFile);
+            ASSERT_NE(hold.bytes(), nullptr);
+            for (const Step& step : c.steps) {
+                const std::u16string section = testkit::Utf16(step.section);
+                ASSERT_TRUE(step.merge ? CmnIniFileMergeSection(&ctx_, kFile, section.c_str(), step.text.data(),
+                                                                DWORD(step.text.size()))
+                                       : CmnIniFileReplaceSection(&ctx_, kFile, section.c_str(), step.text.data(),
+                                                                  DWORD(step.text.size())));
+            }
+            EXPECT_TRUE(hold.Commit());
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(host.c_str(), &after), 0);
+        EXPECT_EQ(ReadFile(kFile), c.expected.empty() ? original : c.expected);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.expected.empty());
+    }
 }
 
 // What the bytes say of the profile functions' reading: text they write back as it is
