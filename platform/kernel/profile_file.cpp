@@ -207,18 +207,21 @@ size_t BreakAt(const std::string& bytes, size_t at) {
 void ParseRun(const std::string& bytes, size_t from, size_t to, UINT page, Lines* lines) {
     const std::string_view run(bytes.data() + from, to - from);
     const std::u16string text = AnsiToWide(CP_ACP, run);
-    Document parsed = Parse(text);
+    // Parsed straight into lines: a large file's lines are made once, not made and moved.
+    const size_t first = lines->size();
+    ParseInto(text, lines);
     bool same = page != 0 && text.size() == run.size();
     for (size_t i = 0; same && i < run.size(); ++i) same = BYTE(run[i]) < 0x80 && text[i] == char16_t(run[i]);
+    if (!same) return;
     size_t at = from;
-    for (Line& l : parsed.lines) {
-        if (same && at + l.text.size() < Line::kNotWritten) {
+    for (auto it = lines->begin() + ptrdiff_t(first); it != lines->end(); ++it) {
+        Line& l = *it;
+        if (at + l.text.size() < Line::kNotWritten) {
             l.writtenAt = uint32_t(at);
             l.writtenSize = uint32_t(l.text.size());
         }
         at += l.text.size();
         at += BreakAt(bytes, at);
-        lines->push_back(std::move(l));
     }
 }
 

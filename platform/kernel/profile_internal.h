@@ -56,6 +56,8 @@ constexpr size_t npos = size_t(-1);
 // Lines are split at CR LF, LF or CR. A section header is the text between the first
 // '[' and the last ']' of its line; an entry is "key=value" or a bare key.
 Document Parse(std::u16string_view text);
+// The lines of text, appended to lines (no headers listed).
+void ParseInto(std::u16string_view text, Lines* lines);
 // Lists the headers of the document's lines again.
 void Reindex(Document& doc);
 Line MakeLine(std::u16string text);

@@ -62,16 +62,20 @@ Line MakeLine(std::u16string text) {
     return l;
 }
 
-Document Parse(std::u16string_view text) {
-    Document doc;
+void ParseInto(std::u16string_view text, Lines* lines) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = start;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-        doc.lines.push_back(MakeLine(std::u16string(text.substr(start, end - start))));
+        lines->push_back(MakeLine(std::u16string(text.substr(start, end - start))));
         if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
         start = end + 1;
     }
+}
+
+Document Parse(std::u16string_view text) {
+    Document doc;
+    ParseInto(text, &doc.lines);
     Reindex(doc);
     return doc;
 }
