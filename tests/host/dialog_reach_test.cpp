@@ -59,7 +59,12 @@ TEST_P(DialogReachTest, TheDialogOpensFromItsPageAndItsChangeIsKept) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hosttest::Contains(r.out + r.err, "closed with OK")) << r.out << r.err;
 
-    if (route.kept == Kept::Nothing) return;
+    if (route.kept == Kept::Nothing) {
+        if (route.value) {
+            EXPECT_TRUE(hosttest::Contains(r.out, route.value)) << r.out << r.err;
+        }
+        return;
+    }
     if (route.kept == Kept::ByJobControl)
         EXPECT_TRUE(JobControlKeeps(route.value)) << r.err;
     else if (route.section)

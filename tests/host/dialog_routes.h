@@ -20,7 +20,8 @@ namespace hosttest {
 // or, without a section, the user's DEVMODE (which then carries the value's text, when
 // one is given). The job-control module keeps what it is told (the value among the
 // printer's values there), and a dialog that only shows keeps nothing: the route opens
-// it, works a control in it and closes it with OK.
+// it, works a control in it or lists what it shows (the value, when given, is a text of
+// the route's output) and closes it with OK.
 enum class Kept { AsGiven, ByJobControl, Nothing };
 struct Route {
     const char* dialogs;
@@ -116,11 +117,11 @@ inline const Route kRoutes[] = {
      "qdmColorMatchingMode",
      "Home"},
     {"1005 others, 1025 the version shown",
-     {"--page", "1005", "--click", "About", "--ok", "--ok"},
+     {"--page", "1005", "--click", "About", "--list", "--ok", "--ok"},
      nullptr,
      nullptr,
      nullptr,
-     nullptr,
+     "dialog 1025 \"About\"\n2361 (no label) QDV_IDC_VERSION_01: picture, shown\n",
      Kept::Nothing},
     {"1003 layout, 1042 covers and chapters: the front cover",
      {"--page", "1003", "--click", "Covers and chapters", "--check", "QDV_qdmFuncSelectCover=on", "--ok", "--ok"},

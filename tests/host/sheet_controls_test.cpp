@@ -75,7 +75,8 @@ std::vector<std::string> Faults(const std::vector<Control>& controls) {
         if (!c.usable) continue;
         const std::string name = std::to_string(c.id) + " " + c.symbol;
         if (c.kind == "drop-down list" || c.kind == "list") {
-            if (!c.entries) faults.push_back(name + " has no entries");
+            // A list that keeps no texts of its rows (it paints them) shows the row chosen.
+            if (!c.entries && c.value.rfind("entry ", 0) != 0) faults.push_back(name + " has no entries");
             else if (c.value == "none chosen") faults.push_back(name + " shows no value");
         } else if (c.kind == "text field" && i + 1 < controls.size() && controls[i + 1].kind == "spin") {
             // a number field, whose spin follows it
@@ -108,6 +109,7 @@ TEST(SheetControlsList, FaultsAreFoundInTheListAsPrinted) {
         "    entries: \"Free zoom\"\n"
         "2895 \"Fold type\" QDV_qdmFoldType: list, shown, value none chosen\n"
         "    entries: \"No folding\"\n"
+        "2813 \"Chapters\" QDV_IDC_CVRMARK_04: list, shown, value entry 1\n"
         "3045 \"Shift left/right\" QDV_qdmShiftMarginX: text field, shown, value \"\"\n"
         "3046 (no label) QDV_IDC_EDIT_06: spin, shown, value 0\n"
         "2241 \"User ID\" QDV_qdmUserID: text field, shown, value \"\"\n"
@@ -175,8 +177,7 @@ const std::set<std::string> kDialogEmptyByRule = {
 // Controls the demo data leaves without a setting so far: listed so that a new dead
 // control fails here, and to be taken off as the demo model gives each its setting.
 const std::set<std::string> kDialogStillDead = {
-    "1017 2217 QDV_wdmFreeSizeTray has no entries",
-    "1017 2364 QDV_IDC_FREESIZE_01 has no entries",
+    "1017 2217 QDV_wdmFreeSizeTray shows no value",
     "1017 2392 QDV_IDC_FREESIZE_EDIT_LENGTH_INCH shows no number",
     "1017 2394 QDV_IDC_FREESIZE_EDIT_WIDTH_INCH shows no number",
     "1017 2398 QDV_IDC_FREESIZE_EDIT_WIDTH_MISC shows no number",
@@ -191,12 +192,9 @@ const std::set<std::string> kDialogStillDead = {
     "1038 2278 QDV_qdmBalanceMacro has no entries",
     "1038 2633 QDV_qdmAdjustMode has no entries",
     "1038 2635 QDV_qdmAdjustObject has no entries",
-    "1041 2697 QDV_qdmPaperFreeSizeTray has no entries",
     "1041 QDV_qdmPaperFreeSizeOrient: no button of the group is on",
-    "1042 2813 QDV_IDC_CVRMARK_04 has no entries",
     "1043 2751 QDV_IDC_BACKCOVER_02 has no entries",
     "1044 2771 QDV_IDC_CHAPTER_CHOICE_TRAY has no entries",
-    "1044 2800 QDV_IDC_CHAPTER_CHOICE_CHAPTER has no entries",
     "4010 2256 QDV_qdmColorMatchingMode has no entries",
     "4010 2574 QDV_qdmICMIntent has no entries",
     "4014 2846 QDV_IDC_REVERSECOVER_01 has no entries",
@@ -223,18 +221,27 @@ TEST_P(DialogControlsTest, EveryUsableListNumberAndRadioGroupOfTheDialogsOnTheWa
     auto r = Vdlx(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Listed> lists = ParseLists(r.out);
-    // One list for each OK of the way, the last of the page the way started on.
-    ASSERT_EQ(lists.size(), size_t(std::count(route.actions.begin(), route.actions.end(), "--ok"))) << r.out;
-    std::set<std::string> faults;
+    // One list for each OK of the way (the last of the page the way started on) and
+    // each list the way takes itself.
+    ASSERT_EQ(lists.size(), size_t(std::count(route.actions.begin(), route.actions.end(), "--ok") +
+                                   std::count(route.actions.begin(), route.actions.end(), "--list")))
+        << r.out;
+    std::set<std::string> faults, mended;
     for (const Listed& list : lists) {
         EXPECT_FALSE(list.controls.empty()) << list.dialog;
+        std::set<std::string> found;
         for (const std::string& fault : Faults(list.controls)) {
             const std::string named = list.dialog + " " + fault;
+            found.insert(named);
             if (!kDialogEmptyByRule.count(named) && !kEmptyByRule.count(named) && !kDialogStillDead.count(named))
                 faults.insert(named);
         }
+        // A dead control the list still names is dead wherever its dialog is listed.
+        for (const std::string& dead : kDialogStillDead)
+            if (dead.rfind(list.dialog + " ", 0) == 0 && !found.count(dead)) mended.insert(dead);
     }
     EXPECT_EQ(faults, std::set<std::string>{}) << r.out;
+    EXPECT_EQ(mended, std::set<std::string>{}) << "mended: take them off the list of dead controls\n" << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheSheets, DialogControlsTest, ::testing::ValuesIn(hosttest::kRoutes),
