@@ -279,7 +279,10 @@ std::string NearestControlNames(HWND dialog, const std::vector<ControlName>& nam
 
 std::string ListControls(HWND dialog, const std::vector<ControlName>& names) {
     const WORD dialogId = DialogOf(dialog, names);
-    std::string text;
+    // The dialog first, by its id among the driver's names (when they tell it) and its title.
+    std::string text = "dialog " + (dialogId ? std::to_string(dialogId) : std::string("(id unknown)"));
+    const std::string title = Utf8(WindowText(dialog));
+    text += (title.empty() ? std::string(" (no title)") : " \"" + Printable(title) + "\"") + "\n";
     for (HWND control : Controls(dialog)) {
         const WORD id = WORD(GetDlgCtrlID(control));
         const std::string label = ControlLabel(control);

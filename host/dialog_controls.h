@@ -37,8 +37,9 @@ WORD ControlIdByLabel(HWND dialog, const std::string& label, std::string* why);
 // has, for a message: "nearest: Paper size, Paper source" or "" when none is near.
 std::string NearestControlNames(HWND dialog, const std::vector<ControlName>& names, const std::string& name);
 
-// Every control of the dialog, one a line: its id, label, symbol name, kind, state
-// (shown or hidden, greyed, locked), value, and the entries of a list on the next line.
+// The dialog's line, `dialog ID "Title"` (its id as the names find it), then every
+// control of the dialog, one a line: its id, label, symbol name, kind, state (shown or
+// hidden, greyed, locked), value, and the entries of a list on the next line.
 std::string ListControls(HWND dialog, const std::vector<ControlName>& names);
 
 }  // namespace host

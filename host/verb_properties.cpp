@@ -62,10 +62,15 @@ const char kHelp[] =
     "                   a text no entry shows, is an error: the sheet is cancelled\n"
     "                   and nothing is kept.\n"
     "  --png FILE       writes the picture of the sheet as a PNG\n"
-    "  --list           after the actions, prints every control of the dialog open\n"
-    "                   innermost (the page shown): its id, label, symbol name,\n"
+    "  --list           after the actions, prints the dialog open innermost (the\n"
+    "                   page shown), as \"dialog ID \"TITLE\"\", and every control of\n"
+    "                   it: its id, label, symbol name,\n"
     "                   kind, state (shown or hidden, greyed, locked) and value,\n"
-    "                   and the entries of each list (the rows of a list view)\n"
+    "                   and the entries of each list (the rows of a list view).\n"
+    "                   Given after an action it lists at its turn, so a dialog an\n"
+    "                   action opened is listed before an --ok or --cancel after\n"
+    "                   it closes it (--click \"Edit...\" --list --cancel); several\n"
+    "                   such lists are printed in order\n"
     "  --summary        prints the summary of the settings as the favourites'\n"
     "                   maintenance dialog shows it: after the other actions\n"
     "                   vdlx presses the Favourites page's Maintenance... button,\n"
@@ -101,7 +106,8 @@ constexpr WORD kSummaryText = 2148;
 struct Options {
     host::SheetVisit visit;
     bool summary = false;
-    bool list = false;
+    bool list = false;           // --list before any action: the list is taken after them all
+    bool listedBetween = false;  // --list after an action: taken at its turn
     bool okGiven = false, cancelGiven = false;
     // An action may open a dialog (a click, or a choice whose rule opens one): later --ok
     // and --cancel close it.
@@ -211,7 +217,15 @@ int ParseArgs(const host::Args& args, Options* o) {
         } else if (a == "--summary") {
             o->summary = true;
         } else if (a == "--list") {
-            o->list = true;
+            // After an action the list is taken at its turn, as --ok and --page are.
+            if (o->acted) {
+                host::SheetAction action;
+                action.kind = host::SheetAction::List;
+                o->visit.actions.push_back(action);
+                o->listedBetween = true;
+            } else {
+                o->list = true;
+            }
         } else if (a == "--ok" || a == "--cancel") {
             ParseButton(a == "--ok", o);
         } else if (IsAction(a)) {
@@ -255,8 +269,8 @@ int ParseArgs(const host::Args& args, Options* o) {
     if (o->okGiven && o->cancelGiven) return host::UsageError("--ok and --cancel exclude each other");
     o->visit.printer = printer;
     o->visit.ok = o->okGiven;
+    if ((o->list || o->listedBetween) && o->summary) return host::UsageError("--list and --summary exclude each other");
     if (o->list) {
-        if (o->summary) return host::UsageError("--list and --summary exclude each other");
         host::SheetAction action;
         action.kind = host::SheetAction::List;
         o->visit.actions.push_back(action);
@@ -288,9 +302,12 @@ int Run(const host::Args& args) {
     if (!failure.empty()) return host::Fail(failure);
     // With --summary or --list standard output carries what they read alone.
     FILE* report = stdout;
-    if (o.summary || o.list) {
+    if (o.summary) {
         report = stderr;
         PrintSummary(seen.texts.empty() ? std::u16string() : seen.texts.front());
+    } else if (o.list || o.listedBetween) {
+        report = stderr;
+        for (const std::u16string& list : seen.texts) PrintSummary(list);
     }
     const char* sheet = o.visit.device ? "printer properties" : "printing preferences";
     fprintf(report, "%s of \"%s\"", sheet, o.visit.printer.c_str());

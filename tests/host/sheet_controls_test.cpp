@@ -1,13 +1,16 @@
-// Every page of the demo printer's two sheets as a person first sees it, read with
-// `vdlx properties --list`: a list, number field or radio group that is shown and may
-// be used edits a setting the model offers, so it has entries and shows a value.
-// Hiding and greying come only from the model's rules and the dialogs' own.
+// Every page of the demo printer's two sheets as a person first sees it, and every
+// feature dialog they open, read with `vdlx properties --list`: a list, number field or
+// radio group that is shown and may be used edits a setting the model offers, so it has
+// entries and shows a value. Hiding and greying come only from the model's rules and the
+// dialogs' own.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/host/dialog_routes.h"
 #include "tests/host/vdlx_run.h"
 
 namespace {
@@ -24,11 +27,24 @@ struct Control {
     bool usable = false, entries = false;
 };
 
-std::vector<Control> ParseList(const std::string& out) {
+// One dialog as the list prints it: its line `dialog ID "Title"`, then its controls.
+struct Listed {
+    std::string dialog;  // its id as the list names it
     std::vector<Control> controls;
+};
+
+// Every list the output holds, in order.
+std::vector<Listed> ParseLists(const std::string& out) {
+    std::vector<Listed> lists;
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
+        if (line.rfind("dialog ", 0) == 0) {
+            lists.push_back({line.substr(7, line.find(' ', 7) - 7), {}});
+            continue;
+        }
+        if (lists.empty()) continue;
+        std::vector<Control>& controls = lists.back().controls;
         if (line.rfind("    entries: ", 0) == 0) {
             if (!controls.empty()) controls.back().entries = line.size() > 13;
             continue;
@@ -47,7 +63,7 @@ std::vector<Control> ParseList(const std::string& out) {
         if (value != std::string::npos) c.value = rest.substr(value + 8);
         controls.push_back(c);
     }
-    return controls;
+    return lists;
 }
 
 // What is wrong with the usable controls of one page: each fault names the control.
@@ -59,7 +75,8 @@ std::vector<std::string> Faults(const std::vector<Control>& controls) {
         if (!c.usable) continue;
         const std::string name = std::to_string(c.id) + " " + c.symbol;
         if (c.kind == "drop-down list" || c.kind == "list") {
-            if (!c.entries) faults.push_back(name + " has no entries");
+            // A list that keeps no texts of its rows (it paints them) shows the row chosen.
+            if (!c.entries && c.value.rfind("entry ", 0) != 0) faults.push_back(name + " has no entries");
             else if (c.value == "none chosen") faults.push_back(name + " shows no value");
         } else if (c.kind == "text field" && i + 1 < controls.size() && controls[i + 1].kind == "spin") {
             // a number field, whose spin follows it
@@ -75,14 +92,15 @@ std::vector<std::string> Faults(const std::vector<Control>& controls) {
     return faults;
 }
 
-class SheetControlsTest : public hosttest::PrinterTest {
+class SheetControlsTest : public hosttest::RouteFilesTest {
 protected:
-    SheetControlsTest() : PrinterTest({kPrinter}) {}
+    SheetControlsTest() : RouteFilesTest(kPrinter) {}
 };
 
 // The parser reads what the verb prints: a fault is found where there is one.
 TEST(SheetControlsList, FaultsAreFoundInTheListAsPrinted) {
     const std::string out =
+        "dialog 1003 \"Layout\"\n"
         "2083 \"N-up kind\" QDV_qdmNUPPOSTKind: drop-down list, shown, value none chosen\n"
         "2017 \"Paper size\" QDV_dmPaperSize: drop-down list, shown, value \"A4\"\n"
         "    entries: \"A4\", \"A3\"\n"
@@ -91,6 +109,7 @@ TEST(SheetControlsList, FaultsAreFoundInTheListAsPrinted) {
         "    entries: \"Free zoom\"\n"
         "2895 \"Fold type\" QDV_qdmFoldType: list, shown, value none chosen\n"
         "    entries: \"No folding\"\n"
+        "2813 \"Chapters\" QDV_IDC_CVRMARK_04: list, shown, value entry 1\n"
         "3045 \"Shift left/right\" QDV_qdmShiftMarginX: text field, shown, value \"\"\n"
         "3046 (no label) QDV_IDC_EDIT_06: spin, shown, value 0\n"
         "2241 \"User ID\" QDV_qdmUserID: text field, shown, value \"\"\n"
@@ -98,7 +117,12 @@ TEST(SheetControlsList, FaultsAreFoundInTheListAsPrinted) {
         "2127 \"Photo\" QDV_qdmPrintMacro: radio button, shown, value off\n"
         "2026 \"Portrait\" QDV_dmOrientation: radio button, shown, value on\n"
         "2027 \"Landscape\" QDV_dmOrientation: radio button, shown, value off\n";
-    EXPECT_EQ(Faults(ParseList(out)),
+    const std::vector<Listed> lists = ParseLists(out + "dialog 1022 \"Text stamp\"\n");
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].dialog, "1003");
+    EXPECT_EQ(lists[1].dialog, "1022");
+    EXPECT_TRUE(lists[1].controls.empty());
+    EXPECT_EQ(Faults(lists[0].controls),
               (std::vector<std::string>{"2083 QDV_qdmNUPPOSTKind has no entries", "2895 QDV_qdmFoldType shows no value",
                                         "3045 QDV_qdmShiftMarginX shows no number",
                                         "QDV_qdmPrintMacro: no button of the group is on"}));
@@ -127,14 +151,102 @@ TEST_F(SheetControlsTest, EveryUsableListNumberAndRadioGroupHasEntriesAndAValue)
         if (p.device) args.insert(args.begin() + 2, "--device");
         auto r = Vdlx(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::vector<Control> controls = ParseList(r.out);
-        EXPECT_FALSE(controls.empty()) << r.out;
-        for (const std::string& fault : Faults(controls)) {
+        const std::vector<Listed> lists = ParseLists(r.out);
+        ASSERT_EQ(lists.size(), 1u) << r.out;
+        EXPECT_EQ(lists[0].dialog, std::to_string(p.page));
+        EXPECT_FALSE(lists[0].controls.empty()) << r.out;
+        for (const std::string& fault : Faults(lists[0].controls)) {
             const std::string named = std::to_string(p.page) + " " + fault;
             if (!kEmptyByRule.count(named)) faults.push_back(named);
         }
     }
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
+
+// The controls of the dialogs that stay empty where the routes leave them, and why.
+const std::set<std::string> kDialogEmptyByRule = {
+    // A way that changed a setting leaves settings that no favourite holds: the
+    // favourites list then chooses "no favourite", which it offers no entry for.
+    "1002 2036 QDV_qdmPresetNo shows no value",
+    "1003 2078 QDV_qdmPresetNo shows no value",
+    "1042 2713 QDV_qdmPresetNo shows no value",
+    // The favourites the user saved: none on a fresh printer.
+    "1007 2139 QDV_wdmMaintenanceSlot has no entries",
+};
+
+// Controls the demo data leaves without a setting so far: listed so that a new dead
+// control fails here, and to be taken off as the demo model gives each its setting.
+const std::set<std::string> kDialogStillDead = {
+    "1017 2217 QDV_wdmFreeSizeTray shows no value",
+    "1017 2392 QDV_IDC_FREESIZE_EDIT_LENGTH_INCH shows no number",
+    "1017 2394 QDV_IDC_FREESIZE_EDIT_WIDTH_INCH shows no number",
+    "1017 2398 QDV_IDC_FREESIZE_EDIT_WIDTH_MISC shows no number",
+    "1017 2400 QDV_IDC_FREESIZE_EDIT_LENGTH_MISC shows no number",
+    "1017 QDV_wdmFreeSizeOrient: no button of the group is on",
+    "1022 2318 QDV_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT has no entries",
+    "1022 2325 QDV_IDC_STAMP_CHAR_06 shows no number",
+    "1022 2328 QDV_IDC_STAMP_CHAR_08 shows no number",
+    "1023 2344 QDV_IDC_STAMP_IMAGE_02 shows no number",
+    "1023 2349 QDV_IDC_STAMP_IMAGE_CHOICE_2PLANEPRINT has no entries",
+    "1031 2442 QDV_qdmMarkPaperType has no entries",
+    "1038 2278 QDV_qdmBalanceMacro has no entries",
+    "1038 2633 QDV_qdmAdjustMode has no entries",
+    "1038 2635 QDV_qdmAdjustObject has no entries",
+    "1041 QDV_qdmPaperFreeSizeOrient: no button of the group is on",
+    "1043 2751 QDV_IDC_BACKCOVER_02 has no entries",
+    "1044 2771 QDV_IDC_CHAPTER_CHOICE_TRAY has no entries",
+    "4010 2256 QDV_qdmColorMatchingMode has no entries",
+    "4010 2574 QDV_qdmICMIntent has no entries",
+    "4014 2846 QDV_IDC_REVERSECOVER_01 has no entries",
+    "4014 2855 QDV_IDC_REVERSECOVER_02 has no entries",
+    "4014 2861 QDV_IDC_REVERSECOVER_03 has no entries",
+    "4014 2863 QDV_IDC_REVERSECOVER_04 has no entries",
+    "4014 2865 QDV_IDC_REVERSECOVER_05 has no entries",
+    "4014 2867 QDV_IDC_REVERSECOVER_06 has no entries",
+};
+
+// Every feature dialog the sheets open, on the ways a user goes into them (each on a
+// fresh printer whose user settings were kept once, as the routes expect): each dialog
+// is listed as it is just before its OK closes it, after the one change the way makes.
+class DialogControlsTest : public SheetControlsTest, public ::testing::WithParamInterface<hosttest::Route> {};
+
+TEST_P(DialogControlsTest, EveryUsableListNumberAndRadioGroupOfTheDialogsOnTheWayHasEntriesAndAValue) {
+    const hosttest::Route& route = GetParam();
+    ASSERT_EQ(Vdlx({"properties", kPrinter, "--ok"}).status, 0);
+    std::vector<std::string> args = {"properties", kPrinter};
+    for (const std::string& action : route.actions) {
+        if (action == "--ok") args.push_back("--list");
+        args.push_back(action);
+    }
+    auto r = Vdlx(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Listed> lists = ParseLists(r.out);
+    // One list for each OK of the way (the last of the page the way started on) and
+    // each list the way takes itself.
+    ASSERT_EQ(lists.size(), size_t(std::count(route.actions.begin(), route.actions.end(), "--ok") +
+                                   std::count(route.actions.begin(), route.actions.end(), "--list")))
+        << r.out;
+    std::set<std::string> faults, mended;
+    for (const Listed& list : lists) {
+        EXPECT_FALSE(list.controls.empty()) << list.dialog;
+        std::set<std::string> found;
+        for (const std::string& fault : Faults(list.controls)) {
+            const std::string named = list.dialog + " " + fault;
+            found.insert(named);
+            if (!kDialogEmptyByRule.count(named) && !kEmptyByRule.count(named) && !kDialogStillDead.count(named))
+                faults.insert(named);
+        }
+        // A dead control the list still names is dead wherever its dialog is listed.
+        for (const std::string& dead : kDialogStillDead)
+            if (dead.rfind(list.dialog + " ", 0) == 0 && !found.count(dead)) mended.insert(dead);
+    }
+    EXPECT_EQ(faults, std::set<std::string>{}) << r.out;
+    EXPECT_EQ(mended, std::set<std::string>{}) << "mended: take them off the list of dead controls\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheSheets, DialogControlsTest, ::testing::ValuesIn(hosttest::kRoutes),
+                         [](const ::testing::TestParamInfo<hosttest::Route>& info) {
+                             return "Route" + std::to_string(info.index);
+                         });
 
 }  // namespace
