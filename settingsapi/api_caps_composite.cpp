@@ -23,8 +23,6 @@ constexpr LONG kFirstStampValue = 256;
 constexpr DWORD kNupKindWithTypes = 9;
 constexpr int kNameSlot = 64;
 
-constexpr WORD kControlStampChar2Plane = 2878;
-constexpr WORD kControlStampImage2Plane = 2879;
 
 LONG Value(SettingsContext* ctx, WORD item) { return LONG(StgGetItemValue(ctx, item, nullptr)); }
 bool Usable(SettingsContext* ctx, WORD item) { return ApiIsOptionUsable(ctx, item, 0, 1) != FALSE; }
@@ -196,8 +194,8 @@ LONG ApiCapsFoldValues(SettingsContext* ctx, DWORD, void* buffer) {
 LONG ApiCapsTwoPlaneValues(SettingsContext* ctx, DWORD, void* buffer) {
     auto* values = static_cast<LONG*>(buffer);
     LONG count = 0;
-    if (ApiIsControlUsable(ctx, DLGID_DIALOG_STAMP_CHAR, kControlStampChar2Plane, 3) == 1) Put(values, count++, 1);
-    if (ApiIsControlUsable(ctx, DLGID_DIALOG_STAMP_IMAGE, kControlStampImage2Plane, 3) == 1) Put(values, count++, 2);
+    if (ApiIsControlUsable(ctx, DLGID_DIALOG_STAMP_CHAR, CTLID_STAMP_CHAR_TWO_PLANE, 3) == 1) Put(values, count++, 1);
+    if (ApiIsControlUsable(ctx, DLGID_DIALOG_STAMP_IMAGE, CTLID_STAMP_IMAGE_TWO_PLANE, 3) == 1) Put(values, count++, 2);
     return count;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr WORD kCommandSaveStamp = 327;
 constexpr WORD kCommandCopiesToCycle = 901;
-constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
+constexpr WORD kCopyGuardControls[] = {CTLID_COPY_GUARD_2928, CTLID_COPY_GUARD_2929, CTLID_COPY_GUARD_2974};
 constexpr WORD kWatermarkControls[] = {CTLID_qdmFuncSelectWaterMark, CTLID_qdmWmID,
                                        CTLID_EDIT_BUTTON_STAMP,      CTLID_EDIT_BUTTON_CHARSTAMP,
                                        CTLID_EDIT_BUTTON_IMAGESTAMP, CTLID_EDIT_BUTTON_STAMP_DEL,
