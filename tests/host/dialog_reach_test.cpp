@@ -49,8 +49,10 @@ TEST_P(DialogReachTest, TheDialogOpensFromItsPageAndItsChangeIsKept) {
     const Route& route = GetParam();
     SCOPED_TRACE(route.dialogs);
     const std::string before = hosttest::PrinterDevmode(kPrinter, 9);
-    if (route.section) {
-        ASSERT_EQ(Value(route.file, route.section, route.key), "") << "set before the dialog was opened";
+    // The value the route keeps is not there before (a user size the printer starts with
+    // has a length already).
+    if (route.section && route.value) {
+        ASSERT_NE(Value(route.file, route.section, route.key), route.value) << "kept before the dialog was opened";
     }
 
     std::vector<std::string> args = {"properties", kPrinter};

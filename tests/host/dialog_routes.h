@@ -81,6 +81,15 @@ inline const Route kRoutes[] = {
      "FreeSize0us",
      "wdmFreeSizeName",
      "Poster"},
+    // The user sizes show in the display unit, inches on this machine: 11.00 in is
+    // 13,200 dots at 1200 dpi (the size is turned to landscape on the way).
+    {"1041 custom size, 1017 a user size typed in inches",
+     {"--page", "1002", "--click", "QDV_IDC_BASIC_06", "--click", "QDV_IDC_FREESIZE_INPUT_08", "--type",
+      "QDV_wdmFreeSizeLength=11.00", "--click", "Landscape", "--ok", "--ok", "--ok"},
+     nullptr,
+     "FreeSize0us",
+     "wdmFreeSizeLength",
+     "13200"},
     {"1007 favourites, 4009 settings file saved from it",
      {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_07", "--file",
       "C:\\u\\kept.qst", "--ok", "--ok"},

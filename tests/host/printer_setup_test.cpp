@@ -25,7 +25,7 @@ TEST_F(PrinterSetupTest, AddedPrinterHasItsFolderSeededSettingsAndDriverValues) 
     EXPECT_EQ(GetFileAttributesW(u"C:\\_vdlx") & FILE_ATTRIBUTE_HIDDEN, DWORD(FILE_ATTRIBUTE_HIDDEN));
     const std::u16string ini = u"C:\\_vdlx\\Durno.ini";
     EXPECT_EQ(Ini(ini, u"us", u"QstVersion"), u"322");
-    EXPECT_EQ(Ini(ini, u"us", u"FreeSizeCount"), u"0");
+    EXPECT_EQ(Ini(ini, u"us", u"FreeSizeCount"), u"10");  // the model's user sizes
     EXPECT_EQ(Ini(ini, u"us", u"StampCount"), u"5");  // the fixed stamps
     // The display defaults of a US user: Letter's country, inches.
     EXPECT_EQ(Ini(u"C:\\_vdlx\\Vinsk.ini", u"P", u"DefUnit"), u"1");

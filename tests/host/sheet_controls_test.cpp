@@ -177,22 +177,10 @@ const std::set<std::string> kDialogEmptyByRule = {
 // Controls the demo data leaves without a setting so far: listed so that a new dead
 // control fails here, and to be taken off as the demo model gives each its setting.
 const std::set<std::string> kDialogStillDead = {
-    "1017 2217 QDV_wdmFreeSizeTray shows no value",
-    "1017 2392 QDV_IDC_FREESIZE_EDIT_LENGTH_INCH shows no number",
-    "1017 2394 QDV_IDC_FREESIZE_EDIT_WIDTH_INCH shows no number",
-    "1017 2398 QDV_IDC_FREESIZE_EDIT_WIDTH_MISC shows no number",
-    "1017 2400 QDV_IDC_FREESIZE_EDIT_LENGTH_MISC shows no number",
-    "1017 QDV_wdmFreeSizeOrient: no button of the group is on",
-    "1022 2318 QDV_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT has no entries",
-    "1022 2325 QDV_IDC_STAMP_CHAR_06 shows no number",
-    "1022 2328 QDV_IDC_STAMP_CHAR_08 shows no number",
-    "1023 2344 QDV_IDC_STAMP_IMAGE_02 shows no number",
-    "1023 2349 QDV_IDC_STAMP_IMAGE_CHOICE_2PLANEPRINT has no entries",
     "1031 2442 QDV_qdmMarkPaperType has no entries",
     "1038 2278 QDV_qdmBalanceMacro has no entries",
     "1038 2633 QDV_qdmAdjustMode has no entries",
     "1038 2635 QDV_qdmAdjustObject has no entries",
-    "1041 QDV_qdmPaperFreeSizeOrient: no button of the group is on",
     "1043 2751 QDV_IDC_BACKCOVER_02 has no entries",
     "1044 2771 QDV_IDC_CHAPTER_CHOICE_TRAY has no entries",
     "4010 2256 QDV_qdmColorMatchingMode has no entries",

@@ -7,15 +7,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/host/dialog_routes.h"
 #include "tests/host/vdlx_run.h"
 
 namespace {
 
 constexpr char kPrinter[] = "Stamps";
 
-class StampsPropertiesTest : public hosttest::PrinterTest {
+// The printer, and the picture C:\u\logo.bmp that a picture stamp can be made of.
+class StampsPropertiesTest : public hosttest::RouteFilesTest {
 protected:
-    StampsPropertiesTest() : PrinterTest({kPrinter}) {}
+    StampsPropertiesTest() : RouteFilesTest(kPrinter) {}
 
     // A value of the settings INI that holds the stamps ("" when there is none).
     std::string Ini(const std::string& section, const std::string& key) {
@@ -196,6 +198,39 @@ TEST_F(StampsPropertiesTest, TheSizePositionAndColourChosenForATextStampArePrint
     const double ratio = double(large[3] - large[1]) / double(small[3] - small[1]);
     EXPECT_GT(ratio, 1.6);
     EXPECT_LT(ratio, 2.4);
+}
+
+// The print choice of both stamp dialogs and the picture stamp's scale are the entry's
+// own: kept with the entry, and shown again when the entry is edited.
+TEST_F(StampsPropertiesTest, ThePrintChoiceAndThePictureScaleAreKeptWithTheEntry) {
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
+                   "QDV_wdmWmCharName=Mine", "--type", "QDV_wdmWmChar=MINE", "--pick",
+                   "Print=On a plane of its own", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ini("Stamp5us", "wdmWMPrinterStamp2PlanePrint"), "1");
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_IMAGESTAMP", "--type",
+              "QDV_wdmWmImageName=Logo", "--click", "Browse", "--file", "C:\\u\\logo.bmp", "--type",
+              "Scale (%)=50", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ini("Stamp6us", "wdmWmFontScale"), "50");
+    EXPECT_EQ(Ini("Stamp6us", "wdmWMPrinterStamp2PlanePrint"), "0");
+
+    const struct {
+        const char* entry;
+        std::vector<std::string> shown;
+    } kEdited[] = {
+        {"Mine", {"\"Print\" QDV_wdmWMPrinterStamp2PlanePrint: drop-down list, shown, value \"On a plane of its own\""}},
+        {"Logo",
+         {"\"Scale (%)\" QDV_wdmWmFontScale: text field, shown, value \"50 %\"",
+          "\"Print\" QDV_wdmWMPrinterStamp2PlanePrint: drop-down list, shown, value \"With the page\""}},
+    };
+    for (const auto& edited : kEdited) {
+        SCOPED_TRACE(edited.entry);
+        r = Vdlx({"properties", kPrinter, "--page", "1003", "--pick", std::string("2089=") + edited.entry, "--click",
+                  "QDV_IDC_EDIT_BUTTON_STAMP", "--list", "--cancel", "--cancel"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& line : edited.shown) EXPECT_TRUE(hosttest::Contains(r.out, line)) << r.out;
+    }
 }
 
 // The previews of the basic and layout pages draw the stamp that is switched on over their

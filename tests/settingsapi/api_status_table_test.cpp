@@ -79,7 +79,7 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
         {14, R(32, 2, {{4, 33}, {8, 1}, {28, 1}}), {4, 8, 28}, R(32, 2, {{4, 5}, {28, 1}}), API_ERROR_REFUSED},
         {15, R32({{4, 2}, {8, 100}, {12, 100}, {28, 1}}), {4, 8, 12, 28}, R32({{4, 2}, {8, 1001}, {28, 1}}),
          API_ERROR_REFUSED},
-        {16, text, {4, 8, 12, 20, 24, 28, 32, 36, 40}, noFont, API_ERROR_FONT},
+        {16, text, {4, 8, 12, 20, 24, 32, 36, 40}, noFont, API_ERROR_FONT},
         {17, R32({{4, 256}, {28, 1}}), {4, 28}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
         {18, R32({{4, 2}, {8, 50}, {12, 30}}), {4, 8, 12}, R32({{4, 4}}), API_ERROR_REFUSED},
         {19, R(32, 2, {{4, 1}, {28, 1}}), {4, 28}, R(32, 2, {{4, 3}, {28, 1}}), API_ERROR_REFUSED},
@@ -145,6 +145,9 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
             for (DWORD offset : row.echo) EXPECT_EQ(back.get(offset), row.accepted.get(offset)) << offset;
             if (row.id == 16) {
                 EXPECT_EQ(back.str(44), "DRAFT");
+                // The demo's stamps may print on a plane of their own (capability 77 lists
+                // text): a text stamp of a version-3 record takes no colour of its own.
+                EXPECT_EQ(back.get(28), 0u);
             }
             if (row.id == 26) {
                 EXPECT_EQ(back.str(12), "abc1");

@@ -189,7 +189,9 @@ TEST_F(WatermarkStatusTest, DefinitionLeavesTheItemsAndReadsBack) {
     ASSERT_NE(Open(), nullptr);
     PutText(929, "MINE");
     const std::vector<uint64_t> items = WatermarkItems();
-    RecN r = TextMark(3, 64, 30);
+    // A record of version 2: from version 3 on, a text stamp of the demo printer, whose
+    // stamps may print on a plane of their own, takes no colour of its own.
+    RecN r = TextMark(2, 64, 30);
     ASSERT_EQ(Set(16, r.data()), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(WatermarkItems(), items);
     RecN back(430, 0, 0xEE);
@@ -244,6 +246,7 @@ LONG ListsText(SettingsContext*, DWORD, void* buffer) {
     if (buffer) static_cast<LONG*>(buffer)[0] = 1;
     return 1;
 }
+LONG ListsNone(SettingsContext*, DWORD, void*) { return 0; }
 
 // A text printed on two planes takes no colour of its own.
 TEST_F(WatermarkStatusTest, TwoPlaneTextStoresColourZero) {
@@ -257,15 +260,18 @@ TEST_F(WatermarkStatusTest, TwoPlaneTextStoresColourZero) {
     const LONG result = Set(16, r.data());
     RecN back(420, 0);
     const LONG read = ApiGetStatus(ctx_, 16, back.data(), 3);
+    // Where no kind prints on two planes, the colour must be one of the list.
     RecN notTwoPlane = TextMark(3, 0, 0);
     notTwoPlane.at(28, 99);
+    twoPlane->handler = ListsNone;
+    const LONG refused = Refused(16, notTwoPlane.data());
     twoPlane->handler = handler;
     ASSERT_EQ(result, 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(r.get(28), 0u);
     ASSERT_EQ(read, 420);
     EXPECT_EQ(back.get(28), 0u);
     EXPECT_EQ(back.get(412), 1u);
-    EXPECT_EQ(Refused(16, notTwoPlane.data()), API_ERROR_REFUSED);
+    EXPECT_EQ(refused, API_ERROR_REFUSED);
 }
 
 // The stand-in of capability 77 whose list then cannot be held.

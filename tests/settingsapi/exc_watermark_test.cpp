@@ -97,8 +97,8 @@ TEST_F(ExcWatermarkTest, TextStampsAsLineBlocks) {
     LONG result = -1;
     EXPECT_EQ(List(0, &result), first + '\0' + third + '\0' + '\0');
     EXPECT_EQ(result, 1) << "no buffer: see the length";
-    // The image stamp has no text or density rows.
-    EXPECT_EQ(List(1), Line("WMKPAGE", "OFF") + Line("WMKORDER", "PAPER") + '\0' + '\0');
+    // The image stamp has no text or density rows; its scale is the node's default.
+    EXPECT_EQ(List(1), Line("WMKPAGE", "OFF") + Line("WMKORDER", "PAPER") + Line("WMKSCALE", "100") + '\0' + '\0');
 
     LONG length = 0;
     std::string small(first.size(), 'x');

@@ -78,7 +78,7 @@ constexpr FlagRow kFlagRows[] = {
     {CTLID_wdmWmAngle, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_STAMP_CHAR_06, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_STAMP_CHAR_08, 0, 0, 0, kNoArrowSteps, false},
-    {CTLID_STAMP_IMAGE_02, 0, 0, 0, kNoArrowSteps, false},
+    {CTLID_wdmWmFontScale, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_qdmTime, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_NUMBER_2421, 0, 0, 0, kNoArrowSteps, false},
     {CTLID_qdmAddressType, 0, 0, 0, kNoArrowSteps, false},
