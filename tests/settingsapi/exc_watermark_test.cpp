@@ -106,4 +106,24 @@ TEST_F(ExcWatermarkTest, TextStampsAsLineBlocks) {
     EXPECT_EQ(small, std::string(first.size(), 'x'));
 }
 
+// A text stamp of the demo model as it stands: every line of its block is a set line,
+// the font's with its name in quotes.
+TEST_F(ExcWatermarkTest, EveryLineOfADemoTextStampIsASetLine) {
+    StgSetItemValue(handle_->context, 945, uint64_t(uintptr_t("Arial")));
+    SaveStamp(0, 1, "DRAFT", 0);
+    const std::string list = List(0);
+    ASSERT_GT(list.size(), 2u);
+    EXPECT_EQ(list.substr(list.size() - 2), std::string(2, '\0'));
+    const std::string block = list.substr(0, list.size() - 2);
+    size_t lines = 0;
+    for (size_t at = 0; at < block.size(); ++lines) {
+        const size_t end = block.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << block;
+        EXPECT_EQ(block.compare(at, 9, "@PJL SET "), 0) << block.substr(at, end - at);
+        at = end + 2;
+    }
+    EXPECT_GE(lines, 7u);
+    EXPECT_NE(block.find(Line("WMKFONT", "\"Arial\"")), std::string::npos) << block;
+}
+
 }  // namespace
