@@ -188,21 +188,12 @@ const std::set<std::string> kDialogStillDead = {
     "1022 2328 QDV_IDC_STAMP_CHAR_08 shows no number",
     "1023 2344 QDV_IDC_STAMP_IMAGE_02 shows no number",
     "1023 2349 QDV_IDC_STAMP_IMAGE_CHOICE_2PLANEPRINT has no entries",
-    "1031 2442 QDV_qdmMarkPaperType has no entries",
     "1038 2278 QDV_qdmBalanceMacro has no entries",
     "1038 2633 QDV_qdmAdjustMode has no entries",
     "1038 2635 QDV_qdmAdjustObject has no entries",
     "1041 QDV_qdmPaperFreeSizeOrient: no button of the group is on",
-    "1043 2751 QDV_IDC_BACKCOVER_02 has no entries",
-    "1044 2771 QDV_IDC_CHAPTER_CHOICE_TRAY has no entries",
     "4010 2256 QDV_qdmColorMatchingMode has no entries",
     "4010 2574 QDV_qdmICMIntent has no entries",
-    "4014 2846 QDV_IDC_REVERSECOVER_01 has no entries",
-    "4014 2855 QDV_IDC_REVERSECOVER_02 has no entries",
-    "4014 2861 QDV_IDC_REVERSECOVER_03 has no entries",
-    "4014 2863 QDV_IDC_REVERSECOVER_04 has no entries",
-    "4014 2865 QDV_IDC_REVERSECOVER_05 has no entries",
-    "4014 2867 QDV_IDC_REVERSECOVER_06 has no entries",
 };
 
 // Every feature dialog the sheets open, on the ways a user goes into them (each on a
