@@ -91,6 +91,27 @@ TEST_F(SheetJobHeaderTest, StapleAndPunchChosenOnTheFinishingPageReachTheJob) {
     }
 }
 
+// The covers and separator sheets switched on in their dialogs reach the job: what each
+// is printed with and its tray, and the reverse cover's media and the side that faces out.
+TEST_F(SheetJobHeaderTest, CoversAndSeparatorSheetsChosenInTheirDialogsReachTheJob) {
+    const std::string before = PrintedHeader();
+    for (const char* command : {"@PJL SET COVER", "@PJL SET SEPARATOR", "@PJL SET REVERSECOVER"})
+        EXPECT_FALSE(hosttest::Contains(before, command)) << "switched off: " << command;
+    ASSERT_TRUE(Keep("1003", {"--click", "Covers and chapters", "--click", "Cover details", "--check", "2437=on",
+                              "--pick", "QDV_qdmCoverType=Blank", "--pick", "QDV_qdmCoverInputTray=Tray 2", "--ok",
+                              "--click", "Separator details", "--check", "2441=on", "--pick",
+                              "QDV_qdmMarkPaperType=Printed on both sides", "--pick", "QDV_qdmMPInputTray=Tray 1",
+                              "--ok", "--click", "Reverse cover", "--check", "QDV_qdmFuncSelectReverseCover=on",
+                              "--pick", "QDV_qdmReverseCoverMediaType=Thick paper", "--pick",
+                              "QDV_qdmExtOutput2ReverseCoverOutside=Outside", "--ok", "--ok"}));
+    const std::string header = PrintedHeader();
+    for (const char* lines : {"@PJL SET COVER=BLANK\r\n@PJL SET COVERSOURCE=TRAY2\r\n",
+                              "@PJL SET SEPARATOR=PRINTBOTH\r\n@PJL SET SEPARATORSOURCE=TRAY1\r\n",
+                              "@PJL SET REVERSECOVER=BLANK\r\n@PJL SET REVERSECOVERSOURCE=AUTO\r\n"
+                              "@PJL SET REVERSECOVERMEDIA=THICK\r\n@PJL SET REVERSECOVERFACE=OUTSIDE\r\n"})
+        EXPECT_TRUE(hosttest::Contains(header, lines)) << lines << header;
+}
+
 // The N-up kind and the layout of page 1003 agree in the job: a kind picked prints its
 // first layout, a layout picked afterwards prints as picked, whatever was picked before.
 TEST_F(SheetJobHeaderTest, TheNupKindPickedPrintsALayoutOfThatKind) {
