@@ -173,8 +173,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2925);
-    ASSERT_EQ(TblStringSymbols()->count, 1383);
+    ASSERT_EQ(TblValueSymbols()->count, 2896);
+    ASSERT_EQ(TblStringSymbols()->count, 1480);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

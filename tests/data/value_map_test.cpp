@@ -9,7 +9,7 @@ namespace {
 
 using namespace tbltest;
 
-TEST(ValueMaps, OneHundredAndFiveItemsAndFourWithASecondSection) {
+TEST(ValueMaps, OneHundredAndThirteenItemsAndFourWithASecondSection) {
     int maps = 0;
     std::set<int> two;
     for (int i = 0; i < TblItemTemplateCount(); ++i) {
@@ -18,7 +18,7 @@ TEST(ValueMaps, OneHundredAndFiveItemsAndFourWithASecondSection) {
         ++maps;
         if (MapSections(&t) == 2) two.insert(t.id);
     }
-    EXPECT_EQ(maps, 105);
+    EXPECT_EQ(maps, 113);
     EXPECT_EQ(two, (std::set<int>{92, 94, 120, 121}));
 }
 
