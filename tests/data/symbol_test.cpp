@@ -173,8 +173,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2916);
-    ASSERT_EQ(TblStringSymbols()->count, 1392);
+    ASSERT_EQ(TblValueSymbols()->count, 2887);
+    ASSERT_EQ(TblStringSymbols()->count, 1489);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

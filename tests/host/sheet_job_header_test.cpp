@@ -53,6 +53,13 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
         {"1006", {"--pick", "Image printing=On"}, "@PJL SET IMAGEPRINT=ON\r\n"},
         {"1006", {"--click", "Photo"}, "@PJL SET RENDERMODE=PHOTO\r\n"},
         {"1010", {"--pick", "Print area=Extended"}, "@PJL SET PRINTAREA=EXTENDED\r\n"},
+        {"1006",
+         {"--click", "Colour settings", "--page", "4010", "--pick", "Colour matching=Photographic", "--ok"},
+         "@PJL SET COLORMATCHING=PHOTO\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "4010", "--pick", "Intent=Colorimetric", "--ok"},
+         "@PJL SET RENDERINTENT=COLORIMETRIC\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "1038", "--pick", "Balance preset=Draft", "--ok"},
+         "@PJL SET BALANCEPRESET=DRAFT\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;
