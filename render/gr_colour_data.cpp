@@ -80,14 +80,16 @@ LPCSTR GrColourDataFileName(uint64_t modelCode, DWORD matching, char out[16]) {
     return out;
 }
 
+// The matching values are the stored values (a user entry is stored as 200 + its
+// number), not the value codes a model names them by.
 DWORD GrColourMatchingValue(SettingsContext* ctx, int objectClass, char* letter) {
-    if (StgGetValueCode(ctx, QDV_qdmAdjustMode, nullptr) == 1) {
+    if (StgGetItemValue(ctx, QDV_qdmAdjustMode, nullptr) == 1) {
         const WORD item = objectClass == 0 ? QDV_wdmColorMatchingText : objectClass <= 2 ? QDV_wdmColorMatchingLine : QDV_wdmColorMatchingImage;
         *letter = objectClass == 0 ? 's' : objectClass <= 2 ? 't' : 'u';
-        return DWORD(StgGetValueCode(ctx, item, nullptr));
+        return DWORD(StgGetItemValue(ctx, item, nullptr));
     }
     *letter = 'r';
-    const auto matching = DWORD(StgGetValueCode(ctx, QDV_qdmColorMatchingMode, nullptr));
+    const auto matching = DWORD(StgGetItemValue(ctx, QDV_qdmColorMatchingMode, nullptr));
     if (matching < 128 || matching > 131) return matching;
     if (matching == 129 || objectClass == 3) return 2;
     if (matching == 128 || matching == 130) {

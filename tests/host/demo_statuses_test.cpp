@@ -35,19 +35,26 @@ const std::map<long, LONG> kRefusedSets = {
     {54, 100},  // read only: the authentication mode
     {75, 100},  // read only
     {264, 7},   // the toner-save page is not offered
+    {257, 7},   // the object adjusted is greyed while all objects are adjusted together
 };
 
 // The settings the demo printer does not offer, which the engine finds unavailable
 // (error 2) or not described (error 7): none. The binding and creep margins (18, 71),
-// colour planes (35), colour adjustment (38, 40-43, 257), colour revision (46), image
+// colour planes (35), colour adjustment (38, 40-43), colour revision (46), image
 // printing (49) and folding (51) are read and set back like the rest.
 const std::map<long, LONG> kNotOffered = {};
 
 // The statuses the demo printer cannot read: no get handler (36, 258-261), job notices
 // that no model names (52, 53), the report of a tray that the record does not name (63),
-// page separation, which the printer's driver-API flags do not offer (73), and colour
-// matching, which its model does not offer (265-267, 269).
-const std::vector<long> kUnread = {36, 52, 53, 63, 73, 258, 259, 260, 261, 265, 266, 267, 269};
+// page separation, which the printer's driver-API flags do not offer (73), and the colour
+// matching method, type and intent, whose switch (item 130) its model does not offer
+// (265-267).
+const std::vector<long> kUnread = {36, 52, 53, 63, 73, 258, 259, 260, 261, 265, 266, 267};
+
+// The statuses whose set writes more than it was given, with the 32-bit value each reads
+// at an offset afterwards: the quality macros set while the model offers balance presets
+// start the user's quality setting at the first one (32).
+const std::map<long, std::pair<size_t, uint32_t>> kSetWritesMore = {{262, {12, 32}}};
 
 class DemoStatusesTest : public settingstest::ContextTest {
 protected:
@@ -142,7 +149,10 @@ TEST_F(DemoStatusesTest, EveryStatusOfLevel16IsReadAndSetBack) {
             continue;
         }
         EXPECT_EQ(set, 0) << "error " << api_.GetLastError(handle_);
-        EXPECT_EQ(Read(id), record) << "read again after it was set back";
+        std::vector<BYTE> expected = record;
+        if (const auto more = kSetWritesMore.find(id); more != kSetWritesMore.end())
+            memcpy(expected.data() + more->second.first, &more->second.second, 4);
+        EXPECT_EQ(Read(id), expected) << "read again after it was set back";
     }
 }
 

@@ -88,6 +88,59 @@ TEST_F(DialogReachTest, InchesChosenInTheUnitDialogIsTheDisplayUnitKept) {
     EXPECT_EQ(int(devmode[kDisplayUnitOffset]), 1) << r.err;
 }
 
+// The lists of the separator-sheet and reverse-cover dialogs keep what is picked in them
+// as the settings' stored values in the user's DEVMODE (the model's defaults before), and
+// the chapter list keeps each chapter's tray as picked for it, until its chapters are deleted.
+TEST_F(DialogReachTest, TheCoverDialogsKeepWhatIsPickedAsTheStoredValues) {
+    const struct {
+        const char* what;
+        size_t offset;  // of the setting in the private DEVMODE
+        int bytes;
+        int bit;  // -1: the whole field
+        int before, after;
+    } kFields[] = {
+        {"separator sheets printed on (0 front, 1 blank)", 542, 1, -1, 0, 1},
+        {"reverse cover's tray (7 auto, 3 tray 2)", 878, 2, -1, 7, 3},
+        {"reverse cover's media (1 plain, 257 thick)", 880, 2, -1, 1, 257},
+        {"reverse cover printed (1 blank, 2 both sides)", 882, 1, -1, 1, 2},
+        {"reverse cover's printed side out", 860, 2, 6, 0, 1},
+    };
+    const auto field = [](const std::string& devmode, size_t offset, int bytes, int bit) {
+        int value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(devmode.at(offset + i));
+        return bit < 0 ? value : (value >> bit) & 1;
+    };
+    const std::string before = hosttest::PrinterDevmode(kPrinter, 9);
+    for (const auto& f : kFields) EXPECT_EQ(field(before, f.offset, f.bytes, f.bit), f.before) << f.what;
+
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "Covers and chapters", "--click",
+                   "Separator details", "--check", "2441=on", "--pick", "QDV_qdmMarkPaperType=Blank", "--ok", "--click",
+                   "Reverse cover", "--check", "QDV_qdmFuncSelectReverseCover=on", "--pick",
+                   "QDV_qdmReverseCoverInputTray=Tray 2", "--pick", "QDV_qdmReverseCoverMediaType=Thick paper", "--pick",
+                   "QDV_qdmReverseCoverType=Printed on both sides", "--pick",
+                   "QDV_qdmExtOutput2ReverseCoverOutside=Outside", "--ok", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = hosttest::PrinterDevmode(kPrinter, 9);
+    for (const auto& f : kFields) EXPECT_EQ(field(after, f.offset, f.bytes, f.bit), f.after) << f.what << "\n" << r.err;
+
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "Covers and chapters", "--click", "Chapter list",
+              "--pick", "QDV_wdmChapterTray=Tray 2", "--type", "QDV_IDC_CHAPTER_PAGE=3", "--click",
+              "QDV_IDC_CHAPTER_01", "--ok", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto ini = [this](const std::string& key) {
+        return hosttest::SettingsIniValue(Host(u"C:\\_vdlx"), kPrinter, key);
+    };
+    EXPECT_EQ(ini("wdmChapterPage1"), "3") << r.err;
+    EXPECT_EQ(ini("wdmChapterTray1"), "3") << "tray 2 is kept as its stored value\n" << r.err;
+    EXPECT_EQ(ini("wdmChapterNum"), "1");
+
+    // Delete all asks first; the answer OK empties the list.
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "Covers and chapters", "--click", "Chapter list",
+              "--click", "Delete all", "--ok", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ini("wdmChapterNum"), "0") << r.err;
+}
+
 // A colour profile added in the colour settings starts empty, whatever the last one
 // held, and is kept only by OK; Change changes the one the page chose, the last one
 // added, and leaves the others as they were.

@@ -174,24 +174,38 @@ const std::set<std::string> kDialogEmptyByRule = {
     "1007 2139 QDV_wdmMaintenanceSlot has no entries",
 };
 
-// Controls the demo data leaves without a setting so far: listed so that a new dead
-// control fails here, and to be taken off as the demo model gives each its setting.
-const std::set<std::string> kDialogStillDead = {
-    "1031 2442 QDV_qdmMarkPaperType has no entries",
-    "1038 2278 QDV_qdmBalanceMacro has no entries",
-    "1038 2633 QDV_qdmAdjustMode has no entries",
-    "1038 2635 QDV_qdmAdjustObject has no entries",
-    "1043 2751 QDV_IDC_BACKCOVER_02 has no entries",
-    "1044 2771 QDV_IDC_CHAPTER_CHOICE_TRAY has no entries",
-    "4010 2256 QDV_qdmColorMatchingMode has no entries",
-    "4010 2574 QDV_qdmICMIntent has no entries",
-    "4014 2846 QDV_IDC_REVERSECOVER_01 has no entries",
-    "4014 2855 QDV_IDC_REVERSECOVER_02 has no entries",
-    "4014 2861 QDV_IDC_REVERSECOVER_03 has no entries",
-    "4014 2863 QDV_IDC_REVERSECOVER_04 has no entries",
-    "4014 2865 QDV_IDC_REVERSECOVER_05 has no entries",
-    "4014 2867 QDV_IDC_REVERSECOVER_06 has no entries",
-};
+// Controls the demo data leaves without a setting, listed with the reason until the demo
+// model gives each its setting: none is left, and a control that goes dead fails above.
+const std::set<std::string> kDialogStillDead = {};
+
+// The colour pages adjusted per object: the object list may be used only while text,
+// lines and images are adjusted apart, and the colour-matching list, bound then to the
+// object chosen, offers the printer's matchings and the user's profiles by their names.
+TEST_F(SheetControlsTest, TheColourMatchingListOffersItsChoicesForEachObjectAdjustedApart) {
+    ASSERT_EQ(Vdlx({"properties", kPrinter, "--page", "1006", "--click", "Colour settings", "--page", "4010",
+                    "--click", "Add", "--type", "QDV_wdmFavoriteName=Office", "--type",
+                    "QDV_wdmFavoriteProfile=C:\\u\\office.qcm", "--ok", "--ok", "--ok"})
+                  .status,
+              0);
+    auto r = Vdlx({"properties", kPrinter, "--page", "1006", "--click", "Colour settings", "--page", "1038", "--list",
+                   "--pick", "Adjust=Text, lines and images apart", "--list", "--pick", "Objects=Images", "--page",
+                   "4010", "--list", "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Listed> lists = ParseLists(r.out);
+    ASSERT_EQ(lists.size(), 3u) << r.out;
+    const auto objects = [](const Listed& list) {
+        for (const Control& c : list.controls)
+            if (c.id == 2635) return c;
+        return Control{};
+    };
+    EXPECT_FALSE(objects(lists[0]).usable) << "all objects together: no object to choose";
+    EXPECT_TRUE(objects(lists[1]).usable);
+    EXPECT_EQ(objects(lists[1]).value, "\"Text\"");
+    EXPECT_EQ(lists[2].dialog, "4010");
+    EXPECT_EQ(Faults(lists[2].controls), std::vector<std::string>{}) << r.out;
+    const std::string matching = r.out.substr(r.out.find("dialog 4010"));
+    EXPECT_TRUE(Contains(matching, "\"Off\", \"Office\"\n")) << matching;
+}
 
 // Every feature dialog the sheets open, on the ways a user goes into them (each on a
 // fresh printer whose user settings were kept once, as the routes expect): each dialog

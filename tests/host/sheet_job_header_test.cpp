@@ -53,6 +53,13 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
         {"1006", {"--pick", "Image printing=On"}, "@PJL SET IMAGEPRINT=ON\r\n"},
         {"1006", {"--click", "Photo"}, "@PJL SET RENDERMODE=PHOTO\r\n"},
         {"1010", {"--pick", "Print area=Extended"}, "@PJL SET PRINTAREA=EXTENDED\r\n"},
+        {"1006",
+         {"--click", "Colour settings", "--page", "4010", "--pick", "Colour matching=Photographic", "--ok"},
+         "@PJL SET COLORMATCHING=PHOTO\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "4010", "--pick", "Intent=Colorimetric", "--ok"},
+         "@PJL SET RENDERINTENT=COLORIMETRIC\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "1038", "--pick", "Balance preset=Draft", "--ok"},
+         "@PJL SET BALANCEPRESET=DRAFT\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;
@@ -89,6 +96,27 @@ TEST_F(SheetJobHeaderTest, StapleAndPunchChosenOnTheFinishingPageReachTheJob) {
         EXPECT_TRUE(hosttest::Contains(header, c.line)) << header;
         EXPECT_FALSE(hosttest::Contains(header, c.gone)) << header;
     }
+}
+
+// The covers and separator sheets switched on in their dialogs reach the job: what each
+// is printed with and its tray, and the reverse cover's media and the side that faces out.
+TEST_F(SheetJobHeaderTest, CoversAndSeparatorSheetsChosenInTheirDialogsReachTheJob) {
+    const std::string before = PrintedHeader();
+    for (const char* command : {"@PJL SET COVER", "@PJL SET SEPARATOR", "@PJL SET REVERSECOVER"})
+        EXPECT_FALSE(hosttest::Contains(before, command)) << "switched off: " << command;
+    ASSERT_TRUE(Keep("1003", {"--click", "Covers and chapters", "--click", "Cover details", "--check", "2437=on",
+                              "--pick", "QDV_qdmCoverType=Blank", "--pick", "QDV_qdmCoverInputTray=Tray 2", "--ok",
+                              "--click", "Separator details", "--check", "2441=on", "--pick",
+                              "QDV_qdmMarkPaperType=Printed on both sides", "--pick", "QDV_qdmMPInputTray=Tray 1",
+                              "--ok", "--click", "Reverse cover", "--check", "QDV_qdmFuncSelectReverseCover=on",
+                              "--pick", "QDV_qdmReverseCoverMediaType=Thick paper", "--pick",
+                              "QDV_qdmExtOutput2ReverseCoverOutside=Outside", "--ok", "--ok"}));
+    const std::string header = PrintedHeader();
+    for (const char* lines : {"@PJL SET COVER=BLANK\r\n@PJL SET COVERSOURCE=TRAY2\r\n",
+                              "@PJL SET SEPARATOR=PRINTBOTH\r\n@PJL SET SEPARATORSOURCE=TRAY1\r\n",
+                              "@PJL SET REVERSECOVER=BLANK\r\n@PJL SET REVERSECOVERSOURCE=AUTO\r\n"
+                              "@PJL SET REVERSECOVERMEDIA=THICK\r\n@PJL SET REVERSECOVERFACE=OUTSIDE\r\n"})
+        EXPECT_TRUE(hosttest::Contains(header, lines)) << lines << header;
 }
 
 // The N-up kind and the layout of page 1003 agree in the job: a kind picked prints its

@@ -24,6 +24,9 @@ const std::string kDefaultSettings =
     "@PJL SET ECONOMODE=OFF\r\n"
     "@PJL SET PERSONALITY=AUTO\r\n"
     "@PJL SET COLORMODE=AUTO\r\n"
+    "@PJL SET COLORMATCHING=STANDARD\r\n"
+    "@PJL SET RENDERINTENT=SATURATION\r\n"
+    "@PJL SET BALANCEPRESET=FINE\r\n"
     "@PJL SET DUPLEX=OFF\r\n";
 // The model's substitution table and device fonts, as the printer's font lists hold them.
 const std::string kSubstitutionTable =
@@ -98,6 +101,9 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
                                  "@PJL SET ECONOMODE=ON\r\n"
                                  "@PJL SET PERSONALITY=AUTO\r\n"
                                  "@PJL SET COLORMODE=AUTO\r\n"
+                                 "@PJL SET COLORMATCHING=STANDARD\r\n"
+                                 "@PJL SET RENDERINTENT=SATURATION\r\n"
+                                 "@PJL SET BALANCEPRESET=FINE\r\n"
                                  "@PJL SET DUPLEX=ON\r\n"
                                  "@PJL SET BINDING=LONGEDGE\r\n"
                                  "@PJL SET STAPLE=TOP2\r\n"
@@ -112,7 +118,8 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
     EXPECT_EQ(stream.pages[0].trailer, "@PJL SET BINDING=LONGEDGE\r\n");
 }
 
-// Each N-up layout, colour mode and printer language prints its own line; the
+// Each N-up layout, colour mode, colour matching, rendering intent, balance preset and
+// printer language prints its own line; the
 // N-up line only while N-up is on.
 TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
     const struct {
@@ -129,6 +136,9 @@ TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
         {"QDV_qdmColorMode", "IDS_COLORMODE_MONO", false, "@PJL SET COLORMODE=MONO\r\n"},
         {"QDV_qdmColorMode", "IDS_COLORMODE_COLOR", false, "@PJL SET COLORMODE=COLOR\r\n"},
         {"QDV_qdmEmulation", "QDMEMULATION_2", false, "@PJL SET PERSONALITY=VDLX\r\n"},
+        {"QDV_qdmColorMatchingMode", "IDS_COLORMATCHINGMODE_PHOTO", false, "@PJL SET COLORMATCHING=PHOTO\r\n"},
+        {"QDV_qdmICMIntent", "IDS_ICMINTENT_COLORIMETRIC", false, "@PJL SET RENDERINTENT=COLORIMETRIC\r\n"},
+        {"QDV_qdmBalanceMacro", "IDS_BALANCEMACRO_DRAFT", false, "@PJL SET BALANCEPRESET=DRAFT\r\n"},
     };
     ASSERT_NE(OpenDemo(), nullptr);
     for (const auto& c : cases) {
@@ -140,6 +150,19 @@ TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
         EXPECT_NE(stream.jobText[0].find(c.line), std::string::npos) << stream.jobText[0];
         EXPECT_EQ(stream.jobText[0].find("@PJL SET NUP=") != std::string::npos, c.nup) << stream.jobText[0];
     }
+}
+
+// The colour matching and intent of all objects are the printer's only while the colours
+// of all objects are adjusted together.
+TEST_F(DemoHeaderTest, MatchingAndIntentOfAllObjectsOnlyWhileAdjustedTogether) {
+    ASSERT_NE(OpenDemo(), nullptr);
+    SetCode("QDV_qdmAdjustMode", "IDS_ADJUSTMODE_APART");
+    const std::string header = JobStart();
+    EXPECT_EQ(header.find("@PJL SET COLORMATCHING="), std::string::npos) << header;
+    EXPECT_EQ(header.find("@PJL SET RENDERINTENT="), std::string::npos) << header;
+    EXPECT_NE(header.find("@PJL SET BALANCEPRESET=FINE\r\n"), std::string::npos) << header;
+    SetCode("QDV_qdmAdjustMode", "IDS_ADJUSTMODE_TOGETHER");
+    EXPECT_NE(JobStart().find("@PJL SET COLORMATCHING=STANDARD\r\n"), std::string::npos);
 }
 
 TEST_F(DemoHeaderTest, NoFinisherAndPunchWithoutStaple) {

@@ -231,6 +231,9 @@ TEST_F(ColourCapsTest, MatchingModesAddTheFavouritesAndUndoTheirSelection) {
 // Without working memory the favourites' names are not made up: the answer is -1.
 TEST_F(ColourCapsTest, MatchingModeNamesWithoutWorkingMemoryAnswerMinusOne) {
     // The model has no modes of its own: the favourite's buffer is the first allocation.
+    std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    ASSERT_TRUE(testkit::DropSetting(model, "QDV_qdmColorMatchingMode"));
+    WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model);
     OpenWith();
     StoreFavourites({"Vivid"});
     EXPECT_EQ(Values(281, ApiCapsMatchingModes), std::vector<LONG>{200});

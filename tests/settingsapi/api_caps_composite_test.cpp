@@ -65,6 +65,44 @@ TEST_F(CompositeTest, MarkPaperTypesWhileTheTypeIsDisabled) {
     EXPECT_EQ(Values(56), (std::vector<LONG>{1, 2, 0}));
 }
 
+// The demo printer as it ships: its separator sheets are printed on the front, blank or
+// on both sides (stored 0, 1 and 2). The capability lists those stored values, and the
+// status takes each of them and reads it back, and refuses a type the model does not offer.
+class DemoSeparatorTest : public apitest::CapsTest {
+protected:
+    void SetUp() override {
+        apitest::CapsTest::SetUp();
+        OpenWith();
+    }
+    // Status 13 with the type and tray, switched on; the answer of the set.
+    LONG SetSeparators(DWORD type, DWORD tray) {
+        BYTE record[32] = {};
+        const DWORD fields[][2] = {{0, 1}, {4, type}, {8, tray}, {28, 1}};
+        for (const auto& f : fields) std::memcpy(record + f[0], &f[1], 4);
+        return ApiSetStatus(ctx_, 13, record, nullptr, 0);
+    }
+    DWORD ReadType() {
+        BYTE record[32] = {};
+        EXPECT_EQ(ApiGetStatus(ctx_, 13, record, 0), 32);
+        DWORD type = 0;
+        std::memcpy(&type, record + 4, 4);
+        return type;
+    }
+};
+
+TEST_F(DemoSeparatorTest, TheTypesListedAreTheStoredValuesTheStatusTakes) {
+    constexpr DWORD kTray2 = 3;
+    EXPECT_EQ(Values(56), (std::vector<LONG>{0, 1, 2, 0}));
+    for (DWORD type : {1u, 2u, 0u}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(SetSeparators(type, kTray2), 0) << ApiGetLastError(ctx_);
+        EXPECT_EQ(ReadType(), type);
+        EXPECT_EQ(Get(122), uint64_t(type));
+    }
+    EXPECT_EQ(SetSeparators(3, kTray2), -1) << "a type the model does not offer";
+    EXPECT_EQ(Get(122), 0u);
+}
+
 TEST_F(CompositeTest, WatermarksWithoutStoredStamps) {
     ASSERT_EQ(Caps(31), 1);
     ASSERT_EQ(PrsGetStampCount(ctx_), 0);

@@ -93,6 +93,14 @@ TEST_F(CapsTest, EveryCapabilityAnswersInItsForm) {
             for (size_t i = room; i < a.size(); ++i) ASSERT_EQ(a[i], 0xA5) << "written past the list at " << i;
             break;
         case Form::Names:
+            if (id == 269) {
+                // The demo's balance presets have no name for outside programs (naming
+                // mode 0 names only the options of the name table): each slot is left
+                // as the caller passed it.
+                EXPECT_EQ(size, 4);
+                EXPECT_EQ(a, std::vector<unsigned char>(room + 64, 0xA5));
+                break;
+            }
             for (size_t s = 0; s < count; ++s) {
                 const void* end = memchr(a.data() + s * element, 0, element);
                 ASSERT_NE(end, nullptr) << "slot " << s << " holds no terminated name";

@@ -25,9 +25,9 @@ constexpr char kTwoColourRule[] = R"(*Item 60: { IDS_COLORMODE_TWOCOLOR AdjustOn
 *Exclusive: { QDV_qdmColorMode NULL NULL Item60 NULL NULL NULL NULL }
 )";
 constexpr char kMatchingModeList[] = R"(*OpenUI *QDV_qdmColorMatchingMode: PickOne
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_1: ""
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_2: ""
-*DefaultQDV_qdmColorMatchingMode: QDMCOLORMATCHINGMODE_1
+*QDV_qdmColorMatchingMode IDS_COLORMATCHINGMODE_STANDARD: ""
+*QDV_qdmColorMatchingMode IDS_COLORMATCHINGMODE_PHOTO: ""
+*DefaultQDV_qdmColorMatchingMode: IDS_COLORMATCHINGMODE_STANDARD
 *CloseUI
 )";
 

@@ -15,15 +15,15 @@ namespace apitest {
 // mode is disabled while colours are adjusted by object.
 constexpr char kColourSettings[] = R"(
 *OpenUI *QDV_qdmAdjustMode: PickOne
-*QDV_qdmAdjustMode QDMADJUSTMODE_PORTRAIT: ""
-*QDV_qdmAdjustMode QDMADJUSTMODE_LANDSCAPE: ""
-*DefaultQDV_qdmAdjustMode: QDMADJUSTMODE_PORTRAIT
+*QDV_qdmAdjustMode IDS_ADJUSTMODE_TOGETHER: ""
+*QDV_qdmAdjustMode IDS_ADJUSTMODE_APART: ""
+*DefaultQDV_qdmAdjustMode: IDS_ADJUSTMODE_TOGETHER
 *CloseUI
 *OpenUI *QDV_qdmAdjustObject: PickOne
-*QDV_qdmAdjustObject QDMADJUSTOBJECT_0: ""
-*QDV_qdmAdjustObject QDMADJUSTOBJECT_1: ""
-*QDV_qdmAdjustObject QDMADJUSTOBJECT_2: ""
-*DefaultQDV_qdmAdjustObject: QDMADJUSTOBJECT_0
+*QDV_qdmAdjustObject IDS_ADJUSTOBJECT_TEXT: ""
+*QDV_qdmAdjustObject IDS_ADJUSTOBJECT_LINE: ""
+*QDV_qdmAdjustObject IDS_ADJUSTOBJECT_IMAGE: ""
+*DefaultQDV_qdmAdjustObject: IDS_ADJUSTOBJECT_TEXT
 *CloseUI
 *OpenUI *QDV_qdmColorMode: PickOne
 *QDV_qdmColorMode IDS_COLORMODE_AUTO: ""
@@ -64,15 +64,15 @@ constexpr char kColourSettings[] = R"(
 *DefaultQDV_qdmICMType: QDMICMTYPE_PORTRAIT
 *CloseUI
 *OpenUI *QDV_qdmICMIntent: PickOne
-*QDV_qdmICMIntent QDMICMINTENT_1: ""
-*QDV_qdmICMIntent QDMICMINTENT_2: ""
-*QDV_qdmICMIntent QDMICMINTENT_3: ""
-*DefaultQDV_qdmICMIntent: QDMICMINTENT_1
+*QDV_qdmICMIntent IDS_ICMINTENT_SATURATE: ""
+*QDV_qdmICMIntent IDS_ICMINTENT_CONTRAST: ""
+*QDV_qdmICMIntent IDS_ICMINTENT_COLORIMETRIC: ""
+*DefaultQDV_qdmICMIntent: IDS_ICMINTENT_SATURATE
 *CloseUI
 *OpenUI *QDV_qdmColorMatchingMode: PickOne
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_1: ""
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_2: ""
-*DefaultQDV_qdmColorMatchingMode: QDMCOLORMATCHINGMODE_1
+*QDV_qdmColorMatchingMode IDS_COLORMATCHINGMODE_STANDARD: ""
+*QDV_qdmColorMatchingMode IDS_COLORMATCHINGMODE_PHOTO: ""
+*DefaultQDV_qdmColorMatchingMode: IDS_COLORMATCHINGMODE_STANDARD
 *CloseUI
 *OpenUI *QDV_qdmPlaneUseCMYKCyan: PickOne
 *QDV_qdmPlaneUseCMYKCyan QDMPLANEUSECMYKCYAN_OFF: ""
@@ -99,7 +99,7 @@ constexpr char kColourSettings[] = R"(
 *QDV_qdmQualityFuncEcoColor QDMQUALITYFUNCECOCOLOR_ON: ""
 *DefaultQDV_qdmQualityFuncEcoColor: QDMQUALITYFUNCECOCOLOR_OFF
 *CloseUI
-*Judge 60=AdjustOn: QDV_qdmAdjustMode != 0
+*Judge 60=AdjustOn: QDV_qdmAdjustMode != IDS_ADJUSTMODE_TOGETHER
 *Item 60: { IDS_COLORMODE_TWOCOLOR AdjustOn NULL NULL }
 *Exclusive: { QDV_qdmColorMode NULL NULL Item60 NULL NULL NULL NULL }
 )";
@@ -119,9 +119,9 @@ constexpr char kQualitySettings[] = R"(
 *DefaultQDV_qdmPrintMacro: QDMPRINTMACRO_0
 *CloseUI
 *OpenUI *QDV_qdmBalanceMacro: PickOne
-*QDV_qdmBalanceMacro QDMBALANCEMACRO_16: ""
-*QDV_qdmBalanceMacro QDMBALANCEMACRO_17: ""
-*DefaultQDV_qdmBalanceMacro: QDMBALANCEMACRO_16
+*QDV_qdmBalanceMacro IDS_BALANCEMACRO_DRAFT: ""
+*QDV_qdmBalanceMacro IDS_BALANCEMACRO_STANDARD: ""
+*DefaultQDV_qdmBalanceMacro: IDS_BALANCEMACRO_DRAFT
 *CloseUI
 *OpenUI *QDV_qdmUserPrintMacro: PickOne
 *QDV_qdmUserPrintMacro QDMUSERPRINTMACRO_32: ""

@@ -355,11 +355,12 @@ namespace {
 // The demo printer's own cover tray list, which the test's list of three trays replaces.
 constexpr char kDemoCoverTrayNode[] =
     "*OpenUI *QDV_qdmCoverInputTray: PickOne\r\n"
-    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_AUTO: \"\"\r\n"
-    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY1: \"\"\r\n"
-    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY2: \"\"\r\n"
-    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_LCT: \"\"\r\n"
-    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_MANUAL: \"\"\r\n"
+    "*OptionCommand: {\"@PJL SET COVERSOURCE=\" \"<0D0A>\"}\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_AUTO: \"AUTO\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY1: \"TRAY1\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_TRAY2: \"TRAY2\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_LCT: \"LCT\"\r\n"
+    "*QDV_qdmCoverInputTray IDS_COVERINPUTTRAY_MANUAL: \"BYPASS\"\r\n"
     "*DefaultQDV_qdmCoverInputTray: IDS_COVERINPUTTRAY_AUTO\r\n"
     "*CloseUI\r\n"
     "*Item 181=CoverTrayRules: { IDS_COVERINPUTTRAY_LCT NoLargeCapacityTray NULL NULL }\r\n"

@@ -39,13 +39,6 @@ constexpr const char* kReferenceButtonModel = R"(*% ---- Colour-matching favouri
 *OpenUI *QDV_IDC_CMM_BUTTON_REFERENCE: Boolean
 *CloseUI: *QDV_IDC_CMM_BUTTON_REFERENCE
 *Exclusive: { QDV_IDC_CMM_BUTTON_REFERENCE NULL NULL NULL NULL ReferProfile NULL NULL }
-*OpenUI *QDV_qdmColorMatchingMode: PickOne
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_1: ""
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_2: ""
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_3: ""
-*QDV_qdmColorMatchingMode QDMCOLORMATCHINGMODE_4: ""
-*DefaultQDV_qdmColorMatchingMode: QDMCOLORMATCHINGMODE_1
-*CloseUI
 )";
 
 class ColorProfilesTest : public uitest::PageTest {
