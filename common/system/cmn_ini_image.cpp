@@ -266,6 +266,7 @@ struct CmnIniHeldAccess {
 // A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
     if (!path || !path[0] || path[1] != u':') return nullptr;
+    CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
         DWORD size = 0;
         LPCSTR bytes = CmnIniHeldAccess::Bytes(held, &size);
@@ -452,6 +453,7 @@ BOOL Fail(SettingsContext* ctx, DWORD error) {
 // failure leaves the error and answers false.
 bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 0) {
     *size = 0;
+    CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
         old->bytes = CmnIniHeldAccess::Bytes(held, size);
         old->held = true;

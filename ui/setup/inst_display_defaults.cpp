@@ -223,6 +223,11 @@ int InstWriteInstallKeys(SettingsContext* ctx, DWORD mode, LPCWSTR file) {
         !Join(language, 8, View(CmnGetUiLanguageCode(ctx)), u""))
         return 0;
     std::u16string_view suffix = CmnIsNt5OrLater() ? u"2k" : u"nt";
+    // The keys and the items go into the printer's section of the settings INI with
+    // one rewrite of the file (it holds a section for every printer), under the global
+    // mutex as the item saves are.
+    CmnGlobalMutexHold hold(ctx);
+    CmnIniKeyWrites group(printer, target);
     for (const InstallKey& key : kInstallKeys) {
         if (key.kind == 0) {
             WCHAR value[kValueChars];
