@@ -5,9 +5,6 @@
 // rendering modules lend the library.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/win32.h"
 
 struct SettingsContext;
@@ -228,11 +225,21 @@ public:
 
 private:
     friend void CmnIniSettleWrites(LPCWSTR file);
+    static constexpr DWORD kMostWrites = 256;
+    static constexpr DWORD kTextCch = 32768;
     void Settle();
-    bool WriteAsSection(const std::vector<std::u16string>& keys, const std::vector<std::u16string>& values);
+    bool WriteAsSection();
     WCHAR section_[261] = {};
     WCHAR file_[CMN_PATH_CCH] = {};
-    std::vector<std::u16string> keys_, values_;
+    // The writes gathered, in their order: where each key and value (both terminated)
+    // stand in text_. A group without its text block passes every write on.
+    struct Write {
+        DWORD key, value;
+    };
+    Write writes_[kMostWrites] = {};
+    DWORD count_ = 0;
+    LPWSTR text_ = nullptr;
+    DWORD used_ = 0;
 };
 // Puts the gathered writes of the thread's open group into its file when file has the
 // group file's name (any file when null).
