@@ -33,7 +33,9 @@ protected:
         {
             CmnIniKeyWrites group(u"P 1", file_);
             for (auto& [key, value] : writes) EXPECT_TRUE(CmnIniWriteString(u"P 1", key.c_str(), value.c_str(), file_));
-            if (writes.size() < 100) EXPECT_EQ(ReadFile(file_), text) << "written before the group closed";
+            if (writes.size() < 100) {
+                EXPECT_EQ(ReadFile(file_), text) << "written before the group closed";
+            }
         }
         return ReadFile(file_);
     }
