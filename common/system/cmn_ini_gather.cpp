@@ -79,8 +79,8 @@ bool SameNameNoCase(const char* bytes, DWORD size, View text) {
     return true;
 }
 
-// The entry lines of the first section of the name in the file's bytes (into lines,
-// room for one a line of the file); false when the section is missing, or when its
+// The entry lines of the first section of the name in the file's bytes (their count,
+// and into lines unless it is null); false when the section is missing, or when its
 // text is not exactly what a section write makes again from what a section read
 // answers: bytes other than printable ASCII lines ended by CR LF up to its end, a
 // blank line between its entries, blanks at a line's ends or around its first "=". A
@@ -131,7 +131,8 @@ bool ReadCanonicalSection(const char* bytes, DWORD size, View section, Line* lin
         if (eq < length && ((eq > 0 && (line[eq - 1] == ' ' || line[eq - 1] == '\t')) ||
                             (eq + 1 < length && (line[eq + 1] == ' ' || line[eq + 1] == '\t'))))
             return false;
-        lines[(*count)++] = Line{line, length, eq};
+        if (lines) lines[*count] = Line{line, length, eq};
+        ++*count;
     }
     return inside;
 }
@@ -246,12 +247,12 @@ bool CmnIniKeyWrites::WriteAsSection() {
     DWORD size = 0;
     std::unique_ptr<char[]> bytes = ReadWholeFile(file_, &size);
     if (!bytes) return false;
-    DWORD lineRoom = 1;
-    for (DWORD i = 0; i < size; ++i) lineRoom += bytes[i] == '\n' ? 1 : 0;
-    std::unique_ptr<Line[]> lines(new (std::nothrow) Line[lineRoom]);
+    // Counted first, then taken: the section (put first in the file) is all that is walked.
+    DWORD count = 0, addedCount = 0;
+    if (!ReadCanonicalSection(bytes.get(), size, section_, nullptr, &count)) return false;
+    std::unique_ptr<Line[]> lines(new (std::nothrow) Line[count + 1]);
     // The writes that add a key: the first of the name gives the spelling, the last the value.
     std::unique_ptr<DWORD[][2]> added(new (std::nothrow) DWORD[count_][2]);
-    DWORD count = 0, addedCount = 0;
     if (!lines || !added || !ReadCanonicalSection(bytes.get(), size, section_, lines.get(), &count) ||
         !SectionReadsAs(section_, file_, lines.get(), count))
         return false;
