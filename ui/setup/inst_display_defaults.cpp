@@ -1,6 +1,7 @@
 // Install-time display defaults ("Vinsk.ini": display language, paper, unit and the
 // installer's user code), the install keys copied from the model INI into the
 // settings INI, and the user's default work folders.
+#include <optional>
 #include <string_view>
 
 #include "common/persist/persist.h"
@@ -121,6 +122,9 @@ void InstLoadDisplayDefaults(LPCWSTR section, SettingsContext* ctx) {
     auto write = [&](LPCWSTR key, DWORD value) {
         if (havePath) WriteNumber(section, key, value, path);
     };
+    // The file holds a section for every printer: the values go in with one rewrite.
+    std::optional<CmnIniKeyWrites> group;
+    if (havePath) group.emplace(section, path);
 
     // An installer's values are taken over once; otherwise the user's locale decides.
     if (InstLoadInstallDefaults(section, ctx)) {
