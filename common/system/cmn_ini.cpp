@@ -1,5 +1,6 @@
 // INI access: every section name is cleaned of "[" and "]" before the profile call,
-// and every write is followed by a flush of the system's profile cache.
+// and every write is followed by a flush of the system's profile cache. Writes a
+// group gathers wait for it (cmn_ini_gather.cpp); any other access settles them first.
 #include "common/system/system_internal.h"
 
 namespace {
@@ -39,6 +40,7 @@ LPWSTR CmnCleanSectionName(LPWSTR name) {
 UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) {
     CleanSection clean(section);
     if (!clean.ok) return UINT(defaultValue);
+    CmnIniSettleWrites(file);
     return GetPrivateProfileIntW(clean.name, key, defaultValue, file);
 }
 
@@ -52,12 +54,14 @@ DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR
         dst[n] = 0;
         return n;
     }
+    CmnIniSettleWrites(file);
     return GetPrivateProfileStringW(clean.name, key, defaultValue, dst, capacity, file);
 }
 
 BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
     CleanSection clean(section);
     if (!clean.ok) return FALSE;
+    if (CmnIniKeyWrites::Take(clean.name, key, value, file)) return TRUE;
     BOOL written = WritePrivateProfileStringW(clean.name, key, value, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return written;

@@ -1,6 +1,6 @@
 // INI text held in memory: a whole file read as one image, sections and keys found
 // in it, the text of a section built line by line, and a section of a file replaced.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 
@@ -266,6 +266,7 @@ struct CmnIniHeldAccess {
 // A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
     if (!path || !path[0] || path[1] != u':') return nullptr;
+    CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
         DWORD size = 0;
         LPCSTR bytes = CmnIniHeldAccess::Bytes(held, &size);
@@ -452,6 +453,7 @@ BOOL Fail(SettingsContext* ctx, DWORD error) {
 // failure leaves the error and answers false.
 bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 0) {
     *size = 0;
+    CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
         old->bytes = CmnIniHeldAccess::Bytes(held, size);
         old->held = true;
@@ -711,22 +713,73 @@ bool SameNoCase(const char* a, const char* aEnd, const char* b, size_t bLength) 
 
 }  // namespace
 
+namespace {
+
+// The canonical look at whole blocks, from the start: the bytes passed (a multiple
+// of the block), or fewer where a block holds a wrong byte. A byte is wrong where it
+// is zero or high, or where it is a line feed and the byte in front of it no carriage
+// return, or the other way round (the block shifted by a byte, the last byte of the
+// block before in front; in front of the first byte stands last). Lines are short, so a look at each
+// line end byte by byte would cost most of the pass: the wrong bytes of four blocks
+// are gathered and looked at once.
+DWORD CanonicalBlocks16(const char* bytes, DWORD size, char last) {
+    const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    __m128i before = _mm_set1_epi8(last);
+    auto wrong = [&](DWORD at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i front = _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before, 15));
+        before = v;
+        const __m128i ends = _mm_xor_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(front, cr));
+        return _mm_or_si128(_mm_or_si128(ends, _mm_cmpeq_epi8(v, zero)), v);
+    };
+    DWORD i = 0;
+    for (; size - i >= 64; i += 64) {
+        // In turn: each block needs the one in front of it.
+        __m128i bad = wrong(i);
+        bad = _mm_or_si128(bad, wrong(i + 16));
+        bad = _mm_or_si128(bad, wrong(i + 32));
+        bad = _mm_or_si128(bad, wrong(i + 48));
+        if (_mm_movemask_epi8(bad) != 0) return i;
+    }
+    for (; size - i >= 16; i += 16) {
+        if (_mm_movemask_epi8(wrong(i)) != 0) return i;
+    }
+    return i;
+}
+
+// The same, 32 bytes a block, where the processor has the instructions.
+__attribute__((target("avx2"))) DWORD CanonicalBlocks32(const char* bytes, DWORD size, char last) {
+    const __m256i zero = _mm256_setzero_si256(), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    __m256i before = _mm256_set1_epi8(last);
+    DWORD i = 0;
+    for (; size - i >= 128; i += 128) {
+        __m256i bad = zero;
+        for (DWORD at = i; at < i + 128; at += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+            // The 32 bytes in front of each byte: the last of the block before, then v's.
+            const __m256i front = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
+            before = v;
+            const __m256i ends = _mm256_xor_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(front, cr));
+            bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_or_si256(ends, _mm256_cmpeq_epi8(v, zero)), v));
+        }
+        if (_mm256_movemask_epi8(bad) != 0) return i;
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}  // namespace
+
 BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
     if (!bytes) return FALSE;
-    // Sixteen bytes at a time: no zero and no high byte, a line feed exactly behind
-    // each carriage return (one that ends a block is carried into the next). Lines are
-    // short, so a look at each line end byte by byte would cost most of the pass.
-    const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    uint32_t carry = 0;
-    DWORD i = 0;
-    for (; size - i >= 16; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const uint32_t odd = uint32_t(_mm_movemask_epi8(v)) | uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        const uint32_t returns = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        const uint32_t feeds = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        if (odd != 0 || (((returns << 1) | carry) & 0xFFFFu) != feeds) return FALSE;
-        carry = returns >> 15;
-    }
+    // The wide blocks first; the narrow ones and then the bytes one by one go on from
+    // where they ended, or from the start of the block with a wrong byte.
+    DWORD i = HasAvx2() ? CanonicalBlocks32(bytes, size, 0) : 0;
+    i += CanonicalBlocks16(bytes + i, size - i, i > 0 ? bytes[i - 1] : 0);
     for (; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c == 0 || c >= 0x80) return FALSE;

@@ -310,6 +310,7 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
             profileWrites = true;
         }
         if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
+            CmnIniSettleWrites(target);
             WritePrivateProfileSectionW(section, text, target);
             WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
             profileWrites = true;

@@ -202,6 +202,49 @@ BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file
 // "[" and "]" become ",". Answers the name.
 LPWSTR CmnCleanSectionName(LPWSTR name);
 
+// While a group is open on this thread, CmnIniWriteString's writes of values into its
+// section of its file are gathered (each answers TRUE) and put into the file when the
+// group closes: with one section write where the section's text is exactly what a
+// section write makes again (printable ASCII lines, no blanks around their "=", no
+// blank line between entries), else one by one; either way the file's bytes end as
+// the writes one by one leave them, and the file is rewritten once instead of once a
+// key. Any other INI access of the common library to a file of the same name (a read,
+// a write elsewhere or a key deleted, an image loaded, a section replaced or merged)
+// puts the gathered writes in first, so that it sees them; code that calls the
+// profile functions itself calls CmnIniSettleWrites first. Groups do not nest (an
+// inner one passes its writes on as they come) and are the thread's own.
+class CmnIniKeyWrites {
+public:
+    CmnIniKeyWrites(LPCWSTR section, LPCWSTR file);
+    ~CmnIniKeyWrites();
+    CmnIniKeyWrites(const CmnIniKeyWrites&) = delete;
+    CmnIniKeyWrites& operator=(const CmnIniKeyWrites&) = delete;
+    // Gathers the write into the thread's open group; false when it is not the group's
+    // (the group's writes are then put in first if it goes to a file of the same name).
+    static bool Take(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
+
+private:
+    friend void CmnIniSettleWrites(LPCWSTR file);
+    static constexpr DWORD kMostWrites = 256;
+    static constexpr DWORD kTextCch = 32768;
+    void Settle();
+    bool WriteAsSection();
+    WCHAR section_[261] = {};
+    WCHAR file_[CMN_PATH_CCH] = {};
+    // The writes gathered, in their order: where each key and value (both terminated)
+    // stand in text_. A group without its text block passes every write on.
+    struct Write {
+        DWORD key, value;
+    };
+    Write writes_[kMostWrites] = {};
+    DWORD count_ = 0;
+    LPWSTR text_ = nullptr;
+    DWORD used_ = 0;
+};
+// Puts the gathered writes of the thread's open group into its file when file has the
+// group file's name (any file when null).
+void CmnIniSettleWrites(LPCWSTR file);
+
 // ---- Rules of settings files: [disable], [condition] and companion files ----
 
 // A term's option: 1 disabled, 0 not, -1 not an option name.

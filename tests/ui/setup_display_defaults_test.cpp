@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/setup/inst_install.h"
@@ -323,6 +325,43 @@ TEST_F(InstallKeysTest, ModeZeroCopiesEveryKeyOfTheModelIni) {
     PresetRefresh(0);
     EXPECT_EQ(InstWriteInstallKeys(ctx_, 0, nullptr), 1);
     EXPECT_EQ(Key(u"PresetRefresh"), u"0");
+}
+
+// The settings INI holds a section for every printer: the keys and the items go into
+// the printer's section with one rewrite of the file, and the file ends byte for byte
+// as the writes one by one leave it.
+TEST_F(InstallKeysTest, ModeZeroRewritesTheSettingsIniOnceToTheBytesOfTheWritesOneByOne) {
+    const std::string start = "[Other]\r\nMergeKey=9\r\n\r\n[P1]\r\nmergekey=old\r\nUser=1\r\n\r\n[Q]\r\nk=v\r\n";
+    // An open group of another section keeps set-up's own from opening: the writes go
+    // in one by one.
+    WriteFile(settingsIni_, start);
+    {
+        CmnIniKeyWrites elsewhere(u"Other", settingsIni_.c_str());
+        EXPECT_EQ(InstWriteInstallKeys(ctx_, 0, nullptr), 1);
+    }
+    const std::string oneByOne = ReadFile(settingsIni_);
+    ASSERT_NE(oneByOne.find("mergekey=M\r\nUser=1\r\nMergeSubKey=\r\n"), std::string::npos) << oneByOne;
+
+    // Each rewrite puts a new file in the folder under the file's name.
+    WriteFile(settingsIni_, start);
+    const std::string host = Host(settingsIni_);
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, host.substr(0, host.rfind('/')).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    EXPECT_EQ(InstWriteInstallKeys(ctx_, 0, nullptr), 1);
+    int rewrites = 0;
+    alignas(inotify_event) char events[8192];
+    const std::string name = host.substr(host.rfind('/') + 1);
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+        for (char* p = events; p < events + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(p);
+            if ((event->mask & IN_MOVED_TO) && event->len && name == event->name) ++rewrites;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(rewrites, 1);
+    EXPECT_EQ(ReadFile(settingsIni_), oneByOne);
 }
 
 TEST_F(InstallKeysTest, ModeTwoKeepsWhatIsSetAndMarksTheRefresh) {

@@ -223,6 +223,7 @@ int InstSystemIniHasPrinterSection(HANDLE printer) {
     // The section is read under the name that the INI helpers write it under.
     CmnCleanSectionName(name);
     WCHAR head[16];
+    CmnIniSettleWrites(path);
     if (GetPrivateProfileSectionW(name, head, 16, path) == 0) return 0;
     return InstSectionLacksBatchKeys(path, name) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Install-time display defaults ("Vinsk.ini": display language, paper, unit and the
 // installer's user code), the install keys copied from the model INI into the
 // settings INI, and the user's default work folders.
+#include <optional>
 #include <string_view>
 
 #include "common/persist/persist.h"
@@ -121,6 +122,9 @@ void InstLoadDisplayDefaults(LPCWSTR section, SettingsContext* ctx) {
     auto write = [&](LPCWSTR key, DWORD value) {
         if (havePath) WriteNumber(section, key, value, path);
     };
+    // The file holds a section for every printer: the values go in with one rewrite.
+    std::optional<CmnIniKeyWrites> group;
+    if (havePath) group.emplace(section, path);
 
     // An installer's values are taken over once; otherwise the user's locale decides.
     if (InstLoadInstallDefaults(section, ctx)) {
@@ -223,6 +227,11 @@ int InstWriteInstallKeys(SettingsContext* ctx, DWORD mode, LPCWSTR file) {
         !Join(language, 8, View(CmnGetUiLanguageCode(ctx)), u""))
         return 0;
     std::u16string_view suffix = CmnIsNt5OrLater() ? u"2k" : u"nt";
+    // The keys and the items go into the printer's section of the settings INI with
+    // one rewrite of the file (it holds a section for every printer), under the global
+    // mutex as the item saves are.
+    CmnGlobalMutexHold hold(ctx);
+    CmnIniKeyWrites group(printer, target);
     for (const InstallKey& key : kInstallKeys) {
         if (key.kind == 0) {
             WCHAR value[kValueChars];

@@ -83,7 +83,9 @@ int InstIniWriteKeepTime(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fi
 
 int InstCopyPrinterInfoKey(LPCWSTR sourceIni, LPCWSTR targetIni) {
     WCHAR value[kInfoValueChars] = {};
+    CmnIniSettleWrites(sourceIni);
     GetPrivateProfileStringW(u"PrinterInformation", u"QUARNINFO", u"", value, kInfoValueChars, sourceIni);
+    CmnIniSettleWrites(targetIni);
     WritePrivateProfileStringW(u"PrinterInformation", u"QUARNINFO", value, targetIni);
     return 1;
 }

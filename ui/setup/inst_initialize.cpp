@@ -4,6 +4,7 @@
 // they were and the pass goes on; only a context that cannot be opened stops it.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "common/persist/jc_bridge.h"
@@ -251,10 +252,19 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
             JcBeginSession(ctx);
             sessionOpen = true;
         }
+        // The markers and keys that the default package and the install keys put into
+        // the printer's section of the settings INI (a section for every printer) go in
+        // with one rewrite of the file.
+        std::optional<CmnIniKeyWrites> keys;
+        auto gather = [&] {
+            if (!keys) keys.emplace(CmnGetPrinterName(ctx), CmnGetSettingsIniPath(ctx));
+        };
         if (!InstApplyBatchDefaults(ctx) || !InstApplyBatchSettingsFile(0, ctx, renewal ? 1 : 0)) {
+            gather();
             InstApplyDefaultPackage(0, int32_t(type), ctx);
             pack = false;
         }
+        gather();
         InstWriteInstallKeys(ctx, 0, nullptr);
         LPCWSTR ini = CmnGetSettingsIniPath(ctx);
         if (ini && ini[0] && name) {
@@ -262,6 +272,7 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
             if (connection && ctx->modelRecord && ctx->modelRecord->modelFileVersion)
                 CmnIniWriteString(name, u"DrvInstVersion", ctx->modelRecord->modelFileVersion, ini);
         }
+        keys.reset();
         bool registration = local;
         if (connection) {
             RegistrationQuery query{int64_t(type), 0};

@@ -65,6 +65,7 @@ DWORD ReadSection(LPCWSTR file, LPCWSTR section, LPWSTR text, DWORD cch) {
     WCHAR name[kPathCch];
     CleanSection(name, section);
     text[0] = 0;
+    CmnIniSettleWrites(file);
     DWORD n = GetPrivateProfileSectionW(name, text, cch, file);
     return n == 0 || n + 2 >= cch ? 0 : n;
 }
@@ -73,6 +74,7 @@ DWORD ReadSection(LPCWSTR file, LPCWSTR section, LPWSTR text, DWORD cch) {
 bool WriteSection(LPCWSTR file, LPCWSTR section, LPCWSTR text) {
     WCHAR name[kPathCch];
     CleanSection(name, section);
+    CmnIniSettleWrites(file);
     BOOL done = WritePrivateProfileSectionW(name, text, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return done != FALSE;

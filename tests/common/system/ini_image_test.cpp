@@ -463,10 +463,12 @@ TEST_F(IniImageTest, AHeldFileRewrittenBackToItsBytesIsNotWrittenAgain) {
 }
 
 // What the bytes say of the profile functions' reading: text they write back as it is
-// (long runs are passed sixteen bytes at a time, so the cases put each fault and each
-// line end at every place of a block), and whether a section header may be in it.
+// (long runs are passed sixteen bytes at a time, looked at every 64 bytes, so the
+// cases put each fault and each line end at every place of a block and of a look),
+// and whether a section header may be in it.
 TEST(IniBytesTest, CanonicalTextIsSevenBitWithEveryLineEndedByCrLf) {
-    const std::string clean = "[Printer 12]\r\nReadonly=1\r\nsetname=abcdefghijklmnop\r\n";
+    std::string clean = "[Printer 12]\r\nReadonly=1\r\nsetname=abcdefghijklmnop\r\n";
+    for (int i = 0; i < 3; ++i) clean += "k" + std::to_string(i) + "=abcdefghijklmnopqrstuvwxyz0123456789\r\n";
     EXPECT_TRUE(CmnIniBytesAreCanonical(clean.data(), DWORD(clean.size())));
     EXPECT_TRUE(CmnIniBytesAreCanonical("", 0));
     const struct {
@@ -477,7 +479,7 @@ TEST(IniBytesTest, CanonicalTextIsSevenBitWithEveryLineEndedByCrLf) {
         {"a bare line feed", "\n"},               {"a bare carriage return", "\r"},
         {"a carriage return twice", "\r\r\n"},
     };
-    for (size_t pad = 0; pad < 40; ++pad) {
+    for (size_t pad = 0; pad < 80; ++pad) {
         SCOPED_TRACE("a line end at byte " + std::to_string(pad + 12));
         const std::string shifted = std::string(pad, 'x') + clean;
         EXPECT_TRUE(CmnIniBytesAreCanonical(shifted.data(), DWORD(shifted.size())));
