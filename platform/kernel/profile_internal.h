@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,9 +25,7 @@ struct Line {
     uint8_t brk = 0;    // the bytes of its line break (CR LF, LF, CR; none at the end of the file)
 };
 
-// A document's lines. A line put into a section near the start of a large file (a
-// printer's section is put first) moves the lines in front of it, not the many behind.
-using Lines = std::deque<Line>;
+using Lines = std::vector<Line>;
 
 // A section header: its line, where its bytes start, and its name folded to a number
 // (see NameKey), so that a name is compared only where its number matches.

@@ -315,11 +315,22 @@ void Parse(Document& doc) {
     const char* p = doc.bytes.data();
     const size_t n = EndOf(doc);
     bool canonical = n == doc.bytes.size();
+    // Text of characters below 0x80 alone (nearly every file) is read in its bytes.
+    const bool plain = !doc.utf16 && doc.ascii && AllBelow0x80(p, n);
+    doc.lines.reserve(n / 16 + 1);
     auto add = [&](size_t at, size_t size, size_t brk, bool crlf) {
         Line l;
         l.size = uint32_t(size);
         l.brk = uint8_t(brk);
         canonical = canonical && crlf;
+        if (plain) {
+            l.kind = KindOf(std::string_view(p + at, size));
+            if (l.kind == Line::Section)
+                doc.headers.push_back({uint32_t(doc.lines.size()), uint32_t(at),
+                                       NameKey(PartsOf(std::string_view(p + at, size), Line::Section).name)});
+            doc.lines.push_back(l);
+            return;
+        }
         // A line of other bytes than characters below 0x80 is written as its text encodes.
         if (canonical && !doc.utf16 && !(doc.ascii && AllBelow0x80(p + at, size))) {
             canonical = WithText(doc, at, size, [&](auto text) {
@@ -347,7 +358,7 @@ void Parse(Document& doc) {
     } else {
         for (size_t at = 0; at < n;) {
             const size_t end = FindBreak(p, at, n);
-            const bool crlf = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n';
+            const bool crlf = end + 1 < n && p[end] == '\r' && p[end + 1] == '\n';
             const size_t brk = end == n ? 0 : crlf ? 2 : 1;
             add(at, end - at, brk, crlf);
             at = end + brk;
