@@ -40,6 +40,7 @@ struct Document {
     bool utf16 = false;           // the bytes start with a UTF-16LE byte-order mark
     UINT page = 0;                // the ANSI code page the bytes are in
     bool ascii = false;           // in that page every byte below 0x80 reads as the character of its value
+    bool plain = false;           // and every byte of the lines is below 0x80
     // Every line ends in CR LF and no byte stands outside the lines: the bytes are
     // as a write leaves them.
     bool canonical = true;

@@ -142,7 +142,7 @@ decltype(auto) WithText(const Document& doc, size_t at, size_t size, F&& f) {
         for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(BYTE(p[2 * i]) | (BYTE(p[2 * i + 1]) << 8));
         return f(std::u16string_view(text));
     }
-    if (doc.ascii && AllBelow0x80(p, size)) return f(std::string_view(p, size));
+    if (doc.plain || (doc.ascii && AllBelow0x80(p, size))) return f(std::string_view(p, size));
     const std::u16string text = AnsiToWide(doc.page ? doc.page : UINT(CP_ACP), std::string_view(p, size));
     return f(std::u16string_view(text));
 }
@@ -237,6 +237,7 @@ void MakeCanonical(Document& doc) {
     doc.bytes = std::move(out);
     if (doc.page != page) doc.ascii = doc.utf16 || AsciiPage(page);
     doc.page = page;
+    doc.plain = !doc.utf16 && doc.ascii && AllBelow0x80(doc.bytes.data(), doc.bytes.size());
     doc.canonical = true;
 }
 
@@ -264,6 +265,7 @@ void Splice(Document& doc, size_t first, size_t count, size_t at, size_t end,
         made.push_back(l);
     }
     doc.bytes.replace(at, end - at, bytes);
+    doc.plain = doc.plain && AllBelow0x80(bytes.data(), bytes.size());
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(first), doc.lines.begin() + ptrdiff_t(first + count));
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(first), made.begin(), made.end());
     // The headers among the lines replaced go, those behind move.
@@ -316,7 +318,7 @@ void Parse(Document& doc) {
     const size_t n = EndOf(doc);
     bool canonical = n == doc.bytes.size();
     // Text of characters below 0x80 alone (nearly every file) is read in its bytes.
-    const bool plain = !doc.utf16 && doc.ascii && AllBelow0x80(p, n);
+    const bool plain = doc.plain = !doc.utf16 && doc.ascii && AllBelow0x80(p, n);
     doc.lines.reserve(n / 16 + 1);
     auto add = [&](size_t at, size_t size, size_t brk, bool crlf) {
         Line l;
