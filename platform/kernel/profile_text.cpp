@@ -172,13 +172,28 @@ void ForEachEntry(const Document& doc, size_t header, F&& f) {
     }
 }
 
+// Whether an entry's text names the key (trimmed, without an '='): blanks, the key
+// without regard to case, blanks, then an '=' or the end; as its name would, without
+// looking at the rest of the line.
+template <class Ch>
+bool NamesKey(std::basic_string_view<Ch> text, std::u16string_view want) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (text.size() - i < want.size()) return false;
+    for (size_t k = 0; k < want.size(); ++k, ++i)
+        if (FoldChar(Unit(text[i])) != FoldChar(want[k])) return false;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return i == text.size() || text[i] == Ch('=');
+}
+
 // The first entry of that key in the section: its line and where it starts, or npos.
 std::pair<size_t, size_t> FindKey(const Document& doc, size_t header, std::u16string_view key) {
     const std::u16string_view want = TrimView(key);
+    const bool plainKey = want.find(u'=') == want.npos;
     std::pair<size_t, size_t> found{npos, 0};
     ForEachEntry(doc, header, [&](size_t i, size_t at) {
         const bool same = WithText(doc, at, doc.lines[i].size, [&](auto text) {
-            return SameNoCase(PartsOf(text, Line::Entry).name, want);
+            return plainKey ? NamesKey(text, want) : SameNoCase(PartsOf(text, Line::Entry).name, want);
         });
         if (same) found = {i, at};
         return same;
