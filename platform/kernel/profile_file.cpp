@@ -181,7 +181,7 @@ DWORD MissingError(const std::string& host) {
 
 // Reads the rest of a file into out, whose size is what the file's status gave (it
 // grows when the file does).
-bool ReadAll(int fd, std::string* out, DWORD* err) {
+bool ReadAll(int fd, Bytes* out, DWORD* err) {
     size_t have = 0;
     for (;;) {
         if (have == out->size()) out->resize(have + std::max<size_t>(have / 2, 65536));
@@ -233,7 +233,7 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
 
 // Writes bytes as the new content of host in one step; placed receives the new
 // file's status.
-bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err, struct stat* placed) {
+bool ReplaceFile(const std::string& host, std::string_view bytes, mode_t mode, DWORD* err, struct stat* placed) {
     WholeFile file;
     int e = file.Begin(host);
     if (e == 0 && g_failNextWrite.exchange(false)) {
@@ -262,10 +262,24 @@ std::u16string ResolvePath(std::u16string_view file) {
     return path;
 }
 
-// Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt).
-static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f) {
+// Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt). stale (may
+// be null) is the file's document as kept before, which nobody else holds: its room
+// is taken for the new one, so that a file read again as it grows does not leave the
+// room of each copy behind.
+static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f,
+                         std::shared_ptr<Document> stale) {
     std::string& host = *hostOut;
-    auto doc = std::make_shared<Document>();
+    auto doc = stale ? std::move(stale) : std::make_shared<Document>();
+    {
+        // Empty, as a file not read is; the room stays.
+        Document& d = *doc;
+        d.bytes.clear();
+        d.lines.clear();
+        d.headers.clear();
+        d.utf16 = d.ascii = d.plain = false;
+        d.page = 0;
+        d.canonical = true;
+    }
     f->doc = doc;
     f->ok = false;
     if (!MapPath(winPath, &host, &f->err)) return;
@@ -283,8 +297,14 @@ static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Kept
     }
     f->mode = st.st_mode;
     f->stamp = Stamp::Of(st);
-    // One more byte than the status gives, so that the end is found by one read.
-    doc->bytes.resize(size_t(st.st_size) + 1);
+    // One more byte than the status gives, so that the end is found by one read, and
+    // room for the file to grow.
+    const size_t size = size_t(st.st_size);
+    if (doc->bytes.capacity() < size + 1) {
+        doc->bytes.clear();
+        doc->bytes.reserve(size + size / 8 + 1);
+    }
+    doc->bytes.resize(size + 1);
     if (!ReadAll(fd.fd, &doc->bytes, &f->err)) return;
     doc->utf16 = doc->bytes.size() >= 2 && BYTE(doc->bytes[0]) == 0xFF && BYTE(doc->bytes[1]) == 0xFE;
     doc->page = doc->utf16 ? 1200 : ResolveCodePage(CP_ACP);
@@ -349,6 +369,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
     std::string before;
     DWORD mapErr = 0;
     const bool mapped = MapPath(winPath, &before, &mapErr);
+    std::shared_ptr<Document> stale;
     SetKey(before);
     changes::State now;
     if (mapped) {
@@ -360,6 +381,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         auto it = files_.find(key_);
         if (it != files_.end()) {
             if (Current(it->second, before, now)) return &it->second;
+            if (it->second.doc.use_count() == 1) stale = std::move(it->second.doc);
             files_.erase(it);
         }
     }
@@ -375,7 +397,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         for (auto& [wd, count] : f.watches) count = changes::CountOf(wd);
     }
     std::string host;
-    ReadFromDisk(winPath, &host, &f);
+    ReadFromDisk(winPath, &host, &f, std::move(stale));
     // A file that could not be read for any other reason than its absence is read
     // again next time; so is one whose path led elsewhere once watched.
     const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;
@@ -510,7 +532,7 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
     timespec writtenAt{};
     clock_gettime(CLOCK_REALTIME, &writtenAt);
     struct stat placed;
-    if (!ReplaceFile(host, Encode(*f.doc), mode, err, &placed)) return false;
+    if (!ReplaceFile(host, std::string_view(Encode(*f.doc)), mode, err, &placed)) return false;
     g_keeper.KeepWritten(host, std::move(f), placed, writtenAt);
     return true;
 }

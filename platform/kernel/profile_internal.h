@@ -17,6 +17,31 @@ namespace plat::ini {
 // text is read from its bytes when a call asks for it (the bytes of a line are
 // decoded alone: a line break is never part of a character).
 
+// Room for a document's bytes, lines and headers. Any but a small one has pages of
+// its own, as the system heap gives a large block: a document is kept between calls
+// and read again as its file grows, and on the C heap (which keeps what is freed, see
+// the heap in kernel_core.cpp) it would stand above a large block that another part
+// of the process frees and takes again a little larger, which then cannot take its
+// old place.
+void* TakeRoom(size_t bytes);
+void GiveRoom(void* room, size_t bytes);
+
+template <class T>
+struct Room {
+    using value_type = T;
+    Room() = default;
+    template <class U>
+    Room(const Room<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(TakeRoom(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { GiveRoom(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const Room<U>&) const {
+        return true;
+    }
+};
+
+using Bytes = std::basic_string<char, std::char_traits<char>, Room<char>>;
+
 // One line: its size in bytes and its kind; it starts where the line before it ends.
 struct Line {
     enum Kind : uint8_t { Blank, Section, Entry };
@@ -25,7 +50,7 @@ struct Line {
     uint8_t brk = 0;    // the bytes of its line break (CR LF, LF, CR; none at the end of the file)
 };
 
-using Lines = std::vector<Line>;
+using Lines = std::vector<Line, Room<Line>>;
 
 // A section header: its line, where its bytes start, and its name folded to a number
 // (see NameKey), so that a name is compared only where its number matches.
@@ -34,9 +59,9 @@ struct Header {
 };
 
 struct Document {
-    std::string bytes;
+    Bytes bytes;
     Lines lines;
-    std::vector<Header> headers;  // in the order of the lines
+    std::vector<Header, Room<Header>> headers;  // in the order of the lines
     bool utf16 = false;           // the bytes start with a UTF-16LE byte-order mark
     UINT page = 0;                // the ANSI code page the bytes are in
     bool ascii = false;           // in that page every byte below 0x80 reads as the character of its value
@@ -79,7 +104,7 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
 
 // The bytes a write writes: each line with a CR LF, in the system code page (or
 // UTF-16LE after the byte-order mark). The document's bytes become these.
-const std::string& Encode(Document& doc);
+const Bytes& Encode(Document& doc);
 
 // ---- The file store ----
 

@@ -1,7 +1,10 @@
 // The text of INI files: lines, sections and entries, and the edits the write calls
 // make. A document is its file's bytes: an edit replaces the bytes of the lines it
 // changes, and the lines nobody edits keep their bytes.
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "platform/kernel/nls_internal.h"
@@ -10,6 +13,10 @@
 namespace plat::ini {
 
 namespace {
+
+// From this size on a room has pages of its own (a page and more: the rest of the
+// last page is little against it).
+constexpr size_t kOwnPages = 16 << 10;
 
 constexpr UINT kUtf16 = 1200;
 
@@ -231,7 +238,7 @@ void MakeCanonical(Document& doc) {
     if (doc.canonical && doc.page == page) return;
     const bool samePage = doc.page == page;
     std::string lineBreak = EncodeText(doc, u"\r\n");
-    std::string out;
+    Bytes out;
     out.reserve(doc.bytes.size() + doc.lines.size() * lineBreak.size() + 2);
     if (doc.utf16) out = "\xFF\xFE";
     size_t at = StartOf(doc), header = 0;
@@ -242,12 +249,13 @@ void MakeCanonical(Document& doc) {
         if (doc.utf16 || (samePage && doc.ascii && AllBelow0x80(doc.bytes.data() + at, l.size))) {
             out.append(doc.bytes, at, l.size);
         } else {
-            out += WideToAnsi(CP_ACP, WithText(doc, at, l.size, [](auto text) { return Wide(text); }));
+            const std::string encoded = WideToAnsi(CP_ACP, WithText(doc, at, l.size, [](auto text) { return Wide(text); }));
+            out.append(encoded.data(), encoded.size());
         }
         at += l.size + l.brk;
         l.size = uint32_t(out.size() - from);
         l.brk = uint8_t(lineBreak.size());
-        out += lineBreak;
+        out.append(lineBreak.data(), lineBreak.size());
     }
     doc.bytes = std::move(out);
     if (doc.page != page) doc.ascii = doc.utf16 || AsciiPage(page);
@@ -279,7 +287,7 @@ void Splice(Document& doc, size_t first, size_t count, size_t at, size_t end,
         bytes += lineBreak;
         made.push_back(l);
     }
-    doc.bytes.replace(at, end - at, bytes);
+    doc.bytes.replace(at, end - at, bytes.data(), bytes.size());
     doc.plain = doc.plain && AllBelow0x80(bytes.data(), bytes.size());
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(first), doc.lines.begin() + ptrdiff_t(first + count));
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(first), made.begin(), made.end());
@@ -324,6 +332,21 @@ bool IsWrittenEntry(std::basic_string_view<Ch> text, std::u16string_view value) 
 }
 
 }  // namespace
+
+void* TakeRoom(size_t bytes) {
+    if (bytes < kOwnPages) return ::operator new(bytes);
+    void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) throw std::bad_alloc();
+    return room;
+}
+
+void GiveRoom(void* room, size_t bytes) {
+    if (bytes < kOwnPages) {
+        ::operator delete(room);
+    } else {
+        munmap(room, bytes);
+    }
+}
 
 void Parse(Document& doc) {
     doc.lines.clear();
@@ -538,7 +561,7 @@ bool ReplaceSection(Document& doc, std::u16string_view section, const std::vecto
     return true;
 }
 
-const std::string& Encode(Document& doc) {
+const Bytes& Encode(Document& doc) {
     MakeCanonical(doc);
     return doc.bytes;
 }

@@ -116,6 +116,8 @@ TEST_F(ProfileKeptTest, AWriteEditsTheFileAsItIsNow) {
         {"another key added meanwhile",
          [](ProfileKeptTest* t) { t->WriteFile(kIni, "[S]\r\nk=1\r\nother=2\r\n"); }, true, 0,
          "[S]\r\nk=1\r\nother=2\r\nnew=3\r\n"},
+        {"deleted meanwhile", [](ProfileKeptTest* t) { std::filesystem::remove(t->Host(kIni)); }, true, 0,
+         "[S]\r\nnew=3\r\n"},
         {"made read-only meanwhile",
          [](ProfileKeptTest* t) { chmod(t->Host(kIni).c_str(), 0444); }, false, DWORD(ERROR_ACCESS_DENIED),
          before},
