@@ -5,6 +5,10 @@
 
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 
 #include "platform/kernel/nls_internal.h"
@@ -113,6 +117,14 @@ uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
 // Where the first CR or LF at or after at stands in p[0, n), or n.
 size_t FindBreak(const char* p, size_t at, size_t n) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest byte of a word comes first");
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; n - at >= 16; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits) return at + size_t(__builtin_ctz(unsigned(hits)));
+    }
+#endif
     for (; n - at >= 8; at += 8) {
         const uint64_t w = Word(p + at);
         const uint64_t hits = ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n'));
@@ -124,6 +136,14 @@ size_t FindBreak(const char* p, size_t at, size_t n) {
 
 bool AllBelow0x80(const char* p, size_t n) {
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; n - i >= 64; i += 64) {
+        const auto* v = reinterpret_cast<const __m128i*>(p + i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        if (_mm_movemask_epi8(any)) return false;
+    }
+#endif
     for (; n - i >= 8; i += 8)
         if (Word(p + i) & kHighs) return false;
     for (; i < n; ++i)
@@ -363,14 +383,6 @@ void Parse(Document& doc) {
         l.size = uint32_t(size);
         l.brk = uint8_t(brk);
         canonical = canonical && crlf;
-        if (plain) {
-            l.kind = KindOf(std::string_view(p + at, size));
-            if (l.kind == Line::Section)
-                doc.headers.push_back({uint32_t(doc.lines.size()), uint32_t(at),
-                                       NameKey(PartsOf(std::string_view(p + at, size), Line::Section).name)});
-            doc.lines.push_back(l);
-            return;
-        }
         // A line of other bytes than characters below 0x80 is written as its text encodes.
         if (canonical && !doc.utf16 && !(doc.ascii && AllBelow0x80(p + at, size))) {
             canonical = WithText(doc, at, size, [&](auto text) {
@@ -393,6 +405,24 @@ void Parse(Document& doc) {
             const bool crlf = end < n && unit(end) == u'\r' && end + 2 < n && unit(end + 2) == u'\n';
             const size_t brk = end == n ? 0 : crlf ? 4 : 2;
             add(at, end - at, brk, crlf);
+            at = end + brk;
+        }
+    } else if (plain) {
+        // Each line read in its bytes, in place.
+        for (size_t at = 0; at < n;) {
+            const size_t end = FindBreak(p, at, n);
+            const bool crlf = end + 1 < n && p[end] == '\r' && p[end + 1] == '\n';
+            const size_t brk = end == n ? 0 : crlf ? 2 : 1;
+            canonical = canonical && crlf;
+            const std::string_view text(p + at, end - at);
+            Line l;
+            l.size = uint32_t(text.size());
+            l.brk = uint8_t(brk);
+            l.kind = KindOf(text);
+            if (l.kind == Line::Section)
+                doc.headers.push_back(
+                    {uint32_t(doc.lines.size()), uint32_t(at), NameKey(PartsOf(text, Line::Section).name)});
+            doc.lines.push_back(l);
             at = end + brk;
         }
     } else {
