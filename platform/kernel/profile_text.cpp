@@ -3,6 +3,7 @@
 // changes, and the lines nobody edits keep their bytes.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -309,8 +310,14 @@ void Splice(Document& doc, size_t first, size_t count, size_t at, size_t end,
     }
     doc.bytes.replace(at, end - at, bytes.data(), bytes.size());
     doc.plain = doc.plain && AllBelow0x80(bytes.data(), bytes.size());
-    doc.lines.erase(doc.lines.begin() + ptrdiff_t(first), doc.lines.begin() + ptrdiff_t(first + count));
-    doc.lines.insert(doc.lines.begin() + ptrdiff_t(first), made.begin(), made.end());
+    // The lines behind move once, and only when the count changes.
+    const size_t over = std::min(count, made.size());
+    std::copy(made.begin(), made.begin() + ptrdiff_t(over), doc.lines.begin() + ptrdiff_t(first));
+    if (made.size() > count) {
+        doc.lines.insert(doc.lines.begin() + ptrdiff_t(first + over), made.begin() + ptrdiff_t(over), made.end());
+    } else {
+        doc.lines.erase(doc.lines.begin() + ptrdiff_t(first + over), doc.lines.begin() + ptrdiff_t(first + count));
+    }
     // The headers among the lines replaced go, those behind move.
     auto& hs = doc.headers;
     size_t from = 0;
