@@ -262,50 +262,56 @@ std::u16string ResolvePath(std::u16string_view file) {
     return path;
 }
 
+// Empties a document, as a file not read is; its rooms stay.
+static void Clear(Document& d) {
+    d.bytes.clear();
+    d.lines.clear();
+    d.headers.clear();
+    d.utf16 = d.ascii = d.plain = false;
+    d.page = 0;
+    d.canonical = true;
+}
+
 // Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt). stale (may
-// be null) is the file's document as kept before, which nobody else holds: its room
-// is taken for the new one, so that a file read again as it grows does not leave the
-// room of each copy behind.
+// be null) is the file's document as kept before, which nobody else holds: the lines
+// it shares with the file read again are taken over (see Reparse), or else its rooms
+// are taken for the new one.
 static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f,
                          std::shared_ptr<Document> stale) {
     std::string& host = *hostOut;
     auto doc = stale ? std::move(stale) : std::make_shared<Document>();
-    {
-        // Empty, as a file not read is; the room stays.
-        Document& d = *doc;
-        d.bytes.clear();
-        d.lines.clear();
-        d.headers.clear();
-        d.utf16 = d.ascii = d.plain = false;
-        d.page = 0;
-        d.canonical = true;
-    }
+    const bool before = !doc->bytes.empty();
     f->doc = doc;
     f->ok = false;
-    if (!MapPath(winPath, &host, &f->err)) return;
+    if (!MapPath(winPath, &host, &f->err)) return Clear(*doc);
     ++g_diskReads;
     clock_gettime(CLOCK_REALTIME, &f->readAt);
     Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
         f->err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
-        return;
+        return Clear(*doc);
     }
     struct stat st;
     if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         f->err = ERROR_ACCESS_DENIED;
-        return;
+        return Clear(*doc);
     }
     f->mode = st.st_mode;
     f->stamp = Stamp::Of(st);
     // One more byte than the status gives, so that the end is found by one read, and
     // room for the file to grow.
     const size_t size = size_t(st.st_size);
-    if (doc->bytes.capacity() < size + 1) {
-        doc->bytes.clear();
-        doc->bytes.reserve(size + size / 8 + 1);
+    Bytes bytes;
+    bytes.reserve(size + size / 8 + 1);
+    bytes.resize(size + 1);
+    if (!ReadAll(fd.fd, &bytes, &f->err)) return Clear(*doc);
+    if (before && Reparse(*doc, &bytes)) {
+        f->ok = true;
+        f->err = 0;
+        return;
     }
-    doc->bytes.resize(size + 1);
-    if (!ReadAll(fd.fd, &doc->bytes, &f->err)) return;
+    Clear(*doc);
+    doc->bytes.swap(bytes);
     doc->utf16 = doc->bytes.size() >= 2 && BYTE(doc->bytes[0]) == 0xFF && BYTE(doc->bytes[1]) == 0xFE;
     doc->page = doc->utf16 ? 1200 : ResolveCodePage(CP_ACP);
     Parse(*doc);

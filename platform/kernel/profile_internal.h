@@ -77,6 +77,12 @@ constexpr size_t npos = size_t(-1);
 // CR. A section header is the text between the first '[' and the last ']' of its
 // line; an entry is "key=value" or a bare key.
 void Parse(Document& doc);
+// Takes *read, the file's bytes read again, into doc, its document as kept before:
+// the lines both share whole at their start and their end are kept and only those
+// between are parsed, so that a file another writer changed in one place costs the
+// parse of that place alone. False (doc as it was) where doc or the bytes are other
+// than 7-bit text with CR LF line breaks in the system code page.
+bool Reparse(Document& doc, Bytes* read);
 
 // The header (an index into doc.headers) of the first section of that name
 // (case-insensitive), or npos.

@@ -358,6 +358,31 @@ bool IsWrittenEntry(std::basic_string_view<Ch> text, std::u16string_view value) 
     return true;
 }
 
+// The lines of 7-bit text p[from, to), each read in its bytes in place, appended to
+// lines (the first of them the document's line first) and their headers to headers;
+// whether each ends in CR LF.
+bool ParsePlain(const char* p, size_t from, size_t to, size_t first, Lines* lines,
+                std::vector<Header, Room<Header>>* headers) {
+    bool canonical = true;
+    size_t line = first;
+    for (size_t at = from; at < to; ++line) {
+        const size_t end = FindBreak(p, at, to);
+        const bool crlf = end + 1 < to && p[end] == '\r' && p[end + 1] == '\n';
+        const size_t brk = end == to ? 0 : crlf ? 2 : 1;
+        canonical = canonical && crlf;
+        const std::string_view text(p + at, end - at);
+        Line l;
+        l.size = uint32_t(text.size());
+        l.brk = uint8_t(brk);
+        l.kind = KindOf(text);
+        if (l.kind == Line::Section)
+            headers->push_back({uint32_t(line), uint32_t(at), NameKey(PartsOf(text, Line::Section).name)});
+        lines->push_back(l);
+        at = end + brk;
+    }
+    return canonical;
+}
+
 }  // namespace
 
 void* TakeRoom(size_t bytes) {
@@ -415,23 +440,7 @@ void Parse(Document& doc) {
             at = end + brk;
         }
     } else if (plain) {
-        // Each line read in its bytes, in place.
-        for (size_t at = 0; at < n;) {
-            const size_t end = FindBreak(p, at, n);
-            const bool crlf = end + 1 < n && p[end] == '\r' && p[end + 1] == '\n';
-            const size_t brk = end == n ? 0 : crlf ? 2 : 1;
-            canonical = canonical && crlf;
-            const std::string_view text(p + at, end - at);
-            Line l;
-            l.size = uint32_t(text.size());
-            l.brk = uint8_t(brk);
-            l.kind = KindOf(text);
-            if (l.kind == Line::Section)
-                doc.headers.push_back(
-                    {uint32_t(doc.lines.size()), uint32_t(at), NameKey(PartsOf(text, Line::Section).name)});
-            doc.lines.push_back(l);
-            at = end + brk;
-        }
+        canonical = ParsePlain(p, 0, n, 0, &doc.lines, &doc.headers) && canonical;
     } else {
         for (size_t at = 0; at < n;) {
             const size_t end = FindBreak(p, at, n);
@@ -442,6 +451,63 @@ void Parse(Document& doc) {
         }
     }
     doc.canonical = canonical;
+}
+
+bool Reparse(Document& doc, Bytes* read) {
+    Bytes& bytes = *read;
+    if (doc.utf16 || !doc.plain || !doc.canonical || doc.page != ResolveCodePage(CP_ACP) ||
+        (bytes.size() >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE))
+        return false;
+    const Bytes& old = doc.bytes;
+    const size_t oldSize = old.size(), newSize = bytes.size(), most = std::min(oldSize, newSize);
+    // The bytes both share at their start and at their end, compared a block at a time.
+    constexpr size_t kBlock = 256;
+    size_t prefix = 0;
+    while (most - prefix >= kBlock && std::memcmp(old.data() + prefix, bytes.data() + prefix, kBlock) == 0)
+        prefix += kBlock;
+    while (prefix < most && old[prefix] == bytes[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (most - prefix - suffix >= kBlock &&
+           std::memcmp(old.data() + oldSize - suffix - kBlock, bytes.data() + newSize - suffix - kBlock, kBlock) == 0)
+        suffix += kBlock;
+    while (suffix < most - prefix && old[oldSize - 1 - suffix] == bytes[newSize - 1 - suffix]) ++suffix;
+    // Lines at the start whose break is shared: each ends where the same bytes end.
+    const Lines& lines = doc.lines;
+    size_t first = 0, head = 0;
+    while (first < lines.size() && head + lines[first].size + lines[first].brk <= prefix) {
+        head += lines[first].size + lines[first].brk;
+        ++first;
+    }
+    // Lines at the end that start behind a shared line break (a line starts after a
+    // line feed whatever stands before it) and are shared with their break.
+    size_t last = lines.size(), start = oldSize;
+    while (last > first && start - lines[last - 1].size - lines[last - 1].brk >= oldSize - suffix + 1) {
+        start -= lines[last - 1].size + lines[last - 1].brk;
+        --last;
+    }
+    const size_t tail = start + newSize - oldSize;  // where the lines kept at the end start now
+    if (!AllBelow0x80(bytes.data() + head, tail - head)) return false;
+    // The lines between are parsed; those behind move with the bytes.
+    Lines between;
+    std::vector<Header, Room<Header>> heads;
+    const bool canonical = ParsePlain(bytes.data(), head, tail, first, &between, &heads);
+    const int64_t lineShift = int64_t(first + between.size()) - int64_t(last), byteShift = int64_t(newSize) - int64_t(oldSize);
+    auto& hs = doc.headers;
+    size_t from = 0;
+    while (from < hs.size() && hs[from].line < first) ++from;
+    size_t to = from;
+    while (to < hs.size() && hs[to].line < last) ++to;
+    for (size_t n = to; n < hs.size(); ++n) {
+        hs[n].line = uint32_t(int64_t(hs[n].line) + lineShift);
+        hs[n].at = uint32_t(int64_t(hs[n].at) + byteShift);
+    }
+    hs.erase(hs.begin() + ptrdiff_t(from), hs.begin() + ptrdiff_t(to));
+    hs.insert(hs.begin() + ptrdiff_t(from), heads.begin(), heads.end());
+    doc.lines.erase(doc.lines.begin() + ptrdiff_t(first), doc.lines.begin() + ptrdiff_t(last));
+    doc.lines.insert(doc.lines.begin() + ptrdiff_t(first), between.begin(), between.end());
+    doc.bytes.swap(bytes);
+    doc.canonical = canonical;
+    return true;
 }
 
 size_t FindSection(const Document& doc, std::u16string_view section) {
