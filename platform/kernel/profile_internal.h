@@ -66,8 +66,8 @@ struct Document {
     UINT page = 0;                // the ANSI code page the bytes are in
     bool ascii = false;           // in that page every byte below 0x80 reads as the character of its value
     bool plain = false;           // and every byte of the lines is below 0x80
-    // Every line ends in CR LF and no byte stands outside the lines: the bytes are
-    // as a write leaves them.
+    // Every line ends in CR LF and reads as its text encodes, and no byte stands
+    // outside the lines: the bytes are as a write leaves them.
     bool canonical = true;
 };
 
@@ -80,8 +80,9 @@ void Parse(Document& doc);
 // Takes *read, the file's bytes read again, into doc, its document as kept before:
 // the lines both share whole at their start and their end are kept and only those
 // between are parsed, so that a file another writer changed in one place costs the
-// parse of that place alone. False (doc as it was) where doc or the bytes are other
-// than 7-bit text with CR LF line breaks in the system code page.
+// parse of that place alone. False (doc as it was) where doc is other than 7-bit text
+// with CR LF line breaks in the system code page, or the bytes that changed are other
+// than 7-bit text.
 bool Reparse(Document& doc, Bytes* read);
 
 // The header (an index into doc.headers) of the first section of that name
