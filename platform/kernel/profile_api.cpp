@@ -54,9 +54,9 @@ ReadResult ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
         r.error = h != npos ? 0 : missing;
         return r;
     }
-    size_t k = h != npos ? FindKey(doc, h, key) : npos;
-    if (k != npos) {
-        r.value = Unquote(doc.lines[k].value());
+    std::u16string value;
+    if (h != npos && FindValue(doc, h, key, &value)) {
+        r.value = Unquote(value);
     } else {
         r.value = TrimTrailing(plat::View(def));
         r.error = missing;

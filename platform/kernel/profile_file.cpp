@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -180,206 +179,23 @@ DWORD MissingError(const std::string& host) {
     return ERROR_FILE_NOT_FOUND;
 }
 
-bool ReadAll(int fd, std::string* out, DWORD* err) {
-    char buf[65536];
+// Reads the rest of a file into out, whose size is what the file's status gave (it
+// grows when the file does).
+bool ReadAll(int fd, Bytes* out, DWORD* err) {
+    size_t have = 0;
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        if (have == out->size()) out->resize(have + std::max<size_t>(have / 2, 65536));
+        ssize_t n = read(fd, out->data() + have, out->size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             *err = plat::ErrorFromErrno(errno);
             return false;
         }
-        if (n == 0) return true;
-        out->append(buf, size_t(n));
+        if (n == 0) break;
+        have += size_t(n);
     }
-}
-
-// The length of the line break at bytes[at] (CR LF, CR or LF), 0 where none is.
-size_t BreakAt(const std::string& bytes, size_t at) {
-    if (at >= bytes.size()) return 0;
-    if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-    return bytes[at] == '\n' ? 1 : 0;
-}
-
-// The lines parsed from bytes[from, to) (a run of whole lines), appended to lines.
-// Where every byte is 7-bit and reads as itself, each line also gets where it stands
-// in the bytes (from on), so that a write copies it and a later read can take it over.
-void ParseRun(const std::string& bytes, size_t from, size_t to, UINT page, Lines* lines) {
-    const std::string_view run(bytes.data() + from, to - from);
-    const std::u16string text = AnsiToWide(CP_ACP, run);
-    // Parsed straight into lines: a large file's lines are made once, not made and moved.
-    const size_t first = lines->size();
-    ParseInto(text, lines);
-    bool same = page != 0 && text.size() == run.size();
-    for (size_t i = 0; same && i < run.size(); ++i) same = BYTE(run[i]) < 0x80 && text[i] == char16_t(run[i]);
-    if (!same) return;
-    size_t at = from;
-    for (auto it = lines->begin() + ptrdiff_t(first); it != lines->end(); ++it) {
-        Line& l = *it;
-        if (at + l.text.size() < Line::kNotWritten) {
-            l.writtenAt = uint32_t(at);
-            l.writtenSize = uint32_t(l.text.size());
-        }
-        at += l.text.size();
-        at += BreakAt(bytes, at);
-    }
-}
-
-// The document of a file's bytes. Where before (the file's document as last read or
-// written, whose lines this may move out) has its bytes and lines, the lines that
-// stand whole in the bytes both share at their start and at their end are taken over
-// and only those between are parsed: a file that another writer changed in one place
-// (a section put first or replaced) costs the parse of that place alone. The lines
-// are those that a parse of the whole text gives, since each line reads alone and a
-// line break is never part of a character.
-Document DecodeFrom(std::string bytes, Document* before) {
-    if (bytes.size() >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE) {
-        std::u16string text;
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += char16_t(BYTE(bytes[i]) | (BYTE(bytes[i + 1]) << 8));
-        Document doc = Parse(text);
-        doc.utf16 = true;
-        return doc;
-    }
-    const UINT page = ResolveCodePage(CP_ACP);
-    Document doc;
-    size_t first = 0, last = 0;  // the lines of before taken over: [0, first) and [last, end)
-    size_t head = 0, tail = bytes.size();  // the bytes between them
-    if (before && !before->utf16 && page != 0 && before->writtenAs == page && !before->written.empty()) {
-        const std::string& old = before->written;
-        const Lines& lines = before->lines;
-        const size_t most = std::min(old.size(), bytes.size());
-        // Compared a block at a time, then byte by byte inside the block that differs.
-        constexpr size_t kBlock = 256;
-        size_t prefix = 0;
-        while (most - prefix >= kBlock && std::memcmp(old.data() + prefix, bytes.data() + prefix, kBlock) == 0)
-            prefix += kBlock;
-        while (prefix < most && old[prefix] == bytes[prefix]) ++prefix;
-        size_t suffix = 0;
-        while (most - prefix - suffix >= kBlock &&
-               std::memcmp(old.data() + old.size() - suffix - kBlock, bytes.data() + bytes.size() - suffix - kBlock,
-                           kBlock) == 0)
-            suffix += kBlock;
-        while (suffix < most - prefix && old[old.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix]) ++suffix;
-        // Lines at the start whose break lies in the shared bytes; a lone carriage
-        // return only when the byte behind it is shared too, as a line feed there
-        // would join it.
-        for (size_t at = 0; first < lines.size() && lines[first].writtenAt == at; ++first) {
-            const size_t end = at + lines[first].writtenSize, brk = BreakAt(old, end);
-            if (brk == 0 || end + brk > prefix || (brk == 1 && old[end] == '\r' && end + 1 >= prefix)) break;
-            at = end + brk;
-            head = at;
-        }
-        // Lines at the end that begin behind a shared line break.
-        last = lines.size();
-        for (size_t end = old.size(); last > first;) {
-            const Line& l = lines[last - 1];
-            if (l.writtenAt == Line::kNotWritten || l.writtenAt + l.writtenSize + BreakAt(old, l.writtenAt + l.writtenSize) != end ||
-                l.writtenAt < head + 1 || l.writtenAt < old.size() - suffix + 1)
-                break;
-            end = l.writtenAt;
-            --last;
-        }
-        tail = bytes.size() - (old.size() - (last < lines.size() ? lines[last].writtenAt : old.size()));
-    } else {
-        before = nullptr;
-    }
-    if (!before) {
-        ParseRun(bytes, head, tail, page, &doc.lines);
-    } else {
-        // The lines of before stay where they are: those between are replaced by the
-        // lines parsed, which moves the lines on the shorter side of them.
-        Lines& lines = before->lines;
-        const int64_t shift = int64_t(bytes.size()) - int64_t(before->written.size());
-        for (auto it = lines.begin() + ptrdiff_t(last); shift != 0 && it != lines.end(); ++it) {
-            const int64_t at = int64_t(it->writtenAt) + shift;
-            if (at + int64_t(it->writtenSize) >= int64_t(Line::kNotWritten)) {
-                it->writtenAt = Line::kNotWritten;
-                it->writtenSize = 0;
-            } else {
-                it->writtenAt = uint32_t(at);
-            }
-        }
-        Lines between;
-        ParseRun(bytes, head, tail, page, &between);
-        const auto at = lines.erase(lines.begin() + ptrdiff_t(first), lines.begin() + ptrdiff_t(last));
-        lines.insert(at, std::make_move_iterator(between.begin()), std::make_move_iterator(between.end()));
-        doc.lines = std::move(lines);
-    }
-    doc.written = std::move(bytes);
-    doc.writtenAs = page;
-    Reindex(doc);
-    return doc;
-}
-
-// The file's bytes: a line written before is copied from the bytes last written, a
-// line made since is encoded alone (which gives the bytes of the whole text: a line
-// break splits no character). The bytes are kept as the document's, with where each
-// line stands in them.
-const std::string& Encode(Document& doc) {
-    constexpr UINT kUtf16 = 1200;
-    const UINT page = doc.utf16 ? kUtf16 : ResolveCodePage(CP_ACP);
-    const bool reuse = doc.writtenAs == page;
-    auto encode = [&](std::u16string_view text, std::string* out) {
-        if (!doc.utf16) {
-            *out += WideToAnsi(CP_ACP, text);
-            return;
-        }
-        for (char16_t c : text) {
-            *out += char(c & 0xFF);
-            *out += char(c >> 8);
-        }
-    };
-    std::string lineBreak;
-    encode(u"\r\n", &lineBreak);
-    std::string bytes;
-    bytes.reserve(doc.written.size() + 4096);
-    if (doc.utf16) bytes = "\xFF\xFE";
-    auto place = [](Line& l, size_t at, size_t size) {
-        const bool fits = at + size < Line::kNotWritten;
-        l.writtenAt = fits ? uint32_t(at) : Line::kNotWritten;
-        l.writtenSize = fits ? uint32_t(size) : 0;
-    };
-    for (size_t k = 0; k < doc.lines.size();) {
-        if (reuse && doc.lines[k].writtenAt != Line::kNotWritten) {
-            // Lines that stood one after the other, each with the line break written
-            // here, are copied as one run.
-            const size_t from = doc.lines[k].writtenAt, base = bytes.size();
-            const char* const written = doc.written.data();
-            const size_t writtenSize = doc.written.size(), breakSize = lineBreak.size();
-            // An ANSI break is two bytes, looked at in place: this runs once a line.
-            const bool twoBytes = breakSize == 2;
-            size_t to = from;
-            for (auto it = doc.lines.begin() + ptrdiff_t(k); it != doc.lines.end() && it->writtenAt == to; ++it, ++k) {
-                const size_t size = it->writtenSize;
-                if (to > writtenSize || writtenSize - to < size + breakSize) break;
-                const char* brk = written + to + size;
-                if (twoBytes ? brk[0] != lineBreak[0] || brk[1] != lineBreak[1]
-                             : std::memcmp(brk, lineBreak.data(), breakSize) != 0)
-                    break;
-                place(*it, base + (to - from), size);
-                to += size + breakSize;
-            }
-            bytes.append(doc.written, from, to - from);
-            if (to != from) continue;
-            // A line read with another break: its bytes, then the break written here.
-            Line& l = doc.lines[k++];
-            const size_t at = bytes.size();
-            bytes.append(doc.written, l.writtenAt, l.writtenSize);
-            place(l, at, l.writtenSize);
-            bytes += lineBreak;
-            continue;
-        }
-        Line& l = doc.lines[k++];
-        const size_t at = bytes.size();
-        encode(l.text, &bytes);
-        place(l, at, bytes.size() - at);
-        bytes += lineBreak;
-    }
-    doc.written = std::move(bytes);
-    doc.writtenAs = page;
-    return doc.written;
+    out->resize(have);
+    return true;
 }
 
 // The lock that serialises writers of one file: a lock file of the root's own, named
@@ -417,7 +233,7 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
 
 // Writes bytes as the new content of host in one step; placed receives the new
 // file's status.
-bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode, DWORD* err, struct stat* placed) {
+bool ReplaceFile(const std::string& host, std::string_view bytes, mode_t mode, DWORD* err, struct stat* placed) {
     WholeFile file;
     int e = file.Begin(host);
     if (e == 0 && g_failNextWrite.exchange(false)) {
@@ -446,33 +262,59 @@ std::u16string ResolvePath(std::u16string_view file) {
     return path;
 }
 
-// Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt).
-// before (may be null) is the file's document as kept before, whose lines the new
-// one may take over.
-static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f, Document* before) {
+// Empties a document, as a file not read is; its rooms stay.
+static void Clear(Document& d) {
+    d.bytes.clear();
+    d.lines.clear();
+    d.headers.clear();
+    d.utf16 = d.ascii = d.plain = false;
+    d.page = 0;
+    d.canonical = true;
+}
+
+// Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt). stale (may
+// be null) is the file's document as kept before, which nobody else holds: the lines
+// it shares with the file read again are taken over (see Reparse), or else its rooms
+// are taken for the new one.
+static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f,
+                         std::shared_ptr<Document> stale) {
     std::string& host = *hostOut;
-    auto doc = std::make_shared<Document>();
+    auto doc = stale ? std::move(stale) : std::make_shared<Document>();
+    const bool before = !doc->bytes.empty();
     f->doc = doc;
     f->ok = false;
-    if (!MapPath(winPath, &host, &f->err)) return;
+    if (!MapPath(winPath, &host, &f->err)) return Clear(*doc);
     ++g_diskReads;
     clock_gettime(CLOCK_REALTIME, &f->readAt);
     Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
         f->err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
-        return;
+        return Clear(*doc);
     }
     struct stat st;
     if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         f->err = ERROR_ACCESS_DENIED;
-        return;
+        return Clear(*doc);
     }
     f->mode = st.st_mode;
     f->stamp = Stamp::Of(st);
-    std::string bytes;
-    bytes.reserve(size_t(st.st_size));
-    if (!ReadAll(fd.fd, &bytes, &f->err)) return;
-    *doc = DecodeFrom(std::move(bytes), before);
+    // One more byte than the status gives, so that the end is found by one read, and
+    // room for the file to grow.
+    const size_t size = size_t(st.st_size);
+    Bytes bytes;
+    bytes.reserve(size + size / 8 + 1);
+    bytes.resize(size + 1);
+    if (!ReadAll(fd.fd, &bytes, &f->err)) return Clear(*doc);
+    if (before && Reparse(*doc, &bytes)) {
+        f->ok = true;
+        f->err = 0;
+        return;
+    }
+    Clear(*doc);
+    doc->bytes.swap(bytes);
+    doc->utf16 = doc->bytes.size() >= 2 && BYTE(doc->bytes[0]) == 0xFF && BYTE(doc->bytes[1]) == 0xFE;
+    doc->page = doc->utf16 ? 1200 : ResolveCodePage(CP_ACP);
+    Parse(*doc);
     f->ok = true;
     f->err = 0;
 }
@@ -545,12 +387,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         auto it = files_.find(key_);
         if (it != files_.end()) {
             if (Current(it->second, before, now)) return &it->second;
-            // The lines kept may be taken over by the file read again; a copy when a
-            // reader still holds them.
-            if (it->second.ok && it->second.doc) {
-                stale = it->second.doc.use_count() == 1 ? std::move(it->second.doc)
-                                                        : std::make_shared<Document>(*it->second.doc);
-            }
+            if (it->second.doc.use_count() == 1) stale = std::move(it->second.doc);
             files_.erase(it);
         }
     }
@@ -566,7 +403,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         for (auto& [wd, count] : f.watches) count = changes::CountOf(wd);
     }
     std::string host;
-    ReadFromDisk(winPath, &host, &f, stale.get());
+    ReadFromDisk(winPath, &host, &f, std::move(stale));
     // A file that could not be read for any other reason than its absence is read
     // again next time; so is one whose path led elsewhere once watched.
     const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;
@@ -701,7 +538,7 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
     timespec writtenAt{};
     clock_gettime(CLOCK_REALTIME, &writtenAt);
     struct stat placed;
-    if (!ReplaceFile(host, Encode(*f.doc), mode, err, &placed)) return false;
+    if (!ReplaceFile(host, std::string_view(Encode(*f.doc)), mode, err, &placed)) return false;
     g_keeper.KeepWritten(host, std::move(f), placed, writtenAt);
     return true;
 }

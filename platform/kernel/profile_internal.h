@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,61 +12,85 @@
 
 namespace plat::ini {
 
-// One line of an INI file. The text is kept as read so that lines nobody edits are
-// written back unchanged.
-struct Line {
-    enum Kind { Blank, Section, Entry } kind = Blank;
-    // Where the line's bytes (without its line break) stand in the document's bytes as
-    // last written, so that a write encodes only the lines made since (a line edited is
-    // a line made anew); kNotWritten when it has none.
-    static constexpr uint32_t kNotWritten = 0xFFFFFFFF;
-    uint32_t writtenAt = kNotWritten;
-    std::u16string text;   // without its line break
-    bool hasValue = false; // the entry has an '='
-    uint32_t writtenSize = 0;
-    // Where the name and the value stand in the text: a line holds one string.
-    uint32_t nameAt = 0, nameSize = 0, valueAt = 0, valueSize = 0;
+// A document is the file's bytes, as read or as the edits left them, and where its
+// lines stand in them: what a write writes is the bytes themselves, and a line's
+// text is read from its bytes when a call asks for it (the bytes of a line are
+// decoded alone: a line break is never part of a character).
 
-    // The section name or the key, trimmed.
-    std::u16string_view name() const { return std::u16string_view(text).substr(nameAt, nameSize); }
-    // The value of an entry, trimmed, quotes kept.
-    std::u16string_view value() const { return std::u16string_view(text).substr(valueAt, valueSize); }
+// Room for a document's bytes, lines and headers. Any but a small one has pages of
+// its own, as the system heap gives a large block: a document is kept between calls
+// and read again as its file grows, and on the C heap (which keeps what is freed, see
+// the heap in kernel_core.cpp) it would stand above a large block that another part
+// of the process frees and takes again a little larger, which then cannot take its
+// old place.
+void* TakeRoom(size_t bytes);
+void GiveRoom(void* room, size_t bytes);
+
+template <class T>
+struct Room {
+    using value_type = T;
+    Room() = default;
+    template <class U>
+    Room(const Room<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(TakeRoom(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { GiveRoom(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const Room<U>&) const {
+        return true;
+    }
 };
 
-// A document's lines. A line put into a section near the start of a large file (a
-// printer's section is put first) moves the lines in front of it, not the many behind.
-using Lines = std::deque<Line>;
+using Bytes = std::basic_string<char, std::char_traits<char>, Room<char>>;
+
+// One line: its size in bytes and its kind; it starts where the line before it ends.
+struct Line {
+    enum Kind : uint8_t { Blank, Section, Entry };
+    uint32_t size = 0;  // its bytes, without the line break
+    Kind kind = Blank;
+    uint8_t brk = 0;    // the bytes of its line break (CR LF, LF, CR; none at the end of the file)
+};
+
+using Lines = std::vector<Line, Room<Line>>;
+
+// A section header: its line, where its bytes start, and its name folded to a number
+// (see NameKey), so that a name is compared only where its number matches.
+struct Header {
+    uint32_t line = 0, at = 0, key = 0;
+};
 
 struct Document {
+    Bytes bytes;
     Lines lines;
-    // Where the section headers stand among the lines, in order: a section is looked
-    // for among these, not among every line. Every edit keeps it (see Reindex).
-    std::vector<uint32_t> headers;
-    // Each header's name folded to a number (see NameKey), beside headers: a name is
-    // compared only where its number matches.
-    std::vector<uint32_t> headerKeys;
-    bool utf16 = false;  // the file starts with a UTF-16LE byte-order mark
-    std::string written;  // the bytes last written, which the lines' bytes are in
-    UINT writtenAs = 0;   // their code page (1200: UTF-16LE)
+    std::vector<Header, Room<Header>> headers;  // in the order of the lines
+    bool utf16 = false;           // the bytes start with a UTF-16LE byte-order mark
+    UINT page = 0;                // the ANSI code page the bytes are in
+    bool ascii = false;           // in that page every byte below 0x80 reads as the character of its value
+    bool plain = false;           // and every byte of the lines is below 0x80
+    // Every line ends in CR LF and reads as its text encodes, and no byte stands
+    // outside the lines: the bytes are as a write leaves them.
+    bool canonical = true;
 };
 
 constexpr size_t npos = size_t(-1);
 
-// Lines are split at CR LF, LF or CR. A section header is the text between the first
-// '[' and the last ']' of its line; an entry is "key=value" or a bare key.
-Document Parse(std::u16string_view text);
-// The lines of text, appended to lines (no headers listed).
-void ParseInto(std::u16string_view text, Lines* lines);
-// Lists the headers of the document's lines again.
-void Reindex(Document& doc);
-Line MakeLine(std::u16string text);
+// Lists the lines of doc.bytes (utf16 and page set): lines are split at CR LF, LF or
+// CR. A section header is the text between the first '[' and the last ']' of its
+// line; an entry is "key=value" or a bare key.
+void Parse(Document& doc);
+// Takes *read, the file's bytes read again, into doc, its document as kept before:
+// the lines both share whole at their start and their end are kept and only those
+// between are parsed, so that a file another writer changed in one place costs the
+// parse of that place alone. False (doc as it was) where doc is other than 7-bit text
+// with CR LF line breaks in the system code page, or the bytes that changed are other
+// than 7-bit text.
+bool Reparse(Document& doc, Bytes* read);
 
-// The header of the first section of that name (case-insensitive), or npos.
+// The header (an index into doc.headers) of the first section of that name
+// (case-insensitive), or npos.
 size_t FindSection(const Document& doc, std::u16string_view section);
-// The line after the section's last line (the next header or the end).
-size_t SectionEnd(const Document& doc, size_t header);
-// The first entry of that key in the section starting at header, or npos.
-size_t FindKey(const Document& doc, size_t header, std::u16string_view key);
+// The value of the first entry of that key in the section, trimmed, quotes kept;
+// false when the section has no such entry.
+bool FindValue(const Document& doc, size_t header, std::u16string_view key, std::u16string* value);
 
 // Value as the read calls give it: one pair of matching quotes stripped.
 std::u16string Unquote(std::u16string_view value);
@@ -85,6 +108,10 @@ bool HoldsValue(const Document& doc, std::u16string_view section, std::u16string
 bool DeleteKey(Document& doc, std::u16string_view section, std::u16string_view key);
 bool DeleteSection(Document& doc, std::u16string_view section);
 bool ReplaceSection(Document& doc, std::u16string_view section, const std::vector<std::u16string>& entries);
+
+// The bytes a write writes: each line with a CR LF, in the system code page (or
+// UTF-16LE after the byte-order mark). The document's bytes become these.
+const Bytes& Encode(Document& doc);
 
 // ---- The file store ----
 

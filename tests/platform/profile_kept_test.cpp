@@ -116,6 +116,8 @@ TEST_F(ProfileKeptTest, AWriteEditsTheFileAsItIsNow) {
         {"another key added meanwhile",
          [](ProfileKeptTest* t) { t->WriteFile(kIni, "[S]\r\nk=1\r\nother=2\r\n"); }, true, 0,
          "[S]\r\nk=1\r\nother=2\r\nnew=3\r\n"},
+        {"deleted meanwhile", [](ProfileKeptTest* t) { std::filesystem::remove(t->Host(kIni)); }, true, 0,
+         "[S]\r\nnew=3\r\n"},
         {"made read-only meanwhile",
          [](ProfileKeptTest* t) { chmod(t->Host(kIni).c_str(), 0444); }, false, DWORD(ERROR_ACCESS_DENIED),
          before},
@@ -204,6 +206,7 @@ TEST_F(ProfileKeptTest, AFileChangedInOnePlaceReadsAsReadAfresh) {
     } cases[] = {
         {"a section put first", base, "[N]\r\nn=0\r\n" + base},
         {"a value changed inside", base, "[A]\r\na=1\r\nb=22\r\n[B]\r\nc=3\r\n\r\n[C]\r\nd=4\r\n"},
+        {"a byte put in front of a line", base, "[A]\r\na=1\r\nXb=2\r\n[B]\r\nc=3\r\n\r\n[C]\r\nd=4\r\n"},
         {"a section taken out", base, "[A]\r\na=1\r\nb=2\r\n[C]\r\nd=4\r\n"},
         {"lines added at the end", base, base + "e=5\r\n[D]\r\n"},
         {"a file shortened to its start", base, "[A]\r\na=1\r\n"},

@@ -202,6 +202,46 @@ TEST_F(ProfileWriteTest, EncodingOfTheFile) {
     EXPECT_EQ(ReadFile(kIni), expected);
 }
 
+// A file is read as text in the system code page (or UTF-16) and written back as that
+// text encodes, each line with a CR LF: bytes the page reads otherwise (a lead byte
+// without its trail byte, a bracket that is a trail byte) are not taken as they stand,
+// and a value the page cannot hold reads back as the file holds it.
+TEST_F(ProfileWriteTest, AFileIsWrittenAsItsTextEncodes) {
+    auto utf16 = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) bytes += {char(c & 0xFF), char(c >> 8)};
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        UINT acp;
+        std::string before;
+        const char16_t *section, *key, *value;  // written
+        std::string after;
+        const char16_t* readKey;  // read from the section afterwards
+        const char* read;
+    } cases[] = {
+        {"a lead byte at the end of a line", 932, "[S]\r\nk=\x82\r\nj=1\r\n", u"S", u"j", u"2",
+         "[S]\r\nk=\x81\x45\r\nj=2\r\n", u"k", "\u30FB"},
+        {"a closing bracket that is a trail byte", 932, "[a\x81\x5D\r\nk=1\r\n", u"a\u2010", u"k", u"2",
+         "[a\x81\x5D\r\nk=2\r\n", u"k", "2"},
+        {"line feeds and carriage returns alone, no last break", 1252, "[A]\na=1\r[B]\r\nb=\xE9", u"B", u"c", u"3",
+         "[A]\r\na=1\r\n[B]\r\nb=\xE9\r\nc=3\r\n", u"b", "\u00E9"},
+        {"UTF-16 with line feeds and an odd last byte", 1252, utf16(u"[S]\nk=1\n") + "x", u"S", u"j", u"2",
+         utf16(u"[S]\r\nk=1\r\nj=2\r\n"), u"k", "1"},
+        {"a value the page cannot hold", 1252, "[S]\r\n", u"S", u"k", u"\u65E5x", "[S]\r\nk=?x\r\n", u"k", "?x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile().acp = c.acp;
+        WriteFile(kIni, c.before);
+        ASSERT_EQ(Read(u"none", u"none"), "<none>");  // the file is kept from here
+        ASSERT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, kIni.c_str()));
+        EXPECT_EQ(ReadFile(kIni), c.after);
+        EXPECT_EQ(Read(c.section, c.readKey), c.read);
+    }
+}
+
 }  // namespace
 
 // Writes one after another in one process edit the document the last write left: each
