@@ -478,7 +478,9 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 
         return false;
     }
     *size = DWORD(length.QuadPart);
-    old->bytes = static_cast<LPSTR>(GlobalAlloc(front ? 0 : GMEM_ZEROINIT, SIZE_T(front) + *size + 1));
+    // Every byte past the room in front is read or set here: the block needs no zeroing
+    // (for a preset file of many megabytes the zeroing cost as much as the check).
+    old->bytes = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(front) + *size + 1));
     if (!old->bytes) {
         *error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
