@@ -145,14 +145,16 @@ WORD DialogOf(HWND dialog, const std::vector<ControlName>& names) {
     return best;
 }
 
+// The control's name in the dialog; in a dialog the table does not know, the first
+// dialog's name for the id. A known dialog's control without a record has no name:
+// OK and Cancel carry the same ids in every dialog, so another dialog's name for them
+// would name a command they do not run.
 std::string SymbolOf(const std::vector<ControlName>& names, WORD dialogId, WORD control) {
-    const ControlName* any = nullptr;
     for (const ControlName& record : names) {
         if (record.control != control) continue;
-        if (record.dialog == dialogId) return record.name;
-        if (!any) any = &record;
+        if (record.dialog == dialogId || !dialogId) return record.name;
     }
-    return any ? any->name : "";
+    return "";
 }
 
 // The controls of the dialog in their order, labels and lock notes left out.

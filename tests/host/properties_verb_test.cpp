@@ -388,6 +388,19 @@ TEST_F(PropertiesVerbTest, TheListOfAPageShowsEveryControlWithItsLabelAndValue) 
     EXPECT_EQ(Devmode(9), "") << "the list changes nothing";
 }
 
+// OK and Cancel have the same ids in every dialog: a dialog whose OK runs a command of
+// its own names it, every other dialog's OK has no name.
+TEST_F(PropertiesVerbTest, AnOkButtonIsNamedOnlyInTheDialogThatBindsIt) {
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--list",
+                   "--cancel", "--page", "1006", "--click", "Colour settings", "--page", "4010", "--click", "Add",
+                   "--list", "--cancel", "--cancel", "--cancel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t added = r.out.find("dialog 4011");
+    ASSERT_NE(added, std::string::npos) << r.out;
+    EXPECT_TRUE(Contains(r.out.substr(0, added), "\n1 \"OK\": button, shown\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out.substr(added), "\n1 \"OK\" QDV_IDC_CMMADDPROFILE_01: button, shown\n")) << r.out;
+}
+
 TEST_F(PropertiesVerbTest, MistakesInTheCommandLineAreUsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"properties"},
