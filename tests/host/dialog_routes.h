@@ -90,6 +90,15 @@ inline const Route kRoutes[] = {
      "FreeSize0us",
      "wdmFreeSizeLength",
      "13200"},
+    // A user size's feed direction is kept as the limit table and printing read it:
+    // 1 fed short edge first, 2 turned (landscape).
+    {"1041 custom size, 1017 a user size turned to landscape",
+     {"--page", "1002", "--click", "QDV_IDC_BASIC_06", "--click", "QDV_IDC_FREESIZE_INPUT_08", "--click", "Landscape",
+      "--ok", "--ok", "--ok"},
+     nullptr,
+     "FreeSize0us",
+     "wdmFreeSizeOrient",
+     "2"},
     {"1007 favourites, 4009 settings file saved from it",
      {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_07", "--file",
       "C:\\u\\kept.qst", "--ok", "--ok"},
