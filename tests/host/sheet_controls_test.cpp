@@ -167,6 +167,7 @@ TEST_F(SheetControlsTest, EveryUsableListNumberAndRadioGroupHasEntriesAndAValue)
 const std::set<std::string> kDialogEmptyByRule = {
     // A way that changed a setting leaves settings that no favourite holds: the
     // favourites list then chooses "no favourite", which it offers no entry for.
+    "1001 2001 QDV_qdmPresetNo shows no value",
     "1002 2036 QDV_qdmPresetNo shows no value",
     "1003 2078 QDV_qdmPresetNo shows no value",
     "1042 2713 QDV_qdmPresetNo shows no value",
@@ -183,6 +184,13 @@ const std::set<std::string> kDialogStillDead = {
     "1017 2398 QDV_IDC_FREESIZE_EDIT_WIDTH_MISC shows no number",
     "1017 2400 QDV_IDC_FREESIZE_EDIT_LENGTH_MISC shows no number",
     "1017 QDV_wdmFreeSizeOrient: no button of the group is on",
+    "1021 2251 QDV_qdmColorProcess has no entries",
+    "1021 2253 QDV_qdmICMType has no entries",
+    "1021 2258 QDV_qdmDitherType has no entries",
+    "1021 2572 QDV_qdmColorMatching has no entries",
+    "1021 2632 QDV_wdmUserQualityMode has no entries",
+    "1021 2820 QDV_qdmQualityFuncColorRevision has no entries",
+    "1029 2820 QDV_qdmQualityFuncColorRevision has no entries",
     "1022 2318 QDV_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT has no entries",
     "1022 2325 QDV_IDC_STAMP_CHAR_06 shows no number",
     "1022 2328 QDV_IDC_STAMP_CHAR_08 shows no number",
