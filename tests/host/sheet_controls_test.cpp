@@ -184,13 +184,7 @@ const std::set<std::string> kDialogStillDead = {
     "1017 2398 QDV_IDC_FREESIZE_EDIT_WIDTH_MISC shows no number",
     "1017 2400 QDV_IDC_FREESIZE_EDIT_LENGTH_MISC shows no number",
     "1017 QDV_wdmFreeSizeOrient: no button of the group is on",
-    "1021 2251 QDV_qdmColorProcess has no entries",
-    "1021 2253 QDV_qdmICMType has no entries",
     "1021 2258 QDV_qdmDitherType has no entries",
-    "1021 2572 QDV_qdmColorMatching has no entries",
-    "1021 2632 QDV_wdmUserQualityMode has no entries",
-    "1021 2820 QDV_qdmQualityFuncColorRevision has no entries",
-    "1029 2820 QDV_qdmQualityFuncColorRevision has no entries",
     "1022 2318 QDV_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT has no entries",
     "1022 2325 QDV_IDC_STAMP_CHAR_06 shows no number",
     "1022 2328 QDV_IDC_STAMP_CHAR_08 shows no number",
@@ -226,6 +220,27 @@ TEST_F(SheetControlsTest, TheColourMatchingListOffersItsChoicesForEachObjectAdju
     EXPECT_EQ(Faults(lists[2].controls), std::vector<std::string>{}) << r.out;
     const std::string matching = r.out.substr(r.out.find("dialog 4010"));
     EXPECT_TRUE(Contains(matching, "\"Off\", \"Office\"\n")) << matching;
+}
+
+// The colour settings while the system's colour management matches the colours with an
+// intent for each object, adjusted per object: the lists of the first page and of the
+// other settings' page are bound to the object's own settings, and each offers its
+// choices and shows its value (the dithering list edits no setting of the demo yet).
+TEST_F(SheetControlsTest, TheColourPagesBoundToAnObjectOfferTheObjectsOwnSettings) {
+    for (const char* object : {"Text", "Lines", "Images"}) {
+        SCOPED_TRACE(object);
+        auto r = Vdlx({"properties", kPrinter, "--page", "1006", "--click", "Colour settings", "--page", "1021",
+                       "--pick", "Colour matching method=By the system's colour management", "--pick",
+                       "Colour matching type=An intent for each object", "--page", "1038", "--pick",
+                       "Adjust=Text, lines and images apart", "--pick", std::string("Objects=") + object, "--page",
+                       "1021", "--list", "--page", "1029", "--list", "--ok", "--ok"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Listed> lists = ParseLists(r.out);
+        ASSERT_EQ(lists.size(), 2u) << r.out;
+        EXPECT_EQ(Faults(lists[0].controls), std::vector<std::string>{"2258 QDV_qdmDitherType has no entries"})
+            << r.out;
+        EXPECT_EQ(Faults(lists[1].controls), std::vector<std::string>{}) << r.out;
+    }
 }
 
 // Every feature dialog the sheets open, on the ways a user goes into them (each on a

@@ -60,6 +60,8 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
          "@PJL SET RENDERINTENT=COLORIMETRIC\r\n"},
         {"1006", {"--click", "Colour settings", "--page", "1038", "--pick", "Balance preset=Draft", "--ok"},
          "@PJL SET BALANCEPRESET=DRAFT\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "1029", "--pick", "Colour revision=On", "--ok"},
+         "@PJL SET COLORREVISION=ON\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;
