@@ -173,8 +173,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2860);
-    ASSERT_EQ(TblStringSymbols()->count, 1516);
+    ASSERT_EQ(TblValueSymbols()->count, 2844);
+    ASSERT_EQ(TblStringSymbols()->count, 1532);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

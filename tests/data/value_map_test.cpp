@@ -18,7 +18,7 @@ TEST(ValueMaps, OneHundredAndSixteenItemsAndFourWithASecondSection) {
         ++maps;
         if (MapSections(&t) == 2) two.insert(t.id);
     }
-    EXPECT_EQ(maps, 126);
+    EXPECT_EQ(maps, 130);
     EXPECT_EQ(two, (std::set<int>{92, 94, 120, 121}));
 }
 

@@ -184,7 +184,6 @@ const std::set<std::string> kDialogStillDead = {
     "1017 2398 QDV_IDC_FREESIZE_EDIT_WIDTH_MISC shows no number",
     "1017 2400 QDV_IDC_FREESIZE_EDIT_LENGTH_MISC shows no number",
     "1017 QDV_wdmFreeSizeOrient: no button of the group is on",
-    "1021 2258 QDV_qdmDitherType has no entries",
     "1022 2318 QDV_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT has no entries",
     "1022 2325 QDV_IDC_STAMP_CHAR_06 shows no number",
     "1022 2328 QDV_IDC_STAMP_CHAR_08 shows no number",
@@ -225,7 +224,7 @@ TEST_F(SheetControlsTest, TheColourMatchingListOffersItsChoicesForEachObjectAdju
 // The colour settings while the system's colour management matches the colours with an
 // intent for each object, adjusted per object: the lists of the first page and of the
 // other settings' page are bound to the object's own settings, and each offers its
-// choices and shows its value (the dithering list edits no setting of the demo yet).
+// choices and shows its value.
 TEST_F(SheetControlsTest, TheColourPagesBoundToAnObjectOfferTheObjectsOwnSettings) {
     for (const char* object : {"Text", "Lines", "Images"}) {
         SCOPED_TRACE(object);
@@ -237,8 +236,7 @@ TEST_F(SheetControlsTest, TheColourPagesBoundToAnObjectOfferTheObjectsOwnSetting
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<Listed> lists = ParseLists(r.out);
         ASSERT_EQ(lists.size(), 2u) << r.out;
-        EXPECT_EQ(Faults(lists[0].controls), std::vector<std::string>{"2258 QDV_qdmDitherType has no entries"})
-            << r.out;
+        EXPECT_EQ(Faults(lists[0].controls), std::vector<std::string>{}) << r.out;
         EXPECT_EQ(Faults(lists[1].controls), std::vector<std::string>{}) << r.out;
     }
 }

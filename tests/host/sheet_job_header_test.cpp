@@ -62,6 +62,8 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
          "@PJL SET BALANCEPRESET=DRAFT\r\n"},
         {"1006", {"--click", "Colour settings", "--page", "1029", "--pick", "Colour revision=On", "--ok"},
          "@PJL SET COLORREVISION=ON\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "1021", "--pick", "Dithering=Line art", "--ok"},
+         "@PJL SET SCREEN=LINEART\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;
