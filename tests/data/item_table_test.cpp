@@ -58,7 +58,7 @@ TEST(ItemTable, CountsPerValueTypeStorageAndName) {
     EXPECT_EQ(storage[IS_PRINTER_DATA], 1867);
     EXPECT_EQ(storage[IS_SETTINGS_INI], 10);
     EXPECT_EQ(keys, 1765);
-    EXPECT_EQ(maps, 119);
+    EXPECT_EQ(maps, 133);
     EXPECT_EQ(sections, 71);
     EXPECT_EQ(iniKeys, 81);
 }

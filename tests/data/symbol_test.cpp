@@ -173,8 +173,8 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2881);
-    ASSERT_EQ(TblStringSymbols()->count, 1495);
+    ASSERT_EQ(TblValueSymbols()->count, 2838);
+    ASSERT_EQ(TblStringSymbols()->count, 1538);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);
     CheckValueTable(TblStringSymbols(), names);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace tbltest;
 
-TEST(ValueMaps, OneHundredAndNineteenItemsAndFourWithASecondSection) {
+TEST(ValueMaps, OneHundredAndThirtyThreeItemsAndFourWithASecondSection) {
     int maps = 0;
     std::set<int> two;
     for (int i = 0; i < TblItemTemplateCount(); ++i) {
@@ -18,7 +18,7 @@ TEST(ValueMaps, OneHundredAndNineteenItemsAndFourWithASecondSection) {
         ++maps;
         if (MapSections(&t) == 2) two.insert(t.id);
     }
-    EXPECT_EQ(maps, 119);
+    EXPECT_EQ(maps, 133);
     EXPECT_EQ(two, (std::set<int>{92, 94, 120, 121}));
 }
 

@@ -36,6 +36,8 @@ const std::map<long, LONG> kRefusedSets = {
     {75, 100},  // read only
     {264, 7},   // the toner-save page is not offered
     {257, 7},   // the object adjusted is greyed while all objects are adjusted together
+    {266, 7},   // the colour matching type and intent are set only while the system's colour
+    {267, 7},   // management matches the colours, and a fresh printer leaves it to the printer
 };
 
 // The settings the demo printer does not offer, which the engine finds unavailable
@@ -45,11 +47,9 @@ const std::map<long, LONG> kRefusedSets = {
 const std::map<long, LONG> kNotOffered = {};
 
 // The statuses the demo printer cannot read: no get handler (36, 258-261), job notices
-// that no model names (52, 53), the report of a tray that the record does not name (63),
-// page separation, which the printer's driver-API flags do not offer (73), and the colour
-// matching method, type and intent, whose switch (item 130) its model does not offer
-// (265-267).
-const std::vector<long> kUnread = {36, 52, 53, 63, 73, 258, 259, 260, 261, 265, 266, 267};
+// that no model names (52, 53), the report of a tray that the record does not name (63)
+// and page separation, which the printer's driver-API flags do not offer (73).
+const std::vector<long> kUnread = {36, 52, 53, 63, 73, 258, 259, 260, 261};
 
 // The statuses whose set writes more than it was given, with the 32-bit value each reads
 // at an offset afterwards: the quality macros set while the model offers balance presets
@@ -154,6 +154,37 @@ TEST_F(DemoStatusesTest, EveryStatusOfLevel16IsReadAndSetBack) {
             memcpy(expected.data() + more->second.first, &more->second.second, 4);
         EXPECT_EQ(Read(id), expected) << "read again after it was set back";
     }
+}
+
+// The demo's colour matching method: switched to the system's colour management, the
+// matching type and the intent are set as given; switched back to the printer's matching,
+// they are refused again.
+TEST_F(DemoStatusesTest, TheColourMatchingTypeIsSetWhileTheSystemMatchesTheColours) {
+    Enable();
+    const auto set = [this](long id, uint32_t value) {
+        std::vector<BYTE> record = Read(id);
+        if (record.size() < 8) return LONG(-2);
+        memcpy(record.data() + 4, &value, 4);
+        BYTE changed[64] = {};
+        return api_.SetStatus(handle_, DWORD(id), record.data(), changed, 0);
+    };
+    const auto value = [this](long id) {
+        const std::vector<BYTE> record = Read(id);
+        uint32_t v = 0xFFFFFFFF;
+        if (record.size() >= 8) memcpy(&v, record.data() + 4, 4);
+        return v;
+    };
+    EXPECT_EQ(value(265), 0u) << "the printer matches the colours";
+    EXPECT_EQ(set(266, 1), -1);
+    ASSERT_EQ(set(265, 1), 0) << "error " << api_.GetLastError(handle_);
+    EXPECT_EQ(value(265), 1u);
+    ASSERT_EQ(set(266, 1), 0) << "error " << api_.GetLastError(handle_);
+    EXPECT_EQ(value(266), 1u);
+    EXPECT_EQ(set(266, 2), -1) << "the demo offers no third type";
+    EXPECT_EQ(value(266), 1u);
+    ASSERT_EQ(set(265, 0), 0);
+    EXPECT_EQ(set(266, 0), -1);
+    EXPECT_EQ(api_.GetLastError(handle_), 7);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace hosttest {
 // one is given). The job-control module keeps what it is told (the value among the
 // printer's values there), and a dialog that only shows keeps nothing: the route opens
 // it, works a control in it or lists what it shows (the value, when given, is a text of
-// the route's output) and closes it with OK.
+// the route's output) and closes it with OK. A sheet of several pages is listed by the
+// walk of the dialogs only where a way lists it: its way lists every page, not only the
+// page it ends on.
 enum class Kept { AsGiven, ByJobControl, Nothing };
 struct Route {
     const char* dialogs;
@@ -99,6 +101,14 @@ inline const Route kRoutes[] = {
      "FreeSize0us",
      "wdmFreeSizeOrient",
      "2"},
+    {"1001 favourites, its save sheet (1003, 1002, 1004, 1005), each page listed and the sheet cancelled; then "
+     "the paper size",
+     {"--page", "1001", "--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--list", "--page", "1002", "--list", "--page",
+      "1004", "--list", "--page", "1005", "--list", "--cancel", "--pick", "QDV_dmPaperSize=A3", "--ok"},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
     {"1007 favourites, 4009 settings file saved from it",
      {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_07", "--file",
       "C:\\u\\kept.qst", "--ok", "--ok"},
@@ -113,8 +123,9 @@ inline const Route kRoutes[] = {
      "ScenarioInstallData",
      "DriverVersion",
      "7.60"},
-    {"1006 quality, the colour settings sheet (1021, 1038, 4010, 1029): the brightness on 1038",
-     {"--page", "1006", "--click", "Colour settings", "--page", "1038", "--type", "2263=20", "--ok", "--ok"},
+    {"1006 quality, the colour settings sheet (1021, 1038, 4010, 1029), each page listed: the brightness on 1038",
+     {"--page", "1006", "--click", "Colour settings", "--page", "1021", "--list", "--page", "4010", "--list", "--page",
+      "1029", "--list", "--page", "1038", "--type", "2263=20", "--ok", "--ok"},
      nullptr,
      nullptr,
      nullptr,

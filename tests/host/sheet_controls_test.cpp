@@ -167,6 +167,7 @@ TEST_F(SheetControlsTest, EveryUsableListNumberAndRadioGroupHasEntriesAndAValue)
 const std::set<std::string> kDialogEmptyByRule = {
     // A way that changed a setting leaves settings that no favourite holds: the
     // favourites list then chooses "no favourite", which it offers no entry for.
+    "1001 2001 QDV_qdmPresetNo shows no value",
     "1002 2036 QDV_qdmPresetNo shows no value",
     "1003 2078 QDV_qdmPresetNo shows no value",
     "1042 2713 QDV_qdmPresetNo shows no value",
@@ -205,6 +206,26 @@ TEST_F(SheetControlsTest, TheColourMatchingListOffersItsChoicesForEachObjectAdju
     EXPECT_EQ(Faults(lists[2].controls), std::vector<std::string>{}) << r.out;
     const std::string matching = r.out.substr(r.out.find("dialog 4010"));
     EXPECT_TRUE(Contains(matching, "\"Off\", \"Office\"\n")) << matching;
+}
+
+// The colour settings while the system's colour management matches the colours with an
+// intent for each object, adjusted per object: the lists of the first page and of the
+// other settings' page are bound to the object's own settings, and each offers its
+// choices and shows its value.
+TEST_F(SheetControlsTest, TheColourPagesBoundToAnObjectOfferTheObjectsOwnSettings) {
+    for (const char* object : {"Text", "Lines", "Images"}) {
+        SCOPED_TRACE(object);
+        auto r = Vdlx({"properties", kPrinter, "--page", "1006", "--click", "Colour settings", "--page", "1021",
+                       "--pick", "Colour matching method=By the system's colour management", "--pick",
+                       "Colour matching type=An intent for each object", "--page", "1038", "--pick",
+                       "Adjust=Text, lines and images apart", "--pick", std::string("Objects=") + object, "--page",
+                       "1021", "--list", "--page", "1029", "--list", "--ok", "--ok"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Listed> lists = ParseLists(r.out);
+        ASSERT_EQ(lists.size(), 2u) << r.out;
+        EXPECT_EQ(Faults(lists[0].controls), std::vector<std::string>{}) << r.out;
+        EXPECT_EQ(Faults(lists[1].controls), std::vector<std::string>{}) << r.out;
+    }
 }
 
 // Every feature dialog the sheets open, on the ways a user goes into them (each on a

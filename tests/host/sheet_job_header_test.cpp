@@ -60,6 +60,10 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
          "@PJL SET RENDERINTENT=COLORIMETRIC\r\n"},
         {"1006", {"--click", "Colour settings", "--page", "1038", "--pick", "Balance preset=Draft", "--ok"},
          "@PJL SET BALANCEPRESET=DRAFT\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "1029", "--pick", "Colour revision=On", "--ok"},
+         "@PJL SET COLORREVISION=ON\r\n"},
+        {"1006", {"--click", "Colour settings", "--page", "1021", "--pick", "Dithering=Line art", "--ok"},
+         "@PJL SET SCREEN=LINEART\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;

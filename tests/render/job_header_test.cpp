@@ -26,6 +26,7 @@ const std::string kDefaultSettings =
     "@PJL SET COLORMODE=AUTO\r\n"
     "@PJL SET COLORMATCHING=STANDARD\r\n"
     "@PJL SET RENDERINTENT=SATURATION\r\n"
+    "@PJL SET SCREEN=STANDARD\r\n"
     "@PJL SET BALANCEPRESET=FINE\r\n"
     "@PJL SET DUPLEX=OFF\r\n";
 // The model's substitution table and device fonts, as the printer's font lists hold them.
@@ -103,6 +104,7 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
                                  "@PJL SET COLORMODE=AUTO\r\n"
                                  "@PJL SET COLORMATCHING=STANDARD\r\n"
                                  "@PJL SET RENDERINTENT=SATURATION\r\n"
+                                 "@PJL SET SCREEN=STANDARD\r\n"
                                  "@PJL SET BALANCEPRESET=FINE\r\n"
                                  "@PJL SET DUPLEX=ON\r\n"
                                  "@PJL SET BINDING=LONGEDGE\r\n"
@@ -139,6 +141,7 @@ TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
         {"QDV_qdmColorMatchingMode", "IDS_COLORMATCHINGMODE_PHOTO", false, "@PJL SET COLORMATCHING=PHOTO\r\n"},
         {"QDV_qdmICMIntent", "IDS_ICMINTENT_COLORIMETRIC", false, "@PJL SET RENDERINTENT=COLORIMETRIC\r\n"},
         {"QDV_qdmBalanceMacro", "IDS_BALANCEMACRO_DRAFT", false, "@PJL SET BALANCEPRESET=DRAFT\r\n"},
+        {"QDV_qdmDitherType", "IDS_DITHERTYPE_LINEART", false, "@PJL SET SCREEN=LINEART\r\n"},
     };
     ASSERT_NE(OpenDemo(), nullptr);
     for (const auto& c : cases) {
@@ -152,14 +155,15 @@ TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
     }
 }
 
-// The colour matching and intent of all objects are the printer's only while the colours
-// of all objects are adjusted together.
+// The colour matching, intent and halftone screen of all objects are the printer's only
+// while the colours of all objects are adjusted together.
 TEST_F(DemoHeaderTest, MatchingAndIntentOfAllObjectsOnlyWhileAdjustedTogether) {
     ASSERT_NE(OpenDemo(), nullptr);
     SetCode("QDV_qdmAdjustMode", "IDS_ADJUSTMODE_APART");
     const std::string header = JobStart();
     EXPECT_EQ(header.find("@PJL SET COLORMATCHING="), std::string::npos) << header;
     EXPECT_EQ(header.find("@PJL SET RENDERINTENT="), std::string::npos) << header;
+    EXPECT_EQ(header.find("@PJL SET SCREEN="), std::string::npos) << header;
     EXPECT_NE(header.find("@PJL SET BALANCEPRESET=FINE\r\n"), std::string::npos) << header;
     SetCode("QDV_qdmAdjustMode", "IDS_ADJUSTMODE_TOGETHER");
     EXPECT_NE(JobStart().find("@PJL SET COLORMATCHING=STANDARD\r\n"), std::string::npos);

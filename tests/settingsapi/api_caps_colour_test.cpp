@@ -192,11 +192,12 @@ TEST_F(ColourCapsTest, ColourMatchingNeedsAnOperatingSystemThatOffersIt) {
 
 TEST_F(ColourCapsTest, ColourMatchingNeedsItsSetting) {
     OpenWith(R"(*OpenUI *QDV_qdmICMType: PickOne
-*QDV_qdmICMType QDMICMTYPE_PORTRAIT: ""
-*QDV_qdmICMType QDMICMTYPE_LANDSCAPE: ""
-*DefaultQDV_qdmICMType: QDMICMTYPE_PORTRAIT
+*QDV_qdmICMType IDS_ICMTYPE_ALL: ""
+*QDV_qdmICMType IDS_ICMTYPE_EACH: ""
+*DefaultQDV_qdmICMType: IDS_ICMTYPE_ALL
 *CloseUI
-)");
+)",
+             {"QDV_qdmColorMatching"});
     DmPutOsKind(ctx_, 2);
     EXPECT_EQ(Caps(276), 0);
     EXPECT_EQ(Caps(277), 0);

@@ -54,14 +54,14 @@ constexpr char kColourSettings[] = R"(
 *DefaultQDV_qdmQualityFuncColorRevision: False
 *CloseUI
 *OpenUI *QDV_qdmColorMatching: PickOne
-*QDV_qdmColorMatching QDMCOLORMATCHING_OFF: ""
-*QDV_qdmColorMatching QDMCOLORMATCHING_ON: ""
-*DefaultQDV_qdmColorMatching: QDMCOLORMATCHING_OFF
+*QDV_qdmColorMatching IDS_COLORMATCHING_PRINTER: ""
+*QDV_qdmColorMatching IDS_COLORMATCHING_SYSTEM: ""
+*DefaultQDV_qdmColorMatching: IDS_COLORMATCHING_PRINTER
 *CloseUI
 *OpenUI *QDV_qdmICMType: PickOne
-*QDV_qdmICMType QDMICMTYPE_PORTRAIT: ""
-*QDV_qdmICMType QDMICMTYPE_LANDSCAPE: ""
-*DefaultQDV_qdmICMType: QDMICMTYPE_PORTRAIT
+*QDV_qdmICMType IDS_ICMTYPE_ALL: ""
+*QDV_qdmICMType IDS_ICMTYPE_EACH: ""
+*DefaultQDV_qdmICMType: IDS_ICMTYPE_ALL
 *CloseUI
 *OpenUI *QDV_qdmICMIntent: PickOne
 *QDV_qdmICMIntent IDS_ICMINTENT_SATURATE: ""
