@@ -37,12 +37,12 @@ struct Route {
 
 inline const Route kRoutes[] = {
     {"1022 text stamp",
-     {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type", "QDV_wdmWmCharName=Draft", "--type",
-      "QDV_wdmWmChar=DRAFT", "--ok", "--ok"},
+     {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type", "QDV_wdmWmCharName=Review", "--type",
+      "QDV_wdmWmChar=REVIEW", "--ok", "--ok"},
      nullptr,
      "Stamp5us",
      "wdmWmCharName",
-     "Draft"},
+     "Review"},
     {"1023 picture stamp, 4003 its picture file",
      {"--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_IMAGESTAMP", "--type", "QDV_wdmWmImageName=Logo", "--click",
       "QDV_IDC_STAMP_IMAGE_01", "--file", "C:\\u\\logo.bmp", "--ok", "--ok"},

@@ -25,6 +25,7 @@ struct Control {
     int id = 0;
     std::string symbol, kind, value;
     bool usable = false, entries = false;
+    std::vector<std::string> entryTexts;  // a list's entries as printed, quoted
 };
 
 // One dialog as the list prints it: its line `dialog ID "Title"`, then its controls.
@@ -46,7 +47,23 @@ std::vector<Listed> ParseLists(const std::string& out) {
         if (lists.empty()) continue;
         std::vector<Control>& controls = lists.back().controls;
         if (line.rfind("    entries: ", 0) == 0) {
-            if (!controls.empty()) controls.back().entries = line.size() > 13;
+            if (!controls.empty()) {
+                controls.back().entries = line.size() > 13;
+                // "A", "B": each entry is quoted, a quote or backslash inside one escaped.
+                const std::string rest = line.substr(13);
+                std::string entry;
+                bool inside = false;
+                for (size_t at = 0; at < rest.size(); ++at) {
+                    if (!inside && rest[at] != '"') continue;
+                    entry += rest[at];
+                    if (inside && rest[at] == '\\' && at + 1 < rest.size()) entry += rest[++at];
+                    else if (inside && rest[at] == '"') {
+                        controls.back().entryTexts.push_back(entry);
+                        entry.clear();
+                        inside = false;
+                    } else inside = true;
+                }
+            }
             continue;
         }
         if (line.empty() || line[0] < '0' || line[0] > '9') continue;
@@ -78,6 +95,10 @@ std::vector<std::string> Faults(const std::vector<Control>& controls) {
             // A list that keeps no texts of its rows (it paints them) shows the row chosen.
             if (!c.entries && c.value.rfind("entry ", 0) != 0) faults.push_back(name + " has no entries");
             else if (c.value == "none chosen") faults.push_back(name + " shows no value");
+            // A person cannot tell two entries of the same text apart.
+            std::set<std::string> seen;
+            for (const std::string& entry : c.entryTexts)
+                if (!seen.insert(entry).second) faults.push_back(name + " offers " + entry + " twice");
         } else if (c.kind == "text field" && i + 1 < controls.size() && controls[i + 1].kind == "spin") {
             // a number field, whose spin follows it
             if (c.value == "\"\"") faults.push_back(name + " shows no number");
@@ -109,6 +130,8 @@ TEST(SheetControlsList, FaultsAreFoundInTheListAsPrinted) {
         "    entries: \"Free zoom\"\n"
         "2895 \"Fold type\" QDV_qdmFoldType: list, shown, value none chosen\n"
         "    entries: \"No folding\"\n"
+        "2059 \"Duplex type\" QDV_qdmDuplexType: drop-down list, shown, value \"Left edge\"\n"
+        "    entries: \"Off\", \"Left, top\", \"Off\", \"Left\", \"Left edge\\x09\"\n"
         "2813 \"Chapters\" QDV_IDC_CVRMARK_04: list, shown, value entry 1\n"
         "3045 \"Shift left/right\" QDV_qdmShiftMarginX: text field, shown, value \"\"\n"
         "3046 (no label) QDV_IDC_EDIT_06: spin, shown, value 0\n"
@@ -124,6 +147,7 @@ TEST(SheetControlsList, FaultsAreFoundInTheListAsPrinted) {
     EXPECT_TRUE(lists[1].controls.empty());
     EXPECT_EQ(Faults(lists[0].controls),
               (std::vector<std::string>{"2083 QDV_qdmNUPPOSTKind has no entries", "2895 QDV_qdmFoldType shows no value",
+                                        "2059 QDV_qdmDuplexType offers \"Off\" twice",
                                         "3045 QDV_qdmShiftMarginX shows no number",
                                         "QDV_qdmPrintMacro: no button of the group is on"}));
 }
