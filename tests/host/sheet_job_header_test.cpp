@@ -64,6 +64,11 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
          "@PJL SET COLORREVISION=ON\r\n"},
         {"1006", {"--click", "Colour settings", "--page", "1021", "--pick", "Dithering=Line art", "--ok"},
          "@PJL SET SCREEN=LINEART\r\n"},
+        // The duplex types a landscape page offers are its own: its left edge is the
+        // sheet's short edge.
+        {"1002",
+         {"--click", "Landscape", "--check", "Print on both sides=on", "--pick", "QDV_qdmDuplexType=Left edge"},
+         "@PJL SET BINDING=SHORTEDGE\r\n"},
     };
     const std::string before = PrintedHeader();
     std::vector<std::string> kept;

@@ -394,7 +394,7 @@ protected:
     void SetUp() override {
         uitest::PageTest::SetUp();
         // Five N-up layouts of their own: the second one disabled while N-up is off.
-        std::string model = DemoModelWith("*Exclusive: { QDV_qdmNUPType NULL NupOff NULL",
+        std::string model = DemoModelWith("*Exclusive: { QDV_qdmNUPType NULL NupOff NupLayoutRules",
                                           "*Item 190: { IDS_NUPTYPE_4IN1P1_P NupOff NULL NULL }\n"
                                           "*Exclusive: { QDV_qdmNUPType NULL NupOff Item190");
         ASSERT_TRUE(testkit::DropSetting(model, "QDV_qdmNUPType"));

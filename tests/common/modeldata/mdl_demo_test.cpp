@@ -217,7 +217,7 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
         size_t options;
     } cases[] = {
         {"QDV_dmDefaultSource", 513, 5}, {"QDV_qdmOutputTrayID", 1, 4},    {"QDV_qdmMediaType", 1, 7},
-        {"QDV_qdmDstResolutionW", 1, 3}, {"QDV_qdmDuplexType", 1, 8},      {"QDV_qdmNUPType", 1, 11},
+        {"QDV_qdmDstResolutionW", 1, 3}, {"QDV_qdmDuplexType", 1, 8},      {"QDV_qdmNUPType", 1, 22},
         {"QDV_qdmStapleType", 1, 8},     {"QDV_qdmPunchType", 1, 5},       {"QDV_qdmSortType", 1, 4},
         {"QDV_qdmTTFont", 1025, 3},      {"QDV_qdmEmulation", 1, 2},
     };
@@ -296,7 +296,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 95);
+    EXPECT_EQ(judges, 101);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
