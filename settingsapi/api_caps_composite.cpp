@@ -23,7 +23,6 @@ constexpr LONG kFirstStampValue = 256;
 constexpr DWORD kNupKindWithTypes = 9;
 constexpr int kNameSlot = 64;
 
-
 LONG Value(SettingsContext* ctx, WORD item) { return LONG(StgGetItemValue(ctx, item, nullptr)); }
 bool Usable(SettingsContext* ctx, WORD item) { return ApiIsOptionUsable(ctx, item, 0, 1) != FALSE; }
 bool LocksOn(SettingsContext* ctx) { return StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) != FALSE; }

@@ -44,11 +44,8 @@ protected:
         std::string rules = testkit::ReadHostFile(testkit::SourceDir() + "/tests/ui/conflicts/conflict_rules.vdm");
         // The rules give the duplex type's options programs of their own; the demo's own
         // rule for the setting would be found first, so it is left out.
-        std::string demo = DemoModel();
-        const std::string own = "*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL NULL NULL NULL }\r\n";
-        const size_t at = demo.find(own);
-        ASSERT_NE(at, std::string::npos);
-        demo.erase(at, own.size());
+        const std::string demo =
+            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL NULL NULL NULL }\r\n", "");
         ASSERT_NE(ReopenWith(demo + rules), nullptr);
         ASSERT_NE(StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmScaleH)->symbolKey)), nullptr);
         // A window with a dialog's extra bytes: the lock notes find the context there.
