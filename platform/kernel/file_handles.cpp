@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel/file_internal.h"
@@ -37,16 +39,54 @@ void MarkArchive(plat::FileObject& f) {
     if (fstat(f.fd, &st) == 0 && (st.st_mode & S_ISVTX)) fchmod(f.fd, st.st_mode & 07777 & ~mode_t(S_ISVTX));
 }
 
+// The processor's block copy (which the kernel uses to move a file's bytes between
+// its cache and the caller's buffer, and the C library for large copies) is several
+// times slower when the target stands a few bytes past the source within a page: a
+// 14 MB read into a buffer 16 bytes past a page's start takes 6 ms instead of 2. A
+// large transfer whose buffer and file offset stand so goes through a block placed
+// half a page away from both, a chunk at a time; the bytes moved are the same.
+constexpr DWORD kStaggerFrom = 64u << 10;
+constexpr DWORD kStaggerChunk = 256u << 10;
+
+// True when a copy to target from source runs the slow way (the target 1 to 63
+// bytes past the source, counted within a page).
+bool SlowCopy(uintptr_t target, uintptr_t source) { return ((target - source) & 4095u) - 1u < 63u; }
+
+// A block for a transfer's chunks: a chunk moved at file offset off stands at
+// Place(off), half a page from where the offset stands in a page, so that neither
+// the kernel's copy nor ours runs the slow way. Empty when the transfer needs none
+// or none can be had (the transfer then goes directly).
+class Stagger {
+public:
+    explicit Stagger(bool needed) {
+        if (needed) block_ = static_cast<BYTE*>(std::aligned_alloc(4096, kStaggerChunk + 4096));
+    }
+    ~Stagger() { std::free(block_); }
+    Stagger(const Stagger&) = delete;
+    Stagger& operator=(const Stagger&) = delete;
+    explicit operator bool() const { return block_ != nullptr; }
+    BYTE* Place(int64_t off) const { return block_ + ((uint64_t(off) + 2048) & 4095u); }
+
+private:
+    BYTE* block_ = nullptr;
+};
+
 bool ReadAt(int fd, BYTE* buf, DWORD n, int64_t off, DWORD* got, DWORD* err) {
     *got = 0;
+    // The kernel's cache holds the byte at offset off at an address that stands
+    // where off stands in a page.
+    const Stagger stagger(n >= kStaggerFrom && SlowCopy(uintptr_t(buf), uintptr_t(off)));
     while (*got < n) {
-        ssize_t r = pread(fd, buf + *got, n - *got, off + *got);
+        const DWORD want = stagger ? std::min(n - *got, kStaggerChunk) : n - *got;
+        BYTE* into = stagger ? stagger.Place(off + *got) : buf + *got;
+        ssize_t r = pread(fd, into, want, off + *got);
         if (r < 0) {
             if (errno == EINTR) continue;
             *err = plat::ErrorFromErrno(errno);
             return false;
         }
         if (r == 0) break;
+        if (stagger) std::memcpy(buf + *got, into, size_t(r));
         *got += DWORD(r);
     }
     return true;
@@ -54,8 +94,12 @@ bool ReadAt(int fd, BYTE* buf, DWORD n, int64_t off, DWORD* got, DWORD* err) {
 
 bool WriteAt(int fd, const BYTE* buf, DWORD n, int64_t off, DWORD* put, DWORD* err) {
     *put = 0;
+    const Stagger stagger(n >= kStaggerFrom && SlowCopy(uintptr_t(off), uintptr_t(buf)));
     while (*put < n) {
-        ssize_t r = pwrite(fd, buf + *put, n - *put, off + *put);
+        const DWORD want = stagger ? std::min(n - *put, kStaggerChunk) : n - *put;
+        const BYTE* from = buf + *put;
+        if (stagger) from = static_cast<const BYTE*>(std::memcpy(stagger.Place(off + *put), from, want));
+        ssize_t r = pwrite(fd, from, want, off + *put);
         if (r < 0) {
             if (errno == EINTR) continue;
             *err = plat::ErrorFromErrno(errno);

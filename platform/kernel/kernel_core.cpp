@@ -1,6 +1,7 @@
 // Last error, heap, clock, handle table and environment of the process.
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,22 +45,50 @@ int g_failCountdown = 0;  // 0 = off
 bool g_failSticky = false;
 bool g_failTriggered = false;
 
+// A large block starts on a 64-byte boundary (with the C library's 16 a file read
+// into it at offset 0 may take the processor's slow copy; see the file calls): its
+// header is tagged apart and the address the C library gave is kept in front of it.
+constexpr uint64_t kHeapTagLarge = kHeapTag ^ 0x40;
+constexpr SIZE_T kLargeBlock = SIZE_T(64) << 10;
+constexpr SIZE_T kLargeSlack = 80;  // room for the header, the address kept and the alignment
+
+// A block of megabytes (a settings file read whole) is asked to be backed by the
+// processor's large pages: touching it first then costs a fault every 2 MB instead of
+// every 4 KB, the most of the time of reading a large file into a fresh block.
+constexpr SIZE_T kHugeBlock = SIZE_T(4) << 20;
+void AskHugePages(void* raw, SIZE_T total) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(raw) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(raw) + total) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void* HeapAlloc(UINT flags, SIZE_T bytes) {
     if (plat::AllocationShouldFail()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    const bool large = bytes >= kLargeBlock;
     SIZE_T total;
-    if (__builtin_add_overflow(bytes, sizeof(BlockHeader), &total) || bytes > (SIZE_T(1) << 40)) {
+    if (__builtin_add_overflow(bytes, large ? kLargeSlack : sizeof(BlockHeader), &total) ||
+        bytes > (SIZE_T(1) << 40)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto* h = static_cast<BlockHeader*>((flags & GMEM_ZEROINIT) ? std::calloc(1, total) : std::malloc(total));
-    if (!h) {
+    void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, total) : std::malloc(total);
+    if (!raw) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    h->tag = kHeapTag;
+    BlockHeader* h = static_cast<BlockHeader*>(raw);
+    if (large) {
+        const uintptr_t least = reinterpret_cast<uintptr_t>(raw) + sizeof(BlockHeader) + sizeof(void*);
+        const uintptr_t at = (least + 63) & ~uintptr_t(63);
+        h = reinterpret_cast<BlockHeader*>(at) - 1;
+        std::memcpy(reinterpret_cast<char*>(h) - sizeof(void*), &raw, sizeof raw);
+    }
+    if (bytes >= kHugeBlock) AskHugePages(raw, total);
+    h->tag = large ? kHeapTagLarge : kHeapTag;
     h->size = bytes;
     ++g_liveBlocks;
     return h + 1;
@@ -68,7 +97,7 @@ void* HeapAlloc(UINT flags, SIZE_T bytes) {
 BlockHeader* HeaderOf(void* mem) {
     if (!mem || (reinterpret_cast<uintptr_t>(mem) & 15) != 0) return nullptr;
     auto* h = static_cast<BlockHeader*>(mem) - 1;
-    return h->tag == kHeapTag ? h : nullptr;
+    return h->tag == kHeapTag || h->tag == kHeapTagLarge ? h : nullptr;
 }
 
 void* HeapFree(void* mem) {
@@ -78,8 +107,10 @@ void* HeapFree(void* mem) {
         SetLastError(ERROR_INVALID_HANDLE);
         return mem;
     }
+    void* raw = h;
+    if (h->tag == kHeapTagLarge) std::memcpy(&raw, reinterpret_cast<char*>(h) - sizeof(void*), sizeof raw);
     h->tag = 0;
-    std::free(h);
+    std::free(raw);
     --g_liveBlocks;
     return nullptr;
 }

@@ -1,5 +1,8 @@
 // CreateFileW and the calls on an open file: dispositions, errors, reading,
 // writing, the file pointer and the file size.
+#include <cstring>
+#include <vector>
+
 #include "tests/platform/file_testing.h"
 
 namespace {
@@ -213,6 +216,44 @@ TEST_F(FileCreateTest, ExplicitOffsetsReadAndReportTheEnd) {
     EXPECT_FALSE(::ReadFile(h.get(), buf, 8, &got, &ov));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_HANDLE_EOF));
     EXPECT_EQ(got, 0u);
+}
+
+// Large reads and writes move their bytes the same wherever the buffer stands against
+// the file offset (some placements go through a block of their own, a chunk at a time),
+// up to a short read at the end of the file.
+TEST_F(FileCreateTest, LargeTransfersMoveTheirBytesWhereverTheBufferStands) {
+    constexpr DWORD kSize = (1u << 20) + 4099;  // chunks and a part of one
+    std::vector<BYTE> pattern(kSize);
+    for (DWORD i = 0; i < kSize; ++i) pattern[i] = BYTE((i * 2654435761u) >> 13);
+    std::vector<BYTE> room(kSize + 3 * 4096);
+    const uintptr_t base = (reinterpret_cast<uintptr_t>(room.data()) + 4095) & ~uintptr_t(4095);
+    struct {
+        DWORD offset;    // file offset of the transfer
+        DWORD standsAt;  // where the buffer stands in a page
+    } cases[] = {{0, 0}, {0, 16}, {0, 40}, {0, 4080}, {100, 116}, {4000, 4020}, {4096, 8}, {77, 2048}, {3, 4095}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", buffer at " << c.standsAt);
+        BYTE* buf = reinterpret_cast<BYTE*>(base + c.standsAt);
+        Handle h(Open(u"C:\\large.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS));
+        ASSERT_TRUE(h.valid());
+        std::memcpy(buf, pattern.data(), kSize);
+        OVERLAPPED at{};
+        at.u.s.Offset = c.offset;
+        DWORD moved = 0;
+        ASSERT_TRUE(::WriteFile(h.get(), buf, kSize, &moved, &at));
+        EXPECT_EQ(moved, kSize);
+        const std::string file = ReadFile(u"C:\\large.bin");
+        ASSERT_EQ(file.size(), size_t(c.offset) + kSize);
+        EXPECT_EQ(file.compare(c.offset, kSize, reinterpret_cast<const char*>(pattern.data()), kSize), 0);
+
+        // Read back from a little further on: the read ends short, at the end of the file.
+        std::memset(buf, 0xEE, kSize);
+        at.u.s.Offset = c.offset + 5;
+        ASSERT_TRUE(::ReadFile(h.get(), buf, kSize, &moved, &at));
+        ASSERT_EQ(moved, kSize - 5);
+        EXPECT_EQ(std::memcmp(buf, pattern.data() + 5, kSize - 5), 0);
+        EXPECT_EQ(buf[kSize - 5], 0xEE);
+    }
 }
 
 TEST_F(FileCreateTest, HandlesCloseOnceAndUnknownHandlesAreRefused) {

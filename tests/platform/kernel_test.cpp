@@ -1,4 +1,5 @@
 // Kernel basics: last error, heap, clock, string helpers.
+#include <algorithm>
 #include <new>
 #include <thread>
 
@@ -21,11 +22,29 @@ TEST_F(KernelTest, LastErrorIsPerThread) {
 
 TEST_F(KernelTest, GlobalAllocZeroesSizesAndFrees) {
     long live = plattest::LiveHeapBlocks();
-    auto* p = static_cast<BYTE*>(GlobalAlloc(GMEM_ZEROINIT, 1236));
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(GlobalSize(p), 1236u);
-    for (int i = 0; i < 1236; ++i) ASSERT_EQ(p[i], 0) << i;
-    EXPECT_EQ(GlobalFree(p), nullptr);
+    // Small blocks, and large ones (which the heap places apart) up to megabytes.
+    for (SIZE_T size : {SIZE_T(1236), SIZE_T(64) << 10, (SIZE_T(5) << 20) + 3}) {
+        SCOPED_TRACE(size);
+        auto* p = static_cast<BYTE*>(GlobalAlloc(GMEM_ZEROINIT, size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+        EXPECT_EQ(GlobalSize(p), size);
+        for (SIZE_T i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << i;
+        for (SIZE_T i = 0; i < size; ++i) p[i] = BYTE(i * 7);
+        // A block grown or shrunk across the sizes keeps its bytes.
+        for (SIZE_T other : {SIZE_T(100), size * 2}) {
+            auto* q = static_cast<BYTE*>(GlobalReAlloc(p, other, GMEM_ZEROINIT));
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(GlobalSize(q), other);
+            for (SIZE_T i = 0; i < std::min(size, other); ++i) ASSERT_EQ(q[i], BYTE(i * 7)) << i;
+            for (SIZE_T i = size; i < other; ++i) ASSERT_EQ(q[i], 0) << i;
+            EXPECT_EQ(GlobalFree(q), nullptr);
+            p = static_cast<BYTE*>(GlobalAlloc(0, size));
+            ASSERT_NE(p, nullptr);
+            for (SIZE_T i = 0; i < size; ++i) p[i] = BYTE(i * 7);
+        }
+        EXPECT_EQ(GlobalFree(p), nullptr);
+    }
     EXPECT_EQ(plattest::LiveHeapBlocks(), live);
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
 }
