@@ -5,12 +5,16 @@
 //   BM_ProfileWrite            WritePrivateProfileStringW of a new value of one printer;
 //   BM_ProfileWriteRead        a write, then a read of another printer, as set-up does;
 //   BM_ProfileReadBesideWrite  a write of a small INI file in the same folder, then a
-//                              read of the large one.
+//                              read of the large one;
+//   BM_ProfileReadAfterOther   another writer replaces the large file with a section put
+//                              first (as the settings library rewrites a file, outside
+//                              the profile functions; not timed), then a read.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/testing.h"
@@ -53,10 +57,23 @@ public:
     ProfileRoot(const ProfileRoot&) = delete;
     ProfileRoot& operator=(const ProfileRoot&) = delete;
     double bytes() const { return bytes_; }
+    // Replaces the large file as another writer does: its text with a section of the
+    // round's put first (the section of the round before taken out), renamed over it.
+    void RewriteFromOutside(int round) {
+        const std::string host = plattest::HostPath(kLarge);
+        if (text_.empty()) {
+            std::ifstream in(host, std::ios::binary);
+            text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::string first = "[Round]\r\nValue=" + std::to_string(round) + "\r\n";
+        std::ofstream(host + ".new", std::ios::binary) << first << text_;
+        std::filesystem::rename(host + ".new", host);
+    }
 
 private:
     std::string dir_;
     double bytes_ = 0;
+    std::string text_;
 };
 
 // Aborts the run when a call does not answer as the file says.
@@ -73,7 +90,7 @@ bool Write(const std::u16string& file, int printer, int value) {
     return WritePrivateProfileStringW(section.c_str(), u"Setting7", text.c_str(), file.c_str());
 }
 
-enum Step { kRead = 1, kWrite = 2, kWriteSmall = 4 };
+enum Step { kRead = 1, kWrite = 2, kWriteSmall = 4, kRewriteOutside = 8 };
 
 void Run(benchmark::State& state, int steps) {
     ProfileRoot root;
@@ -83,6 +100,11 @@ void Run(benchmark::State& state, int steps) {
         ++n;
         if ((steps & kWrite) && !Write(kLarge, n % kPrinters, n)) state.SkipWithError("a write failed");
         if ((steps & kWriteSmall) && !Write(kSmall, 0, n)) state.SkipWithError("a write failed");
+        if (steps & kRewriteOutside) {
+            state.PauseTiming();
+            root.RewriteFromOutside(n);
+            state.ResumeTiming();
+        }
         if ((steps & kRead) && !Read(kPrinters - 1 - n % 7, n % kKeys)) state.SkipWithError("a read failed");
     }
     state.counters["file_mb"] = root.bytes() / 1e6;
@@ -92,6 +114,7 @@ void BM_ProfileRead(benchmark::State& state) { Run(state, kRead); }
 void BM_ProfileWrite(benchmark::State& state) { Run(state, kWrite); }
 void BM_ProfileWriteRead(benchmark::State& state) { Run(state, kWrite | kRead); }
 void BM_ProfileReadBesideWrite(benchmark::State& state) { Run(state, kWriteSmall | kRead); }
+void BM_ProfileReadAfterOther(benchmark::State& state) { Run(state, kRewriteOutside | kRead); }
 
 }  // namespace
 
@@ -99,3 +122,4 @@ BENCHMARK(BM_ProfileRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileWriteRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileReadBesideWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileReadAfterOther)->Unit(benchmark::kMillisecond);

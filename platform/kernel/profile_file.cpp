@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <ctime>
 #include <unordered_map>
 #include <utility>
@@ -272,10 +274,92 @@ static void Clear(Document& d) {
     d.canonical = true;
 }
 
+// The bytes both blocks share at their start, or at their end.
+static size_t SharedAtStart(const char* a, const char* b, size_t n) {
+    constexpr size_t kStep = 256;
+    size_t same = 0;
+    while (n - same >= kStep && std::memcmp(a + same, b + same, kStep) == 0) same += kStep;
+    while (same < n && a[same] == b[same]) ++same;
+    return same;
+}
+
+static size_t SharedAtEnd(const char* a, const char* b, size_t n) {
+    constexpr size_t kStep = 256;
+    size_t same = 0;
+    while (n - same >= kStep && std::memcmp(a + n - same - kStep, b + n - same - kStep, kStep) == 0) same += kStep;
+    while (same < n && a[n - 1 - same] == b[n - 1 - same]) ++same;
+    return same;
+}
+
+// Reads count bytes of the file at offset at; false when the file ends before them.
+static bool ReadExactly(int fd, char* into, size_t count, size_t at) {
+    for (size_t got = 0; got < count;) {
+        const ssize_t n = pread(fd, into + got, count - got, off_t(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+// Reads the file, newSize bytes by its status, into *bytes, its bytes as last read:
+// the bytes both share at their start and their end are found a block at a time and
+// stay where they are (those at the end move with the size), and only the bytes
+// between are read into place, so that a file another writer changed in one place
+// costs neither a second copy of it nor fresh memory. *oldSize, *prefix and *suffix
+// say what Reparse needs. False when the file is not newSize bytes as it is read (it
+// changed meanwhile), or no block can be had; *bytes may then hold anything.
+static bool ReadChangedPlace(int fd, size_t newSize, Bytes* bytes, size_t* oldSize, size_t* prefix, size_t* suffix) {
+    constexpr size_t kBlock = 64u << 10;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+    if (!block) return false;
+    const size_t old = *oldSize = bytes->size(), most = std::min(old, newSize);
+    size_t head = 0;
+    while (head < most) {
+        const size_t n = std::min(kBlock, most - head);
+        if (!ReadExactly(fd, block.get(), n, head)) return false;
+        const size_t same = SharedAtStart(block.get(), bytes->data() + head, n);
+        head += same;
+        if (same < n) break;
+    }
+    size_t tail = 0;
+    while (tail < most - head) {
+        const size_t n = std::min(kBlock, most - head - tail);
+        if (!ReadExactly(fd, block.get(), n, newSize - tail - n)) return false;
+        const size_t same = SharedAtEnd(block.get(), bytes->data() + old - tail - n, n);
+        tail += same;
+        if (same < n) break;
+    }
+    if (newSize > old) {
+        if (newSize > bytes->capacity()) bytes->reserve(newSize + newSize / 8 + 1);
+        bytes->resize(newSize);
+    }
+    std::memmove(bytes->data() + newSize - tail, bytes->data() + old - tail, tail);
+    if (newSize < old) bytes->resize(newSize);
+    if (!ReadExactly(fd, bytes->data() + head, newSize - tail - head, head)) return false;
+    // Nothing stands behind: the file did not grow while it was read.
+    char behind;
+    ssize_t more;
+    do more = pread(fd, &behind, 1, off_t(newSize));
+    while (more < 0 && errno == EINTR);
+    if (more != 0) return false;
+    *prefix = head;
+    *suffix = tail;
+    return true;
+}
+
+// Lists the lines of the document's bytes, read whole.
+static void ParseWhole(Document& doc) {
+    doc.utf16 = doc.bytes.size() >= 2 && BYTE(doc.bytes[0]) == 0xFF && BYTE(doc.bytes[1]) == 0xFE;
+    doc.page = doc.utf16 ? 1200 : ResolveCodePage(CP_ACP);
+    Parse(doc);
+}
+
 // Reads a file from the disk into f (ok, err, doc, mode, stamp, readAt). stale (may
-// be null) is the file's document as kept before, which nobody else holds: the lines
-// it shares with the file read again are taken over (see Reparse), or else its rooms
-// are taken for the new one.
+// be null) is the file's document as kept before, which nobody else holds: where it
+// can (see CanReparse) the file is read into its bytes in the place that changed and
+// the lines it shares with them are taken over (see Reparse), or else its rooms are
+// taken for the new one.
 static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f,
                          std::shared_ptr<Document> stale) {
     std::string& host = *hostOut;
@@ -298,23 +382,26 @@ static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Kept
     }
     f->mode = st.st_mode;
     f->stamp = Stamp::Of(st);
+    const size_t size = size_t(st.st_size);
+    if (before && CanReparse(*doc)) {
+        size_t oldSize = 0, prefix = 0, suffix = 0;
+        if (ReadChangedPlace(fd.fd, size, &doc->bytes, &oldSize, &prefix, &suffix)) {
+            if (!Reparse(*doc, oldSize, prefix, suffix)) ParseWhole(*doc);
+            f->ok = true;
+            f->err = 0;
+            return;
+        }
+        // The file changed while it was read: it is read whole.
+    }
     // One more byte than the status gives, so that the end is found by one read, and
     // room for the file to grow.
-    const size_t size = size_t(st.st_size);
     Bytes bytes;
     bytes.reserve(size + size / 8 + 1);
     bytes.resize(size + 1);
     if (!ReadAll(fd.fd, &bytes, &f->err)) return Clear(*doc);
-    if (before && Reparse(*doc, &bytes)) {
-        f->ok = true;
-        f->err = 0;
-        return;
-    }
     Clear(*doc);
     doc->bytes.swap(bytes);
-    doc->utf16 = doc->bytes.size() >= 2 && BYTE(doc->bytes[0]) == 0xFF && BYTE(doc->bytes[1]) == 0xFE;
-    doc->page = doc->utf16 ? 1200 : ResolveCodePage(CP_ACP);
-    Parse(*doc);
+    ParseWhole(*doc);
     f->ok = true;
     f->err = 0;
 }

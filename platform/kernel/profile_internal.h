@@ -77,13 +77,17 @@ constexpr size_t npos = size_t(-1);
 // CR. A section header is the text between the first '[' and the last ']' of its
 // line; an entry is "key=value" or a bare key.
 void Parse(Document& doc);
-// Takes *read, the file's bytes read again, into doc, its document as kept before:
-// the lines both share whole at their start and their end are kept and only those
-// between are parsed, so that a file another writer changed in one place costs the
-// parse of that place alone. False (doc as it was) where doc is other than 7-bit text
-// with CR LF line breaks in the system code page, or the bytes that changed are other
-// than 7-bit text.
-bool Reparse(Document& doc, Bytes* read);
+// Whether doc, a document as kept, can take its file read again in the place that
+// changed (see Reparse): 7-bit text with CR LF line breaks in the system code page.
+bool CanReparse(const Document& doc);
+// Takes the file's bytes read again, now doc.bytes, into doc, whose lines are those of
+// the oldSize bytes kept before, of which the first prefix and the last suffix bytes
+// are the same in both (prefix + suffix no more than either size): the lines both
+// share whole at their start and their end are kept and only those between are
+// parsed, so that a file another writer changed in one place costs the parse of that
+// place alone. False (the lines then stand for nothing: parse the bytes whole) where
+// the bytes that changed are other than 7-bit text or the bytes are UTF-16.
+bool Reparse(Document& doc, size_t oldSize, size_t prefix, size_t suffix);
 
 // The header (an index into doc.headers) of the first section of that name
 // (case-insensitive), or npos.

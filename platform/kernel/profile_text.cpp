@@ -453,24 +453,14 @@ void Parse(Document& doc) {
     doc.canonical = canonical;
 }
 
-bool Reparse(Document& doc, Bytes* read) {
-    Bytes& bytes = *read;
-    if (doc.utf16 || !doc.plain || !doc.canonical || doc.page != ResolveCodePage(CP_ACP) ||
-        (bytes.size() >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE))
-        return false;
-    const Bytes& old = doc.bytes;
-    const size_t oldSize = old.size(), newSize = bytes.size(), most = std::min(oldSize, newSize);
-    // The bytes both share at their start and at their end, compared a block at a time.
-    constexpr size_t kBlock = 256;
-    size_t prefix = 0;
-    while (most - prefix >= kBlock && std::memcmp(old.data() + prefix, bytes.data() + prefix, kBlock) == 0)
-        prefix += kBlock;
-    while (prefix < most && old[prefix] == bytes[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (most - prefix - suffix >= kBlock &&
-           std::memcmp(old.data() + oldSize - suffix - kBlock, bytes.data() + newSize - suffix - kBlock, kBlock) == 0)
-        suffix += kBlock;
-    while (suffix < most - prefix && old[oldSize - 1 - suffix] == bytes[newSize - 1 - suffix]) ++suffix;
+bool CanReparse(const Document& doc) {
+    return !doc.utf16 && doc.plain && doc.canonical && doc.page == ResolveCodePage(CP_ACP);
+}
+
+bool Reparse(Document& doc, size_t oldSize, size_t prefix, size_t suffix) {
+    const Bytes& bytes = doc.bytes;
+    const size_t newSize = bytes.size();
+    if (newSize >= 2 && BYTE(bytes[0]) == 0xFF && BYTE(bytes[1]) == 0xFE) return false;
     // Lines at the start whose break is shared: each ends where the same bytes end.
     const Lines& lines = doc.lines;
     size_t first = 0, head = 0;
@@ -505,7 +495,6 @@ bool Reparse(Document& doc, Bytes* read) {
     hs.insert(hs.begin() + ptrdiff_t(from), heads.begin(), heads.end());
     doc.lines.erase(doc.lines.begin() + ptrdiff_t(first), doc.lines.begin() + ptrdiff_t(last));
     doc.lines.insert(doc.lines.begin() + ptrdiff_t(first), between.begin(), between.end());
-    doc.bytes.swap(bytes);
     doc.canonical = canonical;
     return true;
 }

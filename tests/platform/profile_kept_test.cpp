@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/testkit.h"
 
@@ -32,6 +34,34 @@ protected:
         DWORD n = GetPrivateProfileStringW(u"S", u"k", u"-", buf, 64, file.c_str());
         if (error) *error = GetLastError();
         return std::u16string(buf, n);
+    }
+    // Every section with its entries, as the calls list them.
+    static std::u16string Dump(const std::u16string& file) {
+        std::vector<WCHAR> names(1 << 20);
+        WCHAR entries[4096];
+        std::u16string all;
+        const DWORD n = GetPrivateProfileSectionNamesW(names.data(), DWORD(names.size()), file.c_str());
+        for (const WCHAR* name = names.data(); name < names.data() + n && *name;
+             name += std::u16string_view(name).size() + 1) {
+            const DWORD m = GetPrivateProfileSectionW(name, entries, 4096, file.c_str());
+            all += u"[" + std::u16string(name) + u"]" + std::u16string(entries, m) + u"|";
+        }
+        return all;
+    }
+    // The kept file read as before, then changed on disk to after: what every call
+    // answers, and what a write into the section writes, are as for a file of another
+    // name (fresh) read afresh.
+    void ExpectReadAsAfresh(const std::string& before, const std::string& after, const std::u16string& fresh,
+                            const char16_t* section) const {
+        WriteFile(kIni, before);
+        ASSERT_FALSE(Dump(kIni).empty());
+        WriteFile(kIni, after);
+        WriteFile(fresh, after);
+        EXPECT_EQ(Dump(kIni), Dump(fresh));
+        ASSERT_TRUE(WritePrivateProfileStringW(section, u"z", u"9", kIni.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(section, u"z", u"9", fresh.c_str()));
+        EXPECT_EQ(ReadFile(kIni), ReadFile(fresh));
+        EXPECT_EQ(Dump(kIni), Dump(fresh));
     }
 };
 
@@ -217,30 +247,51 @@ TEST_F(ProfileKeptTest, AFileChangedInOnePlaceReadsAsReadAfresh) {
         {"a line split by a line feed", "[A]\r\na=1\r\nb=2\r\n", "[A]\r\na=1\n\r\nb=2\r\n"},
         {"a byte of another code page inside", base, "[A]\r\na=\xE9\r\nb=2\r\n[B]\r\nc=3\r\n\r\n[C]\r\nd=4\r\n"},
     };
-    // Every section with its entries, as the calls list them.
-    auto dump = [](const std::u16string& file) {
-        WCHAR names[4096], entries[4096];
-        std::u16string all;
-        const DWORD n = GetPrivateProfileSectionNamesW(names, 4096, file.c_str());
-        for (const WCHAR* name = names; name < names + n && *name; name += std::u16string_view(name).size() + 1) {
-            const DWORD m = GetPrivateProfileSectionW(name, entries, 4096, file.c_str());
-            all += u"[" + std::u16string(name) + u"]" + std::u16string(entries, m) + u"|";
-        }
-        return all;
-    };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::u16string fresh = u"C:\\Kept\\Sub\\fresh" + std::u16string(1, char16_t(u'a' + round++)) + u".ini";
-        WriteFile(kIni, c.before);
-        ASSERT_FALSE(dump(kIni).empty());
-        WriteFile(kIni, c.after);
-        WriteFile(fresh, c.after);
-        EXPECT_EQ(dump(kIni), dump(fresh));
-        ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"z", u"9", kIni.c_str()));
-        ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"z", u"9", fresh.c_str()));
-        EXPECT_EQ(ReadFile(kIni), ReadFile(fresh));
-        EXPECT_EQ(dump(kIni), dump(fresh));
+        ExpectReadAsAfresh(c.before, c.after, fresh, u"A");
+    }
+}
+
+// A large file is read again a block at a time from its start and its end: wherever
+// the change stands against those blocks, it reads as the same file read afresh.
+TEST_F(ProfileKeptTest, ALargeFileChangedInOnePlaceReadsAsReadAfresh) {
+    std::string base;
+    for (int n = 0; n < 2500; ++n) {
+        char line[128];
+        snprintf(line, sizeof line, "[Printer %05d]\r\nQstVersion=322\r\nValue=%040d\r\n", n, n * 7);
+        base += line;
+    }
+    ASSERT_GT(base.size(), size_t(3 * 65536));
+    auto changed = [&](size_t at, size_t drop, const std::string& put) {
+        std::string s = base;
+        return s.replace(at, drop, put);
+    };
+    const size_t middle = base.find("[Printer 01200]"), behind = base.find("[Printer 01201]");
+    std::string other = base;
+    for (char& c : other) c = c == '3' ? '4' : c;  // the same size, other values throughout
+    const struct {
+        const char* what;
+        std::string after;
+    } cases[] = {
+        {"a section put first", "[New]\r\nQstVersion=322\r\n" + base},
+        {"a value changed across the first block's end", changed(65530, 12, "Value=ABCDEFGHIJKL")},
+        {"a value changed in the middle", changed(base.size() / 2, 4, "XYZW")},
+        {"a byte changed in the last block", changed(base.size() - 100, 1, "Q")},
+        {"a section taken out of the middle", changed(middle, behind - middle, "")},
+        {"sections put in that span blocks", changed(base.find("[Printer 01000]"), 0, base.substr(0, 150000))},
+        {"lines added at the end", base + "[Last]\r\nk=1\r\n"},
+        {"the file cut to its first half", base.substr(0, base.find("[Printer 01250]"))},
+        {"other bytes of the same size", other},
+        {"a byte of another code page in the middle", changed(base.size() / 2, 0, "\xE9")},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string fresh = u"C:\\Kept\\Sub\\large" + std::u16string(1, char16_t(u'a' + round++)) + u".ini";
+        ExpectReadAsAfresh(base, c.after, fresh, u"Printer 02400");
     }
 }
 
