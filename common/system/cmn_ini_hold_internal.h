@@ -15,7 +15,9 @@
 // missing one, held as empty) is not held; holds do not nest.
 class CmnIniFileHold {
 public:
-    CmnIniFileHold(SettingsContext* ctx, LPCWSTR path);
+    // sections (count of them, up to CMN_INI_SECTION_NAMES) are looked for in the
+    // bytes as they are read (see SectionsPresent).
+    CmnIniFileHold(SettingsContext* ctx, LPCWSTR path, const LPCWSTR* sections = nullptr, int count = 0);
     ~CmnIniFileHold() { Commit(); }
     CmnIniFileHold(const CmnIniFileHold&) = delete;
     CmnIniFileHold& operator=(const CmnIniFileHold&) = delete;
@@ -27,11 +29,21 @@ public:
     // The bytes held (null when nothing is), ending in a zero byte behind size.
     LPCSTR bytes() const { return active_ ? bytes_ : nullptr; }
     DWORD size() const { return size_; }
+    // CmnIniBytesMayHaveSections of the bytes as read for the sections given at the
+    // hold, looked at while they were read.
+    DWORD SectionsPresent() const { return present_; }
+    // CmnIniBytesAreCanonical of the bytes held: from the look made while they were
+    // read where the bytes held are new bytes in front of a tail of them.
+    BOOL BytesAreCanonical() const;
 
 private:
     friend struct CmnIniHeldAccess;
     SettingsContext* ctx_;
     WCHAR path_[CMN_PATH_CCH] = {};
+    const LPCWSTR* sections_ = nullptr;
+    int sectionCount_ = 0;
+    DWORD present_ = 0;
+    bool canonicalRead_ = false;  // the bytes as read are canonical
     LPSTR block_ = nullptr;  // the block the bytes are in, with room in front of them
     LPSTR bytes_ = nullptr;
     DWORD size_ = 0;

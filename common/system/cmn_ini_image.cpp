@@ -2,6 +2,7 @@
 // in it, the text of a section built line by line, and a section of a file replaced.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/settings/settings.h"
@@ -449,9 +450,14 @@ BOOL Fail(SettingsContext* ctx, DWORD error) {
     return FALSE;
 }
 
+// A look at a file's bytes while they are read, a chunk at a time (see BytesLook).
+struct BytesLook;
+void LookAt(BytesLook* look, const char* bytes, DWORD have, bool done);
+
 // The whole content of the old file; a missing file is empty content. Any other
-// failure leaves the error and answers false.
-bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 0) {
+// failure leaves the error and answers false. With a look, the bytes are read a
+// chunk at a time and looked at while the chunk is still in the processor's cache.
+bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 0, BytesLook* look = nullptr) {
     *size = 0;
     CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
@@ -486,12 +492,19 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 
         return false;
     }
     old->bytes[front + *size] = 0;
-    int got = CmnReadFileBytes(file.h, old->bytes + front, *size);
-    if (got != int(*size)) {
-        // A short read: the file changed size while it was read.
-        *error = got < 0 ? GetLastError() : DWORD(ERROR_READ_FAULT);
-        return false;
-    }
+    constexpr DWORD kLookChunk = 256u << 10;
+    DWORD have = 0;
+    do {
+        const DWORD want = look ? std::min(*size - have, kLookChunk) : *size;
+        const int got = want ? CmnReadFileBytes(file.h, old->bytes + front + have, want) : 0;
+        if (got != int(want)) {
+            // A short read: the file changed size while it was read.
+            *error = got < 0 ? GetLastError() : DWORD(ERROR_READ_FAULT);
+            return false;
+        }
+        have += want;
+        if (look) LookAt(look, old->bytes + front, have, have == *size);
+    } while (have < *size);
     return true;
 }
 
@@ -655,31 +668,10 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
 
 // ---- A file held for a run of rewrites ----
 
-CmnIniFileHold::CmnIniFileHold(SettingsContext* ctx, LPCWSTR path) : ctx_(ctx) {
+CmnIniFileHold::CmnIniFileHold(SettingsContext* ctx, LPCWSTR path, const LPCWSTR* sections, int count)
+    : ctx_(ctx), sections_(sections), sectionCount_(sections ? count : 0) {
     if (t_hold || !path || !path[0] || !cmn::CopyFits(path_, CMN_PATH_CCH, cmn::View(path))) return;
     Reload();
-}
-
-void CmnIniFileHold::Reload() {
-    if (t_hold && t_hold != this) return;
-    if (block_) GlobalFree(block_);
-    block_ = bytes_ = nullptr;
-    size_ = 0;
-    active_ = changed_ = false;
-    CmnIniHeldAccess::Untrace(this);
-    t_hold = nullptr;
-    Block content;
-    DWORD error = 0;
-    if (!ReadOld(path_, &content, &size_, &error, kHoldRoom)) {
-        size_ = 0;
-        return;
-    }
-    block_ = content.bytes;
-    bytes_ = read_ = block_ + kHoldRoom;
-    readSize_ = size_;
-    content.bytes = nullptr;
-    active_ = traced_ = true;
-    t_hold = this;
 }
 
 BOOL CmnIniFileHold::Commit() {
@@ -697,6 +689,19 @@ BOOL CmnIniFileHold::Commit() {
     changed_ = false;
     CmnIniHeldAccess::Untrace(this);
     return result;
+}
+
+BOOL CmnIniFileHold::BytesAreCanonical() const {
+    if (!active_) return FALSE;
+    // While traced, the bytes held are new bytes in front of the bytes read from
+    // tailAt_ on, where they were read. Those start a line of canonical bytes (which
+    // end with a line break) and so are canonical by themselves; the new bytes in
+    // front are when they are canonical by themselves, ending with a line break.
+    if (traced_ && canonicalRead_ && (tailAt_ == 0 || read_[tailAt_ - 1] == '\n')) {
+        const DWORD front = size_ - (readSize_ - tailAt_);
+        return front == 0 ? TRUE : CmnIniBytesAreCanonical(bytes_, front);
+    }
+    return CmnIniBytesAreCanonical(bytes_, size_);
 }
 
 // ---- Reading a file's bytes as the profile functions read them ----
@@ -774,67 +779,159 @@ bool HasAvx2() {
     return has;
 }
 
+// The canonical look at the bytes from to to of a run (the byte in front of from, if
+// any, is the one in front of the first): the wide blocks first; the narrow ones and
+// then the bytes one by one go on from where they ended, or from the start of the
+// block with a wrong byte. The run's last line break is not asked for.
+bool CanonicalPart(const char* bytes, DWORD from, DWORD to) {
+    DWORD i = from;
+    if (HasAvx2()) i += CanonicalBlocks32(bytes + i, to - i, i > 0 ? bytes[i - 1] : 0);
+    i += CanonicalBlocks16(bytes + i, to - i, i > 0 ? bytes[i - 1] : 0);
+    for (; i < to; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0 || c >= 0x80) return false;
+        if ((c == '\n') != (i > 0 && bytes[i - 1] == '\r')) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL CmnIniBytesAreCanonical(LPCSTR bytes, DWORD size) {
     if (!bytes) return FALSE;
-    // The wide blocks first; the narrow ones and then the bytes one by one go on from
-    // where they ended, or from the start of the block with a wrong byte.
-    DWORD i = HasAvx2() ? CanonicalBlocks32(bytes, size, 0) : 0;
-    i += CanonicalBlocks16(bytes + i, size - i, i > 0 ? bytes[i - 1] : 0);
-    for (; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0 || c >= 0x80) return FALSE;
-        if ((c == '\n') != (i > 0 && bytes[i - 1] == '\r')) return FALSE;
-    }
-    return size == 0 || bytes[size - 1] == '\n' ? TRUE : FALSE;
+    return CanonicalPart(bytes, 0, size) && (size == 0 || bytes[size - 1] == '\n') ? TRUE : FALSE;
 }
 
 BOOL CmnIniBytesMayHaveSection(LPCSTR bytes, DWORD size, LPCWSTR section) {
     return CmnIniBytesMayHaveSections(bytes, size, &section, 1) != 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// The look for the headers of sections of some names (see CmnIniBytesMayHaveSections)
+// over a file's bytes as far as they are known.
+struct HeaderLook {
+    AnsiName names[CMN_INI_SECTION_NAMES];
+    int count = 0;
+    DWORD all = 0;
+    DWORD may = 0;
+    HeaderLook(const LPCWSTR* sections, int wanted) {
+        count = std::min(wanted, CMN_INI_SECTION_NAMES);
+        all = count > 0 ? (DWORD(1) << count) - 1 : 0;
+        if (!sections) {
+            may = all;
+            return;
+        }
+        // Names that cannot be compared may be there.
+        for (int i = 0; i < count; ++i) {
+            if (!sections[i] || (names[i] = AnsiName(sections[i])).length < 0) may |= DWORD(1) << i;
+        }
+    }
+    // Looks at the headers that start from `from` on in the bytes that start at bytes,
+    // each of whose lines ends before end (or at the file's end).
+    void Over(const char* bytes, const char* from, const char* end) {
+        // A header is a line (ended by a carriage return or a line feed) whose first byte
+        // other than a blank is "[": each "[" is looked at, not each line, and once for
+        // every name.
+        for (from = static_cast<const char*>(std::memchr(from, '[', size_t(end - from))); from && may != all;
+             from = from + 1 < end ? static_cast<const char*>(std::memchr(from + 1, '[', size_t(end - from - 1)))
+                                   : nullptr) {
+            const char* start = from;
+            while (start > bytes && IsBlankByte(start[-1])) --start;
+            if (start > bytes && start[-1] != '\r' && start[-1] != '\n') continue;
+            const char* lineEnd = from;
+            while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+            const char* to = lineEnd;
+            while (to > from && IsBlankByte(to[-1])) --to;
+            // A header with bytes of a double-byte code page may end elsewhere than it seems.
+            for (const char* c = from; c < to; ++c) {
+                if (static_cast<unsigned char>(*c) >= 0x80) {
+                    may = all;
+                    return;
+                }
+            }
+            // The name runs to the last "]" of the line; a line without one names the rest.
+            const char* close = to;
+            while (close > from + 1 && close[-1] != ']') --close;
+            const char* nameEnd = close > from + 1 ? close - 1 : to;
+            const char* nameStart = from + 1;
+            while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
+            while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
+            for (int i = 0; i < count; ++i) {
+                if (!(may & (DWORD(1) << i)) && SameNoCase(nameStart, nameEnd, names[i].text, size_t(names[i].length)))
+                    may |= DWORD(1) << i;
+            }
+        }
+    }
+};
+
+}  // namespace
+
 DWORD CmnIniBytesMayHaveSections(LPCSTR bytes, DWORD size, const LPCWSTR* sections, int count) {
     if (count < 1) return 0;
-    if (count > CMN_INI_SECTION_NAMES) count = CMN_INI_SECTION_NAMES;
-    const DWORD all = (DWORD(1) << count) - 1;
-    if (!bytes || !sections) return all;
-    // Names that cannot be compared may be there.
-    DWORD may = 0;
-    AnsiName names[CMN_INI_SECTION_NAMES];
-    for (int i = 0; i < count; ++i) {
-        if (!sections[i] || (names[i] = AnsiName(sections[i])).length < 0) may |= DWORD(1) << i;
-    }
-    const char* end = bytes + size;
+    HeaderLook look(sections, count);
+    if (!bytes) return look.all;
     // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
-    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return all;
-    // A header is a line (ended by a carriage return or a line feed) whose first byte
-    // other than a blank is "[": each "[" is looked at, not each line, and once for
-    // every name.
-    for (const char* from = static_cast<const char*>(std::memchr(bytes, '[', size)); from && may != all;
-         from = from + 1 < end ? static_cast<const char*>(std::memchr(from + 1, '[', size_t(end - from - 1))) : nullptr) {
-        const char* start = from;
-        while (start > bytes && IsBlankByte(start[-1])) --start;
-        if (start > bytes && start[-1] != '\r' && start[-1] != '\n') continue;
-        const char* lineEnd = from;
-        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
-        const char* to = lineEnd;
-        while (to > from && IsBlankByte(to[-1])) --to;
-        // A header with bytes of a double-byte code page may end elsewhere than it seems.
-        for (const char* c = from; c < to; ++c) {
-            if (static_cast<unsigned char>(*c) >= 0x80) return all;
-        }
-        // The name runs to the last "]" of the line; a line without one names the rest.
-        const char* close = to;
-        while (close > from + 1 && close[-1] != ']') --close;
-        const char* nameEnd = close > from + 1 ? close - 1 : to;
-        const char* nameStart = from + 1;
-        while (nameStart < nameEnd && IsBlankByte(*nameStart)) ++nameStart;
-        while (nameEnd > nameStart && IsBlankByte(nameEnd[-1])) --nameEnd;
-        for (int i = 0; i < count; ++i) {
-            if (!(may & (DWORD(1) << i)) && SameNoCase(nameStart, nameEnd, names[i].text, size_t(names[i].length)))
-                may |= DWORD(1) << i;
-        }
+    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return look.all;
+    look.Over(bytes, bytes, bytes + size);
+    return look.may;
+}
+
+namespace {
+
+// The looks a hold makes at the bytes of its file as they are read: whether they are
+// canonical, and which of the sections asked for they may have.
+struct BytesLook {
+    HeaderLook headers;
+    bool wantHeaders = false;
+    bool canonical = true;
+    DWORD checked = 0;  // bytes looked at for the canonical look
+    DWORD looked = 0;   // bytes looked at for the headers: every line of them whole
+    BytesLook(const LPCWSTR* sections, int count) : headers(sections, count), wantHeaders(count > 0) {}
+};
+
+void LookAt(BytesLook* look, const char* bytes, DWORD have, bool done) {
+    if (look->canonical) look->canonical = CanonicalPart(bytes, look->checked, have);
+    look->checked = have;
+    if (done) look->canonical = look->canonical && (have == 0 || bytes[have - 1] == '\n');
+    HeaderLook& headers = look->headers;
+    if (!look->wantHeaders || headers.may == headers.all) return;
+    if (look->looked == 0 && have > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) {
+        headers.may = headers.all;
+        return;
     }
-    return may;
+    // The lines read whole: up to the last line break read, all of them at the end.
+    DWORD upTo = have;
+    while (!done && upTo > look->looked && bytes[upTo - 1] != '\r' && bytes[upTo - 1] != '\n') --upTo;
+    if (upTo > look->looked) headers.Over(bytes, bytes + look->looked, bytes + upTo);
+    look->looked = upTo;
+}
+
+}  // namespace
+
+// Reads the file held again, looking at its bytes as they come in (see BytesLook).
+void CmnIniFileHold::Reload() {
+    if (t_hold && t_hold != this) return;
+    if (block_) GlobalFree(block_);
+    block_ = bytes_ = nullptr;
+    size_ = 0;
+    active_ = changed_ = canonicalRead_ = false;
+    present_ = 0;
+    CmnIniHeldAccess::Untrace(this);
+    t_hold = nullptr;
+    Block content;
+    DWORD error = 0;
+    BytesLook look(sections_, sectionCount_);
+    if (!ReadOld(path_, &content, &size_, &error, kHoldRoom, &look)) {
+        size_ = 0;
+        return;
+    }
+    present_ = look.headers.may;
+    canonicalRead_ = look.canonical;
+    block_ = content.bytes;
+    bytes_ = read_ = block_ + kHoldRoom;
+    readSize_ = size_;
+    content.bytes = nullptr;
+    active_ = traced_ = true;
+    t_hold = this;
 }

@@ -122,7 +122,9 @@ void WriteFirstSectionKey(SettingsContext* ctx, CmnIniFileHold* held, LPCWSTR pa
             file.size = held->size();
         }
         DWORD begin = 0, end = 0;
-        if (file.view && CmnIniBytesAreCanonical(file.view, file.size) &&
+        const BOOL canonical =
+            held->bytes() ? held->BytesAreCanonical() : CmnIniBytesAreCanonical(file.view, file.size);
+        if (file.view && canonical &&
             CmnIniBytesAreCanonical(header.data(), DWORD(header.size())) &&
             CmnIniBytesAreCanonical(line.data(), DWORD(line.size())) &&
             CmnIniLocateSection(file.view, file.size, clean, &begin, &end) && begin == 0 &&
@@ -295,14 +297,13 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
     if (!text) return 0;
     // The target, which holds a section for every printer, is read once and written
     // once: the section rewrites below work on the bytes held.
-    CmnIniFileHold held(ctx, target);
-    // The target's sections are looked for in its bytes: the profile functions would
-    // read the whole file to delete a section it does not have.
-    bool profileWrites = false;
+    // The target's sections are looked for in its bytes, while they are read: the
+    // profile functions would read the whole file to delete a section it does not have.
     const LPCWSTR ruleSections[] = {u"condition", u"disable"};
-    // One pass over the bytes for both names; the profile writes below change no
-    // header of the other.
-    const DWORD present = held.bytes() ? CmnIniBytesMayHaveSections(held.bytes(), held.size(), ruleSections, 2) : 3u;
+    CmnIniFileHold held(ctx, target, ruleSections, 2);
+    bool profileWrites = false;
+    // Both names at once; the profile writes below change no header of the other.
+    const DWORD present = held.bytes() ? held.SectionsPresent() : 3u;
     for (int i = 0; i < 2; ++i) {
         const LPCWSTR section = ruleSections[i];
         if (present & (DWORD(1) << i)) {

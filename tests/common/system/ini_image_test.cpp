@@ -2,6 +2,8 @@
 // search position, building section text, and replacing a section of a file.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -459,6 +461,71 @@ TEST_F(IniImageTest, AHeldFileRewrittenBackToItsBytesIsNotWrittenAgain) {
         ASSERT_EQ(stat(host.c_str(), &after), 0);
         EXPECT_EQ(ReadFile(kFile), c.expected.empty() ? original : c.expected);
         EXPECT_EQ(after.st_ino == before.st_ino, c.expected.empty());
+    }
+}
+
+// A hold looks at its file's bytes as they are read, a chunk of 256 KB at a time: what
+// it answers of them (the sections asked for, canonical text) is what the looks at the
+// bytes whole answer, wherever a header, a line end or a fault stands against the
+// chunks; so is its canonical answer after sections are put first.
+TEST_F(IniImageTest, AHeldFileAnswersOfItsBytesAsTheLooksAtThemWhole) {
+    constexpr size_t kChunk = 256u << 10;
+    // Canonical lines of 64 bytes up to the given size.
+    auto filler = [](size_t size) {
+        std::string text;
+        for (int n = 0; text.size() + 64 <= size; ++n) {
+            char line[80];
+            snprintf(line, sizeof line, "k%05d=%055d\r\n", n, n);
+            text += line;
+        }
+        return text;
+    };
+    const std::string head = "[P]\r\np=1\r\n";
+    auto at = [&](size_t where, const std::string& put, const std::string& rest = "x=1\r\n") {
+        std::string text = head + filler(where - head.size());
+        text += std::string(where - text.size(), 'y');  // a value that runs up to where
+        return text + put + rest;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"clean over three chunks", head + filler(3 * kChunk)},
+        {"a header across the first chunk's end", at(kChunk - 6, "\r\n[condition]\r\n")},
+        {"a header at the second chunk's start", at(kChunk - 2, "\r\n[disable]\r\n")},
+        {"a header whose bracket ends a chunk", at(kChunk - 3, "\r\n[Other]\r\n")},
+        {"blanks in front of a header across a chunk's end", at(kChunk - 4, "\r\n    [condition]\r\n")},
+        {"the name in a value across a chunk's end", at(kChunk - 4, "[condition]\r\n")},
+        {"a carriage return ending a chunk, its line feed the next one's first", at(kChunk - 1, "\r\n")},
+        {"a bare line feed at a chunk's start", at(kChunk, "\n")},
+        {"a bare carriage return ending a chunk", at(kChunk - 1, "\r", "x=1\r\n")},
+        {"a byte of another code page at a chunk's start", at(kChunk, "\xE9\r\n")},
+        {"a header with a byte of another code page in the second chunk", at(kChunk + 100, "\r\n[\xE9]\r\n")},
+        {"no final line end", head + filler(kChunk) + "x=1"},
+        {"a leading byte of another encoding", "\xFF\xFE" + filler(kChunk + 10)},
+        {"an empty file", ""},
+    };
+    const LPCWSTR names[] = {u"condition", u"disable", u"Other"};
+    // Sections put first: a new one (clean, or with a fault of its own), then one from
+    // further down.
+    const char* const firsts[] = {"[N]\r\nn=1\r\n", "[Q]\r\nq=\xE9\r\n"};
+    for (const auto& c : cases) {
+        for (const char* first : firsts) {
+            SCOPED_TRACE(std::string(c.what) + ", then " + first);
+            WriteFile(kFile, c.bytes);
+            CmnIniFileHold hold(&ctx_, kFile, names, 3);
+            ASSERT_NE(hold.bytes(), nullptr);
+            ASSERT_EQ(std::string(hold.bytes(), hold.size()), c.bytes);
+            const DWORD size = DWORD(c.bytes.size());
+            EXPECT_EQ(hold.SectionsPresent(), CmnIniBytesMayHaveSections(c.bytes.data(), size, names, 3));
+            EXPECT_EQ(hold.BytesAreCanonical(), CmnIniBytesAreCanonical(c.bytes.data(), size));
+            for (const char* text : {first, "[P]\r\np=2\r\n"}) {
+                const std::u16string section = testkit::Utf16(std::string(text + 1, 1));
+                ASSERT_TRUE(CmnIniFileReplaceSection(&ctx_, kFile, section.c_str(), text, DWORD(strlen(text))));
+                EXPECT_EQ(hold.BytesAreCanonical(), CmnIniBytesAreCanonical(hold.bytes(), hold.size())) << text;
+            }
+            hold.Commit();
+        }
     }
 }
 
