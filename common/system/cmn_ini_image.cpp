@@ -883,11 +883,10 @@ namespace {
 // canonical, and which of the sections asked for they may have.
 struct BytesLook {
     HeaderLook headers;
-    bool wantHeaders = false;
     bool canonical = true;
     DWORD checked = 0;  // bytes looked at for the canonical look
     DWORD looked = 0;   // bytes looked at for the headers: every line of them whole
-    BytesLook(const LPCWSTR* sections, int count) : headers(sections, count), wantHeaders(count > 0) {}
+    BytesLook(const LPCWSTR* sections, int count) : headers(sections, count) {}
 };
 
 void LookAt(BytesLook* look, const char* bytes, DWORD have, bool done) {
@@ -895,7 +894,7 @@ void LookAt(BytesLook* look, const char* bytes, DWORD have, bool done) {
     look->checked = have;
     if (done) look->canonical = look->canonical && (have == 0 || bytes[have - 1] == '\n');
     HeaderLook& headers = look->headers;
-    if (!look->wantHeaders || headers.may == headers.all) return;
+    if (headers.may == headers.all) return;  // nothing more to look for (or nothing asked)
     if (look->looked == 0 && have > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) {
         headers.may = headers.all;
         return;

@@ -1,7 +1,6 @@
 // vdlx printer show lists a printer's device capabilities as an application gets them
 // from the spooler: the installed interface module answers DeviceCapabilitiesW. A fresh
 // demo printer's installed units, its capabilities and its jobs agree.
-#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,14 +58,7 @@ std::vector<std::string> ListedEntries(const std::string& list, const std::strin
     if (line == std::string::npos) return {};
     const size_t next = list.find('\n', line + 1);
     if (list.compare(next + 1, 13, "    entries: ") != 0) return {};
-    std::vector<std::string> entries;
-    std::istringstream in(list.substr(next + 14, list.find('\n', next + 1) - next - 14));
-    std::string entry;
-    while (in >> std::quoted(entry)) {
-        entries.push_back(entry);
-        in.ignore(1);  // the comma
-    }
-    return entries;
+    return hosttest::QuotedEntries(list.substr(next + 14, list.find('\n', next + 1) - next - 14));
 }
 
 // The names of the bins vdlx printer show lists among the capabilities.

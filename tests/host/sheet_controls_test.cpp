@@ -25,7 +25,7 @@ struct Control {
     int id = 0;
     std::string symbol, kind, value;
     bool usable = false, entries = false;
-    std::vector<std::string> entryTexts;  // a list's entries as printed, quoted
+    std::vector<std::string> entryTexts;  // a list's entries as printed
 };
 
 // One dialog as the list prints it: its line `dialog ID "Title"`, then its controls.
@@ -49,20 +49,7 @@ std::vector<Listed> ParseLists(const std::string& out) {
         if (line.rfind("    entries: ", 0) == 0) {
             if (!controls.empty()) {
                 controls.back().entries = line.size() > 13;
-                // "A", "B": each entry is quoted, a quote or backslash inside one escaped.
-                const std::string rest = line.substr(13);
-                std::string entry;
-                bool inside = false;
-                for (size_t at = 0; at < rest.size(); ++at) {
-                    if (!inside && rest[at] != '"') continue;
-                    entry += rest[at];
-                    if (inside && rest[at] == '\\' && at + 1 < rest.size()) entry += rest[++at];
-                    else if (inside && rest[at] == '"') {
-                        controls.back().entryTexts.push_back(entry);
-                        entry.clear();
-                        inside = false;
-                    } else inside = true;
-                }
+                controls.back().entryTexts = hosttest::QuotedEntries(line.substr(13));
             }
             continue;
         }
@@ -98,7 +85,7 @@ std::vector<std::string> Faults(const std::vector<Control>& controls) {
             // A person cannot tell two entries of the same text apart.
             std::set<std::string> seen;
             for (const std::string& entry : c.entryTexts)
-                if (!seen.insert(entry).second) faults.push_back(name + " offers " + entry + " twice");
+                if (!seen.insert(entry).second) faults.push_back(name + " offers \"" + entry + "\" twice");
         } else if (c.kind == "text field" && i + 1 < controls.size() && controls[i + 1].kind == "spin") {
             // a number field, whose spin follows it
             if (c.value == "\"\"") faults.push_back(name + " shows no number");

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,19 @@
 extern char** environ;
 
 namespace hosttest {
+
+// The entries of a line `--list` prints after a list control ("A", "B", each quoted,
+// a quote or backslash inside one escaped), as their texts.
+inline std::vector<std::string> QuotedEntries(const std::string& line) {
+    std::vector<std::string> entries;
+    std::istringstream in(line);
+    std::string entry;
+    while (in >> std::quoted(entry)) {
+        entries.push_back(entry);
+        in.ignore(1);  // the comma
+    }
+    return entries;
+}
 
 struct Result {
     int status = -1;  // exit status, -1 when it did not exit normally
