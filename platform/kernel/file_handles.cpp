@@ -71,6 +71,10 @@ private:
     BYTE* block_ = nullptr;
 };
 
+}  // namespace
+
+namespace plat {
+
 bool ReadAt(int fd, BYTE* buf, DWORD n, int64_t off, DWORD* got, DWORD* err) {
     *got = 0;
     // The kernel's cache holds the byte at offset off at an address that stands
@@ -109,6 +113,10 @@ bool WriteAt(int fd, const BYTE* buf, DWORD n, int64_t off, DWORD* put, DWORD* e
     }
     return true;
 }
+
+}  // namespace plat
+
+namespace {
 
 // Moves the file pointer; answers 0 or a Windows error.
 DWORD MovePointer(plat::FileObject& f, int64_t distance, DWORD method, int64_t* result) {
@@ -287,7 +295,7 @@ PLATAPI BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read
         return FALSE;
     }
     DWORD got = 0, err = 0;
-    if (!ReadAt(f->fd, static_cast<BYTE*>(buffer), toRead, off, &got, &err)) {
+    if (!plat::ReadAt(f->fd, static_cast<BYTE*>(buffer), toRead, off, &got, &err)) {
         SetLastError(err);
         return FALSE;
     }
@@ -343,7 +351,7 @@ PLATAPI BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD w
     }
     MarkArchive(*f);
     DWORD put = 0, err = 0;
-    bool ok = WriteAt(f->fd, static_cast<const BYTE*>(buffer), toWrite, off, &put, &err);
+    bool ok = plat::WriteAt(f->fd, static_cast<const BYTE*>(buffer), toWrite, off, &put, &err);
     f->pos = off + put;
     if (written) *written = put;
     if (ov) {

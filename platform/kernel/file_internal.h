@@ -56,6 +56,13 @@ std::recursive_mutex& FileTableMutex();
 // when an open with this access and share may proceed. Caller holds the lock.
 bool ShareAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 // Number of live mapping objects of the file. Caller holds the lock.
+// Reads n bytes of a host file at offset off (fewer at its end) and writes n bytes
+// there, as every file call of the platform moves a file's bytes: *got and *put say
+// how many moved; false with a Windows error when a call failed. Large transfers are
+// kept clear of the processor's slow block copy (see file_handles.cpp).
+bool ReadAt(int fd, BYTE* buf, DWORD n, int64_t off, DWORD* got, DWORD* err);
+bool WriteAt(int fd, const BYTE* buf, DWORD n, int64_t off, DWORD* put, DWORD* err);
+
 int SectionCount(dev_t dev, ino_t ino);
 void AddSection(dev_t dev, ino_t ino, int delta);
 // Registers an open file object under its identity. Caller holds the lock.

@@ -293,13 +293,8 @@ static size_t SharedAtEnd(const char* a, const char* b, size_t n) {
 
 // Reads count bytes of the file at offset at; false when the file ends before them.
 static bool ReadExactly(int fd, char* into, size_t count, size_t at) {
-    for (size_t got = 0; got < count;) {
-        const ssize_t n = pread(fd, into + got, count - got, off_t(at + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += size_t(n);
-    }
-    return true;
+    DWORD got = 0, err = 0;
+    return plat::ReadAt(fd, reinterpret_cast<BYTE*>(into), DWORD(count), int64_t(at), &got, &err) && got == count;
 }
 
 // Reads the file, newSize bytes by its status, into *bytes, its bytes as last read:

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/kernel/file_internal.h"
 #include "platform/testing.h"
 
 namespace plat {
@@ -122,6 +124,7 @@ int WholeFile::Fail(int error) {
 
 int WholeFile::Begin(const std::string& target) {
     Discard();
+    written_ = 0;
     target_ = target;
     folder_ = FolderOf(target);
     if (CanLinkUnnamed()) {
@@ -173,13 +176,14 @@ int WholeFile::Flush() {
 }
 
 int WholeFile::WriteThrough(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
+    const BYTE* p = static_cast<const BYTE*>(data);
     while (size > 0) {
-        ssize_t w = write(fd_, p, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return Fail(w < 0 ? errno : ENOSPC);
-        p += w;
-        size -= size_t(w);
+        const DWORD n = DWORD(std::min<size_t>(size, size_t(1) << 30));
+        DWORD put = 0, err = 0;
+        if (!WriteAt(fd_, p, n, int64_t(written_), &put, &err)) return Fail(errno ? errno : EIO);
+        written_ += put;
+        p += put;
+        size -= put;
     }
     return 0;
 }

@@ -50,6 +50,7 @@ private:
     // cannot be had: every write goes straight to the file).
     std::unique_ptr<char[]> block_;
     size_t held_ = 0;
+    uint64_t written_ = 0;  // bytes of the new file written so far
 };
 
 // The whole content of a host file in one step; 0 or an errno value.
