@@ -830,6 +830,11 @@ struct HeaderLook {
     // Looks at the headers that start from `from` on in the bytes that start at bytes,
     // each of whose lines ends before end (or at the file's end).
     void Over(const char* bytes, const char* from, const char* end) {
+        // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
+        if (from == bytes && from < end && static_cast<unsigned char>(*from) >= 0x80) {
+            may = all;
+            return;
+        }
         // A header is a line (ended by a carriage return or a line feed) whose first byte
         // other than a blank is "[": each "[" is looked at, not each line, and once for
         // every name.
@@ -871,8 +876,6 @@ DWORD CmnIniBytesMayHaveSections(LPCSTR bytes, DWORD size, const LPCWSTR* sectio
     if (count < 1) return 0;
     HeaderLook look(sections, count);
     if (!bytes) return look.all;
-    // A byte-order mark or any other leading byte of another encoding: the bytes say nothing sure.
-    if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) return look.all;
     look.Over(bytes, bytes, bytes + size);
     return look.may;
 }
@@ -895,10 +898,6 @@ void LookAt(BytesLook* look, const char* bytes, DWORD have, bool done) {
     if (done) look->canonical = look->canonical && (have == 0 || bytes[have - 1] == '\n');
     HeaderLook& headers = look->headers;
     if (headers.may == headers.all) return;  // nothing more to look for (or nothing asked)
-    if (look->looked == 0 && have > 0 && static_cast<unsigned char>(bytes[0]) >= 0x80) {
-        headers.may = headers.all;
-        return;
-    }
     // The lines read whole: up to the last line break read, all of them at the end.
     DWORD upTo = have;
     while (!done && upTo > look->looked && bytes[upTo - 1] != '\r' && bytes[upTo - 1] != '\n') --upTo;

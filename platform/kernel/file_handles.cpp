@@ -104,8 +104,10 @@ bool WriteAt(int fd, const BYTE* buf, DWORD n, int64_t off, DWORD* put, DWORD* e
         const BYTE* from = buf + *put;
         if (stagger) from = static_cast<const BYTE*>(std::memcpy(stagger.Place(off + *put), from, want));
         ssize_t r = pwrite(fd, from, want, off + *put);
-        if (r < 0) {
-            if (errno == EINTR) continue;
+        if (r < 0 && errno == EINTR) continue;
+        // A write that takes no byte has found no room.
+        if (r == 0) errno = ENOSPC;
+        if (r <= 0) {
             *err = plat::ErrorFromErrno(errno);
             return false;
         }

@@ -52,10 +52,6 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
 // Recursive lock over the share table, held across check-then-act sequences.
 std::recursive_mutex& FileTableMutex();
 
-// Share check against every open of the file (dev, ino) in this process; true
-// when an open with this access and share may proceed. Caller holds the lock.
-bool ShareAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
-// Number of live mapping objects of the file. Caller holds the lock.
 // Reads n bytes of a host file at offset off (fewer at its end) and writes n bytes
 // there, as every file call of the platform moves a file's bytes: *got and *put say
 // how many moved; false with a Windows error when a call failed. Large transfers are
@@ -63,6 +59,10 @@ bool ShareAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 bool ReadAt(int fd, BYTE* buf, DWORD n, int64_t off, DWORD* got, DWORD* err);
 bool WriteAt(int fd, const BYTE* buf, DWORD n, int64_t off, DWORD* put, DWORD* err);
 
+// Share check against every open of the file (dev, ino) in this process; true
+// when an open with this access and share may proceed. Caller holds the lock.
+bool ShareAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
+// Number of live mapping objects of the file. Caller holds the lock.
 int SectionCount(dev_t dev, ino_t ino);
 void AddSection(dev_t dev, ino_t ino, int delta);
 // Registers an open file object under its identity. Caller holds the lock.

@@ -181,20 +181,18 @@ DWORD MissingError(const std::string& host) {
     return ERROR_FILE_NOT_FOUND;
 }
 
-// Reads the rest of a file into out, whose size is what the file's status gave (it
+// Reads a file from its start into out, whose size is what the file's status gave (it
 // grows when the file does).
 bool ReadAll(int fd, Bytes* out, DWORD* err) {
     size_t have = 0;
     for (;;) {
         if (have == out->size()) out->resize(have + std::max<size_t>(have / 2, 65536));
-        ssize_t n = read(fd, out->data() + have, out->size() - have);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *err = plat::ErrorFromErrno(errno);
+        const DWORD want = DWORD(std::min<size_t>(out->size() - have, size_t(1) << 30));
+        DWORD got = 0;
+        if (!plat::ReadAt(fd, reinterpret_cast<BYTE*>(out->data() + have), want, int64_t(have), &got, err))
             return false;
-        }
-        if (n == 0) break;
-        have += size_t(n);
+        if (got == 0) break;
+        have += got;
     }
     out->resize(have);
     return true;
@@ -333,11 +331,9 @@ static bool ReadChangedPlace(int fd, size_t newSize, Bytes* bytes, size_t* oldSi
     if (newSize < old) bytes->resize(newSize);
     if (!ReadExactly(fd, bytes->data() + head, newSize - tail - head, head)) return false;
     // Nothing stands behind: the file did not grow while it was read.
-    char behind;
-    ssize_t more;
-    do more = pread(fd, &behind, 1, off_t(newSize));
-    while (more < 0 && errno == EINTR);
-    if (more != 0) return false;
+    BYTE behind;
+    DWORD more = 0, err = 0;
+    if (!plat::ReadAt(fd, &behind, 1, int64_t(newSize), &more, &err) || more != 0) return false;
     *prefix = head;
     *suffix = tail;
     return true;
