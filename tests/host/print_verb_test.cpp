@@ -647,8 +647,9 @@ TEST_F(PrintVerbTest, ThePrintLineTellsWhatTheJobUsedAndWhatTheDriverChanged) {
         {{}, "A4, portrait, 1 copy, one-sided, N-up off, colour\n", ""},
         {{"--paper", "a5", "--orientation", "landscape", "--duplex", "long", "--colour", "off", "--copies", "3"},
          "A5, landscape, 3 copies, both sides (long edge), N-up off, black and white\n", ""},
-        {{"--copies", "5000"}, "A4, portrait, 999 copies, one-sided, N-up off, colour\n",
-         "the driver changed what was asked: copies 5000 became 999\n"},
+        // More copies than the printer makes: the driver takes its default, as the job prints.
+        {{"--copies", "5000"}, "A4, portrait, 1 copy, one-sided, N-up off, colour\n",
+         "the driver changed what was asked: copies 5000 became 1\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", out};
@@ -695,6 +696,38 @@ TEST_F(PrintVerbTest, PagePicturesTakeTheResolutionAskedFor) {
         }
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(size(pages + "/page-001.png"), at(c.dpi)) << c.dpi;
+    }
+}
+
+// The print line after a choice made on the sheet names the paper the job prints on (the
+// driver keeps the model's form name "A4" unmarked), the N-up layout by its name, and the
+// colour the job is printed in.
+TEST_F(PrintVerbTest, ThePrintLineNamesThePaperAndLayoutChosenOnTheSheet) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/chosen.vdlx", text = root_ + "/demo/sample.txt";
+    const struct {
+        std::vector<std::string> actions;  // on the basic page, kept with OK
+        std::string settings;
+        std::string line;  // in the job's header
+    } cases[] = {
+        {{"--pick", "Paper size=A5"}, "A5, portrait, 1 copy, one-sided, N-up off, colour\n", "@PJL SET PAPER=A5\r\n"},
+        {{"--pick", "Paper size=Letter", "--check", "Pages per sheet=on", "--pick", "Layout=4 in 1"},
+         "Letter, portrait, 1 copy, one-sided, 4 in 1, colour\n", "@PJL SET PAPER=LETTER\r\n"},
+        {{"--pick", "Layout=2 in 1"}, "Letter, portrait, 1 copy, one-sided, 2 in 1, colour\n", "@PJL SET NUP=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::vector<std::string> args = {"properties", "VDLX Demo Printer", "--page", "1002"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.push_back("--ok");
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Vdlx({"print", "VDLX Demo Printer", text, "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t colon = r.out.find(" bytes): ");
+        ASSERT_NE(colon, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(colon + 9), c.settings);
+        EXPECT_TRUE(Contains(hosttest::PrintedJobHeader(out), c.line));
     }
 }
 
