@@ -90,6 +90,13 @@ protected:
         const DWORD info[2] = {0, 16};
         ASSERT_TRUE(api_.Init(handle_, info));
     }
+    // The demo printer's settings as the driver keeps them, and the folder files are saved in.
+    SettingsContext* OpenKept() {
+        printer_ = OpenPrinter(testkit::Utf16(kPrinter).c_str());
+        if (!printer_) return nullptr;
+        MakeDirs(u"C:\\u");
+        return Keep();
+    }
     std::vector<long> Supported() {
         BYTE set[64] = {};
         EXPECT_EQ(api_.GetCaps(handle_, 0, set), 64);
@@ -117,11 +124,8 @@ protected:
 // its handler's or the engine's rules refuse it; the preset file is one the driver
 // saved for the printer, and its name is the one the file keeps for the printer.
 TEST_F(DemoStatusesTest, EveryStatusOfLevel16IsReadAndSetBack) {
-    printer_ = OpenPrinter(testkit::Utf16(kPrinter).c_str());
-    ASSERT_NE(printer_, nullptr);
-    SettingsContext* ctx = Keep();
+    SettingsContext* ctx = OpenKept();
     ASSERT_NE(ctx, nullptr);
-    MakeDirs(u"C:\\u");
     // The user names the settings before saving them.
     ASSERT_NE(StgWriteItemText(ctx, StgFindItem(ctx, 925), u"Two-sided drafts"), nullptr);
     ASSERT_TRUE(PrsSaveSettingsIni(printer_, kSaved, 0, ctx));
@@ -176,11 +180,8 @@ bool MapNames(const ItemTemplate& t, uint32_t value) {
 // map names with an option, or else the value the driver keeps for a printer that was
 // never set.
 TEST_F(DemoStatusesTest, TheShippedPresetFileStoresOnlyValuesItsMapsName) {
-    printer_ = OpenPrinter(testkit::Utf16(kPrinter).c_str());
-    ASSERT_NE(printer_, nullptr);
-    SettingsContext* ctx = Keep();
+    SettingsContext* ctx = OpenKept();
     ASSERT_NE(ctx, nullptr);
-    MakeDirs(u"C:\\u");
     ASSERT_TRUE(PrsSaveSettingsIni(printer_, kSaved, 0, ctx));
     std::map<std::string, const ItemTemplate*> mapped;
     for (int i = 0; i < TblItemTemplateCount(); ++i) {
