@@ -31,7 +31,7 @@ TEST_F(PrinterCapsTest, ShowListsTheCapabilitiesThatTheDriverAnswers) {
     const size_t at = show.out.find("device capabilities:\n");
     ASSERT_NE(at, std::string::npos) << show.out;
     const std::string caps = show.out.substr(at);
-    for (const char* line : {"  papers      19\n", "    A4                            210.0 x  297.0 mm  (paper 9)\n",
+    for (const char* line : {"  papers      20\n", "    A4                            210.0 x  297.0 mm  (paper 9)\n",
                              "    Letter                        215.9 x  279.4 mm  (paper 1)\n", "  bins        5\n",
                              "  resolutions 300 x 300, 600 x 600, 1200 x 1200 dpi\n", "  duplex      yes\n",
                              "  copies      up to 999\n", "  n-up        1, 2, 4, 9, 16\n",

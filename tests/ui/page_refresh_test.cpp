@@ -45,7 +45,7 @@ protected:
         // The rules give the duplex type's options programs of their own; the demo's own
         // rule for the setting would be found first, so it is left out.
         const std::string demo =
-            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL NULL NULL NULL }\r\n", "");
+            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL Transact304 NULL NULL }\r\n", "");
         ASSERT_NE(ReopenWith(demo + rules), nullptr);
         ASSERT_NE(StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmScaleH)->symbolKey)), nullptr);
         // A window with a dialog's extra bytes: the lock notes find the context there.
