@@ -284,6 +284,14 @@ TEST_F(DemoStatusesTest, ARefusedSetBackGoesThroughOnceItsCauseIsLifted) {
     ASSERT_TRUE(installJobBinder());
     EXPECT_EQ(set(29, Read(29)), 0);
     EXPECT_EQ(set(56, with(Read(56), 816, 1)), 0) << "the first favourite";
+    // Authentication switched on, and the user's name given, up to the length the model says.
+    EXPECT_EQ(api_.GetCaps(handle_, 90, nullptr), 128);
+    EXPECT_EQ(api_.GetCaps(handle_, 91, nullptr), 192);
+    ASSERT_EQ(set(60, with(Read(60), 4, 1)), 0);
+    std::vector<BYTE> user = Read(59);
+    ASSERT_EQ(user.size(), 524u);
+    strcpy(reinterpret_cast<char*>(user.data() + 8), "alice");
+    EXPECT_EQ(set(59, user), 0);
     // The objects adjusted apart.
     ASSERT_EQ(set(38, with(Read(38), 4, 1)), 0);
     EXPECT_EQ(set(257, Read(257)), 0);
