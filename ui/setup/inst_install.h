@@ -108,6 +108,9 @@ int InstSaveOptionItemsToDefaultFile(SettingsContext* ctx);
 // driver's name. The transfer's result.
 int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
 int InstTransferSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// The path of "Zanth.txt" in the settings folder into dst (CMN_PATH_CCH characters);
+// empty when it cannot be built.
+LPWSTR InstBuildTemplatePath(LPWSTR dst, SettingsContext* ctx);
 
 // ---- Seeding from the model INI and repair of user lists ----
 // The model INI of the driver folder, the settings INI of the settings folder; the
