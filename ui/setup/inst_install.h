@@ -8,6 +8,9 @@
 
 // 1: the printer is set up.
 int InstCheckInstallState(HANDLE printer);
+// The install type stamped after the driver's defaults were made: 0 for a client's
+// printer (a name holding "\Client", or a server of type 17), else 2.
+DWORD InstGetInstallType(LPCWSTR printerName, BYTE serverType);
 // The event types of the printer set-up (InstInitializePrinter).
 enum InstSetupType : DWORD {
     INST_SETUP_DEFAULTS = 0,    // a driver-default request of a printer not set up yet
