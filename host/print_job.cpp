@@ -484,13 +484,9 @@ std::vector<BYTE> DriverDevmode(const std::string& printer) {
 
 // The job's settings in a person's words (its DEVMODE, else the printer's), and
 // each value the driver takes otherwise than the request asked.
-JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
+JobUsed DescribeJob(const PrintRequest& request, const std::vector<BYTE>& job) {
     JobUsed used;
-    std::vector<BYTE> devmode;
-    if (job)
-        devmode.assign(reinterpret_cast<const BYTE*>(job), reinterpret_cast<const BYTE*>(job) + job->dmSize + job->dmDriverExtra);
-    else
-        devmode = DriverDevmode(request.printer);
+    std::vector<BYTE> devmode = job.empty() ? DriverDevmode(request.printer) : job;
     if (devmode.empty()) return used;
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     // The driver prints at most as many copies as it reports.
@@ -623,7 +619,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId, Jo
         }
     }
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
-    if (used) *used = DescribeJob(request, dm);
+    if (used) *used = DescribeJob(request, devmode);
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
         *error = "cannot open printer \"" + request.printer + "\": " + PrinterFailure(request.printer, GetLastError());
