@@ -42,6 +42,12 @@ TEST_F(StoredDevmodeTest, PrintAndPropertiesUseTheDriversDefaultsForABrokenStore
     const std::vector<testkit::BrokenDevmode> cases = testkit::BrokenDevmodes(good);
     const std::string text = root_ + "/letter.txt", out = root_ + "/letter.vdlx";
     std::ofstream(text) << "Dear reader,\n";
+    // What a printer without a DEVMODE prints with: the driver's defaults.
+    Store(std::string());
+    const hosttest::Result whole = Vdlx({"print", kPrinter, text, "-o", out});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const size_t from = whole.out.find("): ") + 3;
+    const std::string defaults = whole.out.substr(from, whole.out.find('\n', from) - from);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Store(c.bytes);
@@ -49,7 +55,7 @@ TEST_F(StoredDevmodeTest, PrintAndPropertiesUseTheDriversDefaultsForABrokenStore
         const hosttest::Started sheet = hosttest::Start(root_, {"properties", kPrinter});
         const hosttest::Result printed = hosttest::Finish(print), shown = hosttest::Finish(sheet);
         ASSERT_EQ(printed.status, 0) << printed.err;
-        EXPECT_TRUE(Contains(printed.out, "A4, portrait, 1 copy, one-sided, N-up off, colour")) << printed.out;
+        EXPECT_TRUE(Contains(printed.out, defaults)) << printed.out << "\nnot: " << defaults;
         EXPECT_EQ(hosttest::ReadStream(out).pages.size(), 1u);
         ASSERT_EQ(shown.status, 0) << shown.err;
         EXPECT_TRUE(Contains(shown.out, "closed with Cancel")) << shown.out;
