@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "host/host.h"
+#include "host/print/print_dc.h"
 #include "platform/vdlxplat.h"
 
 namespace host {
@@ -523,11 +524,15 @@ std::string ShowPrinter(const std::string& name) {
     printf("port        %s\n", Str(pi->pPortName).c_str());
     if (pi->pComment) printf("comment     %s\n", Str(pi->pComment).c_str());
     printf("attributes  %s\n", AttributeText(pi->Attributes).c_str());
-    if (const DEVMODEW* dm = pi->pDevMode) {
+    if (const std::vector<BYTE> bytes = host::print::DevmodeInBlock(block, pi->pDevMode); !bytes.empty()) {
+        // A DEVMODE of a short public part shows zeros for the fields it lacks.
+        DEVMODEW shown{};
+        std::memcpy(&shown, bytes.data(), std::min(bytes.size(), sizeof shown));
+        const DEVMODEW* dm = &shown;
         std::u16string device(dm->dmDeviceName, std::find(dm->dmDeviceName, dm->dmDeviceName + CCHDEVICENAME, 0));
         printf("devmode     %u bytes (public %u, private %u): device \"%s\", paper %d, orientation %d, copies %d\n",
-               unsigned(dm->dmSize) + dm->dmDriverExtra, dm->dmSize, dm->dmDriverExtra, U(device).c_str(),
-               dm->dmPaperSize, dm->dmOrientation, dm->dmCopies);
+               unsigned(bytes.size()), dm->dmSize, dm->dmDriverExtra, U(device).c_str(), dm->dmPaperSize,
+               dm->dmOrientation, dm->dmCopies);
     } else {
         printf("devmode     (none)\n");
     }

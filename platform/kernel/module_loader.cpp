@@ -481,6 +481,19 @@ std::unique_ptr<Module> InProcessModule(std::u16string path, std::vector<plat::M
     return m;
 }
 
+// How a newly mapped image starts again once freed, made from its file while that is
+// still the file that was mapped; null when it cannot be (it is then unmapped at its
+// free).
+plat::KeptImagePtr KeepImage(void* dl, const std::string& host, const struct stat& mapped) {
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    plat::KeptImagePtr kept;
+    if (fstat(fd, &st) == 0 && SameFile(IdentityOf(mapped), st)) kept = plat::CaptureImage(dl, fd);
+    close(fd);
+    return kept;
+}
+
 enum class Found { Loaded, Missing, Failed };
 
 // Loads the module at one canonical Windows path, or reports it missing there:
@@ -550,7 +563,7 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
     m->hostPath = host;
     m->path = canon;
     m->entry = plat::DllEntryForBase(base);
-    m->kept = plat::CaptureImage(dl);
+    m->kept = KeepImage(dl, host, st);
     m->file = IdentityOf(st);
     Loaded().push_back(std::move(m));
     *out = Loaded().back().get();
