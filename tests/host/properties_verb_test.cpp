@@ -263,14 +263,14 @@ TEST_F(PropertiesVerbTest, AnEntryOfAListOfPicturesIsPickedByItsOptionsText) {
     auto pick = [&](const std::string& text) {
         return Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2084=on", "--pick", "2085=" + text, "--ok"});
     };
-    auto r = pick("4 in 1");
+    auto r = pick("4 in 1, right then down");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string fourUp = Devmode(9);
     ASSERT_EQ(fourUp.size(), 1236u);
-    r = pick("9 in 1");
+    r = pick("9 in 1, right then down");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(Devmode(9), fourUp);
-    r = pick("4 in 1");
+    r = pick("4 in 1, right then down");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Devmode(9), fourUp);
     // A text that no entry's option has: an error, and nothing is kept.
@@ -367,7 +367,7 @@ TEST_F(PropertiesVerbTest, TheListOfAPageShowsEveryControlWithItsLabelAndValue) 
              "2007 \"Paper source\" QDV_dmDefaultSource: drop-down list, shown, value \"Auto select\"\n",
              "2045 \"Print on both sides\" QDV_qdmFuncSelectDuplex: check box, shown, value on\n",
              "2047 \"Pages per sheet\" QDV_qdmFuncSelectNup: check box, shown, value off\n",
-             "2048 \"Layout\" QDV_qdmNUPType: drop-down list, shown, greyed, value \"2 in 1\"\n",
+             "2048 \"Layout\" QDV_qdmNUPType: drop-down list, shown, greyed, value \"2 in 1, left to right\"\n",
              "2005 \"Copies\" QDV_dmCopies: text field, shown, value \"1\"\n",
              "2026 \"Portrait\" QDV_dmOrientation: radio button, shown, value on\n",
              "2027 \"Landscape\" QDV_dmOrientation: radio button, shown, value off\n",
