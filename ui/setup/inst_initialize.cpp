@@ -194,6 +194,11 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
         UiCreateSettingsContext(printer, printer, nullptr, openFlags, STG_MODE_UI));
     SettingsContext* ctx = holder.get();
     if (!ctx) return FALSE;
+    // A local set-up is unfinished from its first step to its last: one ended half way
+    // (its printer added by a process that was killed) is run again at the next use.
+    const bool marked =
+        type == INST_SETUP_DEFAULTS || type == INST_SETUP_BATCH || (type == INST_SETUP_INITIALIZE && !renewal);
+    if (marked) InstWriteSetupDone(printer, 0);
     if (type == INST_SETUP_BATCH) type = INST_SETUP_DEFAULTS;
     const bool local = type == INST_SETUP_DEFAULTS || type == INST_SETUP_INITIALIZE;
     const bool connection = type == INST_SETUP_CONNECTION;
@@ -205,7 +210,9 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     InstApplySystemIniFolderSettings(printer, name);
     if (nt5 && !InstCreateCommonFolder(printer) && CommonFolderIsLink(printer)) {
         // A link where the common folder belongs is not used: every later step keeps
-        // files there, so the set-up fails and the link stays for an administrator.
+        // files there, so the set-up fails and the link stays for an administrator; the
+        // printer is as no set-up had run, and is not set up again at every use.
+        if (marked) InstClearSetupDone(printer);
         return FALSE;
     }
 
@@ -302,5 +309,6 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     }
     if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && connection && StgIsServedPrinter(ctx))
         LoadServedLocks(printer, ctx);
+    if (marked) InstWriteSetupDone(printer, 1);
     return TRUE;
 }
