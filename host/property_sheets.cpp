@@ -167,8 +167,11 @@ void RunNextAction(Automation* a, HWND sheet) {
         return;
     }
     if (action.kind == SheetAction::Snap) {
+        // The window open innermost: a page is drawn with the sheet that holds it.
+        HWND frame = dialog ? SheetOfPage(dialog) : nullptr;
+        HWND window = frame ? frame : dialog;
         a->snapped = true;
-        a->painted = dialog && WindowPixels(dialog, &a->pixels, &a->width, &a->height);
+        a->painted = window && WindowPixels(window, &a->pixels, &a->width, &a->height);
         return;
     }
     if (action.kind == SheetAction::Read) {

@@ -18,9 +18,13 @@ protected:
     void SetUp() override {
         RootTest::SetUp();
         ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        // The printer's model opens the save dialog when toner saving is switched on.
+        // The printer's model opens the save dialog when toner saving is switched on; the
+        // demo's own rule for the setting would be found first, so it goes.
         std::string model = ReadFile(kDriverDir + u"VDLXDEMO.VDM");
         ASSERT_FALSE(model.empty());
+        const std::string own = "*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }";
+        ASSERT_NE(model.find(own), std::string::npos);
+        model.erase(model.find(own), own.size());
         model += "*Judge 90=TonerSaveOn: QDV_qdmTonerSave != 0\r\n"
                  "*Action 90=SaveSettings: { QDV_FILESAVE 0 }\r\n"
                  "*Transact 90=SaveOnTonerSave: { TonerSaveOn SaveSettings }\r\n"
