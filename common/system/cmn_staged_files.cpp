@@ -107,6 +107,8 @@ BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(target, &hold)) return FALSE;
     WCHAR staged[2 * CMN_PATH_CCH];
     HANDLE file = CmnCreateStagedFile(target, staged, DWORD(sizeof staged / sizeof staged[0]));
     if (file == INVALID_HANDLE_VALUE) return FALSE;
