@@ -66,6 +66,7 @@ DWORD ReadSection(LPCWSTR file, LPCWSTR section, LPWSTR text, DWORD cch) {
     CleanSection(name, section);
     text[0] = 0;
     CmnIniSettleWrites(file);
+    if (!CmnFileIsUsable(file)) return 0;
     DWORD n = GetPrivateProfileSectionW(name, text, cch, file);
     return n == 0 || n + 2 >= cch ? 0 : n;
 }
@@ -75,6 +76,8 @@ bool WriteSection(LPCWSTR file, LPCWSTR section, LPCWSTR text) {
     WCHAR name[kPathCch];
     CleanSection(name, section);
     CmnIniSettleWrites(file);
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(file, &hold)) return false;
     BOOL done = WritePrivateProfileSectionW(name, text, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return done != FALSE;
@@ -494,8 +497,10 @@ int InstCreatePackageFolder(LPCWSTR path, LPWSTR buffer, SettingsContext* ctx) {
     if (limit == 0) return 0;
     if (Length(base) > limit) base[limit] = 0;
 
-    // The common folder with its rights, then "vdlx" in it.
-    if (!InstEnsureCommonFolder(ctx) || !InstCreateDirectory(folder)) return 0;
+    // The common folder with its rights, then "vdlx" in it, held while the package
+    // folder is made in it.
+    CmnFolderHold packages;
+    if (!InstEnsureCommonFolder(ctx) || !packages.Hold(folder, CMN_HOLD_MAKE_LAST)) return 0;
 
     SYSTEMTIME now{};
     GetLocalTime(&now);
