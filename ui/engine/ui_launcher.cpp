@@ -116,7 +116,10 @@ int UiIsPackagePath(SettingsContext* ctx, LPCWSTR path) {
 namespace {
 
 // A save: the package of the settings file, then the file itself and its template.
+// The folder the user chose is the user's own: its files are written as the path
+// leads, links and all; the package and the settings folders are held as always.
 int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
+    CmnUserFolderScope user(path);
     CmnGlobalBlock block(GlobalAlloc(GPTR, kPackagePathCch * 2 * sizeof(WCHAR)));
     if (auto* package = block.As<WCHAR>()) {
         // A package that could not be made leaves nothing to delete; one whose export
