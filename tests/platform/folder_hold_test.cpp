@@ -3,9 +3,7 @@
 // reach it even after another program of the host renamed it and put a link in its
 // place (which Windows would have refused). Entries no Windows file system holds
 // (FIFOs, sockets, devices) are never waited on and never opened.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <filesystem>
 
@@ -163,13 +161,7 @@ TEST_F(FolderHoldTest, FilesKeptThroughAHoldAreKnownByTheirNames) {
 TEST_F(FolderHoldTest, EntriesNoWindowsFileSystemHoldsAreNeverOpened) {
     MakeDirs(u"C:\\odd");
     ASSERT_EQ(mkfifo(Host(u"C:\\odd\\fifo").c_str(), 0666), 0);
-    const std::string socketPath = Host(u"C:\\odd\\socket");
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(testkit::MakeHostSocket(Host(u"C:\\odd\\socket")));
     fs::create_symlink("/dev/zero", Host(u"C:\\odd\\device"));
     const struct {
         const char* name;
@@ -204,7 +196,6 @@ TEST_F(FolderHoldTest, EntriesNoWindowsFileSystemHoldsAreNeverOpened) {
                       0);
         }
     }
-    close(s);
 }
 
 }  // namespace
