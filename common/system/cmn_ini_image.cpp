@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/settings/settings.h"
 #include "common/system/cmn_ini_hold_internal.h"
+#include "common/system/cmn_whole_files.h"
 #include "common/system/system_internal.h"
 
 namespace {
@@ -699,6 +701,11 @@ BOOL CmnIniFileHold::Commit() {
     CmnIniHeldAccess::Untrace(this);
     return result;
 }
+
+CmnIniHeldFile::CmnIniHeldFile(SettingsContext* ctx, LPCWSTR path)
+    : hold_(t_hold ? nullptr : new (std::nothrow) CmnIniFileHold(ctx, path)) {}
+
+CmnIniHeldFile::~CmnIniHeldFile() { delete hold_; }
 
 BOOL CmnIniFileHold::BytesAreCanonical() const {
     if (!active_) return FALSE;

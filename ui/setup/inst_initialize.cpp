@@ -203,6 +203,11 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
         UiCreateSettingsContext(printer, printer, nullptr, openFlags, STG_MODE_UI));
     SettingsContext* ctx = holder.get();
     if (!ctx) return FALSE;
+    // A local set-up is unfinished from its first step to its last: one ended half way
+    // (its printer added by a process that was killed) is run again at the next use.
+    const bool marked =
+        type == INST_SETUP_DEFAULTS || type == INST_SETUP_BATCH || (type == INST_SETUP_INITIALIZE && !renewal);
+    if (marked) InstWriteSetupDone(printer, 0);
     if (type == INST_SETUP_BATCH) type = INST_SETUP_DEFAULTS;
     const bool local = type == INST_SETUP_DEFAULTS || type == INST_SETUP_INITIALIZE;
     const bool connection = type == INST_SETUP_CONNECTION;
@@ -216,17 +221,23 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     CmnForgetReportedEntries();
     InstApplyModelIniFolderSettings(printer, name, ctx);
     InstApplySystemIniFolderSettings(printer, name);
+    // A pass that refuses leaves the printer as no set-up had run, and it is not set up
+    // again at every use.
+    auto refuse = [&] {
+        if (marked) InstClearSetupDone(printer);
+        return FALSE;
+    };
     WCHAR folder[CMN_PATH_CCH] = {};
     CmnFolderHold common, settings;
     if (nt5 && InstGetCommonFolderForInfo(folder, CMN_PATH_CCH, printer, nullptr) &&
         !HoldForPass(folder, CMN_HOLD_MAKE_LAST, &common))
-        return FALSE;
+        return refuse();
     if (nt5) InstCreateCommonFolder(printer);
     LPCWSTR settingsIni = CmnGetSettingsIniPath(ctx);
-    if (!HoldForPass(FolderOfFile(settingsIni, folder), CMN_HOLD_MAKE_NONE, &settings)) return FALSE;
+    if (!HoldForPass(FolderOfFile(settingsIni, folder), CMN_HOLD_MAKE_NONE, &settings)) return refuse();
     // Nor is a settings INI used that is no plain file (a link to another file, a file
     // of several names, a FIFO): every step reads and writes it.
-    if (settingsIni && !CmnFileIsUsable(settingsIni)) return FALSE;
+    if (settingsIni && !CmnFileIsUsable(settingsIni)) return refuse();
 
     // The custom functions as the model sets them.
     StgSetItemValue(ctx, kCustomFunc1, MdlGetNodeDefault(kCustomFunc1, ctx));
@@ -321,5 +332,6 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     }
     if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && connection && StgIsServedPrinter(ctx))
         LoadServedLocks(printer, ctx);
+    if (marked) InstWriteSetupDone(printer, 1);
     return TRUE;
 }
