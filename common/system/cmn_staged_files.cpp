@@ -122,6 +122,8 @@ BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(target, &hold)) return FALSE;
     WCHAR staged[2 * CMN_PATH_CCH];
     HANDLE file = CmnCreateStagedFile(target, staged, DWORD(sizeof staged / sizeof staged[0]));
     if (file == INVALID_HANDLE_VALUE) return FALSE;
@@ -174,7 +176,7 @@ BOOL CmnCreateStagedFolder(LPCWSTR parent, LPWSTR staged, DWORD capacity) {
 }
 
 CmnStagedCopy::CmnStagedCopy(LPCWSTR target) : target_(target) {
-    if (!target || !target[0]) return;
+    if (!target || !target[0] || !CmnHoldFolderOf(target, &hold_)) return;
     HANDLE file = CmnCreateStagedFile(target, staged_, CMN_PATH_CCH);
     if (file == INVALID_HANDLE_VALUE) {
         staged_[0] = 0;

@@ -14,6 +14,8 @@ BOOL CmnCreateStagedFolder(LPCWSTR parent, LPWSTR staged, DWORD capacity);
 // Commit renames the copy over the file, written through; a copy not committed is
 // deleted. Where no copy can be made (a missing folder, a name too long, a file that
 // cannot be read) Path() is the file itself, and the writes meet there what they meet.
+// The file's folder is held while the copy lasts (CmnHoldFolderOf): where it cannot be,
+// nothing is staged, and the writes to the file itself are refused as they come.
 class CmnStagedCopy {
 public:
     // target must outlive the copy.
@@ -29,6 +31,7 @@ public:
 private:
     LPCWSTR target_;
     WCHAR staged_[CMN_PATH_CCH] = {};
+    CmnFolderHold hold_;
 };
 
 // A settings file that a run of steps rewrites in turn, held in memory while they run:

@@ -296,7 +296,7 @@ Elf64_Half HostMachine() {
 
 // ERROR_SUCCESS when the file is a shared image of this machine.
 DWORD CheckImage(const std::string& host) {
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     unsigned char head[sizeof(Elf64_Ehdr)];
     ssize_t n = pread(fd, head, sizeof head, 0);
@@ -517,9 +517,10 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
             return Found::Loaded;
         }
     }
-    std::string host;
+    // A module is kept by the path of its names: it outlives any held folder.
+    std::string way, host;
     DWORD mapErr = 0, absent = 0;
-    if (!plat::MapPath(canon, &host, &mapErr, &absent) || absent) return Found::Missing;
+    if (!plat::MapPath(canon, &way, &mapErr, &absent, &host) || absent) return Found::Missing;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::Missing;
     if (DWORD e = CheckImageOnce(host, st)) {

@@ -28,7 +28,7 @@ std::u16string FolderOf(std::u16string_view path) {
 
 // Copies a file whole: the target is either the old file or the complete new one.
 bool CopyWhole(const std::string& from, const std::string& to) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
     int err = plat::CopyWholeFile(in, to, 0644, nullptr);
     close(in);
@@ -41,7 +41,7 @@ DWORD PlaceDriverFile(const std::u16string& given, const std::u16string& version
     std::u16string win = IsBareName(given) ? versionDir + u"\\" + given : plat::CanonicalPath(given);
     std::string host;
     DWORD err = 0;
-    if (win.empty() || !plat::MapPath(win, &host, &err)) return ERROR_FILE_NOT_FOUND;
+    if (win.empty() || !plat::MapPathByName(win, &host, &err)) return ERROR_FILE_NOT_FOUND;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_FILE_NOT_FOUND;
     if (plat::EqualNoCase(FolderOf(win), versionDir)) {
@@ -50,10 +50,10 @@ DWORD PlaceDriverFile(const std::u16string& given, const std::u16string& version
     }
     std::u16string target = versionDir + u"\\" + win.substr(win.rfind(u'\\') + 1);
     std::string folder, dest;
-    if (!plat::MapPath(versionDir, &folder, &err)) return err;
+    if (!plat::MapPathByName(versionDir, &folder, &err)) return err;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!plat::MapPath(target, &dest, &err)) return err;
+    if (!plat::MapPathByName(target, &dest, &err)) return err;
     if (!CopyWhole(host, dest)) return ERROR_CANTWRITE;
     *placed = target;
     return ERROR_SUCCESS;

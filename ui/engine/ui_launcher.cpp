@@ -119,8 +119,11 @@ namespace {
 // Each file reaches the disk in one replacement: the settings file is written into a
 // staged copy of itself that replaces it once it is whole, the template text is held
 // in memory and written when the save ends, and the package is made whole before it
-// takes its folder's name.
+// takes its folder's name. The folder the user chose is the user's own: its files are
+// written as the path leads, links and all; the package and the settings folders are
+// held as always.
 int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
+    CmnUserFolderScope user(path);
     WCHAR templateText[CMN_PATH_CCH];
     CmnIniHeldFile heldTemplate(ctx, InstBuildTemplatePath(templateText, ctx));
     CmnStagedCopy file(path);

@@ -283,7 +283,7 @@ int InstLoadSettingsFileItems(LPCWSTR file, SettingsContext* ctx) {
 }
 
 int InstLoadPackageFile(LPCWSTR file, LPCWSTR language, DWORD flags, SettingsContext* ctx) {
-    if (!ctx || !file || !language || !language[0] || !CmnFileExists(file)) return 0;
+    if (!ctx || !file || !language || !language[0] || !CmnFileExists(file) || !CmnFileIsUsable(file)) return 0;
     WCHAR head[16];
     if (GetPrivateProfileSectionW(language, head, 16, file) == 0) return 0;
     // A file its own rules keep from this driver is not loaded.

@@ -67,6 +67,7 @@ DWORD ReadSection(LPCWSTR file, LPCWSTR section, LPWSTR text, DWORD cch) {
     CleanSection(name, section);
     text[0] = 0;
     CmnIniSettleWrites(file);
+    if (!CmnFileIsUsable(file)) return 0;
     DWORD n = GetPrivateProfileSectionW(name, text, cch, file);
     return n == 0 || n + 2 >= cch ? 0 : n;
 }
@@ -76,6 +77,8 @@ bool WriteSection(LPCWSTR file, LPCWSTR section, LPCWSTR text) {
     WCHAR name[kPathCch];
     CleanSection(name, section);
     CmnIniSettleWrites(file);
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(file, &hold)) return false;
     BOOL done = WritePrivateProfileSectionW(name, text, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return done != FALSE;
@@ -375,6 +378,7 @@ DWORD BaseLimit(DWORD commonLength) {
 // to the room a package path leaves it.
 struct PackageNames {
     WCHAR root[kPathCch];    // the common settings folder's "vdlx" folder
+    CmnFolderHold held;      // root, held while the package folder is placed in it
     WCHAR folder[kPathCch];  // root, "\" and the stamp; the folder's name goes on at `at`
     DWORD at;
     WCHAR base[kPathCch];
@@ -383,7 +387,8 @@ struct PackageNames {
 };
 
 // The names of a new package, the common folder (with its rights) and its "vdlx" folder
-// made first. More presets or qualities than a package holds are refused with a message.
+// made first and held. More presets or qualities than a package holds are refused with
+// a message.
 bool NamePackage(LPCWSTR path, SettingsContext* ctx, PackageNames* n) {
     if (TooManyEntries(ctx)) {
         TellTooManyEntries(ctx);
@@ -394,7 +399,7 @@ bool NamePackage(LPCWSTR path, SettingsContext* ctx, PackageNames* n) {
     n->limit = BaseLimit(commonLength);
     if (n->limit == 0) return false;
     if (Length(n->base) > n->limit) n->base[n->limit] = 0;
-    if (!InstEnsureCommonFolder(ctx) || !InstCreateDirectory(n->root)) return false;
+    if (!InstEnsureCommonFolder(ctx) || !n->held.Hold(n->root, CMN_HOLD_MAKE_LAST)) return false;
 
     SYSTEMTIME now{};
     GetLocalTime(&now);

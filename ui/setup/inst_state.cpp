@@ -321,6 +321,8 @@ void CopyOrbekSection(LPCWSTR oldName, LPCWSTR newName, SettingsContext* ctx) {
     if (!CmnBuildSettingsPath(path, kPathCch, u"Orbek.ini", ctx) || !path[0] || !CmnFileExists(path)) return;
     std::unique_ptr<WCHAR[]> entries(new (std::nothrow) WCHAR[kOrbekSectionCch]);
     if (!entries) return;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold)) return;
     DWORD n = GetPrivateProfileSectionW(oldName, entries.get(), kOrbekSectionCch, path);
     if (n == 0) return;
     WritePrivateProfileSectionW(newName, entries.get(), path);
