@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "platform/vdlxplat.h"
+#include "settingsapi/vdlxexc_conflict.h"
 
 namespace host {
 
@@ -619,8 +620,7 @@ void PrintInstallState(const std::string& printer) {
     printf("install state:\n");
     HMODULE module = nullptr;
     std::string failure = LoadSettingsModule(printer, &module);
-    using GetIniFileName = LONG(WINAPI*)(LPCSTR, LONG, LPSTR, LONG*);
-    GetIniFileName getIni = nullptr;
+    decltype(&ExcGetIniFileName) getIni = nullptr;
     if (failure.empty() && !BindExport(module, &getIni, "ExcGetIniFileName"))
         failure = "the settings module lacks ExcGetIniFileName";
     char ini[MAX_PATH] = {};

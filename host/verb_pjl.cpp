@@ -12,18 +12,11 @@
 
 #include "host/host.h"
 #include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_conflict.h"
 
 namespace {
 
-struct Exports {
-    void*(WINAPI* GetExclusive)(LPCSTR);
-    void(WINAPI* FreeExclusive)(void*);
-    LONG(WINAPI* SetCommandBase)(void*, LPCSTR, LONG*);
-    LONG(WINAPI* GetCommandBase)(void*, LONG, LPSTR, LONG*);
-    LONG(WINAPI* UpdateCommand)(void*, LPCSTR, LONG*);
-    LONG(WINAPI* GetCommandChange)(void*, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetCommandValue)(void*, LPCSTR, LONG, LONG, LPSTR, LONG*);
-};
+using Exports = VdlxConflictApi;
 
 // The module and the handle, released on every path.
 class Session {
@@ -69,7 +62,7 @@ public:
 
 private:
     // A text of the handle through a reader export: the length, then the text.
-    std::string Read(LONG(WINAPI* reader)(void*, LONG, LPSTR, LONG*)) {
+    std::string Read(decltype(&ExcGetCommandBase) reader) {
         LONG length = 0;
         if (reader(handle_, 0, nullptr, &length) != 1 || length <= 0) return "";
         std::vector<char> text(size_t(length), '\0');
