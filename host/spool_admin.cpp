@@ -616,6 +616,16 @@ std::u16string FromAnsi(const char* text) {
     return out.c_str();
 }
 
+std::string AnsiPrinterName(const std::string& printer, std::string* ansi) {
+    const std::u16string wide = Wide(printer);
+    *ansi = ToAnsi(wide);
+    // A character the page lacks would reach the module as another name ('?' or its
+    // nearest character): the name is what it reads back as, or it is not passed.
+    if (FromAnsi(ansi->c_str()) == wide) return "";
+    return "the printer name \"" + Printable(printer) + "\" cannot be passed to the settings module: the system's " +
+           "ANSI code page (" + std::to_string(GetACP()) + ") cannot hold all of its characters";
+}
+
 void PrintInstallState(const std::string& printer) {
     printf("install state:\n");
     HMODULE module = nullptr;
@@ -625,7 +635,8 @@ void PrintInstallState(const std::string& printer) {
         failure = "the settings module lacks ExcGetIniFileName";
     char ini[MAX_PATH] = {};
     LONG length = 0;
-    const std::string ansiName = ToAnsi(W(printer));
+    std::string ansiName;
+    if (failure.empty()) failure = AnsiPrinterName(printer, &ansiName);
     if (failure.empty() && getIni(ansiName.c_str(), LONG(sizeof ini), ini, &length) != 0)
         failure = "the settings INI of the printer cannot be named";
     if (module) FreeLibrary(module);

@@ -125,6 +125,11 @@ std::string NoPrinter(const std::string& name);
 // name: " to remove it"): NoPrinter for a name the machine does not know.
 std::string OpenFailure(const std::string& name, DWORD error, const std::string& purpose = "");
 
+// A printer's name in the system's ANSI code page, as an ANSI program passes it to the
+// settings module's exports: "" and *ansi, or why the name cannot be passed (the code
+// page cannot hold a character of it).
+std::string AnsiPrinterName(const std::string& printer, std::string* ansi);
+
 // The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
 // outside program loads it. "" and the module, or a one-line reason.
 std::string LoadSettingsModule(const std::string& printer, HMODULE* module);

@@ -37,7 +37,9 @@ public:
                   BindExport(module_, &api_.GetCommandChange, "ExcGetCommandChange") &&
                   BindExport(module_, &api_.GetCommandValue, "ExcGetCommandValue");
         if (!ok) return "the settings module lacks the conflict API's exports";
-        handle_ = api_.GetExclusive(printer.c_str());
+        std::string ansi;
+        if (std::string failure = host::AnsiPrinterName(printer, &ansi); !failure.empty()) return failure;
+        handle_ = api_.GetExclusive(ansi.c_str());
         return handle_ ? "" : "the settings of \"" + printer + "\" cannot be opened";
     }
     // The waiting change text (handed out once), or "" when there is none.
