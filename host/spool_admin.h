@@ -79,6 +79,9 @@ std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable)
 // Why the model description of a printer cannot serve printing (its file, line and
 // reason); "" when it can, or when the printer or its driver cannot be read.
 std::string ModelProblem(const std::string& printer);
+// The same for an installed driver of this machine, by its name: "" also when no
+// driver has the name or its settings module cannot check the description.
+std::string DriverModelProblem(const std::string& driver);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);

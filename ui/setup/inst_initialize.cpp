@@ -206,6 +206,7 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     if (nt5 && !InstCreateCommonFolder(printer) && CommonFolderIsLink(printer)) {
         // A link where the common folder belongs is not used: every later step keeps
         // files there, so the set-up fails and the link stays for an administrator.
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return FALSE;
     }
 
