@@ -126,6 +126,7 @@ public:
     }
     VdlxRoot(const VdlxRoot&) = delete;
     VdlxRoot& operator=(const VdlxRoot&) = delete;
+    const std::string& dir() const { return dir_; }
 
 private:
     std::string dir_;

@@ -41,6 +41,10 @@ std::string RootPath(std::string* error);
 // The system root in force, created when missing; "" with *error set (the path and
 // the reason). The platform finds it through VDLX_ROOT from then on.
 std::string EnsureRoot(std::string* error);
+// The system root in force when it is there, else "" with *error saying that it is
+// missing (a verb that only reads the machine makes no root). The platform finds it
+// through VDLX_ROOT from then on.
+std::string ExistingRoot(std::string* error);
 
 // The root's lock: setting up the root, installing files into it and adding the
 // demo printer run in one vdlx process at a time. Held from Acquire until the

@@ -100,6 +100,18 @@ std::string EnsureRoot(std::string* error) {
     return root;
 }
 
+std::string ExistingRoot(std::string* error) {
+    std::string root = RootPath(error);
+    if (root.empty()) return "";
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = "there is no system root at " + root + " (vdlx root init sets it up)";
+        return "";
+    }
+    setenv("VDLX_ROOT", root.c_str(), 1);
+    return root;
+}
+
 RootLock::~RootLock() {
     if (!mutex_) return;
     ReleaseMutex(mutex_);

@@ -468,48 +468,81 @@ void Shrink(vdlxstream::Picture* picture, int from, int to) {
     picture->pixels = std::move(out);
 }
 
-// The printer's own DEVMODE as the driver hands it to an application; empty when
-// the driver answers none.
-std::vector<BYTE> DriverDevmode(const std::string& printer) {
+// The DEVMODE the driver makes of a job's (null: the printer's own) as it hands it
+// to an application; empty when the driver answers none.
+std::vector<BYTE> DriverDevmode(const std::string& printer, const DEVMODEW* job) {
     const Printer p(printer, 0);
     std::u16string name = Wide(printer);
     const LONG size = p.h ? DocumentPropertiesW(nullptr, p.h, name.data(), nullptr, nullptr, 0) : -1;
     if (size < LONG(sizeof(DEVMODEW))) return {};
     std::vector<BYTE> out(size_t(size), 0);
-    if (DocumentPropertiesW(nullptr, p.h, name.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
-                            DM_OUT_BUFFER) < 0)
+    if (DocumentPropertiesW(nullptr, p.h, name.data(), reinterpret_cast<PDEVMODEW>(out.data()),
+                            const_cast<DEVMODEW*>(job), DM_OUT_BUFFER | (job ? DM_IN_BUFFER : 0)) < 0)
         return {};
     return out;
 }
 
-// The job's settings in a person's words (its DEVMODE, else the printer's), and
-// each value the driver takes otherwise than the request asked.
+// The paper a job prints on: the form the DEVMODE names where it marks its form
+// name, else the device's name of its paper number (the driver keeps a form name
+// it does not mark), else its size.
+std::string PrintedPaper(const std::u16string& printer, const DEVMODEW* dm) {
+    const WCHAR* formEnd = std::find(std::begin(dm->dmFormName), std::end(dm->dmFormName), u'\0');
+    if ((dm->dmFields & DM_FORMNAME) && formEnd != std::begin(dm->dmFormName))
+        return Utf8(std::u16string_view(dm->dmFormName, size_t(formEnd - std::begin(dm->dmFormName))));
+    constexpr size_t kPaperNameChars = 64;
+    const auto papers = CapabilityList<WORD>(printer, DC_PAPERS, 1, dm);
+    const auto names = CapabilityList<WCHAR>(printer, DC_PAPERNAMES, kPaperNameChars, dm);
+    for (size_t i = 0; i < papers.size() && i < names.size() / kPaperNameChars; ++i)
+        if (papers[i] == WORD(dm->dmPaperSize)) {
+            std::string name = NameAt(names, i, kPaperNameChars);
+            if (!name.empty()) return name;
+        }
+    if ((dm->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH) && dm->dmPaperWidth > 0 &&
+        dm->dmPaperLength > 0) {
+        char size[64];
+        snprintf(size, sizeof size, "%.1f x %.1f mm", dm->dmPaperWidth / 10.0, dm->dmPaperLength / 10.0);
+        return size;
+    }
+    return "paper " + std::to_string(dm->dmPaperSize);
+}
+
+// The N-up layout of an N-up kind, as the driver API numbers the kinds.
+std::string NupLayoutText(uint32_t kind) {
+    switch (kind) {
+        case 1: return "2 in 1";
+        case 2: return "4 in 1";
+        case 3: return "9 in 1";
+        case 4: return "16 in 1";
+        case 9: return "poster";
+        case 10: return "booklet";
+        case 11: return "two pages side by side";
+        default: return "N-up kind " + std::to_string(kind);
+    }
+}
+
+// The job's settings in a person's words, as the driver takes the job's DEVMODE (or
+// the printer's, for a job that chooses nothing), and each value the driver takes
+// otherwise than the request asked.
 JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
     JobUsed used;
-    std::vector<BYTE> devmode;
-    if (job)
-        devmode.assign(reinterpret_cast<const BYTE*>(job), reinterpret_cast<const BYTE*>(job) + job->dmSize + job->dmDriverExtra);
-    else
-        devmode = DriverDevmode(request.printer);
+    std::vector<BYTE> devmode = DriverDevmode(request.printer, job);
     if (devmode.empty()) return used;
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-    // The driver prints at most as many copies as it reports.
     const std::u16string printer = Wide(request.printer);
-    const int most = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_COPIES, nullptr, dm);
-    if (most > 0 && dm->dmCopies > most) dm->dmCopies = SHORT(most);
     auto duplexText = [](SHORT d) {
         return d == DMDUP_VERTICAL ? "both sides (long edge)" : d == DMDUP_HORIZONTAL ? "both sides (short edge)" : "one-sided";
     };
     auto orientationText = [](SHORT o) { return o == DMORIENT_LANDSCAPE ? "landscape" : "portrait"; };
-    auto colourText = [](SHORT c) { return c == DMCOLOR_MONOCHROME ? "black and white" : "colour"; };
-    const std::string paper = Utf8(std::u16string(dm->dmFormName, std::find(std::begin(dm->dmFormName),
-                                                                             std::end(dm->dmFormName), u'\0')));
+    auto askedColourText = [](SHORT c) { return c == DMCOLOR_MONOCHROME ? "black and white" : "colour"; };
+    // A device that prints no colour prints every job in black and white.
+    const bool colourDevice = Capability(printer, DC_COLORDEVICE, nullptr, dm) > 0;
+    auto colourText = [&](SHORT c) { return colourDevice ? askedColourText(c) : "black and white"; };
+    const std::string paper = PrintedPaper(printer, dm);
     uint32_t nup = 0, nupKind = 0;
     const bool nupOn = ReadItem(devmode, "qdmFuncSelectNup", &nup) && nup != 0;
     std::string nupText = "N-up off";
-    if (nupOn) nupText = ReadItem(devmode, "qdmNUPPOSTKind", &nupKind) ? "N-up kind " + std::to_string(nupKind) : "N-up on";
-    used.settings = (paper.empty() ? "paper " + std::to_string(dm->dmPaperSize) : paper) + ", " +
-                    orientationText(dm->dmOrientation) + ", " + std::to_string(dm->dmCopies) +
+    if (nupOn) nupText = ReadItem(devmode, "qdmNUPPOSTKind", &nupKind) ? NupLayoutText(nupKind) : "N-up on";
+    used.settings = paper + ", " + orientationText(dm->dmOrientation) + ", " + std::to_string(dm->dmCopies) +
                     (dm->dmCopies == 1 ? " copy, " : " copies, ") + duplexText(dm->dmDuplex) + ", " + nupText + ", " +
                     colourText(dm->dmColor);
     // What was asked and not taken as asked.
@@ -520,7 +553,7 @@ JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
     compare("sides", request.duplex != 0, duplexText(request.duplex), duplexText(dm->dmDuplex));
     compare("orientation", request.orientation != 0, orientationText(request.orientation),
             orientationText(dm->dmOrientation));
-    compare("colour", request.colour != 0, colourText(request.colour), colourText(dm->dmColor));
+    compare("colour", request.colour != 0, askedColourText(request.colour), colourText(dm->dmColor));
     if (!request.paper.empty() && lstrcmpiW(Wide(request.paper).c_str(), Wide(paper).c_str()) != 0)
         used.changed.push_back("paper " + request.paper + " became " + paper);
     return used;

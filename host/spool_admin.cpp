@@ -512,6 +512,15 @@ static std::string UnusableModel(const std::string& name) {
     return "the model description of printer \"" + name + "\" does not compile (see \"model\" above)";
 }
 
+int Capability(const std::u16string& printer, WORD index, void* output, const DEVMODEW* devmode) {
+    return DeviceCapabilitiesW(printer.c_str(), nullptr, index, static_cast<LPWSTR>(output), devmode);
+}
+
+std::string NameAt(const std::vector<WCHAR>& names, size_t i, size_t cch) {
+    const WCHAR* at = names.data() + i * cch;
+    return Utf8(std::u16string_view(at, std::find(at, at + cch, u'\0') - at));
+}
+
 std::string ShowPrinter(const std::string& name) {
     Printer p(name, 0);
     if (!p.h) return OpenFailure(name, p.error);

@@ -3,6 +3,7 @@
 // printer folder and its set-up programs would.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -58,6 +59,24 @@ struct Printer {
 
 // GetPrinterW's block of a level (empty on failure, error in *err).
 std::vector<BYTE> PrinterInfo(HANDLE h, DWORD level, DWORD* err);
+
+// What DeviceCapabilitiesW answers a printer for an index, for the DEVMODE given
+// (null: the printer's own), into output when given.
+int Capability(const std::u16string& printer, WORD index, void* output = nullptr, const DEVMODEW* devmode = nullptr);
+
+// A list of entries of `per` elements each: sized by a first call, filled by a second.
+template <class T>
+std::vector<T> CapabilityList(const std::u16string& printer, WORD index, size_t per, const DEVMODEW* devmode = nullptr) {
+    const int n = Capability(printer, index, nullptr, devmode);
+    if (n <= 0) return {};
+    std::vector<T> list(size_t(n) * per);
+    const int filled = Capability(printer, index, list.data(), devmode);
+    list.resize(filled < 0 ? 0 : size_t(std::min(filled, n)) * per);
+    return list;
+}
+
+// The name in entry i of a list of names of cch characters (not terminated when full).
+std::string NameAt(const std::vector<WCHAR>& names, size_t i, size_t cch);
 
 // Prints the printers, one line each ("*" marks the default). "" or a reason.
 std::string ListPrinters();

@@ -87,11 +87,13 @@ int RunPrint(const host::Args& args) {
     host::PrintRequest request;
     std::string out, pagesDir;
     int pngDpi = host::kPagePictureDpi;
+    bool dpiGiven = false;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (std::find(std::begin(kValued), std::end(kValued), a) != std::end(kValued)) {
             if (i + 1 >= args.size()) return host::UsageError(a + " needs a value");
+            dpiGiven = dpiGiven || a == "--png-dpi";
             if (int mistake = TakeOption(a, args[++i], &request, &out, &pagesDir, &pngDpi)) return mistake;
         } else if (a.size() > 1 && a[0] == '-') {
             return host::RefuseArgument("print", a);
@@ -100,6 +102,8 @@ int RunPrint(const host::Args& args) {
         }
     }
     if (positional.size() < 2) return host::UsageError("print needs a printer and at least one file (see vdlx print --help)");
+    if (dpiGiven && pagesDir.empty())
+        return host::UsageError("--png-dpi needs --pages-png DIR (it sets the page pictures' resolution)");
     request.printer = positional[0];
     request.files.assign(positional.begin() + 1, positional.end());
     if (std::count(request.files.begin(), request.files.end(), "-") > 1)
@@ -194,9 +198,9 @@ HOST_VERB(print, "print", "print text files and PNG pictures on a printer to a V
           "  --pages-png DIR    read the stream back (from OUT.vdlx, else from the file\n"
           "                     the port wrote) and write each page as DIR/page-001.png,\n"
           "                     DIR/page-002.png ... (DIR is created when missing)\n"
-          "  --png-dpi N        the pictures' resolution: N dots an inch (10 to 2400, 150\n"
-          "                     without it; never above the printer's own) or printer\n"
-          "                     (the resolution the page was printed at)\n"
+          "  --png-dpi N        with --pages-png, the pictures' resolution: N dots an inch\n"
+          "                     (10 to 2400, 150 without it; never above the printer's\n"
+          "                     own) or printer (the resolution the page was printed at)\n"
           "  --mode MODE        how the driver makes the pages for this job: banded (the\n"
           "                     engine draws each band, the driver sends it as an image)\n"
           "                     or vector (the driver turns each drawing call into\n"

@@ -95,26 +95,9 @@ int Query(const host::Args& args) {
 
 // ---- Device capabilities, as DeviceCapabilitiesW answers them ----
 
-int Capability(const std::u16string& printer, WORD index, void* output = nullptr) {
-    return DeviceCapabilitiesW(printer.c_str(), nullptr, index, static_cast<LPWSTR>(output), nullptr);
-}
-
-// A list of entries of `per` elements each: sized by a first call, filled by a second.
-template <class T>
-std::vector<T> CapabilityList(const std::u16string& printer, WORD index, size_t per) {
-    const int n = Capability(printer, index);
-    if (n <= 0) return {};
-    std::vector<T> list(size_t(n) * per);
-    const int filled = Capability(printer, index, list.data());
-    list.resize(filled < 0 ? 0 : size_t(std::min(filled, n)) * per);
-    return list;
-}
-
-// The name in entry i of a list of names of cch characters (not terminated when full).
-std::string NameAt(const std::vector<WCHAR>& names, size_t i, size_t cch) {
-    const WCHAR* at = names.data() + i * cch;
-    return host::Utf8(std::u16string_view(at, std::find(at, at + cch, u'\0') - at));
-}
+using host::Capability;
+using host::CapabilityList;
+using host::NameAt;
 
 std::string Joined(const std::vector<std::string>& parts, const char* none) {
     std::string text;

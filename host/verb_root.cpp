@@ -1,6 +1,4 @@
 // vdlx root: shows or sets up the system root and its machine profile.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
@@ -26,12 +24,7 @@ int RunRoot(const host::Args& args) {
     std::string failure, root;
     if (cmd == "show") {
         // Showing changes nothing: a missing root is reported, not made.
-        root = host::RootPath(&failure);
-        if (root.empty()) return host::Fail(failure);
-        struct stat st;
-        if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return host::Fail("there is no system root at " + root + " (vdlx root init sets it up)");
-        setenv("VDLX_ROOT", root.c_str(), 1);
+        if (root = host::ExistingRoot(&failure); root.empty()) return host::Fail(failure);
     } else {
         host::RootLock lock;
         if (failure = host::PrepareRoot(&root, &lock); !failure.empty()) return host::Fail(failure);

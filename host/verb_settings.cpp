@@ -405,8 +405,10 @@ int Run(const host::Args& args) {
         printer = a;
     }
     if (printer.empty()) return host::UsageError("settings needs a printer name (see vdlx settings --help)");
+    // An outside program's view changes nothing of the machine: a missing root is
+    // reported, not made.
     std::string failure;
-    if (host::EnsureRoot(&failure).empty()) return host::Fail(failure);
+    if (host::ExistingRoot(&failure).empty()) return host::Fail(failure);
 
     host::DriverApi session;
     if (std::string failure = session.Load(printer); !failure.empty()) return host::Fail(failure);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds only what `vdlx demo` needs (the
-# driver's modules, the platform and vdlx; no tests, no benchmarks) in build-main,
+# The main job: installs what is missing, builds only what `vdlx demo` and the
+# README's recipes need (the driver's modules, the platform, vdlx and the
+# remote-configuration stand-in; no tests, no benchmarks) in build-main,
 # and runs the demo on the system root in force (VDLX_ROOT, else the default).
 # One line a step; the build's output goes to build-main/build.log and the demo's
 # to build-main/demo.log. VDLX_JOBS sets the build's jobs (default: the cores).

@@ -3,11 +3,13 @@
 // status the module supports there is read and the record read is set back.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/persist/persist.h"
+#include "data/tables.h"
 #include "host/spool_admin.h"
 #include "settingsapi/vdlxexc_api.h"
 #include "tests/common/settings/settings_fixture.h"
@@ -88,6 +90,13 @@ protected:
         const DWORD info[2] = {0, 16};
         ASSERT_TRUE(api_.Init(handle_, info));
     }
+    // The demo printer's settings as the driver keeps them, and the folder files are saved in.
+    SettingsContext* OpenKept() {
+        printer_ = OpenPrinter(testkit::Utf16(kPrinter).c_str());
+        if (!printer_) return nullptr;
+        MakeDirs(u"C:\\u");
+        return Keep();
+    }
     std::vector<long> Supported() {
         BYTE set[64] = {};
         EXPECT_EQ(api_.GetCaps(handle_, 0, set), 64);
@@ -115,11 +124,8 @@ protected:
 // its handler's or the engine's rules refuse it; the preset file is one the driver
 // saved for the printer, and its name is the one the file keeps for the printer.
 TEST_F(DemoStatusesTest, EveryStatusOfLevel16IsReadAndSetBack) {
-    printer_ = OpenPrinter(testkit::Utf16(kPrinter).c_str());
-    ASSERT_NE(printer_, nullptr);
-    SettingsContext* ctx = Keep();
+    SettingsContext* ctx = OpenKept();
     ASSERT_NE(ctx, nullptr);
-    MakeDirs(u"C:\\u");
     // The user names the settings before saving them.
     ASSERT_NE(StgWriteItemText(ctx, StgFindItem(ctx, 925), u"Two-sided drafts"), nullptr);
     ASSERT_TRUE(PrsSaveSettingsIni(printer_, kSaved, 0, ctx));
@@ -154,6 +160,55 @@ TEST_F(DemoStatusesTest, EveryStatusOfLevel16IsReadAndSetBack) {
             memcpy(expected.data() + more->second.first, &more->second.second, 4);
         EXPECT_EQ(Read(id), expected) << "read again after it was set back";
     }
+}
+
+// Whether a value map names a stored value with an option (in any of its sections).
+bool MapNames(const ItemTemplate& t, uint32_t value) {
+    const ValueMapEntry* e = t.valueMap;
+    for (int ends = 0; ends < 2; ++e) {
+        if (!e->code) {
+            ++ends;
+            continue;
+        }
+        if (e->stored == value && e->code != kValueCodeNone) return true;
+    }
+    return false;
+}
+
+// The preset file the demo ships ("Standard": every printer starts with it, and the
+// favourites' Default loads it) stores for every setting with a value map a value the
+// map names with an option, or else the value the driver keeps for a printer that was
+// never set.
+TEST_F(DemoStatusesTest, TheShippedPresetFileStoresOnlyValuesItsMapsName) {
+    SettingsContext* ctx = OpenKept();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(PrsSaveSettingsIni(printer_, kSaved, 0, ctx));
+    std::map<std::string, const ItemTemplate*> mapped;
+    for (int i = 0; i < TblItemTemplateCount(); ++i) {
+        const ItemTemplate& t = TblItemTemplates()[i];
+        if (t.valueMap && t.keyName) mapped[testkit::Utf8(t.keyName)] = &t;
+    }
+    std::ifstream in(testkit::SourceDir() + "/models/VDLXSTD.qsd");
+    ASSERT_TRUE(in);
+    std::string line, section;
+    size_t checked = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("[", 0) == 0) section = line;
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == ';' || eq == std::string::npos) continue;
+        const auto item = mapped.find(line.substr(0, eq));
+        if (item == mapped.end()) continue;
+        const std::string value = line.substr(eq + 1);
+        ++checked;
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+            MapNames(*item->second, uint32_t(std::stoul(value))))
+            continue;
+        WCHAR fresh[32] = {};
+        GetPrivateProfileStringW(testkit::Utf16(kPrinter).c_str(), item->second->keyName, u"(none)", fresh, 32, kSaved);
+        EXPECT_EQ(value, testkit::Utf8(fresh)) << section << " " << item->first << " stores a value its map does not name";
+    }
+    EXPECT_GT(checked, 200u) << "both languages' sections";
 }
 
 // The demo's colour matching method: switched to the system's colour management, the

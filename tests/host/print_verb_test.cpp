@@ -2,6 +2,7 @@
 // printed through the demo printer's modules, the stream read back, and the
 // page pictures showing what was placed where.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -646,8 +647,9 @@ TEST_F(PrintVerbTest, ThePrintLineTellsWhatTheJobUsedAndWhatTheDriverChanged) {
         {{}, "A4, portrait, 1 copy, one-sided, N-up off, colour\n", ""},
         {{"--paper", "a5", "--orientation", "landscape", "--duplex", "long", "--colour", "off", "--copies", "3"},
          "A5, landscape, 3 copies, both sides (long edge), N-up off, black and white\n", ""},
-        {{"--copies", "5000"}, "A4, portrait, 999 copies, one-sided, N-up off, colour\n",
-         "the driver changed what was asked: copies 5000 became 999\n"},
+        // More copies than the printer makes: the driver takes its default, as the job prints.
+        {{"--copies", "5000"}, "A4, portrait, 1 copy, one-sided, N-up off, colour\n",
+         "the driver changed what was asked: copies 5000 became 1\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "-o", out};
@@ -694,5 +696,120 @@ TEST_F(PrintVerbTest, PagePicturesTakeTheResolutionAskedFor) {
         }
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(size(pages + "/page-001.png"), at(c.dpi)) << c.dpi;
+    }
+}
+
+// The print line after a choice made on the sheet names the paper the job prints on (the
+// driver keeps the model's form name "A4" unmarked), the N-up layout by its name, and the
+// colour the job is printed in.
+TEST_F(PrintVerbTest, ThePrintLineNamesThePaperAndLayoutChosenOnTheSheet) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    const std::string out = work_ + "/chosen.vdlx", text = root_ + "/demo/sample.txt";
+    const struct {
+        std::vector<std::string> actions;  // on the basic page, kept with OK
+        std::string settings;
+        std::string line;  // in the job's header
+    } cases[] = {
+        {{"--pick", "Paper size=A5"}, "A5, portrait, 1 copy, one-sided, N-up off, colour\n", "@PJL SET PAPER=A5\r\n"},
+        {{"--pick", "Paper size=Letter", "--check", "Pages per sheet=on", "--pick", "Layout=4 in 1"},
+         "Letter, portrait, 1 copy, one-sided, 4 in 1, colour\n", "@PJL SET PAPER=LETTER\r\n"},
+        {{"--pick", "Layout=2 in 1"}, "Letter, portrait, 1 copy, one-sided, 2 in 1, colour\n", "@PJL SET NUP=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::vector<std::string> args = {"properties", "VDLX Demo Printer", "--page", "1002"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.push_back("--ok");
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Vdlx({"print", "VDLX Demo Printer", text, "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t colon = r.out.find(" bytes): ");
+        ASSERT_NE(colon, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(colon + 9), c.settings);
+        EXPECT_TRUE(Contains(hosttest::PrintedJobHeader(out), c.line));
+    }
+}
+
+// A pure red picture of 40 x 40 pixels.
+std::string RedPicture(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 40;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(40 * 40 * 3, 0);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+    return path;
+}
+
+// The colour of the middle of what a page picture shows that is not white.
+std::array<int, 3> PrintedColour(const hosttest::Picture& p) {
+    size_t x0 = p.width, y0 = p.height, x1 = 0, y1 = 0;
+    for (size_t y = 0; y < p.height; ++y)
+        for (size_t x = 0; x < p.width; ++x) {
+            const png_byte* c = &p.rgb[(y * p.width + x) * 3];
+            if (c[0] + c[1] + c[2] >= 3 * 250) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (x0 > x1) return {255, 255, 255};
+    const png_byte* c = &p.rgb[(((y0 + y1) / 2) * p.width + (x0 + x1) / 2) * 3];
+    return {c[0], c[1], c[2]};
+}
+
+// The demo printer prints colour: the device says so, a red picture prints red, and black
+// and white, whether the sheet's colour mode or the application's colour field chooses
+// it, gives one job: the printer told black and white, the picture grey, and the print
+// line and the settings summary saying so.
+TEST_F(PrintVerbTest, ColourPrintsInColourAndBlackAndWhiteIsOneChoiceEitherWay) {
+    ASSERT_EQ(Vdlx({"demo"}).status, 0);
+    auto show = Vdlx({"printer", "show", "VDLX Demo Printer"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_TRUE(Contains(show.out, "  colour      yes\n")) << show.out;
+    const std::string red = RedPicture(work_ + "/red.png");
+    auto sheet = [&](const char* mode) {
+        auto r = Vdlx({"properties", "VDLX Demo Printer", "--page", "1006", "--pick",
+                       std::string("QDV_qdmColorMode=") + mode, "--ok"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    const struct {
+        const char* mode;     // the sheet's colour mode
+        const char* colour;   // the application's --colour, or none
+        const char* printed;  // what the line and the summary say
+        const char* line;     // the job header's colour mode
+        bool grey;
+    } cases[] = {
+        {"Auto colour", nullptr, "colour", "@PJL SET COLORMODE=AUTO\r\n", false},
+        {"Black and white", nullptr, "black and white", "@PJL SET COLORMODE=MONO\r\n", true},
+        {"Auto colour", "off", "black and white", "@PJL SET COLORMODE=MONO\r\n", true},
+        {"Colour", nullptr, "colour", "@PJL SET COLORMODE=COLOR\r\n", false},
+        // An application that asks for colour has it, whatever the sheet chose.
+        {"Black and white", "on", "colour", "@PJL SET COLORMODE=AUTO\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.colour ? std::string(", --colour ") + c.colour : ""));
+        sheet(c.mode);
+        const std::string name = std::string(c.printed) + (c.colour ? c.colour : "");
+        const std::string out = work_ + "/" + name + ".vdlx", pages = work_ + "/" + name;
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", red, "-o", out, "--pages-png", pages};
+        if (c.colour) args.insert(args.end(), {"--colour", c.colour});
+        auto r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, std::string("N-up off, ") + c.printed + "\n")) << r.out;
+        EXPECT_TRUE(Contains(hosttest::PrintedJobHeader(out), c.line));
+        hosttest::Picture page;
+        ASSERT_TRUE(hosttest::ReadPng(pages + "/page-001.png", &page));
+        const std::array<int, 3> rgb = PrintedColour(page);
+        if (c.grey) {
+            EXPECT_EQ(rgb[0], rgb[1]);
+            EXPECT_EQ(rgb[1], rgb[2]);
+            EXPECT_LT(rgb[0], 200) << "red is a dark grey";
+        } else {
+            EXPECT_EQ(rgb, (std::array<int, 3>{255, 0, 0}));
+        }
+        if (c.colour) continue;
+        auto summary = Vdlx({"properties", "VDLX Demo Printer", "--summary"});
+        EXPECT_TRUE(Contains(summary.out, std::string("Colour: ") + (c.grey ? "Black and white" : "Colour")))
+            << summary.out;
     }
 }

@@ -41,6 +41,7 @@ TEST_F(ProgramTest, MistakesInTheCommandLineExitWithTwo) {
         {{"printer", "show", "A", "B"}, "unexpected argument 'B' (vdlx printer --help)"},
         {{"printer", "add", "X", "--colour"}, "unknown option '--colour' (vdlx printer --help)"},
         {{"status", "-", "extra"}, "unexpected argument 'extra' (vdlx status --help)"},
+        {{"print", "P", "doc.txt", "--png-dpi", "75"}, "--png-dpi needs --pages-png DIR"},
     };
     for (auto& [args, message] : mistakes) {
         SCOPED_TRACE(args.back());
@@ -67,10 +68,15 @@ TEST_F(ProgramTest, VersionIsOneLine) {
 
 TEST_F(ProgramTest, ShowingAMissingRootSaysSoAndCreatesNothing) {
     const std::string missing = root_ + "/not-yet";
-    auto show = hosttest::Run(missing, {"root", "show"});
-    EXPECT_EQ(show.status, 1);
-    EXPECT_EQ(show.err, "vdlx: there is no system root at " + missing + " (vdlx root init sets it up)\n");
-    EXPECT_FALSE(std::filesystem::exists(missing));
+    // What only looks at the machine makes no root.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"root", "show"}, {"settings", "VDLX Demo Printer"}}) {
+        SCOPED_TRACE(args[0]);
+        auto show = hosttest::Run(missing, args);
+        EXPECT_EQ(show.status, 1);
+        EXPECT_EQ(show.err, "vdlx: there is no system root at " + missing + " (vdlx root init sets it up)\n");
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
 
     auto init = hosttest::Run(missing, {"root", "init"});
     ASSERT_EQ(init.status, 0) << init.err;

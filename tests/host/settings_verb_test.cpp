@@ -187,6 +187,25 @@ TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
     }
 }
 
+// The paper rotation the demo printer stores (off) is one it takes back, at the level the
+// driver starts with and at the highest; the printer turns no paper, so on is refused.
+TEST_F(SettingsVerbTest, ThePaperRotationReadIsTakenBack) {
+    Demo(u"");
+    for (const char16_t* level : {u"", u"16"}) {
+        SCOPED_TRACE(*level ? "level 16" : "level 3");
+        const std::u16string ini = std::u16string(testkit::kDriverVersionDir) + u"\\Semvik.ini";
+        if (*level) {
+            ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", level, ini.c_str()));
+        }
+        auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "28=0"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "status 28 (StatusPaperRotation) set to 0")) << r.out;
+        auto on = Vdlx({"settings", "VDLX Demo Printer", "--set", "28=1"});
+        EXPECT_EQ(on.status, 1);
+        EXPECT_TRUE(Contains(on.err, "status 28 (StatusPaperRotation) refuses 1")) << on.err;
+    }
+}
+
 // A status that switches a function is set from the record a get reads: the value given
 // changes and the switch stays as it was, unless NAME=off switches the function off; the
 // line printed and the listing show what a get answers, the switch with it.

@@ -150,14 +150,14 @@ TEST(CapsTable, EveryNamedAnswerIsBound) {
     ApiSetActiveLevel(3);
 }
 
-// What the demo printer answers: a printer with trays, a finisher, duplex and stamps
-// (the printer of the test holds none of its own: only slot 256 is listed), and none
-// of the colour-machine or authentication settings.
+// What the demo printer answers: a colour machine with trays, a finisher, duplex and
+// stamps (the printer of the test holds none of its own: only slot 256 is listed), and
+// none of the authentication settings.
 TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4}));
     EXPECT_EQ(Caps(1), 1);
     EXPECT_EQ(Caps(24), 1);
-    EXPECT_EQ(Caps(8), 0);  // not a colour machine
+    EXPECT_EQ(Caps(8), 0);  // colour is on no control of the demo's dialogs
     EXPECT_EQ(Caps(74), 1);
     EXPECT_EQ(Caps(95), 1);
     EXPECT_EQ(Caps(17), 999);
@@ -166,7 +166,7 @@ TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Values(45), (std::vector<LONG>{1, 2}));
     EXPECT_EQ(Values(75), std::vector<LONG>{0}) << "fold types are offered, but no folding unit is installed";
     EXPECT_EQ(Values(77), (std::vector<LONG>{1, 2})) << "the text and picture stamps' print choices are usable";
-    EXPECT_EQ(Caps(API_CAPS_EXTRA_ID), 0);
+    EXPECT_EQ(Caps(API_CAPS_EXTRA_ID), 1) << "a colour machine";
 }
 
 TEST(CapsLists, OutputTraysLeadWithZero) {

@@ -61,13 +61,28 @@ inline bool DropSetting(std::string& model, const std::string& setting) {
     model.erase(begin, end - begin);
     return true;
 }
-// Takes out of the model the settings that the added statements define anew, so that
-// each setting has the one definition the test gives it.
+// Takes out of the model the settings that the added statements define anew, and the
+// model's rules of the settings the added statements give rules of their own (the first
+// rule of a setting is the one that counts), so that each setting has the one definition
+// the test gives it.
 inline void DropSettingsDefinedIn(std::string& model, const std::string& added) {
     for (size_t at = added.find("*OpenUI *"); at != std::string::npos; at = added.find("*OpenUI *", at + 1)) {
         const size_t nameEnd = added.find_first_of(": ", at + 9);
         if (nameEnd == std::string::npos || added[nameEnd] != ':') continue;
         DropSetting(model, added.substr(at + 9, nameEnd - at - 9));
+    }
+    const std::string rule = "*Exclusive: { ";
+    for (size_t at = added.find(rule); at != std::string::npos; at = added.find(rule, at + 1)) {
+        const size_t nameEnd = added.find(' ', at + rule.size());
+        if (nameEnd == std::string::npos) continue;
+        const std::string own = rule + added.substr(at + rule.size(), nameEnd - at - rule.size()) + " ";
+        for (size_t m = model.find(own); m != std::string::npos; m = model.find(own, m)) {
+            if (m != 0 && model[m - 1] != '\n') {
+                ++m;
+                continue;
+            }
+            model.erase(m, LineEnd(model, m) - m);
+        }
     }
 }
 

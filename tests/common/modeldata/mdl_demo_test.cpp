@@ -244,7 +244,8 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
 // but the rule-only one has a control of a page or a sub-dialog that shows it (the duplex
 // unit through an entry of the device sheet's option list, the trays' present marks through
 // the rows of its tray list), a row of a settings summary that names it, or a status of the
-// driver API that carries it to outside programs.
+// driver API that carries it to outside programs; the colour machine is a fact of the
+// printer that the device's capabilities tell.
 TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     std::set<int> pageKeys, shownKeys;
     const DialogRecord* d = TblDialogs();
@@ -274,7 +275,8 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     for (const char* s :
          {"QDV_qdmSourceOptionTypeDuplex", "QDV_qdmTrayField0", "QDV_qdmTrayField1", "QDV_qdmTrayField27",
           "QDV_qdmTray1Paper", "QDV_qdmTray2Paper", "QDV_qdmTray26PaperLCT1", "QDV_qdmTray28PaperManual",
-          "QDV_qdmTray1Media", "QDV_qdmTray2Media", "QDV_qdmTray26MediaLCT1", "QDV_qdmTray28MediaManual"})
+          "QDV_qdmTray1Media", "QDV_qdmTray2Media", "QDV_qdmTray26MediaLCT1", "QDV_qdmTray28MediaManual",
+          "QDV_qdmMachineTypeColor"})
         listed.insert(SHORT(Setting(s).key));
     std::set<WORD> statusItems;
     int rows = 0;
@@ -296,7 +298,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 101);
+    EXPECT_EQ(judges, 105);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
