@@ -84,4 +84,24 @@ TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBeside
     EXPECT_EQ(Get(u"C:\\u\\MySet.qst", u"ScenarioInstallData", u"DriverVersion"), u"7.60");
 }
 
+// A settings file saved to a folder that does not exist says so from either save
+// dialog: the one a rule opens and the open-or-save dialog of the favourites'
+// maintenance (which closed as if it had saved).
+TEST_F(PackagePropertiesTest, ASaveToAFolderThatDoesNotExistSaysSo) {
+    const std::vector<std::string> routes[] = {
+        {"--page", "1005", "--check", "QDV_qdmTonerSave=on", "--file", "C:\\nowhere\\Mine.qst", "--ok"},
+        {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_08", "--file",
+         "C:\\nowhere\\Mine.qst", "--click", "8", "--ok"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route[1]);
+        std::vector<std::string> args = {"properties", kPrinter};
+        args.insert(args.end(), route.begin(), route.end());
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, "The system cannot find the path specified.")) << r.err;
+        EXPECT_FALSE(Exists(u"C:\\nowhere"));
+    }
+}
+
 }  // namespace

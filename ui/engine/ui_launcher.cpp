@@ -143,8 +143,9 @@ int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
             StgSetLastStatus(ctx, LONG(PRS_STATUS_SYSTEM + GetLastError()));
         }
     }
-    if (result != 1 && dialogId == DLGID_FILESAVE) {
-        // A failed write keeps the system's error code above the file statuses.
+    if (result != 1 && (dialogId == DLGID_FILESAVE || dialogId == DLGID_QSTOPENSAVE)) {
+        // A save that failed says so, from either save dialog; a failed write keeps the
+        // system's error code above the file statuses.
         DWORD status = DWORD(StgGetLastStatus(ctx));
         UiShowSystemError(ctx, status >= PRS_STATUS_SYSTEM ? status - PRS_STATUS_SYSTEM : status, nullptr);
     }

@@ -225,6 +225,8 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     // again at every use.
     auto refuse = [&] {
         if (marked) InstClearSetupDone(printer);
+        // The caller is told a link (or no plain file) stands where the driver's files go.
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return FALSE;
     };
     WCHAR folder[CMN_PATH_CCH] = {};
