@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "bench/bench_machine.h"
+#include "ui/vdlxui_api.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"VDLX Demo Printer";
 constexpr char16_t kModule[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\vdlxui.dll";
 
-using DeviceCapabilitiesFn = DWORD (*)(HANDLE, LPWSTR, WORD, PVOID, PDEVMODEW);
+using DeviceCapabilitiesFn = decltype(&DrvDeviceCapabilities);
 
 // bytes of one entry of the list of the index.
 size_t EntryBytes(WORD index) { return index == DC_PAPERNAMES ? 64 * sizeof(WCHAR) : sizeof(WORD); }

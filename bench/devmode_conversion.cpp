@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "bench/bench_machine.h"
+#include "ui/vdlxui_api.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"VDLX Demo Printer";
 constexpr char16_t kModule[] = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\vdlxui.dll";
 
-using ConvertFn = BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+using ConvertFn = decltype(&DrvConvertDevMode);
 
 void BM_DriverDefaultDevmode(benchmark::State& state) {
     benchkit::VdlxRoot root;

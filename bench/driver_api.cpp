@@ -12,6 +12,7 @@
 #include "bench/bench_machine.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "settingsapi/vdlxexc_api.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ void OpenAndClose(benchmark::State& state, const char* printer) {
         state.SkipWithError("the settings module does not load");
         return;
     }
-    auto enable = Export<DWORD(WINAPI*)(LPCSTR)>(module, "VDLXDrvEnable");
-    auto disable = Export<BOOL(WINAPI*)(DWORD)>(module, "VDLXDrvDisable");
+    auto enable = Export<decltype(&VDLXDrvEnable)>(module, "VDLXDrvEnable");
+    auto disable = Export<decltype(&VDLXDrvDisable)>(module, "VDLXDrvDisable");
     const long faultsBefore = MinorFaults();
     for (auto _ : state) {
         const DWORD handle = enable(printer);

@@ -21,7 +21,9 @@ endfunction()
 #
 # Each folder is a path from the project root. Without INSIDE only its interface is
 # shown: every header but the internal ones ("internal.h", "*_internal.h"), which
-# only the folder's owner sees. RECURSE shows the headers of its subfolders too.
+# only the folder's owner sees. RECURSE shows the headers of its subfolders too. A
+# header's path in place of a folder shows that header alone (a module's public
+# header, without the module's other headers beside it).
 set(VDLX_VIEWS_DIR ${PROJECT_BINARY_DIR}/include)
 # Views are made afresh by every configuration, so that a moved header leaves no link behind.
 file(REMOVE_RECURSE ${VDLX_VIEWS_DIR})
@@ -33,10 +35,14 @@ function(vdlx_headers target scope)
   endif()
   set(view ${VDLX_VIEWS_DIR}/${target}-${kind})
   foreach(folder ${H_UNPARSED_ARGUMENTS})
-    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+    if(folder MATCHES "\\.h$" AND NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+      if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder})
+        message(FATAL_ERROR "vdlx_headers(${target}): no header ${folder}")
+      endif()
+      set(headers ${folder})
+    elseif(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
       message(FATAL_ERROR "vdlx_headers(${target}): no folder ${folder}")
-    endif()
-    if(H_RECURSE)
+    elseif(H_RECURSE)
       file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h)
     else()
       file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h)
@@ -68,10 +74,18 @@ endfunction()
 # The driver's own code, the common library and the driver modules with their
 # parts, is built without C++ exceptions and run-time type information: every
 # allocation on its paths is non-throwing and the platform's exports throw
-# nothing, so no exception can arise in it, let alone leave it.
+# nothing, so no exception can arise in it, let alone leave it. A function it
+# defines outside a file's own namespace has a declaration in a header first, so
+# that an export is compiled against its module's public header and cannot drift
+# from what its callers take it to be.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VDLX_DECLARED_FIRST -Wmissing-prototypes)
+else()
+  set(VDLX_DECLARED_FIRST -Wmissing-declarations)
+endif()
 function(vdlx_driver_code)
   foreach(target ${ARGN})
-    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti ${VDLX_DECLARED_FIRST})
   endforeach()
 endfunction()
 

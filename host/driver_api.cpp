@@ -23,8 +23,10 @@ std::string DriverApi::Load(const std::string& printer) {
 }
 
 std::string DriverApi::Open(const std::string& printer, LONG* level) {
-    *level = api_.CheckAPIVer(printer.c_str());
-    handle_ = api_.Enable(printer.c_str());
+    std::string ansi;
+    if (std::string failure = AnsiPrinterName(printer, &ansi); !failure.empty()) return failure;
+    *level = api_.CheckAPIVer(ansi.c_str());
+    handle_ = api_.Enable(ansi.c_str());
     if (!handle_) return "the settings of \"" + printer + "\" cannot be opened";
     const DWORD info[2] = {0, DWORD(*level)};
     if (!api_.Init(handle_, info)) return "the driver API refuses level " + std::to_string(*level);

@@ -3,6 +3,7 @@
 // reason), since a printer whose description does not compile opens no settings
 // and prints nothing. The settings module of the printer's driver folder compiles
 // the description (VDLXCheckModelDescription).
+#include <cstring>
 #include <vector>
 
 #include "host/host.h"
@@ -57,15 +58,22 @@ struct Checked {
     std::string version;
 };
 
-// Has the settings module compile the description as printing needs it.
-Checked Check(HANDLE printer, const std::string& name, const std::u16string& path) {
+// Has the settings module compile the description as printing needs it: the module
+// of the printer's driver folder, or, without a printer, the module of the folder given.
+Checked Check(HANDLE printer, const std::string& name, const std::u16string& path,
+              const std::u16string& driverFolder = u"") {
     Checked out;
     if (path.empty()) {
         out.problem = "the driver names no model description";
         return out;
     }
     HMODULE module = nullptr;
-    out.unchecked = LoadSettingsModule(printer, name, &module);
+    if (printer) {
+        out.unchecked = LoadSettingsModule(printer, name, &module);
+    } else {
+        module = LoadLibraryW((driverFolder + u"vdlxexc.dll").c_str());
+        if (!module) out.unchecked = "cannot load the settings module: " + ErrorText(GetLastError());
+    }
     VdlxCheckModelDescription check = nullptr;
     if (out.unchecked.empty() && !BindExport(module, &check, "VDLXCheckModelDescription"))
         out.unchecked = "the settings module lacks VDLXCheckModelDescription";
@@ -83,7 +91,9 @@ Checked Check(HANDLE printer, const std::string& name, const std::u16string& pat
     std::string where = Utf8(result.file);
     if (result.line) where += ", line " + std::to_string(result.line);
     out.problem = where + ": " + Reason(result);
-    if (result.statement[0]) out.problem += ": " + std::string(result.statement);
+    // The statement is the file's bytes: its control characters reach the terminal as text.
+    const size_t statement = strnlen(result.statement, sizeof result.statement);
+    if (statement) out.problem += ": " + Printable(std::string_view(result.statement, statement));
     return out;
 }
 
@@ -102,6 +112,23 @@ std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable)
     *usable = true;
     if (!checked.unchecked.empty()) return "model       " + shown + " (not checked: " + checked.unchecked + ")\n";
     return "model       " + shown + " (version " + (checked.version.empty() ? "none" : checked.version) + ")\n";
+}
+
+std::string DriverModelProblem(const std::string& driver) {
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversW(nullptr, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> block(needed);
+    if (!needed || !EnumPrinterDriversW(nullptr, nullptr, 2, block.data(), needed, &needed, &count)) return "";
+    const std::u16string wanted = Wide(driver);
+    for (DWORD i = 0; i < count; ++i) {
+        const auto* d = reinterpret_cast<const DRIVER_INFO_2W*>(block.data()) + i;
+        if (!d->pName || lstrcmpiW(d->pName, wanted.c_str()) != 0 || !d->pConfigFile) continue;
+        // The settings module stands beside the driver's interface module.
+        std::u16string folder = d->pConfigFile;
+        folder.erase(folder.find_last_of(u'\\') == std::u16string::npos ? 0 : folder.find_last_of(u'\\') + 1);
+        return Check(nullptr, driver, d->pDataFile ? d->pDataFile : u"", folder).problem;
+    }
+    return "";
 }
 
 std::string ModelProblem(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "host/message_boxes.h"
 #include "host/png_file.h"
+#include "host/print/print_dc.h"
 #include "host/sheet_actions.h"
 #include "host/spool_admin.h"
 
@@ -166,8 +167,11 @@ void RunNextAction(Automation* a, HWND sheet) {
         return;
     }
     if (action.kind == SheetAction::Snap) {
+        // The window open innermost: a page is drawn with the sheet that holds it.
+        HWND frame = dialog ? SheetOfPage(dialog) : nullptr;
+        HWND window = frame ? frame : dialog;
         a->snapped = true;
-        a->painted = dialog && WindowPixels(dialog, &a->pixels, &a->width, &a->height);
+        a->painted = window && WindowPixels(window, &a->pixels, &a->width, &a->height);
         return;
     }
     if (action.kind == SheetAction::Read) {
@@ -295,14 +299,9 @@ std::string Automate(const SheetVisit& visit, Automation* a, Call call) {
 // The printer's level-2 DEVMODE: the user's own where there is one, else the
 // printer's; empty when it has none.
 std::vector<uint64_t> CurrentDevmode(HANDLE printer) {
-    DWORD err = 0;
-    const std::vector<BYTE> block = PrinterInfo(printer, 2, &err);
-    if (block.empty()) return {};
-    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pDevMode;
-    if (!dm) return {};
-    const size_t size = size_t(dm->dmSize) + dm->dmDriverExtra;
-    std::vector<uint64_t> copy((size + 7) / 8, 0);
-    std::memcpy(copy.data(), dm, size);
+    const std::vector<BYTE> dm = host::print::PrinterDevmode(printer);
+    std::vector<uint64_t> copy((dm.size() + 7) / 8, 0);
+    if (!dm.empty()) std::memcpy(copy.data(), dm.data(), dm.size());
     return copy;
 }
 

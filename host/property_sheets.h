@@ -15,9 +15,10 @@ namespace host {
 // One thing the person does in the innermost open dialog, in command-line order.
 struct SheetAction {
     // Read: the text the control shows is kept (SheetSeen::texts); Snap: the picture is
-    // taken of the dialog open innermost, in place of the sheet's at the end; List: the
-    // list of the controls of the dialog open innermost is kept (SheetSeen::texts); Page:
-    // the sheet whose page is open innermost turns to another page, as its tab is clicked.
+    // taken of the window open innermost (a page with its sheet), in place of the
+    // sheet's at the end; List: the list of the controls of the dialog open innermost is
+    // kept (SheetSeen::texts); Page: the sheet whose page is open innermost turns to
+    // another page, as its tab is clicked.
     enum Kind { Click, Pick, Type, Check, Ok, Cancel, Read, Snap, List, Page } kind = Click;
     WORD control = 0;  // the control id (Click, Pick, Type, Check, Read), the page's dialog id (Page), or 0 with a name
     std::string name;  // the control's symbol name, found in the open dialog at its turn

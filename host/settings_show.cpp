@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/spool_admin.h"
 #include "settingsapi/vdlxexc_api.h"
+#include "settingsapi/vdlxexc_conflict.h"
 
 namespace host {
 
@@ -95,12 +96,9 @@ const VdlxStoredItem* ItemByIniKey(std::u16string_view key) {
 std::u16string SettingsIniPath(const std::u16string& printerName) {
     HMODULE module = nullptr;
     if (!LoadSettingsModule(Utf8(printerName), &module).empty()) return u"";
-    LONG(WINAPI * getIniFileName)(LPCSTR, LONG, LPSTR, LONG*) = nullptr;
-    std::string path;
-    int n = WideCharToMultiByte(CP_ACP, 0, printerName.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string name(n > 0 ? size_t(n) : 1, '\0');
-    if (n > 0 && BindExport(module, &getIniFileName, "ExcGetIniFileName") &&
-        WideCharToMultiByte(CP_ACP, 0, printerName.c_str(), -1, name.data(), n, nullptr, nullptr) == n) {
+    decltype(&ExcGetIniFileName) getIniFileName = nullptr;
+    std::string path, name;
+    if (AnsiPrinterName(Utf8(printerName), &name).empty() && BindExport(module, &getIniFileName, "ExcGetIniFileName")) {
         LONG length = 0;
         getIniFileName(name.c_str(), 0, nullptr, &length);
         if (length > 0) {

@@ -13,7 +13,9 @@
 #include <fstream>
 
 #include "host/host.h"
+#include "host/print/print_dc.h"
 #include "platform/vdlxplat.h"
+#include "settingsapi/vdlxexc_conflict.h"
 
 namespace host {
 
@@ -227,6 +229,7 @@ std::string ErrorText(DWORD error) {
     case ERROR_MOD_NOT_FOUND: text = "a module it needs is not there"; break;
     case ERROR_PROC_NOT_FOUND: text = "the module lacks a function it needs"; break;
     case ERROR_DIRECTORY: text = "a folder, not a file"; break;
+    case ERROR_CANT_RESOLVE_FILENAME: text = "a link stands where a folder or file of the driver belongs"; break;
     case ERROR_CANTOPEN: text = "the system database cannot be opened"; break;
     case ERROR_CANTREAD: text = "the system database cannot be read"; break;
     case ERROR_CANTWRITE: text = "the system database cannot be written"; break;
@@ -421,8 +424,19 @@ std::string AddPrinter(const PrinterAdd& how) {
     pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | (how.bidi ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0);
     pi.Priority = 1;
     pi.DefaultPriority = 1;
+    // A printer whose model description does not compile as printing needs it would
+    // open no settings and print nothing: it is not added.
+    if (std::string problem = DriverModelProblem(how.driver); !problem.empty())
+        return "cannot add printer \"" + how.name + "\": its model description does not compile: " + problem;
     HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    if (!h) return "cannot add printer \"" + how.name + "\": " + ErrorText(GetLastError());
+    if (!h) {
+        const DWORD error = GetLastError();
+        // The spooler answers a name it does not take with the error of a name it does not know.
+        if (error == ERROR_INVALID_PRINTER_NAME)
+            return "cannot add printer \"" + how.name + "\": not a name the spooler takes (1 to 220 characters, none " +
+                   "of them \",\", \"\\\" or \"!\") (error " + std::to_string(error) + ")";
+        return "cannot add printer \"" + how.name + "\": " + ErrorText(error);
+    }
     std::string failure;
     // A printer of the demo driver names its help resource module, unless the
     // caller gives the value.
@@ -523,11 +537,15 @@ std::string ShowPrinter(const std::string& name) {
     printf("port        %s\n", Str(pi->pPortName).c_str());
     if (pi->pComment) printf("comment     %s\n", Str(pi->pComment).c_str());
     printf("attributes  %s\n", AttributeText(pi->Attributes).c_str());
-    if (const DEVMODEW* dm = pi->pDevMode) {
+    if (const std::vector<BYTE> bytes = host::print::DevmodeInBlock(block, pi->pDevMode); !bytes.empty()) {
+        // A DEVMODE of a short public part shows zeros for the fields it lacks.
+        DEVMODEW shown{};
+        std::memcpy(&shown, bytes.data(), std::min(bytes.size(), sizeof shown));
+        const DEVMODEW* dm = &shown;
         std::u16string device(dm->dmDeviceName, std::find(dm->dmDeviceName, dm->dmDeviceName + CCHDEVICENAME, 0));
         printf("devmode     %u bytes (public %u, private %u): device \"%s\", paper %d, orientation %d, copies %d\n",
-               unsigned(dm->dmSize) + dm->dmDriverExtra, dm->dmSize, dm->dmDriverExtra, U(device).c_str(),
-               dm->dmPaperSize, dm->dmOrientation, dm->dmCopies);
+               unsigned(bytes.size()), dm->dmSize, dm->dmDriverExtra, U(device).c_str(), dm->dmPaperSize,
+               dm->dmOrientation, dm->dmCopies);
     } else {
         printf("devmode     (none)\n");
     }
@@ -624,17 +642,27 @@ std::u16string FromAnsi(const char* text) {
     return out.c_str();
 }
 
+std::string AnsiPrinterName(const std::string& printer, std::string* ansi) {
+    const std::u16string wide = Wide(printer);
+    *ansi = ToAnsi(wide);
+    // A character the page lacks would reach the module as another name ('?' or its
+    // nearest character): the name is what it reads back as, or it is not passed.
+    if (FromAnsi(ansi->c_str()) == wide) return "";
+    return "the printer name \"" + Printable(printer) + "\" cannot be passed to the settings module: the system's " +
+           "ANSI code page (" + std::to_string(GetACP()) + ") cannot hold all of its characters";
+}
+
 void PrintInstallState(const std::string& printer) {
     printf("install state:\n");
     HMODULE module = nullptr;
     std::string failure = LoadSettingsModule(printer, &module);
-    using GetIniFileName = LONG(WINAPI*)(LPCSTR, LONG, LPSTR, LONG*);
-    GetIniFileName getIni = nullptr;
+    decltype(&ExcGetIniFileName) getIni = nullptr;
     if (failure.empty() && !BindExport(module, &getIni, "ExcGetIniFileName"))
         failure = "the settings module lacks ExcGetIniFileName";
     char ini[MAX_PATH] = {};
     LONG length = 0;
-    const std::string ansiName = ToAnsi(W(printer));
+    std::string ansiName;
+    if (failure.empty()) failure = AnsiPrinterName(printer, &ansiName);
     if (failure.empty() && getIni(ansiName.c_str(), LONG(sizeof ini), ini, &length) != 0)
         failure = "the settings INI of the printer cannot be named";
     if (module) FreeLibrary(module);

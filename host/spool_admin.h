@@ -98,6 +98,9 @@ std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable)
 // Why the model description of a printer cannot serve printing (its file, line and
 // reason); "" when it can, or when the printer or its driver cannot be read.
 std::string ModelProblem(const std::string& printer);
+// The same for an installed driver of this machine, by its name: "" also when no
+// driver has the name or its settings module cannot check the description.
+std::string DriverModelProblem(const std::string& driver);
 // Prints the installed driver of a printer. "" or a reason.
 std::string ShowDriver(const std::string& printer);
 std::string RemovePrinter(const std::string& name);
@@ -143,6 +146,11 @@ std::string NoPrinter(const std::string& name);
 // Why a printer could not be opened by its name (purpose, when given, follows the
 // name: " to remove it"): NoPrinter for a name the machine does not know.
 std::string OpenFailure(const std::string& name, DWORD error, const std::string& purpose = "");
+
+// A printer's name in the system's ANSI code page, as an ANSI program passes it to the
+// settings module's exports: "" and *ansi, or why the name cannot be passed (the code
+// page cannot hold a character of it).
+std::string AnsiPrinterName(const std::string& printer, std::string* ansi);
 
 // The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
 // outside program loads it. "" and the module, or a one-line reason.

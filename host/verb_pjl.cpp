@@ -12,18 +12,11 @@
 
 #include "host/host.h"
 #include "host/spool_admin.h"
+#include "settingsapi/vdlxexc_conflict.h"
 
 namespace {
 
-struct Exports {
-    void*(WINAPI* GetExclusive)(LPCSTR);
-    void(WINAPI* FreeExclusive)(void*);
-    LONG(WINAPI* SetCommandBase)(void*, LPCSTR, LONG*);
-    LONG(WINAPI* GetCommandBase)(void*, LONG, LPSTR, LONG*);
-    LONG(WINAPI* UpdateCommand)(void*, LPCSTR, LONG*);
-    LONG(WINAPI* GetCommandChange)(void*, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetCommandValue)(void*, LPCSTR, LONG, LONG, LPSTR, LONG*);
-};
+using Exports = VdlxConflictApi;
 
 // The module and the handle, released on every path.
 class Session {
@@ -44,7 +37,9 @@ public:
                   BindExport(module_, &api_.GetCommandChange, "ExcGetCommandChange") &&
                   BindExport(module_, &api_.GetCommandValue, "ExcGetCommandValue");
         if (!ok) return "the settings module lacks the conflict API's exports";
-        handle_ = api_.GetExclusive(printer.c_str());
+        std::string ansi;
+        if (std::string failure = host::AnsiPrinterName(printer, &ansi); !failure.empty()) return failure;
+        handle_ = api_.GetExclusive(ansi.c_str());
         return handle_ ? "" : "the settings of \"" + printer + "\" cannot be opened";
     }
     // The waiting change text (handed out once), or "" when there is none.
@@ -69,7 +64,7 @@ public:
 
 private:
     // A text of the handle through a reader export: the length, then the text.
-    std::string Read(LONG(WINAPI* reader)(void*, LONG, LPSTR, LONG*)) {
+    std::string Read(decltype(&ExcGetCommandBase) reader) {
         LONG length = 0;
         if (reader(handle_, 0, nullptr, &length) != 1 || length <= 0) return "";
         std::vector<char> text(size_t(length), '\0');

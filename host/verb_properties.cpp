@@ -61,7 +61,10 @@ const char kHelp[] =
     "                   control the dialog lacks, or that is hidden or disabled, or\n"
     "                   a text no entry shows, is an error: the sheet is cancelled\n"
     "                   and nothing is kept.\n"
-    "  --png FILE       writes the picture of the sheet as a PNG\n"
+    "  --png FILE       writes the picture of the sheet as a PNG; given after an\n"
+    "                   action, the picture is taken at its turn, of the dialog\n"
+    "                   open innermost (--click \"Job type...\" --png FILE\n"
+    "                   --cancel draws the dialog the click opened)\n"
     "  --list           after the actions, prints the dialog open innermost (the\n"
     "                   page shown), as \"dialog ID \"TITLE\"\", and every control of\n"
     "                   it: its id, label, symbol name,\n"
@@ -108,6 +111,7 @@ struct Options {
     bool summary = false;
     bool list = false;           // --list before any action: the list is taken after them all
     bool listedBetween = false;  // --list after an action: taken at its turn
+    bool snappedBetween = false;  // --png after an action: the picture is taken at its turn
     bool okGiven = false, cancelGiven = false;
     // An action may open a dialog (a click, or a choice whose rule opens one): later --ok
     // and --cancel close it.
@@ -240,7 +244,15 @@ int ParseArgs(const host::Args& args, Options* o) {
             if (i + 1 >= args.size() || args[i + 1].empty()) return host::UsageError("option " + a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--png") {
+                // After an action the picture is of the dialog open at its turn, as --list
+                // lists it then; before any, of the sheet at the end.
                 o->visit.png = v;
+                if (o->acted) {
+                    host::SheetAction action;
+                    action.kind = host::SheetAction::Snap;
+                    o->visit.actions.push_back(action);
+                    o->snappedBetween = true;
+                }
                 continue;
             }
             char* end = nullptr;
@@ -314,8 +326,9 @@ int Run(const host::Args& args) {
     if (o.visit.page) fprintf(report, ", page %u", unsigned(o.visit.page));
     fprintf(report, ": closed with %s\n", seen.accepted ? "OK" : "Cancel");
     if (!o.visit.png.empty())
-        fprintf(report, "%s picture: %s (%d x %d)\n", o.summary ? "summary" : "sheet", o.visit.png.c_str(),
-                seen.width, seen.height);
+        fprintf(report, "%s picture: %s (%d x %d)\n",
+                o.summary ? "summary" : o.snappedBetween ? "window" : "sheet", o.visit.png.c_str(), seen.width,
+                seen.height);
     if (seen.stored) fprintf(report, "the settings are kept as the user's own for \"%s\"\n", o.visit.printer.c_str());
     return 0;
 }

@@ -128,6 +128,31 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err);
 // when only the last name is missing, ERROR_PATH_NOT_FOUND when a folder is. It is 0
 // when the path may lead to an entry: the caller looks on the disk.
 bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent);
+// As MapPath, with *named (may be null) the path the names make under the root. While
+// the process holds a folder on the way (HoldFolder), *host goes through the folder's
+// handle ("/proc/self/fd/N/..."): what is opened, made, renamed or removed takes
+// *host; keys, locks, watches and paths kept beyond the call take *named. Without a
+// held folder on the way both are the same.
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent, std::string* named);
+// The path the names make under the root, never through a held folder.
+bool MapPathByName(std::u16string_view win, std::string* host, DWORD* err);
+// The host path by name of a host path MapPath answered (one through a held folder's
+// handle while the hold lasts); other paths as they are.
+std::string NamedHostPath(const std::string& host);
+// A folder the process holds open so that it cannot be renamed or deleted (a handle
+// with data access, without FILE_SHARE_DELETE): while the hold lasts, paths naming the
+// folder or anything below it map through fd (a copy of it is kept), so that another
+// program of the host that renames the folder and puts a link in its place, which
+// Windows would refuse, never redirects the process's calls. named is the folder's
+// host path by name. Answers the hold's number for EndFolderHold (0: not held).
+uint64_t HoldFolder(const std::string& named, int fd);
+void EndFolderHold(uint64_t id);
+// Whether a folder the process holds lies below the canonical path.
+bool HoldsBelow(std::u16string_view canon);
+// How many holds ended on a folder that its name no longer led to (another program
+// moved it meanwhile): what was read through such a hold is not what its path leads
+// to now.
+uint64_t HeldFolderSwaps();
 // ---- Short (8.3) names (kernel/file_short_names.cpp). ----
 // Whether a name is an 8.3 name (its own short name).
 bool IsShortName(std::u16string_view name);
@@ -138,7 +163,8 @@ std::unordered_map<std::string, std::u16string> ShortNames(const std::string& ho
 std::u16string ShortNameOf(const std::string& hostDir, const std::string& entry);
 // The entry of a host folder whose short name is alias (any case); empty when none.
 std::string EntryOfShortName(const std::string& hostDir, std::u16string_view alias);
-// The Windows form of a host path under the root; empty when outside the root.
+// The Windows form of a host path under the root, or through a held folder's handle;
+// empty otherwise.
 std::u16string UnmapPath(const std::string& host);
 // Current folder of the process (Windows form, ends without "\" except a drive root).
 std::u16string CurrentDirectory();

@@ -421,6 +421,15 @@ PLATTEST LONG WindowPixel(HWND window, int x, int y);
 // a new root removes it too.
 PLATTEST void SetSearchListedHook(std::function<void(const std::u16string& pattern)> hook);
 
+// Called at the start of every file operation of the process that names a path (each
+// call that resolves a file or folder name: CreateFileW, CreateDirectoryW,
+// MoveFileExW, DeleteFileW, GetFileAttributesW ..., and each profile read or write),
+// with the path as given, before the path is looked at: a test plays another program
+// of the machine there, at the Nth operation (it renames a folder and puts a link in
+// its place on the host). The hook's own file calls are not told. An empty function
+// removes the hook; a new root removes it too.
+PLATTEST void SetFileOperationHook(std::function<void(const std::u16string& path)> hook);
+
 // The owner SID and DACL that SetFileSecurityW or SetSecurityInfo applied to a file
 // or folder, with the user who applied each; false when none was applied.
 struct FileSecurityRecord {

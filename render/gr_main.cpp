@@ -3,8 +3,7 @@
 #include "common/modeldata/modeldata.h"
 #include "platform/win32.h"
 #include "render/gr_ddi.h"
-
-#define GRAPI extern "C" __attribute__((visibility("default")))
+#include "render/vdlxgr_api.h"
 
 namespace {
 

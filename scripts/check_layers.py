@@ -43,9 +43,11 @@ import sys
 # The driver modules, by folder.
 MODULES = {"render": "vdlxgr", "settingsapi": "vdlxexc", "statusdata": "NOLWAd64", "ui": "vdlxui"}
 # Headers of a module that outside programs write against (the status module's records,
-# the settings module's driver API).
-# The settings module's public header is made by the build (data/gen_tables.py).
-MODULE_INTERFACES = {"statusdata/statusdata.h", "settingsapi/vdlxexc_api.h"}
+# the settings module's driver API and conflict API, the exports of the interface and
+# graphics modules); the module's exports are compiled against them.
+# The settings module's driver API header is made by the build (data/gen_tables.py).
+MODULE_INTERFACES = {"statusdata/statusdata.h", "settingsapi/vdlxexc_api.h", "settingsapi/vdlxexc_conflict.h",
+                     "ui/vdlxui_api.h", "render/vdlxgr_api.h"}
 
 # Public headers of the platform that only some may include: the test controls none
 # of the checked folders, the graphics engine's side only the host's front end.
@@ -65,8 +67,10 @@ MAY_INCLUDE = {
 
 # What the host may link: the platform, its drawing front end, the stream reader and
 # libpng, the status module's records header (nolapi) and its own status-monitor kit over it
-# (statusdata.h: no code of the module comes with it, the monitor loads the module).
-HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlxmonitorkit"}
+# (statusdata.h: no code of the module comes with it, the monitor loads the module), and
+# the views of the other modules' public headers (excapi, uiapi, grapi: headers alone).
+HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlxmonitorkit", "excapi", "uiapi",
+              "grapi"}
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 # The arguments of vdlx_module (cmake/vdlx.cmake) that end its list of libraries.
 MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}
@@ -308,8 +312,10 @@ def cmake_calls(text, name):
 
 
 def shown_headers(root, folder, inside, recurse):
-    """The headers a view of a folder shows (vdlx_headers in cmake/vdlx.cmake)."""
+    """The headers a view of a folder, or of one header, shows (vdlx_headers in cmake/vdlx.cmake)."""
     base = os.path.join(root, folder)
+    if folder.endswith(".h") and os.path.isfile(base):
+        return [folder]
     if not os.path.isdir(base):
         return []
     if recurse:
@@ -353,7 +359,8 @@ def check_cmake(root, faults):
                 for header in shown_headers(root, folder, False, "RECURSE" in flags):
                     why = reach_fault(mine, kind, header)
                     if why:
-                        faults.append(f"{rel}: {args[0]} sees the folder {folder}, with {why}")
+                        shown = f"the folder {folder}, with" if header != folder else "the header"
+                        faults.append(f"{rel}: {args[0]} sees {shown} {why}")
                         break
         check_ui_views(rel, text, faults)
         links = [(args[0], args[1:]) for args in cmake_calls(text, "target_link_libraries")]

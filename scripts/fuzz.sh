@@ -11,6 +11,11 @@
 # run goes on (in fork mode) or ends for that target, and the script says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The address sanitizer's runtime is a shared library, which asks to come first among
+# the libraries loaded: on a machine that preloads one ahead of it (eatmydata's, say),
+# every target would stop at once. The preloaded library takes no allocation call, so
+# the sanitizer still sees every one (as the test command runs the sanitizer tree).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 jobs=0
 if [ "${1:-}" = "-j" ]; then
   if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then

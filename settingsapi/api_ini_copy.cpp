@@ -175,7 +175,8 @@ ApiIniCopy* ApiSaveIniCopy(SettingsContext* ctx) {
 }
 
 void ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore) {
-    if (copy && restore && copy->path[0]) {
+    CmnFolderHold folder;
+    if (copy && restore && copy->path[0] && CmnHoldFolderOf(copy->path, &folder)) {
         CmnGlobalMutexHold hold(ctx);
         // Sections the set made go whole; the others get their keys back.
         LPWSTR now = ReadSectionNames(copy->path);

@@ -1,7 +1,7 @@
 // The exports of the conflict API. Text is ANSI; results are 0 success, 1 see the
 // returned length, -1 failure, -2 invalid data. No C++ exception leaves an export.
 #include "settingsapi/exc.h"
-#include "settingsapi/exc_export.h"
+#include "settingsapi/vdlxexc_conflict.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // exception leaves an export: a failure inside answers the export's failure result.
 #include "common/modeldata/model_image.h"
 #include "settingsapi/api.h"
-#include "settingsapi/exc_export.h"
+#include "settingsapi/vdlxexc_api.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/modeldata/model_compile.h"
-#include "settingsapi/exc_export.h"
 #include "settingsapi/vdlxexc_api.h"
 
 static_assert(uint32_t(MDL_COMPILE_OK) == kVdlxModelCompiles && uint32_t(MDL_COMPILE_CANNOT_OPEN) == kVdlxModelCannotOpen &&

@@ -12,8 +12,7 @@
 #include "ui/engine/ui_docprops.h"
 #include "ui/engine/ui_printer_events.h"
 #include "ui/engine/ui_sheets.h"
-
-#define UIAPI extern "C" __attribute__((visibility("default")))
+#include "ui/vdlxui_api.h"
 
 namespace {
 

@@ -165,7 +165,8 @@ char* MdlCopyText(ModelCompileUnit* unit, const char* text, size_t length) {
 
 // ---- Indexes ----
 
-bool MdlGrowNames(NameTable* t) {
+// Doubles the slots of a name table (64 at first) and puts every name in its new place.
+static bool MdlGrowNames(NameTable* t) {
     DWORD cap = t->mask ? (t->mask + 1) * 2 : 64;
     auto* slots = static_cast<NameSlot*>(GlobalAlloc(GPTR, SIZE_T(cap) * sizeof(NameSlot)));
     if (!slots) return false;

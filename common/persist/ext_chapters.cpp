@@ -157,9 +157,9 @@ struct Text {
     ~Text() { CmnIniTextFree(&text); }
 };
 
-struct Image {
+struct IniImage {
     LPSTR bytes = nullptr;
-    ~Image() { CmnFreeIniImage(bytes); }
+    ~IniImage() { CmnFreeIniImage(bytes); }
 };
 
 // The chapter a deletion takes: in the interface module the row selected in the chapter
@@ -250,7 +250,7 @@ int ExtReadChaptersIni(SettingsContext* ctx, LPCWSTR file) {
     WCHAR section[STG_PRINTER_NAME_CCH];
     ListSection(ctx, section);
     // A file that cannot be read (a missing one reads as empty) leaves the list alone.
-    Image image;
+    IniImage image;
     image.bytes = path ? CmnLoadIniImage(path, 0) : nullptr;
     if (!image.bytes) {
         Bounds b = ChapterBounds(ctx);

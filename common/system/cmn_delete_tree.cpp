@@ -74,6 +74,8 @@ bool CmnWalkFolder(LPCWSTR folder, LPCWSTR pattern, CmnFolderVisit visit, void* 
 }
 
 BOOL CmnDeleteTree(LPCWSTR path, DWORD flags) {
+    CmnFolderHold hold;
+    if (path && !CmnHoldFolderOf(path, &hold, false)) return FALSE;
     DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
     if (IsLinkAttributes(attributes)) return RemoveLink(path, attributes);
@@ -92,6 +94,7 @@ DWORD CmnDeleteMatching(LPCWSTR wildcard, CmnDeleteChoice choose, void* context)
     WCHAR pattern[CMN_PATH_CCH];
     if (!cmn::PathWriter(pattern, CMN_PATH_CCH).Add(wild.substr(wild.rfind(u'\\') + 1)).Finish()) return 0;
     Matching m{choose, context, 0};
-    CmnWalkFolder(folderPath, pattern, RemoveMatch, &m);
+    CmnFolderHold hold(folderPath);
+    if (hold.held()) CmnWalkFolder(folderPath, pattern, RemoveMatch, &m);
     return m.removed;
 }

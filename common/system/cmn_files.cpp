@@ -45,6 +45,8 @@ bool SetAttributes(HANDLE h, DWORD attributes) {
 // go, and gets it back when it cannot; a link goes as it is. Folders are refused.
 BOOL CmnDeleteFile(LPCWSTR path) {
     if (!path) return FALSE;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold, false)) return FALSE;
     FileHandle file(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -69,6 +71,8 @@ BOOL CmnDeleteFile(LPCWSTR path) {
 // The copy gets plain attributes with the archive bit (the source may be read-only).
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists) {
     if (!source || !target) return FALSE;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(target, &hold)) return FALSE;
     if (!CopyFileW(source, target, failIfExists)) return FALSE;
     if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return FALSE;
     return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? TRUE : FALSE;

@@ -39,7 +39,7 @@ LPWSTR CmnCleanSectionName(LPWSTR name) {
 
 UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) {
     CleanSection clean(section);
-    if (!clean.ok) return UINT(defaultValue);
+    if (!clean.ok || !CmnFileIsUsable(file)) return UINT(defaultValue);
     CmnIniSettleWrites(file);
     return GetPrivateProfileIntW(clean.name, key, defaultValue, file);
 }
@@ -47,7 +47,7 @@ UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) 
 DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
                       LPCWSTR file) {
     CleanSection clean(section);
-    if (!clean.ok) {
+    if (!clean.ok || !CmnFileIsUsable(file)) {
         if (!dst || capacity == 0) return 0;
         DWORD n = 0;
         for (; defaultValue && defaultValue[n] && n + 1 < capacity; ++n) dst[n] = defaultValue[n];
@@ -62,6 +62,8 @@ BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file
     CleanSection clean(section);
     if (!clean.ok) return FALSE;
     if (CmnIniKeyWrites::Take(clean.name, key, value, file)) return TRUE;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(file, &hold)) return FALSE;
     BOOL written = WritePrivateProfileStringW(clean.name, key, value, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return written;

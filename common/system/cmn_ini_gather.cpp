@@ -183,6 +183,9 @@ CmnIniKeyWrites::CmnIniKeyWrites(LPCWSTR section, LPCWSTR file) {
     int sectionLength = cmn::Len(section);
     int fileLength = cmn::Len(file);
     if (sectionLength >= int(sizeof section_ / sizeof section_[0]) || fileLength >= CMN_PATH_CCH) return;
+    // Writes are gathered only while the file's folder is held: they land where the
+    // group began, or the group passes them on (and each is refused as it comes).
+    if (!CmnHoldFolderOf(file, &hold_)) return;
     text_ = new (std::nothrow) WCHAR[kTextCch];
     if (!text_) return;
     View(section, size_t(sectionLength)).copy(section_, size_t(sectionLength));

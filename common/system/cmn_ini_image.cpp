@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/settings/settings.h"
 #include "common/system/cmn_ini_hold_internal.h"
+#include "common/system/cmn_whole_files.h"
 #include "common/system/system_internal.h"
 
 namespace {
@@ -266,7 +268,7 @@ struct CmnIniHeldAccess {
 
 // A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
-    if (!path || !path[0] || path[1] != u':') return nullptr;
+    if (!path || !path[0] || path[1] != u':' || !CmnFileIsUsable(path)) return nullptr;
     CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
         DWORD size = 0;
@@ -465,6 +467,10 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 
         old->held = true;
         return true;
     }
+    if (!CmnFileIsUsable(path)) {
+        *error = GetLastError();
+        return false;
+    }
     FileHandle file;
     file.h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.h == INVALID_HANDLE_VALUE) {
@@ -576,6 +582,9 @@ bool SetsKeyOf(const char* p, const char* end, const char* keys, const char* key
 BOOL CmnIniFileReplaceSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR section, LPCSTR text, DWORD length) {
     if (!path || !path[0] || !section || (!text && length)) return Fail(ctx, ERROR_INVALID_PARAMETER);
     if (AnsiName(section).length < 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
+    // The old file is read and the new one put in place in the folder held.
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold)) return Fail(ctx, GetLastError());
     OldFile old;
     if (!ReadSection(ctx, path, section, &old)) return FALSE;
     // A section text without a final line end would join the next line of the file.
@@ -607,6 +616,8 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
             if (lstrcmpiW(sections[j].section, s.section) == 0) return Fail(ctx, ERROR_INVALID_PARAMETER);
         }
     }
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold)) return Fail(ctx, GetLastError());
     Block content;
     DWORD size = 0, error = 0;
     if (!ReadOld(path, &content, &size, &error)) return Fail(ctx, error);
@@ -690,6 +701,11 @@ BOOL CmnIniFileHold::Commit() {
     CmnIniHeldAccess::Untrace(this);
     return result;
 }
+
+CmnIniHeldFile::CmnIniHeldFile(SettingsContext* ctx, LPCWSTR path)
+    : hold_(t_hold ? nullptr : new (std::nothrow) CmnIniFileHold(ctx, path)) {}
+
+CmnIniHeldFile::~CmnIniHeldFile() { delete hold_; }
 
 BOOL CmnIniFileHold::BytesAreCanonical() const {
     if (!active_) return FALSE;

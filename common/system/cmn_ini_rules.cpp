@@ -310,9 +310,10 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
             CmnIniWriteString(section, nullptr, nullptr, target);
             profileWrites = true;
         }
-        if (GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
+        if (CmnFileIsUsable(source) && GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
             CmnIniSettleWrites(target);
-            WritePrivateProfileSectionW(section, text, target);
+            CmnFolderHold hold;
+            if (CmnHoldFolderOf(target, &hold)) WritePrivateProfileSectionW(section, text, target);
             WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
             profileWrites = true;
         }

@@ -52,7 +52,6 @@ bool MutexSwitchedOff(SettingsContext* ctx) { return ctx && ctx->state && ctx->s
 
 namespace cmn {
 
-// Creates both locks where missing; answers the result for lock 2.
 BOOL CreateProcessLocks() {
     EnsureLock(g_locks[0]);
     return EnsureLock(g_locks[1]) ? TRUE : FALSE;

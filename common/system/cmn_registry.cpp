@@ -23,7 +23,7 @@ BOOL CmnGetPrinterData(HANDLE printer, void* buffer, DWORD bytes, LPCWSTR valueN
 
 namespace {
 
-constexpr std::u16string_view kSystemRoot = u"%SYSTEMROOT%";
+constexpr std::u16string_view kSystemRootVariable = u"%SYSTEMROOT%";
 constexpr std::u16string_view kUserProfile = u"%USERPROFILE%";
 
 bool IsFolder(LPCWSTR path) {
@@ -58,9 +58,9 @@ int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD
     if (!CmnGetPrinterData(printer, value, CMN_PATH_CCH * sizeof(WCHAR), valueName) || !value[0]) return 0;
     std::u16string_view text = cmn::View(value);
     WCHAR folder[CMN_PATH_CCH];
-    if (cmn::StartsWithNoCase(value, kSystemRoot)) {
+    if (cmn::StartsWithNoCase(value, kSystemRootVariable)) {
         cmn::Path windows = cmn::WindowsDir();
-        std::u16string_view rest = text.substr(kSystemRoot.size());
+        std::u16string_view rest = text.substr(kSystemRootVariable.size());
         if (windows.Empty() || !cmn::PathWriter(folder, CMN_PATH_CCH).Add(windows.View()).Add(rest).Finish()) return 0;
         std::u16string_view joined = cmn::View(folder);
         if (joined.size() + 47 >= CMN_PATH_CCH || !IsAbsoluteFolder(joined) || !IsFolder(folder)) return 0;

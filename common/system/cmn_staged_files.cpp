@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "common/system/cmn_delete_tree.h"
+#include "common/system/cmn_whole_files.h"
 #include "common/system/system_internal.h"
 
 namespace {
@@ -52,13 +53,29 @@ bool WriterMayBeAlive(DWORD pid) {
     return running;
 }
 
-// A staged file whose writer has ended.
-BOOL IsAbandonedStagedFile(const WIN32_FIND_DATAW* entry, void*) {
+// A staged entry whose writer has ended.
+bool IsAbandoned(const WIN32_FIND_DATAW* entry) {
     DWORD pid = 0;
-    return !(entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && WriterOf(cmn::View(entry->cFileName), &pid) &&
-                   !WriterMayBeAlive(pid)
-               ? TRUE
-               : FALSE;
+    return WriterOf(cmn::View(entry->cFileName), &pid) && !WriterMayBeAlive(pid);
+}
+
+BOOL IsAbandonedStagedFile(const WIN32_FIND_DATAW* entry, void*) {
+    return !(entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsAbandoned(entry) ? TRUE : FALSE;
+}
+
+// A staged folder whose writer has ended goes with everything in it (a link in its
+// place goes as the link).
+void RemoveAbandonedStagedFolder(const WIN32_FIND_DATAW* entry, LPCWSTR path, void*) {
+    if (path && (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsAbandoned(entry)) CmnDeleteTree(path, 0);
+}
+
+// A fresh staging name of this process in folder (a view that ends in "\" or is empty).
+bool StagingName(std::u16string_view folder, LPWSTR staged, DWORD capacity) {
+    WCHAR leaf[24];
+    wsprintfW(leaf, u"~vdlx%08x%04x.tmp", GetCurrentProcessId(), g_counter.fetch_add(1) & 0xffffu);
+    if (cmn::PathWriter(staged, capacity).Add(folder).Add(cmn::View(leaf)).Finish()) return true;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
 }
 
 }  // namespace
@@ -85,10 +102,8 @@ HANDLE CmnCreateStagedFile(LPCWSTR target, LPWSTR staged, DWORD capacity) {
         if (cmn::CopyFits(path, CMN_PATH_CCH, folder)) CmnSweepStagedFiles(path);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        WCHAR leaf[24];
-        wsprintfW(leaf, u"~vdlx%08x%04x.tmp", GetCurrentProcessId(), g_counter.fetch_add(1) & 0xffffu);
-        if (!cmn::PathWriter(staged, capacity).Add(folder).Add(cmn::View(leaf)).Finish()) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        if (!StagingName(folder, staged, capacity)) {
+            staged[0] = 0;
             return INVALID_HANDLE_VALUE;
         }
         HANDLE h = CreateFileW(staged, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -107,6 +122,8 @@ BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(target, &hold)) return FALSE;
     WCHAR staged[2 * CMN_PATH_CCH];
     HANDLE file = CmnCreateStagedFile(target, staged, DWORD(sizeof staged / sizeof staged[0]));
     if (file == INVALID_HANDLE_VALUE) return FALSE;
@@ -126,4 +143,63 @@ BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count) {
     DeleteFileW(staged);
     SetLastError(error ? error : DWORD(ERROR_WRITE_FAULT));
     return FALSE;
+}
+
+BOOL CmnCreateStagedFolder(LPCWSTR parent, LPWSTR staged, DWORD capacity) {
+    if (!parent || !parent[0] || !staged || capacity == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    staged[0] = 0;
+    std::u16string_view base = cmn::View(parent);
+    while (!base.empty() && base.back() == u'\\') base.remove_suffix(1);
+    WCHAR folder[CMN_PATH_CCH];
+    if (!cmn::CopyFits(folder, CMN_PATH_CCH, base)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    CmnWalkFolder(folder, u"~vdlx*.tmp", RemoveAbandonedStagedFolder, nullptr);
+    WCHAR prefix[CMN_PATH_CCH];
+    if (!cmn::PathWriter(prefix, CMN_PATH_CCH).Add(base).Add(u"\\").Finish()) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!StagingName(cmn::View(prefix), staged, capacity)) break;
+        if (CreateDirectoryW(staged, nullptr)) return TRUE;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    DWORD error = GetLastError();
+    staged[0] = 0;
+    SetLastError(error ? error : DWORD(ERROR_ALREADY_EXISTS));
+    return FALSE;
+}
+
+CmnStagedCopy::CmnStagedCopy(LPCWSTR target) : target_(target) {
+    if (!target || !target[0] || !CmnHoldFolderOf(target, &hold_)) return;
+    HANDLE file = CmnCreateStagedFile(target, staged_, CMN_PATH_CCH);
+    if (file == INVALID_HANDLE_VALUE) {
+        staged_[0] = 0;
+        return;
+    }
+    CloseHandle(file);
+    // The writes start from the file's bytes: a missing file starts them from none.
+    if (!CopyFileW(target, staged_, FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        DeleteFileW(staged_);
+        staged_[0] = 0;
+    }
+}
+
+CmnStagedCopy::~CmnStagedCopy() {
+    if (staged_[0]) DeleteFileW(staged_);
+}
+
+BOOL CmnStagedCopy::Commit() {
+    if (!staged_[0]) return TRUE;
+    BOOL placed = MoveFileExW(staged_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    DWORD error = placed ? 0 : GetLastError();
+    if (!placed) DeleteFileW(staged_);
+    staged_[0] = 0;
+    if (!placed) SetLastError(error ? error : DWORD(ERROR_WRITE_FAULT));
+    return placed;
 }

@@ -4,11 +4,6 @@
 #include "common/settings/settings.h"
 #include "common/system/system_internal.h"
 
-namespace cmn {
-BOOL CreateProcessLocks();
-void DeleteProcessLocks();
-}  // namespace cmn
-
 namespace {
 
 // Set between the first CmnInitProcessLocks and the detach: a second call (the

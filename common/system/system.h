@@ -136,6 +136,89 @@ BOOL CmnExpandFilePath(LPWSTR path, DWORD capacity, SettingsContext* ctx);
 BOOL CmnExpandSystemPath(LPWSTR path, DWORD capacity, SettingsContext* ctx);
 BOOL CmnIsCompanionFileUsable(LPCWSTR path, SettingsContext* ctx);
 
+// ---- The driver's folders, held while it works in them ----
+
+// A folder reached from its volume's root one level at a time: each level is opened
+// as itself (FILE_FLAG_OPEN_REPARSE_POINT) with list and traverse access, shared for
+// reading and writing but not for deletion, checked through its handle (a folder, no
+// reparse point) and kept open until the hold ends. Meanwhile no level can be renamed
+// or removed, so every call made with a path in or below the folder reaches the
+// folder that was checked. The last make levels (CMN_HOLD_MAKE_*) are made when
+// missing. A level the thread holds already (a set-up pass holds its folder once) is
+// counted again, not opened again. A link met on the way is left as it is and
+// reported to the event log once (see CmnForgetReportedEntries), and the hold fails
+// with ERROR_STOPPED_ON_SYMLINK; a missing level ERROR_FILE_NOT_FOUND (the last) or
+// ERROR_PATH_NOT_FOUND, a file on the way ERROR_DIRECTORY. Holds are the thread's
+// own; ending a hold keeps the last error.
+#define CMN_HOLD_MAKE_NONE 0u
+#define CMN_HOLD_MAKE_LAST 1u
+#define CMN_HOLD_MAKE_ALL 0xFFFFFFFFu
+class CmnFolderHold {
+public:
+    CmnFolderHold() = default;
+    explicit CmnFolderHold(LPCWSTR folder, DWORD make = CMN_HOLD_MAKE_NONE) { Hold(folder, make); }
+    ~CmnFolderHold();
+    CmnFolderHold(const CmnFolderHold&) = delete;
+    CmnFolderHold& operator=(const CmnFolderHold&) = delete;
+    // Ends what the hold held and holds the folder; false with the last error set.
+    bool Hold(LPCWSTR folder, DWORD make = CMN_HOLD_MAKE_NONE);
+    bool held() const { return held_; }
+
+private:
+    void Release();
+    uint64_t levels_ = 0;  // the thread's levels this hold counted
+    bool held_ = false;
+};
+
+// Every file the common library writes lies in one of the driver's folders (the
+// settings folders, the folders set-up makes in them, the driver and system folders),
+// which its write primitives hold while they write (CmnHoldFolderOf). A file the
+// user chose (a settings file saved through the file dialog, an exported package) is
+// the user's own and keeps following links: its writer marks the file's folder so for
+// the time it writes. Scopes are the thread's own; an inner one stands for its time.
+class CmnUserFolderScope {
+public:
+    explicit CmnUserFolderScope(LPCWSTR file);
+    ~CmnUserFolderScope();
+    CmnUserFolderScope(const CmnUserFolderScope&) = delete;
+    CmnUserFolderScope& operator=(const CmnUserFolderScope&) = delete;
+
+private:
+    LPCWSTR folder_;
+    DWORD length_;
+};
+// Holds the folder of a file about to be written, unless it is the folder the user
+// chose (CmnUserFolderScope) or the file is a bare name (the profile functions'
+// Windows folder), and with checkFile asks whether the file may be written
+// (CmnFileIsUsable). False, with the last error set, when the write must not go on.
+bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile = true);
+// Whether a file of a folder this thread holds may be read or written: opened as
+// itself it is a file (or missing), no link, and has this one name. A link, a file of
+// several names or an entry no Windows file system holds (a FIFO, a socket, a device)
+// is left as it is, reported to the event log once and refused (false, with the last
+// error set); the answer stands while the folder stays held. A file of a folder the
+// thread does not hold is not looked at (true). The common library's INI reads and
+// writes ask it; code that calls the profile functions itself asks first.
+bool CmnFileIsUsable(LPCWSTR file);
+
+// ---- Reports to the machine's Application log ----
+
+// The source name and event id of every report; the text says what happened.
+#define CMN_EVENT_SOURCE u"VDLX"
+#define CMN_EVENT_ID 1u
+// Reports one event of the type given (EVENTLOG_ERROR_TYPE, EVENTLOG_WARNING_TYPE,
+// EVENTLOG_INFORMATION_TYPE) with the text as its one insert string. The thread's
+// last error is left as it was, so a caller reports a failure and then answers it.
+// TRUE when the event was written.
+BOOL CmnReportEvent(WORD type, LPCWSTR text);
+// A link met where the driver keeps a folder, left as it is; an entry that is no plain
+// file where it keeps a file. The last error is kept.
+void CmnReportLinkedFolder(LPCWSTR folder);
+void CmnReportUnusableFile(LPCWSTR file);
+// The holds report each link or unusable file once: this forgets what they reported,
+// so that the next one met is told again (each set-up pass tells what it refused).
+void CmnForgetReportedEntries(void);
+
 // ---- Files ----
 
 BOOL CmnIsAbsolutePath(LPCWSTR path);
@@ -240,6 +323,7 @@ private:
     DWORD count_ = 0;
     LPWSTR text_ = nullptr;
     DWORD used_ = 0;
+    CmnFolderHold hold_;  // the file's folder, while writes are gathered
 };
 // Puts the gathered writes of the thread's open group into its file when file has the
 // group file's name (any file when null).

@@ -124,4 +124,10 @@ Path DriverFolderOf(HANDLE printer);
 // The printer handle a context was opened for (null without a context).
 HANDLE PrinterOf(SettingsContext* ctx);
 
+// The process locks and the global mutex, made at a module's attach and released at
+// its detach (cmn_locks.cpp): creates both locks where missing and answers the
+// result for lock 2; deletes them and closes the mutex.
+BOOL CreateProcessLocks();
+void DeleteProcessLocks();
+
 }  // namespace cmn

@@ -1,5 +1,6 @@
 // Printer contexts: the graphics module loaded by the printer's driver
 // information, its DRVFN table, the PDEV and surface life cycle, escapes.
+#include <cstddef>
 #include <cstring>
 
 #include "host/print/dc_internal.h"
@@ -26,18 +27,6 @@ int EscapeSink(void* context, int escape, int inputSize, const char* input, int 
     return int(fn(dc->pso, ULONG(escape), ULONG(inputSize), const_cast<char*>(input), ULONG(outputSize), output));
 }
 
-// The printer's default DEVMODE, when the spooler keeps one.
-std::vector<BYTE> DefaultDevmode(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    if (!needed || !GetPrinterW(printer, 2, info.data(), needed, &needed)) return {};
-    const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-    if (!pi->pDevMode) return {};
-    const BYTE* dm = reinterpret_cast<const BYTE*>(pi->pDevMode);
-    return std::vector<BYTE>(dm, dm + pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
-}
-
 // The module's full path from the printer's driver information.
 std::u16string DriverPath(HANDLE printer) {
     DWORD needed = 0;
@@ -56,6 +45,25 @@ ULONG CopyOf(const BYTE* buf, size_t size, void* out, size_t outSize) {
 }  // namespace
 
 void LogDrv(const char* name, const std::string& args) { plat::eng::LogCall(name, args); }
+
+std::vector<BYTE> DevmodeInBlock(const std::vector<BYTE>& block, const DEVMODEW* dm) {
+    const auto* at = reinterpret_cast<const BYTE*>(dm);
+    if (!dm || at < block.data() || at >= block.data() + block.size()) return {};
+    const size_t room = size_t(block.data() + block.size() - at);
+    constexpr size_t kLeast = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+    if (room < kLeast || dm->dmSize < kLeast) return {};
+    const size_t whole = size_t(dm->dmSize) + dm->dmDriverExtra;
+    if (whole > room) return {};
+    return std::vector<BYTE>(at, at + whole);
+}
+
+std::vector<BYTE> PrinterDevmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed < sizeof(PRINTER_INFO_2W) || !GetPrinterW(printer, 2, info.data(), needed, &needed)) return {};
+    return DevmodeInBlock(info, reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode);
+}
 
 Dc* DcOf(HDC handle) {
     auto it = Contexts().find(handle);
@@ -176,7 +184,7 @@ bool OpenContext(Dc* dc, const DEVMODEW* devmode) {
         const BYTE* dm = reinterpret_cast<const BYTE*>(devmode);
         dc->devmode.assign(dm, dm + devmode->dmSize + devmode->dmDriverExtra);
     } else {
-        dc->devmode = DefaultDevmode(dc->printer);
+        dc->devmode = PrinterDevmode(dc->printer);
     }
     dc->hdev = plat::eng::CreateDevice();
     const DEVMODEW* dm = dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data());

@@ -54,6 +54,15 @@ int GetDeviceCaps(HDC dc, int index);
 #define PHYSICALOFFSETX 112
 #define PHYSICALOFFSETY 113
 
+// ---- The printer's DEVMODE as the spooler hands it out ----
+// The DEVMODE `dm` points to in an information block the spooler answered: its
+// bytes when its sizes (dmSize, covering at least dmFields, and dmDriverExtra) and
+// all the bytes they give lie inside the block; empty otherwise, as for none.
+std::vector<BYTE> DevmodeInBlock(const std::vector<BYTE>& block, const DEVMODEW* dm);
+// The printer's level-2 DEVMODE (the user's own where there is one, else the
+// printer's), as above; empty when it has none.
+std::vector<BYTE> PrinterDevmode(HANDLE printer);
+
 // ---- Drawing state ----
 #define PS_SOLID 0
 #define PS_NULL 5

@@ -6,8 +6,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -78,6 +80,7 @@ DWORD MapGenericFileAccess(DWORD access) {
 }
 
 FileObject::~FileObject() {
+    EndFolderHold(holdId);
     {
         std::lock_guard<std::recursive_mutex> lock(FileTableMutex());
         auto it = Table().find({dev, ino});
@@ -219,7 +222,37 @@ bool IsHostDir(const std::string& host) {
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+std::atomic<bool> g_operationHookSet{false};
+std::mutex g_operationHookMutex;
+std::function<void(const std::u16string&)>& OperationHook() {
+    static auto* hook = new std::function<void(const std::u16string&)>;
+    return *hook;
+}
+const bool g_operationHookCleared = [] {
+    OnRootChange([] { plattest::SetFileOperationHook(nullptr); });
+    return true;
+}();
+thread_local bool t_inOperationHook = false;
+
+}  // namespace
+
+void FileOperation(std::u16string_view path) {
+    if (!g_operationHookSet.load(std::memory_order_acquire) || t_inOperationHook) return;
+    std::function<void(const std::u16string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_operationHookMutex);
+        hook = OperationHook();
+    }
+    if (!hook) return;
+    t_inOperationHook = true;
+    hook(std::u16string(path));
+    t_inOperationHook = false;
+}
+
 bool ResolveTarget(LPCWSTR name, FileTarget* t) {
+    if (name) FileOperation(name);
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -229,7 +262,7 @@ bool ResolveTarget(LPCWSTR name, FileTarget* t) {
         return false;
     }
     DWORD err = 0, absent = 0;
-    if (!MapPath(name, &t->host, &err, &absent)) {
+    if (!MapPath(name, &t->host, &err, &absent, &t->named)) {
         SetLastError(err);
         return false;
     }
@@ -379,6 +412,26 @@ ULONGLONG CreationFileTime(int fd, const struct stat& st) {
     return BirthOr(sx, rc, st);
 }
 
+int OpenHostFile(const std::string& host, int flags, mode_t mode, DWORD* err, bool directory) {
+    // Without O_NONBLOCK the open of a FIFO waits for its other end, for ever.
+    const int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // A socket, or a FIFO opened for writing that nobody reads.
+        *err = errno == ENXIO || errno == EOPNOTSUPP ? DWORD(ERROR_CANT_ACCESS_FILE) : ErrorFromErrno(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *err = ErrorFromErrno(errno);
+        close(fd);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode) || (directory && S_ISDIR(st.st_mode))) return fd;
+    *err = S_ISDIR(st.st_mode) ? DWORD(ERROR_ACCESS_DENIED) : DWORD(ERROR_CANT_ACCESS_FILE);
+    close(fd);
+    return -1;
+}
+
 DWORD ErrorFromErrno(int e) {
     switch (e) {
         case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -405,3 +458,13 @@ DWORD ErrorFromErrno(int e) {
 }
 
 }  // namespace plat
+
+namespace plattest {
+
+PLATTEST void SetFileOperationHook(std::function<void(const std::u16string& path)> hook) {
+    std::lock_guard<std::mutex> lock(plat::g_operationHookMutex);
+    plat::g_operationHookSet.store(static_cast<bool>(hook), std::memory_order_release);
+    plat::OperationHook() = std::move(hook);
+}
+
+}  // namespace plattest

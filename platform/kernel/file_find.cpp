@@ -204,9 +204,11 @@ DWORD Search(LPCWSTR pattern, std::vector<WIN32_FIND_DATAW>* out) {
         // A share itself is no entry of any folder.
         if (t.isRoot()) return ERROR_FILE_NOT_FOUND;
         WIN32_FIND_DATAW d;
-        size_t slash = t.host.rfind('/');
-        std::u16string name = plat::FromUtf8(t.host.substr(slash + 1));
-        std::u16string alias = plat::IsShortName(name) ? u"" : plat::ShortNameOf(t.host.substr(0, slash), t.host.substr(slash + 1));
+        // The entry's name is the one its folder holds (a held folder is reached as
+        // its own "." entry).
+        size_t slash = t.named.rfind('/');
+        std::u16string name = plat::FromUtf8(t.named.substr(slash + 1));
+        std::u16string alias = plat::IsShortName(name) ? u"" : plat::ShortNameOf(t.named.substr(0, slash), t.named.substr(slash + 1));
         if (!FillEntry(name, t.host, &d, alias)) return ERROR_FILE_NOT_FOUND;
         out->push_back(d);
         return 0;

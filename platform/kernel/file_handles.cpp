@@ -184,12 +184,20 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
     f->access = granted;
     f->share = share;
     f->winPath = t.win;
-    if ((flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) && IsHostLink(t.host)) {
+    // An entry opened as itself is never reached through a link, also one put in its
+    // place after it was looked at: that open meets the link and opens it.
+    const bool itself = flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT;
+    const int noFollow = itself ? O_NOFOLLOW : 0;
+    auto openLink = [&] {
         *existed = true;
+        f->fd = -1;
+        f->pathOnly = false;
+        f->access = granted;
         if (DWORD err = OpenLink(t, disposition, flagsAndAttributes, f.get())) return err;
         *out = std::move(f);
-        return 0;
-    }
+        return DWORD(0);
+    };
+    if (itself && IsHostLink(t.host)) return openLink();
     bool truncating = false;
     if (t.exists) {
         *existed = true;
@@ -200,10 +208,13 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
             if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
                 (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))
                 return ERROR_ACCESS_DENIED;
-            f->fd = open(t.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            f->fd = open(t.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | noFollow);
+            if (f->fd < 0 && itself && IsHostLink(t.host)) return openLink();
             if (f->fd < 0) return ErrorFromErrno(errno);
             f->pathOnly = true;
-            f->access = granted & ~(kReadAccess | kWriteAccess);
+            // Listing, traversing and adding take part in the share check as a file's
+            // data access does: a folder so held without FILE_SHARE_DELETE cannot be
+            // renamed or removed. No data is read through the handle.
             struct stat st;
             if (fstat(f->fd, &st) != 0) return ErrorFromErrno(errno);
             f->dev = st.st_dev;
@@ -211,24 +222,27 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
             if (DeletePending(f->dev, f->ino)) return ERROR_ACCESS_DENIED;
             if (!ShareAllows(f->dev, f->ino, f->access, share)) return ERROR_SHARING_VIOLATION;
             RegisterOpen(f.get());
+            if ((granted & (kReadAccess | kWriteAccess)) && !(share & FILE_SHARE_DELETE) && !t.isRoot())
+                f->holdId = HoldFolder(t.named, f->fd);
             *out = std::move(f);
             return 0;
         }
-        // Nothing but a file opens otherwise; a read-only file is never written.
-        if (!S_ISREG(t.st.st_mode)) return ERROR_ACCESS_DENIED;
+        // Nothing but a file opens otherwise (a FIFO, socket or device is no file a
+        // Windows file system holds); a read-only file is never written.
+        if (!S_ISREG(t.st.st_mode)) return ERROR_CANT_ACCESS_FILE;
         truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
         if (IsReadOnly(t.st) && ((granted & kWriteAccess) || truncating)) return ERROR_ACCESS_DENIED;
+        DWORD err = 0;
         if (granted & kDataAccess & ~DWORD(DELETE)) {
-            f->fd = open(t.host.c_str(), HostFlags(granted));
+            f->fd = OpenHostFile(t.host, HostFlags(granted) | noFollow, 0, &err);
         } else {
-            // Attributes only: no data access, so even an unreadable file opens.
-            f->fd = open(t.host.c_str(), O_RDONLY | O_CLOEXEC);
-            if (f->fd < 0) {
-                f->fd = open(t.host.c_str(), O_PATH | O_CLOEXEC);
-                f->pathOnly = true;
-            }
+            // Attributes only: no data access, so even an unreadable file opens, and
+            // nothing of the file is read.
+            f->fd = OpenHostFile(t.host, O_PATH | noFollow, 0, &err);
+            f->pathOnly = true;
         }
-        if (f->fd < 0) return ErrorFromErrno(errno);
+        if (f->fd < 0 && itself && IsHostLink(t.host)) return openLink();
+        if (f->fd < 0) return err;
     } else {
         if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || t.missingError != ERROR_FILE_NOT_FOUND)
             return t.missingError;

@@ -42,6 +42,7 @@ struct FileObject : KObject {
     bool archiveMarked = false;  // the archive attribute was set again by a write
     bool link = false;           // a link opened as itself (FILE_FLAG_OPEN_REPARSE_POINT)
     DWORD linkAttributes = 0;    // what the link answers, taken when it was opened
+    uint64_t holdId = 0;         // a folder held against renaming (HoldFolder), until closed
 };
 
 // Opens or creates a file as CreateFileW does (generic rights allowed). Answers 0
@@ -76,7 +77,8 @@ bool DeletePending(dev_t dev, ino_t ino);
 // A Windows name resolved on the simulated disk.
 struct FileTarget {
     std::u16string win;   // canonical Windows form
-    std::string host;     // host path under the root
+    std::string host;     // host path under the root, or through a held folder (MapPath)
+    std::string named;    // host path by name under the root
     bool trailingSep = false;
     bool exists = false;
     struct stat st {};
@@ -84,8 +86,11 @@ struct FileTarget {
     bool isDir() const { return exists && S_ISDIR(st.st_mode); }
     bool isRoot() const;  // a drive or share root
 };
-// Resolves a name; false (last error set) for a null, empty or malformed name.
+// Resolves a name; false (last error set) for a null, empty or malformed name. Each
+// resolution is a file operation (see FileOperation).
 bool ResolveTarget(LPCWSTR name, FileTarget* t);
+// Tells the test's hook of a file operation on the path (plattest::SetFileOperationHook).
+void FileOperation(std::u16string_view path);
 // The host folder holding a target, and whether it exists as a folder.
 std::string HostParent(const std::string& host);
 bool IsHostDir(const std::string& host);
@@ -123,6 +128,13 @@ ULONGLONG CreationFileTime(int fd, const struct stat& st);
 
 // Windows error for a host errno.
 DWORD ErrorFromErrno(int e);
+
+// Opens a host file for a file call without ever waiting on it, and only when it is a
+// regular file (with directory, a folder too): a FIFO, a socket or a device, which no
+// Windows file system holds, is answered ERROR_CANT_ACCESS_FILE, as Windows answers an
+// open of such an entry kept by another system on its disk (a reparse point of a kind
+// it cannot open). The descriptor, or -1 with *err set.
+int OpenHostFile(const std::string& host, int flags, mode_t mode, DWORD* err, bool directory = false);
 
 
 }  // namespace plat

@@ -160,10 +160,12 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) t
             plat::SectionCount(dst.st.st_dev, dst.st.st_ino) > 0)
             return Fail(ERROR_ACCESS_DENIED);
     }
-    // Renaming opens the source for DELETE, sharing everything.
-    if (!src.isDir() &&
-        !plat::ShareAllows(src.st.st_dev, src.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+    // Renaming opens the source for DELETE, sharing everything: a file or folder held
+    // open without delete sharing stays where it is. Nor does a folder move while a
+    // folder in it is held open.
+    if (!plat::ShareAllows(src.st.st_dev, src.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
         return Fail(ERROR_SHARING_VIOLATION);
+    if (src.isDir() && plat::HoldsBelow(src.win)) return Fail(ERROR_ACCESS_DENIED);
     // Drives and shares are separate volumes: only a file may cross, and only by copy.
     if (plat::VolumeOf(src.win) != plat::VolumeOf(dst.win)) {
         if (!(flags & MOVEFILE_COPY_ALLOWED) || src.isDir()) return Fail(ERROR_NOT_SAME_DEVICE);
@@ -207,10 +209,16 @@ PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR name) try {
         if (unlink(t.host.c_str()) != 0) return Fail(plat::ErrorFromErrno(errno));
         return TRUE;
     }
-    // The process keeps its current folder open without delete sharing.
+    // The process keeps its current folder open without delete sharing, and removing
+    // opens the folder for DELETE: a folder held open without delete sharing stays.
     std::u16string win = t.win;
     if (t.trailingSep) win.pop_back();
     if (plat::EqualNoCase(win, plat::CurrentDirectory())) return Fail(ERROR_SHARING_VIOLATION);
+    {
+        std::lock_guard<std::recursive_mutex> lock(plat::FileTableMutex());
+        if (!plat::ShareAllows(t.st.st_dev, t.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+            return Fail(ERROR_SHARING_VIOLATION);
+    }
     if (rmdir(t.host.c_str()) != 0) return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : plat::ErrorFromErrno(errno));
     return TRUE;
 } PLAT_GUARD(FALSE)

@@ -59,7 +59,7 @@ PLATAPI DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) try {
     std::u16string temp = windows + u"Temp\\";
     std::string host;
     DWORD err = 0;
-    if (plat::MapPath(temp, &host, &err)) MakeHostDirs(host);
+    if (plat::MapPathByName(temp, &host, &err)) MakeHostDirs(host);
     return CopyOut(temp, buffer, size);
 } PLAT_GUARD(0)
 
@@ -133,7 +133,7 @@ DWORD ConvertNames(std::u16string_view given, bool toShort, std::u16string* out)
         DWORD err = 0;
         if (name == u"." || name == u"..") {
             *out += name;
-        } else if (!plat::MapPath(sofar, &host, &err)) {
+        } else if (!plat::MapPathByName(sofar, &host, &err)) {
             return err;
         } else {
             size_t slash = host.rfind('/');

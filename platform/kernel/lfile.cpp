@@ -73,12 +73,13 @@ PLATAPI HFILE WINAPI _lopen(LPCSTR path, int readWrite) try {
     if (stat(host.c_str(), &st) != 0)
         return Fail(errno == ENOENT && !ParentExists(host) ? ERROR_PATH_NOT_FOUND : plat::ErrorFromErrno(errno));
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode)) return Fail(ERROR_CANT_ACCESS_FILE);
     bool wantWrite = access != OF_READ;
     // The read-only attribute is the owner's write bit, whoever runs the process.
     if (wantWrite && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
     int flags = access == OF_READ ? O_RDONLY : access == OF_WRITE ? O_WRONLY : O_RDWR;
-    int fd = open(host.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return Fail(plat::ErrorFromErrno(errno));
+    int fd = plat::OpenHostFile(host, flags, 0, &err);
+    if (fd < 0) return Fail(err);
     return Register(fd, access != OF_WRITE, wantWrite);
 } PLAT_GUARD(HFILE_ERROR)
 
@@ -89,11 +90,12 @@ PLATAPI HFILE WINAPI _lcreat(LPCSTR path, int attribute) try {
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
+        if (!S_ISREG(st.st_mode)) return Fail(ERROR_CANT_ACCESS_FILE);
     } else if (!ParentExists(host)) {
         return Fail(ERROR_PATH_NOT_FOUND);
     }
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(plat::ErrorFromErrno(errno));
+    int fd = plat::OpenHostFile(host, O_RDWR | O_CREAT | O_TRUNC, 0644, &err);
+    if (fd < 0) return Fail(err);
     // A read-only file still gives this handle its writes, as on Windows.
     if ((attribute & 1) && fchmod(fd, 0444) != 0) {
         DWORD e = plat::ErrorFromErrno(errno);

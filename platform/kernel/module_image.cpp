@@ -1,7 +1,7 @@
 // Images kept mapped after their last module reference: the writable state an
-// image had when it was first mapped is put back, and its static initialisers
-// run again, so that a module loaded again starts as after a fresh mapping
-// without being mapped and relocated again.
+// image had when it was mapped, before any of its constructors ran, is put back,
+// and its static initialisers run again, so that a module loaded again starts as
+// after a fresh mapping without being mapped and relocated again.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -9,13 +9,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/kernel/module_internal.h"
-
 
 namespace {
 
@@ -78,7 +78,7 @@ void WriteWord(uintptr_t at, uintptr_t value) {
 namespace plat {
 
 struct KeptImage {
-    std::vector<Segment> segments;  // the writable pages as they were after the first mapping
+    std::vector<Segment> segments;  // the writable pages as they were before the constructors ran
     uintptr_t init = 0, fini = 0;
     std::vector<uintptr_t> initArray, finiArray;
     const unsigned char* tlsImage = nullptr;  // the image's thread-local data as initialised
@@ -111,7 +111,144 @@ static __attribute__((no_sanitize("address"))) void CopySegmentBytes(unsigned ch
 static void CopySegmentBytes(unsigned char* to, const unsigned char* from, size_t size) { std::memcpy(to, from, size); }
 #endif
 
-KeptImagePtr CaptureImage(void* dl) {
+namespace {
+
+// The kinds of relocation of this machine that the state before the constructors is
+// made with: a relative one is the load address and its addend; the slots of the
+// linker's own tables (an address a name resolved to, a thread-local block's module
+// and offsets), which no code of the module writes, are read as they are; a word of
+// data that holds a symbol's address is read as it is while it still holds exactly
+// that. Any other kind in the writable pages leaves an image that cannot be kept.
+#if defined(__x86_64__)
+constexpr unsigned kRelNone = R_X86_64_NONE, kRelRelative = R_X86_64_RELATIVE, kRelAbsolute = R_X86_64_64;
+constexpr unsigned kRelSlots[] = {R_X86_64_GLOB_DAT, R_X86_64_JUMP_SLOT, R_X86_64_DTPMOD64, R_X86_64_DTPOFF64,
+                                  R_X86_64_TPOFF64};
+#elif defined(__aarch64__)
+constexpr unsigned kRelNone = R_AARCH64_NONE, kRelRelative = R_AARCH64_RELATIVE, kRelAbsolute = R_AARCH64_ABS64;
+constexpr unsigned kRelSlots[] = {R_AARCH64_GLOB_DAT, R_AARCH64_JUMP_SLOT, R_AARCH64_TLS_DTPMOD,
+                                  R_AARCH64_TLS_DTPREL, R_AARCH64_TLS_TPREL, R_AARCH64_TLSDESC};
+#else
+#define VDLX_IMAGE_UNKEPT 1
+#endif
+
+#ifndef VDLX_IMAGE_UNKEPT
+
+// Reads a word of the mapped image as it is now.
+uintptr_t LiveWord(uintptr_t at) {
+    uintptr_t value = 0;
+    CopySegmentBytes(reinterpret_cast<unsigned char*>(&value), reinterpret_cast<const unsigned char*>(at),
+                     sizeof value);
+    return value;
+}
+
+// The writable pages of an image as the dynamic linker left them before the first
+// constructor ran: the bytes of the image file, relocated again as the linker
+// relocated them (see the kinds above).
+class PristineState {
+public:
+    PristineState(std::vector<Segment>* segments, ElfW(Addr) loadAddress)
+        : segments_(segments), loadAddress_(loadAddress) {}
+
+    // One relocation with an explicit addend; false when it cannot be redone.
+    bool Apply(const ElfW(Rela)& r, const ElfW(Sym)* symbols, const char* names) {
+        const unsigned type = unsigned(ELF64_R_TYPE(r.r_info));
+        const uintptr_t where = loadAddress_ + r.r_offset;
+        unsigned char* at = nullptr;
+        if (type == kRelNone || !(at = Word(where, &ok_))) return ok_;
+        uintptr_t value = 0;
+        if (type == kRelRelative) {
+            value = loadAddress_ + uintptr_t(r.r_addend);
+        } else if (std::find(std::begin(kRelSlots), std::end(kRelSlots), type) != std::end(kRelSlots)) {
+            value = LiveWord(where);
+        } else if (type == kRelAbsolute && symbols && names) {
+            value = LiveWord(where);
+            const ElfW(Sym)& sym = symbols[ELF64_R_SYM(r.r_info)];
+            const uintptr_t target = value - uintptr_t(r.r_addend);
+            if (ELF64_R_SYM(r.r_info) == 0) {
+                value = uintptr_t(r.r_addend);
+            } else if (!(target == 0 && ELF64_ST_BIND(sym.st_info) == STB_WEAK && sym.st_shndx == SHN_UNDEF)) {
+                Dl_info info{};
+                if (!dladdr(reinterpret_cast<void*>(target), &info) ||
+                    info.dli_saddr != reinterpret_cast<void*>(target) || !info.dli_sname ||
+                    std::strcmp(info.dli_sname, names + sym.st_name) != 0)
+                    return ok_ = false;
+            }
+        } else {
+            return ok_ = false;
+        }
+        std::memcpy(at, &value, sizeof value);
+        return true;
+    }
+
+    // The packed relative relocations: each word named holds its offset from the load address.
+    bool ApplyPacked(const ElfW(Addr)* entries, size_t count) {
+        uintptr_t where = 0;
+        for (size_t i = 0; i < count && ok_; ++i) {
+            const ElfW(Addr) e = entries[i];
+            if ((e & 1) == 0) {
+                where = loadAddress_ + e;
+                AddLoadAddress(where);
+                where += sizeof(ElfW(Addr));
+                continue;
+            }
+            ElfW(Addr) bits = e >> 1;
+            for (uintptr_t at = where; bits; bits >>= 1, at += sizeof(ElfW(Addr)))
+                if (bits & 1) AddLoadAddress(at);
+            where += (8 * sizeof(ElfW(Addr)) - 1) * sizeof(ElfW(Addr));
+        }
+        return ok_;
+    }
+
+private:
+    // The kept bytes of the word at an address: null when no kept page holds it (a
+    // page that stays read-only), and *ok false when a word lies only half in one.
+    unsigned char* Word(uintptr_t where, bool* ok) {
+        for (Segment& s : *segments_) {
+            const uintptr_t end = s.start + s.bytes.size();
+            if (where + sizeof(uintptr_t) <= s.start || where >= end) continue;
+            if (where < s.start || where + sizeof(uintptr_t) > end) {
+                *ok = false;
+                return nullptr;
+            }
+            return s.bytes.data() + (where - s.start);
+        }
+        return nullptr;
+    }
+    void AddLoadAddress(uintptr_t where) {
+        unsigned char* at = Word(where, &ok_);
+        if (!at) return;
+        uintptr_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        value += loadAddress_;
+        std::memcpy(at, &value, sizeof value);
+    }
+
+    std::vector<Segment>* segments_;
+    ElfW(Addr) loadAddress_;
+    bool ok_ = true;
+};
+
+// Reads bytes of the image file; false when it ends before them.
+bool ReadFileBytes(int file, off_t offset, unsigned char* to, size_t size) {
+    while (size > 0) {
+        const ssize_t n = pread(file, to, size, offset);
+        if (n <= 0) return false;
+        to += n;
+        offset += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+KeptImagePtr CaptureImage(void* dl, int file) {
+#ifdef VDLX_IMAGE_UNKEPT
+    (void)dl;
+    (void)file;
+    return nullptr;
+#else
     ImageHeaders h;
     if (!HeadersOf(dl, &h)) return nullptr;
     KeptImagePtr kept(new KeptImage);
@@ -130,22 +267,27 @@ KeptImagePtr CaptureImage(void* dl) {
             kept->tlsSize = p.p_memsz;
         }
     }
+    if (!dynamic) return nullptr;
+    // The writable pages as the file holds them: its bytes, then zeros.
     for (ElfW(Half) i = 0; i < h.count; ++i) {
         const ElfW(Phdr)& p = h.phdr[i];
         if (p.p_type != PT_LOAD || !(p.p_flags & PF_W)) continue;
-        uintptr_t start = h.loadAddress + p.p_vaddr;
-        const uintptr_t end = start + p.p_memsz;
-        if (start < relroEnd) start = relroEnd;
+        const uintptr_t first = h.loadAddress + p.p_vaddr;
+        const uintptr_t end = first + p.p_memsz;
+        const uintptr_t start = std::max(first, relroEnd);
         if (start >= end) continue;
         Segment s;
         s.start = start;
-        s.bytes.resize(end - start);
-        CopySegmentBytes(s.bytes.data(), reinterpret_cast<const unsigned char*>(start), end - start);
+        s.bytes.assign(end - start, 0);
+        const uintptr_t fileEnd = first + p.p_filesz;
+        if (fileEnd > start &&
+            !ReadFileBytes(file, off_t(p.p_offset + (start - first)), s.bytes.data(), std::min(end, fileEnd) - start))
+            return nullptr;
         kept->segments.push_back(std::move(s));
     }
-    if (!dynamic) return nullptr;
-    uintptr_t initArray = 0, finiArray = 0;
-    size_t initBytes = 0, finiBytes = 0;
+    uintptr_t initArray = 0, finiArray = 0, rela = 0, plt = 0, packed = 0, symbols = 0, names = 0;
+    size_t initBytes = 0, finiBytes = 0, relaBytes = 0, pltBytes = 0, packedBytes = 0;
+    bool pltRela = true, implicitAddends = false;
     for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
         switch (d->d_tag) {
         case DT_INIT: kept->init = Absolute(h.loadAddress, d->d_un.d_ptr); break;
@@ -157,9 +299,33 @@ KeptImagePtr CaptureImage(void* dl) {
         case DT_FINI_ARRAY: finiArray = Absolute(h.loadAddress, d->d_un.d_ptr); break;
         case DT_INIT_ARRAYSZ: initBytes = d->d_un.d_val; break;
         case DT_FINI_ARRAYSZ: finiBytes = d->d_un.d_val; break;
+        case DT_RELA: rela = Absolute(h.loadAddress, d->d_un.d_ptr); break;
+        case DT_RELASZ: relaBytes = d->d_un.d_val; break;
+        case DT_JMPREL: plt = Absolute(h.loadAddress, d->d_un.d_ptr); break;
+        case DT_PLTRELSZ: pltBytes = d->d_un.d_val; break;
+        case DT_PLTREL: pltRela = d->d_un.d_val == DT_RELA; break;
+        case DT_RELR: packed = Absolute(h.loadAddress, d->d_un.d_ptr); break;
+        case DT_RELRSZ: packedBytes = d->d_un.d_val; break;
+        case DT_SYMTAB: symbols = Absolute(h.loadAddress, d->d_un.d_ptr); break;
+        case DT_STRTAB: names = Absolute(h.loadAddress, d->d_un.d_ptr); break;
+        case DT_REL:
+        case DT_RELSZ: implicitAddends = true; break;
         default: break;
         }
     }
+    // Relocations whose addend is the word they change are not found in this
+    // machine's modules; an image that has them is not kept.
+    if (implicitAddends || !pltRela) return nullptr;
+    PristineState state(&kept->segments, h.loadAddress);
+    const auto* symbolTable = reinterpret_cast<const ElfW(Sym)*>(symbols);
+    const char* nameTable = reinterpret_cast<const char*>(names);
+    for (const auto& [table, bytes] : {std::pair{rela, relaBytes}, std::pair{plt, pltBytes}}) {
+        const auto* r = reinterpret_cast<const ElfW(Rela)*>(table);
+        for (size_t i = 0; table && i < bytes / sizeof(ElfW(Rela)); ++i)
+            if (!state.Apply(r[i], symbolTable, nameTable)) return nullptr;
+    }
+    if (packed && !state.ApplyPacked(reinterpret_cast<const ElfW(Addr)*>(packed), packedBytes / sizeof(ElfW(Addr))))
+        return nullptr;
     if (initArray) {
         auto* f = reinterpret_cast<const uintptr_t*>(initArray);
         kept->initArray.assign(f, f + initBytes / sizeof(uintptr_t));
@@ -170,6 +336,7 @@ KeptImagePtr CaptureImage(void* dl) {
         kept->finiArrayAt = finiArray;
     }
     return kept;
+#endif
 }
 
 // Points the unloader's finalisers at nothing, or back at the image's own.

@@ -17,16 +17,20 @@ void ForgetDllEntry(const void* base);
 // Drops what the resource directory keeps of an image that is no longer mapped.
 void ForgetResourceImages(const void* base);
 
-// A mapped image kept for loading again: its writable pages as after its first
-// mapping, its initialisers and finalisers.
+// A mapped image kept for loading again: its writable pages as the dynamic linker
+// left them before the first of its constructors ran, its initialisers and
+// finalisers.
 struct KeptImage;
 struct KeptImageDeleter {
     void operator()(KeptImage* image) const;
 };
 using KeptImagePtr = std::unique_ptr<KeptImage, KeptImageDeleter>;
-// Takes the image's state now, before its entry point first runs; null when the
-// image's headers cannot be read (such an image is not kept).
-KeptImagePtr CaptureImage(void* dl);
+// Makes the state of a newly mapped image before its constructors ran from `file`,
+// open on the image file that was mapped: its writable pages as the file holds them,
+// relocated again as the dynamic linker relocated them. Null when that state cannot
+// be had (headers that cannot be read, a relocation it cannot redo): such an image is
+// not kept, and each load maps it afresh.
+KeptImagePtr CaptureImage(void* dl, int file);
 // Runs the image's static destructors, as an unload would; the unloader then
 // finds nothing more to run in it.
 void FinishImage(KeptImage& image);
@@ -37,8 +41,9 @@ void DisarmImage(KeptImage& image);
 // Whether the image can start afresh in place: one with thread-local data cannot
 // while other threads hold blocks of it.
 bool ImageRestartable(const KeptImage& image);
-// Puts the writable pages and this thread's thread-local data back as after the
-// first mapping and runs the static initialisers again.
+// Puts the writable pages back as before the constructors first ran and this
+// thread's thread-local data as the image starts it, and runs the static
+// initialisers again.
 void RestartImage(KeptImage& image);
 
 // One export of an in-process module.

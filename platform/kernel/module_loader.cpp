@@ -296,7 +296,7 @@ Elf64_Half HostMachine() {
 
 // ERROR_SUCCESS when the file is a shared image of this machine.
 DWORD CheckImage(const std::string& host) {
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     unsigned char head[sizeof(Elf64_Ehdr)];
     ssize_t n = pread(fd, head, sizeof head, 0);
@@ -481,6 +481,19 @@ std::unique_ptr<Module> InProcessModule(std::u16string path, std::vector<plat::M
     return m;
 }
 
+// How a newly mapped image starts again once freed, made from its file while that is
+// still the file that was mapped; null when it cannot be (it is then unmapped at its
+// free).
+plat::KeptImagePtr KeepImage(void* dl, const std::string& host, const struct stat& mapped) {
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    plat::KeptImagePtr kept;
+    if (fstat(fd, &st) == 0 && SameFile(IdentityOf(mapped), st)) kept = plat::CaptureImage(dl, fd);
+    close(fd);
+    return kept;
+}
+
 enum class Found { Loaded, Missing, Failed };
 
 // Loads the module at one canonical Windows path, or reports it missing there:
@@ -504,9 +517,10 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
             return Found::Loaded;
         }
     }
-    std::string host;
+    // A module is kept by the path of its names: it outlives any held folder.
+    std::string way, host;
     DWORD mapErr = 0, absent = 0;
-    if (!plat::MapPath(canon, &host, &mapErr, &absent) || absent) return Found::Missing;
+    if (!plat::MapPath(canon, &way, &mapErr, &absent, &host) || absent) return Found::Missing;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Found::Missing;
     if (DWORD e = CheckImageOnce(host, st)) {
@@ -550,7 +564,7 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
     m->hostPath = host;
     m->path = canon;
     m->entry = plat::DllEntryForBase(base);
-    m->kept = plat::CaptureImage(dl);
+    m->kept = KeepImage(dl, host, st);
     m->file = IdentityOf(st);
     Loaded().push_back(std::move(m));
     *out = Loaded().back().get();

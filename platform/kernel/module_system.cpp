@@ -29,7 +29,7 @@ std::u16string ProfileFolder(const std::u16string& user) {
 void EnsureFolder(const std::u16string& win) {
     std::string host;
     DWORD err = 0;
-    if (!plat::MapPath(win, &host, &err)) return;
+    if (!plat::MapPathByName(win, &host, &err)) return;
     for (size_t i = 1; i <= host.size(); ++i) {
         if (i == host.size() || host[i] == '/') {
             std::string part = host.substr(0, i);

@@ -200,7 +200,7 @@ PLATAPI BOOL WINAPI CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, 
     }
     std::string cwdHost;
     DWORD err = 0;
-    if (!plat::MapPath(cwd, &cwdHost, &err)) return Fail(ERROR_DIRECTORY);
+    if (!plat::MapPathByName(cwd, &cwdHost, &err)) return Fail(ERROR_DIRECTORY);
 
     // The program: the application name as it stands, else the command line's first word.
     plat::FileTarget program;

@@ -103,6 +103,8 @@ struct KeptFile {
     bool kept = false;  // watched and kept (not a read that could not be)
     bool written = false;  // written by this process: the last watch is on the file written
     bool fileWatched = false;  // the last watch is on the file
+    bool throughHold = false;  // read or written through a held folder (see MapPath)
+    uint64_t swaps = 0;  // HeldFolderSwaps() then
     uint64_t generation = 0;  // of the change queue when read
     std::vector<std::pair<int, uint64_t>> watches;  // watch and its change count when read
     uint64_t seenAt = 0;  // the queue's event count when the watches last showed no change
@@ -119,11 +121,14 @@ public:
     // As Load, for a write: the file is no longer kept, and *f holds a document that
     // only the caller uses (a copy when a reader still holds the kept one).
     bool Take(std::u16string_view winPath, KeptFile* f);
-    // Keeps again a file that Take gave and the write left as it was.
-    void Return(const std::string& host, KeptFile f);
-    // Keeps f's document, which is now the file host: placed is the status of the new
-    // file before it took the name, writtenAt the clock before it was written.
-    void KeepWritten(const std::string& host, KeptFile f, const struct stat& placed, const timespec& writtenAt);
+    // Keeps again a file that Take gave and the write left as it was (named: its host
+    // path by name, see MapPath).
+    void Return(const std::string& named, KeptFile f);
+    // Keeps f's document, which is now the file host (named by name): placed is the
+    // status of the new file before it took the name, writtenAt the clock before it
+    // was written.
+    void KeepWritten(const std::string& host, const std::string& named, KeptFile f, const struct stat& placed,
+                     const timespec& writtenAt);
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
         files_.clear();
@@ -351,23 +356,26 @@ static void ParseWhole(Document& doc) {
 // can (see CanReparse) the file is read into its bytes in the place that changed and
 // the lines it shares with them are taken over (see Reparse), or else its rooms are
 // taken for the new one.
-static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, KeptFile* f,
+static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, std::string* namedOut, KeptFile* f,
                          std::shared_ptr<Document> stale) {
     std::string& host = *hostOut;
     auto doc = stale ? std::move(stale) : std::make_shared<Document>();
     const bool before = !doc->bytes.empty();
     f->doc = doc;
     f->ok = false;
-    if (!MapPath(winPath, &host, &f->err)) return Clear(*doc);
+    DWORD absent = 0;
+    if (!MapPath(winPath, &host, &f->err, &absent, namedOut)) return Clear(*doc);
     ++g_diskReads;
     clock_gettime(CLOCK_REALTIME, &f->readAt);
-    Fd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file is read, and nothing else is waited on (a FIFO's open would
+    // wait for a writer).
+    Fd fd(OpenHostFile(host, O_RDONLY, 0, &f->err));
     if (fd.fd < 0) {
-        f->err = errno == ENOENT ? MissingError(host) : plat::ErrorFromErrno(errno);
+        if (f->err == ERROR_FILE_NOT_FOUND) f->err = MissingError(host);
         return Clear(*doc);
     }
     struct stat st;
-    if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd.fd, &st) != 0) {
         f->err = ERROR_ACCESS_DENIED;
         return Clear(*doc);
     }
@@ -399,6 +407,9 @@ static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, Kept
 
 bool Keeper::Current(KeptFile& f, const std::string& host, const changes::State& now) {
     if (f.generation != now.generation) return false;
+    // Read through a folder held then, which another program has since moved away:
+    // its path now leads elsewhere.
+    if (f.throughHold && f.swaps != HeldFolderSwaps()) return false;
     if (f.seenAt == now.events) return true;
     bool told = false;
     for (const auto& [wd, count] : f.watches) told = told || changes::CountOf(wd) != count;
@@ -439,7 +450,10 @@ bool Keeper::Watch(const std::string& host, KeptFile* f) {
 }
 
 // A file is kept under the host path its name leads to, so that every spelling of it
-// (case, short names, relative forms) shares one kept copy.
+// (case, short names, relative forms) shares one kept copy. The path is the one the
+// names make (never one through a held folder's handle, whose number another open
+// takes once the folder is let go); its folders are watched by it, and the file,
+// looked at again, by the way the process reaches it.
 void Keeper::SetKey(const std::string& host) {
     key_ = host;
     // The same text decodes apart in another ANSI code page.
@@ -450,9 +464,9 @@ void Keeper::SetKey(const std::string& host) {
 // Under mutex_: the kept file of winPath while it is current, else the file read
 // anew (and kept when it may be). key_ is its key.
 KeptFile* Keeper::Find(std::u16string_view winPath) {
-    std::string before;
-    DWORD mapErr = 0;
-    const bool mapped = MapPath(winPath, &before, &mapErr);
+    std::string before, way;
+    DWORD mapErr = 0, absent = 0;
+    const bool mapped = MapPath(winPath, &way, &mapErr, &absent, &before);
     std::shared_ptr<Document> stale;
     SetKey(before);
     changes::State now;
@@ -464,7 +478,7 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         }
         auto it = files_.find(key_);
         if (it != files_.end()) {
-            if (Current(it->second, before, now)) return &it->second;
+            if (Current(it->second, way, now)) return &it->second;
             if (it->second.doc.use_count() == 1) stale = std::move(it->second.doc);
             files_.erase(it);
         }
@@ -480,13 +494,16 @@ KeptFile* Keeper::Find(std::u16string_view winPath) {
         f.generation = now.generation;
         for (auto& [wd, count] : f.watches) count = changes::CountOf(wd);
     }
-    std::string host;
-    ReadFromDisk(winPath, &host, &f, std::move(stale));
+    std::string host, named;
+    const uint64_t swaps = HeldFolderSwaps();
+    ReadFromDisk(winPath, &host, &named, &f, std::move(stale));
     // A file that could not be read for any other reason than its absence is read
     // again next time; so is one whose path led elsewhere once watched.
     const bool keep = f.ok || f.err == ERROR_FILE_NOT_FOUND || f.err == ERROR_PATH_NOT_FOUND;
-    if (watched && keep && host == before) {
+    if (watched && keep && host == way && named == before) {
         f.kept = true;
+        f.throughHold = host != named;
+        f.swaps = swaps;
         if (files_.size() >= kMaxKeptFiles) files_.clear();
         return &(files_[key_] = std::move(f));
     }
@@ -526,13 +543,14 @@ void Keeper::Keep(KeptFile f) {
     files_[key_] = std::move(f);
 }
 
-void Keeper::Return(const std::string& host, KeptFile f) {
+void Keeper::Return(const std::string& named, KeptFile f) {
     std::lock_guard<std::mutex> lock(mutex_);
-    SetKey(host);
+    SetKey(named);
     Keep(std::move(f));
 }
 
-void Keeper::KeepWritten(const std::string& host, KeptFile f, const struct stat& placed, const timespec& writtenAt) {
+void Keeper::KeepWritten(const std::string& host, const std::string& named, KeptFile f, const struct stat& placed,
+                         const timespec& writtenAt) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!f.kept) return;
     // The folders' watches stay; the file's is now on the file written.
@@ -559,17 +577,21 @@ void Keeper::KeepWritten(const std::string& host, KeptFile f, const struct stat&
     f.mode = st.st_mode;
     f.stamp = Stamp::Of(st);
     f.readAt = writtenAt;
-    SetKey(host);
+    f.throughHold = host != named;
+    f.swaps = HeldFolderSwaps();
+    SetKey(named);
     Keep(std::move(f));
 }
 
 bool Load(std::u16string_view winPath, std::shared_ptr<const Document>* doc, DWORD* err) {
+    FileOperation(winPath);
     return g_keeper.Load(winPath, doc, err, nullptr);
 }
 
 bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx, DWORD* err) {
+    FileOperation(winPath);
     *err = 0;
-    std::string host;
+    std::string host, named;
     DWORD absent = 0;
     {
         // What is looked at before the lock is taken is looked at once.
@@ -582,7 +604,7 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
                 return true;
             }
         }
-        if (!MapPath(winPath, &host, err, &absent)) return false;
+        if (!MapPath(winPath, &host, err, &absent, &named)) return false;
     }
     // A file in a folder that is missing cannot be made: no lock is needed to say so.
     if (absent == ERROR_PATH_NOT_FOUND) {
@@ -590,7 +612,7 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
         return false;
     }
     int lockFd = -1;
-    if (!LockFor(host, err, &lockFd)) return false;
+    if (!LockFor(named, err, &lockFd)) return false;
     Fd lock(lockFd);  // released with the descriptor
 
     // The file as it is now, under the lock: kept in memory while nothing changed it.
@@ -601,7 +623,7 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
         // The read-only attribute is the owner's write bit.
         if (!(f.mode & S_IWUSR)) {
             *err = ERROR_ACCESS_DENIED;
-            g_keeper.Return(host, std::move(f));
+            g_keeper.Return(named, std::move(f));
             return false;
         }
         mode = f.mode & 07777;
@@ -610,14 +632,14 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
         return false;
     }
     if (!calls.edit(*f.doc, ctx)) {
-        g_keeper.Return(host, std::move(f));
+        g_keeper.Return(named, std::move(f));
         return true;
     }
     timespec writtenAt{};
     clock_gettime(CLOCK_REALTIME, &writtenAt);
     struct stat placed;
     if (!ReplaceFile(host, std::string_view(Encode(*f.doc)), mode, err, &placed)) return false;
-    g_keeper.KeepWritten(host, std::move(f), placed, writtenAt);
+    g_keeper.KeepWritten(host, named, std::move(f), placed, writtenAt);
     return true;
 }
 

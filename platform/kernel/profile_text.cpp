@@ -214,9 +214,21 @@ bool NamesKey(std::basic_string_view<Ch> text, std::u16string_view want) {
     return i == text.size() || text[i] == Ch('=');
 }
 
+// A name or value as it reads once written to the document: in a file without a
+// byte-order mark it is written in the bytes of the system code page (a character the
+// page lacks as '?'), and read back in the page of the file, so that a section or key
+// is found again by the bytes it was written with. room keeps the text of the answer.
+std::u16string_view AsWritten(const Document& doc, std::u16string_view text, std::u16string& room) {
+    if (doc.utf16 || (doc.ascii && std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })))
+        return text;
+    room = AnsiToWide(doc.page ? doc.page : UINT(CP_ACP), WideToAnsi(CP_ACP, text));
+    return room;
+}
+
 // The first entry of that key in the section: its line and where it starts, or npos.
 std::pair<size_t, size_t> FindKey(const Document& doc, size_t header, std::u16string_view key) {
-    const std::u16string_view want = TrimView(key);
+    std::u16string room;
+    const std::u16string_view want = AsWritten(doc, TrimView(key), room);
     const bool plainKey = want.find(u'=') == want.npos;
     std::pair<size_t, size_t> found{npos, 0};
     ForEachEntry(doc, header, [&](size_t i, size_t at) {
@@ -298,9 +310,10 @@ void Splice(Document& doc, size_t first, size_t count, size_t at, size_t end,
         const std::u16string_view t(text);
         Line l;
         l.kind = KindOf(t);
+        std::u16string room;
         if (l.kind == Line::Section)
             heads.push_back({uint32_t(first + made.size()), uint32_t(at + bytes.size()),
-                             NameKey(PartsOf(t, Line::Section).name)});
+                             NameKey(AsWritten(doc, PartsOf(t, Line::Section).name, room))});
         const std::string encoded = EncodeText(doc, t);
         l.size = uint32_t(encoded.size());
         l.brk = uint8_t(lineBreak.size());
@@ -500,7 +513,8 @@ bool Reparse(Document& doc, size_t oldSize, size_t prefix, size_t suffix) {
 }
 
 size_t FindSection(const Document& doc, std::u16string_view section) {
-    const std::u16string_view want = TrimView(section);
+    std::u16string room;
+    const std::u16string_view want = AsWritten(doc, TrimView(section), room);
     const uint32_t key = NameKey(want);
     for (size_t n = 0; n < doc.headers.size(); ++n) {
         const Header& h = doc.headers[n];
@@ -569,8 +583,10 @@ bool HoldsValue(const Document& doc, std::u16string_view section, std::u16string
     const size_t h = FindSection(doc, section);
     if (h == npos) return false;
     const auto [line, at] = FindKey(doc, h, key);
+    std::u16string room;
+    const std::u16string_view written = AsWritten(doc, value, room);
     return line != npos &&
-           WithText(doc, at, doc.lines[line].size, [&](auto text) { return IsWrittenEntry(text, value); });
+           WithText(doc, at, doc.lines[line].size, [&](auto text) { return IsWrittenEntry(text, written); });
 }
 
 bool SetValue(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
@@ -584,8 +600,10 @@ bool SetValue(Document& doc, std::u16string_view section, std::u16string_view ke
     std::pair<size_t, size_t> k = FindKey(doc, h, key);
     if (k.first != npos) {
         // In place, under the key's own spelling.
+        std::u16string room;
+        const std::u16string_view written = AsWritten(doc, value, room);
         const std::u16string text = WithText(doc, k.second, doc.lines[k.first].size, [&](auto t) {
-            return IsWrittenEntry(t, value) ? std::u16string() : EntryText(Wide(PartsOf(t, Line::Entry).name), value);
+            return IsWrittenEntry(t, written) ? std::u16string() : EntryText(Wide(PartsOf(t, Line::Entry).name), value);
         });
         if (text.empty()) return false;
         MakeCanonical(doc);

@@ -123,7 +123,7 @@ std::shared_ptr<const Directory> ForModule(HMODULE module) {
 }
 
 DWORD ReadModuleFile(const std::string& hostPath, Directory* out) {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     struct Closer {
         int fd;
@@ -132,6 +132,7 @@ DWORD ReadModuleFile(const std::string& hostPath, Directory* out) {
     struct stat st;
     if (fstat(fd, &st) != 0) return ERROR_FILE_NOT_FOUND;
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (!S_ISREG(st.st_mode)) return ERROR_CANT_ACCESS_FILE;
     const uint64_t fileSize = uint64_t(st.st_size);
     auto readAt = [&](void* dst, uint64_t off, uint64_t len) {
         return Inside(fileSize, off, len) && pread(fd, dst, len, off_t(off)) == ssize_t(len);

@@ -102,9 +102,10 @@ void SyncFolder(const std::string& folder) {
     const bool synced = fsync(d) == 0;
     close(d);
     if (!synced) return;
+    const std::string named = NamedHostPath(folder);
     std::lock_guard<std::mutex> lock(g_syncLogLock);
     if (SyncLog().size() == kSyncLogLength) SyncLog().pop_front();
-    SyncLog().push_back(folder);
+    SyncLog().push_back(named);
 }
 
 WholeFile::~WholeFile() { Discard(); }

@@ -2,10 +2,13 @@
 // "\\server\share\..." under <root>/unc/server/share. Names are found without
 // regard to case; results use "\".
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -185,6 +188,84 @@ const bool g_hooked = [] {
     return true;
 }();
 
+// ---- Folders held open ----
+//
+// Windows refuses to rename, move or delete a folder while a handle that lists or
+// traverses it is open without FILE_SHARE_DELETE (the share table refuses it here):
+// a path that runs through such a folder reaches the folder that was opened. Another
+// process of the host can still rename it behind the platform's back, which Windows
+// would have refused; so while such a handle is open, a path naming the folder or
+// anything below it is mapped through the handle itself ("/proc/self/fd/N/..."), and
+// the process's own calls land in the folder it holds, never in one put in its place.
+// Each hold keeps a descriptor of its own, which the threads that mapped a path
+// through it keep open for a while (see Pin), so that a path mapped just before the
+// handle closed never reaches another file that took the descriptor's number.
+struct HeldFolder {
+    uint64_t id = 0;
+    std::u16string key;  // the folder's Windows path by its names on the disk, upper-cased
+    std::string named;   // its host path by name
+    int fd = -1;
+    ~HeldFolder() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+std::mutex g_heldMutex;
+std::vector<std::shared_ptr<HeldFolder>>& Held() {
+    static auto* held = new std::vector<std::shared_ptr<HeldFolder>>;
+    return *held;
+}
+std::atomic<size_t> g_heldCount{0};
+uint64_t g_nextHold = 0;
+std::atomic<uint64_t> g_heldSwaps{0};
+
+// The holds a thread mapped its last paths through stay open until it has mapped a
+// few more: a call maps its paths (two for a rename) and uses them before the next.
+constexpr size_t kPins = 8;
+thread_local std::shared_ptr<HeldFolder> t_pins[kPins];
+thread_local size_t t_nextPin = 0;
+
+void Pin(const std::shared_ptr<HeldFolder>& h) {
+    t_pins[t_nextPin] = h;
+    t_nextPin = (t_nextPin + 1) % kPins;
+}
+
+// The held folder that a canonical path names or lies in (the deepest one), or null.
+std::shared_ptr<HeldFolder> HeldFolderOf(const std::u16string& canon, size_t* keyLength) {
+    std::u16string upper = plat::UpperCase(canon);
+    while (upper.size() > 3 && upper.back() == u'\\') upper.pop_back();
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    std::shared_ptr<HeldFolder> best;
+    for (const auto& h : Held()) {
+        const size_t n = h->key.size();
+        if (upper.size() < n || upper.compare(0, n, h->key) != 0) continue;
+        if (upper.size() > n && upper[n] != u'\\') continue;
+        if (!best || n > best->key.size()) best = h;
+    }
+    if (best) *keyLength = best->key.size();
+    return best;
+}
+
+// Maps a canonical path through the folder held that it lies in: false when none.
+bool MapThroughHold(const std::u16string& canon, std::string* host, std::string* named) {
+    size_t keyLength = 0;
+    std::shared_ptr<HeldFolder> h = HeldFolderOf(canon, &keyLength);
+    if (!h) return false;
+    Pin(h);
+    // The folder itself as its "." entry: the descriptor's own name is a link.
+    std::string way = "/proc/self/fd/" + std::to_string(h->fd), name = h->named;
+    const auto parts = Split(std::u16string_view(canon).substr(std::min(keyLength, canon.size())));
+    if (parts.empty()) way += "/.";
+    for (const auto& p : parts) {
+        const std::string entry = Resolve(way, plat::ToUtf8(p));
+        way += "/" + entry;
+        name += "/" + entry;
+    }
+    *host = std::move(way);
+    if (named) *named = std::move(name);
+    return true;
+}
+
 }  // namespace
 
 namespace plat {
@@ -247,14 +328,10 @@ std::u16string CanonicalPath(std::u16string_view in) {
     return out;
 }
 
-bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
-    DWORD absent = 0;
-    return MapPath(win, host, err, &absent);
-}
+namespace {
 
-bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent) {
-    *absent = 0;
-    std::string root = RootDir();
+// The host path of a Windows path by its names under the root (see ResolvedPaths).
+bool MapByName(std::u16string_view win, const std::string& root, std::string* host, DWORD* err, DWORD* absent) {
     // A full path leads to the same place whatever the current folder: it is kept
     // as written too, and answered without being made canonical again.
     const bool full = (win.size() >= 3 && IsDriveLetter(win[0]) && win[1] == u':' && IsSep(win[2])) ||
@@ -327,7 +404,111 @@ bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* abse
     return true;
 }
 
+}  // namespace
+
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err) {
+    DWORD absent = 0;
+    return MapPath(win, host, err, &absent, nullptr);
+}
+
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent) {
+    return MapPath(win, host, err, absent, nullptr);
+}
+
+bool MapPathByName(std::u16string_view win, std::string* host, DWORD* err) {
+    DWORD absent = 0;
+    std::string way;
+    return MapPath(win, &way, err, &absent, host);
+}
+
+bool MapPath(std::u16string_view win, std::string* host, DWORD* err, DWORD* absent, std::string* named) {
+    *absent = 0;
+    const std::string root = RootDir();
+    if (g_heldCount.load(std::memory_order_acquire) > 0 && !root.empty()) {
+        // A path through a folder the process holds goes through its handle.
+        std::u16string c = CanonicalPath(win);
+        bool valid = !c.empty();
+        for (char16_t ch : c)
+            valid = valid && !(ch < 0x20 || ch == u'<' || ch == u'>' || ch == u'"' || ch == u'|' || ch == u'*' || ch == u'?');
+        if (valid && MapThroughHold(c, host, named)) return true;
+    }
+    // No held folder on the way: both paths are the same.
+    if (!MapByName(win, root, host, err, absent)) return false;
+    if (named) *named = *host;
+    return true;
+}
+
+uint64_t HoldFolder(const std::string& named, int fd) {
+    std::u16string win = UnmapPath(named);
+    if (win.empty()) return 0;
+    auto h = std::make_shared<HeldFolder>();
+    h->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (h->fd < 0) return 0;
+    h->key = UpperCase(win);
+    while (h->key.size() > 3 && h->key.back() == u'\\') h->key.pop_back();
+    h->named = named;
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    h->id = ++g_nextHold;
+    Held().push_back(h);
+    g_heldCount.store(Held().size(), std::memory_order_release);
+    return h->id;
+}
+
+void EndFolderHold(uint64_t id) {
+    if (id == 0) return;
+    std::shared_ptr<HeldFolder> gone;  // closed outside the lock
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    auto& held = Held();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if ((*it)->id != id) continue;
+        gone = std::move(*it);
+        held.erase(it);
+        break;
+    }
+    g_heldCount.store(held.size(), std::memory_order_release);
+    struct stat reached, named;
+    if (gone && (fstat(gone->fd, &reached) != 0 || stat(gone->named.c_str(), &named) != 0 ||
+                 reached.st_dev != named.st_dev || reached.st_ino != named.st_ino))
+        g_heldSwaps.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t HeldFolderSwaps() { return g_heldSwaps.load(std::memory_order_acquire); }
+
+bool HoldsBelow(std::u16string_view canon) {
+    if (g_heldCount.load(std::memory_order_acquire) == 0) return false;
+    std::u16string upper = UpperCase(canon);
+    while (upper.size() > 3 && upper.back() == u'\\') upper.pop_back();
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    for (const auto& h : Held())
+        if (h->key.size() > upper.size() + 1 && h->key.compare(0, upper.size(), upper) == 0 &&
+            (h->key[upper.size()] == u'\\' || upper.back() == u'\\'))
+            return true;
+    return false;
+}
+
+std::string NamedHostPath(const std::string& host) {
+    constexpr std::string_view kHandles = "/proc/self/fd/";
+    if (host.compare(0, kHandles.size(), kHandles) != 0 || g_heldCount.load(std::memory_order_acquire) == 0) return host;
+    const size_t end = host.find('/', kHandles.size());
+    const std::string number = host.substr(kHandles.size(), end - kHandles.size());
+    std::string named;
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        for (const auto& h : Held())
+            if (std::to_string(h->fd) == number) named = h->named;
+    }
+    if (named.empty()) return host;
+    std::string rest = end == std::string::npos ? "" : host.substr(end);
+    if (rest == "/." || rest.compare(0, 3, "/./") == 0) rest.erase(0, 2);
+    return named + rest;
+}
+
 std::u16string UnmapPath(const std::string& host) {
+    // A path through a held folder's handle answers by the folder's names.
+    if (host.compare(0, 14, "/proc/self/fd/") == 0) {
+        const std::string named = NamedHostPath(host);
+        return named == host ? std::u16string() : UnmapPath(named);
+    }
     std::string root = RootDir();
     if (root.empty() || host.compare(0, root.size(), root) != 0) return u"";
     std::string rest = host.substr(root.size());
@@ -354,7 +535,7 @@ namespace plattest {
 PLATTEST std::string HostPath(const std::u16string& winPath) {
     std::string host;
     DWORD err = 0;
-    return plat::MapPath(winPath, &host, &err) ? host : std::string();
+    return plat::MapPathByName(winPath, &host, &err) ? host : std::string();
 }
 
 }  // namespace plattest

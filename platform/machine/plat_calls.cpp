@@ -21,7 +21,7 @@ DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
 PLATAPI DWORD WINAPI PlatMapPath(LPCWSTR winPath, LPSTR hostPath, DWORD size) try {
     std::string host;
     DWORD err = ERROR_INVALID_PARAMETER;
-    if (!winPath || !plat::MapPath(winPath, &host, &err)) {
+    if (!winPath || !plat::MapPathByName(winPath, &host, &err)) {
         SetLastError(err);
         return 0;
     }

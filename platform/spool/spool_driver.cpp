@@ -1,5 +1,6 @@
 // Printer drivers: installing a driver's files and information, and reading
-// them back (GetPrinterDriverW levels 2 and 3, the driver folder).
+// them back (GetPrinterDriverW and EnumPrinterDriversW levels 2 and 3, the driver
+// folder).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ std::u16string FolderOf(std::u16string_view path) {
 
 // Copies a file whole: the target is either the old file or the complete new one.
 bool CopyWhole(const std::string& from, const std::string& to) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
     int err = plat::CopyWholeFile(in, to, 0644, nullptr);
     close(in);
@@ -41,7 +42,7 @@ DWORD PlaceDriverFile(const std::u16string& given, const std::u16string& version
     std::u16string win = IsBareName(given) ? versionDir + u"\\" + given : plat::CanonicalPath(given);
     std::string host;
     DWORD err = 0;
-    if (win.empty() || !plat::MapPath(win, &host, &err)) return ERROR_FILE_NOT_FOUND;
+    if (win.empty() || !plat::MapPathByName(win, &host, &err)) return ERROR_FILE_NOT_FOUND;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_FILE_NOT_FOUND;
     if (plat::EqualNoCase(FolderOf(win), versionDir)) {
@@ -50,10 +51,10 @@ DWORD PlaceDriverFile(const std::u16string& given, const std::u16string& version
     }
     std::u16string target = versionDir + u"\\" + win.substr(win.rfind(u'\\') + 1);
     std::string folder, dest;
-    if (!plat::MapPath(versionDir, &folder, &err)) return err;
+    if (!plat::MapPathByName(versionDir, &folder, &err)) return err;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!plat::MapPath(target, &dest, &err)) return err;
+    if (!plat::MapPathByName(target, &dest, &err)) return err;
     if (!CopyWhole(host, dest)) return ERROR_CANTWRITE;
     *placed = target;
     return ERROR_SUCCESS;
@@ -86,10 +87,11 @@ plat::spool::Text Optional(LPCWSTR s) {
     return std::u16string(s);
 }
 
-// Fills DRIVER_INFO_2W or _3W (level 2 or 3) at the start of buf.
-size_t PackDriver(BYTE* buf, DWORD level, const DriverRow& d) {
-    size_t fixed = level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
-    Packer pk(buf, fixed);
+size_t DriverRecordSize(DWORD level) { return level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W); }
+
+// Fills DRIVER_INFO_2W or _3W (level 2 or 3) at offset of the packer's buffer, its
+// strings behind what the packer holds.
+void PackDriver(Packer& pk, size_t offset, DWORD level, const DriverRow& d) {
     DRIVER_INFO_3W info{};
     info.cVersion = d.version;
     info.pName = pk.Str(d.name);
@@ -102,12 +104,19 @@ size_t PackDriver(BYTE* buf, DWORD level, const DriverRow& d) {
         info.pDependentFiles = pk.MultiStr(d.dependentFiles);
         info.pMonitorName = pk.Str(d.monitor);
         info.pDefaultDataType = pk.Str(d.datatype);
-        pk.Put(0, info);
+        pk.Put(offset, info);
     } else {
         DRIVER_INFO_2W two{info.cVersion, info.pName, info.pEnvironment, info.pDriverPath, info.pDataFile,
                            info.pConfigFile};
-        pk.Put(0, two);
+        pk.Put(offset, two);
     }
+}
+
+// Fills the records of the drivers, one after another at the start of buf, and
+// their strings behind them; answers the bytes.
+size_t PackDrivers(BYTE* buf, DWORD level, const std::vector<DriverRow>& drivers) {
+    Packer pk(buf, drivers.size() * DriverRecordSize(level));
+    for (size_t i = 0; i < drivers.size(); ++i) PackDriver(pk, i * DriverRecordSize(level), level, drivers[i]);
     return pk.size();
 }
 
@@ -266,8 +275,56 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD 
         SetLastError(rc);
         return FALSE;
     }
-    if (!plat::spool::FitsOrFail(driverInfo, size, PackDriver(nullptr, level, d), needed)) return FALSE;
-    PackDriver(driverInfo, level, d);
+    auto pack = [&](BYTE* buf) {
+        Packer pk(buf, DriverRecordSize(level));
+        PackDriver(pk, 0, level, d);
+        return pk.size();
+    };
+    if (!plat::spool::FitsOrFail(driverInfo, size, pack(nullptr), needed)) return FALSE;
+    pack(driverInfo);
+    return TRUE;
+} PLAT_GUARD(FALSE)
+
+// The drivers of an environment (null = this machine's, "all" = every one) on the
+// local machine, in the order they were first installed.
+PLATAPI BOOL WINAPI EnumPrinterDriversW(LPWSTR name, LPWSTR environment, DWORD level, LPBYTE driverInfo, DWORD size,
+                                        LPDWORD needed, LPDWORD returned) try {
+    if (name && *name) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    if (!returned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *returned = 0;
+    const bool all = environment && plat::EqualNoCase(environment, u"all");
+    std::u16string env = CheckedEnvironment(level == 2 || level == 3, needed, all ? nullptr : environment);
+    if (env.empty()) return FALSE;
+    std::vector<DriverRow> drivers;
+    DWORD rc = plat::sysdb::Read([&](sqlite3* db) -> DWORD {
+        Stmt q(db, all ? "SELECT name, env FROM spl_driver ORDER BY rowid"
+                       : "SELECT name, env FROM spl_driver WHERE env = ?1 ORDER BY rowid");
+        if (!all) q.Bind(1, plat::ToUtf8(env));
+        while (q.Row()) {
+            DriverRow d;
+            if (DWORD e = plat::spool::LoadDriver(db, plat::FromUtf8(q.Text(0)), plat::FromUtf8(q.Text(1)), &d))
+                return e;
+            drivers.push_back(std::move(d));
+        }
+        return q.failed() ? ERROR_CANTREAD : ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+    }
+    if (drivers.empty()) {
+        *needed = 0;
+        return TRUE;
+    }
+    if (!plat::spool::FitsOrFail(driverInfo, size, PackDrivers(nullptr, level, drivers), needed)) return FALSE;
+    PackDrivers(driverInfo, level, drivers);
+    *returned = DWORD(drivers.size());
     return TRUE;
 } PLAT_GUARD(FALSE)
 

@@ -88,6 +88,10 @@ std::u16string DriverDirectory(std::u16string_view environment);
 // A valid DEVMODE of a caller: dmSize covers at least dmFields. Answers its
 // whole size (public and private part) or 0.
 size_t DevmodeSize(const DEVMODEW* dm);
+// A DEVMODE as the store holds it, as it is handed out: its bytes when they hold a
+// valid DEVMODE whole (dmSize + dmDriverExtra of them, what follows cut off), else
+// none (empty), as for a printer without one.
+std::string StoredDevmode(std::string bytes);
 
 // Lays out an information block: fixed records first, then the strings and
 // DEVMODEs they point to, each 8-byte aligned. With a null buffer it only

@@ -112,12 +112,12 @@ DWORD PlaceJob(const DOC_INFO_1W& doc, const PrinterRow& p, JobState* job) {
     job->spooled = job->output.empty();
     if (!job->spooled) {
         if (!(job->id = NewJobId())) return GetLastError();
-        return plat::MapPath(job->output, &job->target, &rc) ? DWORD(ERROR_SUCCESS) : rc;
+        return plat::MapPathByName(job->output, &job->target, &rc) ? DWORD(ERROR_SUCCESS) : rc;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!(job->id = NewJobId())) return GetLastError();
         job->output = SpoolFile(job->id);
-        if (!plat::MapPath(job->output, &job->target, &rc)) return rc;
+        if (!plat::MapPathByName(job->output, &job->target, &rc)) return rc;
         struct stat st;
         if (lstat(job->target.c_str(), &st) != 0 && errno == ENOENT) return ERROR_SUCCESS;
     }

@@ -141,7 +141,7 @@ DWORD LoadUserDevmode(sqlite3* db, int64_t printer, std::string* out) {
     Stmt q(db, "SELECT devmode FROM spl_user_devmode WHERE printer = ?1 AND user = ?2");
     q.Bind(1, printer).Bind(2, UserKey());
     out->clear();
-    if (q.Row()) *out = q.Blob(0);
+    if (q.Row()) *out = plat::spool::StoredDevmode(q.Blob(0));
     return q.failed() ? ERROR_CANTREAD : ERROR_SUCCESS;
 }
 

@@ -36,7 +36,7 @@ void ReadPrinter(const Stmt& q, plat::spool::PrinterRow* p) {
     p->startTime = DWORD(q.Int(15));
     p->untilTime = DWORD(q.Int(16));
     p->status = DWORD(q.Int(17));
-    p->devmode = q.Blob(18);
+    p->devmode = plat::spool::StoredDevmode(q.Blob(18));
 }
 
 }  // namespace
@@ -154,9 +154,29 @@ std::u16string DriverDirectory(std::u16string_view environment) {
     return base + (environment == kNativeEnvironment ? u"x64" : u"W32X86");
 }
 
-size_t DevmodeSize(const DEVMODEW* dm) {
-    if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return 0;
-    return size_t(dm->dmSize) + dm->dmDriverExtra;
+namespace {
+
+// The least public part of a DEVMODE: up to and including dmFields.
+constexpr size_t kLeastDevmode = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+// The whole size a DEVMODE's sizes give; 0 when its public part is too short.
+size_t DeclaredSize(WORD publicSize, WORD privateSize) {
+    return publicSize < kLeastDevmode ? 0 : size_t(publicSize) + privateSize;
+}
+
+}  // namespace
+
+size_t DevmodeSize(const DEVMODEW* dm) { return dm ? DeclaredSize(dm->dmSize, dm->dmDriverExtra) : 0; }
+
+std::string StoredDevmode(std::string bytes) {
+    if (bytes.size() < kLeastDevmode) return {};
+    WORD publicSize = 0, privateSize = 0;
+    std::memcpy(&publicSize, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof publicSize);
+    std::memcpy(&privateSize, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof privateSize);
+    const size_t whole = DeclaredSize(publicSize, privateSize);
+    if (!whole || whole > bytes.size()) return {};
+    bytes.resize(whole);
+    return bytes;
 }
 
 void* Packer::Reserve(size_t bytes) {

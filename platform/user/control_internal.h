@@ -40,6 +40,32 @@ void Draw3dFrame(HDC dc, RECT r, bool sunken);
 // of a rectangle, in the button text colour (grey when disabled).
 enum class Arrow { Up, Down, Left, Right };
 void DrawArrow(HDC dc, RECT r, Arrow direction, bool enabled);
+// ---- Scroll bars: the SCROLLBAR control's and a window's own ----
+// The highest position a bar takes (its maximum less a page less one), and whether its
+// range holds more than a page, so that it can move.
+int ScrollMaxPos(const ScrollState& s);
+bool ScrollNeeded(const ScrollState& s);
+// A SCROLLINFO's fields by its mask, the position kept within the range; and back.
+void ApplyScrollInfo(ScrollState* s, const SCROLLINFO& si);
+void ReadScrollInfo(const ScrollState& s, SCROLLINFO* si);
+// Draws a bar into the rectangle: the arrow buttons, the track in the brush and, while
+// the bar can move, the thumb; a bar that cannot move or is disabled greys its arrows.
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollState& s, bool enabled, HBRUSH track);
+// A press at a point (client coordinates of h) on a bar lying in the rectangle: tells
+// the part's code at once and while held, the thumb's track while dragged, then
+// SB_ENDSCROLL; nothing on a disabled arrow or a bar that cannot move.
+void TrackScrollBar(HWND h, const RECT& bar, bool vertical, ScrollState* s, POINT at,
+                    const std::function<void(WORD code, int pos)>& tell);
+// A window's own bar: shown or hidden (the frame gives the client area the room);
+// the info set, a bar the range does not need hidden (or disabled with
+// SIF_DISABLENOSCROLL) and one that is needed shown: answers the position.
+void ShowWindowScrollBar(HWND h, int bar, bool show);
+int SetWindowScrollInfo(HWND h, int bar, const SCROLLINFO& si, bool redraw);
+bool WindowScrollMade(const Window& w, int bar);
+// The default procedure's part: the window's bars drawn in its frame, and a press on
+// one (HTVSCROLL or HTHSCROLL at a screen point) tracked, telling the window itself.
+void PaintWindowScrollBars(HWND h);
+void PressWindowScrollBar(HWND h, int hit, POINT screen);
 // Runs a tracking loop while the left button is held on a control: every
 // message of the thread is dispatched, except that the callback sees WM_TIMER
 // of the control, WM_MOUSEMOVE and the WM_LBUTTONUP that ends the loop.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/user/user_internal.h"
+#include "platform/user/control_internal.h"
 
 namespace plat::user {
 
@@ -90,6 +90,12 @@ PLATAPI LRESULT WINAPI DefWindowProcW(HWND window, UINT msg, WPARAM wParam, LPAR
     }
     case WM_NCPAINT:
         PaintFrame(window);
+        PaintWindowScrollBars(window);
+        return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            PressWindowScrollBar(window, int(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_ERASEBKGND: {
         HBRUSH brush = w->cls->background;

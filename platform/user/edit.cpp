@@ -19,6 +19,11 @@ struct EditData : ControlBase {
     bool focused = false;
     std::u16string undo;
     bool canUndo = false;
+    // A multi-line edit made with WS_VSCROLL: its bar, the first line it shows (of the
+    // lines as it breaks them at words), and a guard while the bar is brought in step.
+    bool vscroll = false;
+    int firstLine = 0;
+    bool scrolling = false;
 };
 
 bool Multi(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
@@ -26,8 +31,11 @@ bool Multi(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
 size_t SelLow(const EditData& d) { return std::min(d.selStart, d.selEnd); }
 size_t SelHigh(const EditData& d) { return std::max(d.selStart, d.selEnd); }
 
+void UpdateScroll(HWND h, const Window& w, EditData* d);
+
 void Changed(HWND h, EditData* d) {
     d->modified = true;
+    if (WindowPtr w = Peek(h)) UpdateScroll(h, *w, d);
     InvalidateRect(h, nullptr, TRUE);
     NotifyParent(h, EN_UPDATE);
     if (IsWindow(h)) NotifyParent(h, EN_CHANGE);
@@ -89,6 +97,62 @@ size_t LineLength(const std::u16string& s, size_t start) {
     return (end == std::u16string::npos ? s.size() : end) - start;
 }
 
+// The lines of the text as a multi-line edit shows them (broken at words to its
+// width), and how many whole lines its client area holds.
+int ShownLines(HWND h, const Window& w, const EditData& d, int* visible) {
+    RECT t;
+    GetClientRect(h, &t);
+    InflateRect(&t, -1, -1);
+    const int th = std::max(1, FontHeight(h, d.font));
+    *visible = std::max(1, int(t.bottom - t.top) / th);
+    const std::u16string shown = Shown(w, d);
+    if (shown.empty()) return 1;
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectControlFont(h, dc, d.font);
+    RECT calc = t;
+    DrawTextW(dc, shown.c_str(), int(shown.size()), &calc, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    return std::max(1, int(calc.bottom - calc.top + th - 1) / th);
+}
+
+// Keeps the bar of a multi-line edit in step with its lines: always shown, as Windows
+// shows an edit's bar, and disabled while the text fits.
+void UpdateScroll(HWND h, const Window& w, EditData* d) {
+    if (!d->vscroll || d->scrolling) return;
+    d->scrolling = true;
+    int visible = 1;
+    const int lines = ShownLines(h, w, *d, &visible);
+    d->firstLine = std::max(0, std::min(d->firstLine, lines - visible));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, lines - 1, UINT(visible),
+                  d->firstLine, 0};
+    SetWindowScrollInfo(h, SB_VERT, si, true);
+    d->scrolling = false;
+}
+
+// The text moved by the bar, a line or a page at a time or to the thumb.
+void ScrollLines(HWND h, const Window& w, EditData* d, WORD code, int thumb) {
+    int visible = 1;
+    const int lines = ShownLines(h, w, *d, &visible);
+    int first = d->firstLine;
+    switch (code) {
+    case SB_LINEUP: --first; break;
+    case SB_LINEDOWN: ++first; break;
+    case SB_PAGEUP: first -= visible; break;
+    case SB_PAGEDOWN: first += visible; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: first = thumb; break;
+    case SB_TOP: first = 0; break;
+    case SB_BOTTOM: first = lines; break;
+    default: return;
+    }
+    const int old = d->firstLine;
+    d->firstLine = std::max(0, std::min(first, lines - visible));
+    if (d->firstLine == old) return;
+    UpdateScroll(h, w, d);
+    InvalidateRect(h, nullptr, TRUE);
+}
+
 void Paint(HWND h, HDC dc) {
     WindowPtr w = Peek(h);
     EditData* d = DataOf<EditData>(h);
@@ -104,6 +168,8 @@ void Paint(HWND h, HDC dc) {
     RECT t = r;
     InflateRect(&t, -1, -1);
     int th = FontHeight(h, d->font);
+    // The lines above the first shown lie above the client area, where nothing is drawn.
+    if (Multi(*w)) t.top -= d->firstLine * th;
     if (d->focused && SelLow(*d) != SelHigh(*d) && !Multi(*w)) {
         // The selection, highlighted.
         SIZE a{}, b{};
@@ -160,6 +226,8 @@ std::optional<LRESULT> OnText(HWND h, EditData* d, Window* w, UINT msg, WPARAM w
         }
         d->selStart = d->selEnd = 0;
         d->modified = false;
+        d->firstLine = 0;
+        UpdateScroll(h, *w, d);
         InvalidateRect(h, nullptr, TRUE);
         // A multi-line edit tells nothing of text set by the program.
         if (!Multi(*w)) {
@@ -441,9 +509,19 @@ std::optional<LRESULT> OnLines(HWND h, EditData* d, Window* w, UINT msg, WPARAM 
     }
 }
 
-// Painting. Nothing for a message of another group.
-std::optional<LRESULT> OnPaint(HWND h, EditData*, Window*, UINT msg, WPARAM, LPARAM) {
+// Painting and the bar of a multi-line edit. Nothing for a message of another group.
+std::optional<LRESULT> OnPaint(HWND h, EditData* d, Window* w, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
+    case WM_CREATE:
+        d->vscroll = Multi(*w) && (w->style & WS_VSCROLL);
+        UpdateScroll(h, *w, d);
+        return 0;
+    case WM_SIZE:
+        UpdateScroll(h, *w, d);
+        return 0;
+    case WM_VSCROLL:
+        if (d->vscroll) ScrollLines(h, *w, d, LOWORD(wParam), HIWORD(wParam));
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
@@ -463,7 +541,10 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowPtr w = Peek(h);
     if (!d || !w) return 0;
     LRESULT fontResult;
-    if (HandleFontMessages(d, h, msg, wParam, lParam, &fontResult)) return fontResult;
+    if (HandleFontMessages(d, h, msg, wParam, lParam, &fontResult)) {
+        if (msg == WM_SETFONT) UpdateScroll(h, *w, d);
+        return fontResult;
+    }
     using Group = std::optional<LRESULT> (*)(HWND, EditData*, Window*, UINT, WPARAM, LPARAM);
     for (Group group : {OnText, OnInput, OnClipboard, OnSelection, OnLines, OnPaint})
         if (std::optional<LRESULT> result = group(h, d, w.get(), msg, wParam, lParam)) return *result;

@@ -23,6 +23,10 @@ struct ListData : ControlBase {
     int itemHeight = 0;
     int columnWidth = 0;
     bool focused = false;
+    // List box: the bars it was made with (WS_VSCROLL, WS_HSCROLL for a multi-column
+    // list), whether it keeps a bar it does not need (LBS_DISABLENOSCROLL), and a guard
+    // while the bars are brought in step.
+    bool vscroll = false, hscroll = false, keepBars = false, scrolling = false;
     // Combo box.
     bool dropped = false;
     int droppedHeight = 0;
@@ -299,6 +303,117 @@ bool ListPrologue(HWND h, bool combo, UINT msg, WPARAM wParam, LPARAM lParam, Li
 
 // ---- List box ----
 
+// The columns of a multi-column list that its client area shows whole (at least one).
+int VisibleColumns(HWND h, const ListData& d) {
+    RECT r;
+    GetClientRect(h, &r);
+    return std::max(1, int(r.right - r.left) / std::max(1, d.columnWidth));
+}
+
+// The first entry shown, kept where a full page can follow it: a list of rows shows no
+// room after its last entry, a multi-column list starts a column.
+void ClampTop(HWND h, const Window& w, ListData& d) {
+    const int rows = Rows(h, d);
+    if (w.style & LBS_MULTICOLUMN) {
+        const int columns = (Count(d) + rows - 1) / rows;
+        const int first = std::min(d.top / rows, std::max(0, columns - VisibleColumns(h, d)));
+        d.top = std::max(0, first) * rows;
+    } else {
+        d.top = std::max(0, std::min(d.top, Count(d) - rows));
+    }
+}
+
+// Keeps the list's own bar in step with its entries: a list of rows counts entries and
+// shows a page of rows, a multi-column list counts columns. A bar the entries do not
+// need goes away, unless the list keeps it disabled. Showing or hiding a bar changes the
+// room the entries have, so the count is made again until it holds.
+void UpdateScroll(HWND h, const Window& w, ListData& d) {
+    const bool multi = (w.style & LBS_MULTICOLUMN) != 0;
+    if (d.scrolling || !(multi ? d.hscroll : d.vscroll)) return;
+    d.scrolling = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        RECT before;
+        GetClientRect(h, &before);
+        ClampTop(h, w, d);
+        const int rows = Rows(h, d);
+        SCROLLINFO si{sizeof si, UINT(SIF_RANGE | SIF_PAGE | SIF_POS | (d.keepBars ? SIF_DISABLENOSCROLL : 0)), 0,
+                      0, 0, 0, 0};
+        if (multi) {
+            si.nMax = std::max(0, (Count(d) + rows - 1) / rows - 1);
+            si.nPage = UINT(VisibleColumns(h, d));
+            si.nPos = d.top / rows;
+        } else {
+            si.nMax = std::max(0, Count(d) - 1);
+            si.nPage = UINT(rows);
+            si.nPos = d.top;
+        }
+        SetWindowScrollInfo(h, multi ? SB_HORZ : SB_VERT, si, true);
+        RECT after;
+        GetClientRect(h, &after);
+        if (EqualRect(&before, &after)) break;
+    }
+    d.scrolling = false;
+}
+
+// Scrolls the list so that the entry shows whole.
+void ShowEntry(HWND h, const Window& w, ListData& d, int index) {
+    if (index < 0 || index >= Count(d)) return;
+    const int rows = Rows(h, d);
+    const int old = d.top;
+    if (w.style & LBS_MULTICOLUMN) {
+        const int column = index / rows, first = d.top / rows, shown = VisibleColumns(h, d);
+        if (column < first) d.top = column * rows;
+        else if (column >= first + shown) d.top = (column - shown + 1) * rows;
+    } else if (index < d.top) {
+        d.top = index;
+    } else if (index >= d.top + rows) {
+        d.top = index - rows + 1;
+    }
+    if (d.top != old) InvalidateRect(h, nullptr, TRUE);
+}
+
+// The list moved by its bar: by rows, or by columns in a multi-column list.
+void ScrollBy(HWND h, const Window& w, ListData& d, WORD code, int thumb) {
+    const bool multi = (w.style & LBS_MULTICOLUMN) != 0;
+    const int rows = Rows(h, d);
+    const int unit = multi ? rows : 1;
+    const int page = multi ? VisibleColumns(h, d) * rows : std::max(1, rows - 1);
+    int top = d.top;
+    switch (code) {
+    case SB_LINEUP: top -= unit; break;
+    case SB_LINEDOWN: top += unit; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = thumb * unit; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = Count(d); break;
+    default: return;
+    }
+    const int old = d.top;
+    d.top = std::max(0, top);
+    UpdateScroll(h, w, d);
+    ClampTop(h, w, d);
+    if (d.top != old) InvalidateRect(h, nullptr, TRUE);
+}
+
+// Messages after which the rows or the selection a list shows may have moved.
+bool MovesRows(UINT msg) {
+    switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_SETCURSEL:
+    case LB_SELECTSTRING:
+    case LB_SETITEMHEIGHT:
+    case WM_SETFONT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A person's choice of an entry: selects it and, with LBS_NOTIFY, tells the parent.
 void UserSelect(HWND h, Window& w, ListData& d, int index) {
     if (index < 0 || index >= Count(d)) return;
@@ -314,11 +429,34 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListData* d;
     WindowPtr w;
     LRESULT r;
-    if (ListPrologue(h, false, msg, wParam, lParam, &d, &w, &r)) return r;
+    if (ListPrologue(h, false, msg, wParam, lParam, &d, &w, &r)) {
+        // A selection a program makes scrolls into view, as a person's does.
+        if (d && w && MovesRows(msg)) {
+            if ((msg == LB_SETCURSEL || msg == LB_SELECTSTRING) && r != kErr) ShowEntry(h, *w, *d, d->cursel);
+            UpdateScroll(h, *w, *d);
+        }
+        return r;
+    }
     switch (msg) {
     case WM_CREATE:
         MeasureOnCreate(h, *w, *d, false);
         d->columnWidth = 16 * 6;
+        d->vscroll = (w->style & WS_VSCROLL) != 0;
+        d->hscroll = (w->style & WS_HSCROLL) != 0;
+        d->keepBars = (w->style & LBS_DISABLENOSCROLL) != 0;
+        // The bar across the list's direction has nothing to move: a multi-column list
+        // scrolls by columns only, a list of rows keeps no width beyond its own.
+        ShowWindowScrollBar(h, (w->style & LBS_MULTICOLUMN) ? SB_VERT : SB_HORZ, false);
+        UpdateScroll(h, *w, *d);
+        return 0;
+    case WM_SIZE:
+        UpdateScroll(h, *w, *d);
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        // The bar of the list's direction moves it; the other has nothing to move.
+        if ((msg == WM_HSCROLL) == ((w->style & LBS_MULTICOLUMN) != 0))
+            ScrollBy(h, *w, *d, LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_NCDESTROY:
         for (size_t i = 0; i < d->entries.size(); ++i) DeleteNotice(h, *w, false, int(i), d->entries[i]);
@@ -331,10 +469,12 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETTOPINDEX:
         if (int(wParam) < 0 || int(wParam) >= std::max(1, Count(*d))) return kErr;
         d->top = int(wParam);
+        UpdateScroll(h, *w, *d);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     case LB_SETCOLUMNWIDTH:
         d->columnWidth = int(wParam);
+        UpdateScroll(h, *w, *d);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     case LB_GETITEMRECT: {
@@ -392,6 +532,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
         int index = 0;
         if (!StepIndex(*d, wParam, &index)) return DefWindowProcW(h, msg, wParam, lParam);
+        ShowEntry(h, *w, *d, index);
+        UpdateScroll(h, *w, *d);
         if (index != d->cursel) UserSelect(h, *w, *d, index);
         return 0;
     }

@@ -39,6 +39,16 @@ struct ControlData {
     virtual ~ControlData() = default;
 };
 
+// The state of a scroll bar, a SCROLLBAR control's or a window's own: the range, the
+// page, the position (and where a dragged thumb is), the arrows disabled.
+struct ScrollState {
+    int min = 0, max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    UINT arrows = ESB_ENABLE_BOTH;  // ESB_DISABLE_* bits
+};
+
 // What the dialog manager keeps for a dialog window besides its extra bytes.
 struct DialogData {
     HFONT font = nullptr;
@@ -81,6 +91,10 @@ struct Window {
     bool dead = false;
     std::unique_ptr<ControlData> data;
     std::unique_ptr<DialogData> dialog;
+    // The window's own scroll bars, SB_HORZ and SB_VERT; made by the style or by a
+    // program that set one, shown while the style carries WS_HSCROLL or WS_VSCROLL.
+    ScrollState scroll[2];
+    bool scrollMade[2] = {false, false};
     // The pixels of a top-level window (the whole window rectangle).
     HGDIOBJ surface = nullptr;
 };

@@ -850,7 +850,9 @@ PLATAPI BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, 
         Reorder(*w, after);
         if (ReallyVisible(*w) && !(flags & SWP_NOREDRAW)) Invalidate(*w, nullptr, true, true);
     }
-    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) Place(*w, x, y, cx, cy, flags);
+    // A changed frame (styles set since) is measured again even where nothing moves.
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) || (flags & SWP_FRAMECHANGED))
+        Place(*w, x, y, cx, cy, flags);
     if (flags & SWP_SHOWWINDOW) ShowState(*w, true);
     if (flags & SWP_HIDEWINDOW) ShowState(*w, false);
     return TRUE;

@@ -25,21 +25,36 @@ constexpr char kSavedAnsi[] = "C:\\u\\Saved.qpo";
 // The statuses that take back nothing they read on the demo printer, with the error an
 // outside program sees, by the rules of their handlers and of the status engine.
 const std::map<long, LONG> kRefusedSets = {
-    {5, 2},     // colour, EMF spooling and the folding unit are on no control of the demo's
-    {48, 2},    // dialogs: outside programs set only what a dialog shows
-    {79, 2},    //
-    {28, 7},    // the rotation mode the newest record carries has no setting in any model
-    {29, 7},    // merged jobs need the job binder, which is not installed
-    {56, 7},    // no favourite is chosen: 0 is read, and a favourite is set by 1 to the count
-    {59, 7},    // authentication is switched off
-    {61, 7},    // no load-sharing row is usable
-    {62, 15},   // index rotation needs tab paper
-    {54, 100},  // read only: the authentication mode
-    {75, 100},  // read only
-    {264, 7},   // the toner-save page is not offered
-    {257, 7},   // the object adjusted is greyed while all objects are adjusted together
-    {266, 7},   // the colour matching type and intent are set only while the system's colour
-    {267, 7},   // management matches the colours, and a fresh printer leaves it to the printer
+    // Set only while a control of some dialog shows the main item: the job's colour is chosen
+    // by colour mode, EMF spooling is the system's, and the demo folds in its finisher
+    // (status 51) and describes no folding unit.
+    {5, 2},
+    {48, 2},
+    {79, 2},
+    // The newest record carries the rotation mode, an item no model can describe.
+    {28, 7},
+    // Merged jobs need the job binder, which is not installed.
+    {29, 7},
+    // Read as the current favourite (number 0); a favourite is set by its number, 1 to the count.
+    {56, 7},
+    // A read never returns the user name, and a set needs one (authentication is off, too).
+    {59, 7},
+    // No load-sharing option is described by the model.
+    {61, 7},
+    // Index rotation needs tab paper, a media type the demo does not offer.
+    {62, 15},
+    // Read only at every level: the authentication mode and the reduce-font function.
+    {54, 100},
+    {75, 100},
+    // Toner save is offered to outside programs from the print-quality page or the user
+    // others dialog; the demo's toner saving stands on its Others page.
+    {264, 7},
+    // The object adjusted is greyed while all objects are adjusted together.
+    {257, 7},
+    // The colour matching type and intent are set only while the system's colour management
+    // matches the colours, and a fresh printer leaves it to the printer.
+    {266, 7},
+    {267, 7},
 };
 
 // The settings the demo printer does not offer, which the engine finds unavailable
@@ -240,6 +255,49 @@ TEST_F(DemoStatusesTest, TheColourMatchingTypeIsSetWhileTheSystemMatchesTheColou
     ASSERT_EQ(set(265, 0), 0);
     EXPECT_EQ(set(266, 0), -1);
     EXPECT_EQ(api_.GetLastError(handle_), 7);
+}
+
+// A refused set-back goes through once what refuses it is lifted: the record read is
+// taken back after the step that each case names.
+TEST_F(DemoStatusesTest, ARefusedSetBackGoesThroughOnceItsCauseIsLifted) {
+    Enable();
+    const auto set = [this](long id, std::vector<BYTE> record) {
+        BYTE changed[64] = {};
+        const LONG result = record.empty() ? -2 : api_.SetStatus(handle_, DWORD(id), record.data(), changed, 0);
+        return result == 0 ? 0 : LONG(api_.GetLastError(handle_));
+    };
+    const auto with = [](std::vector<BYTE> record, size_t offset, uint32_t value) {
+        if (record.size() >= offset + 4) memcpy(record.data() + offset, &value, 4);
+        return record;
+    };
+    const auto installJobBinder = [] {
+        HKEY key = nullptr;
+        const DWORD count = 1;
+        return RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QUARN\\ZavudoziRoz\\RuvAvorud", 0, nullptr, 0,
+                               KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+               RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4) ==
+                   ERROR_SUCCESS &&
+               RegCloseKey(key) == ERROR_SUCCESS;
+    };
+    // The rotation alone, in the first record version.
+    EXPECT_EQ(set(28, with(Read(28), 0, 1)), 0);
+    ASSERT_TRUE(installJobBinder());
+    EXPECT_EQ(set(29, Read(29)), 0);
+    EXPECT_EQ(set(56, with(Read(56), 816, 1)), 0) << "the first favourite";
+    // Authentication switched on, and the user's name given, up to the length the model says.
+    EXPECT_EQ(api_.GetCaps(handle_, 90, nullptr), 128);
+    EXPECT_EQ(api_.GetCaps(handle_, 91, nullptr), 192);
+    ASSERT_EQ(set(60, with(Read(60), 4, 1)), 0);
+    std::vector<BYTE> user = Read(59);
+    ASSERT_EQ(user.size(), 524u);
+    strcpy(reinterpret_cast<char*>(user.data() + 8), "alice");
+    EXPECT_EQ(set(59, user), 0);
+    // The objects adjusted apart.
+    ASSERT_EQ(set(38, with(Read(38), 4, 1)), 0);
+    EXPECT_EQ(set(257, Read(257)), 0);
+    // The system's colour management matching the colours (the type, 266, has its own test).
+    ASSERT_EQ(set(265, with(Read(265), 4, 1)), 0);
+    EXPECT_EQ(set(267, Read(267)), 0);
 }
 
 }  // namespace

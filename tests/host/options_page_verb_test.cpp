@@ -1,6 +1,8 @@
 // The installable options page of "Printer properties" driven as an administrator
 // does, beside the device query that fills the same options.
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,32 @@ TEST_F(OptionsPageVerbTest, ThePageShowsWhatTheDeviceQueryInstalled) {
     EXPECT_NE(duplex, disk);
     EXPECT_EQ(page("duplex-again", {}), duplex);
     EXPECT_NE(page("picked", {"--pick", "2164=Hard disk"}), duplex);
+}
+
+// The device settings page labels the trays the printer has, and only those: tray 1,
+// tray 2 and the bypass tray, and the large-capacity tray once the device query installed
+// it (all nine labels of the page used to show on a printer with three trays).
+TEST_F(OptionsPageVerbTest, TheDeviceSettingsPageLabelsOnlyTheTraysThePrinterHas) {
+    // The page's nine tray labels by control id.
+    const std::vector<std::string> labels = {"2410", "2412", "2413", "2411", "2538",
+                                             "2539", "2540", "2566", "2770"};
+    auto shown = [&]() {
+        auto r = Vdlx({"properties", "Q", "--page", "1010", "--list"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> ids;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string id = line.substr(0, line.find(' '));
+            if (std::find(labels.begin(), labels.end(), id) != labels.end() && Contains(line, ": text, shown"))
+                ids.push_back(id);
+        }
+        return ids;
+    };
+    // Tray 1, tray 2, the bypass tray; then the large-capacity tray under its first label.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"2410", "2412", "2540"}));
+    auto r = Vdlx({"printer", "query", "Q", "--device", Device("2=1,104\n")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shown(), (std::vector<std::string>{"2410", "2412", "2539", "2540"}));
 }
 
 }  // namespace

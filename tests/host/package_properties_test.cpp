@@ -18,9 +18,13 @@ protected:
     void SetUp() override {
         RootTest::SetUp();
         ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        // The printer's model opens the save dialog when toner saving is switched on.
+        // The printer's model opens the save dialog when toner saving is switched on; the
+        // demo's own rule for the setting would be found first, so it goes.
         std::string model = ReadFile(kDriverDir + u"VDLXDEMO.VDM");
         ASSERT_FALSE(model.empty());
+        const std::string own = "*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }";
+        ASSERT_NE(model.find(own), std::string::npos);
+        model.erase(model.find(own), own.size());
         model += "*Judge 90=TonerSaveOn: QDV_qdmTonerSave != 0\r\n"
                  "*Action 90=SaveSettings: { QDV_FILESAVE 0 }\r\n"
                  "*Transact 90=SaveOnTonerSave: { TonerSaveOn SaveSettings }\r\n"
@@ -78,6 +82,26 @@ TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBeside
     // The settings stand under the language section of the main file.
     EXPECT_EQ(Get(main, u"us", u"qdmTonerSave"), u"1");
     EXPECT_EQ(Get(u"C:\\u\\MySet.qst", u"ScenarioInstallData", u"DriverVersion"), u"7.60");
+}
+
+// A settings file saved to a folder that does not exist says so from either save
+// dialog: the one a rule opens and the open-or-save dialog of the favourites'
+// maintenance (which closed as if it had saved).
+TEST_F(PackagePropertiesTest, ASaveToAFolderThatDoesNotExistSaysSo) {
+    const std::vector<std::string> routes[] = {
+        {"--page", "1005", "--check", "QDV_qdmTonerSave=on", "--file", "C:\\nowhere\\Mine.qst", "--ok"},
+        {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_08", "--file",
+         "C:\\nowhere\\Mine.qst", "--click", "8", "--ok"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route[1]);
+        std::vector<std::string> args = {"properties", kPrinter};
+        args.insert(args.end(), route.begin(), route.end());
+        auto r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, "The system cannot find the path specified.")) << r.err;
+        EXPECT_FALSE(Exists(u"C:\\nowhere"));
+    }
 }
 
 }  // namespace

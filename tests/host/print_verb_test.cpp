@@ -711,9 +711,9 @@ TEST_F(PrintVerbTest, ThePrintLineNamesThePaperAndLayoutChosenOnTheSheet) {
         std::string line;  // in the job's header
     } cases[] = {
         {{"--pick", "Paper size=A5"}, "A5, portrait, 1 copy, one-sided, N-up off, colour\n", "@PJL SET PAPER=A5\r\n"},
-        {{"--pick", "Paper size=Letter", "--check", "Pages per sheet=on", "--pick", "Layout=4 in 1"},
+        {{"--pick", "Paper size=Letter", "--check", "Pages per sheet=on", "--pick", "Layout=4 in 1, right then down"},
          "Letter, portrait, 1 copy, one-sided, 4 in 1, colour\n", "@PJL SET PAPER=LETTER\r\n"},
-        {{"--pick", "Layout=2 in 1"}, "Letter, portrait, 1 copy, one-sided, 2 in 1, colour\n", "@PJL SET NUP=2\r\n"},
+        {{"--pick", "Layout=2 in 1, left to right"}, "Letter, portrait, 1 copy, one-sided, 2 in 1, colour\n", "@PJL SET NUP=2\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);

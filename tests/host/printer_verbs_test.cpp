@@ -137,8 +137,9 @@ TEST_F(PrinterVerbsTest, StandardUserCannotAddOrRemovePrinters) {
 
 TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
     std::string model = root_ + "/outside.vdm";
+    const std::string text = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM") + "*% outside\r\n";
     {
-        std::ofstream(model, std::ios::binary) << "*FileVersion: \"7.60\"\r\n";
+        std::ofstream(model, std::ios::binary) << text;
     }
     auto r = Vdlx({"driver", "install", "--model", model});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -148,7 +149,7 @@ TEST_F(PrinterVerbsTest, DriverInstallCopiesTheModulesAndTheGivenModel) {
         EXPECT_EQ(ReadFile(dir + file), testkit::ReadHostFile(testkit::BuildDir() + "/lib/" + testkit::Utf8(file)))
             << testkit::Utf8(file);
     }
-    EXPECT_EQ(ReadFile(dir + u"outside.vdm"), "*FileVersion: \"7.60\"\r\n");
+    EXPECT_EQ(ReadFile(dir + u"outside.vdm"), text);
     ASSERT_EQ(Vdlx({"printer", "add", "P"}).status, 0);
     HANDLE h = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
@@ -230,6 +231,63 @@ TEST_F(PrinterVerbsTest, ShowTellsWhyAPrintersModelDoesNotCompile) {
             << shown.err;
         EXPECT_TRUE(Contains(shown.out, "printer data:")) << "the rest is shown all the same";
     }
+}
+
+// An add the spooler or the driver refuses says what is wrong: a name the spooler does
+// not take (it answers the error of a name it does not know), a model description that
+// does not compile as printing needs it (one that ends without the job header was
+// added and failed only at print; an empty one said "Windows error 1006"), and a link
+// where the driver keeps its files (the refusal left a stale "buffer is too small").
+TEST_F(PrinterVerbsTest, AnAddThatIsRefusedSaysWhy) {
+    InstallDriver();
+    const std::string demo = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    const size_t jobStart = demo.find("*CommandGroup: JobStart");
+    ASSERT_NE(jobStart, std::string::npos);
+    const std::string folder = "C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
+    const struct {
+        const char* file;
+        std::string text;
+        std::string says;
+    } models[] = {
+        {"EMPTY.VDM", "", "EMPTY.VDM: cannot be read (missing, unreadable or empty)"},
+        {"ZEROS.VDM", std::string(65536, '\0'),
+         "ZEROS.VDM, line 1: the description ends here without the JobStart command group printing needs"},
+        {"CUT.VDM", demo.substr(0, jobStart) + "*CommandGroup: JobStart {\r\n",
+         "CUT.VDM, line " + std::to_string(std::count(demo.begin(), demo.begin() + long(jobStart), '\n') + 1) +
+             ": the description ends inside this statement (cut short?): *CommandGroup: JobStart {"},
+        // The statement reaches the terminal with its control characters as text.
+        {"CONTROL.VDM", "*FileVersion: 7.60\r\n*Frobnicate: 1\x1b[2J\x07\r\n",
+         "CONTROL.VDM, line 2: unknown keyword: *Frobnicate: 1\\x1B[2J\\x07"},
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.file);
+        const std::string name = std::string(m.file).substr(0, std::string(m.file).find('.'));
+        const std::string model = root_ + "/" + m.file;
+        std::ofstream(model, std::ios::binary) << m.text;
+        ASSERT_EQ(Vdlx({"driver", "install", "--name", name + " Driver", "--model", model}).status, 0);
+        auto r = Vdlx({"printer", "add", name, "--driver", name + " Driver"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vdlx: cannot add printer \"" + name + "\": its model description does not compile: " +
+                             folder + m.says + "\n");
+    }
+
+    auto r = Vdlx({"printer", "add", "a\\b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "cannot add printer \"a\\b\": not a name the spooler takes (1 to 220 characters, "
+                                "none of them \",\", \"\\\" or \"!\") (error 1801)"))
+        << r.err;
+
+    MakeDirs(u"C:\\Secret");
+    std::filesystem::remove_all(Host(u"C:\\_vdlx"));
+    ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(u"C:\\_vdlx").c_str()), 0);
+    r = Vdlx({"printer", "add", "Linked"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vdlx: cannot add printer \"Linked\": a link stands where a folder or file of the driver belongs "
+                     "(error 1921)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(Host(u"C:\\Secret")));
+
+    // None of them was added.
+    EXPECT_EQ(Vdlx({"printer", "list"}).out, "no printers (vdlx demo installs the driver and adds a demo printer)\n");
 }
 
 TEST_F(PrinterVerbsTest, DemoTwiceInstallsOnceAndShowsThePrinter) {

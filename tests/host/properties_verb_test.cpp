@@ -173,6 +173,44 @@ TEST_F(PropertiesVerbTest, APageTheSheetLacksIsAnErrorAndDrawsNothing) {
     EXPECT_EQ(Devmode(9), "") << "the sheet was cancelled: nothing kept";
 }
 
+// --png after an action draws the window open at its turn: a dialog that an action opened
+// over the sheet (the job type, the covers and chapters), or the sheet with the page
+// changed; a picture taken while a dialog was open used to be of the sheet beneath.
+TEST_F(PropertiesVerbTest, APictureAfterAnActionIsOfTheWindowOpenInnermost) {
+    const std::string png = root_ + "/at-turn.png";
+    hosttest::Picture sheet;
+    auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--png", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(hosttest::ReadPng(png, &sheet));
+    const struct {
+        const char* what;
+        std::vector<std::string> actions;  // then --png, then the closing buttons
+        std::vector<std::string> closing;
+        bool dialog;
+    } kCases[] = {
+        {"job type", {"--page", "1002", "--pick", "QDV_qdmPrnMethod=Secure print"}, {"--cancel"}, true},
+        {"covers and chapters", {"--page", "1003", "--click", "Covers and chapters"}, {"--cancel"}, true},
+        {"a page changed", {"--page", "1002", "--check", "Print on both sides=on"}, {}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(png);
+        std::vector<std::string> args = {"properties", kPrinter};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        args.insert(args.end(), {"--png", png});
+        args.insert(args.end(), c.closing.begin(), c.closing.end());
+        r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        hosttest::Picture p;
+        ASSERT_TRUE(hosttest::ReadPng(png, &p));
+        EXPECT_EQ(p.width != sheet.width || p.height != sheet.height, c.dialog) << p.width << " x " << p.height;
+        EXPECT_TRUE(Contains(r.out, "window picture: " + png)) << r.out;
+        if (!c.dialog) {
+            EXPECT_NE(p.rgb, sheet.rgb) << "the box ticked shows";
+        }
+    }
+}
+
 TEST_F(PropertiesVerbTest, CancelLeavesTheStoredDevmodeAndOkStoresTheUsersOwn) {
     const std::string before = Devmode(2);
     ASSERT_EQ(Devmode(9), "");
@@ -263,14 +301,14 @@ TEST_F(PropertiesVerbTest, AnEntryOfAListOfPicturesIsPickedByItsOptionsText) {
     auto pick = [&](const std::string& text) {
         return Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2084=on", "--pick", "2085=" + text, "--ok"});
     };
-    auto r = pick("4 in 1");
+    auto r = pick("4 in 1, right then down");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string fourUp = Devmode(9);
     ASSERT_EQ(fourUp.size(), 1236u);
-    r = pick("9 in 1");
+    r = pick("9 in 1, right then down");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(Devmode(9), fourUp);
-    r = pick("4 in 1");
+    r = pick("4 in 1, right then down");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Devmode(9), fourUp);
     // A text that no entry's option has: an error, and nothing is kept.
@@ -367,7 +405,7 @@ TEST_F(PropertiesVerbTest, TheListOfAPageShowsEveryControlWithItsLabelAndValue) 
              "2007 \"Paper source\" QDV_dmDefaultSource: drop-down list, shown, value \"Auto select\"\n",
              "2045 \"Print on both sides\" QDV_qdmFuncSelectDuplex: check box, shown, value on\n",
              "2047 \"Pages per sheet\" QDV_qdmFuncSelectNup: check box, shown, value off\n",
-             "2048 \"Layout\" QDV_qdmNUPType: drop-down list, shown, greyed, value \"2 in 1\"\n",
+             "2048 \"Layout\" QDV_qdmNUPType: drop-down list, shown, greyed, value \"2 in 1, left to right\"\n",
              "2005 \"Copies\" QDV_dmCopies: text field, shown, value \"1\"\n",
              "2026 \"Portrait\" QDV_dmOrientation: radio button, shown, value on\n",
              "2027 \"Landscape\" QDV_dmOrientation: radio button, shown, value off\n",

@@ -41,7 +41,9 @@ TEST_F(SheetJobHeaderTest, ChoicesKeptOnTheSheetReachThePrintedJobHeader) {
         std::vector<std::string> actions;
         const char* line;
     } cases[] = {
-        {"1002", {"--check", "QDV_qdmFuncSelectNup=on", "--pick", "QDV_qdmNUPType=4 in 1"}, "@PJL SET NUP=4\r\n"},
+        {"1002",
+         {"--check", "QDV_qdmFuncSelectNup=on", "--pick", "QDV_qdmNUPType=4 in 1, right then down"},
+         "@PJL SET NUP=4\r\n"},
         {"1006", {"--pick", "QDV_qdmColorMode=Black and white"}, "@PJL SET COLORMODE=MONO\r\n"},
         {"1006", {"--pick", "QDV_qdmDstResolutionW=300 dpi"}, "@PJL SET RESOLUTION=300\r\n"},
         {"1005", {"--pick", "QDV_qdmEmulation=VDLX"}, "@PJL SET PERSONALITY=VDLX\r\n"},

@@ -39,8 +39,8 @@ TEST_F(SummaryVerbTest, ThePictureIsOfTheDialogThatShowsTheSummary) {
     EXPECT_NE(std::make_pair(a.width, a.height), std::make_pair(b.width, b.height));
 }
 
-// The rows of a summary whose value is a bare number or a string id without its text:
-// a setting the printer's model does not name.
+// The rows of a summary whose value is a bare number (a length without its unit among
+// them) or a string id without its text: a setting the printer's model does not name.
 std::vector<std::string> UnnamedRows(const std::string& summary) {
     std::vector<std::string> rows;
     size_t start = 0;
@@ -52,7 +52,7 @@ std::vector<std::string> UnnamedRows(const std::string& summary) {
         const size_t colon = line.rfind(": ");
         if (colon == std::string::npos) continue;
         const std::string value = line.substr(colon + 2);
-        const bool number = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+        const bool number = !value.empty() && value.find_first_not_of("-0123456789.,") == std::string::npos;
         if (number || Contains(value, "string-ID")) rows.push_back(line);
     }
     return rows;
@@ -87,6 +87,49 @@ TEST_F(SummaryVerbTest, EveryRowShowsANameNotANumber) {
         auto r = Vdlx({"properties", kPrinter, "--summary"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(UnnamedRows(r.out), std::vector<std::string>{}) << r.out;
+    }
+}
+
+// Both summaries name each value and unit: a shift in the display unit, the N-up kind and
+// its layout apart, and in the quality summary the resolution and toner saving as set
+// (they read "Resolution: 0" and "Toner save: 0") and words for the switches.
+TEST_F(SummaryVerbTest, BothSummariesNameEachValueAndUnit) {
+    auto set = Vdlx({"properties", kPrinter, "--page", "1005", "--check", "Toner saving=on", "--page", "1006",
+                     "--pick", "Resolution=1200 dpi", "--page", "1003", "--check", "Binding margin=on", "--type",
+                     "Shift left/right=1.5", "--ok"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    auto r = Vdlx({"properties", kPrinter, "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\n        Left: 1.50 in\n") || Contains(r.out, "\n        Left: 1.5 mm\n")) << r.out;
+    EXPECT_EQ(UnnamedRows(r.out), std::vector<std::string>{}) << r.out;
+    set = Vdlx({"properties", kPrinter, "--page", "1006", "--pick", "Resolution=600 dpi", "--page", "1003", "--check",
+                "Combine pages=on", "--pick", "N-up kind=4 in 1", "--ok"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    r = Vdlx({"properties", kPrinter, "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\n    Layout: 4 in 1\n    Layout: 4 in 1, right then down\n")) << r.out;
+    set = Vdlx({"properties", kPrinter, "--page", "1003", "--check", "Combine pages=off", "--page", "1006", "--pick",
+                "Resolution=1200 dpi", "--ok"});
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    // The quality summary, as its dialog shows it (the list prints its line breaks escaped).
+    r = Vdlx({"properties", kPrinter, "--page", "1006", "--click", "Quality summary", "--list", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t at = r.out.find("QDV_IDC_STATUS_LIST: text, shown, value \"");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string quality = r.out.substr(r.out.find('"', r.out.find("value", at)) + 1);
+    quality = quality.substr(0, quality.find("\"\n"));
+    for (size_t crlf; (crlf = quality.find("\\x0D\\x0A")) != std::string::npos;) quality.replace(crlf, 8, "\n");
+    quality += "\n";
+    for (const char* row : {"Resolution: 1200 dpi\n", "Toner save: On\n", "Black text: Off\n",
+                            "Photo correction: Off\n", "Edge smoothing: Off\n", "Text as bitmap: Off\n"})
+        EXPECT_TRUE(Contains(quality, row)) << row << " in\n" << quality;
+    // What stays a bare number is a colour adjustment's level, which has no unit.
+    for (const std::string& row : UnnamedRows(quality)) {
+        bool level = false;
+        for (const char* name : {"Brightness: ", "Contrast: ", "Saturation: ", "Red: ", "Green: ", "Blue: "})
+            level = level || Contains(row, name);
+        EXPECT_TRUE(level) << row;
     }
 }
 

@@ -469,6 +469,28 @@ TEST_F(SampleModuleTest, AModuleLoadedAgainStartsAsAfterAFreshLoad) {
     EXPECT_EQ(Statics(), "construct;destruct;construct;destruct;construct;destruct;");
 }
 
+// A module loaded again in place runs its constructors on the state they first ran
+// on: a global a constructor counts up reads 1 at every load, and a text a
+// constructor made through a function-local static is made again, not read where
+// the free destroyed it. The image stays mapped between the loads.
+TEST_F(SampleModuleTest, ConstructorsOfAModuleLoadedAgainRunOnItsStateBeforeThem) {
+    HMODULE first = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+        ASSERT_NE(h, nullptr) << round << " " << GetLastError();
+        if (!first) first = h;
+        EXPECT_EQ(h, first) << "round " << round << ": mapped afresh";
+        auto constructions = Proc<int (*)()>(h, "SampleConstructions");
+        auto text = Proc<const char* (*)()>(h, "SampleMadeText");
+        ASSERT_NE(constructions, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(constructions(), 1) << "round " << round;
+        EXPECT_EQ(std::string(text()), std::string(64, 'm')) << "round " << round;
+        EXPECT_TRUE(FreeLibrary(h));
+        EXPECT_TRUE(Mapped()) << "round " << round << ": not kept";
+    }
+}
+
 // A freed module whose file is replaced (here by one of the same size whose data
 // differs) is mapped afresh from the new file at the next load.
 TEST_F(SampleModuleTest, AModuleWhoseFileWasReplacedIsMappedAfresh) {

@@ -112,6 +112,35 @@ TEST_F(ProfileWriteTest, SectionNamesWithBracketsAreWrittenAsGiven) {
     }
 }
 
+// A section or key whose name the system code page cannot hold is written in the bytes
+// of that page and found again by them: writes in a row edit the one section (a
+// section was looked for by its UTF-16 name and appended again at every write).
+TEST_F(ProfileWriteTest, ANameThePageCannotHoldIsFoundByItsWrittenBytes) {
+    const struct {
+        const char16_t *section, *key;
+        const char* header;  // the section's line, then its one key as written
+        const char* line;
+    } cases[] = {
+        {u"\U0001F5A8 P", u"k", "[? P]", "k="},
+        {u"\u03A9mega", u"k", "[?mega]", "k="},
+        {u"S", u"\u03A9k", "[S]", "?k="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        WriteFile(kIni, "");
+        for (int i = 0; i < 5; ++i) {
+            const std::u16string value = u"v" + std::u16string(1, char16_t(u'0' + i));
+            ASSERT_TRUE(WritePrivateProfileStringW(c.section, c.key, value.c_str(), kIni.c_str()));
+            ASSERT_TRUE(WritePrivateProfileStringW(c.section, u"n", value.c_str(), kIni.c_str()));
+            EXPECT_EQ(Read(c.section, c.key), testkit::Utf8(value));
+        }
+        EXPECT_EQ(ReadFile(kIni), std::string(c.header) + "\r\n" + c.line + "v4\r\nn=v4\r\n");
+        // A whole section is replaced in place as well.
+        ASSERT_TRUE(WritePrivateProfileSectionW(c.section, u"a=1\0", kIni.c_str()));
+        EXPECT_EQ(ReadFile(kIni), std::string(c.header) + "\r\na=1\r\n");
+    }
+}
+
 TEST_F(ProfileWriteTest, SectionRoundTrip) {
     ASSERT_TRUE(WritePrivateProfileSectionW(u"S", u"a=1\0b=2\0", kIni.c_str()));
     WCHAR buf[32];

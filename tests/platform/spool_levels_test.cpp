@@ -1,7 +1,10 @@
 // Printer levels 7, 8 and 9: directory publication (never completed on this
 // machine), the global default DEVMODE and each user's own default DEVMODE, and
 // which of them level 2 shows.
+#include <sqlite3.h>
+
 #include "tests/platform/spool_fixture.h"
+#include "tests/support/broken_devmodes.h"
 
 namespace {
 
@@ -178,6 +181,59 @@ TEST_F(SpoolLevelsTest, AUsersOwnDevmodeGoesWithItsPrinter) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(DevmodeAt(again, 9), "");
     ClosePrinter(again);
+}
+
+// A DEVMODE the store holds is handed out only when its sizes fit its bytes: one cut
+// short, one whose sizes give more bytes than it has, zeros or noise is handed out
+// by no level and no enumeration, as for a printer without one (the driver's
+// defaults are then used), whether it is the global one or the user's own; one
+// followed by more bytes than its sizes give is handed out without them.
+TEST_F(SpoolLevelsTest, AStoredDevmodeIsHandedOutOnlyWhenItsSizesFitItsBytes) {
+    const auto good = spooltest::MakeDevmode(u"Stored", 40);
+    HANDLE h = Add(u"Stored", u"", 0, &good);
+    ASSERT_NE(h, nullptr);
+    auto own = good;
+    ASSERT_TRUE(SetDevmode(h, 9, &own));
+    ClosePrinter(h);
+
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::string handedOut;
+    };
+    std::vector<Case> cases = {{"followed by more bytes", Bytes(good) + std::string(12, '\x5A'), Bytes(good)}};
+    for (const testkit::BrokenDevmode& broken : testkit::BrokenDevmodes(Bytes(good)))
+        cases.push_back({broken.what, broken.bytes, ""});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((root_ + "/system.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        for (const char* sql : {"UPDATE spl_printer SET devmode = ?1 WHERE fold = 'STORED'",
+                                "UPDATE spl_user_devmode SET devmode = ?1"}) {
+            sqlite3_stmt* q = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &q, nullptr), SQLITE_OK);
+            sqlite3_bind_blob(q, 1, c.stored.data(), int(c.stored.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(q), SQLITE_DONE);
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+        plattest::SetRoot(root_);  // nothing kept of the database before
+        h = Open(u"Stored", PRINTER_ACCESS_USE);
+        ASSERT_NE(h, nullptr);
+        for (DWORD level : {2u, 8u, 9u}) EXPECT_EQ(DevmodeAt(h, level), c.handedOut) << "level " << level;
+        ClosePrinter(h);
+        DWORD needed = 0, returned = 0;
+        EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+        std::vector<BYTE> all(needed);
+        ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, all.data(), needed, &needed, &returned));
+        ASSERT_EQ(returned, 1u);
+        const DEVMODEW* listed = reinterpret_cast<PRINTER_INFO_2W*>(all.data())->pDevMode;
+        EXPECT_EQ(listed != nullptr, !c.handedOut.empty()) << "listed";
+        if (listed && !c.handedOut.empty()) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(listed), c.handedOut.size()), c.handedOut);
+        }
+    }
 }
 
 }  // namespace

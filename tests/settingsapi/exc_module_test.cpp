@@ -3,24 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "settingsapi/vdlxexc_conflict.h"
 #include "tests/settingsapi/api_fixture.h"
 
 namespace {
 
-struct ConflictApi {
-    void*(WINAPI* GetExclusive)(LPCSTR);
-    void(WINAPI* FreeExclusive)(void*);
-    LONG(WINAPI* SetCommandBase)(void*, LPCSTR, LONG*);
-    LONG(WINAPI* GetCommandBase)(void*, LONG, LPSTR, LONG*);
-    LONG(WINAPI* UpdateCommand)(void*, LPCSTR, LONG*);
-    LONG(WINAPI* GetCommandChange)(void*, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetCommandValue)(void*, LPCSTR, LONG, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetPrinterOption)(void*, LPCSTR, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetPrinterValue)(void*, LPCSTR, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetWaterMarkList)(void*, LONG, LONG, LPSTR, LONG*);
-    LONG(WINAPI* GetDriverDevmode)(LPCSTR, DWORD, LONG, void*, LONG*);
-    LONG(WINAPI* GetIniFileName)(LPCSTR, LONG, LPSTR, LONG*);
-};
+using ConflictApi = VdlxConflictApi;
 
 std::string Line(const char* name, const char* value) {
     return std::string("@PJL SET ") + name + " = " + value + " \r\n";

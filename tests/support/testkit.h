@@ -102,6 +102,9 @@ inline void KillWriters(const std::function<bool(int)>& write, int rounds, useco
 
 // Reads a whole host file ("" when missing).
 std::string ReadHostFile(const std::string& path);
+// Leaves a Unix socket bound at a host path (an entry no Windows file system holds);
+// false when it cannot be made there.
+bool MakeHostSocket(const std::string& path);
 
 // Whether a process has ended within two seconds: gone, or a zombie that whoever
 // adopted it has not reaped yet.

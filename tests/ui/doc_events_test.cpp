@@ -14,6 +14,7 @@
 #include "ui/dialogs/dlg_modules.h"
 #include "ui/engine/ui_docevents.h"
 #include "ui/engine/ui_help_module.h"
+#include "ui/vdlxui_api.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(DocEventsTest, DocumentEventReachesTheInstalledModule) {
 
     HMODULE module = LoadLibraryW((DriverFolder() + u"vdlxui.dll").c_str());
     ASSERT_NE(module, nullptr);
-    auto query = reinterpret_cast<BOOL (*)(PDEVQUERYPRINT_INFO)>(
+    auto query = reinterpret_cast<decltype(&DevQueryPrintEx)>(
         reinterpret_cast<void (*)()>(GetProcAddress(module, "DevQueryPrintEx")));
     ASSERT_NE(query, nullptr);
     EXPECT_FALSE(query(nullptr));

@@ -3,6 +3,7 @@
 // protocol, the driver's default DEVMODE and the set-up a conversion starts.
 #include "tests/ui/sheet_fixture.h"
 #include "ui/engine/ui_docprops.h"
+#include "ui/setup/inst_install.h"
 #include "ui/setup/ui_build.h"
 #include "ui/setup/ui_devmode.h"
 
@@ -354,7 +355,7 @@ TEST_F(DocPropsTest, AClientsPrinterIsStampedWithInstallTypeZero) {
         {u"\\\\Client\\P1", 0, 0}, {u"P1\\Client", 18, 0}, {u"P1", 17, 0},
         {u"P1", 18, 2},           {u"\\\\client\\P1", 0, 2}, {nullptr, 0, 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(UiGetInstallType(c.name, c.serverType), c.type) << c.serverType;
+    for (const Case& c : cases) EXPECT_EQ(InstGetInstallType(c.name, c.serverType), c.type) << c.serverType;
     EXPECT_TRUE(UiIsServerPrinterName(u"\\\\srv\\P9") == FALSE);  // no such printer
     HANDLE far = AddPrinter(u"P9", u"srv");
     ASSERT_NE(far, nullptr);

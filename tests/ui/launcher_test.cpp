@@ -230,8 +230,8 @@ TEST_F(LauncherTest, APackagePathLiesInsideThePackageRoot) {
 }
 
 // The settings-file dialogs' choices: a save writes the file (the write failing shows
-// the system's text only for the save dialog 4009), a load reads it back, a delete
-// removes it.
+// the system's text for the two save dialogs, 4009 and the open-or-save dialog 4002,
+// which was silent), a load reads it back, a delete removes it.
 TEST_F(LauncherTest, SaveLoadAndDeleteTheChosenSettingsFile) {
     ASSERT_NE(OpenCaller(), nullptr);
     plattest::ClearUserLogs();
@@ -250,10 +250,13 @@ TEST_F(LauncherTest, SaveLoadAndDeleteTheChosenSettingsFile) {
     const std::u16string nowhere = u"C:\\no such folder\\mine.qst";
     EXPECT_NE(UiRunFileDialogAction(ctx_, 4008, UI_FILE_SAVE, nowhere.c_str()), 1);
     EXPECT_TRUE(plattest::MessageBoxLog().empty());
-    EXPECT_NE(UiRunFileDialogAction(ctx_, 4009, UI_FILE_SAVE, nowhere.c_str()), 1);
-    std::vector<plattest::MessageBoxRecord> boxes = plattest::MessageBoxLog();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"The system cannot find the path specified.\r\n") << StgGetLastStatus(ctx_);
+    for (WORD saveDialog : {4009, 4002}) {
+        plattest::ClearUserLogs();
+        EXPECT_NE(UiRunFileDialogAction(ctx_, saveDialog, UI_FILE_SAVE, nowhere.c_str()), 1);
+        std::vector<plattest::MessageBoxRecord> boxes = plattest::MessageBoxLog();
+        ASSERT_EQ(boxes.size(), 1u) << saveDialog;
+        EXPECT_EQ(boxes[0].text, u"The system cannot find the path specified.\r\n") << StgGetLastStatus(ctx_);
+    }
 
     EXPECT_EQ(UiRunFileDialogAction(ctx_, 4008, UI_FILE_DELETE, file.c_str()), 1);
     EXPECT_FALSE(DlgFileExists(file.c_str()));

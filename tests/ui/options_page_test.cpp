@@ -1,7 +1,9 @@
 // The installable options page (dialog 1011) of the device sheet, with feature module
 // 5 as the driver registers it: the option list's companion rules, what a disabled
 // list does, and the tray-code lookup.
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/win32_listview.h"
@@ -186,6 +188,41 @@ TEST_F(OptionsPageTest, TheTrayListHoldsEachTrayOnceAndMarksItPresent) {
     SendMessageW(page_, WM_COMMAND, 2176, 0);
     EXPECT_EQ(TrayEntries(trays).size(), StgGetItemValue(ctx_, 10018, nullptr) ? 4u : 3u);
     EXPECT_EQ(SendMessageW(trays, LVM_GETCOLUMNWIDTH, 4, 0), 0);
+}
+
+// A cell of the tray list too narrow for its text ends in an ellipsis within the column
+// ("Bypass t" was cut bare); a cell that holds its text shows it whole.
+TEST_F(OptionsPageTest, ATrayCellTooNarrowForItsTextEndsInAnEllipsis) {
+    HWND trays = GetDlgItem(page_, kTrayList);
+    ASSERT_NE(trays, nullptr);
+    ASSERT_EQ(TrayEntries(trays), (std::vector<LPARAM>{2102, 2103, 2114}));
+    LVITEMW entry{};
+    WCHAR name[64] = {};
+    entry.pszText = name;
+    entry.cchTextMax = 64;
+    SendMessageW(trays, LVM_GETITEMTEXTW, 2, reinterpret_cast<LPARAM>(&entry));
+    ASSERT_EQ(std::u16string(name), u"Bypass tray");
+    for (int width : {30, 200}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(SendMessageW(trays, LVM_SETCOLUMNWIDTH, 0, width));
+        HDC dc = GetDC(trays);
+        DRAWITEMSTRUCT item{ODT_LISTVIEW, kTrayList, 2, ODA_DRAWENTIRE, 0, trays, dc, {0, 0, 400, 16}, 2114};
+        plattest::ClearTextLog();
+        EXPECT_EQ(DlgHandleOptionsPage(ctx_, StgFindDialog(ctx_, 1011), Control(ctx_, 1011, kTrayList), WM_DRAWITEM,
+                                       kTrayList, reinterpret_cast<LPARAM>(&item)),
+                  1);
+        ReleaseDC(trays, dc);
+        const auto log = plattest::TextLog();
+        auto first = std::find_if(log.begin(), log.end(), [](const auto& t) { return !t.text.empty(); });
+        ASSERT_NE(first, log.end());
+        if (width == 30) {
+            ASSERT_GE(first->text.size(), 3u);
+            EXPECT_EQ(first->text.substr(first->text.size() - 3), u"...");
+            EXPECT_LE(first->box.right, 30);
+        } else {
+            EXPECT_EQ(first->text, u"Bypass tray");
+        }
+    }
 }
 
 // Choosing a tray shows its paper, media, feed direction and lock in the controls

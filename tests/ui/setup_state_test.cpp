@@ -3,6 +3,8 @@
 // renewal of the shared settings after the printer was renamed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/ui/setup_files_fixture.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_printer_data.h"
@@ -354,3 +356,42 @@ TEST_F(InstallStateTest, AClientViewHasNoRename) {
 }
 
 }  // namespace
+
+// A local printer whose set-up began and did not end (its add was killed), or that was
+// never set up (its add was killed before the driver was asked), is set up at the next
+// state check; a printer set up, or one a batch install set up, or one the check of
+// the device capabilities asks about, is left as it is.
+TEST_F(InstallStateTest, AnUnfinishedSetUpIsRunAgainAtTheNextCheck) {
+    TerminalServer(false);
+    auto dword = [this](const char16_t* name, DWORD value) {
+        ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
+                                  sizeof value),
+                  DWORD(ERROR_SUCCESS));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> state;
+        DWORD flags;
+        bool setUp;
+    } cases[] = {
+        {"begun, not ended", [&] { dword(u"VDLXSetupDone", 0); }, 1, true},
+        {"never begun", [] {}, 1, true},
+        {"ended", [&] { dword(u"VDLXSetupDone", 1); }, 1, false},
+        {"set up before the marker", [&] { StoreName(name_); }, 1, false},
+        {"set up by a batch install", [&] { dword(u"BatchInstallDone", 1); }, 1, false},
+        {"asked by the capabilities", [&] { dword(u"VDLXSetupDone", 0); }, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char16_t* value : {u"VDLXSetupDone", u"VDLXPrinterName", u"BatchInstallDone"})
+            DeletePrinterDataW(printer_, const_cast<LPWSTR>(value));
+        DeleteFileW(settingsIni_.c_str());
+        c.state();
+        const std::string before = Data(u"VDLXSetupDone");
+        EXPECT_EQ(InstUpdateInstallState(printer_, c.flags, nullptr), 1);
+        // The set-up seeds the settings INI and ends with its marker.
+        EXPECT_EQ(Ini(settingsIni_, name_, u"PresetRefresh") != u"<none>", c.setUp);
+        EXPECT_EQ(Data(u"VDLXSetupDone"), c.setUp ? std::string("\1\0\0\0", 4) : before);
+        EXPECT_FALSE(UiIsPrinterSetupFlagSet());
+    }
+}

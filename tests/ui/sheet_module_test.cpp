@@ -2,6 +2,7 @@
 // exports are found by name, its sheets run inside the common property-sheet UI, and
 // document-properties calls without a sheet reach its silent merge.
 #include "tests/ui/sheet_fixture.h"
+#include "ui/vdlxui_api.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ protected:
         compstui_ = LoadLibraryA("compstui.dll");
         ASSERT_NE(compstui_, nullptr);
         commonSheet_ = Proc<PFNCOMMONPROPERTYSHEETUIW>(compstui_, "CommonPropertySheetUIW");
-        documentSheets_ = Proc<PFNPROPSHEETUI>(module_, "DrvDocumentPropertySheets");
-        deviceSheets_ = Proc<PFNPROPSHEETUI>(module_, "DrvDevicePropertySheets");
+        documentSheets_ = Proc<decltype(&DrvDocumentPropertySheets)>(module_, "DrvDocumentPropertySheets");
+        deviceSheets_ = Proc<decltype(&DrvDevicePropertySheets)>(module_, "DrvDevicePropertySheets");
         ASSERT_NE(commonSheet_, nullptr);
         ASSERT_NE(documentSheets_, nullptr);
         ASSERT_NE(deviceSheets_, nullptr);
@@ -24,7 +25,7 @@ protected:
         if (compstui_) FreeLibrary(compstui_);
         // The module entry keeps the module's cached contexts (and the UI resource
         // modules they hold); the exported DllMain lets them go.
-        if (auto dllMain = module_ ? Proc<BOOL (*)(HINSTANCE, DWORD, LPVOID)>(module_, "DllMain") : nullptr)
+        if (auto dllMain = module_ ? Proc<decltype(&DllMain)>(module_, "DllMain") : nullptr)
             dllMain(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_DETACH, nullptr);
         if (module_) FreeLibrary(module_);
         SheetTest::TearDown();
@@ -68,8 +69,8 @@ protected:
     HMODULE module_ = nullptr;
     HMODULE compstui_ = nullptr;
     PFNCOMMONPROPERTYSHEETUIW commonSheet_ = nullptr;
-    PFNPROPSHEETUI documentSheets_ = nullptr;
-    PFNPROPSHEETUI deviceSheets_ = nullptr;
+    decltype(&DrvDocumentPropertySheets) documentSheets_ = nullptr;
+    decltype(&DrvDevicePropertySheets) deviceSheets_ = nullptr;
 };
 
 TEST_F(SheetModuleTest, ACancelledDocumentSheetLeavesTheStoredAndTheOutputDevmodeAlone) {
@@ -100,7 +101,7 @@ TEST_F(SheetModuleTest, OkOnTheDocumentSheetDeliversTheOutputDevmode) {
 }
 
 TEST_F(SheetModuleTest, PrinterPropertiesShowsTheDeviceSheet) {
-    auto properties = Proc<BOOL (*)(HWND, HANDLE)>(module_, "PrinterProperties");
+    auto properties = Proc<decltype(&PrinterProperties)>(module_, "PrinterProperties");
     ASSERT_NE(properties, nullptr);
     for (int button : {PSBTN_OK, PSBTN_CANCEL}) {
         std::u16string caption;
@@ -116,7 +117,7 @@ TEST_F(SheetModuleTest, PrinterPropertiesShowsTheDeviceSheet) {
 // The module entry leaves the module handle alone; the exported DllMain records it for
 // the sheet header.
 TEST_F(SheetModuleTest, TheExportedDllMainGivesTheSheetHeaderItsModule) {
-    auto dllMain = Proc<BOOL (*)(HINSTANCE, DWORD, LPVOID)>(module_, "DllMain");
+    auto dllMain = Proc<decltype(&DllMain)>(module_, "DllMain");
     ASSERT_NE(dllMain, nullptr);
     auto headerInstance = [&] {
         uitest::SheetRecorder sheet;
@@ -167,7 +168,7 @@ TEST_F(SheetModuleTest, AnAddedPrinterKeepsTheDriversDefaultDevmode) {
     EXPECT_EQ(DWORD(stored->dmSize) + stored->dmDriverExtra, STG_DEVMODE_SIZE);
     EXPECT_TRUE(DmIsPrivateCurrent(stored, 0));
 
-    auto convert = Proc<BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD)>(module_, "DrvConvertDevMode");
+    auto convert = Proc<decltype(&DrvConvertDevMode)>(module_, "DrvConvertDevMode");
     ASSERT_NE(convert, nullptr);
     std::u16string name = u"P2";
     std::vector<BYTE> fresh(STG_DEVMODE_SIZE);

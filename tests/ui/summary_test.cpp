@@ -203,6 +203,46 @@ TEST_F(SummaryTest, MarginRowsFollowTheShiftDirection) {
     EXPECT_TRUE(Only(Shown(kMaintenance, kPresetSummary), {1037, 1045, 1046, 1047, 1048, 1049, 1050}).empty());
 }
 
+// Each row names its value in words and a length its unit: no bare length, no bare 0 or 1,
+// no resolution of 0 on a printer whose resolution is a list, and the two N-up rows tell
+// the kind and the layout apart.
+TEST_F(SummaryTest, RowsNameTheirValuesAndUnits) {
+    Set(QDV_qdmFuncSelectMargin, 1);
+    Set(QDV_qdmShiftDir, 1);
+    Set(QDV_qdmShiftMarginX, 1200);
+    Set(QDV_qdmShiftMarginY, 0);
+    Set(QDV_qdmMarginOdd, 1200);
+    Set(QDV_qdmFuncSelectNup, 1);
+    Set(QDV_qdmNUPPOSTKind, 2);
+    Set(QDV_qdmNUPType, 33);  // 4 in 1, the first order
+    Set(QDV_qdmDstResolutionW, 1200);
+    Set(QDV_qdmFuncSelectTonerSave, 1);
+    const struct {
+        uint64_t unit;  // the display unit: 0 millimetres, 1 inches
+        WORD dialog, control;
+        std::vector<std::u16string> lines;
+    } kCases[] = {
+        {1,
+         kMaintenance,
+         kPresetSummary,
+         {u"        Left: 1.00 in", u"        Top: 0.00 in", u"        Odd pages: 1.00 in", u"    Layout: 4 in 1",
+          u"    Layout: 4 in 1, right then down"}},
+        {0, kMaintenance, kPresetSummary, {u"        Left: 25.4 mm", u"        Top: 0.0 mm"}},
+        {0,
+         kStatus,
+         kStatusList,
+         {u"Resolution: 1200 dpi", u"Edge smoothing: Off", u"Black text: Off", u"Photo correction: Off",
+          u"Toner save: On", u"Text as bitmap: Off"}},
+    };
+    for (const auto& c : kCases) {
+        Set(QDV_qdmDspUnit, c.unit);
+        const std::vector<std::u16string> lines = Lines(Build(c.dialog, c.control));
+        for (const std::u16string& line : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+                << c.dialog << " unit " << c.unit << ": " << testkit::Utf8(line);
+    }
+}
+
 // The printer-language row shows while the model does not disable the language setting.
 TEST_F(SummaryTest, PrinterLanguageRowFollowsTheModel) {
     const std::string rule = "*Exclusive: { QDV_qdmNUPType NULL NupOff";

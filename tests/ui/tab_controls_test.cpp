@@ -14,6 +14,12 @@ protected:
     HWND OpenTabPage() {
         HWND page = OpenPage(1010);
         if (!page) return nullptr;
+        // The labels the tabs group stand as plain texts: the model's rules that hide the
+        // labels of trays the demo printer lacks go.
+        for (WORD id : {2413, 2411, 2538}) {
+            At(1010, id)->node = nullptr;
+            At(1010, id)->state = 0;
+        }
         tab_ = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, page,
                                reinterpret_cast<HMENU>(uintptr_t(kTabId)), nullptr, nullptr);
         ControlRecord* control = At(1010, 2566);
@@ -24,6 +30,7 @@ protected:
         control->symbolKey = 0;
         control->item = nullptr;
         control->node = nullptr;
+        control->state = 0;  // the label's state (the model hides it) goes with it
         control->kindData = &tabs_;
         control->window = tab_;
         control->savedProc = nullptr;

@@ -74,16 +74,18 @@ protected:
     HWND label_ = nullptr;
 };
 
-// The parts of a label by mode and tray, in their order from the left: the label, the
-// paper size, the feed picture after it and then "/" with the media; tray 29 has no
-// picture and no media; a disabled label is grey but complete.
+// The parts of a label by mode and tray, in their order from the left: the label, parted
+// by string 854 from the paper size (the page's own label texts ran into it), the feed
+// picture after it and then "/" with the media; tray 29 has no picture and no media; a
+// disabled label is grey but complete.
 TEST_F(TrayLabelTest, ALabelShowsItsPartsByModeAndTray) {
     StgSetValueCode(ctx_, 10175, kA4);
     StgSetValueCode(ctx_, 10175 + 29, kA4);
     StgSetValueCode(ctx_, 10207, kPlainPaper);
     ControlRecord* control = At(kTrayPage, kTray1Label);
-    const std::u16string label = plattest::WindowText(label_), paper = UiString(ctx_, kA4),
-                         media = u"/" + UiString(ctx_, kPlainPaper);
+    const std::u16string name = plattest::WindowText(label_), label = name + UiString(ctx_, 854),
+                         paper = UiString(ctx_, kA4), media = u"/" + UiString(ctx_, kPlainPaper);
+    ASSERT_EQ(UiString(ctx_, 854), u": ");
     const LONG labelEnd = TextWidth(label), paperEnd = labelEnd + TextWidth(paper), h = LineHeight();
     struct Case {
         const char* name;
@@ -95,7 +97,7 @@ TEST_F(TrayLabelTest, ALabelShowsItsPartsByModeAndTray) {
     } cases[] = {
         {"full", 0, 0, false, {label, paper, media}, true},
         {"size", 0, 1, false, {label, paper}, true},
-        {"text", 0, 2, false, {label}, false},
+        {"text", 0, 2, false, {name}, false},
         {"tray 29", 29, 0, false, {label, paper}, false},
         {"disabled", 0, 0, true, {label, paper, media}, true},
     };

@@ -180,7 +180,7 @@ TEST_F(UiResourceModuleTest, TheGermanModuleHasTheSameTemplates) { CheckDialogs(
 
 TEST_F(UiResourceModuleTest, PicturesHaveThePreviewSizesAndLieInTheModuleOfTheirRange) {
     const std::vector<PictureSize> sizes = PreviewSizes();
-    ASSERT_EQ(sizes.size(), 1107u);
+    ASSERT_EQ(sizes.size(), 1111u);
     std::set<int> found;
     for (const PictureSize& s : sizes) {
         HMODULE home = IsNeutralPicture(s.id) ? neutral_ : us_;

@@ -183,6 +183,39 @@ class Generated(unittest.TestCase):
             self.assertGreaterEqual(self.us[did]["size"][2:], (gen.PAGE_CX, gen.PAGE_CY))
         self.assertEqual(self.us[1008]["size"][2:], (gen.PAGE_CX, gen.PAGE_CY), "a small page keeps the page size")
 
+    def test_a_static_text_stays_above_the_field_it_names(self):
+        # Nine names, each a static text and a field without a label of its own, as the
+        # output-tray names page has them: more than one column holds, and a column used to
+        # end between a text and its field.
+        rows = []
+        for n in range(9):
+            rows.append({"id": 2192 + 2 * n, "kind": 1, "style": set(), "label": f"Tray {n + 1}:", "symbol": "-"})
+            rows.append({"id": 2193 + 2 * n, "kind": 61, "style": set(), "label": "", "symbol": "-"})
+        page = {"id": 1015, "flags": 0x0006, "help": 0}
+        _, _, rect, placed = gen.layout(page, rows)
+        gen.check_layout(page, placed, rect)
+        at = {cid: (x, y, cx, cy) for (cid, x, y, cx, cy, *_) in placed}
+        self.assertGreater(len({x for (x, _, _, _) in at.values()}), 1, "the names take more than one column")
+        for n in range(9):
+            lx, ly, _, lcy = at[2192 + 2 * n]
+            fx, fy, _, _ = at[2193 + 2 * n]
+            self.assertEqual((fx, fy), (lx, ly + lcy), f"tray {n + 1}: its field right below its text")
+
+    def test_a_list_whose_entries_are_cut_beside_its_label_has_the_label_above(self):
+        # The layout list of page 1002 drew "16 in 1, right then down" into 59 units; here one
+        # column of a page leaves the list 167 units beside its label.
+        page = {"id": 1002, "flags": 0x0011, "help": 0}
+        for entries, above in ((8, False), (50, True)):
+            rows = [{"id": 2048, "kind": 48, "style": set(), "label": "Layout:", "symbol": "-", "entries": entries},
+                    {"id": 2017, "kind": 48, "style": set(), "label": "Paper size:", "symbol": "-", "entries": 6}]
+            _, _, rect, placed = gen.layout(page, rows)
+            gen.check_layout(page, placed, rect)
+            label = next(c for c in placed if c[6] == "Layout:")
+            combo = next(c for c in placed if c[0] == 2048)
+            self.assertEqual(label[2] + label[4] <= combo[2], above, f"{entries} characters")
+            if above:
+                self.assertGreaterEqual(combo[3] * 2, gen.ENTRY_CHAR_DLU * entries + 2 * gen.LIST_CHROME)
+
     def test_scripts_compile(self):
         for name in ("VDLXUIUS", "VDLXUIGM", "VDLXCIXX"):
             resources, exports = vdlx_rc.parse_script(os.path.join(self.out, name + ".rc.txt"), [])
@@ -273,6 +306,23 @@ class Generated(unittest.TestCase):
         # The paper-path picture of the picture areas, at the areas' size.
         self.assertRegex(scripts["VDLXUIUS"], r"(?m)^bitmap \S+ 6225 pictures/6225.png$")
         self.assertEqual(png_info(os.path.join(self.out, "pictures", "6225.png"))[:2], (240, 180))
+
+    def test_every_option_of_a_list_of_pictures_has_its_picture(self):
+        # The lists that draw each entry as its option's picture (the fold-type list drew
+        # empty rows: its options had no pictures).
+        picture_lists = {2085, 2087, 2100, 2102, 2895, 2941, 2457}
+        items = {r["name"]: int(r["item"]) for r in tsv_table.read_table(
+            DATA, "item_symbols.tsv", ["key", "item", "name", "origin"])}
+        shown = {items[r["symbol"]] for r in gen.read_controls(DATA)
+                 if r["id"] in picture_lists and r["kind"] == 47 and r["symbol"] in items}
+        self.assertIn(511, shown, "the fold type")
+        offered, _ = gen.demo_option_codes(DATA, MODEL)
+        scripts = read(os.path.join(self.out, "VDLXUIUS.rc.txt")) + read(os.path.join(self.out, "VDLXCIXX.rc.txt"))
+        codes = sorted(code for code, (item, _) in offered.items() if item in shown)
+        self.assertGreater(len(codes), 8)
+        for code in codes:
+            self.assertTrue(gen.is_picture_id(code), f"option {code} is no picture id")
+            self.assertRegex(scripts, rf"(?m)^bitmap \S+ {code} ", f"option {code}")
 
     def test_check_list_pictures_are_check_boxes_empty_or_ticked(self):
         script = read(os.path.join(self.out, "VDLXCIXX.rc.txt"))

@@ -68,6 +68,11 @@ def preset_menu_script(lang, code):
             f'    item 20002 "{change}"', "  end", "end"]
 
 
+# The width a list's entry takes: half dialog units a character of its text (an average
+# text is narrower than the font's average character, four units), and what a drop-down
+# list adds to it (its arrow button and margins).
+ENTRY_CHAR_DLU, LIST_CHROME = 7, 12
+
 # Property-page size in dialog units, margins and spacing.
 PAGE_CX, PAGE_CY = 252, 218
 MARGIN, GAP, ROW = 7, 4, 14
@@ -218,6 +223,20 @@ def demo_option_codes(data, model):
             if code is not None:
                 offered[code] = (item, m.group(2))
     return offered, symbols
+
+
+def entry_lengths(controls, data, offered, texts):
+    """Gives each drop-down list of a setting the model offers the length in characters of
+    its longest entry (the English text of an option), as "entries"."""
+    items = {r["name"]: int(r["item"]) for r in tsv_table.read_table(
+        data, "item_symbols.tsv", ["key", "item", "name", "origin"])}
+    longest = {}
+    for code, (item, name) in offered.items():
+        text = texts.get(code) or symbol_text(name)
+        longest[item] = max(longest.get(item, 0), len(text))
+    for r in controls:
+        if r["kind"] in (43, 48) and r.get("symbol") in items:
+            r["entries"] = longest.get(items[r["symbol"]], 0)
 
 
 def kind3_icon_codes(controls, data):
@@ -426,7 +445,8 @@ def control_shape(r, width):
 def blocks_of(rows, width):
     """The dialog's controls as layout blocks: each a list of (row, x, y, cx, cy, class,
     text, style) relative to the block, with the block's size. A labelled control
-    carries its label above it; a spin sits right of the number field before it."""
+    carries its label above it, as does a control without a label after a static text;
+    a spin sits right of the number field before it."""
     blocks = []
     previous_radio = None
     # One label width for the dialog: about four dialog units a character of its longest
@@ -451,9 +471,19 @@ def blocks_of(rows, width):
             b["cx"] = max(b["cx"], x + fcx + cx)
             b["spinnable"] = False
             continue
+        if not r["label"] and r["kind"] not in STATIC_KINDS and blocks and blocks[-1]["caption"]:
+            # A field without a label of its own after a static text that stands for its
+            # label: the two are one block, so that a column never ends between them.
+            b = blocks[-1]
+            items = b["items"] + [(r["id"], 0, b["cy"], cx, cy, cls, text, style)]
+            blocks[-1] = {"items": items, "cx": max(b["cx"], cx), "cy": b["cy"] + cy,
+                          "spinnable": r["kind"] in (61, 62, 63), "caption": False}
+            continue
         items, x, y = [], 0, 0
         if r["label"] and not own_text:
-            if width >= 100 and cy <= ROW and 4 * len(r["label"]) + 4 <= label_cx:
+            # A list whose longest entry would be cut beside the label has it above.
+            fits = ENTRY_CHAR_DLU * r.get("entries", 0) // 2 + LIST_CHROME <= width - label_cx
+            if width >= 100 and cy <= ROW and 4 * len(r["label"]) + 4 <= label_cx and fits:
                 # A label left of a one-line control, the control in the rest of the column.
                 x = label_cx
                 items.append((-1, 0, 2, x - 2, 9, "STATIC", r["label"], "SS_LEFTNOWORDWRAP"))
@@ -462,7 +492,9 @@ def blocks_of(rows, width):
                 items.append((-1, 0, 0, width, 9, "STATIC", r["label"], "SS_LEFT"))
                 y = 10
         items.append((r["id"], x, y, cx, cy, cls, text, style))
-        blocks.append({"items": items, "cx": x + cx, "cy": y + cy, "spinnable": r["kind"] in (61, 62, 63)})
+        caption = r["kind"] in STATIC_KINDS and cls == "STATIC" and bool(text) and "groupbox" not in r["style"]
+        blocks.append({"items": items, "cx": x + cx, "cy": y + cy, "spinnable": r["kind"] in (61, 62, 63),
+                       "caption": caption})
     return blocks
 
 
@@ -659,11 +691,12 @@ def generate(data, uires, model, out, controls_file=None):
         pic, palette = ui_pictures.draw_cursor(cid)
         pngdraw.write_png(os.path.join(out, "pictures", f"cursor{cid}.png"), pic, palette, transparent=0)
 
+    us_hand = read_strings(os.path.join(uires, "strings_us.txt"))
+    entry_lengths(controls, data, offered, us_hand)
     by_dialog = {}
     for r in controls:
         by_dialog.setdefault(r["dialog"], []).append(r)
     pngdraw.write_file(os.path.join(out, "control_names.bin"), control_names(controls))
-    us_hand = read_strings(os.path.join(uires, "strings_us.txt"))
     label_codes = label_option_codes(controls, data, symbols)
     us = build_strings(us_hand, offered, symbols, api_pairs, controls, dialogs, captions,
                        (button_captions, tab_captions, label_codes))

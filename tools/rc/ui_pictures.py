@@ -178,6 +178,41 @@ def draw(pid, meaning, w, h):
         _sheet(p, 2, 1, w - 2, h - 2, GREY if grey else PAPER, fold=not small)
         for k in range(n + 1):
             p.hline(4, w - 4, 3 + 2 * k, GREY if grey else BLUE)
+    elif "SHIFTDIR" in m:
+        # A sheet with its binding margin, the band along the edge the pages move from.
+        x0, y0, x1, y1 = _sheet_box(w, h, False)
+        _sheet(p, x0, y0, x1, y1, fold=False)
+        _text_lines(p, x0, y0, x1, y1)
+        band = max(3, (x1 - x0) // 6)
+        if m.endswith("_LEFT"):
+            p.rect(x0, y0, x0 + band, y1, BLUE, None)
+        elif m.endswith("_RIGHT"):
+            p.rect(x1 - band, y0, x1, y1, BLUE, None)
+        elif m.endswith("_TOP"):
+            p.rect(x0, y0, x1, y0 + band, BLUE, None)
+        else:
+            p.rect(x0, y1 - band, x1, y1, BLUE, None)
+    elif "FOLDTYPE" in m:
+        # A sheet seen from its edge: flat, folded once, folded in three (rolled in) or in
+        # a zigzag.
+        x0, x1, y0, y1 = 2, w - 3, 2, h - 3
+        ym = (y0 + y1) // 2
+        if m.endswith("_HALF"):
+            p.line(x1, y0, x0, ym, LINE)
+            p.line(x0, ym, x1, y1, LINE)
+        elif m.endswith("_LETTER"):
+            p.hline(x0, x1, y0, LINE)
+            p.vline(x0, y0, y1, LINE)
+            p.hline(x0, x1, y1, LINE)
+            p.hline(x0 + 2, x1 - 2, ym, BLUE)
+            p.vline(x1 - 2, ym, y1 - 1, BLUE)
+        elif m.endswith("_Z"):
+            p.hline(x0, x1, y0, LINE)
+            p.line(x1, y0, x0, y1, LINE)
+            p.hline(x0, x1, y1, LINE)
+        else:
+            p.rect(x0, ym - 1, x1, ym + 1, PAPER, LINE)
+        p.set(0, h - 1, KEY)
     elif "NUPTYPE" in m:
         box = _sheet_box(w, h, landscape)
         mt = re.search(r"(\d+)IN1P(\d)", m)

@@ -239,7 +239,8 @@ void DlgWriteStampLockSections(SettingsContext* ctx) {
 
 void DlgDeleteStampLockSections(SettingsContext* ctx) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    if (!ini || !ini[0]) return;
+    CmnFolderHold hold;
+    if (!ini || !ini[0] || !CmnHoldFolderOf(ini, &hold)) return;
     int count = PrsGetStampCount(ctx);
     for (int n = 0; n < count; ++n) {
         WCHAR section[kSectionCch];

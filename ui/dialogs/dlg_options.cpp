@@ -116,19 +116,20 @@ void ShowTray(SettingsContext* ctx, DialogRecord* page, int t) {
     SetControl(ctx, page, CTLID_wdmOptionTrayLock, StgGetItemValue(ctx, WORD(QDV_qdmTrayLock0 + t), nullptr));
 }
 
-void WriteCell(HDC dc, const RECT& rect, int x, LPCWSTR text) {
-    int length = lstrlenW(text);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text, length, &extent);
-    int y = rect.top + (rect.bottom - rect.top - extent.cy) / 2;
-    ExtTextOutW(dc, x, y, ETO_CLIPPED | ETO_OPAQUE, &rect, text, UINT(length), nullptr);
-}
-
 void FillCell(HDC dc, const RECT& rect, COLORREF colour) {
     if (HBRUSH brush = CreateSolidBrush(colour)) {
         FillRect(dc, &rect, brush);
         DeleteObject(brush);
     }
+}
+
+// A cell's text on the background colour, vertically centred from x; a text wider than
+// the cell ends in an ellipsis, as a list view ends the texts it draws itself.
+void WriteCell(HDC dc, const RECT& rect, int x, LPCWSTR text) {
+    FillCell(dc, rect, GetBkColor(dc));
+    RECT room{x, rect.top, rect.right, rect.bottom};
+    if (room.right > room.left)
+        DrawTextW(dc, text, -1, &room, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 // ---- Option list 2164 ----

@@ -181,9 +181,15 @@ struct Text {
     }
 };
 
+// The item a row's key stands for. The resolution row names item 152, which carries the
+// resolution on a model whose resolution setting (item 38) is a number; where item 38 is
+// a list, it carries the resolution itself, as the capabilities and the DEVMODE read it.
 WORD ItemOfKey(SettingsContext* ctx, WORD key) {
     const ItemDescriptor* item = key ? StgFindItemByKey(ctx, key) : nullptr;
-    return item ? WORD(item->id) : 0;
+    if (!item) return 0;
+    if (item->id == QDV_qdmDstResolutionBoth && MdlGetNodeKind(QDV_qdmDstResolutionW, ctx) == MDL_KIND_PICK_ONE)
+        return QDV_qdmDstResolutionW;
+    return WORD(item->id);
 }
 
 // A shown row: its label, then without a separator the value of its setting, or the

@@ -39,10 +39,6 @@ constexpr DWORD kConvertOpenFlags = STG_OPEN_NO_MUTEX | STG_OPEN_SKIP_ADMIN;
 constexpr DWORD kStampForeign = 1;
 constexpr DWORD kStampUpdate = 2;
 constexpr DWORD kStampBatch = 3;
-// The server type of a client's printer, and the install types.
-constexpr BYTE kClientServerType = 17;
-constexpr DWORD kInstallClient = 0;
-constexpr DWORD kInstallLocal = 2;
 constexpr DWORD kSaveFlags = 0x80000004;
 constexpr DWORD kInstallFiles = 4096;
 constexpr DWORD kApplySetup = UI_APPLY_SETUP | DM_IN_BUFFER;
@@ -132,7 +128,7 @@ BOOL DriverDefault(LPWSTR printerName, DEVMODEW* out) {
     setup.Clear();
     BYTE serverType = 0;
     if (StgIsGlobalFeatureOn(7)) TakeServerDevmode(printer.get(), printerName, out, &serverType);
-    return InstWriteInstallStamp(printer.get(), 1, UiGetInstallType(printerName, serverType)) ? TRUE : FALSE;
+    return InstWriteInstallStamp(printer.get(), 1, InstGetInstallType(printerName, serverType)) ? TRUE : FALSE;
 }
 
 // The output of CDM_CONVERT keeps the version its caller gave it: the printer's
@@ -270,11 +266,6 @@ BOOL UiIsServerPrinterName(LPCWSTR printerName) {
     if (!printerName) return FALSE;
     UiPrinterByName printer(printerName, {PRINTER_READ});
     return printer.get() && UiIsServerPrinter(printer.get()) ? TRUE : FALSE;
-}
-
-DWORD UiGetInstallType(LPCWSTR printerName, BYTE serverType) {
-    bool client = printerName && std::u16string_view(printerName).find(u"\\Client") != std::u16string_view::npos;
-    return client || serverType == kClientServerType ? kInstallClient : kInstallLocal;
 }
 
 // ---- Document properties ----

@@ -31,9 +31,6 @@ int UiConvertDevmodeWorker(LPCWSTR printerName, const DEVMODEW* in, DEVMODEW* ou
 // 1 when the named printer is a connection served by another machine; 0 for a null
 // name or a printer that cannot be opened.
 BOOL UiIsServerPrinterName(LPCWSTR printerName);
-// The install type stamped after the driver's defaults were made: 0 for a client's
-// printer (a name holding "\Client", or a server of type 17), else 2.
-DWORD UiGetInstallType(LPCWSTR printerName, BYTE serverType);
 
 // ---- Helpers of the conversion and the printer events ----
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/persist/persist.h"
+#include "common/system/cmn_whole_files.h"
 #include "common/system/system.h"
 #include "data/dialog_ids.h"
 #include "ui/engine/ui_dialog_proc.h"
@@ -24,7 +25,6 @@ constexpr WORD kSheetGroupFlag = 0x0020;
 
 constexpr DWORD kSheetHeaderSize = 96;
 constexpr UINT kSheetGroupCaption = 5001;
-constexpr DWORD kPackageSettings = 0x10000;
 constexpr int kPackagePathCch = 260;
 constexpr WCHAR kPackageFolder[] = u"\\vdlx\\";
 
@@ -116,24 +116,36 @@ int UiIsPackagePath(SettingsContext* ctx, LPCWSTR path) {
 namespace {
 
 // A save: the package of the settings file, then the file itself and its template.
+// Each file reaches the disk in one replacement: the settings file is written into a
+// staged copy of itself that replaces it once it is whole, the template text is held
+// in memory and written when the save ends, and the package is made whole before it
+// takes its folder's name. The folder the user chose is the user's own: its files are
+// written as the path leads, links and all; the package and the settings folders are
+// held as always.
 int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
+    CmnUserFolderScope user(path);
+    WCHAR templateText[CMN_PATH_CCH];
+    CmnIniHeldFile heldTemplate(ctx, InstBuildTemplatePath(templateText, ctx));
+    CmnStagedCopy file(path);
     CmnGlobalBlock block(GlobalAlloc(GPTR, kPackagePathCch * 2 * sizeof(WCHAR)));
     if (auto* package = block.As<WCHAR>()) {
-        // A package that could not be made leaves nothing to delete; one whose export
-        // failed is deleted only where packages live.
-        if (InstCreatePackageFolder(path, package, ctx)) {
-            bool exported = PrsSaveSettingsIni(ctx->printer, package, kPackageSettings, ctx) &&
-                            InstExportSettingsPackage(path, package, ctx);
-            if (!exported && UiIsPackagePath(ctx, package)) InstDeleteFolder(package);
-        }
+        // A package left without its list is deleted only where packages live.
+        if (!InstSaveSettingsPackage(path, file.Path(), package, ctx) && package[0] && UiIsPackagePath(ctx, package))
+            InstDeleteFolder(package);
     }
-    int result = PrsSaveSettingsIni(ctx->printer, path, 0, ctx);
+    int result = PrsSaveSettingsIni(ctx->printer, file.Path(), 0, ctx);
     UiClearItemMarks(ctx);
     if (result == 1) {
-        InstSaveSettingsTemplate(ctx->printer, path, 0, ctx);
+        InstSaveSettingsTemplate(ctx->printer, file.Path(), 0, ctx);
         UiClearItemMarks(ctx);
-    } else if (dialogId == DLGID_FILESAVE) {
-        // A failed write keeps the system's error code above the file statuses.
+        if (!file.Commit()) {
+            result = 0;
+            StgSetLastStatus(ctx, LONG(PRS_STATUS_SYSTEM + GetLastError()));
+        }
+    }
+    if (result != 1 && (dialogId == DLGID_FILESAVE || dialogId == DLGID_QSTOPENSAVE)) {
+        // A save that failed says so, from either save dialog; a failed write keeps the
+        // system's error code above the file statuses.
         DWORD status = DWORD(StgGetLastStatus(ctx));
         UiShowSystemError(ctx, status >= PRS_STATUS_SYSTEM ? status - PRS_STATUS_SYSTEM : status, nullptr);
     }

@@ -84,18 +84,18 @@ void PaintLabel(SettingsContext* ctx, DialogRecord* page, ControlRecord* control
     LONG textHeight = tm.tmHeight;
 
     // The label: the window's own text on the page that names its trays, elsewhere the
-    // string of the control's value and, with more to follow, string 854.
+    // string of the control's value; with more to follow, string 854 parts it from the
+    // paper size (the page's own texts carry no separator of their own).
     WCHAR label[STG_TEXT_CCH] = {};
-    if (page && page->id == DLGID_DIALOG_INIT) {
+    if (page && page->id == DLGID_DIALOG_INIT)
         GetWindowTextW(window, label, STG_TEXT_CCH);
-    } else {
+    else
         StgLoadUiString(ctx, UINT(UiGetControlValue(ctx, control)), label, STG_TEXT_CCH, 1);
-        if (mode != 2) {
-            WCHAR suffix[STG_TEXT_CCH] = {};
-            StgLoadUiString(ctx, kLabelSuffix, suffix, STG_TEXT_CCH, 0);
-            int n = lstrlenW(label);
-            lstrcpynW(label + n, suffix, STG_TEXT_CCH - n);
-        }
+    if (mode != 2) {
+        WCHAR suffix[STG_TEXT_CCH] = {};
+        StgLoadUiString(ctx, kLabelSuffix, suffix, STG_TEXT_CCH, 0);
+        int n = lstrlenW(label);
+        lstrcpynW(label + n, suffix, STG_TEXT_CCH - n);
     }
     DrawClipped(dc, client, client.left, textHeight, label);
 

@@ -24,6 +24,8 @@ constexpr LPCWSTR kMissing = u"*";
 constexpr DWORD kImportAdd = PRS_IMPORT_ADD;
 constexpr DWORD kImportRefresh = 0x102;
 constexpr DWORD kLoadInstall = 0x100;
+// The printer-data marker of a set-up run to its end.
+constexpr LPCWSTR kSetupDone = u"VDLXSetupDone";
 
 // The preset and quality files a settings file lists, copied from the driver folder into
 // the settings folder under their "qsr" names (an installation's import: retried once,
@@ -201,6 +203,26 @@ int InstIsBatchInstallDone(HANDLE printer) {
     return CmnGetPrinterData(printer, &value, sizeof value, u"BatchInstallDone") && value != 0 ? 1 : 0;
 }
 
+int InstWriteSetupDone(HANDLE printer, DWORD done) {
+    return CmnSetPrinterDataTyped(printer, &done, sizeof done, REG_DWORD, kSetupDone) ? 1 : 0;
+}
+
+int InstGetSetupState(HANDLE printer) {
+    DWORD done = 1;
+    if (CmnGetPrinterData(printer, &done, sizeof done, kSetupDone))
+        return done ? INST_SETUP_DONE : INST_SETUP_UNFINISHED;
+    // Only a value that is not there says so: one that cannot be read counts as there.
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(u"VDLXPrinterName"), &type, nullptr, 0, &needed) ==
+                   ERROR_FILE_NOT_FOUND
+               ? INST_SETUP_NEVER
+               : INST_SETUP_DONE;
+}
+
+int InstClearSetupDone(HANDLE printer) {
+    return DeletePrinterDataW(printer, const_cast<LPWSTR>(kSetupDone)) == ERROR_SUCCESS ? 1 : 0;
+}
+
 int InstSystemIniHasSection(LPCWSTR section) {
     WCHAR path[kPathChars];
     return section && SystemIniPath(path) && !InstSectionLacksBatchKeys(path, section) ? 1 : 0;
@@ -261,7 +283,7 @@ int InstLoadSettingsFileItems(LPCWSTR file, SettingsContext* ctx) {
 }
 
 int InstLoadPackageFile(LPCWSTR file, LPCWSTR language, DWORD flags, SettingsContext* ctx) {
-    if (!ctx || !file || !language || !language[0] || !CmnFileExists(file)) return 0;
+    if (!ctx || !file || !language || !language[0] || !CmnFileExists(file) || !CmnFileIsUsable(file)) return 0;
     WCHAR head[16];
     if (GetPrivateProfileSectionW(language, head, 16, file) == 0) return 0;
     // A file its own rules keep from this driver is not loaded.

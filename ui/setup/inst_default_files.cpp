@@ -305,10 +305,16 @@ int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, Settings
     return result;
 }
 
+LPWSTR InstBuildTemplatePath(LPWSTR dst, SettingsContext* ctx) {
+    if (!dst) return dst;
+    dst[0] = 0;
+    return CmnBuildSettingsPath(dst, CMN_PATH_CCH, u"Zanth.txt", ctx);
+}
+
 int InstTransferSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx) {
     if (!ctx) return 0;
     WCHAR file[CMN_PATH_CCH] = {};
-    CmnBuildSettingsPath(file, CMN_PATH_CCH, u"Zanth.txt", ctx);
+    InstBuildTemplatePath(file, ctx);
     if (!file[0] && path) lstrcpynW(file, path, CMN_PATH_CCH);
     if (!file[0]) return 0;
     return PrsTransferItemsIni(printer, file, flags | kTemplateTransfer, ctx) ? 1 : 0;

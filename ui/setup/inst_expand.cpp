@@ -1,7 +1,7 @@
 // Install-time runs: the model's expansion programs, and the refresh of the printer's
 // stored items and user lists after an install.
+#include "platform/win32_eventlog.h"
 #include "platform/win32_process.h"
-#include "ui/setup/inst_event_log.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_list_rewrites.h"
 #include "ui/setup/inst_packages.h"
@@ -44,7 +44,7 @@ void ReportProgram(LPCWSTR name, LPCWSTR format, DWORD number) {
     WCHAR what[64], text[kNameCch + 96];
     wsprintfW(what, format, number);
     wsprintfW(text, u"Expansion program %s: %s", name, what);
-    InstReportEvent(EVENTLOG_ERROR_TYPE, text);
+    CmnReportEvent(EVENTLOG_ERROR_TYPE, text);
 }
 
 // Runs one program hidden, with an empty command line, in the folder, and waits for its

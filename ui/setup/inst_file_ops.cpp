@@ -19,6 +19,8 @@ bool SamePath(LPCWSTR a, LPCWSTR b) { return lstrcmpiW(a, b) == 0; }
 int InstDeleteMatchingFiles(LPCWSTR wildcard) { return CmnDeleteMatching(wildcard, nullptr, nullptr) ? 1 : 0; }
 
 int InstClearReadOnly(LPCWSTR path) {
+    CmnFolderHold hold;
+    if (path && !CmnHoldFolderOf(path, &hold)) return 1;
     DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         attributes &= ~DWORD(FILE_ATTRIBUTE_READONLY);
@@ -29,17 +31,12 @@ int InstClearReadOnly(LPCWSTR path) {
 
 int InstCreateDirectory(LPCWSTR path) {
     if (!path) return 0;
-    if (CreateDirectoryW(path, nullptr)) return 1;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
-    // A file of that name is no folder to work in; a link is not used either (every
-    // user may plant one where set-up keeps a folder): it stays as it is, reported.
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        InstReportLinkedFolder(path);
-        return 0;
-    }
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    // Made, or found, as the last level of a folder reached from the volume's root
+    // without a link: a file of that name is no folder to work in, and a link there or
+    // above is not used either (every user may plant one where set-up keeps a folder):
+    // it stays as it is, reported.
+    CmnFolderHold hold(path, CMN_HOLD_MAKE_LAST);
+    return hold.held() ? 1 : 0;
 }
 
 int InstSyncDriverFile(LPCWSTR target, LPCWSTR source, int mode, SettingsContext* ctx, int flags) {
@@ -61,6 +58,8 @@ int InstCopyFileIfChanged(LPCWSTR target, LPCWSTR source, DWORD mode) {
 
 int InstIniWriteKeepTime(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
     if (!file) return 0;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(file, &hold)) return 0;
     FILETIME lastWrite{};
     bool timeRead = false;
     HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -83,9 +82,7 @@ int InstIniWriteKeepTime(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fi
 
 int InstCopyPrinterInfoKey(LPCWSTR sourceIni, LPCWSTR targetIni) {
     WCHAR value[kInfoValueChars] = {};
-    CmnIniSettleWrites(sourceIni);
-    GetPrivateProfileStringW(u"PrinterInformation", u"QUARNINFO", u"", value, kInfoValueChars, sourceIni);
-    CmnIniSettleWrites(targetIni);
-    WritePrivateProfileStringW(u"PrinterInformation", u"QUARNINFO", value, targetIni);
+    CmnIniGetString(u"PrinterInformation", u"QUARNINFO", u"", value, kInfoValueChars, sourceIni);
+    CmnIniWriteString(u"PrinterInformation", u"QUARNINFO", value, targetIni);
     return 1;
 }

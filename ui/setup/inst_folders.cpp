@@ -128,7 +128,9 @@ int InstEnsureCommonFolder(SettingsContext* ctx) { return InstCreateCommonFolder
 int InstCreateCommonFolder(HANDLE printer) {
     WCHAR folder[MAX_PATH] = {};
     if (!InstGetCommonFolderForInfo(folder, MAX_PATH, printer, nullptr)) return 0;
-    if (!InstCreateDirectory(folder)) return 0;
+    // Held while it is made hidden and given its rights: they reach this folder.
+    CmnFolderHold hold(folder, CMN_HOLD_MAKE_LAST);
+    if (!hold.held()) return 0;
     int done = SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN) ? 1 : 0;
     done &= InstApplyAdminOwner(folder, INST_SECURE_PATH_ONLY);
     done &= InstApplyOpenDacl(folder, INST_SECURE_PATH_ONLY);
@@ -222,7 +224,8 @@ int InstSecureCommonFolder(HANDLE printer) {
 void InstSecureOrbekIniFile(SettingsContext* ctx) {
     WCHAR path[MAX_PATH] = {};
     CmnBuildSettingsPath(path, MAX_PATH, kOrbekIni, ctx);
-    if (!path[0]) return;
+    CmnFolderHold hold;
+    if (!path[0] || !CmnHoldFolderOf(path, &hold)) return;
     if (!CmnFileExists(path)) {
         HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -117,10 +117,19 @@ bool ReachedWithoutLinks(LPCWSTR folder) {
     return true;
 }
 
-// The printer's common folder is a link (InstCreateCommonFolder refused it).
-bool CommonFolderIsLink(HANDLE printer) {
-    WCHAR folder[CMN_PATH_CCH] = {};
-    return InstGetCommonFolderForInfo(folder, CMN_PATH_CCH, printer, nullptr) && CmnIsLink(folder);
+// Holds a folder of the pass (made when make allows) for the whole pass, so that
+// every step's files land in the folder reached now. False only when a link stands
+// on the way (left, reported): every later step keeps files there.
+bool HoldForPass(LPCWSTR folder, DWORD make, CmnFolderHold* hold) {
+    return !folder || !folder[0] || hold->Hold(folder, make) || GetLastError() != ERROR_STOPPED_ON_SYMLINK;
+}
+
+// The folder of a file, into a buffer of CMN_PATH_CCH; empty when it has none.
+LPCWSTR FolderOfFile(LPCWSTR file, LPWSTR folder) {
+    folder[0] = 0;
+    LPCWSTR name = file ? CmnGetFileNamePart(file) : nullptr;
+    if (name && name != file && DWORD(name - file) < CMN_PATH_CCH) lstrcpynW(folder, file, int(name - file) + 1);
+    return folder;
 }
 
 // Step 25: the printer-data values of a local set-up.
@@ -194,20 +203,43 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
         UiCreateSettingsContext(printer, printer, nullptr, openFlags, STG_MODE_UI));
     SettingsContext* ctx = holder.get();
     if (!ctx) return FALSE;
+    // A local set-up is unfinished from its first step to its last: one ended half way
+    // (its printer added by a process that was killed) is run again at the next use.
+    const bool marked =
+        type == INST_SETUP_DEFAULTS || type == INST_SETUP_BATCH || (type == INST_SETUP_INITIALIZE && !renewal);
+    if (marked) InstWriteSetupDone(printer, 0);
     if (type == INST_SETUP_BATCH) type = INST_SETUP_DEFAULTS;
     const bool local = type == INST_SETUP_DEFAULTS || type == INST_SETUP_INITIALIZE;
     const bool connection = type == INST_SETUP_CONNECTION;
     const bool nt5 = CmnIsNt5OrLater() != FALSE;
     LPCWSTR name = CmnGetPrinterName(ctx);
 
-    // Folders: where the settings live, and the common folder with its rights.
+    // Folders: where the settings live, and the common folder with its rights. The
+    // common folder and the settings INI's are held for the pass. A link on the way to
+    // either is not used: every later step keeps files there, so the set-up fails and
+    // the link stays for an administrator.
+    CmnForgetReportedEntries();
     InstApplyModelIniFolderSettings(printer, name, ctx);
     InstApplySystemIniFolderSettings(printer, name);
-    if (nt5 && !InstCreateCommonFolder(printer) && CommonFolderIsLink(printer)) {
-        // A link where the common folder belongs is not used: every later step keeps
-        // files there, so the set-up fails and the link stays for an administrator.
+    // A pass that refuses leaves the printer as no set-up had run, and it is not set up
+    // again at every use.
+    auto refuse = [&] {
+        if (marked) InstClearSetupDone(printer);
+        // The caller is told a link (or no plain file) stands where the driver's files go.
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return FALSE;
-    }
+    };
+    WCHAR folder[CMN_PATH_CCH] = {};
+    CmnFolderHold common, settings;
+    if (nt5 && InstGetCommonFolderForInfo(folder, CMN_PATH_CCH, printer, nullptr) &&
+        !HoldForPass(folder, CMN_HOLD_MAKE_LAST, &common))
+        return refuse();
+    if (nt5) InstCreateCommonFolder(printer);
+    LPCWSTR settingsIni = CmnGetSettingsIniPath(ctx);
+    if (!HoldForPass(FolderOfFile(settingsIni, folder), CMN_HOLD_MAKE_NONE, &settings)) return refuse();
+    // Nor is a settings INI used that is no plain file (a link to another file, a file
+    // of several names, a FIFO): every step reads and writes it.
+    if (settingsIni && !CmnFileIsUsable(settingsIni)) return refuse();
 
     // The custom functions as the model sets them.
     StgSetItemValue(ctx, kCustomFunc1, MdlGetNodeDefault(kCustomFunc1, ctx));
@@ -302,5 +334,6 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     }
     if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && connection && StgIsServedPrinter(ctx))
         LoadServedLocks(printer, ctx);
+    if (marked) InstWriteSetupDone(printer, 1);
     return TRUE;
 }

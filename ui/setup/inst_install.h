@@ -8,6 +8,9 @@
 
 // 1: the printer is set up.
 int InstCheckInstallState(HANDLE printer);
+// The install type stamped after the driver's defaults were made: 0 for a client's
+// printer (a name holding "\Client", or a server of type 17), else 2.
+DWORD InstGetInstallType(LPCWSTR printerName, BYTE serverType);
 // The event types of the printer set-up (InstInitializePrinter).
 enum InstSetupType : DWORD {
     INST_SETUP_DEFAULTS = 0,    // a driver-default request of a printer not set up yet
@@ -108,6 +111,9 @@ int InstSaveOptionItemsToDefaultFile(SettingsContext* ctx);
 // driver's name. The transfer's result.
 int InstSaveSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
 int InstTransferSettingsTemplate(HANDLE printer, LPCWSTR path, DWORD flags, SettingsContext* ctx);
+// The path of "Zanth.txt" in the settings folder into dst (CMN_PATH_CCH characters);
+// empty when it cannot be built.
+LPWSTR InstBuildTemplatePath(LPWSTR dst, SettingsContext* ctx);
 
 // ---- Seeding from the model INI and repair of user lists ----
 // The model INI of the driver folder, the settings INI of the settings folder; the

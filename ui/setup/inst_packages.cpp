@@ -10,6 +10,7 @@
 
 #include "common/persist/persist.h"
 #include "common/system/cmn_delete_tree.h"
+#include "common/system/cmn_whole_files.h"
 #include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_packages.h"
@@ -66,6 +67,7 @@ DWORD ReadSection(LPCWSTR file, LPCWSTR section, LPWSTR text, DWORD cch) {
     CleanSection(name, section);
     text[0] = 0;
     CmnIniSettleWrites(file);
+    if (!CmnFileIsUsable(file)) return 0;
     DWORD n = GetPrivateProfileSectionW(name, text, cch, file);
     return n == 0 || n + 2 >= cch ? 0 : n;
 }
@@ -75,6 +77,8 @@ bool WriteSection(LPCWSTR file, LPCWSTR section, LPCWSTR text) {
     WCHAR name[kPathCch];
     CleanSection(name, section);
     CmnIniSettleWrites(file);
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(file, &hold)) return false;
     BOOL done = WritePrivateProfileSectionW(name, text, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return done != FALSE;
@@ -321,6 +325,36 @@ int WritePackageList(PackageWork& w, LPWSTR path, LPCWSTR chosen) {
     return WriteSection(list, kScenario, w.text) ? 1 : 0;
 }
 
+// The work of an export: its section text (a block of 0xFFFE bytes) and the files it
+// reads from.
+struct PackageExport {
+    explicit PackageExport(SettingsContext* ctx)
+        : block(GlobalAlloc(GPTR, kSectionCch * sizeof(WCHAR))),
+          w{ctx, block.As<WCHAR>(), CmnGetSettingsIniPath(ctx), LanguageSection(ctx), {}} {
+        CleanSection(w.printerSection, PrsGetListSection(ctx));
+    }
+    bool Ready() const { return w.text && w.settingsIni && w.settingsIni[0]; }
+    CmnGlobalBlock block;
+    PackageWork w;
+};
+
+// The export's steps before the list file: the stamp keys of the chosen settings file
+// into stampFile, then the package's main, preset and quality files beside package (the
+// main file, which holds the settings already), the administrator-lock module taking
+// the lock keys out of them. The event's parameter points to the pointer to the path.
+bool ExportFiles(PackageWork& w, LPCWSTR chosen, LPCWSTR stampFile, LPWSTR package) {
+    SettingsContext* ctx = w.ctx;
+    if (!InstWritePackageStamp(stampFile, ctx) || !WritePackageMain(w, package, chosen) ||
+        !WritePackagePresets(w, package))
+        return false;
+    bool locks = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsAnyLockSet(ctx);
+    LPWSTR pointer = package;
+    if (locks) StgBroadcastEvent(ctx, EXT_EVENT_STRIP_PRESET_LOCKS, &pointer);
+    if (!WritePackageQualities(w, package)) return false;
+    if (locks) StgBroadcastEvent(ctx, EXT_EVENT_STRIP_QUALITY_LOCKS, &pointer);
+    return true;
+}
+
 // ---- Package folders ----
 
 // The folder part of a path (up to its last "\"), into out; its length, 0 when none.
@@ -337,6 +371,76 @@ DWORD FolderOf(LPCWSTR path, LPWSTR out) {
 // The longest base name a package folder keeps below a common folder of that length.
 DWORD BaseLimit(DWORD commonLength) {
     return kPathCch - kPackageReserve > commonLength ? kPathCch - kPackageReserve - commonLength : 0;
+}
+
+// What a new package of the settings file at a path is named by: the common settings
+// folder's "vdlx" folder, the stamp and serial of the local time, and the base name cut
+// to the room a package path leaves it.
+struct PackageNames {
+    WCHAR root[kPathCch];    // the common settings folder's "vdlx" folder
+    CmnFolderHold held;      // root, held while the package folder is placed in it
+    WCHAR folder[kPathCch];  // root, "\" and the stamp; the folder's name goes on at `at`
+    DWORD at;
+    WCHAR base[kPathCch];
+    DWORD limit;
+    WCHAR serial[kSerialChars + 1];
+};
+
+// The names of a new package, the common folder (with its rights) and its "vdlx" folder
+// made first and held. More presets or qualities than a package holds are refused with
+// a message.
+bool NamePackage(LPCWSTR path, SettingsContext* ctx, PackageNames* n) {
+    if (TooManyEntries(ctx)) {
+        TellTooManyEntries(ctx);
+        return false;
+    }
+    DWORD commonLength = 0;
+    if (!BaseName(path, n->base, kPathCch) || !PackageRoot(ctx, n->root, &commonLength)) return false;
+    n->limit = BaseLimit(commonLength);
+    if (n->limit == 0) return false;
+    if (Length(n->base) > n->limit) n->base[n->limit] = 0;
+    if (!InstEnsureCommonFolder(ctx) || !n->held.Hold(n->root, CMN_HOLD_MAKE_LAST)) return false;
+
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    WCHAR stamp[kStampChars + 1];
+    wsprintfW(stamp, u"%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
+    InstFormatPackageSerial(InstPackageClock(&now), n->serial);
+    lstrcpynW(n->folder, n->root, int(kPathCch));
+    if (!Append(n->folder, kPathCch, u"\\") || !Append(n->folder, kPathCch, stamp)) return false;
+    n->at = Length(n->folder);
+    return true;
+}
+
+// The main file of a package folder: "Q", the serial, "1.qsb".
+bool MainFile(LPCWSTR folder, LPCWSTR serial, LPWSTR main) {
+    WCHAR file[16];
+    wsprintfW(file, u"\\Q%s1.qsb", serial);
+    return PutAt(main, kPathCch, 0, folder) && Append(main, kPathCch, file);
+}
+
+// Makes the package folder at folder, or moves the folder `from` there; false with the
+// last error, ERROR_ALREADY_EXISTS when the name is taken.
+using PlaceFolder = bool (*)(LPCWSTR folder, LPCWSTR from);
+bool MakeFolder(LPCWSTR folder, LPCWSTR) { return CreateDirectoryW(folder, nullptr) != FALSE; }
+bool MoveFolder(LPCWSTR folder, LPCWSTR from) { return MoveFileExW(from, folder, MOVEFILE_WRITE_THROUGH) != FALSE; }
+
+// The package folder under the first free name of the stamp and base name: an export of
+// the same second and base name gets a folder of its own with "-2", "-3" ... behind a
+// base name shortened to keep room. main (kPathCch characters) receives its main file.
+bool PlacePackage(PackageNames& n, PlaceFolder place, LPCWSTR from, LPWSTR main) {
+    for (int k = 1; k <= kSuffixLimit; ++k) {
+        WCHAR suffix[8] = u"";
+        if (k > 1) wsprintfW(suffix, u"-%d", k);
+        if (Length(suffix) >= n.limit) return false;
+        WCHAR name[kPathCch];
+        lstrcpynW(name, n.base, int(n.limit - Length(suffix) + 1));
+        if (!PutAt(n.folder, kPathCch, n.at, name) || !Append(n.folder, kPathCch, suffix)) return false;
+        if (place(n.folder, from)) return MainFile(n.folder, n.serial, main);
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
 }
 
 // A package folder's name: the 14 digits of the stamp, the base name as an export cuts
@@ -483,53 +587,9 @@ int InstWritePackageStamp(LPCWSTR file, SettingsContext* ctx) {
 int InstCreatePackageFolder(LPCWSTR path, LPWSTR buffer, SettingsContext* ctx) {
     if (buffer) buffer[0] = 0;
     if (!path || !buffer || !ctx || !ctx->state) return 0;
-    if (TooManyEntries(ctx)) {
-        TellTooManyEntries(ctx);
-        return 0;
-    }
-    WCHAR base[kPathCch], folder[kPathCch];
-    DWORD commonLength = 0;
-    if (!BaseName(path, base, kPathCch) || !PackageRoot(ctx, folder, &commonLength)) return 0;
-    DWORD limit = BaseLimit(commonLength);
-    if (limit == 0) return 0;
-    if (Length(base) > limit) base[limit] = 0;
-
-    // The common folder with its rights, then "vdlx" in it.
-    if (!InstEnsureCommonFolder(ctx) || !InstCreateDirectory(folder)) return 0;
-
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    WCHAR stamp[kStampChars + 1], serial[kSerialChars + 1];
-    wsprintfW(stamp, u"%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-              now.wSecond);
-    InstFormatPackageSerial(InstPackageClock(&now), serial);
-
-    // The package folder is made anew: an export of the same second and base name gets
-    // a folder of its own with "-2", "-3" ... behind a base name shortened to keep room.
-    DWORD at = Length(folder);
-    if (!PutAt(folder, kPathCch, at, u"\\") || !Append(folder, kPathCch, stamp)) return 0;
-    at = Length(folder);
-    bool made = false;
-    for (int n = 1; n <= kSuffixLimit && !made; ++n) {
-        WCHAR suffix[8] = u"";
-        if (n > 1) wsprintfW(suffix, u"-%d", n);
-        if (Length(suffix) >= limit) return 0;
-        DWORD room = limit - Length(suffix);
-        WCHAR name[kPathCch];
-        lstrcpynW(name, base, int(room + 1));
-        if (!PutAt(folder, kPathCch, at, name) || !Append(folder, kPathCch, suffix)) return 0;
-        if (CreateDirectoryW(folder, nullptr)) {
-            made = true;
-        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            return 0;
-        }
-    }
-    if (!made) return 0;
-    WCHAR file[16];
-    wsprintfW(file, u"\\Q%s1.qsb", serial);
-    if (!Append(folder, kPathCch, file)) return 0;
-    lstrcpynW(buffer, folder, int(kPathCch));
-    return 1;
+    PackageNames names;
+    if (!NamePackage(path, ctx, &names)) return 0;
+    return PlacePackage(names, MakeFolder, nullptr, buffer) ? 1 : 0;
 }
 
 int InstExportSettingsPackage(LPCWSTR path, LPCWSTR packagePath, SettingsContext* ctx) {
@@ -538,25 +598,33 @@ int InstExportSettingsPackage(LPCWSTR path, LPCWSTR packagePath, SettingsContext
         TellTooManyEntries(ctx);
         return 0;
     }
-    CmnGlobalBlock block(GlobalAlloc(GPTR, kSectionCch * sizeof(WCHAR)));
-    if (!block.As<WCHAR>()) return 0;
-    PackageWork w{ctx, block.As<WCHAR>(), CmnGetSettingsIniPath(ctx), LanguageSection(ctx), {}};
-    if (!w.settingsIni || !w.settingsIni[0]) return 0;
-    CleanSection(w.printerSection, PrsGetListSection(ctx));
-
+    PackageExport work(ctx);
     WCHAR package[kPathCch];
     lstrcpynW(package, packagePath, int(kPathCch));
-    if (!InstWritePackageStamp(path, ctx) || !WritePackageMain(w, package, path) ||
-        !WritePackagePresets(w, package))
+    return work.Ready() && ExportFiles(work.w, path, path, package) && WritePackageList(work.w, package, path) ? 1 : 0;
+}
+
+int InstSaveSettingsPackage(LPCWSTR path, LPCWSTR stampFile, LPWSTR buffer, SettingsContext* ctx) {
+    if (buffer) buffer[0] = 0;
+    if (!path || !stampFile || !buffer || !ctx || !ctx->state) return 0;
+    PackageNames names;
+    if (!NamePackage(path, ctx, &names)) return 0;
+    PackageExport work(ctx);
+    if (!work.Ready()) return 0;
+    // The package is made in a staging folder beside the package folders, which takes
+    // the package folder's name once every file in it is whole: a save ended half way
+    // leaves no part of a package, and the next save removes its staging folder.
+    WCHAR staged[kPathCch], main[kPathCch];
+    if (!CmnCreateStagedFolder(names.root, staged, kPathCch)) return 0;
+    bool made = MainFile(staged, names.serial, main) &&
+                PrsSaveSettingsIni(ctx->printer, main, PRS_SAVE_LANGUAGE, ctx) &&
+                ExportFiles(work.w, path, stampFile, main) && PlacePackage(names, MoveFolder, staged, buffer);
+    if (!made) {
+        CmnDeleteTree(staged, 0);
+        buffer[0] = 0;
         return 0;
-    // The administrator-lock module takes the lock keys out of the package's files; the
-    // event's parameter points to the pointer to the package path.
-    bool locks = StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && CndIsAnyLockSet(ctx);
-    LPWSTR pointer = package;
-    if (locks) StgBroadcastEvent(ctx, EXT_EVENT_STRIP_PRESET_LOCKS, &pointer);
-    if (!WritePackageQualities(w, package)) return 0;
-    if (locks) StgBroadcastEvent(ctx, EXT_EVENT_STRIP_QUALITY_LOCKS, &pointer);
-    return WritePackageList(w, package, path);
+    }
+    return WritePackageList(work.w, buffer, path);
 }
 
 int InstDeleteFolder(LPCWSTR path) {

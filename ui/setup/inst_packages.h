@@ -26,6 +26,15 @@ int InstCreatePackageFolder(LPCWSTR path, LPWSTR buffer, SettingsContext* ctx);
 // the main file's lists, items and user lists, the preset and quality files, and last
 // the list file. 1 when every step was done; 0 at the first that failed.
 int InstExportSettingsPackage(LPCWSTR path, LPCWSTR packagePath, SettingsContext* ctx);
+// The package of a save as the settings-file dialog makes it: the package folder, the
+// settings into its main file (under the language section) and the export, with the
+// chosen file's stamp keys going into stampFile (where the chosen file's new content is
+// written). The package's files are made in a staging folder that takes the package
+// folder's name once they are all whole; buffer (260 characters) then receives the main
+// file's path, and the list file is written. 1 when the package is whole. 0 otherwise,
+// the staging folder gone and buffer empty, unless only the list file failed: buffer
+// then names the main file of the package folder left without its list.
+int InstSaveSettingsPackage(LPCWSTR path, LPCWSTR stampFile, LPWSTR buffer, SettingsContext* ctx);
 // path: a file of the folder to delete. 1 when some entry of the folder was handled
 // and the folder was removed.
 int InstDeleteFolder(LPCWSTR path);

@@ -1,5 +1,5 @@
-// What printer set-up refuses to use, and its reports of it: a link where set-up
-// keeps a folder, a name that cannot name a file.
+// What printer set-up refuses to use, and its reports of it: a name that cannot name a
+// file.
 #pragma once
 
 #include "platform/win32.h"
@@ -12,8 +12,7 @@
 // extension) or does not end within limit characters (then left as it was).
 int InstMakeSafeFileName(LPWSTR name, DWORD limit, LPCWSTR* why);
 
-// Set-up's reports to the machine's event log of what it refused: a link where it
-// keeps a folder (left as it is), a name that cannot name a file (with the reason).
-// The thread's last error is kept.
-void InstReportLinkedFolder(LPCWSTR folder);
+// Set-up's report to the machine's event log of a name that cannot name a file (with
+// the reason); a link where it keeps a folder is reported as every module reports it
+// (CmnReportLinkedFolder). The thread's last error is kept.
 void InstReportUnsafeName(LPCWSTR name, LPCWSTR why);

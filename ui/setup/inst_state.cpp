@@ -37,6 +37,10 @@ constexpr DWORD kInstallFilesKeep = 0x1000;
 constexpr DWORD kStampShared = 0, kStampUser = 1;
 constexpr DWORD kPackageAfterRename = 16;
 constexpr DWORD kVersionMissing = 0xffff;
+// The server type of a client's printer, and the install types.
+constexpr BYTE kClientServerType = 17;
+constexpr DWORD kInstallClient = 0;
+constexpr DWORD kInstallLocal = 2;
 
 // A settings context of the set-up's renewals, released whichever way they end.
 struct ReleaseContext {
@@ -271,6 +275,36 @@ void UpdateServedPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
     CmnIniWriteString(name, u"DrvInstVersion", DriverVersion(), ini);
 }
 
+// A local printer whose set-up began and did not run to its end (its add was ended half
+// way), or never began (its add ended before the driver was asked), is set up as the
+// spooler's INITIALIZE sets up a new printer, and stamped as a new printer is once its
+// defaults are made. A printer never set up is left as its INITIALIZE leaves it when a
+// batch install set it up or a batch description waits for its first DEVMODE
+// conversion. By a handle that may change the printer, under the set-up mutex and only
+// while the set-up is still missing, so that two uses at once set it up once; a use
+// while this process sets a printer up leaves it to that set-up.
+void FinishLocalSetup(LPCWSTR name, HANDLE printer) {
+    if (!name || !name[0] || UiIsPrinterSetupFlagSet() || InstGetSetupState(printer) == INST_SETUP_DONE) return;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(name), &admin, &all)) return;
+    bool again = false;
+    {
+        CmnGlobalMutexHold mutex(nullptr);
+        const int state = InstGetSetupState(admin);
+        again = state == INST_SETUP_UNFINISHED ||
+                (state == INST_SETUP_NEVER && !InstIsBatchInstallDone(admin) &&
+                 !(CmnIsNt5OrLater() && InstSystemIniHasPrinterSection(admin)));
+        if (again) {
+            UiSetPrinterSetupFlag(TRUE);
+            InstInitializePrinter(admin, nullptr, INST_SETUP_INITIALIZE);
+            UiSetPrinterSetupFlag(FALSE);
+        }
+    }
+    if (again) InstWriteInstallStamp(admin, 1, InstGetInstallType(name, 0));
+    ClosePrinter(admin);
+}
+
 // Whether a handle may change the printer's data: the value "VDLXPrinterName" written
 // again as it stands (empty when it cannot be read), which the spooler refuses to a
 // caller without the right.
@@ -287,6 +321,8 @@ void CopyOrbekSection(LPCWSTR oldName, LPCWSTR newName, SettingsContext* ctx) {
     if (!CmnBuildSettingsPath(path, kPathCch, u"Orbek.ini", ctx) || !path[0] || !CmnFileExists(path)) return;
     std::unique_ptr<WCHAR[]> entries(new (std::nothrow) WCHAR[kOrbekSectionCch]);
     if (!entries) return;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold)) return;
     DWORD n = GetPrivateProfileSectionW(oldName, entries.get(), kOrbekSectionCch, path);
     if (n == 0) return;
     WritePrivateProfileSectionW(newName, entries.get(), path);
@@ -305,9 +341,18 @@ int InstCompareDriverVersions(LPCWSTR a, LPCWSTR b) {
 
 int InstCheckInstallState(HANDLE printer) { return InstUpdateInstallState(printer, 1, nullptr); }
 
+DWORD InstGetInstallType(LPCWSTR printerName, BYTE serverType) {
+    bool client = printerName && std::u16string_view(printerName).find(u"\\Client") != std::u16string_view::npos;
+    return client || serverType == kClientServerType ? kInstallClient : kInstallLocal;
+}
+
 int InstUpdateInstallState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* given) {
     InfoHolder info(printer, given);
-    if ((flags & 1) && UiInfoNamesServer(info.get())) UpdateServedPrinter(printer, info.get());
+    if ((flags & 1) && UiInfoNamesServer(info.get())) {
+        UpdateServedPrinter(printer, info.get());
+    } else if (flags & 1) {
+        FinishLocalSetup(info.name(), printer);
+    }
     if (CmnIsTerminalServerCached(printer)) {
         WORD code = 0;
         if (!InstCompareInstallStamps(printer, &code, info.get())) return 0;

@@ -471,17 +471,24 @@ DWORD RcfGetCopyIniPath(LPWSTR buffer, SettingsContext* ctx) {
     return Join(buffer, {View(folder), u"\\", name});
 }
 
+namespace {
+
+// A local path with "%SYSTEMDRIVE%" in front made the system drive's; false when it
+// does not fit.
+bool ExpandLocalPath(LPCWSTR localPath, LPWSTR path) {
+    constexpr std::u16string_view kDriveVariable = u"%SYSTEMDRIVE%";
+    if (!StartsWithNoCase(localPath, kDriveVariable)) return Join(path, {View(localPath)}) != 0;
+    WCHAR windows[RCF_PATH_CCH];
+    return GetSystemWindowsDirectoryW(windows, RCF_PATH_CCH) >= 2 &&
+           Join(path, {View(windows).substr(0, 2), View(localPath).substr(kDriveVariable.size())});
+}
+
+}  // namespace
+
 int RcfCreateEmptyLocalFile(LPCWSTR localPath) {
     WCHAR path[RCF_PATH_CCH];
-    constexpr std::u16string_view kDriveVariable = u"%SYSTEMDRIVE%";
-    if (StartsWithNoCase(localPath, kDriveVariable)) {
-        WCHAR windows[RCF_PATH_CCH];
-        if (GetSystemWindowsDirectoryW(windows, RCF_PATH_CCH) < 2 ||
-            !Join(path, {View(windows).substr(0, 2), View(localPath).substr(kDriveVariable.size())}))
-            return 0;
-    } else if (!Join(path, {View(localPath)})) {
-        return 0;
-    }
+    CmnFolderHold hold;
+    if (!ExpandLocalPath(localPath, path) || !CmnHoldFolderOf(path, &hold)) return 0;
     DeleteFileW(path);
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
@@ -491,6 +498,10 @@ int RcfCreateEmptyLocalFile(LPCWSTR localPath) {
 
 int RcfFetchFile(RcfLink* link, LPCWSTR remotePath, LPCWSTR localPath, LPCWSTR fileName) {
     if (!link || !remotePath || !localPath || !fileName) return 0;
+    // The remote-configuration module copies into the folder held.
+    WCHAR local[RCF_PATH_CCH];
+    CmnFolderHold hold;
+    if (!ExpandLocalPath(localPath, local) || !CmnHoldFolderOf(local, &hold)) return 0;
     if (!ToAnsi(link->remotePathA, remotePath) || !ToAnsi(link->localPathA, localPath)) return 0;
     LPCSTR printer = StartsWithNoCase(remotePath, u"%Driver%") ? link->prs.serverPrinterA : nullptr;
     DWORD size = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/modeldata/modeldata.h"
+#include "common/system/cmn_whole_files.h"
 #include "tests/common/printer_fixture.h"
 
 namespace {
@@ -122,6 +123,124 @@ TEST_F(StagedFilesTest, TheModelCacheIsWrittenThroughAStagedFileToo) {
     for (auto& e : std::filesystem::directory_iterator(Host(DriverFolder()))) {
         EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
     }
+}
+
+// A staged copy takes a run of writes: the file stays as it was until the copy is put
+// in its place whole, and a copy that is not put in place goes.
+TEST_F(StagedFilesTest, AStagedCopyReplacesItsFileOnlyWhenCommitted) {
+    const struct {
+        const char* name;
+        const char* old;  // null: no file
+        bool commit;
+        const char* failing;  // a call that fails in Commit
+    } cases[] = {
+        {"kept", "[S]\r\na=1\r\n", true, nullptr},
+        {"new", nullptr, true, nullptr},
+        {"dropped", "[S]\r\na=1\r\n", false, nullptr},
+        {"dropped new", nullptr, false, nullptr},
+        {"refused", "[S]\r\na=1\r\n", true, "MoveFileExW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(kFile);
+        if (c.old) WriteFile(kFile, c.old);
+        {
+            CmnStagedCopy copy(kFile);
+            const std::u16string path = copy.Path();
+            ASSERT_NE(path, kFile);
+            EXPECT_EQ(path.substr(0, 14), u"C:\\_vdlx\\~vdlx");
+            // The copy starts from the file's bytes.
+            EXPECT_EQ(ReadFile(path), c.old ? c.old : "");
+            ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", path.c_str()));
+            ASSERT_TRUE(WritePrivateProfileStringW(u"T", u"c", u"3", path.c_str()));
+            EXPECT_EQ(Exists(kFile), c.old != nullptr);
+            if (c.old) {
+                EXPECT_EQ(ReadFile(kFile), c.old);
+            }
+            if (c.commit) {
+                if (c.failing) plattest::FailCall(c.failing, ERROR_ACCESS_DENIED);
+                EXPECT_EQ(copy.Commit(), c.failing == nullptr);
+                if (c.failing) {
+                    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+                }
+                plattest::ClearFailedCalls();
+            }
+        }
+        const bool placed = c.commit && !c.failing;
+        if (placed) {
+            EXPECT_EQ(ReadFile(kFile), std::string(c.old ? c.old : "") + (c.old ? "b=2\r\n" : "[S]\r\nb=2\r\n") +
+                                           "[T]\r\nc=3\r\n");
+        } else {
+            EXPECT_EQ(Exists(kFile), c.old != nullptr);
+            if (c.old) {
+                EXPECT_EQ(ReadFile(kFile), c.old);
+            }
+        }
+        EXPECT_EQ(Others(kFolder, {"set.ini"}), std::vector<std::string>{});
+    }
+    // Where no copy can be made the writes go to the file itself, and meet there what
+    // they meet: a missing folder.
+    CmnStagedCopy nowhere(u"C:\\missing\\set.ini");
+    EXPECT_EQ(std::u16string(nowhere.Path()), u"C:\\missing\\set.ini");
+    EXPECT_TRUE(nowhere.Commit());
+}
+
+// A staged folder of a killed writer goes with everything in it when the next staged
+// folder is made beside it; that of a writer that runs stays.
+TEST_F(StagedFilesTest, AStagedFolderOfAKilledWriterIsRemovedWhenTheNextIsMade) {
+    auto makeFolder = [](int* ready, int* go) {
+        return testkit::Spawn([=] {
+            close(ready[0]);
+            close(go[1]);
+            WCHAR path[CMN_PATH_CCH];
+            if (!CmnCreateStagedFolder(kFolder, path, CMN_PATH_CCH)) return 1;
+            std::u16string file = std::u16string(path) + u"\\Q1.qsb";
+            HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return 2;
+            CloseHandle(h);
+            std::u16string name(path);
+            if (write(ready[1], name.data(), name.size() * 2) != ssize_t(name.size() * 2)) return 3;
+            close(ready[1]);
+            char c;
+            return read(go[0], &c, 1) >= 0 ? 0 : 4;
+        });
+    };
+    auto folderOf = [](int* ready) {
+        char16_t buffer[CMN_PATH_CCH] = {};
+        ssize_t n = read(ready[0], buffer, sizeof buffer);
+        close(ready[0]);
+        return n > 0 ? std::u16string(buffer, size_t(n) / 2) : std::u16string();
+    };
+    int readyKilled[2], goKilled[2], readyRunning[2], goRunning[2];
+    ASSERT_EQ(pipe(readyKilled), 0);
+    ASSERT_EQ(pipe(goKilled), 0);
+    ASSERT_EQ(pipe(readyRunning), 0);
+    ASSERT_EQ(pipe(goRunning), 0);
+    pid_t killed = makeFolder(readyKilled, goKilled);
+    close(readyKilled[1]);
+    close(goKilled[0]);
+    const std::u16string killedFolder = folderOf(readyKilled);
+    pid_t running = makeFolder(readyRunning, goRunning);
+    close(readyRunning[1]);
+    close(goRunning[0]);
+    const std::u16string runningFolder = folderOf(readyRunning);
+    ASSERT_FALSE(killedFolder.empty());
+    ASSERT_FALSE(runningFolder.empty());
+    EXPECT_EQ(killedFolder.substr(0, 14), u"C:\\_vdlx\\~vdlx");
+    EXPECT_NE(killedFolder, runningFolder);
+    kill(killed, SIGKILL);
+    testkit::ExitStatus(killed);
+    close(goKilled[1]);
+    ASSERT_TRUE(Exists(killedFolder + u"\\Q1.qsb"));
+
+    WCHAR mine[CMN_PATH_CCH];
+    ASSERT_TRUE(CmnCreateStagedFolder(u"C:\\_vdlx\\", mine, CMN_PATH_CCH));
+    EXPECT_FALSE(Exists(killedFolder));
+    EXPECT_TRUE(Exists(runningFolder + u"\\Q1.qsb"));
+    EXPECT_TRUE(Exists(mine));
+    EXPECT_EQ(GetFileAttributesW(mine) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    close(goRunning[1]);
+    EXPECT_EQ(testkit::ExitStatus(running), 0);
 }
 
 // The two writers of the common library, each replacing one file of kFolder.

@@ -1,8 +1,10 @@
 // Whole jobs through a printer context: the module loaded by its driver
-// information and driven in the engine's order, vector or banded.
+// information and driven in the engine's order, vector or banded; the printer's
+// DEVMODE a context takes from the spooler's information block.
 #include <gtest/gtest.h>
 
 #include "tests/host/print/print_fixture.h"
+#include "tests/support/broken_devmodes.h"
 
 namespace {
 
@@ -169,6 +171,45 @@ TEST_F(PrintTest, ResetMakesANewPdevHandsTheJobOverAndDropsTheOld) {
     ASSERT_EQ(hp::StartPage(dc), 1);
     ASSERT_EQ(hp::EndPage(dc), 1);
     ASSERT_EQ(hp::EndDoc(dc), 1);
+}
+
+// A DEVMODE in an information block of the spooler is read only within the block:
+// one whose sizes give more bytes than the block holds after it (cut short, a size
+// 0xFFFF, zeros, noise) is taken as none; a whole one is taken without what follows
+// it. The block is exactly as long as its bytes, so that the memory checker stops a
+// read past it.
+TEST(PrinterDevmodeTest, ADevmodeOfTheSpoolersBlockIsReadOnlyWithinTheBlock) {
+    DEVMODEW whole{};
+    whole.dmSize = sizeof(DEVMODEW);
+    whole.dmDriverExtra = 40;
+    whole.dmFields = DM_ORIENTATION;
+    whole.dmOrientation = DMORIENT_LANDSCAPE;
+    std::string good(reinterpret_cast<const char*>(&whole), sizeof whole);
+    good.append(whole.dmDriverExtra, '\x42');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t taken;
+    };
+    std::vector<Case> cases = {{"whole", good, good.size()}, {"followed by more", good + "tail", good.size()}};
+    for (const testkit::BrokenDevmode& broken : testkit::BrokenDevmodes(good))
+        cases.push_back({broken.what, broken.bytes, 0});
+    constexpr size_t kBefore = 16;  // the fixed record the DEVMODE follows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> block(kBefore, 0);
+        block.insert(block.end(), c.bytes.begin(), c.bytes.end());
+        const std::vector<BYTE> taken =
+            hp::DevmodeInBlock(block, reinterpret_cast<const DEVMODEW*>(block.data() + kBefore));
+        EXPECT_EQ(taken.size(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(std::string(taken.begin(), taken.end()), good);
+        }
+    }
+    // A DEVMODE the block does not hold at all is none.
+    const std::vector<BYTE> block(good.begin(), good.end());
+    EXPECT_TRUE(hp::DevmodeInBlock(block, &whole).empty());
+    EXPECT_TRUE(hp::DevmodeInBlock(block, nullptr).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A small real module for the loader tests: an entry point that notes every
 // reason it is called with, state of every kind a module keeps (a global, a
-// thread-local, a static object and a function-local static), and its exports.
+// thread-local, a static object and a function-local static, also ones its
+// constructors make), and its exports.
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +29,22 @@ struct Noted {
 Noted g_noted;
 
 __attribute__((noinline)) int LocalStart() { return getenv("VDLX_SAMPLE_EVENTS") ? 40 : 0; }
+
+// State the constructors make: a global one of them counts up, and a text another
+// makes through a function-local static (longer than a string holds in itself, so
+// that it lives on the heap).
+int g_constructions = 0;
+__attribute__((constructor)) void CountConstruction() { ++g_constructions; }
+
+const std::string& MadeText() {
+    static const std::string text(64, 'm');
+    return text;
+}
+struct MakesText {
+    MakesText() { length = MadeText().size(); }
+    size_t length = 0;
+};
+MakesText g_makesText;
 
 // The notes go into the process environment so that they outlive the image.
 BOOL SampleEntry(HINSTANCE hinst, DWORD reason, LPVOID) {
@@ -57,6 +74,13 @@ extern "C" __attribute__((visibility("default"))) void SampleCount(int counts[4]
     counts[1] = ++t_counter;
     counts[2] = ++g_noted.calls;
     counts[3] = ++local;
+}
+
+// What the constructors made: how often the counting one ran since the image was
+// mapped or started again, and the text made at construction.
+extern "C" __attribute__((visibility("default"))) int SampleConstructions(void) { return g_constructions; }
+extern "C" __attribute__((visibility("default"))) const char* SampleMadeText(void) {
+    return g_makesText.length == MadeText().size() ? MadeText().c_str() : "";
 }
 
 // Text kept in the image's data, which a test changes in a copy of the file.

@@ -1,0 +1,333 @@
+// The driver's folders held while it works in them. Everyone may change the settings
+// folders, so a folder the driver writes in is reached from its volume's root one
+// level at a time, each level opened as itself (a link there is met, never followed)
+// and checked through its handle, and every level stays open until the work is done.
+// The levels are held with list and traverse access shared for reading and writing
+// but not for deletion, so that Windows lets no one rename or remove them meanwhile:
+// every call made with a path below the folder reaches the folder that was checked.
+#include <mutex>
+#include <new>
+
+#include "common/system/system_internal.h"
+#include "platform/win32_fileinfo.h"
+
+namespace {
+
+// ---- The levels this thread holds ----
+//
+// A level held by several holds of the thread (a folder and one below it, or a
+// write inside a set-up pass that holds its folder already) is opened once and
+// counted; a hold marks the levels it counted in a bit mask.
+constexpr int kMostLevels = 48;
+
+// The files of a held level found usable or not (CmnFileIsUsable), by name.
+constexpr int kFilesChecked = 24;
+struct CheckedFile {
+    LPWSTR name;
+    bool usable;
+};
+
+struct Level {
+    LPWSTR path;  // full, without a trailing "\"; null: a free slot
+    HANDLE handle;
+    DWORD refs;
+    CheckedFile files[kFilesChecked];
+};
+thread_local Level t_levels[kMostLevels];
+thread_local int t_levelCount = 0;
+
+int FindLevel(LPCWSTR path) {
+    for (int i = 0; i < kMostLevels; ++i)
+        if (t_levels[i].path && lstrcmpiW(t_levels[i].path, path) == 0) return i;
+    return -1;
+}
+
+void ReleaseLevel(int i) {
+    Level& level = t_levels[i];
+    if (!level.path || --level.refs > 0) return;
+    CloseHandle(level.handle);
+    delete[] level.path;
+    for (CheckedFile& f : level.files) delete[] f.name;
+    level = Level{};
+    --t_levelCount;
+}
+
+LPWSTR CopyOf(std::u16string_view text) {
+    LPWSTR copy = new (std::nothrow) WCHAR[text.size() + 1];
+    if (!copy) return nullptr;
+    text.copy(copy, text.size());
+    copy[text.size()] = 0;
+    return copy;
+}
+
+// ---- Links reported ----
+//
+// A link is reported the first time a hold of this process meets it (or since the
+// process last forgot what it reported): a link is known by its volume, file index
+// and creation time, so that one put there again after it was removed is reported
+// again.
+struct LinkIdentity {
+    DWORD volume, high, low;
+    FILETIME created;
+    bool operator==(const LinkIdentity& o) const {
+        return volume == o.volume && high == o.high && low == o.low &&
+               created.dwLowDateTime == o.created.dwLowDateTime && created.dwHighDateTime == o.created.dwHighDateTime;
+    }
+};
+constexpr int kLinksRemembered = 32;
+std::mutex g_linksMutex;
+LinkIdentity g_links[kLinksRemembered];
+int g_linkCount = 0, g_nextLink = 0;
+
+// True the first time an entry of that identity is met.
+bool FirstMeeting(const BY_HANDLE_FILE_INFORMATION& info) {
+    const LinkIdentity id{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.ftCreationTime};
+    std::lock_guard<std::mutex> lock(g_linksMutex);
+    for (int i = 0; i < g_linkCount; ++i)
+        if (g_links[i] == id) return false;
+    g_links[g_nextLink] = id;
+    g_nextLink = (g_nextLink + 1) % kLinksRemembered;
+    if (g_linkCount < kLinksRemembered) ++g_linkCount;
+    return true;
+}
+
+}  // namespace
+
+void CmnForgetReportedEntries(void) {
+    std::lock_guard<std::mutex> lock(g_linksMutex);
+    g_linkCount = g_nextLink = 0;
+}
+
+namespace {
+
+// One level opened as itself, with the access and sharing that keep it in place.
+HANDLE OpenLevel(LPCWSTR path) {
+    return CreateFileW(path, FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The level's slot, counted once more; -1 with the last error set when it is not a
+// folder reached as itself (a link there is reported) or cannot be made or opened.
+int AcquireLevel(LPCWSTR path, bool mayMake) {
+    const int found = FindLevel(path);
+    if (found >= 0) {
+        ++t_levels[found].refs;
+        return found;
+    }
+    int free = 0;
+    while (free < kMostLevels && t_levels[free].path) ++free;
+    if (free == kMostLevels) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return -1;
+    }
+    HANDLE h = OpenLevel(path);
+    if (h == INVALID_HANDLE_VALUE && mayMake && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // Made here and opened again: whatever stands there by then is what is checked.
+        if (!CreateDirectoryW(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
+        h = OpenLevel(path);
+    }
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD error = 0;
+    if (!GetFileInformationByHandle(h, &info)) {
+        error = GetLastError();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Left as it is, for an administrator to see.
+        if (FirstMeeting(info)) CmnReportLinkedFolder(path);
+        error = ERROR_STOPPED_ON_SYMLINK;
+    } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = ERROR_DIRECTORY;
+    }
+    LPWSTR copy = error ? nullptr : CopyOf(cmn::View(path));
+    if (!error && !copy) error = ERROR_NOT_ENOUGH_MEMORY;
+    if (error) {
+        CloseHandle(h);
+        SetLastError(error);
+        return -1;
+    }
+    t_levels[free] = Level{copy, h, 1, {}};
+    ++t_levelCount;
+    return free;
+}
+
+// Where the levels of a full path begin: behind "X:\" or "\\server\share\"; 0 when
+// the path has no volume.
+size_t FirstLevel(std::u16string_view path) {
+    if (path.size() >= 3 && path[1] == u':' && path[2] == u'\\') return 3;
+    if (path.size() < 3 || path[0] != u'\\' || path[1] != u'\\') return 0;
+    const size_t server = path.find(u'\\', 2);
+    if (server == std::u16string_view::npos || server == 2) return 0;
+    const size_t share = path.find(u'\\', server + 1);
+    return share == std::u16string_view::npos ? path.size() : share + 1;
+}
+
+// The folder the user chose, whose files are the user's own (CmnUserFolderScope).
+thread_local LPCWSTR t_userFolder = nullptr;
+thread_local DWORD t_userFolderLength = 0;
+
+}  // namespace
+
+bool CmnFolderHold::Hold(LPCWSTR folder, DWORD make) {
+    Release();
+    if (!folder || !folder[0]) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    WCHAR full[CMN_PATH_CCH];
+    const DWORD n = GetFullPathNameW(folder, CMN_PATH_CCH, full, nullptr);
+    if (n == 0 || n >= CMN_PATH_CCH) {
+        if (n) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    size_t length = n;
+    const size_t first = FirstLevel(std::u16string_view(full, length));
+    if (first == 0) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    while (length > first && full[length - 1] == u'\\') full[--length] = 0;
+    // The levels from the volume's root down, the last ones made where make allows.
+    DWORD levels = 0;
+    for (size_t i = first; i < length; ++i)
+        if (full[i] == u'\\') ++levels;
+    if (length > first) ++levels;
+    DWORD level = 0;
+    for (size_t end = first; end < length; ++end) {
+        while (end < length && full[end] != u'\\') ++end;
+        const WCHAR kept = full[end];
+        full[end] = 0;
+        const int slot = AcquireLevel(full, levels - level <= make);
+        full[end] = kept;
+        ++level;
+        if (slot < 0) {
+            DWORD error = GetLastError();
+            // A folder missing above the last level: the folder's path is not there.
+            if (error == ERROR_FILE_NOT_FOUND && level < levels) error = ERROR_PATH_NOT_FOUND;
+            Release();
+            SetLastError(error);
+            return false;
+        }
+        if (levels_ & (uint64_t(1) << slot))
+            ReleaseLevel(slot);  // a folder named twice on the way counts once
+        else
+            levels_ |= uint64_t(1) << slot;
+    }
+    held_ = true;
+    return true;
+}
+
+CmnFolderHold::~CmnFolderHold() {
+    const DWORD error = GetLastError();
+    Release();
+    SetLastError(error);
+}
+
+void CmnFolderHold::Release() {
+    for (int i = 0; i < kMostLevels; ++i)
+        if (levels_ & (uint64_t(1) << i)) ReleaseLevel(i);
+    levels_ = 0;
+    held_ = false;
+}
+
+CmnUserFolderScope::CmnUserFolderScope(LPCWSTR file) : folder_(t_userFolder), length_(t_userFolderLength) {
+    LPCWSTR name = file ? CmnGetFileNamePart(file) : nullptr;
+    t_userFolder = name && name != file ? file : nullptr;
+    t_userFolderLength = t_userFolder ? DWORD(name - file) : 0;
+}
+
+CmnUserFolderScope::~CmnUserFolderScope() {
+    t_userFolder = folder_;
+    t_userFolderLength = length_;
+}
+
+bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile) {
+    LPCWSTR name = file ? CmnGetFileNamePart(file) : nullptr;
+    // A bare name is the profile functions' own (the Windows folder), no folder of ours.
+    if (!name || name == file) return true;
+    const DWORD length = DWORD(name - file);
+    if (length >= CMN_PATH_CCH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    WCHAR folder[CMN_PATH_CCH], user[CMN_PATH_CCH];
+    std::u16string_view(file, length).copy(folder, length);
+    folder[length] = 0;
+    if (t_userFolder && t_userFolderLength == length) {
+        std::u16string_view(t_userFolder, length).copy(user, length);
+        user[length] = 0;
+        if (lstrcmpiW(folder, user) == 0) return true;
+    }
+    if (!hold->Hold(folder)) {
+        // The file's folder is missing: as the write itself would answer.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return !checkFile || CmnFileIsUsable(file);
+}
+
+namespace {
+
+// Whether an entry may be read or written as a file: opened as itself, a file (or a
+// folder, which no file call reads), no reparse point, one name. An entry that is
+// missing may be. A link, a file of several names and an entry no Windows file system
+// holds (which cannot be opened) are reported once.
+bool CheckFile(LPCWSTR file) {
+    HANDLE h = CreateFileW(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_CANT_ACCESS_FILE) return true;
+        // Known by its name alone: reported once for the process.
+        BY_HANDLE_FILE_INFORMATION named{};
+        named.dwVolumeSerialNumber = 0xFFFFFFFFu;
+        for (LPCWSTR p = file; *p; ++p) named.nFileIndexLow = named.nFileIndexLow * 31u + DWORD(*p);
+        if (FirstMeeting(named)) CmnReportUnusableFile(file);
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != FALSE;
+    CloseHandle(h);
+    if (!known) return true;
+    const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!link && ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks == 1)) return true;
+    if (FirstMeeting(info)) CmnReportUnusableFile(file);
+    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED);
+    return false;
+}
+
+}  // namespace
+
+bool CmnFileIsUsable(LPCWSTR file) {
+    if (t_levelCount == 0) return true;
+    LPCWSTR name = file ? CmnGetFileNamePart(file) : nullptr;
+    if (!name || name == file || !name[0]) return true;
+    WCHAR folder[CMN_PATH_CCH];
+    const DWORD length = DWORD(name - file);
+    if (length >= CMN_PATH_CCH) return true;
+    std::u16string_view(file, length).copy(folder, length);
+    folder[length] = 0;
+    WCHAR full[CMN_PATH_CCH];
+    DWORD n = GetFullPathNameW(folder, CMN_PATH_CCH, full, nullptr);
+    if (n == 0 || n >= CMN_PATH_CCH) return true;
+    while (n > 3 && full[n - 1] == u'\\') full[--n] = 0;
+    const int slot = FindLevel(full);
+    if (slot < 0) return true;
+    Level& level = t_levels[slot];
+    CheckedFile* room = nullptr;
+    for (CheckedFile& f : level.files) {
+        if (f.name && lstrcmpiW(f.name, name) == 0) {
+            if (!f.usable) SetLastError(ERROR_ACCESS_DENIED);
+            return f.usable;
+        }
+        if (!f.name && !room) room = &f;
+    }
+    const DWORD error = GetLastError();
+    const bool usable = CheckFile(file);
+    // A missing file is looked at again once it may be there.
+    if (room && (!usable || GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES)) {
+        room->name = CopyOf(cmn::View(name));
+        room->usable = usable;
+    }
+    if (usable) SetLastError(error);
+    return usable;
+}

@@ -1,0 +1,196 @@
+// The driver's folders held while it works in them: reached from the volume's root
+// one level at a time, never through a link (left, reported once), and the files in
+// them read and written only when they are plain files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/system/system.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderHoldTest : public testkit::RootTest {
+protected:
+    void TearDown() override {
+        plattest::SetFileOperationHook(nullptr);
+        RootTest::TearDown();
+    }
+    void Link(const std::u16string& link, const std::u16string& target) {
+        MakeDirs(target);
+        fs::create_directory_symlink(Host(target), Host(link));
+    }
+    std::vector<std::string> Events() { return testkit::EventLogLines(root_); }
+    static std::string LinkEvent(const char* folder) {
+        return std::string("VDLX\tError\t1\tPrinter set-up did not use \"") + folder +
+               "\": it is a link where set-up keeps a folder. Set-up works there again once the link is removed.";
+    }
+    static std::string Ini(const std::u16string& file) {
+        WCHAR value[64];
+        CmnIniGetString(u"S", u"k", u"<none>", value, 64, file.c_str());
+        return testkit::Utf8(value);
+    }
+};
+
+TEST_F(FolderHoldTest, ALinkAnywhereOnTheWayIsLeftReportedOnceAndRefused) {
+    struct Case {
+        const char* name;
+        const char16_t* link;  // made a link to C:\target before the hold
+        const char16_t* folder;
+        DWORD make;
+        const char* reported;  // the level reported, or null
+    } cases[] = {
+        {"the folder itself", u"C:\\a\\b", u"C:\\a\\b", CMN_HOLD_MAKE_NONE, "C:\\\\a\\\\b"},
+        {"a folder above", u"C:\\a", u"C:\\a\\b\\c", CMN_HOLD_MAKE_ALL, "C:\\\\a"},
+        {"the first level", u"C:\\a", u"C:\\a", CMN_HOLD_MAKE_LAST, "C:\\\\a"},
+        {"reached by another spelling", u"C:\\a\\b", u"c:\\A\\x\\..\\B\\c\\", CMN_HOLD_MAKE_LAST, "c:\\\\A\\\\B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Host(u"C:\\a"));
+        fs::remove_all(Host(u"C:\\target"));
+        fs::remove(root_ + "/eventlog/Application.log");
+        if (std::u16string(c.link) != u"C:\\a") MakeDirs(u"C:\\a");
+        Link(c.link, u"C:\\target");
+        for (int twice = 0; twice < 2; ++twice) {
+            CmnFolderHold hold(c.folder, c.make);
+            EXPECT_FALSE(hold.held());
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_STOPPED_ON_SYMLINK));
+        }
+        // Nothing was made behind the link, the link stays, and it is told once.
+        EXPECT_TRUE(fs::is_empty(Host(u"C:\\target")));
+        EXPECT_TRUE(fs::is_symlink(Host(c.link)));
+        ASSERT_EQ(Events().size(), 1u);
+        EXPECT_NE(Events()[0].find(std::string("\"") + c.reported + "\": it is a link"), std::string::npos)
+            << Events()[0];
+    }
+    // A link put there again after the first was removed is told again.
+    fs::remove(Host(u"C:\\a\\b"));
+    Link(u"C:\\a\\b", u"C:\\elsewhere");
+    EXPECT_FALSE(CmnFolderHold(u"C:\\a\\b").held());
+    EXPECT_EQ(Events().size(), 2u);
+}
+
+TEST_F(FolderHoldTest, MissingLevelsAreMadeOnlyWhereAllowed) {
+    MakeDirs(u"C:\\base");
+    WriteFile(u"C:\\base\\file", "x");
+    struct Case {
+        const char* name;
+        const char16_t* folder;
+        DWORD make;
+        DWORD error;  // 0: held
+    } cases[] = {
+        {"present", u"C:\\base", CMN_HOLD_MAKE_NONE, 0},
+        {"the last level missing, not to be made", u"C:\\base\\new", CMN_HOLD_MAKE_NONE, ERROR_FILE_NOT_FOUND},
+        {"the last level made", u"C:\\base\\new", CMN_HOLD_MAKE_LAST, 0},
+        {"two levels missing, the last to be made", u"C:\\base\\x\\y", CMN_HOLD_MAKE_LAST, ERROR_PATH_NOT_FOUND},
+        {"every level made", u"C:\\base\\x\\y", CMN_HOLD_MAKE_ALL, 0},
+        {"a file on the way", u"C:\\base\\file\\z", CMN_HOLD_MAKE_ALL, ERROR_DIRECTORY},
+        {"a volume's root", u"C:\\", CMN_HOLD_MAKE_NONE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CmnFolderHold hold(c.folder, c.make);
+        EXPECT_EQ(hold.held(), c.error == 0);
+        if (c.error) {
+            EXPECT_EQ(GetLastError(), c.error);
+        } else {
+            EXPECT_TRUE(fs::is_directory(Host(c.folder)));
+        }
+    }
+    EXPECT_TRUE(Events().empty());
+}
+
+// While a folder is held nobody renames it, and a second hold of the thread (or one of
+// a folder below) opens only what it does not hold yet.
+TEST_F(FolderHoldTest, AHeldFolderStaysAndIsHeldOnce) {
+    MakeDirs(u"C:\\one\\two");
+    int operations = 0;
+    plattest::SetFileOperationHook([&](const std::u16string&) { ++operations; });
+    CmnFolderHold outer(u"C:\\one\\two");
+    ASSERT_TRUE(outer.held());
+    const int first = operations;
+    EXPECT_GT(first, 0);
+    {
+        CmnFolderHold again(u"C:\\ONE\\two\\");
+        EXPECT_TRUE(again.held());
+        EXPECT_EQ(operations, first);
+        CmnFolderHold below(u"C:\\one\\two\\three", CMN_HOLD_MAKE_LAST);
+        EXPECT_TRUE(below.held());
+        EXPECT_LE(operations - first, 3);
+    }
+    EXPECT_FALSE(MoveFileExW(u"C:\\one", u"C:\\moved", 0));
+    EXPECT_FALSE(MoveFileExW(u"C:\\one\\two", u"C:\\one\\moved", 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    // The inner holds ended; the outer one still holds its levels.
+    EXPECT_TRUE(MoveFileExW(u"C:\\one\\two\\three", u"C:\\one\\two\\four", 0));
+}
+
+// The common library's writes hold the file's folder: a link on the way refuses them,
+// nothing reaches its target, and it is told once; a folder the user chose is the
+// user's own and is written as its path leads.
+TEST_F(FolderHoldTest, WritesIntoALinkedFolderAreRefusedUnlessTheUserChoseIt) {
+    Link(u"C:\\settings", u"C:\\target");
+    const std::u16string file = u"C:\\settings\\x.ini";
+    const CmnByteRun run{"[S]\r\nk=v\r\n", 10};
+    EXPECT_FALSE(CmnIniWriteString(u"S", u"k", u"v", file.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_STOPPED_ON_SYMLINK));
+    EXPECT_FALSE(CmnWriteWholeFile(file.c_str(), &run, 1));
+    EXPECT_FALSE(CmnIniFileMergeSection(nullptr, file.c_str(), u"S", "k=v\r\n", 5));
+    {
+        CmnIniKeyWrites group(u"S", file.c_str());
+        EXPECT_FALSE(CmnIniWriteString(u"S", u"k", u"v", file.c_str()));
+    }
+    WriteFile(u"C:\\source.ini", "[S]\r\n");
+    EXPECT_FALSE(CmnCopyFile(u"C:\\source.ini", file.c_str(), FALSE));
+    EXPECT_TRUE(fs::is_empty(Host(u"C:\\target")));
+    EXPECT_EQ(Events().size(), 1u);
+
+    CmnUserFolderScope user(file.c_str());
+    EXPECT_TRUE(CmnIniWriteString(u"S", u"k", u"v", file.c_str()));
+    EXPECT_EQ(ReadFile(u"C:\\target\\x.ini"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(Events().size(), 1u);
+}
+
+// A file of a folder the thread holds is read and written only when it is a plain
+// file: a link, a file of two names, a FIFO or a socket is left, told once and read as
+// missing, and nothing waits on it.
+TEST_F(FolderHoldTest, OnlyPlainFilesOfAHeldFolderAreReadOrWritten) {
+    WriteFile(u"C:\\private\\secret.ini", "[S]\r\nk=secret\r\n");
+    WriteFile(u"C:\\held\\plain.ini", "[S]\r\nk=plain\r\n");
+    fs::create_symlink(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\link.ini"));
+    fs::create_hard_link(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\hard.ini"));
+    ASSERT_EQ(mkfifo(Host(u"C:\\held\\fifo.ini").c_str(), 0666), 0);
+    const pid_t child = testkit::Spawn([&] {
+        alarm(10);
+        CmnFolderHold hold(u"C:\\held");
+        if (!hold.held() || Ini(u"C:\\held\\plain.ini") != "plain") return 1;
+        for (const char16_t* name : {u"C:\\held\\link.ini", u"C:\\held\\hard.ini", u"C:\\held\\fifo.ini"}) {
+            for (int twice = 0; twice < 2; ++twice) {
+                if (Ini(name) != "<none>" || CmnFileIsUsable(name) || CmnIniWriteString(u"S", u"k", u"w", name))
+                    return 2;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(testkit::ExitStatus(child), 0);
+    EXPECT_EQ(ReadFile(u"C:\\private\\secret.ini"), "[S]\r\nk=secret\r\n");
+    EXPECT_TRUE(fs::is_symlink(Host(u"C:\\held\\link.ini")));
+    const auto events = Events();
+    ASSERT_EQ(events.size(), 3u);
+    for (const char* name : {"link.ini", "hard.ini", "fifo.ini"})
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [&](const std::string& e) { return e.find(name) != std::string::npos; }),
+                  1)
+            << name;
+    // Outside a hold nothing is looked at.
+    EXPECT_EQ(Ini(u"C:\\held\\link.ini"), "secret");
+}
+
+}  // namespace
