@@ -98,7 +98,7 @@ const std::vector<WalkStep> kDocumentSteps = {
        {"-@PJL SET DUPLEX=OFF", "+@PJL SET DUPLEX=ON", "+@PJL SET BINDING=LONGEDGE", "+@PJL SET BINDING=LONGEDGE"}},
       {2047,
        {"--check", "2047=on"},
-       {{2047, "on"}, {2048, "\"2 in 1\""}},
+       {{2047, "on"}, {2048, "\"2 in 1, left to right\""}},
        {"+@PJL SET NUP=2", "+@PJL SET NUPORDER=LEFTTORIGHT"}}}},
     // The binding is the one printed once both sides are printed; its Off
     // unticks the box.
@@ -136,8 +136,8 @@ const std::vector<WalkStep> kDocumentSteps = {
        {"+@PJL SET NUP=4", "+@PJL SET NUPORDER=DOWNTHENRIGHT"}},
       {3044, {"--check", "3044=on"}, {{3044, "on"}}, {"+@PJL SET MARGINODD=0", "+@PJL SET MARGINEVEN=0"}},
       Set(2087, "--pick", "Top edge", "\"Top edge\"", {"+@PJL SET BINDINGEDGE=TOP"}),
-      Set(3045, "--type", "1.00", "\"1.00\"", {"+@PJL SET BINDINGMARGINX=600"}),
-      Set(3047, "--type", "0.50", "\"0.50\"", {"+@PJL SET BINDINGMARGINY=-300"}),
+      Set(3045, "--type", "1.00", "\"1.00 in\"", {"+@PJL SET BINDINGMARGINX=600"}),
+      Set(3047, "--type", "0.50", "\"0.50 in\"", {"+@PJL SET BINDINGMARGINY=-300"}),
       {2094, {"--check", "2094=on"}, {{2094, "on"}}, {}, "its scales are printed (the scales' change)"},
       Set(3040, "--type", "50", "\"50 %\"", {"+@PJL SET SCALEH=50"}),
       Set(3042, "--type", "75", "\"75 %\"", {"+@PJL SET SCALEV=75"})}},
@@ -150,7 +150,7 @@ const std::vector<WalkStep> kDocumentSteps = {
      {},
      {{2083,
        {"--check", "2084=on", "--pick", "2083=9 in 1"},
-       {{2083, "\"9 in 1\""}, {2085, "\"9 in 1\""}},
+       {{2083, "\"9 in 1\""}, {2085, "\"9 in 1, right then down\""}},
        {"+@PJL SET NUP=9", "+@PJL SET NUPORDER=RIGHTTHENDOWN"}}}},
     // A booklet is folded from sheets printed on both sides: choosing one
     // switches duplex printing on.
