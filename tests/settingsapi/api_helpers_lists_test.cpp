@@ -179,13 +179,13 @@ TEST_F(HelperTest, TrialValuesAskTheAlertMessage) {
 }
 
 // The staple switch is disabled without the finisher; the N-up type is hidden while
-// N-up is off; the toner-save switch has no rule at all.
+// N-up is off; the image-print switch has no rule at all.
 TEST_F(HelperTest, ControlsAreUsableByTheRulesOfTheirKeys) {
     SettingsContext* ctx = OpenInProcess();
     ASSERT_NE(ctx, nullptr);
     AddControl(ctx, 1004, 2407, KeyOf("QDV_qdmFuncSelectStaple"));
     AddControl(ctx, 1005, 2408, KeyOf("QDV_qdmNUPType"));
-    AddControl(ctx, 1003, 2409, KeyOf("QDV_qdmTonerSave"));
+    AddControl(ctx, 1003, 2409, KeyOf("QDV_qdmImagePrint"));
     AddControl(ctx, 1002, 2410, 0);
     const WORD finisher = ItemOf("QDV_qdmOutputOptionTypeFin1000");
     const WORD nup = ItemOf("QDV_qdmFuncSelectNup");

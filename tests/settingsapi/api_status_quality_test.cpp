@@ -23,7 +23,10 @@ class QualityStatusTest : public apitest::StatusTest {
 protected:
     void SetUp() override {
         StatusTest::SetUp();
-        WriteModel({}, apitest::kQualitySettings);
+        // A printer whose toner-save switch is a setting of its own, not one that
+        // follows the level.
+        WriteModel({{"*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }", ""}},
+                   apitest::kQualitySettings);
         // The first stored quality entry, in the printer's settings folder: the handle's
         // opening makes entry 128 of the current settings beside it.
         SettingsContext* ctx = OpenInProcess();
