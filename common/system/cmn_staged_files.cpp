@@ -158,6 +158,10 @@ BOOL CmnCreateStagedFolder(LPCWSTR parent, LPWSTR staged, DWORD capacity) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
     }
+    // The parent is reached without a link at any level and held while the staging
+    // folder is made in it (a caller's own hold of it is counted, not opened again).
+    CmnFolderHold hold;
+    if (!hold.Hold(folder)) return FALSE;
     CmnWalkFolder(folder, u"~vdlx*.tmp", RemoveAbandonedStagedFolder, nullptr);
     WCHAR prefix[CMN_PATH_CCH];
     if (!cmn::PathWriter(prefix, CMN_PATH_CCH).Add(base).Add(u"\\").Finish()) {
