@@ -29,11 +29,14 @@ protected:
         WriteModel(UserCodeModel("64 MultiByte"));
     }
     // The user-code field of its page, its item holding the given number of bytes, empty
-    // and with the focus.
+    // and with the focus. The printer's user code keeps 9 bytes, so the field is given a
+    // text item whose storage holds more: the user name of the authentication (129 bytes).
     HWND UserCode(int bytes) {
         if (!page_) page_ = OpenPage(1008);
         if (!page_) return nullptr;
-        ItemDescriptor* item = ItemOf(At(1008, 2150));
+        ItemDescriptor* item = StgFindItem(ctx_, QDV_wdmAuthenticationUserName);
+        if (!item || bytes > 129) return nullptr;
+        At(1008, 2150)->item = item;
         item->typeWord = (item->typeWord & ~uint64_t(0xffff)) | uint64_t(bytes);
         HWND field = GetDlgItem(page_, 2150);
         SetWindowTextW(field, u"");
