@@ -1,6 +1,8 @@
 // vdlx printer show lists a printer's device capabilities as an application gets them
 // from the spooler: the installed interface module answers DeviceCapabilitiesW. A fresh
 // demo printer's installed units, its capabilities and its jobs agree.
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ TEST_F(PrinterCapsTest, ShowListsTheCapabilitiesThatTheDriverAnswers) {
     const size_t at = show.out.find("device capabilities:\n");
     ASSERT_NE(at, std::string::npos) << show.out;
     const std::string caps = show.out.substr(at);
-    for (const char* line : {"  papers      9\n", "    A4                            210.0 x  297.0 mm  (paper 9)\n",
+    for (const char* line : {"  papers      20\n", "    A4                            210.0 x  297.0 mm  (paper 9)\n",
                              "    Letter                        215.9 x  279.4 mm  (paper 1)\n", "  bins        5\n",
                              "  resolutions 300 x 300, 600 x 600, 1200 x 1200 dpi\n", "  duplex      yes\n",
                              "  copies      up to 999\n", "  n-up        1, 2, 4, 9, 16\n",
@@ -163,6 +165,54 @@ TEST_F(PrinterCapsTest, TheLargeCapacityTrayTickedInTheSheetIsThereEverywhere) {
     ASSERT_EQ(options.status, 0) << options.err;
     EXPECT_EQ(ListedEntries(options.out, "2166"), std::vector<std::string>(bins.begin() + 1, bins.end()))
         << options.out;
+}
+
+// Every tray list of the covers, chapters and paper sizes offers the large-capacity tray
+// only while it is installed, as the paper source does: a fresh demo printer lacks it,
+// so no cover, separator sheet, chapter or custom size is fed from it.
+TEST_F(PrinterCapsTest, TheTrayListsOfCoversChaptersAndSizesOfferTheLargeCapacityTrayOnlyWhileInstalled) {
+    ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+    ASSERT_EQ(Vdlx({"printer", "add", "Office"}).status, 0);
+    // Each dialog listed in turn, with the tray lists it holds.
+    const struct {
+        const char* dialog;
+        std::vector<const char*> lists;
+    } kDialogs[] = {{"1042", {"2440", "2443"}}, {"1044", {"2771"}},         {"1043", {"2752"}}, {"4014", {"2846"}},
+                    {"1030", {"2440"}},         {"1031", {"2443"}},         {"1041", {"2697"}}, {"1017", {"2217"}}};
+    const std::vector<std::string> walk = {
+        "properties", "Office", "--page", "1003", "--click", "Covers and chapters", "--list", "--click",
+        "Chapter list", "--list", "--cancel", "--click", "Back cover", "--list", "--cancel", "--click",
+        "Reverse cover", "--list", "--cancel", "--click", "Cover details", "--list", "--cancel", "--click",
+        "Separator details", "--list", "--cancel", "--cancel", "--page", "1002", "--click", "Custom size", "--list",
+        "--click", "User sizes", "--list", "--cancel", "--cancel"};
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "not installed");
+        if (installed) {
+            ASSERT_EQ(Vdlx({"properties", "Office", "--device", "--page", "1011", "--pick",
+                            "Installed options=Large capacity tray", "--ok"})
+                          .status,
+                      0);
+        }
+        const auto r = Vdlx(walk);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> dialogs;  // each list's text, from its "dialog" line on
+        for (size_t at = r.out.find("dialog "); at != std::string::npos;) {
+            const size_t next = r.out.find("\ndialog ", at);
+            dialogs.push_back(r.out.substr(at, next == std::string::npos ? next : next + 1 - at));
+            at = next == std::string::npos ? next : next + 1;
+        }
+        ASSERT_EQ(dialogs.size(), std::size(kDialogs)) << r.out;
+        for (size_t i = 0; i < dialogs.size(); ++i) {
+            ASSERT_EQ(dialogs[i].rfind(std::string("dialog ") + kDialogs[i].dialog + " ", 0), 0u) << dialogs[i];
+            for (const char* list : kDialogs[i].lists) {
+                const std::vector<std::string> trays = ListedEntries(dialogs[i], list);
+                EXPECT_TRUE(Contains(dialogs[i], std::string("\n") + list + " ")) << list << "\n" << dialogs[i];
+                EXPECT_EQ(std::count(trays.begin(), trays.end(), "Large capacity tray"), installed ? 1 : 0)
+                    << kDialogs[i].dialog << " " << list << "\n" << dialogs[i];
+                EXPECT_EQ(std::count(trays.begin(), trays.end(), "Tray 2"), 1) << kDialogs[i].dialog << " " << list;
+            }
+        }
+    }
 }
 
 }  // namespace

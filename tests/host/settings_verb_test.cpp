@@ -258,7 +258,7 @@ TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  0 +- +\d+ supported statuses\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  3 +CapsSourceNames +3: "Auto select", "Tray 1", "Tray 2"\n)")))
         << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  12 +CapsPaperSizes +9: 2970 x 4200, 2100 x 2970, )"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  12 +CapsPaperSizes +20: 2970 x 4200, 2100 x 2970, )"))) << r.out;
     // The output paper's names, one for each of its values.
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  16 +CapsOutPaperNames +14: "Other", "A3", "A4", )"))) << r.out;
     // Status, its value capability: the listing's allowed values are the block's list.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/control_lists.h"
 #include "tests/host/dialog_routes.h"
 #include "tests/host/vdlx_run.h"
 
@@ -19,56 +20,9 @@ using hosttest::Contains;
 
 constexpr char kPrinter[] = "Sheets";
 
-// One control as the list prints it: `ID "Label" SYMBOL: kind, shown, greyed, value ...`,
-// then its entries on a line of their own.
-struct Control {
-    int id = 0;
-    std::string symbol, kind, value;
-    bool usable = false, entries = false;
-    std::vector<std::string> entryTexts;  // a list's entries as printed
-};
-
-// One dialog as the list prints it: its line `dialog ID "Title"`, then its controls.
-struct Listed {
-    std::string dialog;  // its id as the list names it
-    std::vector<Control> controls;
-};
-
-// Every list the output holds, in order.
-std::vector<Listed> ParseLists(const std::string& out) {
-    std::vector<Listed> lists;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("dialog ", 0) == 0) {
-            lists.push_back({line.substr(7, line.find(' ', 7) - 7), {}});
-            continue;
-        }
-        if (lists.empty()) continue;
-        std::vector<Control>& controls = lists.back().controls;
-        if (line.rfind("    entries: ", 0) == 0) {
-            if (!controls.empty()) {
-                controls.back().entries = line.size() > 13;
-                controls.back().entryTexts = hosttest::QuotedEntries(line.substr(13));
-            }
-            continue;
-        }
-        if (line.empty() || line[0] < '0' || line[0] > '9') continue;
-        Control c;
-        c.id = std::stoi(line);
-        const size_t colon = line.find(": ");
-        if (colon == std::string::npos) continue;
-        const size_t space = line.rfind(' ', colon);
-        c.symbol = line.substr(space + 1, colon - space - 1);
-        const std::string rest = line.substr(colon + 2);
-        c.kind = rest.substr(0, rest.find(','));
-        c.usable = Contains(rest, ", shown") && !Contains(rest, "greyed");
-        const size_t value = rest.find(", value ");
-        if (value != std::string::npos) c.value = rest.substr(value + 8);
-        controls.push_back(c);
-    }
-    return lists;
-}
+using Control = hosttest::ListedControl;
+using Listed = hosttest::ListedDialog;
+using hosttest::ParseLists;
 
 // What is wrong with the usable controls of one page: each fault names the control.
 std::vector<std::string> Faults(const std::vector<Control>& controls) {

@@ -155,18 +155,18 @@ TEST_F(DemoHeaderTest, NupColourAndLanguageChoicesPrintTheirLines) {
     }
 }
 
-// The colour matching, intent and halftone screen of all objects are the printer's only
-// while the colours of all objects are adjusted together.
-TEST_F(DemoHeaderTest, MatchingAndIntentOfAllObjectsOnlyWhileAdjustedTogether) {
+// Text, lines and images adjusted apart keep their settings in the sheet: the job still
+// names the colour matching, intent and halftone screen of all objects.
+TEST_F(DemoHeaderTest, TextLinesAndImagesApartKeepTheMatchingIntentAndScreenOfAllObjects) {
     ASSERT_NE(OpenDemo(), nullptr);
-    SetCode("QDV_qdmAdjustMode", "IDS_ADJUSTMODE_APART");
-    const std::string header = JobStart();
-    EXPECT_EQ(header.find("@PJL SET COLORMATCHING="), std::string::npos) << header;
-    EXPECT_EQ(header.find("@PJL SET RENDERINTENT="), std::string::npos) << header;
-    EXPECT_EQ(header.find("@PJL SET SCREEN="), std::string::npos) << header;
-    EXPECT_NE(header.find("@PJL SET BALANCEPRESET=FINE\r\n"), std::string::npos) << header;
-    SetCode("QDV_qdmAdjustMode", "IDS_ADJUSTMODE_TOGETHER");
-    EXPECT_NE(JobStart().find("@PJL SET COLORMATCHING=STANDARD\r\n"), std::string::npos);
+    for (const char* mode : {"IDS_ADJUSTMODE_APART", "IDS_ADJUSTMODE_TOGETHER"}) {
+        SCOPED_TRACE(mode);
+        SetCode("QDV_qdmAdjustMode", mode);
+        const std::string header = JobStart();
+        for (const char* line : {"@PJL SET COLORMATCHING=STANDARD\r\n", "@PJL SET RENDERINTENT=SATURATION\r\n",
+                                 "@PJL SET SCREEN=", "@PJL SET BALANCEPRESET=FINE\r\n"})
+            EXPECT_NE(header.find(line), std::string::npos) << line << header;
+    }
 }
 
 TEST_F(DemoHeaderTest, NoFinisherAndPunchWithoutStaple) {

@@ -32,17 +32,14 @@ struct Record {
 
 class PaperStatusTest : public ApiTest {
 protected:
-    // The demo model with a custom paper size and an output paper list of its own
-    // (the same size, A4, A5 and the custom output size).
+    // The demo model, which offers a custom paper size, with an output paper list of its
+    // own (the same size, A4, A5 and the custom output size).
     void SetUp() override {
         ApiTest::SetUp();
         std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
         const std::string eol = model.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-        size_t at = model.find("*QDV_dmPaperSize IDS_PAPERSIZE_STATEMENT:");
-        ASSERT_NE(at, std::string::npos);
-        at = model.find(eol, at) + eol.size();
-        model.insert(at, "*QDV_dmPaperSize IDS_PAPERSIZE_CUSTOM: \"CUSTOM\"" + eol);
-        at = model.find("*OpenUI *QDV_qdmOutPaperSize: Identity");
+        ASSERT_NE(model.find("*QDV_dmPaperSize IDS_PAPERSIZE_CUSTOM:"), std::string::npos);
+        size_t at = model.find("*OpenUI *QDV_qdmOutPaperSize: Identity");
         ASSERT_NE(at, std::string::npos);
         const size_t end = model.find(eol, model.find("*CloseUI", at)) + eol.size();
         std::string list;
@@ -245,8 +242,8 @@ TEST_F(PaperStatusTest, InchCustomSizesNeedNotBeExactInTenthsOfAMillimetre) {
     }
 }
 
-// The custom size is a paper option of its own: a model that offers it takes it, the
-// demo model, which does not, refuses it like any paper it lacks.
+// The custom size is a paper option of its own: a model that offers it takes it, a
+// model that does not refuses it like any paper it lacks.
 TEST_F(PaperStatusTest, CustomPaperIsTakenWhereTheModelOffersIt) {
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(DmIsItemValueAllowed(QDV_dmPaperSize, LONG(kCustom), ctx_), 1);
@@ -256,6 +253,11 @@ TEST_F(PaperStatusTest, CustomPaperIsTakenWhereTheModelOffersIt) {
 }
 
 TEST_F(ApiTest, CustomPaperIsRefusedWhereTheModelLacksIt) {
+    std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
+    const std::string custom = "*QDV_dmPaperSize IDS_PAPERSIZE_CUSTOM: \"CUSTOM\"\r\n";
+    const size_t at = model.find(custom);
+    ASSERT_NE(at, std::string::npos);
+    WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model.erase(at, custom.size()));
     ApiSetActiveLevel(API_LEVEL_MAX);
     SettingsContext* ctx = OpenInProcess();
     ASSERT_NE(ctx, nullptr);

@@ -83,8 +83,10 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
         {17, R32({{4, 256}, {28, 1}}), {4, 28}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
         {18, R32({{4, 2}, {8, 50}, {12, 30}}), {4, 8, 12}, R32({{4, 4}}), API_ERROR_REFUSED},
         {19, R(32, 2, {{4, 1}, {28, 1}}), {4, 28}, R(32, 2, {{4, 3}, {28, 1}}), API_ERROR_REFUSED},
-        {20, R32({{4, 0}, {28, 1}}), {4, 28}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
-        {21, R32({{4, 0}, {28, 1}}), {4, 28}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
+        // stapling and punching switched on with a position (switched on without one they
+        // take the first position of the way the page lies)
+        {20, R32({{4, 34}, {28, 1}}), {4, 28}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
+        {21, R32({{4, 3}, {28, 1}}), {4, 28}, R32({{4, 9}, {28, 1}}), API_ERROR_REFUSED},
         {26, user, {}, badUser, API_ERROR_REFUSED},
         {29, R32({{4, 1}}), {4}, R32({{4, 2}}), API_ERROR_REFUSED},
         {30, R32({{4, 1}}), {4}, R32({{4, 2}}), API_ERROR_REFUSED},

@@ -77,10 +77,10 @@ TEST_F(ExcModuleTest, StapleUpdateReportsTheLinesTheRulesChanged) {
     EXPECT_EQ(length, LONG(job.size() + 1));
     EXPECT_EQ(base.c_str(), job) << "a base the driver agrees with is kept as it stands";
 
-    // Stapling sends the sheets to the finisher's shift bin.
+    // Stapling sends the sheets to the finisher's shift bin, sorted.
     const std::string staple = Line("STAPLE", "LEFTTOPSLANT");
     ASSERT_EQ(exc.UpdateCommand(h, staple.c_str(), &length), 1);
-    const std::string expected = Line("OUTBIN", "FINISHERSHIFT");
+    const std::string expected = Line("OUTBIN", "FINISHERSHIFT") + Line("COLLATE", "SORT");
     EXPECT_EQ(length, LONG(expected.size() + 1));
     std::string change(size_t(length), 'x');
     EXPECT_EQ(exc.GetCommandChange(h, length - 1, change.data(), &length), 1) << "one byte short";
@@ -94,7 +94,8 @@ TEST_F(ExcModuleTest, StapleUpdateReportsTheLinesTheRulesChanged) {
     base.assign(size_t(length), '\0');
     ASSERT_EQ(exc.GetCommandBase(h, length, base.data(), &length), 0);
     EXPECT_NE(base.find(staple), std::string::npos);
-    EXPECT_NE(base.find(expected), std::string::npos);
+    for (const std::string& line : {Line("OUTBIN", "FINISHERSHIFT"), Line("COLLATE", "SORT")})
+        EXPECT_NE(base.find(line), std::string::npos) << line;
 }
 
 TEST_F(ExcModuleTest, BaseAndUpdateResults) {

@@ -67,8 +67,9 @@ TEST_F(ChoiceControlsTest, DisabledOptionsAreLeftOutAndAValueWithoutEntryShowsNo
     HWND page = OpenPage(ctx, 1001);
     HWND combo = GetDlgItem(page, 2017);
     std::vector<LPARAM> data = ComboData(combo);
-    // Eight of the nine papers: A5 is missing.
-    EXPECT_EQ(data.size(), 8u);
+    // Nineteen of the twenty papers (the nine, the custom size and ten user sizes): A5
+    // is missing.
+    EXPECT_EQ(data.size(), 19u);
     EXPECT_EQ(ComboIndexOf(combo, kA5), -1);
     // Each entry's text is the UI string of its value code.
     WCHAR text[64] = {};

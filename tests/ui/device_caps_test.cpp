@@ -96,14 +96,16 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
         {DC_FIELDS, 0, exactly(reinterpret_cast<const DEVMODEW*>(defaults.data())->dmFields)},
         {DC_PAPERS, 2,
          [](DWORD n, const std::vector<BYTE>& list) {
-             EXPECT_EQ(n, 9u);
+             // The nine papers, the custom size and the ten user sizes.
+             EXPECT_EQ(n, 20u);
              EXPECT_EQ(Values<WORD>(list),
                        (std::vector<WORD>{DMPAPER_A3, DMPAPER_A4, DMPAPER_A5, DMPAPER_B4, DMPAPER_B5, DMPAPER_LETTER,
-                                          DMPAPER_LEGAL, DMPAPER_TABLOID, DMPAPER_STATEMENT}));
+                                          DMPAPER_LEGAL, DMPAPER_TABLOID, DMPAPER_STATEMENT, 256, 384, 385, 386, 387,
+                                          388, 389, 390, 391, 392, 393}));
          }},
         {DC_PAPERSIZE, 8,
          [](DWORD n, const std::vector<BYTE>& list) {
-             ASSERT_EQ(n, 9u);
+             ASSERT_EQ(n, 20u);
              std::vector<LONG> sizes = Values<LONG>(list);
              EXPECT_EQ(sizes[0], 2970);  // A3
              EXPECT_EQ(sizes[1], 4200);
@@ -147,7 +149,7 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
         {DC_TRUETYPE, 0, exactly(DCTT_BITMAP)},
         {DC_PAPERNAMES, 128,
          [](DWORD n, const std::vector<BYTE>& list) {
-             ASSERT_EQ(n, 9u);
+             ASSERT_EQ(n, 20u);
              std::vector<std::u16string> names = Names(list, 64);
              EXPECT_EQ(names[1], u"A4");
              for (const std::u16string& name : names) EXPECT_FALSE(name.empty());

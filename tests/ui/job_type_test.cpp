@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/model_text.h"
 #include "tests/ui/page_fixture.h"
 #include "tests/ui/text_dialog_fixture.h"
 #include "ui/dialogs/dlg_job_type.h"
@@ -62,6 +63,18 @@ protected:
         std::vector<std::u16string> texts;
         for (const auto& box : plattest::MessageBoxLog()) texts.push_back(box.text);
         return texts;
+    }
+    // The dialog's context anew, on a model written anew.
+    void ReopenWith(const std::string& model) {
+        for (SettingsContext* ctx : open_) StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
+        open_.clear();
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        WriteModel(model);
+        ctx_ = UiContext();
+        ASSERT_NE(ctx_, nullptr);
+        dialog_ = StgFindDialog(ctx_, kJobType);
+        ASSERT_NE(dialog_, nullptr);
     }
     std::u16string Ini() { return CmnGetSettingsIniPath(ctx_); }
     std::u16string WindowsFolder() {
@@ -241,7 +254,16 @@ TEST_F(JobTypeTest, ReentryThatCannotOpenCountsAsCancelled) {
 }
 
 TEST_F(JobTypeTest, MergeFileThatExistsKeepsTheDialogOpen) {
+    // The demo printer has no merge job type and hides the merge file's field: a printer of
+    // its own has one (job type 5) and shows the field for it.
+    std::string model = DemoModelWith("*Exclusive: { QDV_qdmMergeFileName NoJobTypeOfThisPrinter ",
+                                      "*Judge 399=NotMergePrint: QDV_qdmPrnMethod != IDS_PRNMETHOD_METHOD5\n"
+                                      "*Exclusive: { QDV_qdmMergeFileName NotMergePrint ");
+    ASSERT_TRUE(testkit::AddMissingOptions(model, "QDV_qdmPrnMethod",
+                                           "*QDV_qdmPrnMethod IDS_PRNMETHOD_METHOD5: \"@PJL SET JOBTYPE=MERGE<0D0A>\"\n"));
+    ReopenWith(model);
     StgSetItemValue(ctx_, QDV_qdmPrnMethod, 5);
+    ASSERT_EQ(StgGetItemValue(ctx_, QDV_qdmPrnMethod, nullptr), 5u);
     std::u16string folder = WindowsFolder() + u"\\Temp\\Qmp";
     MakeDirs(folder);
     WriteFile(folder + u"\\taken.qmp", "job");

@@ -76,9 +76,14 @@ struct CheckList {
     HWND page = nullptr, list = nullptr;
     DialogRecord record{};
     ControlRecord control{};
-    uint16_t items[9] = {QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectNup, QDV_qdmFuncSelectStaple,
-                         QDV_qdmFuncSelectPunch, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex,
-                         QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex};
+    // A row for each of the twenty papers: the nine, the custom size and the ten user sizes.
+    uint16_t items[20] = {QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectNup,    QDV_qdmFuncSelectStaple,
+                          QDV_qdmFuncSelectPunch,  QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex,
+                          QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex,
+                          QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex,
+                          QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex,
+                          QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex,
+                          QDV_qdmFuncSelectDuplex, QDV_qdmFuncSelectDuplex};
 };
 
 void MakeCheckList(SettingsContext* ctx, HWND host, CheckList* c) {
@@ -101,7 +106,7 @@ void MakeCheckList(SettingsContext* ctx, HWND host, CheckList* c) {
 TEST_F(OwnerDrawnListTest, ACheckListRowShowsTheCheckPictureOfItsItem) {
     CheckList c;
     MakeCheckList(ctx_, host_, &c);
-    ASSERT_EQ(SendMessageW(c.list, LB_GETCOUNT, 0, 0), 9);
+    ASSERT_EQ(SendMessageW(c.list, LB_GETCOUNT, 0, 0), 20);
     StgSetValueCode(ctx_, QDV_qdmFuncSelectDuplex, 1);
     StgSetValueCode(ctx_, QDV_qdmFuncSelectNup, 0);
     const struct {

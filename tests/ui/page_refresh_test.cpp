@@ -46,7 +46,7 @@ protected:
         // a follow-up; the demo's own rules for the settings would be found first, so they
         // are left out.
         std::string demo =
-            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL NULL NULL NULL }\r\n", "");
+            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL Transact304 NULL NULL }\r\n", "");
         const std::string toner = "*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }\r\n";
         ASSERT_NE(demo.find(toner), std::string::npos);
         demo.erase(demo.find(toner), toner.size());

@@ -107,7 +107,7 @@ TEST_F(DialogTreeTest, TheTreeListsEveryDialogWithItsControlsValues) {
     ctx_ = UiContext();
     ASSERT_NE(ctx_, nullptr);
     StgSetItemValue(ctx_, QDV_dmCopies, 7);
-    ASSERT_NE(StgWriteItemText(ctx_, StgFindItem(ctx_, QDV_qdmUserCode), u"1234"), nullptr);
+    ASSERT_NE(StgWriteItemText(ctx_, StgFindItem(ctx_, QDV_qdmLogCode), u"1234"), nullptr);
     ASSERT_NE(StgWriteItemText(ctx_, StgFindItem(ctx_, QDV_qdmJOBPassword), u"secret"), nullptr);
     HWND page = OpenPage(4023);
     ASSERT_NE(page, nullptr);
@@ -146,7 +146,7 @@ TEST_F(DialogTreeTest, TheTreeListsEveryDialogWithItsControlsValues) {
     auto contains = [](const std::vector<std::u16string>& v, const std::u16string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     };
-    EXPECT_TRUE(contains(childrenOf(u"QDV_IDD_USER_CODE"), u"QDV_qdmUserCode\uFF1A1234"));
+    EXPECT_TRUE(contains(childrenOf(u"QDV_IDD_USER_CODE"), u"QDV_qdmLogCode\uFF1A1234"));
     EXPECT_TRUE(contains(childrenOf(u"QDV_IDD_USER_CODE"), u"QDV_IDC_USER_CODE_01\uFF1A0"));
     std::vector<std::u16string> job;
     for (const auto& node : nodes)

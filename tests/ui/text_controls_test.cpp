@@ -2,6 +2,7 @@
 // comments, password fields), labels that show a setting through their option's text,
 // and the captions of the owner-drawn buttons.
 #include <cstring>
+#include <string>
 
 #include "common/modeldata/model_compile.h"
 #include "common/modeldata/modeldata.h"
@@ -12,19 +13,30 @@
 
 namespace {
 
+// The demo model with the user code of the device page (the printer's user code) given
+// another text value.
+std::string UserCodeModel(const std::string& value) {
+    const std::string node =
+        "*OpenUI *QDV_qdmLogCode: String\r\n*OptionCommand: {\"@PJL SET USERCODE=%\"\" \"%\"<0D0A>\"}\r\n*StringValue: ";
+    return uitest::DemoModelTextWith(node + "8 Numeric", node + value);
+}
+
 class TextFieldTest : public uitest::ControlPageTest {
 protected:
     void SetUp() override {
         ControlPageTest::SetUp();
         // The user code as a free text of up to 64 characters.
-        WriteModel(DemoModelWith("*StringValue: 8 Numeric", "*StringValue: 64 MultiByte"));
+        WriteModel(UserCodeModel("64 MultiByte"));
     }
     // The user-code field of its page, its item holding the given number of bytes, empty
-    // and with the focus.
+    // and with the focus. The printer's user code keeps 9 bytes, so the field is given a
+    // text item whose storage holds more: the user name of the authentication (129 bytes).
     HWND UserCode(int bytes) {
         if (!page_) page_ = OpenPage(1008);
         if (!page_) return nullptr;
-        ItemDescriptor* item = ItemOf(At(1008, 2150));
+        ItemDescriptor* item = StgFindItem(ctx_, QDV_wdmAuthenticationUserName);
+        if (!item || bytes > 129) return nullptr;
+        At(1008, 2150)->item = item;
         item->typeWord = (item->typeWord & ~uint64_t(0xffff)) | uint64_t(bytes);
         HWND field = GetDlgItem(page_, 2150);
         SetWindowTextW(field, u"");
@@ -136,7 +148,7 @@ TEST_F(TextFieldTest, ATypedTextStaysAsTypedUntilTheFocusLeaves) {
 // The field takes as many characters as the model's text format allows (a path at most
 // 260), or without a format as many as the item holds with its terminator.
 TEST_F(TextFieldTest, AFieldTakesTheLengthOfItsTextFormat) {
-    WriteModel(DemoModelWith("*StringValue: 8 Numeric", "*StringValue: 300 MultiByte"));
+    WriteModel(UserCodeModel("300 MultiByte"));
     HWND field = UserCode(16);
     ASSERT_NE(field, nullptr);
     ControlRecord* control = At(1008, 2150);
@@ -204,6 +216,8 @@ TEST_F(TextFieldTest, TheRefreshLeavesAFieldItsDialogFills) {
     SetWindowTextW(owner, u"typed");
     ASSERT_NE(StgWriteItemText(ctx_, ItemOf(At(1019, 2245)), u"kept"), nullptr);
     ASSERT_NE(StgWriteItemText(ctx_, ItemOf(At(1019, 2423)), u"owner"), nullptr);
+    // A stored print, whose owner the dialog shows.
+    StgSetValueCode(ctx_, QDV_qdmPrnMethod, 2364);
     Refresh(page);
     EXPECT_EQ(plattest::WindowText(password), u"typed");
     EXPECT_EQ(plattest::WindowText(owner), u"owner");
@@ -211,7 +225,7 @@ TEST_F(TextFieldTest, TheRefreshLeavesAFieldItsDialogFills) {
 
 // Any display form with the password bit makes the field show '*' for each character.
 TEST_F(TextFieldTest, APasswordFieldShowsStars) {
-    WriteModel(DemoModelWith("*StringValue: 8 Numeric", "*StringValue: 8 MultiByte | Password"));
+    WriteModel(UserCodeModel("8 MultiByte | Password"));
     HWND field = UserCode(9);
     ASSERT_NE(field, nullptr);
     ControlRecord* control = At(1008, 2150);
@@ -258,6 +272,8 @@ std::vector<plattest::TextRecord> Drawn(HWND button) {
 // square, and its second one the first's height and seven pixels further down; a
 // disabled one draws each caption in white one pixel down and right, then greyed.
 TEST_F(TextFieldTest, ATwoStringButtonDrawsBothCaptions) {
+    // The utility button, which the demo, a printer without a utility, hides.
+    WriteModel(DemoModelWith("*Exclusive: { QDV_IDC_PRESET_03 NoUtility NULL NULL NULL NULL NULL NULL }\r\n", ""));
     HWND page = OpenPage(1001);
     ASSERT_NE(page, nullptr);
     HWND button = GetDlgItem(page, 3010);

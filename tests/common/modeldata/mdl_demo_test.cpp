@@ -2,6 +2,7 @@
 // exercises every keyword, and it holds the settings the rest of the driver needs.
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "data/summary_rows.h"
@@ -186,10 +187,18 @@ TEST_F(DemoTest, PaperSizesHaveSizesAndPrintableAreas) {
     ModelNode* paper = NodeOf(unit_, "QDV_dmPaperSize");
     ASSERT_NE(paper, nullptr);
     auto opts = Options(paper);
-    ASSERT_EQ(opts.size(), 9u);
+    // The nine papers, the custom size and the ten user sizes.
+    ASSERT_EQ(opts.size(), 20u);
     EXPECT_EQ(opts[paper->defaultValue]->value, Code("IDS_PAPERSIZE_A4"));
+    std::set<WORD> typed = {Code("IDS_PAPERSIZE_CUSTOM")};
+    for (int k = 1; k <= 10; ++k) typed.insert(Code(("IDS_PAPERSIZE_USER" + std::to_string(k)).c_str()));
     for (ModelOption* o : opts) {
         auto* p = reinterpret_cast<ModelPageOption*>(o);
+        // The custom and user sizes are as large as the user types them.
+        if (typed.count(o->value)) {
+            EXPECT_EQ(p->width, 0) << o->value;
+            continue;
+        }
         EXPECT_GT(p->width, 1000) << o->value;
         EXPECT_GT(p->length, p->width - 1) << o->value;
         ASSERT_NE(p->areas, nullptr) << o->value;
@@ -298,7 +307,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 108);
+    EXPECT_EQ(judges, 137);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;

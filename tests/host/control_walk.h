@@ -1,0 +1,227 @@
+// The walk through the controls of the demo printer's sheets and dialogs: a
+// person changes the controls of one dialog, presses OK, opens the dialog again
+// and finds each change kept; then prints, and the job differs from the one
+// before exactly as the changes say (or, where a change leaves the job as it
+// was, the walk says why). The changes of one step do not touch each other, so
+// that one run of vdlx makes them all.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/host/control_lists.h"
+#include "tests/host/dialog_routes.h"
+#include "tests/host/vdlx_run.h"
+
+namespace hosttest {
+
+// One change a person makes in the dialog.
+struct Change {
+    Change(int changed, std::vector<std::string> how, std::vector<std::pair<int, std::string>> shown,
+           std::vector<std::string> lines, std::string why = "")
+        : control(changed),
+          actions(std::move(how)),
+          kept(std::move(shown)),
+          printed(std::move(lines)),
+          unprinted(std::move(why)) {}
+    // The control changed, as the dialog's list names it: each usable control of
+    // a dialog is changed by some step of the walk or says why not (see
+    // UnwalkedControls).
+    int control;
+    std::vector<std::string> actions;  // the vdlx actions that make it
+    // Each control's value, as --list shows it, when the dialog is opened again.
+    std::vector<std::pair<int, std::string>> kept;
+    // The lines the job gains ("+@PJL ...") and loses ("-@PJL ...").
+    std::vector<std::string> printed;
+    // Why the job stays as it was ("" when it changes).
+    std::string unprinted;
+};
+
+// A change made with one action, the control showing the value after it.
+inline Change Set(int control, const char* action, const std::string& value, const std::string& shown,
+                  std::vector<std::string> printed, const char* unprinted = "") {
+    return {
+        control, {action, std::to_string(control) + "=" + value}, {{control, shown}}, std::move(printed), unprinted};
+}
+
+// One step of the walk: a dialog opened from the sheet, changed and closed with
+// OK.
+struct WalkStep {
+    std::string name;
+    std::string dialog;               // the id of the dialog changed
+    bool device = false;              // the device sheet ("Printer properties")
+    std::vector<std::string> open;    // the actions that open the dialog from the sheet
+    std::vector<std::string> close;   // the presses that close it and the sheet again
+    std::vector<std::string> reopen;  // the actions that open the dialog again to look (default: open)
+    std::vector<std::string> leave;   // the presses after that look (default:
+                                      // --cancel for each of close)
+    std::vector<Change> changes;
+};
+
+// The text lines of a printed job that the settings decide: its job header, the
+// first page's header and trailer, and the page's size and resolution.
+inline std::vector<std::string> JobLines(const std::string& path) {
+    const vdlxstream::Stream s = ReadStream(path);
+    std::vector<std::string> lines;
+    const auto add = [&lines](const std::string& text) {
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            // The escape at the start of a job and its name carry nothing of the
+            // settings.
+            const size_t pjl = line.find("@PJL");
+            if (pjl != std::string::npos) line = line.substr(pjl);
+            if (!line.empty()) lines.push_back(line);
+        }
+    };
+    for (const std::string& text : s.jobText) add(text);
+    if (!s.pages.empty()) {
+        add(s.pages[0].header);
+        add(s.pages[0].trailer);
+        for (const vdlxstream::Record& r : s.pages[0].records)
+            if (r.width && r.height) {
+                lines.push_back("page " + std::to_string(r.width) + " x " + std::to_string(r.height) + " at " +
+                                std::to_string(r.dpiX) + " dpi");
+                break;
+            }
+    }
+    return lines;
+}
+
+// What the second job has that the first has not ("+line") and lacks ("-line").
+inline std::multiset<std::string> JobDifference(std::vector<std::string> before, std::vector<std::string> after) {
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::vector<std::string> gained, lost;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(gained));
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
+    std::multiset<std::string> difference;
+    for (const std::string& line : gained) difference.insert("+" + line);
+    for (const std::string& line : lost) difference.insert("-" + line);
+    return difference;
+}
+
+// Why a usable control of a dialog is no step's change, keyed "dialog control".
+using Unchanged = std::map<std::string, std::string>;
+
+// The usable controls of the dialog a list shows that no step changes and that
+// the reasons do not name: each as "dialog control symbol". Spins step their
+// number field, texts and pictures only show, the buttons that end a dialog end
+// it, and the radio button that is on is the one the others are chosen from.
+inline std::vector<std::string> UnwalkedControls(const ListedDialog& dialog, const std::vector<WalkStep>& steps,
+                                                 const Unchanged& reasons) {
+    std::set<int> changed;
+    for (const WalkStep& step : steps)
+        if (step.dialog == dialog.dialog)
+            for (const Change& c : step.changes) changed.insert(c.control);
+    std::vector<std::string> unwalked;
+    for (const ListedControl& c : dialog.controls) {
+        // OK, Cancel, Close and Help end the dialog or show its help; a slider
+        // moves its number field.
+        if (!c.usable || c.kind == "spin" || c.kind == "text" || c.kind == "picture" || c.kind == "slider" || c.id < 10)
+            continue;
+        // The radio button on at the start is the one a person moves from.
+        if (c.kind == "radio button" && c.value == "on") continue;
+        const std::string key = dialog.dialog + " " + std::to_string(c.id);
+        if (!changed.count(c.id) && !reasons.count(key)) unwalked.push_back(key + " " + c.symbol);
+    }
+    return unwalked;
+}
+
+// A printer the walk changes step by step, with the files the routes choose;
+// each step is a case of the test's steps.
+class ControlWalkTest : public RouteFilesTest, public ::testing::WithParamInterface<WalkStep> {
+protected:
+    explicit ControlWalkTest(const char* printer) : RouteFilesTest(printer), printer_(printer) {}
+
+    // The job lines of a text page printed on the printer now.
+    std::vector<std::string> PrintedLines() {
+        const std::string out = root_ + "/walk.vdlx", text = root_ + "/walk.txt";
+        std::ofstream(text) << "A page of text.\n";
+        const Result r = Vdlx({"print", printer_, text, "-o", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? JobLines(out) : std::vector<std::string>{};
+    }
+
+    // Makes the step's changes, opens the dialog again and prints: every change
+    // is kept and the job changed as the changes say.
+    void Walk(const WalkStep& step) {
+        SCOPED_TRACE(step.name);
+        const std::vector<std::string> before = PrintedLines();
+        std::vector<std::string> change = {"properties", printer_};
+        if (step.device) change.push_back("--device");
+        change.insert(change.end(), step.open.begin(), step.open.end());
+        for (const Change& c : step.changes) change.insert(change.end(), c.actions.begin(), c.actions.end());
+        change.insert(change.end(), step.close.begin(), step.close.end());
+        const Result made = Vdlx(change);
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+
+        std::vector<std::string> look = {"properties", printer_};
+        if (step.device) look.push_back("--device");
+        const std::vector<std::string>& reopen = step.reopen.empty() ? step.open : step.reopen;
+        look.insert(look.end(), reopen.begin(), reopen.end());
+        look.push_back("--list");
+        if (step.leave.empty()) look.insert(look.end(), step.close.size(), "--cancel");
+        else look.insert(look.end(), step.leave.begin(), step.leave.end());
+        const Result seen = Vdlx(look);
+        ASSERT_EQ(seen.status, 0) << seen.out << seen.err;
+        const std::vector<ListedDialog> lists = ParseLists(seen.out);
+        ASSERT_FALSE(lists.empty()) << seen.out;
+        const ListedDialog& dialog = lists.back();
+        for (const Change& c : step.changes)
+            for (const auto& [id, value] : c.kept) {
+                const ListedControl* shown = dialog.Find(id);
+                ASSERT_NE(shown, nullptr) << id << " is not in dialog " << dialog.dialog << "\n" << seen.out;
+                EXPECT_EQ(shown->value, value) << "control " << id << " after the change of " << c.control << "\n"
+                                               << made.err;
+            }
+
+        std::multiset<std::string> expected;
+        for (const Change& c : step.changes) {
+            EXPECT_TRUE(c.printed.empty() != c.unprinted.empty())
+                << "the change of " << c.control << " prints lines or says why it prints none";
+            expected.insert(c.printed.begin(), c.printed.end());
+        }
+        const std::vector<std::string> after = PrintedLines();
+        EXPECT_EQ(JobDifference(before, after), expected) << made.err;
+    }
+
+    // The controls that no step changes and no reason names, of every dialog the
+    // ways list (each way the actions of one run of vdlx, with its --list
+    // presses); dialogs: how many dialogs the ways listed.
+    std::vector<std::string> Unwalked(const std::vector<std::vector<std::string>>& ways, bool device,
+                                      const std::vector<WalkStep>& steps, const Unchanged& reasons, size_t* dialogs) {
+        std::vector<std::string> unwalked;
+        *dialogs = 0;
+        for (const std::vector<std::string>& way : ways) {
+            std::vector<std::string> args = {"properties", printer_};
+            if (device) args.push_back("--device");
+            args.insert(args.end(), way.begin(), way.end());
+            const Result r = Vdlx(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            for (const ListedDialog& dialog : ParseLists(r.out)) {
+                ++*dialogs;
+                for (const std::string& control : UnwalkedControls(dialog, steps, reasons)) unwalked.push_back(control);
+            }
+        }
+        return unwalked;
+    }
+
+private:
+    std::string printer_;
+};
+
+inline void PrintTo(const WalkStep& step, std::ostream* out) { *out << step.name; }
+
+// The name of a step's case: its place in the walk.
+inline std::string StepName(const ::testing::TestParamInfo<WalkStep>& info) {
+    return "Step" + std::to_string(info.index);
+}
+
+}  // namespace hosttest

@@ -1,0 +1,167 @@
+// The walk through the pages of the demo printer's "Printer properties" (see
+// control_walk.h): the device sheet keeps the printer's installed options and
+// trays, its user code, its font substitution table and the names of its output
+// trays.
+#include <string>
+#include <vector>
+
+#include "tests/host/control_walk.h"
+
+namespace {
+
+using hosttest::WalkStep;
+
+constexpr char kPrinter[] = "DeviceWalk";
+
+// The substitution list's entry of a TrueType face and its device font.
+std::string Substitution(const std::string& face, const std::string& font) {
+    return face + std::string(31 - face.size(), ' ') + " > " + font;
+}
+
+// What the device sheet keeps that no job names.
+constexpr char kNotInTheJob[] = "the printer's own setting, which no job names";
+
+const std::vector<WalkStep> kDeviceSteps = {
+    {"1011: an installed tray, the memory and tray 1's paper, media, feed and lock",
+     "1011",
+     true,
+     {"--page", "1011"},
+     {"--ok"},
+     {},
+     {},
+     {{2164,
+       {"--pick", "2164=Large capacity tray"},
+       {{2166, "4 rows"}},
+       {},
+       "an installed tray is offered by the paper sources; a job names the tray it chooses"},
+      {2617, {"--pick", "2617=512 MB"}, {{2617, "\"512 MB\""}}, {}, kNotInTheJob},
+      {2168,
+       {"--pick", "2168=A3"},
+       {{2168, "\"A3\""}},
+       {},
+       "the paper a tray is loaded with: a job names the paper it chooses"},
+      {2170,
+       {"--pick", "2170=Thick paper"},
+       {{2170, "\"Thick paper\""}},
+       {},
+       "the media a tray is loaded with: a job names the media it chooses"},
+      {2175, {"--click", "2175"}, {{2175, "on"}, {2173, "off"}}, {}, kNotInTheJob},
+      {2551, {"--check", "2551=on"}, {{2551, "on"}}, {}, kNotInTheJob}}},
+    {"1011: Default after a change",
+     "1011",
+     true,
+     {"--page", "1011"},
+     {"--ok"},
+     {},
+     {},
+     {{2176,
+       {"--pick", "2164=Large capacity tray", "--pick", "2617=512 MB", "--pick", "2168=A3", "--click", "2176"},
+       {{2166, "3 rows"}, {2617, "\"256 MB\""}, {2168, "\"A4\""}},
+       {},
+       "Default takes the options and the trays' paper back to the factory's"}}},
+    {"1009: a device font for a TrueType face",
+     "1009",
+     true,
+     {"--page", "1009"},
+     {"--ok"},
+     {"--page", "1009", "--pick", "2385=" + Substitution("Courier New", "Times Roman")},
+     {},
+     {{2385,
+       {"--pick", "2385=" + Substitution("Courier New", "Courier"), "--pick", "2384=Times Roman"},
+       {{2385, "\"" + Substitution("Courier New", "Times Roman") + "\""}},
+       {"-@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Courier New+Courier/Times New Roman+Times Roman/Symbol+Symbol\"",
+        "+@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Courier New+Times Roman/Times New Roman+Times "
+        "Roman/Symbol+Symbol\""}}}},
+    {"1009: Default after a change",
+     "1009",
+     true,
+     {"--page", "1009"},
+     {"--ok"},
+     {"--page", "1009", "--pick", "2385=" + Substitution("Courier New", "Courier")},
+     {},
+     {{2386,
+       {"--pick", "2385=" + Substitution("Courier New", "Courier"), "--pick", "2384=Times Roman", "--click", "2386"},
+       {{2385, "\"" + Substitution("Courier New", "Courier") + "\""}},
+       {},
+       "Default takes the printer's substitution table back"}}},
+    {"1008: the printer's user code",
+     "1008",
+     true,
+     {"--page", "1008"},
+     {"--ok"},
+     {},
+     {},
+     {{2150,
+       {"--type", "2150=1234"},
+       {{2150, "\"1234\""}},
+       {"-@PJL SET USERCODE=\"\"", "+@PJL SET USERCODE=\"1234\""}}}},
+    {"1015: the names of the output trays", "1015", true, {"--page", "1015"}, {"--ok"}, {}, {}, {}},
+    {"1015: Default after a change",
+     "1015",
+     true,
+     {"--page", "1015"},
+     {"--ok"},
+     {},
+     {},
+     {{2212,
+       {"--type", "2193=Mail", "--type", "2209=Archive", "--click", "2212"},
+       {{2193, "\"\""}, {2209, "\"\""}},
+       {},
+       "Default empties the names"}}},
+};
+
+// The nine name fields of the output trays, each a change of the names' step.
+const std::vector<WalkStep>& DeviceSteps() {
+    static const std::vector<WalkStep> steps = [] {
+        std::vector<WalkStep> all = kDeviceSteps;
+        for (WalkStep& step : all) {
+            if (step.name != "1015: the names of the output trays") continue;
+            for (int k = 0; k < 9; ++k) {
+                const int field = 2193 + 2 * k;
+                const std::string name = "Bin " + std::to_string(k + 1);
+                step.changes.push_back({field,
+                                        {"--type", std::to_string(field) + "=" + name},
+                                        {{field, "\"" + name + "\""}},
+                                        {},
+                                        "names the output tray in the sheets' lists of output trays"});
+            }
+        }
+        return all;
+    }();
+    return steps;
+}
+
+// The device pages and why their controls that no step changes are not changed.
+const hosttest::Unchanged kDeviceReasons = {
+    {"1011 2166", "chooses the tray whose paper, media, feed and lock the fields beside it show"},
+    {"1011 2706", "asks the printer's device for its version and shows it"},
+    {"1011 2177", "opens the choice of the spool folder (dialog_reach_test)"},
+    {"1009 2381",
+     "how TrueType text is sent is a setting of each document: the device sheet keeps the printer's options and font "
+     "tables, not a document's settings"},
+    {"1009 2382",
+     "how TrueType text is sent is a setting of each document: the device sheet keeps the printer's options and font "
+     "tables, not a document's settings"},
+    {"1009 2384", "chooses the device font of the TrueType face chosen beside it (the fonts' step)"},
+};
+
+class DeviceWalkTest : public hosttest::ControlWalkTest {
+protected:
+    DeviceWalkTest() : ControlWalkTest(kPrinter) {}
+};
+
+TEST_P(DeviceWalkTest, EveryChangeIsKeptAndPrintedAsTheModelSays) { Walk(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Pages, DeviceWalkTest, ::testing::ValuesIn(DeviceSteps()), hosttest::StepName);
+
+// Every usable control of every page of the device sheet is some step's change
+// or says why not.
+TEST_F(DeviceWalkTest, EveryUsableControlOfThePagesIsWalkedOrSaysWhyNot) {
+    std::vector<std::vector<std::string>> ways;
+    for (const char* page : {"1011", "1009", "1008", "1015"}) ways.push_back({"--page", page, "--list"});
+    size_t dialogs = 0;
+    EXPECT_EQ(Unwalked(ways, true, DeviceSteps(), kDeviceReasons, &dialogs), std::vector<std::string>{});
+    EXPECT_EQ(dialogs, ways.size());
+}
+
+}  // namespace
