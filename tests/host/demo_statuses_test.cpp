@@ -46,9 +46,6 @@ const std::map<long, LONG> kRefusedSets = {
     // Read only at every level: the authentication mode and the reduce-font function.
     {54, 100},
     {75, 100},
-    // Toner save is offered to outside programs from the print-quality page or the user
-    // others dialog; the demo's toner saving stands on its Others page.
-    {264, 7},
     // The object adjusted is greyed while all objects are adjusted together.
     {257, 7},
     // The colour matching type and intent are set only while the system's colour management
@@ -89,6 +86,8 @@ protected:
                     host::BindExport(module_, &api_.Disable, "VDLXDrvDisable") &&
                     host::BindExport(module_, &api_.GetLastError, "VDLXDrvGetLastError") &&
                     host::BindExport(module_, &api_.GetCaps, "VDLXDrvGetCaps") &&
+                    host::BindExport(module_, &api_.GetDevmode, "VDLXDrvGetDevmode") &&
+                    host::BindExport(module_, &api_.GetDevmodeEx, "VDLXDrvGetDevmodeEx") &&
                     host::BindExport(module_, &api_.SetStatus, "VDLXDrvSetStatus") &&
                     host::BindExport(module_, &api_.GetStatus, "VDLXDrvGetStatus"));
     }
@@ -255,6 +254,52 @@ TEST_F(DemoStatusesTest, TheColourMatchingTypeIsSetWhileTheSystemMatchesTheColou
     ASSERT_EQ(set(265, 0), 0);
     EXPECT_EQ(set(266, 0), -1);
     EXPECT_EQ(api_.GetLastError(handle_), 7);
+}
+
+// Toner saving switched on by an outside program, at the level it read (the print-quality
+// page offers the switch alone), is kept, and a job printed with the handle's settings
+// saves toner.
+TEST_F(DemoStatusesTest, TonerSaveSetThroughItsStatusIsKeptAndPrinted) {
+    Enable();
+    EXPECT_EQ(api_.GetCaps(handle_, 274, nullptr), 1) << "the switch stands on the print-quality page";
+    // The program's own DEVMODE: the public part of the printer's current settings.
+    const LONG size = api_.GetDevmode(handle_, 0x2, nullptr);
+    ASSERT_GT(size, LONG(sizeof(DEVMODEW)));
+    std::vector<BYTE> dm(size_t(size), 0);
+    ASSERT_EQ(api_.GetDevmode(handle_, 0x2, dm.data()), size);
+    DEVMODEW program{};
+    memcpy(&program, dm.data(), sizeof program);
+    program.dmSize = sizeof program;
+    program.dmDriverExtra = 0;
+
+    std::vector<BYTE> record = Read(264);
+    ASSERT_EQ(record.size(), 32u);
+    uint32_t on = 0;
+    memcpy(&on, record.data() + 28, 4);
+    EXPECT_EQ(on, 0u) << "a fresh printer saves no toner";
+    on = 1;
+    memcpy(record.data() + 28, &on, 4);
+    BYTE changed[64] = {};
+    ASSERT_EQ(api_.SetStatus(handle_, 264, record.data(), changed, 0), 0) << "error " << api_.GetLastError(handle_);
+    EXPECT_EQ(Read(264), record) << "the switch on, the level as read";
+
+    // The program's DEVMODE merged with the handle's settings becomes the printer's for
+    // the user, and a job printed then saves toner.
+    ASSERT_EQ(api_.GetDevmodeEx(handle_, 0x8, dm.data(), &program), size);
+    HANDLE printer = nullptr;
+    std::u16string name = testkit::Utf16(kPrinter);
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    PRINTER_INFO_9W user{reinterpret_cast<DEVMODEW*>(dm.data())};
+    EXPECT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&user), 0)) << GetLastError();
+    ClosePrinter(printer);
+    MakeDirs(u"C:\\u");
+    const std::string text = Host(u"C:\\u\\toner.txt"), out = Host(u"C:\\u\\toner.vdlx");
+    std::ofstream(text) << "Saved toner\n";
+    const hosttest::Result printed = hosttest::Run(root_, {"print", kPrinter, text, "-o", out});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string header = hosttest::PrintedJobHeader(out);
+    EXPECT_NE(header.find("@PJL SET ECONOMODE=ON\r\n"), std::string::npos) << header;
+    EXPECT_EQ(header.find("@PJL SET ECONOMODE=OFF"), std::string::npos) << header;
 }
 
 // A refused set-back goes through once what refuses it is lifted: the record read is

@@ -18,17 +18,13 @@ protected:
     void SetUp() override {
         RootTest::SetUp();
         ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
-        // The printer's model opens the save dialog when toner saving is switched on; the
-        // demo's own rule for the setting would be found first, so it goes.
+        // The printer's model opens the save dialog when toner saving is switched on.
         std::string model = ReadFile(kDriverDir + u"VDLXDEMO.VDM");
         ASSERT_FALSE(model.empty());
-        const std::string own = "*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }";
-        ASSERT_NE(model.find(own), std::string::npos);
-        model.erase(model.find(own), own.size());
-        model += "*Judge 90=TonerSaveOn: QDV_qdmTonerSave != 0\r\n"
+        model += "*Judge 90=TonerSaveOn: QDV_qdmFuncSelectTonerSave != 0\r\n"
                  "*Action 90=SaveSettings: { QDV_FILESAVE 0 }\r\n"
                  "*Transact 90=SaveOnTonerSave: { TonerSaveOn SaveSettings }\r\n"
-                 "*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL SaveOnTonerSave NULL NULL }\r\n";
+                 "*Exclusive: { QDV_qdmFuncSelectTonerSave NULL NULL NULL NULL SaveOnTonerSave NULL NULL }\r\n";
         WriteFile(kDriverDir + u"VDLXDEMO.VDM", model);
         ASSERT_EQ(Vdlx({"printer", "add", kPrinter}).status, 0);
         plattest::ResetProfile();
@@ -48,7 +44,7 @@ TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBeside
     auto r = Vdlx({"properties", kPrinter, "--page", "1001", "--click", "QDV_IDC_PRESET_BUTTON_CHANGE", "--click",
                    "11111", "--type", "QDV_wdmPresetName=Draft", "--ok", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = Vdlx({"properties", kPrinter, "--page", "1005", "--check", "QDV_qdmTonerSave=on", "--file",
+    r = Vdlx({"properties", kPrinter, "--page", "1006", "--check", "QDV_qdmFuncSelectTonerSave=on", "--file",
                    "C:\\u\\MySet.qst", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(Exists(u"C:\\u\\MySet.qst")) << r.err;
@@ -80,7 +76,7 @@ TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBeside
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Standard", u"Draft"}));
     EXPECT_EQ(Get(main, u"us", u"NumDefqualityfiles"), u"0");
     // The settings stand under the language section of the main file.
-    EXPECT_EQ(Get(main, u"us", u"qdmTonerSave"), u"1");
+    EXPECT_EQ(Get(main, u"us", u"qdmFuncSelectTonerSave"), u"1");
     EXPECT_EQ(Get(u"C:\\u\\MySet.qst", u"ScenarioInstallData", u"DriverVersion"), u"7.60");
 }
 
@@ -89,7 +85,7 @@ TEST_F(PackagePropertiesTest, SavingSettingsThroughTheDialogLeavesAPackageBeside
 // maintenance (which closed as if it had saved).
 TEST_F(PackagePropertiesTest, ASaveToAFolderThatDoesNotExistSaysSo) {
     const std::vector<std::string> routes[] = {
-        {"--page", "1005", "--check", "QDV_qdmTonerSave=on", "--file", "C:\\nowhere\\Mine.qst", "--ok"},
+        {"--page", "1006", "--check", "QDV_qdmFuncSelectTonerSave=on", "--file", "C:\\nowhere\\Mine.qst", "--ok"},
         {"--page", "1001", "--click", "QDV_IDC_PRESET_01", "--click", "QDV_IDC_MAINTENANCE_08", "--file",
          "C:\\nowhere\\Mine.qst", "--click", "8", "--ok"},
     };

@@ -94,8 +94,8 @@ TEST_F(SummaryVerbTest, EveryRowShowsANameNotANumber) {
 // its layout apart, and in the quality summary the resolution and toner saving as set
 // (they read "Resolution: 0" and "Toner save: 0") and words for the switches.
 TEST_F(SummaryVerbTest, BothSummariesNameEachValueAndUnit) {
-    auto set = Vdlx({"properties", kPrinter, "--page", "1005", "--check", "Toner saving=on", "--page", "1006",
-                     "--pick", "Resolution=1200 dpi", "--page", "1003", "--check", "Binding margin=on", "--type",
+    auto set = Vdlx({"properties", kPrinter, "--page", "1006", "--check", "Toner saving=on", "--pick",
+                     "Resolution=1200 dpi", "--page", "1003", "--check", "Binding margin=on", "--type",
                      "Shift left/right=1.5", "--ok"});
     ASSERT_EQ(set.status, 0) << set.err;
     auto r = Vdlx({"properties", kPrinter, "--summary"});

@@ -84,7 +84,7 @@ TEST_F(DemoHeaderTest, DuplexStapleAndChosenOptions) {
     SetCode("QDV_dmOrientation", "IDS_ORIENTATION_LANDSCAPE");
     SetCode("QDV_qdmMediaType", "IDS_MEDIATYPE_THICK");
     SetCode("QDV_qdmDstResolutionW", "IDS_DSTRESOLUTIONW_1200");
-    SetValue(mdltest::Setting("QDV_qdmTonerSave").itemId, 1);
+    SetValue(mdltest::Setting("QDV_qdmFuncSelectTonerSave").itemId, 1);
     SetValue(mdltest::Setting("QDV_qdmFuncSelectDuplex").itemId, 1);
     SetCode("QDV_qdmDuplexType", "IDS_DUPLEXTYPE_TOP_L");
     SetValue(mdltest::Setting("QDV_qdmFuncSelectStaple").itemId, 1);

@@ -159,6 +159,10 @@ TEST_F(ColourCapsTest, UserMacrosListEveryStoredQualityAndLeaveTheSettings) {
 TEST_F(ColourCapsTest, TonerSaveFollowsThePageOfItsSwitch) {
     Open(true);
     Set(QDV_qdmTonerSave, 1);
+    // The demo's switch on its print-quality page, without the level.
+    EXPECT_EQ(Caps(274), 1);
+    EXPECT_EQ(Values(275), std::vector<LONG>{1});
+    ClearControls(ctx_);
     EXPECT_EQ(Caps(274), 0);
     EXPECT_EQ(Caps(275), 0);
     ASSERT_TRUE(ShowOn(ctx_, kUserOthersPage, {QDV_qdmFuncSelectTonerSave}));

@@ -23,10 +23,7 @@ class QualityStatusTest : public apitest::StatusTest {
 protected:
     void SetUp() override {
         StatusTest::SetUp();
-        // A printer whose toner-save switch is a setting of its own, not one that
-        // follows the level.
-        WriteModel({{"*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }", ""}},
-                   apitest::kQualitySettings);
+        WriteModel({}, apitest::kQualitySettings);
         // The first stored quality entry, in the printer's settings folder: the handle's
         // opening makes entry 128 of the current settings beside it.
         SettingsContext* ctx = OpenInProcess();
@@ -116,6 +113,12 @@ TEST_F(QualityStatusTest, BalanceMacroAloneTakesTheUsersEntry) {
 
 TEST_F(QualityStatusTest, TonerSaveNeedsItsSwitchOnAPage) {
     ASSERT_NE(Open(), nullptr);
+    // No page shows the switch: not even the current level is taken.
+    ClearControls(ctx_);
+    Rec32 current(1);
+    current.at(4, 0).at(28, 1);
+    PutItem(QDV_qdmTonerSave, 0);
+    EXPECT_EQ(Refused(264, current), API_ERROR_REFUSED);
     Rec32 on(1);
     on.at(4, 1).at(28, 1);
     EXPECT_EQ(Refused(264, on), API_ERROR_REFUSED);
@@ -130,8 +133,6 @@ TEST_F(QualityStatusTest, TonerSaveNeedsItsSwitchOnAPage) {
     EXPECT_EQ(Refused(264, on), API_ERROR_REFUSED);
     EXPECT_EQ(ApiFindStatusRecord(264)->set(ctx_, 264, on.bytes, nullptr, 0), -1);
     EXPECT_EQ(Item(QDV_qdmTonerSave), 0u);
-    Rec32 current(1);
-    current.at(4, 0).at(28, 1);
     ASSERT_EQ(Set(264, current), 0) << ApiGetLastError(ctx_);
     EXPECT_EQ(Item(QDV_qdmFuncSelectTonerSave), 1u);
     Rec32 back;

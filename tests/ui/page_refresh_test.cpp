@@ -42,14 +42,11 @@ protected:
         module[0].event = &Event;
         ExtSetModuleTableForTest(module, 1);
         std::string rules = testkit::ReadHostFile(testkit::SourceDir() + "/tests/ui/conflicts/conflict_rules.vdm");
-        // The rules give the duplex type's options programs of their own and toner saving
-        // a follow-up; the demo's own rules for the settings would be found first, so they
-        // are left out.
-        std::string demo =
+        // The rules give the duplex type's options programs of their own and the toner-save
+        // level a follow-up; the demo's own rule for the duplex type would be found first,
+        // so it is left out.
+        const std::string demo =
             DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL Transact304 NULL NULL }\r\n", "");
-        const std::string toner = "*Exclusive: { QDV_qdmTonerSave NULL NULL NULL NULL TonerSaveSwitch NULL NULL }\r\n";
-        ASSERT_NE(demo.find(toner), std::string::npos);
-        demo.erase(demo.find(toner), toner.size());
         ASSERT_NE(ReopenWith(demo + rules), nullptr);
         ASSERT_NE(StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmScaleH)->symbolKey)), nullptr);
         // A window with a dialog's extra bytes: the lock notes find the context there.

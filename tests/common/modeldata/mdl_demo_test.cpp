@@ -237,7 +237,7 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
         EXPECT_EQ(Options(n).size(), c.options) << c.symbol;
     }
     for (const char* b : {"QDV_qdmFuncSelectDuplex", "QDV_qdmFuncSelectNup", "QDV_qdmFuncSelectStaple",
-                          "QDV_qdmFuncSelectPunch", "QDV_qdmOutputOptionTypeFin1000", "QDV_qdmTonerSave"}) {
+                          "QDV_qdmFuncSelectPunch", "QDV_qdmOutputOptionTypeFin1000", "QDV_qdmFuncSelectTonerSave"}) {
         ModelNode* n = NodeOf(unit_, b);
         ASSERT_NE(n, nullptr) << b;
         EXPECT_EQ(n->kind, MDL_KIND_BOOLEAN) << b;
@@ -307,7 +307,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 137);
+    EXPECT_EQ(judges, 135);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
