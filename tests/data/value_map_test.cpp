@@ -67,19 +67,24 @@ TEST(ValueMaps, EntriesTheSystemFixes) {
                                                {9, 41}, {11, 42}, {12, 45}, {13, 46}};
     for (auto& [stored, code] : papers) EXPECT_EQ(MapCode(paper, stored), code) << stored;
     EXPECT_EQ(MapCode(paper, 2), kValueCodeNone);
-    // The custom size and the user sizes are options of their own ids in both paper
-    // maps; every other entry of the paper map has no option code.
-    auto userSize = [](uint32_t stored) { return stored == 256 || (stored >= 384 && stored <= 393); };
+    // The user sizes are options of their own ids in both paper maps, and the custom
+    // size the option named by the custom size's string (752), so that its name is
+    // "Custom size" with its dimensions; every other entry of the paper map has no
+    // option code.
+    auto userSize = [](uint32_t stored) { return stored >= 384 && stored <= 393; };
     for (const ValueMapEntry* e = paper->valueMap; e->code; ++e) {
         bool listed = false;
         for (auto& p : papers) listed |= p.first == e->stored;
         if (userSize(e->stored)) {
             EXPECT_EQ(e->code, e->stored);
+        } else if (e->stored == 256) {
+            EXPECT_EQ(e->code, 752);
         } else if (!listed) {
             EXPECT_EQ(e->code, kValueCodeNone) << e->stored;
         }
     }
-    for (uint32_t stored : {256u, 384u, 393u}) EXPECT_EQ(MapCode(Item(46), stored), int(stored)) << stored;
+    for (uint32_t stored : {384u, 393u}) EXPECT_EQ(MapCode(Item(46), stored), int(stored)) << stored;
+    EXPECT_EQ(MapCode(Item(46), 256), 752);
 
     const ItemTemplate* preset = Item(37);
     for (uint32_t n = 0; n < 16; ++n) EXPECT_EQ(MapCode(preset, n), static_cast<int>(119 + n)) << n;

@@ -152,6 +152,9 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
              ASSERT_EQ(n, 20u);
              std::vector<std::u16string> names = Names(list, 64);
              EXPECT_EQ(names[1], u"A4");
+             // The custom size by its own name with its dimensions (not the text of
+             // the string that shares its paper id).
+             EXPECT_TRUE(names[9].starts_with(u"Custom size(")) << std::string(names[9].begin(), names[9].end());
              for (const std::u16string& name : names) EXPECT_FALSE(name.empty());
          }},
         {DC_ORIENTATION, 0, exactly(90)},
