@@ -83,6 +83,7 @@ struct KeptImage {
     std::vector<uintptr_t> initArray, finiArray;
     const unsigned char* tlsImage = nullptr;  // the image's thread-local data as initialised
     size_t tlsFileSize = 0, tlsSize = 0;
+    bool threadLocalDestructors = false;  // its thread-local objects register their destruction
     ElfW(Addr) loadAddress = 0;
     uintptr_t finiArrayAt = 0, finiEntryAt = 0;  // where the unloader finds them
 };
@@ -228,6 +229,15 @@ private:
     bool ok_ = true;
 };
 
+// Whether a relocation binds a function that registers the destruction of a
+// thread-local object (the C++ library's, or the C library's that it calls).
+bool BindsThreadExitRegistration(const ElfW(Rela)& r, const ElfW(Sym)* symbols, const char* names) {
+    const size_t index = ELF64_R_SYM(r.r_info);
+    if (index == 0 || !symbols || !names) return false;
+    const char* name = names + symbols[index].st_name;
+    return std::strcmp(name, "__cxa_thread_atexit") == 0 || std::strcmp(name, "__cxa_thread_atexit_impl") == 0;
+}
+
 // Reads bytes of the image file; false when it ends before them.
 bool ReadFileBytes(int file, off_t offset, unsigned char* to, size_t size) {
     while (size > 0) {
@@ -321,8 +331,10 @@ KeptImagePtr CaptureImage(void* dl, int file) {
     const char* nameTable = reinterpret_cast<const char*>(names);
     for (const auto& [table, bytes] : {std::pair{rela, relaBytes}, std::pair{plt, pltBytes}}) {
         const auto* r = reinterpret_cast<const ElfW(Rela)*>(table);
-        for (size_t i = 0; table && i < bytes / sizeof(ElfW(Rela)); ++i)
+        for (size_t i = 0; table && i < bytes / sizeof(ElfW(Rela)); ++i) {
             if (!state.Apply(r[i], symbolTable, nameTable)) return nullptr;
+            if (BindsThreadExitRegistration(r[i], symbolTable, nameTable)) kept->threadLocalDestructors = true;
+        }
     }
     if (packed && !state.ApplyPacked(reinterpret_cast<const ElfW(Addr)*>(packed), packedBytes / sizeof(ElfW(Addr))))
         return nullptr;
@@ -361,6 +373,9 @@ void FinishImage(KeptImage& image) {
 void DisarmImage(KeptImage& image) { ArmFinalisers(image, false); }
 
 bool ImageRestartable(const KeptImage& image) {
+    // Each thread-local object made registers its destruction with the C library, tied
+    // to the mapping: made again in place, it would be destroyed once for each run.
+    if (image.threadLocalDestructors) return false;
     if (!image.tlsImage) return true;
     // Another thread's block of the image's thread-local data cannot be reached to
     // make it fresh: such an image is mapped afresh while other threads run.
@@ -371,6 +386,14 @@ bool ImageRestartable(const KeptImage& image) {
         if (e->d_name[0] != '.') ++threads;
     closedir(tasks);
     return threads == 1;
+}
+
+bool ImageHasThreadLocals(void* dl) {
+    ImageHeaders h;
+    if (!HeadersOf(dl, &h)) return false;
+    for (ElfW(Half) i = 0; i < h.count; ++i)
+        if (h.phdr[i].p_type == PT_TLS) return true;
+    return false;
 }
 
 void RestartImage(KeptImage& image) {
@@ -392,7 +415,5 @@ void RestartImage(KeptImage& image) {
     for (uintptr_t f : image.initArray)
         if (f && f != uintptr_t(-1)) reinterpret_cast<InitFn>(f)();
 }
-
-
 
 }  // namespace plat

@@ -39,8 +39,12 @@ void FinishImage(KeptImage& image);
 // with it.
 void DisarmImage(KeptImage& image);
 // Whether the image can start afresh in place: one with thread-local data cannot
-// while other threads hold blocks of it.
+// while other threads hold blocks of it, and one whose thread-local objects register
+// their destruction never can.
 bool ImageRestartable(const KeptImage& image);
+// Whether the image has thread-local data: such an image that the dynamic linker
+// keeps mapped after its last reference went cannot be handed out again as fresh.
+bool ImageHasThreadLocals(void* dl);
 // Puts the writable pages back as before the constructors first ran and this
 // thread's thread-local data as the image starts it, and runs the static
 // initialisers again.

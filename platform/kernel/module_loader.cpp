@@ -3,21 +3,26 @@
 // that tests register in-process and the built-in system modules get a unique
 // address of their own. An image whose last reference goes stays mapped while its
 // file stays the same one, and the next load starts it again in place
-// (module_image.cpp) instead of mapping and relocating it again.
+// (module_image.cpp) instead of mapping and relocating it again. An image with
+// thread-local data that cannot start again in place, and that the dynamic linker
+// keeps mapped all the same, is mapped afresh from a private copy of its file.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/internal.h"
@@ -46,10 +51,37 @@ bool SameFile(const FileIdentity& v, const struct stat& st) {
            v.changed.tv_sec == st.st_ctim.tv_sec && v.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
 
+// A private copy of an image file, kept open while its image may be mapped: the name
+// the image is mapped under names the open file, and no other while it is open.
+class ImageCopy {
+public:
+    ImageCopy() = default;
+    explicit ImageCopy(int fd) : fd_(fd) {}
+    ImageCopy(ImageCopy&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ImageCopy& operator=(ImageCopy&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ImageCopy(const ImageCopy&) = delete;
+    ImageCopy& operator=(const ImageCopy&) = delete;
+    ~ImageCopy() {
+        if (fd_ >= 0) close(fd_);
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    std::string Name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
 struct Module {
     HMODULE base = nullptr;
     void* dl = nullptr;                // dlopen handle; null for in-process modules
     std::string hostPath;              // the image file, for images loaded with dlopen
+    std::string dlName;                // the name the dynamic linker knows the image by
+    ImageCopy copy;                    // the private copy it was mapped from, if any
+    bool threadLocals = false;         // the image has thread-local data
     std::u16string path;               // the Windows path it was loaded from
     std::vector<plat::ModuleExportEntry> exports;  // in-process modules
     PDLL_ENTRY entry = nullptr;
@@ -339,28 +371,89 @@ DWORD DlopenError() {
     return ERROR_BAD_EXE_FORMAT;
 }
 
-const void* BaseOfHandle(void* dl) {
+// The load address of an image and the name the dynamic linker knows it by.
+const void* BaseOfHandle(void* dl, std::string* name) {
     link_map* lm = nullptr;
     if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm) return nullptr;
     Dl_info info{};
     if (!dladdr(lm->l_ld, &info)) return nullptr;
+    *name = lm->l_name ? lm->l_name : "";
     return info.dli_fbase;
 }
 
+// Whether the image is still mapped at that address under that name.
+bool MappedAs(const void* base, const std::string& name) {
+    // Asked of the loader's own list: opening the file again to ask would cost
+    // system calls.
+    Dl_info info{};
+    return IsImageBase(base, &info) && info.dli_fname && name == info.dli_fname;
+}
+
+// Images with thread-local data that were freed and that the dynamic linker keeps
+// mapped all the same: for the thread-local objects of a thread still to destroy in
+// it, or for another reference the host holds. Neither its data nor the other
+// threads' blocks of it are fresh, and a load of its file would answer with it.
+struct Lingering {
+    const void* base;
+    std::string dlName;
+    ImageCopy copy;
+};
+std::vector<Lingering>& LingeringImages() {
+    static auto* v = new std::vector<Lingering>;
+    return *v;
+}
+
+// Whether the image at this address is one of those; forgets those no longer mapped.
+bool IsLingering(const void* base) {
+    auto& v = LingeringImages();
+    v.erase(std::remove_if(v.begin(), v.end(), [](const Lingering& l) { return !MappedAs(l.base, l.dlName); }),
+            v.end());
+    for (const Lingering& l : v)
+        if (l.base == base) return true;
+    return false;
+}
+
 // Unmaps an image; its entry registration goes with it unless the image stays
-// mapped for another reason (another reference the host holds), which the
-// answer tells.
+// mapped for another reason (another reference the host holds, a thread's
+// thread-local objects still to destroy in it), which the answer tells.
 bool UnloadImage(Module* m) {
     if (!m->dl) return false;
     dlclose(m->dl);
     m->dl = nullptr;
-    // Asked of the loader's own list: opening the file again to ask would cost
-    // system calls on every unload.
-    Dl_info info{};
-    if (IsImageBase(m->base, &info) && info.dli_fname && m->hostPath == info.dli_fname) return true;
+    if (MappedAs(m->base, m->dlName)) {
+        if (m->threadLocals) LingeringImages().push_back(Lingering{m->base, m->dlName, std::move(m->copy)});
+        return true;
+    }
     plat::ForgetDllEntry(m->base);
     plat::ForgetResourceImages(m->base);
     return false;
+}
+
+// A private copy of an image file, for the dynamic linker to map afresh under a name
+// of its own; *copied is the file as it was copied. Empty when it cannot be made.
+ImageCopy CopyImageFile(const std::string& host, struct stat* copied) {
+    const int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return ImageCopy();
+    const size_t slash = host.find_last_of('/');
+    ImageCopy copy(memfd_create(host.c_str() + (slash == std::string::npos ? 0 : slash + 1), MFD_CLOEXEC));
+    if (!copy) copy = ImageCopy(open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0700));
+    bool ok = copy && fstat(in, copied) == 0;
+    char buffer[65536];
+    for (off_t at = 0; ok;) {
+        const ssize_t n = pread(in, buffer, sizeof buffer, at);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(copy.fd(), buffer + done, size_t(n - done));
+            ok = w > 0;
+            done += w;
+        }
+        at += n;
+    }
+    close(in);
+    return ok ? std::move(copy) : ImageCopy();
 }
 
 // Images whose last module reference went, kept mapped to be loaded again while
@@ -374,10 +467,11 @@ std::vector<Retired>& RetiredImages() {
     return *v;
 }
 
-bool IsRetired(const void* base) {
+// Whether the image at this address is one that was freed and stays mapped.
+bool IsFreed(const void* base) {
     for (const Retired& r : RetiredImages())
         if (r.module->base == base) return true;
-    return false;
+    return IsLingering(base);
 }
 
 void UnmapRetired() {
@@ -415,10 +509,10 @@ Module* Revive(const std::string& host, const struct stat& st) {
         if (SameFile(it->file, st) && plat::ImageRestartable(*it->module->kept)) return Restart(it);
         Module* m = it->module.get();
         plat::DisarmImage(*m->kept);
-        if (UnloadImage(m)) {
+        if (UnloadImage(m) && !m->threadLocals) {
             // Something else holds the image mapped: a new mapping would be this one,
             // its static objects destroyed, so it starts again in place after all.
-            m->dl = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+            m->dl = dlopen(m->dlName.c_str(), RTLD_NOW | RTLD_NOLOAD);
             if (m->dl) return Restart(it);
         }
         retired.erase(it);
@@ -427,11 +521,18 @@ Module* Revive(const std::string& host, const struct stat& st) {
     return nullptr;
 }
 
-// The retired image at this address, reached through another file name.
+// The retired image at this address, reached through another file name; null when
+// there is none, or when it cannot start afresh in place (it is let go then).
 Module* ReviveByBase(const void* base) {
     auto& retired = RetiredImages();
-    for (auto it = retired.begin(); it != retired.end(); ++it)
-        if (it->module->base == base) return Restart(it);
+    for (auto it = retired.begin(); it != retired.end(); ++it) {
+        if (it->module->base != base) continue;
+        if (plat::ImageRestartable(*it->module->kept)) return Restart(it);
+        plat::DisarmImage(*it->module->kept);
+        UnloadImage(it->module.get());
+        retired.erase(it);
+        return nullptr;
+    }
     return nullptr;
 }
 
@@ -496,6 +597,29 @@ plat::KeptImagePtr KeepImage(void* dl, const std::string& host, const struct sta
 
 enum class Found { Loaded, Missing, Failed };
 
+// Maps an image file under a name (the file's own, or a copy's) and gives its load
+// address and the name the dynamic linker knows it by; null, with *err set, when it
+// cannot be mapped.
+void* OpenImage(const std::string& name, const std::string& host, std::string* dlName, const void** base,
+                DWORD* err) {
+    dlerror();
+    void* dl = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        // The file may have changed since it was looked at: what it is now tells why.
+        const DWORD dlopenErr = DlopenError();
+        const DWORD imageErr = CheckImage(host);
+        *err = imageErr ? imageErr : dlopenErr;
+        return nullptr;
+    }
+    *base = BaseOfHandle(dl, dlName);
+    if (!*base) {
+        dlclose(dl);
+        *err = ERROR_BAD_EXE_FORMAT;
+        return nullptr;
+    }
+    return dl;
+}
+
 // Loads the module at one canonical Windows path, or reports it missing there:
 // a registered in-process module first, then a built-in system module in the
 // system folder, then the image file. The new module is added with no
@@ -531,21 +655,10 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
         *out = again;
         return Found::Loaded;
     }
-    dlerror();
-    void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!dl) {
-        // The file may have changed since it was looked at: what it is now tells why.
-        const DWORD dlopenErr = DlopenError();
-        const DWORD imageErr = CheckImage(host);
-        *err = imageErr ? imageErr : dlopenErr;
-        return Found::Failed;
-    }
-    const void* base = BaseOfHandle(dl);
-    if (!base) {
-        dlclose(dl);
-        *err = ERROR_BAD_EXE_FORMAT;
-        return Found::Failed;
-    }
+    std::string dlName;
+    const void* base = nullptr;
+    void* dl = OpenImage(host, host, &dlName, &base, err);
+    if (!dl) return Found::Failed;
     if (Module* same = FindByBase(base)) {
         // The same image reached through another path: one module, one more reference.
         dlclose(dl);
@@ -558,14 +671,30 @@ Found LoadAt(const std::u16string& canon, Module** out, bool* existing, DWORD* e
         *out = again;
         return Found::Loaded;
     }
+    ImageCopy copy;
+    struct stat mapped = st;
+    if (IsLingering(base)) {
+        // The dynamic linker answered with a freed image it still holds (found by the
+        // file's name or its device and inode): a copy of the file is mapped afresh.
+        dlclose(dl);
+        copy = CopyImageFile(host, &mapped);
+        if (!copy) {
+            *err = ERROR_NOT_ENOUGH_MEMORY;
+            return Found::Failed;
+        }
+        if (!(dl = OpenImage(copy.Name(), host, &dlName, &base, err))) return Found::Failed;
+    }
     auto m = std::make_unique<Module>();
     m->base = const_cast<void*>(base);
     m->dl = dl;
     m->hostPath = host;
+    m->dlName = dlName;
+    m->threadLocals = plat::ImageHasThreadLocals(dl);
     m->path = canon;
     m->entry = plat::DllEntryForBase(base);
-    m->kept = KeepImage(dl, host, st);
-    m->file = IdentityOf(st);
+    m->kept = copy ? plat::CaptureImage(dl, copy.fd()) : KeepImage(dl, host, st);
+    m->file = IdentityOf(mapped);
+    m->copy = std::move(copy);
     Loaded().push_back(std::move(m));
     *out = Loaded().back().get();
     return Found::Loaded;
@@ -693,7 +822,7 @@ std::u16string ModuleFileNameForBase(const void* base) {
     if (!base || base == ProgramBase()) return ProgramPath(nullptr);
     if (Module* m = FindByBase(base)) return m->path;
     Dl_info info{};
-    if (!IsRetired(base) && IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname);
+    if (!IsFreed(base) && IsImageBase(base, &info) && info.dli_fname && *info.dli_fname) return WindowsPathOfImage(info.dli_fname);
     return u"";
 }
 
@@ -766,7 +895,7 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) try {
         } else {
             // An image the host linked itself (the program, a library it uses).
             Dl_info info{};
-            if (base == ProgramBase() || (!IsRetired(base) && IsImageBase(base, &info))) {
+            if (base == ProgramBase() || (!IsFreed(base) && IsImageBase(base, &info))) {
                 known = true;
                 void* dl = base == ProgramBase() ? dlopen(nullptr, RTLD_NOW)
                                                  : dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
@@ -814,7 +943,7 @@ PLATAPI BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* modul
     const void* base = nullptr;
     if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
         Dl_info info{};
-        if (name && dladdr(name, &info) && info.dli_fbase && !IsRetired(info.dli_fbase)) base = info.dli_fbase;
+        if (name && dladdr(name, &info) && info.dli_fbase && !IsFreed(info.dli_fbase)) base = info.dli_fbase;
         if (base) m = FindByBase(base);
     } else if (!name) {
         base = ProgramBase();
@@ -865,7 +994,7 @@ PLATAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) try {
     // Threads are never announced to entry points here, so there is nothing to turn off.
     std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
     Dl_info info{};
-    if (FindByBase(module) || module == ProgramBase() || (!IsRetired(module) && IsImageBase(module, &info)))
+    if (FindByBase(module) || module == ProgramBase() || (!IsFreed(module) && IsImageBase(module, &info)))
         return TRUE;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;

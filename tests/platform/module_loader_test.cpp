@@ -1,10 +1,16 @@
 // The module loader: registered and real modules, search order, reference
 // counts, entry-point reasons, exports and module file names.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/internal.h"
@@ -303,10 +309,12 @@ protected:
         unsetenv("VDLX_SAMPLE_STATICS");
         unsetenv("VDLX_SAMPLE_REFUSE_ATTACH");
         MakeDirs(u"C:\\Drivers");
-        std::error_code ec;
-        std::filesystem::copy_file(testkit::BuildDir() + "/tests/modules/SampleModule.dll",
-                                   Host(u"C:\\Drivers\\SampleModule.dll"), ec);
-        ASSERT_FALSE(ec) << ec.message();
+        for (const char* name : {"SampleModule.dll", "SampleThreadText.dll"}) {
+            std::error_code ec;
+            std::filesystem::copy_file(testkit::BuildDir() + "/tests/modules/" + name,
+                                       Host(u"C:\\Drivers\\" + plat::FromUtf8(name)), ec);
+            ASSERT_FALSE(ec) << name << ": " << ec.message();
+        }
         hostPath_ = Host(u"C:\\Drivers\\SampleModule.dll");
     }
     void TearDown() override {
@@ -488,6 +496,95 @@ TEST_F(SampleModuleTest, ConstructorsOfAModuleLoadedAgainRunOnItsStateBeforeThem
         EXPECT_EQ(std::string(text()), std::string(64, 'm')) << "round " << round;
         EXPECT_TRUE(FreeLibrary(h));
         EXPECT_TRUE(Mapped()) << "round " << round << ": not kept";
+    }
+}
+
+// A thread that stays alive between the jobs it runs for a test.
+class SecondThread {
+public:
+    SecondThread() : thread_([this] { Serve(); }) {}
+    ~SecondThread() {
+        Run(nullptr);
+        thread_.join();
+    }
+    // Runs the job on the thread and waits for it; null ends the thread.
+    void Run(std::function<void()> job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = std::move(job);
+        pending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return pending_; });
+            const bool last = !job_;
+            if (job_) job_();
+            pending_ = false;
+            changed_.notify_all();
+            if (last) return;
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool pending_ = false;
+    std::thread thread_;
+};
+
+// A module whose thread-local object has a destructor starts fresh at every load in
+// every thread, also while another thread that used it lives on: the text reads 50
+// at each thread's first call after each load, the static objects are destroyed at
+// each free, and the process ends without destroying an object twice. The loads run
+// in a child process, whose end is what destroys the last thread's objects.
+TEST_F(SampleModuleTest, AThreadLocalObjectOfAModuleLoadedAgainStartsFresh) {
+    const struct {
+        const char* what;
+        bool secondThread;
+    } cases[] = {{"alone", false}, {"beside a second thread", true}};
+    for (const auto& c : cases) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = testkit::Spawn([&]() -> int {
+            close(out[0]);
+            std::string seen;
+            {
+                std::optional<SecondThread> other;
+                if (c.secondThread) other.emplace();
+                std::vector<HMODULE> freed;
+                for (int round = 0; round < 3; ++round) {
+                    HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleThreadText.dll");
+                    auto text = Proc<int (*)()>(h, "SampleThreadText");
+                    if (!text) break;
+                    seen += std::to_string(text());
+                    if (other) other->Run([&] { seen += " " + std::to_string(text()); });
+                    seen += FreeLibrary(h) ? ";" : " not freed;";
+                    // A freed module answers for nothing, though its image stays mapped.
+                    freed.push_back(h);
+                    for (HMODULE old : freed)
+                        if (GetProcAddress(old, "SampleThreadText")) seen += "answers;";
+                }
+            }
+            seen += Statics();
+            for (size_t at = 0; at < seen.size();) {
+                const ssize_t n = write(out[1], seen.data() + at, seen.size() - at);
+                if (n <= 0) break;
+                at += size_t(n);
+            }
+            close(out[1]);
+            std::exit(0);
+        });
+        close(out[1]);
+        std::string seen;
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, size_t(n));
+        close(out[0]);
+        EXPECT_EQ(testkit::ExitStatus(child), 0) << c.what;
+        const std::string load = c.secondThread ? "50 50;" : "50;";
+        EXPECT_EQ(seen, load + load + load + "construct;destruct;construct;destruct;construct;destruct;") << c.what;
     }
 }
 

@@ -1,7 +1,8 @@
 // A small real module for the loader tests: an entry point that notes every
 // reason it is called with, state of every kind a module keeps (a global, a
 // thread-local, a static object and a function-local static, also ones its
-// constructors make), and its exports.
+// constructors make), and its exports. Built a second time with
+// VDLX_SAMPLE_THREAD_TEXT, it also holds a thread-local object with a destructor.
 #include <cstdlib>
 #include <string>
 
@@ -82,6 +83,19 @@ extern "C" __attribute__((visibility("default"))) int SampleConstructions(void) 
 extern "C" __attribute__((visibility("default"))) const char* SampleMadeText(void) {
     return g_makesText.length == MadeText().size() ? MadeText().c_str() : "";
 }
+
+#ifdef VDLX_SAMPLE_THREAD_TEXT
+// A thread-local object with a destructor: the first use in each thread registers its
+// destruction for the end of that thread, or of the process.
+static thread_local std::string t_text;
+
+// Adds 50 characters to the calling thread's text and gives its length: 50 at each
+// thread's first call after a fresh load.
+extern "C" __attribute__((visibility("default"))) int SampleThreadText(void) {
+    t_text.append(50, 't');
+    return int(t_text.size());
+}
+#endif
 
 // Text kept in the image's data, which a test changes in a copy of the file.
 extern "C" {
