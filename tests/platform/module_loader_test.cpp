@@ -588,6 +588,31 @@ TEST_F(SampleModuleTest, AThreadLocalObjectOfAModuleLoadedAgainStartsFresh) {
     }
 }
 
+// A module with thread-local data that the host holds mapped starts fresh in every
+// thread at each load while a second thread that used it lives on: the image the
+// host holds cannot be made fresh for that thread, so the module is mapped afresh.
+TEST_F(SampleModuleTest, ThreadLocalDataOfAModuleTheHostHoldsStartsFreshBesideASecondThread) {
+    void* held = dlopen(hostPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(held, nullptr) << dlerror();
+    {
+        SecondThread other;
+        for (int round = 0; round < 3; ++round) {
+            HMODULE h = LoadLibraryW(u"C:\\Drivers\\SampleModule.dll");
+            ASSERT_NE(h, nullptr) << round << " " << GetLastError();
+            auto count = Proc<void (*)(int*)>(h, "SampleCount");
+            ASSERT_NE(count, nullptr);
+            int mine[4] = {}, its[4] = {};
+            count(mine);
+            other.Run([&] { count(its); });
+            EXPECT_EQ(mine[1], 21) << "round " << round;
+            EXPECT_EQ(its[1], 21) << "round " << round;
+            EXPECT_TRUE(FreeLibrary(h));
+        }
+    }
+    dlclose(held);
+    EXPECT_EQ(Events(), "attach;detach;attach;detach;attach;detach;");
+}
+
 // A freed module whose file is replaced (here by one of the same size whose data
 // differs) is mapped afresh from the new file at the next load.
 TEST_F(SampleModuleTest, AModuleWhoseFileWasReplacedIsMappedAfresh) {
