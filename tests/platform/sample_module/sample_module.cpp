@@ -20,7 +20,11 @@ void NoteStatic(const char* what) {
 }
 
 int g_counter = 10;
-thread_local int t_counter = 20;
+// Aligned to 64 bytes, so that a thread's block of the module's thread-local data,
+// which the C library takes from the heap, never starts 16 bytes into a page: the
+// address sanitizer's leak check then reads a size and a start for the block from the
+// bytes before it (a guess it makes for an older C library) and scans a wild range.
+alignas(64) thread_local int t_counter = 20;
 
 struct Noted {
     Noted() { NoteStatic("construct;"); }
