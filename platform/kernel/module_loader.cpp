@@ -391,8 +391,8 @@ bool MappedAs(const void* base, const std::string& name) {
 
 // Images with thread-local data that were freed and that the dynamic linker keeps
 // mapped all the same: for the thread-local objects of a thread still to destroy in
-// it, or for another reference the host holds. Neither its data nor the other
-// threads' blocks of it are fresh, and a load of its file would answer with it.
+// it, or for another reference the host holds. Such an image is not fresh (neither
+// its data nor other threads' blocks of it), yet a load of its file answers with it.
 struct Lingering {
     const void* base;
     std::string dlName;
