@@ -290,20 +290,18 @@ bool ChoosesSettings(const PrintRequest& r) {
 // The papers the settings module tells for the printer, as DMPAPER numbers with
 // their names, in its order; empty when it tells none.
 std::vector<std::pair<WORD, std::u16string>> SettingsPapers(const DriverApi& session) {
-    constexpr DWORD kCapsPaperValues = 10, kCapsPaperNames = 11;
-    constexpr size_t kNameWidth = 64;  // bytes of each paper name
     const DriverApiExports& api = session.api();
     const DWORD h = session.handle();
     const LONG count = api.GetCaps(h, kCapsPaperValues, nullptr);
     std::vector<LONG> ids(size_t(std::clamp(count, LONG(0), LONG(4096))));
-    std::vector<char> names(ids.size() * kNameWidth);
+    std::vector<char> names(ids.size() * kCapsPaperNameBytes);
     if (count <= 0 || LONG(ids.size()) != count || api.GetCaps(h, kCapsPaperValues, ids.data()) != count ||
         api.GetCaps(h, kCapsPaperNames, nullptr) != count || api.GetCaps(h, kCapsPaperNames, names.data()) != count)
         return {};
     std::vector<std::pair<WORD, std::u16string>> papers;
     for (size_t i = 0; i < ids.size(); ++i) {
-        const char* slot = &names[i * kNameWidth];
-        const int n = int(strnlen(slot, kNameWidth));
+        const char* slot = &names[i * kCapsPaperNameBytes];
+        const int n = int(strnlen(slot, kCapsPaperNameBytes));
         std::vector<WCHAR> wide(size_t(n) + 1, 0);
         if (n) MultiByteToWideChar(CP_ACP, 0, slot, n, wide.data(), n);
         papers.emplace_back(WORD(ids[i]), std::u16string(wide.data()));
@@ -332,13 +330,6 @@ WORD PaperId(const DriverApi& session, const std::string& name, std::u16string* 
     }
     *error = "the printer offers no paper \"" + name + "\" (it offers " + offered + ")";
     return 0;
-}
-
-// What stopped the printer: the driver reports a model description that does
-// not compile as invalid data, and the description then tells why.
-std::string PrinterFailure(const std::string& printer, DWORD error) {
-    const std::string problem = error == ERROR_INVALID_DATA ? ModelProblem(printer) : "";
-    return problem.empty() ? ErrorText(error) : problem;
 }
 
 // The place of an item in the DEVMODE the driver hands out, by the item's name in
@@ -733,7 +724,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId, Jo
     if (used) *used = DescribeJob(request, dm);
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
-        *error = "cannot open printer \"" + request.printer + "\": " + PrinterFailure(request.printer, GetLastError());
+        *error = "cannot open printer \"" + request.printer + "\": " + DriverFailure(request.printer, GetLastError());
         return -1;
     }
     const std::u16string docName = Wide(request.docName);

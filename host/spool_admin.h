@@ -98,6 +98,10 @@ std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable)
 // Why the model description of a printer cannot serve printing (its file, line and
 // reason); "" when it can, or when the printer or its driver cannot be read.
 std::string ModelProblem(const std::string& printer);
+// Why a printer's driver failed a call with error: the model description's fault
+// where it cannot serve printing (a description the driver cannot use fails its
+// calls with whatever error the step that met it had), else the error in words.
+std::string DriverFailure(const std::string& printer, DWORD error);
 // The same for an installed driver of this machine, by its name: "" also when no
 // driver has the name or its settings module cannot check the description.
 std::string DriverModelProblem(const std::string& driver);
