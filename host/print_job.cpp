@@ -502,24 +502,18 @@ std::vector<BYTE> DriverDevmode(const std::string& printer, const DEVMODEW* job)
     return out;
 }
 
-// A whole DEVMODE's bytes (its public part at least), or none.
-std::vector<BYTE> WholeDevmode(const DEVMODEW* dm) {
-    if (!dm || dm->dmSize < sizeof(DEVMODEW)) return {};
-    const BYTE* at = reinterpret_cast<const BYTE*>(dm);
-    return std::vector<BYTE>(at, at + dm->dmSize + dm->dmDriverExtra);
-}
-
-// The DEVMODE a job is printed with, as the driver takes the job's (null: the
+// The DEVMODE a job is printed with, as the driver takes the job's (none: the
 // printer's own) and hands it to an application. Where the driver hands out none
 // (its set-up refused a folder, say), the DEVMODE the printer context is made with:
 // the job's, else the printer's stored one, else, where the spooler keeps none, the
 // driver's defaults that its graphics module then prints with. Empty with *why set
 // when there is none of them.
-std::vector<BYTE> UsedDevmode(const std::string& printer, const DEVMODEW* job, std::string* why) {
-    std::vector<BYTE> devmode = DriverDevmode(printer, job);
+std::vector<BYTE> UsedDevmode(const std::string& printer, const std::vector<BYTE>& job, std::string* why) {
+    std::vector<BYTE> devmode =
+        DriverDevmode(printer, job.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(job.data()));
     if (!devmode.empty()) return devmode;
     const DWORD refused = GetLastError();
-    if (job) return WholeDevmode(job);
+    if (!job.empty()) return job;
     const Printer p(printer, 0);
     if (p.h) devmode = hp::PrinterDevmode(p.h);
     if (devmode.size() >= sizeof(DEVMODEW)) return devmode;
@@ -578,7 +572,7 @@ std::string NupLayoutText(uint32_t kind) {
 // The job's settings in a person's words, as the driver takes the job's DEVMODE (or
 // the printer's, for a job that chooses nothing), and each value the driver takes
 // otherwise than the request asked.
-JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
+JobUsed DescribeJob(const PrintRequest& request, const std::vector<BYTE>& job) {
     JobUsed used;
     std::string why;
     std::vector<BYTE> devmode = UsedDevmode(request.printer, job, &why);
@@ -721,7 +715,7 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId, Jo
         }
     }
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
-    if (used) *used = DescribeJob(request, dm);
+    if (used) *used = DescribeJob(request, devmode);
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
         *error = "cannot open printer \"" + request.printer + "\": " + DriverFailure(request.printer, GetLastError());
