@@ -13,6 +13,15 @@ namespace host {
 using DriverApiExports = VdlxDriverApi;
 
 // The module and the handle, released on every path.
+// VDLXDrvGetCaps ids of the paper list: the DMPAPER numbers, and the names in
+// slots of 64 bytes.
+inline constexpr DWORD kCapsPaperValues = 10, kCapsPaperNames = 11;
+inline constexpr size_t kCapsPaperNameBytes = 64;
+
+// That the settings module opens no handle on the printer, and why where the
+// printer's model description tells it.
+std::string CannotOpenSettings(const std::string& printer);
+
 class DriverApi {
 public:
     DriverApi() = default;

@@ -141,4 +141,9 @@ std::string ModelProblem(const std::string& name) {
     return problem.empty() ? "" : "its model description does not compile: " + problem;
 }
 
+std::string DriverFailure(const std::string& printer, DWORD error) {
+    const std::string problem = ModelProblem(printer);
+    return problem.empty() ? ErrorText(error) : problem;
+}
+
 }  // namespace host

@@ -39,6 +39,9 @@ constexpr int kLinePercent = 120;
 constexpr int kPictureDpi = 96;
 constexpr size_t kMostFileBytes = size_t(64) << 20;
 
+// The colour-machine bit of the driver's colour flags.
+constexpr uint32_t kColourMachine = 0x01;
+
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr char kStandardInput[] = "standard input";
 
@@ -284,46 +287,49 @@ bool ChoosesSettings(const PrintRequest& r) {
            r.copies || r.duplex || !r.paper.empty() || r.orientation || r.colour;
 }
 
+// The papers the settings module tells for the printer, as DMPAPER numbers with
+// their names, in its order; empty when it tells none.
+std::vector<std::pair<WORD, std::u16string>> SettingsPapers(const DriverApi& session) {
+    const DriverApiExports& api = session.api();
+    const DWORD h = session.handle();
+    const LONG count = api.GetCaps(h, kCapsPaperValues, nullptr);
+    std::vector<LONG> ids(size_t(std::clamp(count, LONG(0), LONG(4096))));
+    std::vector<char> names(ids.size() * kCapsPaperNameBytes);
+    if (count <= 0 || LONG(ids.size()) != count || api.GetCaps(h, kCapsPaperValues, ids.data()) != count ||
+        api.GetCaps(h, kCapsPaperNames, nullptr) != count || api.GetCaps(h, kCapsPaperNames, names.data()) != count)
+        return {};
+    std::vector<std::pair<WORD, std::u16string>> papers;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const char* slot = &names[i * kCapsPaperNameBytes];
+        const int n = int(strnlen(slot, kCapsPaperNameBytes));
+        std::vector<WCHAR> wide(size_t(n) + 1, 0);
+        if (n) MultiByteToWideChar(CP_ACP, 0, slot, n, wide.data(), n);
+        papers.emplace_back(WORD(ids[i]), std::u16string(wide.data()));
+    }
+    return papers;
+}
+
 // The DMPAPER number and the name of the paper the printer offers under that
 // name (without regard to case), as an application finds it among the paper
 // names and numbers of the device's capabilities; 0 with *error set when there
 // is none.
 WORD PaperId(const DriverApi& session, const std::string& name, std::u16string* form, std::string* error) {
-    constexpr DWORD kCapsPaperValues = 10, kCapsPaperNames = 11;
-    constexpr size_t kNameWidth = 64;  // bytes of each paper name
-    const DriverApiExports& api = session.api();
-    const DWORD h = session.handle();
-    const LONG count = api.GetCaps(h, kCapsPaperValues, nullptr);
-    std::vector<LONG> ids(size_t(std::clamp(count, LONG(0), LONG(4096))));
-    std::vector<char> names(ids.size() * kNameWidth);
-    if (count <= 0 || LONG(ids.size()) != count || api.GetCaps(h, kCapsPaperValues, ids.data()) != count ||
-        api.GetCaps(h, kCapsPaperNames, nullptr) != count || api.GetCaps(h, kCapsPaperNames, names.data()) != count) {
+    const auto papers = SettingsPapers(session);
+    if (papers.empty()) {
         *error = "the printer tells no paper names";
         return 0;
     }
     const std::u16string wanted = Wide(name);
     std::string offered;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const char* slot = &names[i * kNameWidth];
-        const int n = int(strnlen(slot, kNameWidth));
-        std::vector<WCHAR> wide(size_t(n) + 1, 0);
-        if (n) MultiByteToWideChar(CP_ACP, 0, slot, n, wide.data(), n);
-        const std::u16string paper(wide.data());
+    for (const auto& [id, paper] : papers) {
         if (lstrcmpiW(paper.c_str(), wanted.c_str()) == 0) {
             *form = paper;
-            return WORD(ids[i]);
+            return id;
         }
         offered += (offered.empty() ? "" : ", ") + Utf8(paper);
     }
     *error = "the printer offers no paper \"" + name + "\" (it offers " + offered + ")";
     return 0;
-}
-
-// What stopped the printer: the driver reports a model description that does
-// not compile as invalid data, and the description then tells why.
-std::string PrinterFailure(const std::string& printer, DWORD error) {
-    const std::string problem = error == ERROR_INVALID_DATA ? ModelProblem(printer) : "";
-    return problem.empty() ? ErrorText(error) : problem;
 }
 
 // The place of an item in the DEVMODE the driver hands out, by the item's name in
@@ -369,6 +375,30 @@ bool WriteItem(std::vector<BYTE>* dm, const char* key, uint32_t value) {
     return true;
 }
 
+// Opens a settings-module handle on the printer; "" or why not (the model
+// description's fault where it has one).
+std::string OpenSettings(const std::string& printer, DriverApi* session) {
+    LONG level = 0;
+    std::string failure = session->Load(printer);
+    if (failure.empty()) failure = session->Open(printer, &level);
+    if (failure.empty()) return "";
+    const std::string problem = ModelProblem(printer);
+    return problem.empty() ? failure : problem;
+}
+
+// A DEVMODE the settings module hands out (kVdlxDevmodeCurrent: the printer's
+// settings, kVdlxDevmodeDefaults: the driver's defaults); "" or why not, with
+// *devmode empty.
+std::string SettingsDevmode(const DriverApi& session, uint32_t which, std::vector<BYTE>* devmode) {
+    const DriverApiExports& api = session.api();
+    const LONG size = api.GetDevmode(session.handle(), which, nullptr);
+    devmode->assign(size > LONG(sizeof(DEVMODEW)) ? size_t(size) : 0, 0);
+    if (!devmode->empty() && api.GetDevmode(session.handle(), which, devmode->data()) == size) return "";
+    devmode->clear();
+    return "the driver API hands out no DEVMODE (driver-API error " + std::to_string(api.GetLastError(session.handle())) +
+           ")";
+}
+
 // The printer's settings with the job's choices, as the job's DEVMODE: the
 // printer's current DEVMODE as the settings module hands it to an application
 // (VDLXDrvGetDevmode), the page mode, text and monochrome in the driver's items
@@ -379,19 +409,9 @@ std::string JobDevmode(const PrintRequest& request, std::vector<BYTE>* devmode) 
     // supports it, the hidden switch otherwise.
     const std::string unreadable = "cannot read the settings of printer \"" + request.printer + "\": ";
     DriverApi session;
-    LONG level = 0;
-    std::string failure = session.Load(request.printer);
-    if (failure.empty()) failure = session.Open(request.printer, &level);
-    if (!failure.empty()) {
-        const std::string problem = ModelProblem(request.printer);
-        return unreadable + (problem.empty() ? failure : problem);
-    }
-    const DriverApiExports& api = session.api();
-    const LONG size = api.GetDevmode(session.handle(), kVdlxDevmodeCurrent, nullptr);
-    devmode->assign(size > LONG(sizeof(DEVMODEW)) ? size_t(size) : 0, 0);
-    if (devmode->empty() || api.GetDevmode(session.handle(), kVdlxDevmodeCurrent, devmode->data()) != size)
-        return unreadable + "the driver API hands out no DEVMODE (driver-API error " +
-               std::to_string(api.GetLastError(session.handle())) + ")";
+    std::string failure = OpenSettings(request.printer, &session);
+    if (failure.empty()) failure = SettingsDevmode(session, kVdlxDevmodeCurrent, devmode);
+    if (!failure.empty()) return unreadable + failure;
     bool ok = true;
     if (request.mode != PrintRequest::Mode::Printer)
         ok = WriteItem(devmode, "qdmImagePrint", request.mode == PrintRequest::Mode::Banded ? 1 : 0);
@@ -482,6 +502,29 @@ std::vector<BYTE> DriverDevmode(const std::string& printer, const DEVMODEW* job)
     return out;
 }
 
+// The DEVMODE a job is printed with, as the driver takes the job's (none: the
+// printer's own) and hands it to an application. Where the driver hands out none
+// (its set-up refused a folder, say), the DEVMODE the printer context is made with:
+// the job's, else the printer's stored one, else, where the spooler keeps none, the
+// driver's defaults that its graphics module then prints with. Empty with *why set
+// when there is none of them.
+std::vector<BYTE> UsedDevmode(const std::string& printer, const std::vector<BYTE>& job, std::string* why) {
+    std::vector<BYTE> devmode =
+        DriverDevmode(printer, job.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(job.data()));
+    if (!devmode.empty()) return devmode;
+    const DWORD refused = GetLastError();
+    if (!job.empty()) return job;
+    const Printer p(printer, 0);
+    if (p.h) devmode = hp::PrinterDevmode(p.h);
+    if (devmode.size() >= sizeof(DEVMODEW)) return devmode;
+    DriverApi session;
+    std::string failure = OpenSettings(printer, &session);
+    if (failure.empty()) failure = SettingsDevmode(session, kVdlxDevmodeDefaults, &devmode);
+    if (failure.empty()) return devmode;
+    *why = "the driver hands out no DEVMODE: " + ErrorText(refused) + "; " + failure;
+    return {};
+}
+
 // The paper a job prints on: the form the DEVMODE names where it marks its form
 // name, else the device's name of its paper number (the driver keeps a form name
 // it does not mark), else its size.
@@ -497,6 +540,12 @@ std::string PrintedPaper(const std::u16string& printer, const DEVMODEW* dm) {
             std::string name = NameAt(names, i, kPaperNameChars);
             if (!name.empty()) return name;
         }
+    // A driver that answers no capabilities (its set-up refused a folder, say): the
+    // names its settings module tells.
+    DriverApi session;
+    if (papers.empty() && OpenSettings(Utf8(printer), &session).empty())
+        for (const auto& [id, name] : SettingsPapers(session))
+            if (id == WORD(dm->dmPaperSize) && !name.empty()) return Utf8(name);
     if ((dm->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH) && dm->dmPaperWidth > 0 &&
         dm->dmPaperLength > 0) {
         char size[64];
@@ -523,10 +572,14 @@ std::string NupLayoutText(uint32_t kind) {
 // The job's settings in a person's words, as the driver takes the job's DEVMODE (or
 // the printer's, for a job that chooses nothing), and each value the driver takes
 // otherwise than the request asked.
-JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
+JobUsed DescribeJob(const PrintRequest& request, const std::vector<BYTE>& job) {
     JobUsed used;
-    std::vector<BYTE> devmode = DriverDevmode(request.printer, job);
-    if (devmode.empty()) return used;
+    std::string why;
+    std::vector<BYTE> devmode = UsedDevmode(request.printer, job, &why);
+    if (devmode.empty()) {
+        used.settings = "the settings it was printed with cannot be told (" + why + ")";
+        return used;
+    }
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     const std::u16string printer = Wide(request.printer);
     auto duplexText = [](SHORT d) {
@@ -534,8 +587,14 @@ JobUsed DescribeJob(const PrintRequest& request, const DEVMODEW* job) {
     };
     auto orientationText = [](SHORT o) { return o == DMORIENT_LANDSCAPE ? "landscape" : "portrait"; };
     auto askedColourText = [](SHORT c) { return c == DMCOLOR_MONOCHROME ? "black and white" : "colour"; };
-    // A device that prints no colour prints every job in black and white.
-    const bool colourDevice = Capability(printer, DC_COLORDEVICE, nullptr, dm) > 0;
+    // A device that prints no colour prints every job in black and white. The
+    // graphics module judges the device by the DEVMODE it prints with; the driver's
+    // DC_COLORDEVICE reads the spooler's stored DEVMODE and has none to read where the
+    // store holds none.
+    uint32_t machine = 0;
+    const bool colourDevice = ReadItem(devmode, "qdmMachineTypeColor", &machine)
+                                  ? (machine & kColourMachine) != 0
+                                  : Capability(printer, DC_COLORDEVICE, nullptr, dm) > 0;
     auto colourText = [&](SHORT c) { return colourDevice ? askedColourText(c) : "black and white"; };
     const std::string paper = PrintedPaper(printer, dm);
     uint32_t nup = 0, nupKind = 0;
@@ -656,10 +715,10 @@ int PrintFiles(const PrintRequest& request, std::string* error, DWORD* jobId, Jo
         }
     }
     const auto* dm = devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data());
-    if (used) *used = DescribeJob(request, dm);
+    if (used) *used = DescribeJob(request, devmode);
     DcHolder dc{hp::CreateDCW(nullptr, printer.c_str(), nullptr, dm)};
     if (!dc.get()) {
-        *error = "cannot open printer \"" + request.printer + "\": " + PrinterFailure(request.printer, GetLastError());
+        *error = "cannot open printer \"" + request.printer + "\": " + DriverFailure(request.printer, GetLastError());
         return -1;
     }
     const std::u16string docName = Wide(request.docName);

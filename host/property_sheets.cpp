@@ -308,8 +308,8 @@ std::vector<uint64_t> CurrentDevmode(HANDLE printer) {
 // Why the driver could not show a sheet, naming the driver's files that are missing
 // from the driver folder: a sheet whose pages come from a missing module has none to
 // show.
-std::string CannotShow(const std::string& what, HANDLE printer) {
-    std::string why = what + ": " + ErrorText(GetLastError());
+std::string CannotShow(const std::string& what, HANDLE printer, const std::string& name) {
+    std::string why = what + ": " + DriverFailure(name, GetLastError());
     std::string missing;
     for (const std::u16string& file : DriverDependentFiles(printer))
         if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -321,7 +321,7 @@ std::string CannotShow(const std::string& what, HANDLE printer) {
 std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a, SheetSeen* seen) {
     std::u16string name = Wide(visit.printer);
     const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
-    if (size <= 0) return "the driver answers no DEVMODE size: " + ErrorText(GetLastError());
+    if (size <= 0) return "the driver answers no DEVMODE size: " + DriverFailure(visit.printer, GetLastError());
     std::vector<uint64_t> in = CurrentDevmode(printer);
     std::vector<uint64_t> out((size_t(size) + 7) / 8, 0);
     auto* pin = in.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(in.data());
@@ -330,7 +330,7 @@ std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a
     LONG answer = 0;
     std::string failure = Automate(visit, a, [&]() -> std::string {
         answer = DocumentPropertiesW(nullptr, printer, name.data(), pout, pin, mode);
-        if (answer < 0) return CannotShow("the driver cannot show the document sheet", printer);
+        if (answer < 0) return CannotShow("the driver cannot show the document sheet", printer, visit.printer);
         return "";
     });
     if (!failure.empty()) return failure;
@@ -347,7 +347,7 @@ std::string DocumentSheet(const SheetVisit& visit, HANDLE printer, Automation* a
 std::string DeviceSheet(const SheetVisit& visit, HANDLE printer, Automation* a, SheetSeen* seen) {
     return Automate(visit, a, [&]() -> std::string {
         if (!PrinterProperties(nullptr, printer))
-            return CannotShow("the driver cannot show the printer's properties", printer);
+            return CannotShow("the driver cannot show the printer's properties", printer, visit.printer);
         seen->accepted = a->ok && a->failure.empty();
         return "";
     });

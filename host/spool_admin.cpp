@@ -230,6 +230,11 @@ std::string ErrorText(DWORD error) {
     case ERROR_PROC_NOT_FOUND: text = "the module lacks a function it needs"; break;
     case ERROR_DIRECTORY: text = "a folder, not a file"; break;
     case ERROR_CANT_RESOLVE_FILENAME: text = "a link stands where a folder or file of the driver belongs"; break;
+    case ERROR_STOPPED_ON_SYMLINK:
+        text = "a link stands where the driver keeps a folder of its settings (the Application event log names it)";
+        break;
+    case ERROR_FILE_INVALID: text = "a file the driver reads is empty or not valid"; break;
+    case ERROR_RESOURCE_DATA_NOT_FOUND: text = "a module of the driver lacks a resource it needs"; break;
     case ERROR_CANTOPEN: text = "the system database cannot be opened"; break;
     case ERROR_CANTREAD: text = "the system database cannot be read"; break;
     case ERROR_CANTWRITE: text = "the system database cannot be written"; break;
@@ -424,6 +429,8 @@ std::string AddPrinter(const PrinterAdd& how) {
     pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | (how.bidi ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0);
     pi.Priority = 1;
     pi.DefaultPriority = 1;
+    if (std::string clash = SectionClash(how.name); !clash.empty())
+        return "cannot add printer \"" + how.name + "\": " + clash;
     // A printer whose model description does not compile as printing needs it would
     // open no settings and print nothing: it is not added.
     if (std::string problem = DriverModelProblem(how.driver); !problem.empty())
@@ -609,6 +616,8 @@ std::string RenamePrinter(const std::string& name, const std::string& newName) {
     std::vector<BYTE> block = PrinterInfo(p.h, 2, &err);
     if (block.empty()) return "cannot read printer \"" + name + "\": " + ErrorText(err);
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    if (std::string clash = SectionClash(newName, name); !clash.empty())
+        return "cannot rename printer \"" + name + "\" to \"" + newName + "\": " + clash;
     std::u16string wide = W(newName);
     pi->pPrinterName = wide.data();
     // The DEVMODE and the security stay as they are.
@@ -650,6 +659,30 @@ std::string AnsiPrinterName(const std::string& printer, std::string* ansi) {
     if (FromAnsi(ansi->c_str()) == wide) return "";
     return "the printer name \"" + Printable(printer) + "\" cannot be passed to the settings module: the system's " +
            "ANSI code page (" + std::to_string(GetACP()) + ") cannot hold all of its characters";
+}
+
+std::string SectionClash(const std::string& name, const std::string& self) {
+    // The name as the INI files read it back once written in the code page.
+    auto asWritten = [](const std::u16string& text) { return FromAnsi(ToAnsi(text).c_str()); };
+    const std::u16string wide = Wide(name), written = asWritten(wide), own = Wide(self);
+    DWORD needed = 0, count = 0, flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> block(needed);
+    if (!needed || !EnumPrintersW(flags, nullptr, 4, block.data(), needed, &needed, &count)) return "";
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_4W*>(block.data());
+    for (DWORD i = 0; i < count; ++i) {
+        const LPCWSTR other = pi[i].pPrinterName;
+        // The printer itself, and one of the same name, which the spooler refuses.
+        if (!other || lstrcmpiW(other, wide.c_str()) == 0 || (!own.empty() && lstrcmpiW(other, own.c_str()) == 0))
+            continue;
+        if (lstrcmpiW(asWritten(other).c_str(), written.c_str()) != 0) continue;
+        const std::string taken = Printable(Utf8(other));
+        return "its name reads \"" + Printable(Utf8(written)) + "\" in the system's ANSI code page (" +
+               std::to_string(GetACP()) + "), as that of printer \"" + taken + "\" does; the driver keeps each " +
+               "printer's settings under its name in that code page, so it would take over the settings of \"" + taken +
+               "\" (choose a name that differs from it in a character the code page holds)";
+    }
+    return "";
 }
 
 void PrintInstallState(const std::string& printer) {

@@ -98,6 +98,10 @@ std::string DescribeModel(HANDLE printer, const std::string& name, bool* usable)
 // Why the model description of a printer cannot serve printing (its file, line and
 // reason); "" when it can, or when the printer or its driver cannot be read.
 std::string ModelProblem(const std::string& printer);
+// Why a printer's driver failed a call with error: the model description's fault
+// where it cannot serve printing (a description the driver cannot use fails its
+// calls with whatever error the step that met it had), else the error in words.
+std::string DriverFailure(const std::string& printer, DWORD error);
 // The same for an installed driver of this machine, by its name: "" also when no
 // driver has the name or its settings module cannot check the description.
 std::string DriverModelProblem(const std::string& driver);
@@ -151,6 +155,13 @@ std::string OpenFailure(const std::string& name, DWORD error, const std::string&
 // settings module's exports: "" and *ansi, or why the name cannot be passed (the code
 // page cannot hold a character of it).
 std::string AnsiPrinterName(const std::string& printer, std::string* ansi);
+// Why a printer may not take a name (self: the printer that takes it in a rename):
+// the driver keeps each printer's settings in sections of its INI files named in
+// the system's ANSI code page, where names that differ only in characters the page
+// cannot hold read alike, so that a name reading as another printer's would take
+// over (and rewrite) that printer's settings. "" when no other printer's name reads
+// the same.
+std::string SectionClash(const std::string& name, const std::string& self = "");
 
 // The settings module (vdlxexc.dll) loaded from the printer's driver folder, as an
 // outside program loads it. "" and the module, or a one-line reason.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/driver_api.h"
 #include "host/host.h"
 #include "host/spool_admin.h"
 #include "settingsapi/vdlxexc_conflict.h"
@@ -40,7 +41,7 @@ public:
         std::string ansi;
         if (std::string failure = host::AnsiPrinterName(printer, &ansi); !failure.empty()) return failure;
         handle_ = api_.GetExclusive(ansi.c_str());
-        return handle_ ? "" : "the settings of \"" + printer + "\" cannot be opened";
+        return handle_ ? "" : host::CannotOpenSettings(printer);
     }
     // The waiting change text (handed out once), or "" when there is none.
     std::string Change() { return Read(api_.GetCommandChange); }

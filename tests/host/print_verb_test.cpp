@@ -813,3 +813,58 @@ TEST_F(PrintVerbTest, ColourPrintsInColourAndBlackAndWhiteIsOneChoiceEitherWay) 
             << summary.out;
     }
 }
+
+// The print line names the colour a job prints in where the driver has no stored
+// DEVMODE to answer DC_COLORDEVICE from (the store holds none, or one it refuses:
+// the line said "black and white" over a red picture) and where the driver hands out
+// no DEVMODE at all (a terminal server user's folder that is a link: the line was
+// empty after its colon).
+TEST_F(PrintVerbTest, ThePrintLineNamesTheColourTheJobPrintsIn) {
+    const std::map<std::string, std::string> server = {{"VDLX_SUITE_MASK", "16"}};
+    ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
+    const std::string none, zeros(1236, '\0');
+    const struct {
+        const char* printer;
+        const std::string* stored;  // the store's DEVMODE put in its place; null: as added
+        bool server;
+    } cases[] = {
+        {"Kept", nullptr, false},
+        {"Empty", &none, false},
+        {"Zeros", &zeros, false},
+        {"Remote", nullptr, true},
+    };
+    const std::u16string userFolder = u"C:\\Users\\user\\AppData\\LocalLow\\_vdlx";
+    MakeDirs(u"C:\\Users\\mallory\\catch");
+    fs::create_directories(fs::path(Host(userFolder)).parent_path());
+    fs::create_directory_symlink(Host(u"C:\\Users\\mallory\\catch"), Host(userFolder));
+    const std::string red = RedPicture(work_ + "/red.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const std::map<std::string, std::string> env = c.server ? server : std::map<std::string, std::string>{};
+        ASSERT_EQ(hosttest::Run(root_, {"printer", "add", c.printer}, env).status, 0);
+        std::string fold = c.printer;
+        std::transform(fold.begin(), fold.end(), fold.begin(), ::toupper);
+        if (c.stored) hosttest::StoreDevmode(root_, fold, c.stored);
+        for (const char* colour : {"on", "off"}) {
+            const bool inColour = std::string(colour) == "on";
+            const std::string out = work_ + "/" + c.printer + colour + ".vdlx", pages = work_ + "/" + c.printer + colour;
+            // The picture of the page shows what printed; the job in black and white
+            // is told by its line alone.
+            std::vector<std::string> args = {"print", c.printer, red, "-o", out};
+            args.insert(args.end(), inColour ? std::initializer_list<std::string>{"--pages-png", pages}
+                                             : std::initializer_list<std::string>{"--colour", colour});
+            auto r = hosttest::Run(root_, args, env);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(Contains(r.out, std::string("(") + std::to_string(fs::file_size(out)) +
+                                            " bytes): A4, portrait, 1 copy, one-sided, N-up off, " +
+                                            (inColour ? "colour\n" : "black and white\n")))
+                << r.out;
+            EXPECT_FALSE(Contains(r.out, "the driver changed")) << r.out;
+            if (!inColour) continue;
+            hosttest::Picture page;
+            ASSERT_TRUE(hosttest::ReadPng(pages + "/page-001.png", &page));
+            EXPECT_EQ(PrintedColour(page), (std::array<int, 3>{255, 0, 0}));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(Host(u"C:\\Users\\mallory\\catch")));
+}

@@ -2,6 +2,7 @@
 // page holds reaches the settings module's ANSI exports as an ANSI program passes it,
 // one it cannot hold is refused by the verbs that use them with words that say so, and
 // the driver's files keep one section for such a name however often it is written.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -102,6 +103,52 @@ TEST_F(PrinterNamesTest, AFavouriteOfANameThePageCannotHoldIsSavedAndChosen) {
     r = favourites({"--pick", "QDV_qdmPresetNo=Mine"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(UserPaper(kOmega), DMPAPER_A3);
+}
+
+// Names that differ only in characters the page cannot hold share the driver's
+// sections: adding "Δmega" beside "Ωmega" rewrote the shared "[?mega]" and Ωmega's
+// favourites dropped to "Standard". A printer may not take a name that reads as
+// another's, at add or at rename, and the refusal changes no file and no printer.
+TEST_F(PrinterNamesTest, ANameThatReadsAsAnotherPrintersInThePageIsRefused) {
+    auto r = Vdlx({"properties", kOmega, "--page", "1001", "--pick", "QDV_dmPaperSize=A3", "--click",
+                   "QDV_IDC_PRESET_BUTTON_CHANGE", "--click", "11111", "--type", "QDV_wdmPresetName=OmegasOwn", "--ok",
+                   "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto files = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Host(u"C:\\_vdlx")))
+            if (e.is_regular_file()) bytes[e.path().string()] = testkit::ReadHostFile(e.path().string());
+        return bytes;
+    };
+    const std::map<std::string, std::string> before = files();
+    const std::string printers = Vdlx({"printer", "list"}).out;
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"printer", "add", "\xCE\x94mega"}, "cannot add printer \"\xCE\x94mega\": its name reads \"?mega\""},
+        {{"printer", "add", "?MEGA"}, "cannot add printer \"?MEGA\": its name reads \"?MEGA\""},
+        {{"printer", "rename", kAccented, "\xCE\xA3mega"},
+         std::string("cannot rename printer \"") + kAccented + "\" to \"\xCE\xA3mega\": its name reads \"?mega\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        r = Vdlx(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("vdlx: " + c.says + " in the system's ANSI code page (1252), as that of printer \"" +
+                                  kOmega + "\" does;",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(Vdlx({"printer", "list"}).out, printers);
+        EXPECT_TRUE(files() == before);
+    }
+    // Ωmega keeps its favourite, and its own rename to a name of the same reading is its own.
+    r = Vdlx({"properties", kOmega, "--page", "1001", "--pick", "QDV_qdmPresetNo=OmegasOwn", "--ok"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Vdlx({"printer", "rename", kOmega, "\xCF\x89mega"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // vdlx settings and vdlx pjl pass the name in the code page (its UTF-8 bytes opened no

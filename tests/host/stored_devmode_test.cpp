@@ -1,8 +1,6 @@
 // A printer whose DEVMODE the spooler's store holds broken: printing and the
 // document sheet read no byte past what the spooler hands out and go on with the
 // driver's defaults.
-#include <sqlite3.h>
-
 #include "tests/host/vdlx_run.h"
 #include "tests/support/broken_devmodes.h"
 
@@ -17,19 +15,7 @@ protected:
     StoredDevmodeTest() : PrinterTest({kPrinter}) {}
 
     // Puts bytes in place of the printer's DEVMODE in the spooler's store.
-    void Store(const std::string& bytes) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((root_ + "/system.db").c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_stmt* q = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE spl_printer SET devmode = ?1 WHERE fold = 'STORED'", -1, &q, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_blob(q, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(q), SQLITE_DONE);
-        EXPECT_EQ(sqlite3_changes(db), 1);
-        sqlite3_finalize(q);
-        sqlite3_close(db);
-    }
+    void Store(const std::string& bytes) { hosttest::StoreDevmode(root_, "STORED", &bytes); }
 };
 
 // The five ways a stored DEVMODE is not one whole: cut to 10 bytes, dmSize or
@@ -42,12 +28,19 @@ TEST_F(StoredDevmodeTest, PrintAndPropertiesUseTheDriversDefaultsForABrokenStore
     const std::vector<testkit::BrokenDevmode> cases = testkit::BrokenDevmodes(good);
     const std::string text = root_ + "/letter.txt", out = root_ + "/letter.vdlx";
     std::ofstream(text) << "Dear reader,\n";
-    // What a printer without a DEVMODE prints with: the driver's defaults.
+    // What the printer prints with as it was added, the driver's defaults; a printer
+    // without a DEVMODE prints with them too (and its line says so: it said black and
+    // white while the driver had no stored DEVMODE to tell colour by).
+    auto printLine = [&] {
+        const hosttest::Result whole = Vdlx({"print", kPrinter, text, "-o", out});
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        const size_t from = whole.out.find("): ") + 3;
+        return whole.out.substr(from, whole.out.find('\n', from) - from);
+    };
+    const std::string defaults = printLine();
+    EXPECT_EQ(defaults, "A4, portrait, 1 copy, one-sided, N-up off, colour");
     Store(std::string());
-    const hosttest::Result whole = Vdlx({"print", kPrinter, text, "-o", out});
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    const size_t from = whole.out.find("): ") + 3;
-    const std::string defaults = whole.out.substr(from, whole.out.find('\n', from) - from);
+    EXPECT_EQ(printLine(), defaults);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Store(c.bytes);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <png.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,27 @@ inline std::string PrinterDevmode(const std::string& printer, DWORD level) {
     }
     ClosePrinter(h);
     return dm;
+}
+
+// Puts bytes (null: none) in place of a printer's DEVMODE in the spooler's store of the
+// root, as a store broken or emptied outside the spooler leaves it; fold is the
+// printer's name as the store folds it (upper case).
+inline void StoreDevmode(const std::string& root, const std::string& fold, const std::string* bytes) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/system.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE spl_printer SET devmode = ?1 WHERE fold = ?2", -1, &q, nullptr),
+              SQLITE_OK);
+    if (bytes)
+        sqlite3_bind_blob(q, 1, bytes->data(), int(bytes->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(q, 1);
+    sqlite3_bind_text(q, 2, fold.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(q), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
 }
 
 // A value of an INI file (a Windows path) as the profile calls read it, "" when it has none.
