@@ -139,6 +139,10 @@ inline std::vector<std::string> UnwalkedControls(const ListedDialog& dialog, con
 struct Opener {
     std::vector<std::string> press;
     std::string dialog;
+    // The actions that open the control's own dialog from the sheet (default: the
+    // page of that id), and how many Cancels close it and the sheet again.
+    std::vector<std::string> reach = {};
+    int depth = 1;
 };
 // Keyed "page control", as the reasons are.
 using Openers = std::map<std::string, Opener>;
@@ -149,7 +153,7 @@ inline std::vector<std::string> ReasonsWithoutOpener(const Unchanged& reasons, c
     std::vector<std::string> unchecked;
     for (const auto& [key, reason] : reasons) {
         const bool opens = reason.rfind("opens ", 0) == 0 || reason.rfind("edits ", 0) == 0 ||
-                           reason.rfind("shows the ", 0) == 0;
+                           Contains(reason, "(the dialogs' walk)");
         if (opens && !openers.count(key)) unchecked.push_back(key + " " + reason);
     }
     return unchecked;
@@ -234,21 +238,26 @@ protected:
         return unwalked;
     }
 
-    // The openers that do not open their dialog, each as "page control: what the
-    // press listed"; one run of vdlx a page presses all of the page's openers in turn.
+    // The openers that do not open their dialog, each as "dialog control: what the
+    // press listed"; one run of vdlx a dialog presses all of the dialog's openers in
+    // turn.
     std::vector<std::string> OpenersNotOpening(const Openers& openers, bool device) {
-        std::map<std::string, std::vector<std::pair<std::string, const Opener*>>> byPage;
-        for (const auto& [key, opener] : openers) byPage[key.substr(0, key.find(' '))].push_back({key, &opener});
+        std::map<std::vector<std::string>, std::vector<std::pair<std::string, const Opener*>>> byDialog;
+        for (const auto& [key, opener] : openers) {
+            std::vector<std::string> reach = opener.reach;
+            if (reach.empty()) reach = {"--page", key.substr(0, key.find(' '))};
+            byDialog[reach].push_back({key, &opener});
+        }
         std::vector<std::string> failed;
-        for (const auto& [page, pressed] : byPage) {
+        for (const auto& [reach, pressed] : byDialog) {
             std::vector<std::string> args = {"properties", printer_};
             if (device) args.push_back("--device");
-            args.insert(args.end(), {"--page", page});
+            args.insert(args.end(), reach.begin(), reach.end());
             for (const auto& [key, opener] : pressed) {
                 args.insert(args.end(), opener->press.begin(), opener->press.end());
                 args.insert(args.end(), {"--list", "--cancel"});
             }
-            args.push_back("--cancel");
+            args.insert(args.end(), size_t(pressed.front().second->depth), "--cancel");
             const Result r = Vdlx(args);
             const std::vector<ListedDialog> lists = ParseLists(r.out);
             for (size_t i = 0; i < pressed.size(); ++i) {
