@@ -311,16 +311,20 @@ void MoveFocusOffDisabled(HWND focus) {
 }
 
 // 1 for an option list the driver draws (kind 47) whose setting a rule moved to
-// another option: the kind has no update of its own, so without a refill the page
-// would show one option while OK keeps and the job prints another.
+// another of its options: the kind has no update of its own, so without a refill the
+// page would show one option while OK keeps and the job prints another. A list the
+// refresh never fills again (its module keeps it, as the user settings' list) and a
+// list none of whose entries holds the value are left as they are.
 bool ShowsAnotherOption(SettingsContext* ctx, const ControlRecord* control, HWND window) {
-    if (control->kind != UI_KIND_PICTURE_LIST || !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) ||
-        !UiChoiceItem(ctx, control))
+    if (control->kind != UI_KIND_PICTURE_LIST || (control->flags & kNoStateReinit) ||
+        !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) || !UiChoiceItem(ctx, control))
         return false;
-    LRESULT selection = SendMessageW(window, LB_GETCURSEL, 0, 0);
-    if (selection < 0) return true;
-    uint64_t shown = UiChoiceCode(ctx, control, uint64_t(SendMessageW(window, LB_GETITEMDATA, WPARAM(selection), 0)));
-    return shown != UiChoiceValue(ctx, control);
+    const uint64_t value = UiChoiceValue(ctx, control);
+    const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+    for (LRESULT entry = 0; entry < count; ++entry)
+        if (UiChoiceCode(ctx, control, uint64_t(SendMessageW(window, LB_GETITEMDATA, WPARAM(entry), 0))) == value)
+            return SendMessageW(window, LB_GETCURSEL, 0, 0) != entry;
+    return false;
 }
 
 // OK and Cancel of a template end the dialog they belong to.
