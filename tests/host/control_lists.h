@@ -70,4 +70,24 @@ inline std::vector<ListedDialog> ParseLists(const std::string& out) {
     return lists;
 }
 
+// The lines `--list` printed for each dialog, in order: its `dialog` line, its
+// controls' lines and their entries.
+inline std::vector<std::string> ListBlocks(const std::string& out) {
+    std::vector<std::string> blocks;
+    std::istringstream lines(out);
+    std::string line;
+    bool inList = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("dialog ", 0) == 0) {
+            blocks.push_back(line + "\n");
+            inList = true;
+        } else if (inList && !line.empty() && ((line[0] >= '0' && line[0] <= '9') || line.rfind("    ", 0) == 0)) {
+            blocks.back() += line + "\n";
+        } else {
+            inList = false;
+        }
+    }
+    return blocks;
+}
+
 }  // namespace hosttest

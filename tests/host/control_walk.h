@@ -134,6 +134,31 @@ inline std::vector<std::string> UnwalkedControls(const ListedDialog& dialog, con
     return unwalked;
 }
 
+// How a control that a reason says opens a dialog is pressed on its page (a
+// button clicked, a list's entry picked), and the dialog that opens.
+struct Opener {
+    std::vector<std::string> press;
+    std::string dialog;
+    // The actions that open the control's own dialog from the sheet (default: the
+    // page of that id), and how many Cancels close it and the sheet again.
+    std::vector<std::string> reach = {};
+    int depth = 1;
+};
+// Keyed "page control", as the reasons are.
+using Openers = std::map<std::string, Opener>;
+
+// The reasons that say their control opens, shows or edits a dialog and that no
+// opener presses: each such reason is checked by pressing the control.
+inline std::vector<std::string> ReasonsWithoutOpener(const Unchanged& reasons, const Openers& openers) {
+    std::vector<std::string> unchecked;
+    for (const auto& [key, reason] : reasons) {
+        const bool opens = reason.rfind("opens ", 0) == 0 || reason.rfind("edits ", 0) == 0 ||
+                           Contains(reason, "(the dialogs' walk)");
+        if (opens && !openers.count(key)) unchecked.push_back(key + " " + reason);
+    }
+    return unchecked;
+}
+
 // A printer the walk changes step by step, with the files the routes choose;
 // each step is a case of the test's steps.
 class ControlWalkTest : public RouteFilesTest, public ::testing::WithParamInterface<WalkStep> {
@@ -211,6 +236,36 @@ protected:
             }
         }
         return unwalked;
+    }
+
+    // The openers that do not open their dialog, each as "dialog control: what the
+    // press listed"; one run of vdlx a dialog presses all of the dialog's openers in
+    // turn.
+    std::vector<std::string> OpenersNotOpening(const Openers& openers, bool device) {
+        std::map<std::vector<std::string>, std::vector<std::pair<std::string, const Opener*>>> byDialog;
+        for (const auto& [key, opener] : openers) {
+            std::vector<std::string> reach = opener.reach;
+            if (reach.empty()) reach = {"--page", key.substr(0, key.find(' '))};
+            byDialog[reach].push_back({key, &opener});
+        }
+        std::vector<std::string> failed;
+        for (const auto& [reach, pressed] : byDialog) {
+            std::vector<std::string> args = {"properties", printer_};
+            if (device) args.push_back("--device");
+            args.insert(args.end(), reach.begin(), reach.end());
+            for (const auto& [key, opener] : pressed) {
+                args.insert(args.end(), opener->press.begin(), opener->press.end());
+                args.insert(args.end(), {"--list", "--cancel"});
+            }
+            args.insert(args.end(), size_t(pressed.front().second->depth), "--cancel");
+            const Result r = Vdlx(args);
+            const std::vector<ListedDialog> lists = ParseLists(r.out);
+            for (size_t i = 0; i < pressed.size(); ++i) {
+                const std::string seen = i < lists.size() ? lists[i].dialog : "nothing (" + r.err + ")";
+                if (seen != pressed[i].second->dialog) failed.push_back(pressed[i].first + ": " + seen);
+            }
+        }
+        return failed;
     }
 
 private:

@@ -237,4 +237,25 @@ INSTANTIATE_TEST_SUITE_P(FromTheSheets, DialogControlsTest, ::testing::ValuesIn(
                              return "Route" + std::to_string(info.index);
                          });
 
+// The pages whose templates carry OK and Cancel of their own (they are dialogs too)
+// show none inside a sheet, where they would close nothing: the sheet's buttons serve.
+TEST_F(SheetControlsTest, APageInsideASheetShowsNoOkOrCancelOfItsOwn) {
+    const std::vector<std::vector<std::string>> sheets = {
+        {"--page", "1010"}, {"--device", "--page", "1011"}, {"--device", "--page", "1015"}};
+    for (const std::vector<std::string>& sheet : sheets) {
+        std::vector<std::string> args = {"properties", kPrinter};
+        args.insert(args.end(), sheet.begin(), sheet.end());
+        args.insert(args.end(), {"--list", "--cancel"});
+        const hosttest::Result r = Vdlx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<hosttest::ListedDialog> lists = hosttest::ParseLists(r.out);
+        ASSERT_EQ(lists.size(), 1u) << r.out;
+        for (int id : {IDOK, IDCANCEL}) {
+            const hosttest::ListedControl* button = lists[0].Find(id);
+            ASSERT_NE(button, nullptr) << lists[0].dialog << " lacks its template's button " << id;
+            EXPECT_FALSE(button->shown) << lists[0].dialog << " shows its own button " << id;
+        }
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/host/control_lists.h"
 #include "tests/host/dialog_routes.h"
 #include "tests/host/vdlx_run.h"
 
@@ -260,6 +261,34 @@ TEST_F(StampsPropertiesTest, TheStampSwitchedOnIsDrawnInThePreviewsOfTheBasicAnd
         ASSERT_TRUE(PagePicture(views[i], "off" + std::to_string(i), &page));
         EXPECT_EQ(PureRed(page), 0u) << "the stamp is off";
     }
+}
+
+// A stamp entry picked while the stamp is off is the one the Edit button edits, is
+// kept with OK and is the one printed once the stamp is switched on.
+TEST_F(StampsPropertiesTest, AnEntryPickedWhileTheStampIsOffIsEditedKeptAndPrintedWhenSwitchedOn) {
+    auto r = Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2088=on", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    hosttest::Picture first[2], picked[2];
+    ASSERT_TRUE(PrintPages("first", first));
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2088=off", "--pick", "2089=Draft", "--click",
+              "QDV_IDC_EDIT_BUTTON_STAMP", "--list", "--cancel", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<hosttest::ListedDialog> lists = hosttest::ParseLists(r.out);
+    ASSERT_EQ(lists.size(), 1u) << r.out;
+    EXPECT_EQ(lists[0].dialog, "1022") << "the Edit button opens the entry's text stamp dialog";
+    const hosttest::ListedControl* name = lists[0].Find(2310);
+    ASSERT_NE(name, nullptr) << r.out;
+    EXPECT_EQ(name->value, "\"Draft\"");
+
+    r = Vdlx({"properties", kPrinter, "--page", "1003", "--check", "2088=on", "--list", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    lists = hosttest::ParseLists(r.out);
+    ASSERT_EQ(lists.size(), 1u) << r.out;
+    ASSERT_NE(lists[0].Find(2089), nullptr) << r.out;
+    EXPECT_EQ(lists[0].Find(2089)->value, "\"Draft\"");
+    ASSERT_TRUE(PrintPages("picked", picked));
+    EXPECT_GT(DarkInTheMiddle(picked[0]), 10000u) << "the stamp's letters";
+    EXPECT_NE(picked[0].rgb, first[0].rgb) << "the entry picked is printed, not the first entry";
 }
 
 }  // namespace

@@ -390,4 +390,32 @@ TEST_F(DialogWalkTest, EveryUsableControlOfTheDialogsIsWalkedOrSaysWhyNot) {
     EXPECT_EQ(dialogs, 18u);
 }
 
+// The controls the reasons say open a dialog, and the dialog each opens, with the
+// way to the dialog that holds them: the covers (1042, from the layout page), the
+// custom size (1041, from the basic page) and the job type (1019, from the
+// favourites page, for a secure print).
+const std::vector<std::string> kToCovers = {"--page", "1003", "--click", "3301"};
+const std::vector<std::string> kToCustomSize = {"--page", "1002", "--click", "2416"};
+const std::vector<std::string> kToJobType = {"--page", "1001", "--pick", "2032=Secure print"};
+const hosttest::Openers kDialogOpeners = {
+    {"1042 2714", {{"--click", "2714"}, "1007", kToCovers, 2}},
+    {"1042 2715", {{"--click", "2715"}, "1032", kToCovers, 2}},
+    {"1042 3302", {{"--click", "3302"}, "1044", kToCovers, 2}},
+    {"1042 3303", {{"--click", "3303"}, "1043", kToCovers, 2}},
+    {"1042 3304", {{"--click", "3304"}, "4014", kToCovers, 2}},
+    {"1042 3307", {{"--click", "3307"}, "1030", kToCovers, 2}},
+    {"1042 3308", {{"--click", "3308"}, "1031", kToCovers, 2}},
+    {"1041 2695", {{"--click", "2695"}, "1013", kToCustomSize, 2}},
+    {"1041 2703", {{"--click", "2703"}, "1017", kToCustomSize, 2}},
+    {"1019 3305", {{"--click", "3305"}, "4022", kToJobType, 2}},
+    {"1019 3306", {{"--click", "3306"}, "4019", kToJobType, 2}},
+};
+
+// Every control a reason says opens a dialog is pressed, and that dialog is seen
+// open.
+TEST_F(DialogWalkTest, EveryControlSaidToOpenADialogOpensIt) {
+    EXPECT_EQ(hosttest::ReasonsWithoutOpener(kDialogReasons, kDialogOpeners), std::vector<std::string>{});
+    EXPECT_EQ(OpenersNotOpening(kDialogOpeners, false), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -416,4 +416,40 @@ TEST_F(DocumentWalkTest, EveryUsableControlOfThePagesIsWalkedOrSaysWhyNot) {
     EXPECT_EQ(dialogs, ways.size());
 }
 
+// The controls the reasons say open a dialog, and the dialog each opens: the
+// favourites' maintenance (1007), the save of a favourite (the secondary sheet at
+// its Edit page, or 1032), the job type (1019), the custom size (1041), the stamps
+// (1022, 1023), the overlay (1037), the covers (1042), the version (1025), the colour
+// settings (1021) and the quality summary (1020).
+const hosttest::Openers kDocumentOpeners = {
+    {"1001 2002", {{"--click", "2002"}, "1007"}},
+    {"1001 2003", {{"--click", "2003"}, "1003"}},
+    {"1001 2032", {{"--pick", "2032=Secure print"}, "1019"}},
+    {"1002 2037", {{"--click", "2037"}, "1007"}},
+    {"1002 2038", {{"--click", "2038"}, "1032"}},
+    {"1002 2041", {{"--pick", "2041=Secure print"}, "1019"}},
+    {"1002 2416", {{"--click", "2416"}, "1041"}},
+    {"1003 2079", {{"--click", "2079"}, "1007"}},
+    {"1003 2080", {{"--click", "2080"}, "1032"}},
+    {"1003 2090", {{"--click", "2090"}, "1022"}},
+    {"1003 2091", {{"--click", "2091"}, "1022"}},
+    {"1003 2092", {{"--click", "2092"}, "1023"}},
+    {"1003 2407", {{"--click", "2407"}, "1037"}},
+    {"1003 3301", {{"--click", "3301"}, "1042"}},
+    {"1004 2096", {{"--click", "2096"}, "1007"}},
+    {"1004 2097", {{"--click", "2097"}, "1032"}},
+    {"1005 2114", {{"--click", "2114"}, "1007"}},
+    {"1005 2115", {{"--click", "2115"}, "1032"}},
+    {"1005 2112", {{"--click", "2112"}, "1025"}},
+    {"1006 3300", {{"--click", "3300"}, "1021"}},
+    {"1006 3309", {{"--click", "3309"}, "1020"}},
+};
+
+// Every control a reason says opens a dialog is pressed, and that dialog is seen
+// open.
+TEST_F(DocumentWalkTest, EveryControlSaidToOpenADialogOpensIt) {
+    EXPECT_EQ(hosttest::ReasonsWithoutOpener(kDocumentReasons, kDocumentOpeners), std::vector<std::string>{});
+    EXPECT_EQ(OpenersNotOpening(kDocumentOpeners, false), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -297,6 +297,9 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
         }
     } else if (count > 0 && n >= 0) {
         if (features) StgSetValueCode(ctx, QDV_wdmWorkFuncValidDefaultStamp, 1);
+        // The entry the list shows is the one edited, whether or not the stamp is on:
+        // its settings (and its kind, which picks the dialog) are loaded first.
+        PrsApplyStamp(ctx, n);
         const uint64_t kind = StgGetItemValue(ctx, QDV_qdmWmKind, nullptr);
         if (kind < 1 || kind > 3) {
             ctx->state->uiSheetChanged = 0;

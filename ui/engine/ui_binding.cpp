@@ -401,11 +401,15 @@ void LoadPresetTexts(SettingsContext* ctx) {
     }
 }
 
-// A selected stamp that no longer exists switches the watermark off.
+// A selected stamp that no longer exists switches the watermark off. A stamp of
+// the list picked while the watermark is off stays picked, as the user left it,
+// for the time the watermark is switched on.
 void CheckStamp(SettingsContext* ctx) {
     int64_t w = int64_t(int16_t(StgGetItemValue(ctx, QDV_qdmWmID, nullptr)));
     bool on = StgGetItemValue(ctx, QDV_qdmFuncSelectWaterMark, nullptr) != 0;
-    if (on && w >= 0 && w < PrsGetStampCount(ctx)) {
+    bool listed = w >= 0 && w < PrsGetStampCount(ctx);
+    if (!on && listed) return;
+    if (on && listed) {
         uint64_t kind = StgGetItemValue(ctx, QDV_qdmWmKind, nullptr);
         if (kind >= 1 && kind <= 3) {
             PrsApplyStamp(ctx, int(w));

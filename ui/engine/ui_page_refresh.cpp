@@ -10,6 +10,7 @@
 #include "common/persist/prs_user_lists.h"
 #include "data/dialog_ids.h"
 #include "data/item_ids.h"
+#include "ui/engine/ui_choice_internal.h"
 #include "ui/engine/ui_conditions.h"
 #include "ui/engine/ui_control_lookup.h"
 #include "ui/engine/ui_dialog_proc.h"
@@ -309,6 +310,48 @@ void MoveFocusOffDisabled(HWND focus) {
     }
 }
 
+// 1 for an option list the driver draws (kind 47) whose setting a rule moved to
+// another of its options: the kind has no update of its own, so without a refill the
+// page would show one option while OK keeps and the job prints another. A list the
+// refresh never fills again (its module keeps it, as the user settings' list) and a
+// list none of whose entries holds the value are left as they are.
+bool ShowsAnotherOption(SettingsContext* ctx, const ControlRecord* control, HWND window) {
+    if (control->kind != UI_KIND_PICTURE_LIST || (control->flags & kNoStateReinit) ||
+        !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) || !UiChoiceItem(ctx, control))
+        return false;
+    const uint64_t value = UiChoiceValue(ctx, control);
+    const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+    for (LRESULT entry = 0; entry < count; ++entry)
+        if (UiChoiceCode(ctx, control, uint64_t(SendMessageW(window, LB_GETITEMDATA, WPARAM(entry), 0))) == value)
+            return SendMessageW(window, LB_GETCURSEL, 0, 0) != entry;
+    return false;
+}
+
+// OK and Cancel of a template end the dialog they belong to.
+bool EndsItsOwnDialog(const ControlRecord* control) {
+    return control->controlId == IDOK || control->controlId == IDCANCEL;
+}
+
+// 1 for a dialog shown inside another window (a page of a property sheet, or a page
+// shown inside another page) rather than as a dialog of its own: its template's OK
+// and Cancel would close nothing there, so they are hidden and the sheet's own
+// buttons serve.
+bool InsideAnotherWindow(HWND pageWindow) {
+    return pageWindow && (GetWindowLongW(pageWindow, GWL_STYLE) & WS_CHILD) != 0;
+}
+
+// Hides the template's OK and Cancel that no control record refreshes, on a dialog
+// shown inside another window (see InsideAnotherWindow).
+void HideUnboundEndButtons(SettingsContext* ctx, DialogRecord* page, HWND pageWindow) {
+    if (!InsideAnotherWindow(pageWindow)) return;
+    for (int id : {IDOK, IDCANCEL}) {
+        HWND button = GetDlgItem(pageWindow, id);
+        if (!button || StgFindControlById(ctx, page, WORD(id))) continue;
+        if (IsWindowVisible(button)) ShowWindow(button, SW_HIDE);
+        if (IsWindowEnabled(button)) EnableWindow(button, FALSE);
+    }
+}
+
 // One control of the refresh: refill, shown and enabled state, lock note, display.
 void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, int full, bool pending) {
     HWND pageWindow = static_cast<HWND>(page->page);
@@ -326,6 +369,8 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
                control->kind >= 42 && control->kind <= 49 && !(control->flags & kNoStateReinit) &&
                !(control->extraFlags & kExtraReinitDone)) {
         UiInitControl(ctx, page, control);
+    } else if (ShowsAnotherOption(ctx, control, window)) {
+        UiInitControl(ctx, page, control);
     }
 
     if (!full && !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) && !DependencyChanged(ctx, page, control) &&
@@ -336,6 +381,7 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     bool hidden = UiIsNodeRestricted(ctx, control->node, control->controlId) != 0;
     if (!hidden && InOtherTab(page, control)) hidden = true;
     if (page->id == DLGID_DIALOG_OPTION && control->controlId == 2 && ctx->state->optionPageAtStart) hidden = true;
+    if (EndsItsOwnDialog(control) && InsideAnotherWindow(pageWindow)) hidden = true;
     control->state = uint16_t((control->state & ~UI_CONTROL_SHOWN_BITS) | (hidden ? 1 : 0));
     bool grey = hidden || UiGetControlGreyState(ctx, page, control) != 0;
     control->state = uint16_t((control->state & ~UI_CONTROL_ENABLED_BITS) | (grey ? 4 : 0));
@@ -492,6 +538,7 @@ void UiRefreshPage(SettingsContext* ctx, DialogRecord* page, int full) {
     UiClearItemMarks(ctx);
     // The lock notes draw over whatever the controls drew.
     if (HWND pageWindow = static_cast<HWND>(page->page)) {
+        HideUnboundEndButtons(ctx, page, pageWindow);
         for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             auto* owner = reinterpret_cast<ControlRecord*>(GetWindowLongPtrW(child, GWLP_USERDATA));
             if (owner && owner >= page->controls && owner < page->controls + page->controlCount && owner->window != child)
