@@ -269,7 +269,14 @@ TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
     EXPECT_TRUE(Contains(r.out, "driver-API level 16, capability block of 1144 bytes\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "\n150 capabilities\n")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  0 +- +\d+ supported statuses\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  3 +CapsSourceNames +3: "Auto select", "Tray 1", "Tray 2"\n)")))
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex(R"(\n  3 +CapsSourceNames +4: "Auto select", "Tray 1", "Tray 2", "Bypass tray"\n)")))
+        << r.out;
+    // The finisher's trays, and the quality settings by their names on the sheet.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +CapsOutputTrayNames +5: "Other", "Upper tray", )"
+                                                    R"("Lower tray", "Finisher proof tray", "Finisher shift tray"\n)")))
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  267 +CapsPrintMacroNames +3: "Standard", "Photo", "Text"\n)")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  12 +CapsPaperSizes +20: 2970 x 4200, 2100 x 2970, )"))) << r.out;
     // The output paper's names, one for each of its values.
