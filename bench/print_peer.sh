@@ -9,7 +9,8 @@
 #     downloaded;
 #   - text: `vdlx print --mode banded --colour off` of 10 pages of text (60 lines
 #     of a report a page, a form feed after each) on the demo printer, as a user
-#     prints it; the peer prints the same lines in a 10-point fixed-pitch face.
+#     prints it with the colour processing "Halftoned by the driver" chosen in
+#     its sheet; the peer prints the same lines in a 10-point fixed-pitch face.
 # In banded mode the driver sends each page as a raster of bands, where gs
 # writes the page as a vector stream; those lines say so.
 # Both sides run as whole processes, one job each, timed by /usr/bin/time (the
@@ -70,7 +71,11 @@ awk -v pages=$pages 'BEGIN {
   }
   print "%%EOF"
 }' >"$work/text.ps"
-{ "${vdlx[@]}" root init && "${vdlx[@]}" driver install && "${vdlx[@]}" printer add "VDLX Demo Printer"; } \
+# The printer halftones its black and white pages in the driver, as gs does (one bit
+# a pixel): the colour processing a user chooses in the sheet's colour settings.
+{ "${vdlx[@]}" root init && "${vdlx[@]}" driver install && "${vdlx[@]}" printer add "VDLX Demo Printer" &&
+  "${vdlx[@]}" properties "VDLX Demo Printer" --page 1006 --click "Colour settings" \
+    --pick "Colour processing=Halftoned by the driver" --ok --ok; } \
   >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; exit 1; }
 
 # One pair, side by side: the driver's command on one processor and gs on the

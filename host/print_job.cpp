@@ -421,9 +421,12 @@ std::string JobDevmode(const PrintRequest& request, std::vector<BYTE>* devmode) 
              WriteItem(devmode, bitmap ? "qdmQualityFuncTextBitmap" : "qdmHiddenFunc26",
                        request.text == PrintRequest::Text::Download ? 1 : 0);
     }
-    // A monochrome job sets the driver's own colour process too, as an application
-    // that asks the driver for black and white does: only then are bands one bit a pixel.
-    if (request.monochrome || request.colour == DMCOLOR_MONOCHROME)
+    // The demo's monochrome job is halftoned by the driver too (bands of one bit a
+    // pixel), as the colour processing of the sheet's colour settings chooses it. A
+    // job asked in black and white (request.colour) sets the colour field alone, as an
+    // application does: it prints as the sheet's "Black and white" with the printer's
+    // colour processing.
+    if (request.monochrome)
         ok = ok && WriteItem(devmode, "dmColor", DMCOLOR_MONOCHROME) && WriteItem(devmode, "qdmColorProcess", 1);
     if (!ok) return unreadable + "the settings module's header places no such item";
     std::u16string form;

@@ -29,7 +29,8 @@ struct PrintRequest {
     // How text reaches the device on vector pages: as set for the printer, as
     // glyph bitmaps the driver downloads, or by font name for the device's fonts.
     enum class Text { Printer, Download, Device } text = Text::Printer;
-    // A monochrome job (one bit a pixel in banded mode) instead of the printer's colour.
+    // A monochrome job halftoned by the driver (one bit a pixel in banded mode)
+    // instead of the printer's colour and colour processing.
     bool monochrome = false;
     // What an application sets in the public part of the job's DEVMODE (0 or
     // empty: as set for the printer); the driver judges the values.

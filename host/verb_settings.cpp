@@ -14,11 +14,24 @@
 
 #include "host/driver_api.h"
 #include "host/host.h"
+#include "host/status_records.h"
 #include "settingsapi/vdlxexc_api.h"
 
 namespace {
 
 using Exports = host::DriverApiExports;
+using host::RecordField;
+using host::RecordFieldKind;
+using host::DriverApiErrorText;
+using host::FieldNumber;
+using host::FieldText;
+using host::FieldValueCount;
+using host::ParseNumber;
+using host::PutField;
+using host::StatusLayout;
+using host::StatusRecordLayout;
+using host::kFieldSet;
+using host::kFieldShown;
 
 // Where the DEVMODE that the driver hands out keeps an item; null for an item kept
 // outside it.
@@ -61,19 +74,6 @@ std::string DevmodeValue(const VdlxDevmodeItem* item, const std::vector<BYTE>& d
     }
 }
 
-// The record of a status as the driver API reads it: the newest layout the handle's
-// level offers (a request for the current version fails below the level of that
-// version), else empty.
-std::vector<BYTE> ReadStatus(const Exports& api, DWORD h, long id) {
-    for (DWORD version : {0u, 1u}) {
-        const LONG size = api.GetStatus(h, DWORD(id), nullptr, version);
-        if (size < 8 || size > 4096) continue;
-        std::vector<BYTE> record(size_t(size), 0);
-        if (api.GetStatus(h, DWORD(id), record.data(), version) == size) return record;
-    }
-    return {};
-}
-
 const VdlxStatus* FindStatus(long id) {
     for (const VdlxStatus& s : kVdlxStatuses)
         if (s.id == id) return &s;
@@ -87,6 +87,10 @@ bool IsSwitched(long id) {
 
 // Where a switched status's record keeps the function's switch.
 constexpr size_t kSwitchOffset = 28;
+
+// The size of the records --set hands over at least: larger than any record of the
+// driver API.
+constexpr size_t kLargestRecord = 1024;
 
 // ---- Status values and the values they take ----
 
@@ -102,7 +106,7 @@ constexpr ValueSource kValueSources[] = {
     {2, 2, 3, 24},      {3, 4, 5, 64},      {4, 6, 7, 64},      {7, 10, 11, 64},    {8, 15, 16, 64},
     {10, 18, 0, 0},     {19, 39, 0, 0},     {20, 40, 0, 0},     {21, 41, 0, 0},     {25, 45, 0, 0},
     {27, 47, 0, 0},     {34, 54, 0, 0},     {56, 85, 86, 64},   {61, 93, 0, 0},     {259, 266, 267, 64},
-    {260, 268, 269, 64}, {264, 275, 0, 0},  {266, 277, 0, 0},   {267, 278, 279, 64}, {269, 281, 282, 64},
+    {260, 268, 269, 64}, {262, 266, 267, 64}, {264, 275, 0, 0},  {266, 277, 0, 0},   {267, 278, 279, 64}, {269, 281, 282, 64},
 };
 
 // A name slot of the system code page in UTF-8.
@@ -144,8 +148,23 @@ std::vector<ListedValue> ListedValues(const Exports& api, DWORD h, long id) {
     return {};
 }
 
-// The name the driver gives a value of a status; "" when it names none.
+// The resolutions of the resolution ids that status 34 reads and takes.
+struct ResolutionId {
+    LONG id;
+    int dpi;
+};
+constexpr ResolutionId kResolutionIds[] = {{6, 200},  {1, 300},  {2, 400},  {3, 600},  {4, 1200}, {5, 2400}, {17, 600},
+                                           {18, 600}, {19, 600}, {33, 150}, {34, 300}, {35, 300}, {36, 600}, {37, 1200},
+                                           {20, 600}};
+
+// The name the driver gives a value of a status; "" when it names none. A resolution id
+// is named by its resolution.
 std::string ValueName(const Exports& api, DWORD h, long id, LONG value) {
+    if (id == 34) {
+        for (const ResolutionId& r : kResolutionIds)
+            if (r.id == value) return std::to_string(r.dpi) + " dpi";
+        return "";
+    }
     for (const ListedValue& v : ListedValues(api, h, id))
         if (v.value == value) return v.name;
     return "";
@@ -158,31 +177,66 @@ std::string AllowedValues(const Exports& api, DWORD h, long id) {
         const LONG most = api.GetCaps(h, 17, nullptr);
         return most > 0 ? "1 to " + std::to_string(most) : "";
     }
+    // The colour adjustments, by the bounds their capabilities give as 16-bit numbers.
+    for (const auto& [status, most] : {std::pair{40L, 258u}, {41L, 260u}, {42L, 262u}, {43L, 264u}}) {
+        if (status != id) continue;
+        const int high = int16_t(api.GetCaps(h, most, nullptr)), low = int16_t(api.GetCaps(h, most + 1, nullptr));
+        return high > low ? std::to_string(low) + " to " + std::to_string(high) : "";
+    }
     std::string text;
     for (const ListedValue& v : ListedValues(api, h, id)) {
         if (!text.empty()) text += ", ";
-        text += std::to_string(v.value) + (v.name.empty() ? std::string() : " " + v.name);
+        const std::string name = id == 34 ? ValueName(api, h, id, v.value) : v.name;
+        text += std::to_string(v.value) + (name.empty() ? std::string() : " " + name);
     }
     return text;
 }
 
-// A status as the driver API reads it: the value at offset 4 with its name where the
-// driver names it, the width and length of a paper size and the switch of a switched
-// status; "" when the status cannot be read.
-std::string StatusValue(const Exports& api, DWORD h, long id) {
-    const std::vector<BYTE> record = ReadStatus(api, h, id);
-    if (record.empty()) return "";
-    const int32_t value = int32_t(Le(record.data() + 4, 4));
-    std::string text = std::to_string(value);
-    if (const std::string name = ValueName(api, h, id, LONG(value)); !name.empty()) text += " " + name;
+// A status's record as a get of the given version fills it, or without one of the
+// newest layout the handle's level reads (a request for the current version fails below
+// the level of that version); empty when the status cannot be read.
+std::vector<BYTE> ReadStatus(const Exports& api, DWORD h, long id, DWORD version = 0) {
+    for (DWORD v : {version, 3u, 2u, 1u}) {
+        if (version && v != version) break;
+        const LONG size = api.GetStatus(h, DWORD(id), nullptr, v);
+        if (size < 8 || size > 4096) continue;
+        std::vector<BYTE> record(size_t(size), 0);
+        if (api.GetStatus(h, DWORD(id), record.data(), v) == size) return record;
+    }
+    return {};
+}
+
+// A status's record as text, through the layout of its record: the value with its name
+// where the driver names it, the other fields it shows by their labels, and the switch
+// of a switched status; "" when the record carries no value.
+std::string RecordText(const Exports& api, DWORD h, long id, const std::vector<BYTE>& record) {
+    const StatusRecordLayout& layout = StatusLayout(id);
+    std::string text, more;
+    bool lead = true;
+    for (const RecordField& field : layout.fields) {
+        if (!(field.use & kFieldShown)) continue;
+        const std::string value = FieldText(field, record);
+        if (value.empty()) continue;
+        if (std::exchange(lead, false)) {
+            text = std::string(field.label) + (*field.label ? " " : "") + value;
+            long long number = 0;
+            if (FieldNumber(field, record, &number))
+                if (const std::string name = ValueName(api, h, id, LONG(number)); !name.empty()) text += " " + name;
+            continue;
+        }
+        more += (more.empty() ? "" : ", ") + std::string(field.label) + (*field.label ? " " : "") + value;
+    }
+    if (text.empty()) return "";
+    if (!more.empty()) text += " (" + more + ")";
     if (IsSwitched(id) && record.size() >= kSwitchOffset + 4)
         text += Le(record.data() + kSwitchOffset, 4) ? " (switched on)" : " (switched off)";
-    // The paper size carries its size in every layout, the output paper from version 2.
-    const bool sized = id == 7 || (id == 8 && Le(record.data(), 4) >= 2);
-    if (sized && record.size() >= 16)
-        text += " (" + std::to_string(int32_t(Le(record.data() + 8, 4))) + " x " +
-                std::to_string(int32_t(Le(record.data() + 12, 4))) + ")";
     return text;
+}
+
+// A status as the driver API reads it in its newest layout; "" when it cannot be read.
+std::string StatusValue(const Exports& api, DWORD h, long id) {
+    const std::vector<BYTE> record = ReadStatus(api, h, id);
+    return record.empty() ? "" : RecordText(api, h, id, record);
 }
 
 // ---- Status names ----
@@ -213,29 +267,43 @@ std::string Named(long id) {
 
 struct Assignment {
     long id;
-    long long value;
-    bool off;  // NAME=off: the function of a switched status is switched off
+    std::vector<std::string> values;  // for the fields --set writes, in their order
+    bool off;                         // NAME=off: the function of a switched status is switched off
 };
 
 const char kSetUsage[] = "--set takes ID=VALUE, NAME=VALUE or NAME=off (see vdlx settings --help)";
 
-// A whole decimal number within [low, high]; false for anything else.
-bool ParseNumber(const std::string& text, long long low, long long high, long long* out) {
-    if (text.empty() || text.size() > 12) return false;
-    size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (at == text.size()) return false;
-    for (size_t i = at; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    const long long v = std::stoll(text);
-    if (v < low || v > high) return false;
-    *out = v;
-    return true;
+// The fields of a status's record that --set writes, in their order.
+std::vector<const RecordField*> SetFields(long id) {
+    std::vector<const RecordField*> fields;
+    for (const RecordField& field : StatusLayout(id).fields)
+        if (field.use & kFieldSet) fields.push_back(&field);
+    return fields;
 }
 
-// "ID=VALUE" or "NAME=VALUE" into an assignment; "" or the mistake.
+// Writes the values of an assignment into a record through the layout of the status's
+// record, field after field; "" or the mistake.
+std::string PutValues(const Assignment& a, std::vector<BYTE>* record) {
+    size_t next = 0;
+    for (const RecordField* field : SetFields(a.id)) {
+        if (next == a.values.size()) break;
+        const size_t n = size_t(FieldValueCount(*field));
+        if (next + n > a.values.size()) return "the size needs a width and a length";
+        if (std::string mistake = PutField(*field, {a.values.begin() + long(next), a.values.begin() + long(next + n)},
+                                           record);
+            !mistake.empty())
+            return mistake;
+        next += n;
+    }
+    return next == a.values.size() ? "" : "it takes at most " + std::to_string(next) + " values";
+}
+
+// "ID=VALUE" or "NAME=VALUE" into an assignment; "" or the mistake. VALUE is the value
+// of the status's record, or the values of the fields its set writes separated by
+// commas, each a number or a text as its field holds.
 std::string ParseAssignment(const std::string& text, Assignment* out) {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return kSetUsage;
+    if (eq == std::string::npos || eq == 0) return kSetUsage;
     const std::string status = text.substr(0, eq), value = text.substr(eq + 1);
     long long id = 0;
     if (status.find_first_not_of("0123456789") == std::string::npos) {
@@ -245,11 +313,24 @@ std::string ParseAssignment(const std::string& text, Assignment* out) {
         id = StatusByName(status);
         if (!id) return "no status is named " + status + " (vdlx settings PRINTER lists them)";
     }
-    out->off = value == "off";
-    if (out->off && !IsSwitched(long(id))) return "status " + status + " has no switch to set off";
-    if (!out->off && !ParseNumber(value, INT32_MIN, UINT32_MAX, &out->value))
-        return "the value of " + status + " is not a 32-bit number: " + value;
+    const std::vector<const RecordField*> fields = SetFields(long(id));
+    // An empty value is an empty text, for a status whose value is one.
+    if (value.empty() && (fields.empty() || fields.front()->kind != RecordFieldKind::Text)) return kSetUsage;
     out->id = long(id);
+    out->off = value == "off";
+    out->values.clear();
+    if (out->off) return IsSwitched(long(id)) ? "" : "status " + status + " has no switch to set off";
+    if (fields.size() > 1 || (!fields.empty() && fields.front()->kind == RecordFieldKind::Pair)) {
+        size_t start = 0;
+        for (size_t comma; (comma = value.find(',', start)) != std::string::npos; start = comma + 1)
+            out->values.push_back(value.substr(start, comma - start));
+        out->values.push_back(value.substr(start));
+    } else {
+        out->values.push_back(value);
+    }
+    std::vector<BYTE> scratch(kLargestRecord, 0);
+    if (std::string mistake = PutValues(*out, &scratch); !mistake.empty())
+        return "the value of " + status + ": " + mistake;
     return "";
 }
 
@@ -257,40 +338,82 @@ bool InSet(const std::vector<BYTE>& set, long id) {
     return id >= 1 && size_t(id - 1) / 8 < set.size() && (set[size_t(id - 1) / 8] & (0x80 >> ((id - 1) % 8)));
 }
 
-// The largest record of a first version: a status whose read is refused takes this.
-constexpr size_t kLargestFirstRecord = 1024;
-
 void PutLe32(std::vector<BYTE>* record, size_t at, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) (*record)[at + i] = BYTE(v >> (8 * i));
 }
 
-// Sets one status with a record of its first version, as large as that version's
-// record is (the driver API reads a record by its version, without a size); "" or
-// the reason. The record is the one a get of that version fills, with only the value
-// at offset 4 changed (or, for NAME=off, the switch): the fields the set does not
-// name, a switched status's switch among them, stay as they are.
+// Whether a field reads back as it was written: the same number or text, a pair in
+// either order (a custom size's shorter side is its width), or a value of the same name
+// (two resolution ids of one resolution).
+bool ReadsBack(const Exports& api, DWORD h, long id, const RecordField& field, const std::vector<BYTE>& written,
+               const std::vector<BYTE>& read) {
+    const std::string was = FieldText(field, written), now = FieldText(field, read);
+    if (now.empty() || was == now) return true;
+    if (field.kind == RecordFieldKind::Pair) {
+        const size_t x = was.find(" x ");
+        return x != std::string::npos && now == was.substr(x + 3) + " x " + was.substr(0, x);
+    }
+    long long a = 0, b = 0;
+    if (&field != &StatusLayout(id).fields.front() || !FieldNumber(field, written, &a) || !FieldNumber(field, read, &b))
+        return false;
+    const std::string name = ValueName(api, h, id, LONG(a));
+    return !name.empty() && name == ValueName(api, h, id, LONG(b));
+}
+
+// Sets one status on the handle with the record a get of the layout the set writes fills
+// (the newest the handle reads, unless the status's layout names an older one), the
+// given fields changed (or, for NAME=off, the switch): the fields the set does not name,
+// a switched status's switch among them, stay as they are. The record is at least
+// kLargestRecord bytes, since the driver API reads a record by its version, without a
+// size. "" or the reason: a refusal in the driver API's words, with the values the
+// status takes, or a value that does not read back as it was given.
 std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
-    const LONG size = api.GetStatus(h, DWORD(a.id), nullptr, 1);
-    const bool sized = size >= 8 && size <= 4096;
-    std::vector<BYTE> record(sized && size_t(size) > kLargestFirstRecord ? size_t(size) : kLargestFirstRecord, 0);
-    // A status the driver API cannot read starts from a record of zeros.
-    if (!sized || api.GetStatus(h, DWORD(a.id), record.data(), 1) != size) std::fill(record.begin(), record.end(), 0);
-    PutLe32(&record, 0, 1);
-    if (a.off)
+    const StatusRecordLayout& layout = StatusLayout(a.id);
+    std::vector<BYTE> record = ReadStatus(api, h, a.id, layout.setVersion);
+    // A status the driver API cannot read starts from a record of zeros of its first version.
+    if (record.empty()) {
+        const LONG size = api.GetStatus(h, DWORD(a.id), nullptr, 1);
+        record.assign(size >= 8 && size <= 4096 ? size_t(size) : 0, 0);
+        if (!record.empty()) PutLe32(&record, 0, 1);
+    }
+    const size_t size = record.size();
+    if (record.size() < kLargestRecord) record.resize(kLargestRecord, 0);
+    std::string asked = "off";
+    if (a.off) {
         PutLe32(&record, kSwitchOffset, 0);
-    else
-        PutLe32(&record, 4, uint32_t(uint64_t(a.value)));
-    const std::string asked = a.off ? std::string("off") : std::to_string(a.value);
+    } else {
+        asked.clear();
+        for (const std::string& v : a.values) asked += (asked.empty() ? "" : ",") + v;
+        if (std::string mistake = PutValues(a, &record); !mistake.empty())
+            return "status " + Named(a.id) + " cannot take " + asked + ": " + mistake;
+    }
+    if (!size) return "status " + Named(a.id) + " has no record the driver API reads or takes";
     BYTE changed[64] = {};
-    if (api.SetStatus(h, DWORD(a.id), record.data(), changed, 0) == -1)
-        return "status " + Named(a.id) + " refuses " + asked + " (driver-API error " +
-               std::to_string(api.GetLastError(h)) + ")";
+    if (api.SetStatus(h, DWORD(a.id), record.data(), changed, 0) == -1) {
+        const LONG code = api.GetLastError(h);
+        const std::string why = DriverApiErrorText(code), allowed = AllowedValues(api, h, a.id);
+        return "status " + Named(a.id) + " refuses " + asked + " (driver-API error " + std::to_string(code) +
+               (why.empty() ? "" : ": " + why) + ")" + (allowed.empty() ? "" : "; it takes " + allowed);
+    }
+    const std::vector<BYTE> now = ReadStatus(api, h, a.id);
+    if (!now.empty() && !a.off) {
+        size_t given = 0;
+        for (const RecordField* field : SetFields(a.id)) {
+            if (given >= a.values.size()) break;
+            given += size_t(FieldValueCount(*field));
+            if ((field->use & kFieldShown) && !ReadsBack(api, h, a.id, *field, record, now))
+                return "status " + Named(a.id) + " took " + asked + " but reads " + RecordText(api, h, a.id, now) +
+                       (IsSwitched(a.id) && record.size() > kSwitchOffset + 3 && !Le(record.data() + kSwitchOffset, 4)
+                            ? ": a function switched off keeps its values"
+                            : ": the driver did not keep it");
+        }
+    }
     std::string also;
     for (long other = 1; other <= 512; ++other) {
         if (other != a.id && (changed[(other - 1) / 8] & (0x80 >> ((other - 1) % 8)))) also += " " + Named(other);
     }
-    const std::string now = StatusValue(api, h, a.id);
-    printf("status %s set to %s%s\n", Named(a.id).c_str(), now.empty() ? asked.c_str() : now.c_str(),
+    const std::string shown = now.empty() ? asked : RecordText(api, h, a.id, now);
+    printf("status %s set to %s%s\n", Named(a.id).c_str(), shown.c_str(),
            also.empty() ? "" : ("; also changed:" + also).c_str());
     return "";
 }
@@ -473,18 +596,26 @@ HOST_VERB(settings, "settings", "show and change a printer's statuses through th
           "outside program does, opens a driver-API handle at the level the driver offers\n"
           "(the \"VDLXAPI\" section of the model INI), and lists the statuses the handle\n"
           "supports: each by its id and name, with its item and its value as VDLXDrvGetStatus\n"
-          "reads it (a paper size with its width and length), and the values it takes where\n"
-          "the driver's capabilities list them. A value the driver's capabilities name shows\n"
-          "its name beside its number. A status the driver API cannot read shows\n"
-          "its item's value in the printer's current DEVMODE, marked so.\n"
+          "reads it in the newest record the handle reads, through the layout of that\n"
+          "status's record (a paper size with its width and length, a colour setting with\n"
+          "the values of its text, line and image variants, a preset by its number and\n"
+          "name), and the values it takes where the driver's capabilities list them. A\n"
+          "value the driver's capabilities name shows its name beside its number. A status\n"
+          "the driver API cannot read shows its item's value in the printer's current\n"
+          "DEVMODE, marked so.\n"
           "\n"
           "--set ID=VALUE or --set NAME=VALUE (a status id of 1 to 512 or a status name such\n"
-          "as StatusCopies, and a 32-bit number) sets a status on the handle first\n"
-          "(VDLXDrvSetStatus with the record of the first version as VDLXDrvGetStatus reads\n"
-          "it, the value at offset 4 changed), prints the status as a get then reads it and\n"
-          "names the other statuses that changed with it. A status that switches a function\n"
-          "(shown \"switched on\" or \"switched off\") keeps its switch as it was;\n"
-          "--set NAME=off switches the function off.\n"
+          "as StatusCopies) sets a status on the handle first: VDLXDrvSetStatus with the\n"
+          "record VDLXDrvGetStatus reads, the value changed where the status's record keeps\n"
+          "it. VALUE is a number, or a text for a status whose value is one (StatusUserId);\n"
+          "a status whose set takes more than one field takes them separated by commas, in\n"
+          "the order of its record (StatusPaperSize=256,1000,1500 a custom size of 100 x\n"
+          "150 mm; StatusColorBalance=RED,GREEN,BLUE); the fields not given stay as read.\n"
+          "The line printed shows the status as a get then reads it and names the other\n"
+          "statuses that changed with it. A set the driver refuses, or a value that does not\n"
+          "read back as given, ends the command with the reason and the values the status\n"
+          "takes. A status that switches a function (shown \"switched on\" or \"switched\n"
+          "off\") keeps its switch as it was; --set NAME=off switches the function off.\n"
           "A handle's changes last as long as the handle, as those of any outside program\n"
           "do: the printer's stored settings stay as they are, and the next run starts\n"
           "from them again.\n"

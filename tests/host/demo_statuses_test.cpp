@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/persist/persist.h"
@@ -343,6 +345,98 @@ TEST_F(DemoStatusesTest, ARefusedSetBackGoesThroughOnceItsCauseIsLifted) {
     // The system's colour management matching the colours (the type, 266, has its own test).
     ASSERT_EQ(set(265, with(Read(265), 4, 1)), 0);
     EXPECT_EQ(set(267, Read(267)), 0);
+}
+
+// Every value a capability list offers is taken by the set of its status (a switched
+// status with its function switched on), but for two kinds: values of the driver's own
+// PJL vocabulary for which the demo has no option (their names list names them "Other",
+// or the item's own options lack them), and values a set takes only with more than the
+// value, which are then taken.
+TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
+    Enable();
+    const struct {
+        long status;
+        DWORD values;
+        size_t offset;  // of the value in the status's record
+        bool switched;
+    } lists[] = {{2, 2, 4, false},   {3, 4, 4, false},   {4, 6, 4, false},    {7, 10, 4, false},
+                 {8, 15, 4, false},  {10, 18, 4, false}, {19, 39, 4, true},   {20, 40, 4, true},
+                 {21, 41, 4, true},  {25, 45, 4, false}, {27, 47, 4, false},  {34, 54, 4, false},
+                 {56, 85, 816, false}, {262, 266, 4, false}, {264, 275, 4, true}, {269, 281, 8, false}};
+    const auto with = [](std::vector<BYTE> record, size_t offset, const void* value, size_t n) {
+        if (record.size() >= offset + n) memcpy(record.data() + offset, value, n);
+        return record;
+    };
+    const auto set = [this](long id, std::vector<BYTE> record) {
+        BYTE changed[64] = {};
+        return !record.empty() && api_.SetStatus(handle_, DWORD(id), record.data(), changed, 0) == 0;
+    };
+    std::set<std::pair<long, LONG>> refused;
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.status);
+        const LONG n = api_.GetCaps(handle_, l.values, nullptr);
+        ASSERT_GT(n, 0);
+        std::vector<LONG> values(size_t(n), 0);
+        ASSERT_EQ(api_.GetCaps(handle_, l.values, values.data()), n);
+        const std::vector<BYTE> before = Read(l.status);
+        ASSERT_FALSE(before.empty());
+        const uint32_t on = 1;
+        for (LONG v : values) {
+            const int16_t shortValue = int16_t(v);
+            std::vector<BYTE> record = l.offset == 8 ? with(before, 8, &shortValue, 2) : with(before, l.offset, &v, 4);
+            if (l.switched) record = with(record, 28, &on, 4);
+            if (!set(l.status, record)) {
+                refused.insert({l.status, v});
+            } else if (l.status != 56) {
+                // (The current favourite reads as number 0, which is no favourite to set.)
+                EXPECT_TRUE(set(l.status, before)) << "set back after " << v;
+            }
+        }
+    }
+    // The vocabulary's values the demo has no option for: the names the driver gives them.
+    const auto names = [this](DWORD id) {
+        const LONG n = api_.GetCaps(handle_, id, nullptr);
+        std::vector<char> slots(n > 0 ? size_t(n) * 64 : 0, 0);
+        std::vector<std::string> list;
+        if (n > 0 && api_.GetCaps(handle_, id, slots.data()) == n)
+            for (LONG i = 0; i < n; ++i) list.emplace_back(slots.data() + size_t(i) * 64);
+        return list;
+    };
+    const std::vector<std::string> media = names(5), trays = names(7), papers = names(16);
+    std::set<std::pair<long, LONG>> unnamed;
+    for (const auto& [status, caps, list] : {std::tuple{3L, 4u, &media}, {4L, 6u, &trays}, {8L, 15u, &papers}}) {
+        std::vector<LONG> values(list->size(), 0);
+        ASSERT_EQ(api_.GetCaps(handle_, caps, values.data()), LONG(values.size()));
+        for (size_t i = 0; i < values.size(); ++i)
+            if ((*list)[i] == "Other") unnamed.insert({status, values[i]});
+    }
+    EXPECT_EQ(unnamed, (std::set<std::pair<long, LONG>>{{3, 258}, {3, 513}, {3, 515}, {4, 0}, {8, 43}, {8, 70},
+                                                         {8, 88}, {8, 448}, {8, 1024}}));
+    std::set<std::pair<long, LONG>> expected = unnamed;
+    // The right punch of the vocabulary, which the finisher's own punch positions lack.
+    std::vector<LONG> punches(8, 0);
+    punches.resize(size_t(std::max<LONG>(0, api_.GetCaps(handle_, 67, punches.data()))));
+    EXPECT_EQ(std::count(punches.begin(), punches.end(), 2), 0);
+    EXPECT_NE(std::count(punches.begin(), punches.end(), 3), 0);
+    expected.insert({21, 2});
+    // Thick paper is fed from the bypass tray.
+    expected.insert({3, 257});
+    const LONG bypass = 4, thick = 257;
+    EXPECT_TRUE(set(2, with(Read(2), 4, &bypass, 4)));
+    EXPECT_TRUE(set(3, with(Read(3), 4, &thick, 4)));
+    // No sorting is the function switched off.
+    expected.insert({19, 0});
+    EXPECT_TRUE(set(19, with(Read(19), 4, "\0\0\0\0", 4)));
+    // The custom size takes its width and length with it, and is left out here.
+    refused.erase({7, 256});
+    // A locked print is set with its user ID and password, a held one with its user ID.
+    expected.insert({10, 1});
+    expected.insert({10, 2});
+    for (const LONG method : {1, 2}) {
+        std::vector<BYTE> record = with(with(Read(10), 4, &method, 4), 12, "Ann01", 6);
+        EXPECT_TRUE(set(10, with(record, 390, "1234", 5))) << method << ": error " << api_.GetLastError(handle_);
+    }
+    EXPECT_EQ(refused, expected);
 }
 
 }  // namespace

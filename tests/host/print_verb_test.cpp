@@ -195,30 +195,63 @@ TEST_F(PrintVerbTest, BothModesGiveAStreamOfTheSamePages) {
     }
 }
 
-// Printing in black and white makes the bands one bit a pixel, as a job of the
-// driver's own monochrome setting does; in colour they keep their depth.
-TEST_F(PrintVerbTest, BandsOfABlackAndWhiteJobAreOneBitAPixel) {
+// Black and white asked by the job (--colour off, an application's colour field) and
+// chosen on the sheet print one job, in both modes: the bands are as deep as the colour
+// processing of the sheet's colour settings makes them, one bit a pixel where the driver
+// halftones and 8 bits where the printer does (the default); colour keeps its depth.
+TEST_F(PrintVerbTest, BlackAndWhiteAskedByTheJobPrintsAsTheSheetsBlackAndWhite) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
-    struct Case {
-        const char* colour;
-        bool oneBit;
-    } cases[] = {{"off", true}, {"on", false}};
-    for (const Case& c : cases) {
-        const std::string out = work_ + "/colour-" + c.colour + ".vdlx";
-        auto r = Vdlx({"print", "VDLX Demo Printer", root_ + "/demo/sample.txt", "--mode", "banded", "--colour",
-                       c.colour, "-o", out});
-        ASSERT_EQ(r.status, 0) << c.colour << ": " << r.err;
-        const vdlxstream::Stream s = Read(out);
-        size_t bands = 0, oneBit = 0;
-        for (const auto& page : s.pages)
+    const std::string text = work_ + "/bw.txt";
+    std::ofstream(text) << "Black and white\n";
+    // Small pages: A5 at 300 dpi.
+    auto sheet = [&](std::vector<std::string> steps) {
+        std::vector<std::string> args = {"properties", "VDLX Demo Printer", "--page", "1006"};
+        args.insert(args.end(), steps.begin(), steps.end());
+        args.push_back("--ok");
+        const hosttest::Result r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    sheet({"--pick", "Resolution=300 dpi"});
+    auto print = [&](const std::string& name, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"print", "VDLX Demo Printer", text, "--paper", "A5", "-o", work_ + "/" + name};
+        args.insert(args.end(), options.begin(), options.end());
+        const hosttest::Result r = Vdlx(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(hosttest::Contains(r.out, name == "colour.vdlx" ? ", colour" : ", black and white")) << r.out;
+        return testkit::ReadHostFile(work_ + "/" + name);
+    };
+    // The bits a pixel of every band of a stream; empty without bands.
+    auto bandBits = [&](const std::string& name) {
+        std::set<uint32_t> bits;
+        for (const auto& page : Read(work_ + "/" + name).pages)
             for (const auto& rec : page.records)
-                if (rec.op == 0x20 && (rec.b3 & 0x04)) {
-                    ++bands;
-                    oneBit += rec.bits == 1;
-                }
-        EXPECT_GT(bands, 0u) << c.colour;
-        EXPECT_EQ(oneBit, c.oneBit ? bands : 0u) << c.colour;
+                if (rec.op == 0x20 && (rec.b3 & 0x04)) bits.insert(rec.bits);
+        return bits;
+    };
+    const struct {
+        const char* processing;
+        std::vector<std::string> modes;
+        std::set<uint32_t> bits;  // of the banded job's bands
+    } cases[] = {{"By the printer", {"banded", "vector"}, {8}}, {"Halftoned by the driver", {"banded"}, {1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processing);
+        sheet({"--pick", "Colour mode=Auto colour", "--click", "Colour settings", "--pick",
+               std::string("Colour processing=") + c.processing, "--ok"});
+        for (const std::string& mode : c.modes)
+            print("asked-" + mode + ".vdlx", {"--mode", mode, "--colour", "off"});
+        sheet({"--pick", "Colour mode=Black and white"});
+        for (const std::string& mode : c.modes) {
+            SCOPED_TRACE(mode);
+            const std::string chosen = print("chosen-" + mode + ".vdlx", {"--mode", mode});
+            EXPECT_FALSE(chosen.empty());
+            EXPECT_TRUE(chosen == testkit::ReadHostFile(work_ + "/asked-" + mode + ".vdlx")) << "the two jobs differ";
+        }
+        EXPECT_EQ(bandBits("chosen-banded.vdlx"), c.bits);
     }
+    // In colour the bands keep their depth whatever the processing.
+    sheet({"--pick", "Colour mode=Colour"});
+    print("colour.vdlx", {"--mode", "banded", "--colour", "on"});
+    EXPECT_EQ(bandBits("colour.vdlx"), std::set<uint32_t>{24});
 }
 
 // A text is printed as it is read, in pieces that end after a line: a long

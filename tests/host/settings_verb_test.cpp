@@ -1,6 +1,8 @@
 // The vdlx settings verb, run as a user would: the supported statuses of a printer
 // and their current values, read through the settings module's driver API.
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -70,7 +72,7 @@ TEST_F(SettingsVerbTest, StatusesAreListedByIdAndName) {
     Demo(u"16");
     auto r = Vdlx({"settings", "VDLX Demo Printer"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +9 A4 \(2100 x 2970\)\n)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +9 A4 \(2100 x 2970, orientation 0\)\n)")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies +dmCopies \(12\) +1\n)"))) << r.out;
     EXPECT_TRUE(std::regex_search(
@@ -101,18 +103,22 @@ TEST_F(SettingsVerbTest, SetChangesStatusesOnTheHandle) {
     auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "9=3", "--set", "StatusPaperSize=11"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "status 9 (StatusCopies) set to 3\n")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 A5 (1480 x 2100)")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 7 (StatusPaperSize) set to 11 A5 (1480 x 2100, orientation 0)")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  9 +StatusCopies +dmCopies \(12\) +3\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 A5 \(1480 x 2100\)\n)")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +StatusPaperSize +dmPaperSize \(8\) +11 A5 \(1480 x 2100, orientation 0\)\n)")))
         << r.out;
     // A name in any letter case.
     auto lower = Vdlx({"settings", "VDLX Demo Printer", "--set", "statuscopies=5"});
     EXPECT_EQ(lower.status, 0) << lower.err;
     EXPECT_TRUE(Contains(lower.out, "status 9 (StatusCopies) set to 5\n")) << lower.out;
-    // Thick paper is disabled outside the bypass tray.
+    // Thick paper is disabled outside the bypass tray: the refusal says so in the driver
+    // API's words, with the values the status takes.
     auto refused = Vdlx({"settings", "VDLX Demo Printer", "--set", "3=257"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(Contains(refused.err, "status 3 (StatusMediaType) refuses 257 (driver-API error 7)")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "status 3 (StatusMediaType) refuses 257 (driver-API error 7: value refused: the "
+                                      "setting is greyed or hidden, the printer's rules refuse it, or the value was not "
+                                      "kept); it takes 1 Plain paper, "))
+        << refused.err;
     EXPECT_EQ(refused.out, "");
 }
 
@@ -168,18 +174,23 @@ TEST_F(SettingsVerbTest, StatusesThePrinterDoesNotSupportAreRefused) {
 // answer in their own ways; their records have the size of their first version.
 TEST_F(SettingsVerbTest, SetReachesTheJobAndFinishingStatuses) {
     Demo(u"16");
-    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "17=0", "--set", "26=0"});
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "17=1", "--set", "26=Ann01"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "status 17 (StatusWatermark) set to 1")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "status 26 (StatusUserId) set to 0")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 17 (StatusWatermark) set to 1 (switched off)")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "status 26 (StatusUserId) set to \"Ann01\"")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  62 +StatusIndexRotation +qdmExtOutputIndexRotation \(197\) +0\n)"))) << r.out;
     const struct {
         const char* set;
         const char* error;
-    } refused[] = {{"62=1", "status 62 (StatusIndexRotation) refuses 1 (driver-API error 15)"},
-                   {"16=3", "status 16 (StatusWatermarkDefinition) refuses 3 (driver-API error 7)"},
-                   {"10=1", "status 10 (StatusPrintMethod) refuses 1 (driver-API error 7)"},
-                   {"63=1", "status 63 (StatusTrayInfo) refuses 1 (driver-API error 100)"}};
+    } refused[] = {{"62=1", "status 62 (StatusIndexRotation) refuses 1 (driver-API error 15: value outside the allowed "
+                            "range)"},
+                   {"16=3", "status 16 (StatusWatermarkDefinition) refuses 3 (driver-API error 7: "},
+                   {"10=1", "status 10 (StatusPrintMethod) refuses 1 (driver-API error 7: "},
+                   {"63=1", "status 63 (StatusTrayInfo) refuses 1 (driver-API error 100: "},
+                   // A watermark function switched off keeps the watermark it had.
+                   {"17=0", "status 17 (StatusWatermark) took 0 but reads 1 (switched off): a function switched off "
+                            "keeps its values"},
+                   {"26=Ann 01", "status 26 (StatusUserId) refuses Ann 01 (driver-API error 7: "}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;
@@ -220,10 +231,12 @@ TEST_F(SettingsVerbTest, ASwitchedStatusKeepsItsSwitch) {
         const char* said;    // the line of the last set (a pattern)
         const char* listed;  // the value in the row of status 14 after them (a pattern)
     } cases[] = {
-        {{"StatusNup=off"}, R"(status 14 \(StatusNup\) set to 1 \(switched off\)\n)", R"(1 \(switched off\))"},
-        {{"StatusNup=off", "14=1"}, R"(status 14 \(StatusNup\) set to 1 \(switched off\)\n)", R"(1 \(switched off\))"},
+        {{"StatusNup=off"}, R"(status 14 \(StatusNup\) set to 1 \(line 0\) \(switched off\)\n)",
+         R"(1 \(line 0\) \(switched off\))"},
+        {{"StatusNup=off", "14=1"}, R"(status 14 \(StatusNup\) set to 1 \(line 0\) \(switched off\)\n)",
+         R"(1 \(line 0\) \(switched off\))"},
         {{"StatusWatermark=off"}, R"(status 17 \(StatusWatermark\) set to \d+ \(switched off\)\n)",
-         R"(1 \(switched on\))"},
+         R"(1 \(line 0\) \(switched on\))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
@@ -256,7 +269,14 @@ TEST_F(SettingsVerbTest, CapsListsEveryCapabilityOfTheBlock) {
     EXPECT_TRUE(Contains(r.out, "driver-API level 16, capability block of 1144 bytes\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "\n150 capabilities\n")) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  0 +- +\d+ supported statuses\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  3 +CapsSourceNames +3: "Auto select", "Tray 1", "Tray 2"\n)")))
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex(R"(\n  3 +CapsSourceNames +4: "Auto select", "Tray 1", "Tray 2", "Bypass tray"\n)")))
+        << r.out;
+    // The finisher's trays, and the quality settings by their names on the sheet.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  7 +CapsOutputTrayNames +5: "Other", "Upper tray", )"
+                                                    R"("Lower tray", "Finisher proof tray", "Finisher shift tray"\n)")))
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  267 +CapsPrintMacroNames +3: "Standard", "Photo", "Text"\n)")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  12 +CapsPaperSizes +20: 2970 x 4200, 2100 x 2970, )"))) << r.out;
     // The output paper's names, one for each of its values.
@@ -310,13 +330,154 @@ TEST_F(SettingsVerbTest, SetReachesTheCoverAndSubItemStatuses) {
     const struct {
         const char* set;
         const char* error;
-    } refused[] = {{"50=248", "status 50 (StatusSubItems) refuses 248 (driver-API error 12)"},
-                   {"64=3", "status 64 (StatusBackCover) refuses 3 (driver-API error 15)"},
-                   {"56=1", "status 56 (StatusPresetNumber) refuses 1 (driver-API error 7)"}};
+    } refused[] = {{"50=248", "status 50 (StatusSubItems) refuses 248 (driver-API error 12: the sub-item is refused "
+                              "from level 12 on)"},
+                   {"64=3", "status 64 (StatusBackCover) refuses 3 (driver-API error 15: "},
+                   {"56=2", "status 56 (StatusPresetNumber) refuses 2 (driver-API error 7: "}};
     for (const auto& c : refused) {
         auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
         EXPECT_EQ(no.status, 1) << c.set;
         EXPECT_TRUE(Contains(no.err, c.error)) << no.err;
+    }
+}
+
+// The rows of a listing: the value column of each status, by id.
+std::map<long, std::string> Rows(const std::string& out) {
+    std::map<long, std::string> rows;
+    const std::regex row(R"(^  (\d+) +Status\w+ +(?:- |\S+ \(\d+\)) +(.*)$)");
+    std::stringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) rows[std::stol(m[1])] = m[2];
+    }
+    return rows;
+}
+
+// Every status the demo offers at level 16 is read through the layout of its record and
+// shown as a job of the fresh printer prints it; each is set back with the value shown,
+// and the listing reads the same afterwards. The statuses that take back nothing they
+// read are refused with the driver API's reason in words.
+TEST_F(SettingsVerbTest, EveryStatusOfLevel16IsShownAsTheJobPrintsItAndSetBack) {
+    Demo(u"16");
+    auto listing = Vdlx({"settings", "VDLX Demo Printer"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const std::map<long, std::string> rows = Rows(listing.out);
+    ASSERT_GT(rows.size(), 80u) << listing.out;
+
+    const std::string text = root_ + "/job.txt", job = root_ + "/job.vdlx";
+    std::ofstream(text) << "A job\n";
+    auto printed = Vdlx({"print", "VDLX Demo Printer", text, "-o", job});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string header = hosttest::PrintedJobHeader(job);
+    const struct {
+        long status;
+        const char* shown;  // a pattern of the value shown
+        const char* line;   // the job's line
+    } printedAsShown[] = {
+        {3, R"(1 Plain paper)", "@PJL SET MEDIATYPE=PLAIN"},
+        {4, R"(2 Upper tray)", "@PJL SET OUTBIN=UPPER"},
+        {7, R"(9 A4 \(2100 x 2970, orientation 0\))", "@PJL SET PAPER=A4"},
+        {9, R"(1)", "@PJL SET COPIES = 1"},
+        {10, R"(0)", "@PJL SET JOBTYPE=NORMAL"},
+        {15, R"(\d+ \(.*\) \(switched off\))", "@PJL SET DUPLEX=OFF"},
+        {34, R"(3 600 dpi)", "@PJL SET RESOLUTION=600"},
+        {264, R"(0 \(switched off\))", "@PJL SET ECONOMODE=OFF"},
+        {267, R"(1 Saturation \(text 1, line 1, image 1\))", "@PJL SET RENDERINTENT=SATURATION"},
+        {269, R"(1 Standard \(.*\))", "@PJL SET COLORMATCHING=STANDARD"},
+    };
+    for (const auto& c : printedAsShown) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(rows.count(c.status));
+        EXPECT_TRUE(std::regex_match(rows.at(c.status), std::regex(c.shown))) << rows.at(c.status);
+        EXPECT_TRUE(Contains(header, std::string(c.line) + "\r\n")) << header;
+    }
+
+    // The statuses that take back nothing they read, with the reason the driver API gives
+    // (the rules of their handlers and of the status engine).
+    const std::map<long, const char*> refused = {
+        {5, "error 2: not supported"},     // no control shows the job's colour field
+        {48, "error 2: not supported"},    // EMF spooling is the system's
+        {79, "error 2: not supported"},    // no folding unit
+        {29, "error 7: value refused"},    // the job binder is not installed
+        {54, "error 100: "},               // read only
+        {75, "error 100: "},               // read only
+        {59, "error 7: value refused"},    // a read never returns the user's name
+        {61, "error 7: value refused"},    // no load-sharing option
+        {62, "error 15: value outside the allowed range"},  // tab paper only
+        {257, "error 7: value refused"},   // greyed while all objects are adjusted together
+        {266, "error 7: value refused"},   // set only while the system matches the colours
+        {267, "error 7: value refused"},
+        {56, "error 7: value refused"},    // read as the current favourite (0); set by its number, 1 on
+    };
+    std::vector<std::string> args = {"settings", "VDLX Demo Printer"};
+    for (const auto& [id, value] : rows) {
+        if (value[0] == '(' || Contains(value, "(DEVMODE)") || refused.count(id)) continue;
+        // The value leads the row: a number, or a text in quotes.
+        const std::string shown =
+            value[0] == '"' ? value.substr(1, value.find('"', 1) - 1) : value.substr(0, value.find(' '));
+        args.insert(args.end(), {"--set", std::to_string(id) + "=" + shown});
+    }
+    // A fresh printer's settings are the favourite "Standard", read as the current one; a
+    // setting changed through the driver API leaves no favourite chosen.
+    EXPECT_EQ(rows.at(56), R"(preset "Standard")");
+    auto back = Vdlx(args);
+    ASSERT_EQ(back.status, 0) << back.err;
+    std::map<long, std::string> changed = rows;
+    changed[56] = R"(preset "")";
+    // The quality macros set while the model offers balance presets start the user's
+    // quality setting at the first one (32).
+    changed[262] = "0 Standard (balance macro 18, user print macro 32) (switched off)";
+    const std::map<long, std::string> again = Rows(back.out);
+    for (const auto& [id, value] : changed) {
+        ASSERT_TRUE(again.count(id)) << id;
+        EXPECT_EQ(again.at(id), value) << "status " << id << " read again after it was set back";
+    }
+    for (const auto& [id, reason] : refused) {
+        SCOPED_TRACE(id);
+        const std::string value = id == 56 ? "0" : rows.at(id).substr(0, rows.at(id).find(' '));
+        auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", std::to_string(id) + "=" + value});
+        EXPECT_EQ(no.status, 1);
+        EXPECT_TRUE(Contains(no.err, "(driver-API " + std::string(reason))) << no.err;
+    }
+}
+
+// Each status is set through its own record: a colour adjustment is the signed 16-bit
+// number of its record, the colour balance three of them, the preset a number far into
+// its record, the job type a record of the newest version; what a get reads back is
+// printed, and a value outside a range is refused with the range.
+TEST_F(SettingsVerbTest, EachStatusIsSetThroughItsOwnRecord) {
+    Demo(u"16");
+    auto r = Vdlx({"settings", "VDLX Demo Printer", "--set", "StatusBrightness=50", "--set", "StatusContrast=-10",
+                   "--set", "StatusColorBalance=5,-5,10", "--set", "StatusColorMatchingMode=2", "--set",
+                   "StatusPrintMethod=0", "--set", "StatusPresetNumber=1", "--set", "StatusUserId=Ann01"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"status 40 (StatusBrightness) set to 50 (text 0, line 0, image 0)\n",
+                             "status 41 (StatusContrast) set to -10 (text 0, line 0, image 0)\n",
+                             "status 43 (StatusColorBalance) set to 5 (green -5, blue 10)\n",
+                             "status 269 (StatusColorMatchingMode) set to 2 Photographic (text 0, line 0, image 0)\n",
+                             "status 10 (StatusPrintMethod) set to 0\n",
+                             "status 56 (StatusPresetNumber) set to preset \"Standard\"",
+                             "status 26 (StatusUserId) set to \"Ann01\""}) {
+        EXPECT_TRUE(Contains(r.out, line)) << r.out;
+    }
+    const struct {
+        const char* set;
+        const char* said;
+    } refusals[] = {
+        {"StatusBrightness=51", "status 40 (StatusBrightness) refuses 51 (driver-API error 7: value refused: the "
+                                "setting is greyed or hidden, the printer's rules refuse it, or the value was not "
+                                "kept); it takes -50 to 50"},
+        {"StatusPresetNumber=2", "status 56 (StatusPresetNumber) refuses 2 (driver-API error 7: value refused: the "
+                                 "setting is greyed or hidden, the printer's rules refuse it, or the value was not "
+                                 "kept); it takes 1 Standard"},
+        {"StatusColorBalance=5,-5,10,1", "the value of StatusColorBalance: it takes at most 3 values"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.set);
+        auto no = Vdlx({"settings", "VDLX Demo Printer", "--set", c.set});
+        EXPECT_NE(no.status, 0);
+        EXPECT_TRUE(Contains(no.err, c.said)) << no.err;
+        EXPECT_EQ(no.out, "");
     }
 }
 

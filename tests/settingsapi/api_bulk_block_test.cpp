@@ -129,8 +129,8 @@ TEST_F(BulkBlockTest, BlockAgreesWithTheSingleQueries) {
     EXPECT_LT(uintptr_t(block) + kApiCapsBlockSize, uintptr_t(0x80000000));
     EXPECT_EQ(plattest::LiveVirtualRegions(), regions + 1);
     ExpectAgreement(h, block, 16);
-    // The demo's trays, with their names, and a flag.
-    EXPECT_EQ(U32(block + 72), 3u);
+    // The demo's trays (the finisher's among them), with their names, and a flag.
+    EXPECT_EQ(U32(block + 72), 5u);
     EXPECT_EQ(U32(block + 8), 1u);
     // The output paper follows the paper list as an identity: each of its values has a
     // name.
@@ -267,8 +267,8 @@ TEST_F(BulkBlockGateTest, ClearStatusBitAndDependentGroupLeaveFieldsZero) {
         EXPECT_EQ(std::vector<BYTE>(block + offset, block + offset + size), std::vector<BYTE>(size_t(size), 0))
             << offset;
     }
-    // The trays of status 4 are there.
-    EXPECT_EQ(U32(block + 72), 3u);
+    // The trays of status 4 are there (the finisher's among them).
+    EXPECT_EQ(U32(block + 72), 5u);
     // Without a binding-margin shift 35-38 answer -1 but are not asked.
     ASSERT_EQ(ApiGetCaps(ctx_, 34, nullptr), 0);
     ASSERT_EQ(ApiGetCaps(ctx_, 35, nullptr), -1);

@@ -154,7 +154,7 @@ TEST(CapsTable, EveryNamedAnswerIsBound) {
 // stamps (the printer of the test holds none of its own: only slot 256 is listed), and
 // none of the authentication settings.
 TEST_F(CapsTest, DemoPrinterAnswers) {
-    EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4}));
+    EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4, 31, 32}));
     EXPECT_EQ(Caps(1), 1);
     EXPECT_EQ(Caps(24), 1);
     EXPECT_EQ(Caps(8), 0);  // colour is on no control of the demo's dialogs
@@ -190,18 +190,20 @@ TEST(CapsLists, OutputTraysLeadWithZero) {
 }
 
 TEST_F(CapsTest, OutputTraysFollowTheInstalledFinisher) {
-    EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4}));
-    Set(10058, 1);
     EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4, 31, 32}));
+    Set(10058, 0);
+    EXPECT_EQ(Values(6), (std::vector<LONG>{0, 2, 4}));
 }
 
 TEST_F(CapsTest, CommandValueWithoutOptionIsNamedByString204) {
     const std::vector<std::string> names = Names(7);
-    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0], Text(204));
     EXPECT_EQ(names[0], "Other");
     EXPECT_EQ(names[1], "Upper tray");
     EXPECT_EQ(names[2], "Lower tray");
+    EXPECT_EQ(names[3], "Finisher proof tray");
+    EXPECT_EQ(names[4], "Finisher shift tray");
 }
 
 TEST_F(CapsTest, OptionNamesByNamingMode) {

@@ -186,10 +186,12 @@ TEST_F(SubItemTest, PunchHoleNames) {
     }
 }
 
-// Without punch-hole values the record comes back as it was.
+// Without punch-hole values (no punch, and no finisher the punch-hole command names) the
+// record comes back as it was.
 TEST_F(SubItemTest, NoPunchHoleNames) {
     WriteJobModel({{"*OpenUI *QDV_qdmFuncSelectPunch: Boolean", "*OpenUI *QDV_qdmReserved1239: Boolean"},
-                   {"*OpenUI *QDV_qdmPunchType: PickOne", "*OpenUI *QDV_qdmReserved1240: PickOne"}});
+                   {"*OpenUI *QDV_qdmPunchType: PickOne", "*OpenUI *QDV_qdmReserved1240: PickOne"},
+                   {"*DefaultQDV_qdmOutputOptionTypeFin2000: True", "*DefaultQDV_qdmOutputOptionTypeFin2000: False"}});
     ASSERT_NE(Open(), nullptr);
     RecN r = Sub(248);
     r.at(kFirst, 0).at(kSecond, 77);

@@ -254,7 +254,8 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
 // unit through an entry of the device sheet's option list, the trays' present marks through
 // the rows of its tray list), a row of a settings summary that names it, or a status of the
 // driver API that carries it to outside programs; the colour machine is a fact of the
-// printer that the device's capabilities tell.
+// printer that the device's capabilities tell, and the fitted bypass tray and the finisher's
+// second option are what the driver's PJL vocabulary reads to offer their trays and punch.
 TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     std::set<int> pageKeys, shownKeys;
     const DialogRecord* d = TblDialogs();
@@ -285,7 +286,7 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
          {"QDV_qdmSourceOptionTypeDuplex", "QDV_qdmTrayField0", "QDV_qdmTrayField1", "QDV_qdmTrayField27",
           "QDV_qdmTray1Paper", "QDV_qdmTray2Paper", "QDV_qdmTray26PaperLCT1", "QDV_qdmTray28PaperManual",
           "QDV_qdmTray1Media", "QDV_qdmTray2Media", "QDV_qdmTray26MediaLCT1", "QDV_qdmTray28MediaManual",
-          "QDV_qdmMachineTypeColor"})
+          "QDV_qdmMachineTypeColor", "QDV_qdmSourceOptionTypeManual", "QDV_qdmOutputOptionTypeFin2000"})
         listed.insert(SHORT(Setting(s).key));
     std::set<WORD> statusItems;
     int rows = 0;
@@ -307,7 +308,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 135);
+    EXPECT_EQ(judges, 137);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
