@@ -174,7 +174,9 @@ DWORD OpenLink(const plat::FileTarget& t, int fd, DWORD disposition, DWORD flags
 // for a link, or back, between two looks is met as what the descriptor holds. -1 with
 // errno when nothing stands there.
 int OpenItself(const std::string& host, struct stat* st) {
-    const int fd = open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    bool held = false;
+    int fd = plat::OpenHeldFile(host, O_PATH, &held);
+    if (!held) fd = open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, st) != 0) {
         const int e = errno;
@@ -319,6 +321,8 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
         }
     }
     RegisterOpen(f.get());
+    if (itself && (granted & (kReadAccess | kWriteAccess)) && !(share & FILE_SHARE_DELETE))
+        f->fileHoldId = HoldFile(t.named, f->fd);
     *out = std::move(f);
     return 0;
 }
