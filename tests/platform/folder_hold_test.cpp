@@ -147,7 +147,7 @@ TEST_F(FolderHoldTest, AFolderFlippingWithALinkIsMetAsWhatTheHandleHolds) {
     int folders = 0, links = 0;
     {
         testkit::Flipper flipper(Host(u"C:\\flip\\data"), Host(u"C:\\flip\\link"), true);
-        for (int round = 0; round < testkit::FlipRounds(3000); ++round) {
+        for (int round = 0; round < testkit::FlipRounds(1) * 3000; ++round) {
             Handle held(OpenFolder(u"C:\\flip\\data", kList, kShareReadWrite));
             ASSERT_TRUE(held.valid()) << GetLastError();
             BY_HANDLE_FILE_INFORMATION info{};
@@ -168,6 +168,8 @@ TEST_F(FolderHoldTest, AFolderFlippingWithALinkIsMetAsWhatTheHandleHolds) {
             EXPECT_TRUE(made.valid());
         }
     }
+    testkit::FlipReport("folder opened as itself: " + std::to_string(folders) + " folders held, " +
+                        std::to_string(links) + " links");
     EXPECT_GT(folders, 0);
     EXPECT_GT(links, 0);
     EXPECT_TRUE(fs::is_empty(Host(u"C:\\evil")));

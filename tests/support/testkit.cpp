@@ -210,6 +210,10 @@ int FlipRounds(int inSuite) {
     return asked > 0 ? asked : inSuite;
 }
 
+void FlipReport(const std::string& text) {
+    if (std::getenv("VDLX_FLIP_ROUNDS")) std::printf("flip: %s\n", text.c_str());
+}
+
 std::vector<std::string> EventLogLines(const std::string& root) {
     std::string text = ReadHostFile(root + "/eventlog/Application.log");
     std::vector<std::string> lines;

@@ -135,6 +135,8 @@ private:
 // Rounds of a many-round race: the count a test gives, or VDLX_FLIP_ROUNDS when it is
 // set (scripts/flip_links.sh runs the races so, many times over).
 int FlipRounds(int inSuite);
+// Tells what a race met, as a line "flip: TEXT", when it runs many rounds.
+void FlipReport(const std::string& text);
 
 // The lines of the root's Application log, each without its time.
 std::vector<std::string> EventLogLines(const std::string& root);

@@ -240,7 +240,7 @@ TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
                 fs::remove(stale, e);
                 kind.make(target, stale);
             });
-            for (int round = 0; round < testkit::FlipRounds(40); ++round) {
+            for (int round = 0; round < testkit::FlipRounds(1) * 40; ++round) {
                 // Each round meets what the last exchange left.
                 for (const unsigned long seen = flipper.flips(); flipper.flips() == seen;) usleep(100);
                 CmnFolderHold hold(u"C:\\held");
@@ -268,6 +268,8 @@ TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
         EXPECT_EQ(now.find("Secret"), std::string::npos) << now;
         EXPECT_NE(now.find("k=plain\r\n"), std::string::npos) << now;
         for (int w : written) EXPECT_NE(now.find("w" + std::to_string(w) + "=1\r\n"), std::string::npos) << w;
+        testkit::FlipReport(std::string("settings file, ") + kind.name + ": " + std::to_string(reads) + " reads, " +
+                            std::to_string(refused) + " refused, " + std::to_string(written.size()) + " writes");
         EXPECT_GT(reads, 0);
         EXPECT_FALSE(written.empty());
         EXPECT_GT(refused, 0);
