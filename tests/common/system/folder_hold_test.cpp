@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -229,16 +230,21 @@ TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
             return fs::is_symlink(name, e) || fs::equivalent(name, target, e);
         };
         std::vector<int> written;
+        std::mutex writing;
         int reads = 0, refused = 0;
         {
             // A write that replaced the link leaves two plain files: the smaller one,
-            // with fewer of the keys written, makes room for the link again.
+            // with fewer of the keys written, makes room for a link put over it in one
+            // step (the name is never missing).
             testkit::Flipper flipper(settings, other, false, [&] {
+                // Never while a write is under way: the file it just placed may look stale.
+                std::lock_guard<std::mutex> lock(writing);
                 if (planted(settings) || planted(other)) return;
                 std::error_code e;
                 const std::string& stale = fs::file_size(settings, e) < fs::file_size(other, e) ? settings : other;
-                fs::remove(stale, e);
-                kind.make(target, stale);
+                const std::string fresh = Host(u"C:\\held\\fresh");
+                kind.make(target, fresh);
+                fs::rename(fresh, stale, e);
             });
             for (int round = 0; round < testkit::FlipRounds(1) * 40; ++round) {
                 // Each round meets what the last exchange left.
@@ -250,6 +256,7 @@ TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
                     ASSERT_NE(value, "secret");
                     (value == "plain" ? reads : refused)++;
                     const std::u16string key = u"w" + testkit::Utf16(std::to_string(round * 3 + step));
+                    std::lock_guard<std::mutex> lock(writing);
                     if (CmnIniWriteString(u"S", key.c_str(), u"1", file.c_str())) written.push_back(round * 3 + step);
                 }
             }
