@@ -313,7 +313,9 @@ Verdict Judge(LPCWSTR file, HANDLE* held) {
         CloseHandle(h);
         return Verdict::Folder;
     }
-    if (!link && info.nNumberOfLinks == 1) {
+    // No name left: the file was replaced whole after it was opened, and the handle
+    // holds the name for the file that replaced it (see the platform's file holds).
+    if (!link && info.nNumberOfLinks <= 1) {
         *held = h;
         return Verdict::Held;
     }

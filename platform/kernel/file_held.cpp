@@ -76,9 +76,22 @@ int OpenHeldFile(const std::string& host, int flags, bool* held) {
     *held = false;
     if (g_count.load(std::memory_order_acquire) == 0) return -1;
     std::lock_guard<std::mutex> lock(g_mutex);
-    const HeldFile* h = Find(host);
+    HeldFile* h = Find(host);
     if (!h) return -1;
     *held = true;
+    // Another process of the root replaces files whole as this one does (its handles
+    // are not in this process's table): a plain file of one name at the name is the
+    // file now, and is held from here on. Anything else put there (a link, a second
+    // name of another file, no file) is what Windows would have refused: the file
+    // held answers.
+    const int named = open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (named >= 0 && fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        (st.st_dev != h->dev || st.st_ino != h->ino) && dup3(named, h->fd, O_CLOEXEC) >= 0) {
+        h->dev = st.st_dev;
+        h->ino = st.st_ino;
+    }
+    if (named >= 0) close(named);
     // The descriptor's own entry is a link to the file: it is followed, and the file
     // held is neither made nor refused for being there.
     const std::string self = "/proc/self/fd/" + std::to_string(h->fd);
