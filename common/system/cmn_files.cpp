@@ -47,6 +47,7 @@ BOOL CmnDeleteFile(LPCWSTR path) {
     if (!path) return FALSE;
     CmnFolderHold hold;
     if (!CmnHoldFolderOf(path, &hold, false)) return FALSE;
+    CmnLetGoOfFile(path);
     FileHandle file(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -73,6 +74,7 @@ BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists) {
     if (!source || !target) return FALSE;
     CmnFolderHold hold;
     if (!CmnHoldFolderOf(target, &hold)) return FALSE;
+    CmnLetGoOfFile(target);
     if (!CopyFileW(source, target, failIfExists)) return FALSE;
     if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return FALSE;
     return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? TRUE : FALSE;

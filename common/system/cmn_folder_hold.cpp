@@ -20,11 +20,13 @@ namespace {
 // counted; a hold marks the levels it counted in a bit mask.
 constexpr int kMostLevels = 48;
 
-// The files of a held level found usable or not (CmnFileIsUsable), by name.
+// The files of a held level judged (CmnFileIsUsable), by name: one found usable is
+// held open as itself without delete sharing, so that its name leads to the file
+// judged for as long as the level is held; one refused stays refused meanwhile.
 constexpr int kFilesChecked = 24;
 struct CheckedFile {
     LPWSTR name;
-    bool usable;
+    HANDLE handle;  // the file held; null: refused
 };
 
 struct Level {
@@ -45,9 +47,12 @@ int FindLevel(LPCWSTR path) {
 void ReleaseLevel(int i) {
     Level& level = t_levels[i];
     if (!level.path || --level.refs > 0) return;
+    for (CheckedFile& f : level.files) {
+        if (f.handle) CloseHandle(f.handle);
+        delete[] f.name;
+    }
     CloseHandle(level.handle);
     delete[] level.path;
-    for (CheckedFile& f : level.files) delete[] f.name;
     level = Level{};
     --t_levelCount;
 }
@@ -267,67 +272,120 @@ bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile) {
 
 namespace {
 
-// Whether an entry may be read or written as a file: opened as itself, a file (or a
-// folder, which no file call reads), no reparse point, one name. An entry that is
-// missing may be. A link, a file of several names and an entry no Windows file system
-// holds (which cannot be opened) are reported once.
-bool CheckFile(LPCWSTR file) {
-    HANDLE h = CreateFileW(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// How an entry of a held folder was judged.
+enum class Verdict { Missing, Folder, Held, Refused };
+
+// Judges an entry through the handle it is then read by: opened as itself (a link is
+// met, not followed) for reading, shared for reading and writing but not for
+// deletion, it must be a file (or a folder, which no file call reads) with no reparse
+// point and this one name. A file so found stays open (*held): while the handle is
+// open its name leads to it. A link, a file of several names and an entry no Windows
+// file system holds (which cannot be opened) are reported once and refused.
+Verdict Judge(LPCWSTR file, HANDLE* held) {
+    *held = nullptr;
+    HANDLE h = CreateFileW(file, FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+        // Open elsewhere without read sharing, or not to be read: judged as it stands,
+        // and not held.
+        h = CreateFileW(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    }
     if (h == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_CANT_ACCESS_FILE) return true;
+        if (error != ERROR_CANT_ACCESS_FILE) return Verdict::Missing;
         // Known by its name alone: reported once for the process.
         BY_HANDLE_FILE_INFORMATION named{};
         named.dwVolumeSerialNumber = 0xFFFFFFFFu;
         for (LPCWSTR p = file; *p; ++p) named.nFileIndexLow = named.nFileIndexLow * 31u + DWORD(*p);
         if (FirstMeeting(named)) CmnReportUnusableFile(file);
         SetLastError(ERROR_CANT_ACCESS_FILE);
-        return false;
+        return Verdict::Refused;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(h, &info) != FALSE;
-    CloseHandle(h);
-    if (!known) return true;
+    if (!GetFileInformationByHandle(h, &info)) {
+        CloseHandle(h);
+        return Verdict::Missing;
+    }
     const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (!link && ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks == 1)) return true;
+    if (!link && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return Verdict::Folder;
+    }
+    // No name left: the file was replaced whole after it was opened, and the handle
+    // holds the name for the file that replaced it (see the platform's file holds).
+    if (!link && info.nNumberOfLinks <= 1) {
+        *held = h;
+        return Verdict::Held;
+    }
+    CloseHandle(h);
     if (FirstMeeting(info)) CmnReportUnusableFile(file);
     SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED);
-    return false;
+    return Verdict::Refused;
+}
+
+// The slot of the held level that holds a file, or -1; *name is the file's name part.
+int LevelOf(LPCWSTR file, LPCWSTR* name) {
+    if (t_levelCount == 0) return -1;
+    *name = file ? CmnGetFileNamePart(file) : nullptr;
+    if (!*name || *name == file || !(*name)[0]) return -1;
+    WCHAR folder[CMN_PATH_CCH];
+    const DWORD length = DWORD(*name - file);
+    if (length >= CMN_PATH_CCH) return -1;
+    std::u16string_view(file, length).copy(folder, length);
+    folder[length] = 0;
+    WCHAR full[CMN_PATH_CCH];
+    DWORD n = GetFullPathNameW(folder, CMN_PATH_CCH, full, nullptr);
+    if (n == 0 || n >= CMN_PATH_CCH) return -1;
+    while (n > 3 && full[n - 1] == u'\\') full[--n] = 0;
+    return FindLevel(full);
 }
 
 }  // namespace
 
 bool CmnFileIsUsable(LPCWSTR file) {
-    if (t_levelCount == 0) return true;
-    LPCWSTR name = file ? CmnGetFileNamePart(file) : nullptr;
-    if (!name || name == file || !name[0]) return true;
-    WCHAR folder[CMN_PATH_CCH];
-    const DWORD length = DWORD(name - file);
-    if (length >= CMN_PATH_CCH) return true;
-    std::u16string_view(file, length).copy(folder, length);
-    folder[length] = 0;
-    WCHAR full[CMN_PATH_CCH];
-    DWORD n = GetFullPathNameW(folder, CMN_PATH_CCH, full, nullptr);
-    if (n == 0 || n >= CMN_PATH_CCH) return true;
-    while (n > 3 && full[n - 1] == u'\\') full[--n] = 0;
-    const int slot = FindLevel(full);
+    LPCWSTR name = nullptr;
+    const int slot = LevelOf(file, &name);
     if (slot < 0) return true;
     Level& level = t_levels[slot];
     CheckedFile* room = nullptr;
     for (CheckedFile& f : level.files) {
         if (f.name && lstrcmpiW(f.name, name) == 0) {
-            if (!f.usable) SetLastError(ERROR_ACCESS_DENIED);
-            return f.usable;
+            if (!f.handle) SetLastError(ERROR_ACCESS_DENIED);
+            return f.handle != nullptr;
         }
         if (!f.name && !room) room = &f;
     }
     const DWORD error = GetLastError();
-    const bool usable = CheckFile(file);
-    // A missing file is looked at again once it may be there.
-    if (room && (!usable || GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES)) {
-        room->name = CopyOf(cmn::View(name));
-        room->usable = usable;
+    HANDLE held = nullptr;
+    const Verdict verdict = Judge(file, &held);
+    // A missing file is looked at again once it may be there; a file judged with no
+    // room left to hold it is judged again at its next use.
+    if (verdict == Verdict::Held || verdict == Verdict::Refused) {
+        LPWSTR copy = room ? CopyOf(cmn::View(name)) : nullptr;
+        if (copy) {
+            room->name = copy;
+            room->handle = held;
+        } else if (held) {
+            CloseHandle(held);
+        }
     }
-    if (usable) SetLastError(error);
-    return usable;
+    if (verdict == Verdict::Refused) return false;
+    SetLastError(error);
+    return true;
+}
+
+void CmnLetGoOfFile(LPCWSTR file) {
+    LPCWSTR name = nullptr;
+    const int slot = LevelOf(file, &name);
+    if (slot < 0) return;
+    for (CheckedFile& f : t_levels[slot].files) {
+        if (!f.name || lstrcmpiW(f.name, name) != 0) continue;
+        const DWORD error = GetLastError();
+        if (f.handle) CloseHandle(f.handle);
+        delete[] f.name;
+        f = CheckedFile{};
+        SetLastError(error);
+    }
 }

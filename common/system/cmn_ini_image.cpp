@@ -268,7 +268,9 @@ struct CmnIniHeldAccess {
 
 // A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
-    if (!path || !path[0] || path[1] != u':' || !CmnFileIsUsable(path)) return nullptr;
+    // The file is judged and read in its folder held, as a rewrite's read is.
+    CmnFolderHold hold;
+    if (!path || !path[0] || path[1] != u':' || !CmnHoldFolderOf(path, &hold)) return nullptr;
     CmnIniSettleWrites(path);
     if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
         DWORD size = 0;
@@ -467,7 +469,10 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 
         old->held = true;
         return true;
     }
-    if (!CmnFileIsUsable(path)) {
+    // What a rewrite puts back comes only from the file judged: its folder is held (a
+    // caller's hold of it is counted) while it is read, so the name leads to that file.
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold)) {
         *error = GetLastError();
         return false;
     }

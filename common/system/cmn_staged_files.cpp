@@ -135,6 +135,7 @@ BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count) {
     ok = ok && FlushFileBuffers(file);
     DWORD error = ok ? 0 : GetLastError();
     CloseHandle(file);
+    if (ok) CmnLetGoOfFile(target);
     if (ok && !MoveFileExW(staged, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
         error = GetLastError();
@@ -200,6 +201,7 @@ CmnStagedCopy::~CmnStagedCopy() {
 
 BOOL CmnStagedCopy::Commit() {
     if (!staged_[0]) return TRUE;
+    CmnLetGoOfFile(target_);
     BOOL placed = MoveFileExW(staged_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     DWORD error = placed ? 0 : GetLastError();
     if (!placed) DeleteFileW(staged_);

@@ -196,10 +196,17 @@ bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile = true);
 // itself it is a file (or missing), no link, and has this one name. A link, a file of
 // several names or an entry no Windows file system holds (a FIFO, a socket, a device)
 // is left as it is, reported to the event log once and refused (false, with the last
-// error set); the answer stands while the folder stays held. A file of a folder the
-// thread does not hold is not looked at (true). The common library's INI reads and
-// writes ask it; code that calls the profile functions itself asks first.
+// error set). A file found usable is judged through a handle that stays open, without
+// delete sharing, while the folder stays held: its name then leads to the very file
+// judged (the profile functions read and rewrite it), and a refusal stands as long. A
+// file of a folder the thread does not hold is not looked at (true). The common
+// library's INI reads and writes ask it; code that calls the profile functions itself
+// asks first.
 bool CmnFileIsUsable(LPCWSTR file);
+// Closes the handle CmnFileIsUsable holds a file by, before the file is replaced,
+// moved or deleted (which the handle, not sharing deletion, would refuse); the file is
+// judged again at its next use. The last error is kept.
+void CmnLetGoOfFile(LPCWSTR file);
 
 // ---- Reports to the machine's Application log ----
 

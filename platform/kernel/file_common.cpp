@@ -81,6 +81,7 @@ DWORD MapGenericFileAccess(DWORD access) {
 
 FileObject::~FileObject() {
     EndFolderHold(holdId);
+    EndFileHold(fileHoldId);
     {
         std::lock_guard<std::recursive_mutex> lock(FileTableMutex());
         auto it = Table().find({dev, ino});
@@ -413,8 +414,11 @@ ULONGLONG CreationFileTime(int fd, const struct stat& st) {
 }
 
 int OpenHostFile(const std::string& host, int flags, mode_t mode, DWORD* err, bool directory) {
-    // Without O_NONBLOCK the open of a FIFO waits for its other end, for ever.
-    const int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    // Without O_NONBLOCK the open of a FIFO waits for its other end, for ever. A name
+    // the process holds a file by leads to that file.
+    bool held = false;
+    int fd = OpenHeldFile(host, flags | O_NONBLOCK, &held);
+    if (!held) fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) {
         // A socket, or a FIFO opened for writing that nobody reads.
         *err = errno == ENXIO || errno == EOPNOTSUPP ? DWORD(ERROR_CANT_ACCESS_FILE) : ErrorFromErrno(errno);

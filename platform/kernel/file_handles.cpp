@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel/file_internal.h"
 #include "platform/kernel/sync_internal.h"
@@ -141,16 +142,19 @@ DWORD MovePointer(plat::FileObject& f, int64_t distance, DWORD method, int64_t* 
     return 0;
 }
 
-// Opens a link as itself (the caller holds the table lock): a folder's link only with
-// backup semantics, as folders open; no data is reached through it.
-DWORD OpenLink(const plat::FileTarget& t, DWORD disposition, DWORD flagsAndAttributes, plat::FileObject* f) {
+// Opens a link as itself (the caller holds the table lock) through fd, a descriptor
+// of the link itself (O_PATH | O_NOFOLLOW), which the object takes: a folder's link
+// only with backup semantics, as folders open; no data is reached through it.
+DWORD OpenLink(const plat::FileTarget& t, int fd, DWORD disposition, DWORD flagsAndAttributes, plat::FileObject* f) {
+    f->fd = fd;
     if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
     if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return ERROR_ACCESS_DENIED;
-    const DWORD attributes = t.exists ? plat::AttributesAt(t.host, t.st) : DWORD(FILE_ATTRIBUTE_REPARSE_POINT);
+    // What the link leads to (when it leads anywhere) gives the folder bit and the kept
+    // attributes; the handle is the link's whatever its name leads to now.
+    DWORD attributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    if (t.exists) attributes |= plat::KeptAttributesAt(t.host, t.st) & ~DWORD(FILE_ATTRIBUTE_NORMAL);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))
         return ERROR_ACCESS_DENIED;
-    f->fd = open(t.host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (f->fd < 0) return plat::ErrorFromErrno(errno);
     f->pathOnly = true;
     f->link = true;
     f->linkAttributes = attributes;
@@ -163,6 +167,24 @@ DWORD OpenLink(const plat::FileTarget& t, DWORD disposition, DWORD flagsAndAttri
     if (!plat::ShareAllows(f->dev, f->ino, f->access, f->share)) return ERROR_SHARING_VIOLATION;
     plat::RegisterOpen(f);
     return 0;
+}
+
+// An entry opened as itself: one descriptor of whatever stands at the name now (a link
+// is not followed), whose status (*st) then says what it is, so that an entry swapped
+// for a link, or back, between two looks is met as what the descriptor holds. -1 with
+// errno when nothing stands there.
+int OpenItself(const std::string& host, struct stat* st) {
+    bool held = false;
+    int fd = plat::OpenHeldFile(host, O_PATH, &held);
+    if (!held) fd = open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -185,19 +207,37 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
     f->share = share;
     f->winPath = t.win;
     // An entry opened as itself is never reached through a link, also one put in its
-    // place after it was looked at: that open meets the link and opens it.
+    // place after it was looked at: it is opened once, without following a link, and
+    // is what that descriptor holds (a link, a folder, a file), whatever an earlier
+    // look at its name said.
     const bool itself = flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT;
-    const int noFollow = itself ? O_NOFOLLOW : 0;
-    auto openLink = [&] {
-        *existed = true;
-        f->fd = -1;
-        f->pathOnly = false;
-        f->access = granted;
-        if (DWORD err = OpenLink(t, disposition, flagsAndAttributes, f.get())) return err;
-        *out = std::move(f);
-        return DWORD(0);
-    };
-    if (itself && IsHostLink(t.host)) return openLink();
+    int held = -1;
+    if (itself) {
+        struct stat st;
+        held = OpenItself(t.host, &st);
+        if (held < 0 && errno != ENOENT) return ErrorFromErrno(errno);
+        if (held < 0) {
+            if (t.exists) {
+                t.exists = false;
+                t.missingError = ERROR_FILE_NOT_FOUND;
+            }
+        } else if (S_ISLNK(st.st_mode)) {
+            *existed = true;
+            f->access = granted;
+            if (DWORD err = OpenLink(t, held, disposition, flagsAndAttributes, f.get())) return err;
+            *out = std::move(f);
+            return 0;
+        } else {
+            t.exists = true;
+            t.st = st;
+        }
+    }
+    struct DescriptorGuard {
+        int& fd;
+        ~DescriptorGuard() {
+            if (fd >= 0) close(fd);
+        }
+    } heldGuard{held};
     bool truncating = false;
     if (t.exists) {
         *existed = true;
@@ -208,9 +248,12 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
             if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
                 (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))
                 return ERROR_ACCESS_DENIED;
-            f->fd = open(t.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | noFollow);
-            if (f->fd < 0 && itself && IsHostLink(t.host)) return openLink();
-            if (f->fd < 0) return ErrorFromErrno(errno);
+            if (held >= 0) {
+                f->fd = std::exchange(held, -1);
+            } else {
+                f->fd = open(t.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (f->fd < 0) return ErrorFromErrno(errno);
+            }
             f->pathOnly = true;
             // Listing, traversing and adding take part in the share check as a file's
             // data access does: a folder so held without FILE_SHARE_DELETE cannot be
@@ -233,15 +276,22 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
         truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
         if (IsReadOnly(t.st) && ((granted & kWriteAccess) || truncating)) return ERROR_ACCESS_DENIED;
         DWORD err = 0;
-        if (granted & kDataAccess & ~DWORD(DELETE)) {
-            f->fd = OpenHostFile(t.host, HostFlags(granted) | noFollow, 0, &err);
+        if (held >= 0) {
+            // The file the descriptor holds, opened again for its data.
+            if (granted & kDataAccess & ~DWORD(DELETE)) {
+                f->fd = OpenHostFile("/proc/self/fd/" + std::to_string(held), HostFlags(granted), 0, &err);
+            } else {
+                f->fd = std::exchange(held, -1);
+                f->pathOnly = true;
+            }
+        } else if (granted & kDataAccess & ~DWORD(DELETE)) {
+            f->fd = OpenHostFile(t.host, HostFlags(granted), 0, &err);
         } else {
             // Attributes only: no data access, so even an unreadable file opens, and
             // nothing of the file is read.
-            f->fd = OpenHostFile(t.host, O_PATH | noFollow, 0, &err);
+            f->fd = OpenHostFile(t.host, O_PATH, 0, &err);
             f->pathOnly = true;
         }
-        if (f->fd < 0 && itself && IsHostLink(t.host)) return openLink();
         if (f->fd < 0) return err;
     } else {
         if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || t.missingError != ERROR_FILE_NOT_FOUND)
@@ -271,6 +321,8 @@ DWORD OpenFileObject(LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
         }
     }
     RegisterOpen(f.get());
+    if (itself && (granted & (kReadAccess | kWriteAccess)) && !(share & FILE_SHARE_DELETE))
+        f->fileHoldId = HoldFile(t.named, f->fd);
     *out = std::move(f);
     return 0;
 }

@@ -43,6 +43,7 @@ struct FileObject : KObject {
     bool link = false;           // a link opened as itself (FILE_FLAG_OPEN_REPARSE_POINT)
     DWORD linkAttributes = 0;    // what the link answers, taken when it was opened
     uint64_t holdId = 0;         // a folder held against renaming (HoldFolder), until closed
+    uint64_t fileHoldId = 0;     // a file held by its name (HoldFile), until closed
 };
 
 // Opens or creates a file as CreateFileW does (generic rights allowed). Answers 0
@@ -73,6 +74,23 @@ void RegisterOpen(FileObject* f);
 DWORD MarkForDeletion(FileObject& f, bool deleting);
 // The file (dev, ino) is marked for deletion. Caller holds the lock.
 bool DeletePending(dev_t dev, ino_t ino);
+
+// A file opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) with data access and without
+// FILE_SHARE_DELETE keeps its name while the handle is open, as on Windows: the
+// process's opens of the name reach it (see file_held.cpp) even after another program
+// of the host put a link or another file in its place. named is its host path by
+// name, fd its descriptor (a copy is kept). Answers the hold's number (0: not held).
+uint64_t HoldFile(const std::string& named, int fd);
+void EndFileHold(uint64_t id);
+// The file held under the name a host path leads to (by name, see NamedHostPath),
+// opened again with flags through its descriptor; *held is false when no file of that
+// name is held (-1 then), else the descriptor, or -1 with errno.
+int OpenHeldFile(const std::string& host, int flags, bool* held);
+// The identity of the file held under that name; false when none is.
+bool HeldFileIdentity(const std::string& host, dev_t* dev, ino_t* ino);
+// The process's own replacement of a file whole (a profile write, which Windows makes
+// in place) keeps a hold of its name on the file that now has it, open as fd.
+void HeldFileReplaced(const std::string& host, int fd);
 
 // A Windows name resolved on the simulated disk.
 struct FileTarget {

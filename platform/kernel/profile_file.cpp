@@ -407,6 +407,11 @@ static void ReadFromDisk(std::u16string_view winPath, std::string* hostOut, std:
 
 bool Keeper::Current(KeptFile& f, const std::string& host, const changes::State& now) {
     if (f.generation != now.generation) return false;
+    // A name the process holds a file by leads to that file alone (see HoldFile).
+    dev_t heldDev = 0;
+    ino_t heldIno = 0;
+    if (HeldFileIdentity(host, &heldDev, &heldIno) && (!f.ok || f.stamp.dev != heldDev || f.stamp.ino != heldIno))
+        return false;
     // Read through a folder held then, which another program has since moved away:
     // its path now leads elsewhere.
     if (f.throughHold && f.swaps != HeldFolderSwaps()) return false;

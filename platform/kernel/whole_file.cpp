@@ -219,6 +219,7 @@ int WholeFile::Place(mode_t mode, const struct timespec* writeTime, bool replace
         char self[32];
         snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
         if (linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            HeldFileReplaced(target_, fd_);
             SyncFolder(folder_);
             Discard();
             return 0;
@@ -239,6 +240,7 @@ int WholeFile::Place(mode_t mode, const struct timespec* writeTime, bool replace
         return Fail(errno);
     if (!replace) unlink(staged_.c_str());
     staged_.clear();
+    HeldFileReplaced(target_, fd_);
     SyncFolder(folder_);
     Discard();
     return 0;

@@ -134,6 +134,48 @@ TEST_F(FolderHoldTest, CallsReachTheHeldFolderAfterALinkWasSwappedIn) {
     EXPECT_EQ(Ini(u"C:\\data\\old.ini", u"k"), "planted");
 }
 
+// Another program exchanges the folder with a link as fast as it can while it is
+// opened as itself, again and again: each handle is what its descriptor holds. One
+// that answers a folder is the folder and holds it, so that a file made through its
+// path lands in it; one that answers a link is the link's; nothing lands behind it.
+TEST_F(FolderHoldTest, AFolderFlippingWithALinkIsMetAsWhatTheHandleHolds) {
+    MakeDirs(u"C:\\flip\\data");
+    MakeDirs(u"C:\\evil");
+    fs::create_directory_symlink(Host(u"C:\\evil"), Host(u"C:\\flip\\link"));
+    struct stat real {};
+    ASSERT_EQ(stat(Host(u"C:\\flip\\data").c_str(), &real), 0);
+    int folders = 0, links = 0;
+    {
+        testkit::Flipper flipper(Host(u"C:\\flip\\data"), Host(u"C:\\flip\\link"), true);
+        for (int round = 0; round < testkit::FlipRounds(1) * 3000; ++round) {
+            Handle held(OpenFolder(u"C:\\flip\\data", kList, kShareReadWrite));
+            ASSERT_TRUE(held.valid()) << GetLastError();
+            BY_HANDLE_FILE_INFORMATION info{};
+            ASSERT_TRUE(GetFileInformationByHandle(held.get(), &info));
+            const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            const ino_t index = ino_t((ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+            EXPECT_TRUE(folder);
+            if (link) {
+                ++links;
+                EXPECT_NE(index, real.st_ino);
+                continue;
+            }
+            ++folders;
+            ASSERT_EQ(index, real.st_ino);
+            Handle made(CreateFileW(u"C:\\flip\\data\\probe.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            EXPECT_TRUE(made.valid());
+        }
+    }
+    testkit::FlipReport("folder opened as itself: " + std::to_string(folders) + " folders held, " +
+                        std::to_string(links) + " links");
+    EXPECT_GT(folders, 0);
+    EXPECT_GT(links, 0);
+    EXPECT_TRUE(fs::is_empty(Host(u"C:\\evil")));
+    EXPECT_TRUE(fs::exists(Host(u"C:\\flip\\data\\probe.txt")));
+}
+
 // A profile file read or written through a held folder is kept by its names: once the
 // folder is let go, another folder held with the same descriptor number never answers
 // with it, and the file is still found by its own path.

@@ -2,14 +2,20 @@
 #include "tests/support/testkit.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -160,6 +166,52 @@ bool MakeHostSocket(const std::string& path) {
     const bool bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(s);
     return bound;
+}
+
+struct Flipper::State {
+    std::string first, second;
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned long> flips{0};
+    std::thread thread;
+};
+
+Flipper::Flipper(std::string first, std::string second, bool tight, std::function<void()> replant)
+    : state_(new State) {
+    state_->first = std::move(first);
+    state_->second = std::move(second);
+    state_->thread = std::thread([s = state_, tight, replant = std::move(replant)] {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> pause(200, 2000);
+        while (!s->stop.load()) {
+            if (replant) replant();
+            if (Exchange(s->first, s->second)) ++s->flips;
+            if (!tight) std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        }
+        // An odd count leaves the entries exchanged: once more puts them back.
+        if (!replant && s->flips.load() % 2 && Exchange(s->first, s->second)) ++s->flips;
+    });
+}
+
+Flipper::~Flipper() {
+    state_->stop = true;
+    state_->thread.join();
+    delete state_;
+}
+
+unsigned long Flipper::flips() const { return state_->flips.load(); }
+
+bool Flipper::Exchange(const std::string& first, const std::string& second) {
+    return renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+int FlipRounds(int inSuite) {
+    const char* rounds = std::getenv("VDLX_FLIP_ROUNDS");
+    const int asked = rounds ? std::atoi(rounds) : 0;
+    return asked > 0 ? asked : inSuite;
+}
+
+void FlipReport(const std::string& text) {
+    if (std::getenv("VDLX_FLIP_ROUNDS")) std::printf("flip: %s\n", text.c_str());
 }
 
 std::vector<std::string> EventLogLines(const std::string& root) {

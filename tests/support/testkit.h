@@ -110,6 +110,34 @@ bool MakeHostSocket(const std::string& path);
 // adopted it has not reaped yet.
 bool ProcessEnds(pid_t pid);
 
+// What another program of the machine does while the code under test works: two host
+// entries (a file or folder and a link, or a second name) exchanged in one step, again
+// and again, every 0.2 to 2 ms (or as fast as it can with tight), from a thread of its
+// own until the flipper ends, which leaves them exchanged an even number of times.
+// replant (may be empty) runs before each exchange, so that a link that a write put a
+// file in place of is put back; the entries then stand either way at the end.
+class Flipper {
+public:
+    Flipper(std::string first, std::string second, bool tight = false, std::function<void()> replant = {});
+    ~Flipper();
+    Flipper(const Flipper&) = delete;
+    Flipper& operator=(const Flipper&) = delete;
+    // The exchanges made so far.
+    unsigned long flips() const;
+    // One exchange of two host entries; false when it could not be made.
+    static bool Exchange(const std::string& first, const std::string& second);
+
+private:
+    struct State;
+    State* state_;
+};
+
+// Rounds of a many-round race: the count a test gives, or VDLX_FLIP_ROUNDS when it is
+// set (scripts/flip_links.sh runs the races so, many times over).
+int FlipRounds(int inSuite);
+// Tells what a race met, as a line "flip: TEXT", when it runs many rounds.
+void FlipReport(const std::string& text);
+
 // The lines of the root's Application log, each without its time.
 std::vector<std::string> EventLogLines(const std::string& root);
 

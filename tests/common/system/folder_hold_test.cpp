@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,95 @@ TEST_F(FolderHoldTest, OnlyPlainFilesOfAHeldFolderAreReadOrWritten) {
             << name;
     // Outside a hold nothing is looked at.
     EXPECT_EQ(Ini(u"C:\\held\\link.ini"), "secret");
+}
+
+// Another program exchanges a settings file with a link to, or a second name of,
+// another user's private file every 0.2 to 2 ms while the library reads and writes it
+// in its folder held (and puts the link back whenever a write replaced it): no read
+// answers the private file's values, no write carries them into the settings file or
+// loses one that answered success, and the private file stays as it was.
+TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
+    const std::string secret = "[Secret]\r\nSecretKey=42\r\n[S]\r\nk=secret\r\n";
+    WriteFile(u"C:\\private\\secret.ini", secret);
+    const std::u16string file = u"C:\\held\\Durno.ini";
+    struct Kind {
+        const char* name;
+        void (*make)(const std::string& target, const std::string& link);
+    } kinds[] = {
+        {"symbolic link",
+         [](const std::string& t, const std::string& l) {
+             std::error_code e;
+             fs::create_symlink(t, l, e);
+         }},
+        {"second name",
+         [](const std::string& t, const std::string& l) {
+             std::error_code e;
+             fs::create_hard_link(t, l, e);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        fs::remove_all(Host(u"C:\\held"));
+        WriteFile(file, "[S]\r\nk=plain\r\n");
+        kind.make(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\other"));
+        const std::string target = Host(u"C:\\private\\secret.ini"), other = Host(u"C:\\held\\other");
+        const std::string settings = Host(file);
+        auto planted = [&](const std::string& name) {
+            std::error_code e;
+            return fs::is_symlink(name, e) || fs::equivalent(name, target, e);
+        };
+        std::vector<int> written;
+        std::mutex writing;
+        int reads = 0, refused = 0;
+        {
+            // A write that replaced the link leaves two plain files: the smaller one,
+            // with fewer of the keys written, makes room for a link put over it in one
+            // step (the name is never missing).
+            testkit::Flipper flipper(settings, other, false, [&] {
+                // Never while a write is under way: the file it just placed may look stale.
+                std::lock_guard<std::mutex> lock(writing);
+                if (planted(settings) || planted(other)) return;
+                std::error_code e;
+                const std::string& stale = fs::file_size(settings, e) < fs::file_size(other, e) ? settings : other;
+                const std::string fresh = Host(u"C:\\held\\fresh");
+                kind.make(target, fresh);
+                fs::rename(fresh, stale, e);
+            });
+            for (int round = 0; round < testkit::FlipRounds(1) * 40; ++round) {
+                // Each round meets what the last exchange left.
+                for (const unsigned long seen = flipper.flips(); flipper.flips() == seen;) usleep(100);
+                CmnFolderHold hold(u"C:\\held");
+                ASSERT_TRUE(hold.held());
+                for (int step = 0; step < 3; ++step) {
+                    const std::string value = Ini(file);
+                    ASSERT_NE(value, "secret");
+                    (value == "plain" ? reads : refused)++;
+                    const std::u16string key = u"w" + testkit::Utf16(std::to_string(round * 3 + step));
+                    std::lock_guard<std::mutex> lock(writing);
+                    if (CmnIniWriteString(u"S", key.c_str(), u"1", file.c_str())) written.push_back(round * 3 + step);
+                }
+            }
+        }
+        EXPECT_EQ(ReadFile(u"C:\\private\\secret.ini"), secret);
+        // The settings file back at its name: the link's place, or the newer of two.
+        std::error_code e;
+        if (planted(settings) || (!planted(other) && fs::file_size(other, e) > fs::file_size(settings, e))) {
+            ASSERT_TRUE(testkit::Flipper::Exchange(settings, other));
+        }
+        // The settings file is a plain file again, with the settings and every write
+        // that answered success, and nothing of the private file.
+        const std::string now = ReadFile(file);
+        ASSERT_FALSE(fs::is_symlink(Host(file)));
+        EXPECT_EQ(fs::hard_link_count(Host(file)), 1u);
+        EXPECT_EQ(now.find("Secret"), std::string::npos) << now;
+        EXPECT_NE(now.find("k=plain\r\n"), std::string::npos) << now;
+        for (int w : written) EXPECT_NE(now.find("w" + std::to_string(w) + "=1\r\n"), std::string::npos) << w;
+        testkit::FlipReport(std::string("settings file, ") + kind.name + ": " + std::to_string(reads) + " reads, " +
+                            std::to_string(refused) + " refused, " + std::to_string(written.size()) + " writes");
+        EXPECT_GT(reads, 0);
+        EXPECT_FALSE(written.empty());
+        EXPECT_GT(refused, 0);
+    }
 }
 
 }  // namespace

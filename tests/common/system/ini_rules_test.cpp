@@ -410,13 +410,14 @@ TEST_F(IniRulesTest, TheCopyLeavesTheBytesTheProfileCallsLeave) {
 }
 
 // How often a file was read and replaced while a watch was on its folder: reads are
-// its closes after an open without writing, writes the renames that put a new file
+// its closes, after an open without writing, that follow a read of its bytes (a handle
+// that only holds the file reads nothing), writes the renames that put a new file
 // under its name.
 class FileTraffic {
 public:
     FileTraffic(const std::u16string& folder, const std::string& name) : name_(name) {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        inotify_add_watch(fd_, plattest::HostPath(folder).c_str(), IN_CLOSE_NOWRITE | IN_MOVED_TO);
+        inotify_add_watch(fd_, plattest::HostPath(folder).c_str(), IN_ACCESS | IN_CLOSE_NOWRITE | IN_MOVED_TO);
     }
     ~FileTraffic() { close(fd_); }
     FileTraffic(const FileTraffic&) = delete;
@@ -427,7 +428,8 @@ public:
             for (char* p = buf; p < buf + n;) {
                 auto* e = reinterpret_cast<inotify_event*>(p);
                 if (e->len && name_ == e->name) {
-                    if (e->mask & IN_CLOSE_NOWRITE) ++reads;
+                    if (e->mask & IN_ACCESS) accessed_ = true;
+                    if ((e->mask & IN_CLOSE_NOWRITE) && accessed_) ++reads, accessed_ = false;
                     if (e->mask & IN_MOVED_TO) ++writes;
                 }
                 p += sizeof(inotify_event) + e->len;
@@ -439,6 +441,7 @@ public:
 private:
     int fd_ = -1;
     std::string name_;
+    bool accessed_ = false;
 };
 
 // The preset copy in the settings folder holds a section for every printer: a copy of
