@@ -218,7 +218,6 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     // common folder and the settings INI's are held for the pass. A link on the way to
     // either is not used: every later step keeps files there, so the set-up fails and
     // the link stays for an administrator.
-    CmnForgetReportedEntries();
     InstApplyModelIniFolderSettings(printer, name, ctx);
     InstApplySystemIniFolderSettings(printer, name);
     // A pass that refuses leaves the printer as no set-up had run, and it is not set up
