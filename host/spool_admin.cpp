@@ -471,6 +471,17 @@ std::string AddPrinter(const PrinterAdd& how) {
             break;
         }
     }
+    // The driver keeps "VDLXSetupDone" at 0 while a printer's set-up is unfinished: a
+    // step it refused (a link where it keeps files, which it reports to the event log)
+    // is done at the printer's next use once it can be.
+    DWORD done = 1, doneType = 0, doneBytes = 0;
+    if (failure.empty() &&
+        GetPrinterDataW(h, const_cast<LPWSTR>(u"VDLXSetupDone"), &doneType, reinterpret_cast<LPBYTE>(&done),
+                        sizeof done, &doneBytes) == ERROR_SUCCESS &&
+        doneType == REG_DWORD && doneBytes == sizeof done && done == 0)
+        failure = "printer \"" + how.name + "\" added, but the driver did not finish its set-up: it refused a folder " +
+                  "or file (the Application event log says which and why); the set-up is finished at the printer's " +
+                  "next use once that is mended";
     ClosePrinter(h);
     return failure;
 }
