@@ -337,10 +337,17 @@ std::string InstallDriver(const DriverInstall& how) {
         printf("  %s (placeholder: no model description in the build)\n", modelName.c_str());
     }
 
+    // The driver's help file, which the driver's set-up names in each printer's data:
+    // its texts are those of the help resource module of the same name.
+    if (!IsFile(folder + "/" + kDemoHelpFile) &&
+        !WriteWhole(folder + "/" + kDemoHelpFile, "VDLX driver help: the texts are those of VDLXHPUS.dll.\r\n"))
+        return std::string("cannot write ") + kDemoHelpFile + " into " + folder + ": " + ErrorText(GetLastError());
+
     // Register it; paths inside the version folder.
     auto inFolder = [&](const std::string& file) { return folderWin + u"\\" + W(file); };
     std::u16string name = W(how.name), driverPath = inFolder(kDriverModule), config = inFolder(kConfigModule),
-                   data = inFolder(modelName), datatype = u"RAW", env = u"Windows x64";
+                   data = inFolder(modelName), help = inFolder(kDemoHelpFile), datatype = u"RAW",
+                   env = u"Windows x64";
     std::u16string deps;
     for (auto* m : kDependentModules) deps += inFolder(m) + u'\0';
     for (auto& f : dataFiles)
@@ -353,6 +360,7 @@ std::string InstallDriver(const DriverInstall& how) {
     di.pDriverPath = driverPath.data();
     di.pDataFile = data.data();
     di.pConfigFile = config.data();
+    di.pHelpFile = help.data();
     di.pDependentFiles = deps.data();
     di.pDefaultDataType = datatype.data();
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
@@ -446,12 +454,17 @@ std::string AddPrinter(const PrinterAdd& how) {
     }
     std::string failure;
     // A printer of the demo driver names its help resource module, unless the
-    // caller gives the value.
+    // caller gives the value. The driver's set-up names it in a local printer's data
+    // as the printer is added; a connection, or a printer of a driver registered
+    // without its help file, gets it here.
     std::vector<PrinterAdd::Data> data = how.data;
     const bool named = std::any_of(data.begin(), data.end(), [](const PrinterAdd::Data& d) {
         return lstrcmpiW(W(d.name).c_str(), kHelpFileValue) == 0;
     });
-    if (how.driver == kDemoDriver && !named) {
+    DWORD type = 0, needed = 0;
+    const bool written = GetPrinterDataW(h, const_cast<LPWSTR>(kHelpFileValue), &type, nullptr, 0, &needed) ==
+                         ERROR_MORE_DATA;
+    if (how.driver == kDemoDriver && !named && !written) {
         PrinterAdd::Data help{"HelpFileName", REG_SZ, {}};
         ParseDataValue(std::string("sz:") + kDemoHelpFile, &help.type, &help.bytes);
         data.push_back(help);
@@ -465,6 +478,17 @@ std::string AddPrinter(const PrinterAdd& how) {
             break;
         }
     }
+    // The driver keeps "VDLXSetupDone" at 0 while a printer's set-up is unfinished: a
+    // step it refused (a link where it keeps files, which it reports to the event log)
+    // is done at the printer's next use once it can be.
+    DWORD done = 1, doneType = 0, doneBytes = 0;
+    if (failure.empty() &&
+        GetPrinterDataW(h, const_cast<LPWSTR>(u"VDLXSetupDone"), &doneType, reinterpret_cast<LPBYTE>(&done),
+                        sizeof done, &doneBytes) == ERROR_SUCCESS &&
+        doneType == REG_DWORD && doneBytes == sizeof done && done == 0)
+        failure = "printer \"" + how.name + "\" added, but the driver did not finish its set-up: it refused a folder " +
+                  "or file (the Application event log says which and why); the set-up is finished at the printer's " +
+                  "next use once that is mended";
     ClosePrinter(h);
     return failure;
 }

@@ -334,13 +334,13 @@ void PrsApplyUserQualityList(SettingsContext* ctx) {
 
 int PrsGetStampCount(SettingsContext* ctx) { return ListInt(ctx, StgGetLanguageCode(ctx), u"StampCount"); }
 
-void PrsSetStampCount(SettingsContext* ctx, DWORD n) {
+BOOL PrsSetStampCount(SettingsContext* ctx, DWORD n) {
     LPCWSTR section = StgGetLanguageCode(ctx);
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    if (!section || !ini || !ini[0]) return;
+    if (!section || !ini || !ini[0]) return FALSE;
     WCHAR number[16];
     wsprintfW(number, u"%u", n);
-    CmnIniWriteString(section, u"StampCount", number, ini);
+    return CmnIniWriteString(section, u"StampCount", number, ini);
 }
 
 void PrsFormatStampSection(LPWSTR buffer, DWORD n, SettingsContext* ctx) {
@@ -361,23 +361,26 @@ void PrsApplyStamp(SettingsContext* ctx, int n) {
     StgSetItemValue(ctx, QDV_qdmWmID, uint64_t(int64_t(n)));
 }
 
-void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section) {
-    PrsTransferUnderSection(ctx, section, PRS_STAMP, TRUE);
+BOOL PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section) {
+    const BOOL saved = PrsTransferUnderSection(ctx, section, PRS_STAMP, TRUE);
     PrsManagePresetImages(ctx, nullptr, 3);
+    return saved;
 }
 
 // The count is read and raised under the global mutex, after the stamp's section is
 // written: other processes never find a count that names a stamp not written yet,
 // and two saves at the same time keep the larger count.
-void PrsSaveStamp(SettingsContext* ctx, int n) {
+BOOL PrsSaveStamp(SettingsContext* ctx, int n) {
     LPCWSTR ini = CmnGetSettingsIniPath(ctx);
-    if (!ctx || !ini || !ini[0]) return;
+    if (!ctx || !ini || !ini[0]) return FALSE;
     CmnGlobalMutexHold hold(ctx);
     StgSetItemValue(ctx, QDV_qdmWmID, uint64_t(int64_t(n)));
     WCHAR section[kStampCch];
     PrsFormatStampSection(section, DWORD(n), ctx);
-    PrsSaveStampSection(ctx, section);
-    if (n != kNoStampLimit && n >= PrsGetStampCount(ctx)) PrsSetStampCount(ctx, DWORD(n + 1));
+    // A count is never raised over a stamp whose section was not written.
+    if (!PrsSaveStampSection(ctx, section)) return FALSE;
+    if (n != kNoStampLimit && n >= PrsGetStampCount(ctx)) return PrsSetStampCount(ctx, DWORD(n + 1));
+    return TRUE;
 }
 
 int PrsSaveNewStamp(SettingsContext* ctx, int limit) {
@@ -388,8 +391,7 @@ int PrsSaveNewStamp(SettingsContext* ctx, int limit) {
     CmnGlobalMutexHold hold(ctx);
     int n = PrsGetStampCount(ctx);
     if (n < 0 || n >= limit || n >= kNoStampLimit) return -1;
-    PrsSaveStamp(ctx, n);
-    return n;
+    return PrsSaveStamp(ctx, n) ? n : PRS_STAMP_NOT_WRITTEN;
 }
 
 void PrsReapplySelectedStamp(SettingsContext* ctx) {

@@ -130,19 +130,23 @@ void PrsApplyUserQualityList(SettingsContext* ctx);
 // ---- Stamps ----
 
 int PrsGetStampCount(SettingsContext* ctx);
-void PrsSetStampCount(SettingsContext* ctx, DWORD n);
+// TRUE when the count was written.
+BOOL PrsSetStampCount(SettingsContext* ctx, DWORD n);
 // "Stamp%d%s" with the language code.
 void PrsFormatStampSection(LPWSTR buffer, DWORD n, SettingsContext* ctx);
 void PrsLoadStampSection(SettingsContext* ctx, LPCWSTR section);
 // Stamp n loaded; item 118 := n.
 void PrsApplyStamp(SettingsContext* ctx, int n);
-void PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section);
+// TRUE when the section was written.
+BOOL PrsSaveStampSection(SettingsContext* ctx, LPCWSTR section);
 // Saves the stamp class into stamp n's section (n other than 256 extends StampCount)
-// and selects it.
-void PrsSaveStamp(SettingsContext* ctx, int n);
+// and selects it. TRUE when the section and the count reached the settings INI.
+BOOL PrsSaveStamp(SettingsContext* ctx, int n);
 // Saves the stamp class as a new stamp behind the last one, its number taken from
 // StampCount under the global mutex; the number, -1 when the list already holds limit
-// stamps or the settings INI is unknown.
+// stamps or the settings INI is unknown, PRS_STAMP_NOT_WRITTEN when the settings INI
+// refused it (the count then stays as it was).
+#define PRS_STAMP_NOT_WRITTEN (-2)
 int PrsSaveNewStamp(SettingsContext* ctx, int limit);
 // The stamp of item 118 again, while the stamp function is on with an allowed kind.
 void PrsReapplySelectedStamp(SettingsContext* ctx);

@@ -5,7 +5,6 @@
 // The levels are held with list and traverse access shared for reading and writing
 // but not for deletion, so that Windows lets no one rename or remove them meanwhile:
 // every call made with a path below the folder reaches the folder that was checked.
-#include <mutex>
 #include <new>
 
 #include "common/system/system_internal.h"
@@ -65,45 +64,10 @@ LPWSTR CopyOf(std::u16string_view text) {
     return copy;
 }
 
-// ---- Links reported ----
-//
-// A link is reported the first time a hold of this process meets it (or since the
-// process last forgot what it reported): a link is known by its volume, file index
-// and creation time, so that one put there again after it was removed is reported
-// again.
-struct LinkIdentity {
-    DWORD volume, high, low;
-    FILETIME created;
-    bool operator==(const LinkIdentity& o) const {
-        return volume == o.volume && high == o.high && low == o.low &&
-               created.dwLowDateTime == o.created.dwLowDateTime && created.dwHighDateTime == o.created.dwHighDateTime;
-    }
-};
-constexpr int kLinksRemembered = 32;
-std::mutex g_linksMutex;
-LinkIdentity g_links[kLinksRemembered];
-int g_linkCount = 0, g_nextLink = 0;
-
-// True the first time an entry of that identity is met.
-bool FirstMeeting(const BY_HANDLE_FILE_INFORMATION& info) {
-    const LinkIdentity id{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.ftCreationTime};
-    std::lock_guard<std::mutex> lock(g_linksMutex);
-    for (int i = 0; i < g_linkCount; ++i)
-        if (g_links[i] == id) return false;
-    g_links[g_nextLink] = id;
-    g_nextLink = (g_nextLink + 1) % kLinksRemembered;
-    if (g_linkCount < kLinksRemembered) ++g_linkCount;
-    return true;
-}
-
-}  // namespace
-
-void CmnForgetReportedEntries(void) {
-    std::lock_guard<std::mutex> lock(g_linksMutex);
-    g_linkCount = g_nextLink = 0;
-}
-
-namespace {
+// True the first time the process meets an entry of that identity (a link is known by
+// its volume, file index and creation time, so that one put there again after it was
+// removed is reported again).
+bool FirstMeeting(const BY_HANDLE_FILE_INFORMATION& info) { return CmnIsFirstReportOf(info); }
 
 // One level opened as itself, with the access and sharing that keep it in place.
 HANDLE OpenLevel(LPCWSTR path) {

@@ -222,8 +222,9 @@ BOOL CmnReportEvent(WORD type, LPCWSTR text);
 // file where it keeps a file. The last error is kept.
 void CmnReportLinkedFolder(LPCWSTR folder);
 void CmnReportUnusableFile(LPCWSTR file);
-// The holds report each link or unusable file once: this forgets what they reported,
-// so that the next one met is told again (each set-up pass tells what it refused).
+// The holds report each link or unusable file once per process, whichever of the
+// driver's modules meets it. This forgets what this module reported, so that the next
+// one met is told again (tests).
 void CmnForgetReportedEntries(void);
 
 // ---- Files ----

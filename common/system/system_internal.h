@@ -7,6 +7,11 @@
 
 #include "common/system/system.h"
 
+// True the first time this process asks about an entry of that identity (volume, file
+// index, creation time), whichever of the driver's modules asks: the holds report each
+// link or unusable file once per process. The last error is kept.
+bool CmnIsFirstReportOf(const BY_HANDLE_FILE_INFORMATION& entry);
+
 namespace cmn {
 
 inline int Len(LPCWSTR s) {

@@ -150,6 +150,28 @@ using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WOR
 using DrvDocumentEventFn = int (*)(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID input, ULONG outSize,
                                    PVOID output);
 
+// PRINTER_STATUS_INITIALIZING: a printer whose add has not ended.
+constexpr DWORD kStatusInitializing = 0x00008000;
+
+// The lock a process holds while it adds a printer or finishes an add that ended
+// part-way (see AddPrinterW); dropped when the process ends.
+class AddLock {
+public:
+    AddLock() = default;
+    ~AddLock();
+    AddLock(const AddLock&) = delete;
+    AddLock& operator=(const AddLock&) = delete;
+    // Takes the lock of the printer's add (dropping one held before); false when
+    // another process, or this one through another lock, holds it or it cannot be made.
+    bool Take(int64_t printerId);
+    // Drops the lock; finished: the add is done and its lock file goes.
+    void Release(bool finished);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // A printer's event for its config module; answers the module's result (TRUE
 // when the module has no event entry).
 BOOL SendPrinterEvent(int64_t printerId, const std::u16string& printerName, INT event);

@@ -236,6 +236,63 @@ HANDLE NewHandle(int64_t id, DWORD access) {
     return plat::AddHandle(std::move(obj));
 }
 
+// ---- A printer's add as one step ----
+//
+// A printer is added as Windows' spooler adds it, whole or not at all for whoever uses
+// it: its row is written marked initialising (PRINTER_STATUS_INITIALIZING), its
+// driver's config module is told (PRINTER_EVENT_INITIALIZE, or ADD_CONNECTION for a
+// connection), its default DEVMODE is taken from the module where the caller gave
+// none, and only then is the mark cleared, in the same write that stores the DEVMODE.
+// The adding process holds the add's lock throughout (AddLock). A printer whose add
+// ended part-way (the adding process killed) keeps its mark with no one holding the
+// lock: the next open of it finishes the add as the add would have, so that its
+// printer data and its DEVMODE are those of an add that was not ended.
+
+INT AddEvent(const PrinterRow& p) { return p.server ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE; }
+
+// The add's last step, the printer event behind it: the default DEVMODE, the user's
+// default printer when the user has none, the mark cleared; then the lock goes. The
+// config module runs outside any transaction: it opens the printer itself. The event
+// comes first, as the spooler sends it while adding the printer: a request for the
+// default DEVMODE of a printer not set up yet would set it up as for defaults, and
+// the event would then find it set up.
+void FinishAdd(const PrinterRow& p, plat::spool::AddLock* lock) {
+    std::string dm = p.devmode.empty() ? plat::spool::DriverDefaultDevmode(p.id, p.name) : std::string();
+    plat::sysdb::Write([&](sqlite3* db) -> DWORD {
+        Stmt put(db, "UPDATE spl_printer SET status = status & ~?2 WHERE id = ?1");
+        put.Bind(1, p.id).Bind(2, int64_t(plat::spool::kStatusInitializing));
+        if (!put.Run()) return ERROR_CANTWRITE;
+        if (!dm.empty()) {
+            Stmt store(db, "UPDATE spl_printer SET devmode = ?2 WHERE id = ?1");
+            store.Bind(1, p.id).BindBlob(2, dm.data(), dm.size());
+            if (!store.Run()) return ERROR_CANTWRITE;
+        }
+        // The first printer of a user becomes the user's default.
+        PrinterRow current;
+        return DefaultPrinter(db, &current) == ERROR_FILE_NOT_FOUND ? StoreDefault(db, p.name) : ERROR_SUCCESS;
+    });
+    lock->Release(true);
+}
+
+// A printer found by an open whose add ended part-way is finished now, unless its
+// adding process still lives (or this process is adding it: the config module opens
+// the printer it is told of). An event the config module refuses leaves the printer
+// as it is, to be finished at a later open; the open goes on either way.
+void FinishInterruptedAdd(int64_t id) {
+    std::shared_ptr<const PrinterRow> kept;
+    if (plat::spool::KeptPrinter(id, &kept) != ERROR_SUCCESS || !(kept->status & plat::spool::kStatusInitializing))
+        return;
+    const DWORD error = GetLastError();
+    plat::spool::AddLock lock;
+    PrinterRow p;
+    // Read again once the lock is held: another process may have finished it.
+    if (lock.Take(id) &&
+        plat::sysdb::Read([&](sqlite3* db) { return plat::spool::LoadPrinter(db, id, &p); }) == ERROR_SUCCESS &&
+        (p.status & plat::spool::kStatusInitializing) && plat::spool::SendPrinterEvent(p.id, p.name, AddEvent(p)))
+        FinishAdd(p, &lock);
+    SetLastError(error);
+}
+
 }  // namespace
 
 // Adds a printer (level 2) and answers a handle with all rights. A server name
@@ -282,6 +339,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) try 
     p.startTime = info->StartTime;
     p.untilTime = info->UntilTime;
 
+    plat::spool::AddLock lock;
     DWORD rc = plat::sysdb::Write([&](sqlite3* db) -> DWORD {
         PrinterRow existing;
         DWORD found = plat::spool::FindPrinter(db, p.name, &existing);
@@ -294,7 +352,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) try 
                  "INSERT INTO spl_printer(name, fold, server, share, port, driver, comment, location, sepfile, "
                  "processor, datatype, parameters, attributes, priority, default_priority, start_time, until_time, "
                  "status, devmode) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-                 "?17, 0, ?18)");
+                 "?17, ?19, ?18)");
         add.Bind(1, plat::ToUtf8(p.name)).Bind(2, plat::sysdb::Fold(p.name));
         BindText(add, 3, p.server);
         BindText(add, 4, p.share);
@@ -307,43 +365,26 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPWSTR name, DWORD level, LPBYTE printer) try 
         BindText(add, 11, p.datatype);
         BindText(add, 12, p.parameters);
         add.Bind(13, p.attributes).Bind(14, p.priority).Bind(15, p.defaultPriority).Bind(16, p.startTime);
-        add.Bind(17, p.untilTime);
+        add.Bind(17, p.untilTime).Bind(19, int64_t(plat::spool::kStatusInitializing));
         if (p.devmode.empty())
             add.BindNull(18);
         else
             add.BindBlob(18, p.devmode.data(), p.devmode.size());
         if (!add.Run()) return ERROR_CANTWRITE;
         p.id = plat::sysdb::LastId(db);
-        return ERROR_SUCCESS;
+        // Taken before the row is there for others to see: no one finishes this add.
+        return lock.Take(p.id) ? ERROR_SUCCESS : ERROR_CANTWRITE;
     });
     if (rc != ERROR_SUCCESS) return Fail(rc), nullptr;
 
     SetLastError(0);
-    INT event = p.server ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE;
-    if (!plat::spool::SendPrinterEvent(p.id, p.name, event)) {
+    if (!plat::spool::SendPrinterEvent(p.id, p.name, AddEvent(p))) {
         DWORD why = GetLastError();
         RemovePrinterRows(p.id);
+        lock.Release(true);
         return Fail(why ? why : ERROR_CAN_NOT_COMPLETE), nullptr;
     }
-    // The config module runs outside any transaction: it opens the printer itself. The
-    // printer event comes first, as the spooler sends it while adding the printer: a
-    // request for the default DEVMODE of a printer not set up yet would set it up as
-    // for defaults, and the event would then find it set up.
-    if (p.devmode.empty()) {
-        std::string dm = plat::spool::DriverDefaultDevmode(p.id, p.name);
-        if (!dm.empty()) {
-            plat::sysdb::Write([&](sqlite3* db) -> DWORD {
-                Stmt put(db, "UPDATE spl_printer SET devmode = ?2 WHERE id = ?1");
-                put.Bind(1, p.id).BindBlob(2, dm.data(), dm.size());
-                return put.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
-            });
-        }
-    }
-    // The first printer of a user becomes the user's default.
-    plat::sysdb::Write([&](sqlite3* db) -> DWORD {
-        PrinterRow current;
-        return DefaultPrinter(db, &current) == ERROR_FILE_NOT_FOUND ? StoreDefault(db, p.name) : ERROR_SUCCESS;
-    });
+    FinishAdd(p, &lock);
     SetLastError(0);
     return NewHandle(p.id, PRINTER_ALL_ACCESS);
 } PLAT_GUARD(nullptr)
@@ -372,6 +413,7 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER
         // A database that cannot be read now may be readable at the next call.
         [](const Found& f) { return f.rc == ERROR_SUCCESS || f.rc == ERROR_INVALID_PRINTER_NAME; });
     if (found.rc != ERROR_SUCCESS) return Fail(found.rc);
+    FinishInterruptedAdd(found.id);
     *printer = NewHandle(found.id, access);
     return TRUE;
 } PLAT_GUARD(FALSE)

@@ -1,11 +1,17 @@
-// A printer whose add was ended by a kill at any moment is set up at its next use:
+// A printer whose add was ended by a kill at any moment is made whole at its next use:
 // after one print its settings files read as those of a printer whose add was not
-// killed (the same keys in the same sections; their order and comments aside), or,
-// when the kill came before the printer was there, as they were.
+// killed (the same keys in the same sections; their order and comments aside), and
+// the spooler holds for it the same printer data and the same DEVMODE; or, when the
+// kill came before the printer was there, everything is as it was. More rounds:
+// scripts/add_kill_rounds.sh.
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -16,6 +22,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// PRINTER_STATUS_INITIALIZING: the spooler's mark of a printer whose add has not ended.
+constexpr int64_t kStatusInitializing = 0x00008000;
 
 // The files of the printers' settings (the settings folder and the model registration),
 // each as its sections read: the keys of each section by name, in no order.
@@ -42,6 +51,53 @@ std::map<std::string, std::map<std::string, std::string>> Sections(const std::st
         }
     }
     return sections;
+}
+
+// What the spooler holds for printer "P": its status, its DEVMODE and every printer
+// datum ("key\\name" to type and bytes); empty when there is no such printer.
+struct SpoolerPart {
+    bool listed = false;
+    int64_t status = 0;
+    std::string devmode;
+    std::map<std::string, std::pair<int64_t, std::string>> data;
+    bool operator==(const SpoolerPart&) const = default;
+};
+
+SpoolerPart SpoolerPartOf(const std::string& machine) {
+    SpoolerPart part;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((machine + "/system.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return part;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    auto blob = [](sqlite3_stmt* q, int col) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, col));
+        return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(q, col))) : std::string();
+    };
+    sqlite3_stmt* q = nullptr;
+    int64_t id = 0;
+    if (sqlite3_prepare_v2(db, "SELECT id, status, devmode FROM spl_printer WHERE fold = 'P'", -1, &q, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+        part.listed = true;
+        id = sqlite3_column_int64(q, 0);
+        part.status = sqlite3_column_int64(q, 1);
+        part.devmode = blob(q, 2);
+    }
+    sqlite3_finalize(q);
+    if (part.listed &&
+        sqlite3_prepare_v2(db, "SELECT key, name, type, data FROM spl_data WHERE printer = ?1", -1, &q, nullptr) ==
+            SQLITE_OK) {
+        sqlite3_bind_int64(q, 1, id);
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            const std::string name = blob(q, 0) + "\\" + blob(q, 1);
+            part.data[name] = {sqlite3_column_int64(q, 2), blob(q, 3)};
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return part;
 }
 
 class PrinterAddKillTest : public testkit::RootTest {
@@ -98,19 +154,44 @@ TEST_F(PrinterAddKillTest, APrinterWhoseAddWasKilledIsSetUpAtItsNextUse) {
     ASSERT_TRUE(Print(whole));
     const Files added = SettingsFiles(whole);
     ASSERT_NE(added, before);
+    const SpoolerPart spooled = SpoolerPartOf(whole);
+    ASSERT_TRUE(spooled.listed);
+    ASSERT_GT(spooled.devmode.size(), sizeof(DEVMODEW));
+    ASSERT_TRUE(spooled.data.count("PrinterDriverData\\HelpFileName"));
 
-    std::mt19937 random(5);
-    for (int round = 0; round < 4; ++round) {
+    // A few rounds here; scripts/add_kill_rounds.sh asks for many.
+    const char* asked = getenv("VDLX_ADD_KILL_ROUNDS");
+    const int rounds = asked && atoi(asked) > 0 ? atoi(asked) : 4;
+    std::mt19937 random(asked ? unsigned(time(nullptr)) : 5u);
+    int finished = 0, absent = 0;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string machine = Machine("killed" + std::to_string(round));
         const hosttest::Started add = hosttest::Start(machine, {"printer", "add", "P"});
         usleep(useconds_t(std::uniform_int_distribution<long>(0, took.count())(random)));
         kill(add.pid, SIGKILL);
         hosttest::Finish(add);
+        const bool interrupted = (SpoolerPartOf(machine).status & kStatusInitializing) != 0;
         if (!Print(machine)) {
             EXPECT_EQ(SettingsFiles(machine), before);
+            EXPECT_FALSE(SpoolerPartOf(machine).listed);
+            ++absent;
+            fs::remove_all(machine);
             continue;
         }
+        finished += interrupted;
+        const SpoolerPart part = SpoolerPartOf(machine);
+        EXPECT_EQ(part.status, spooled.status);
+        EXPECT_TRUE(part.devmode == spooled.devmode)
+            << "the stored DEVMODE differs (" << part.devmode.size() << " bytes)";
+        for (const auto& [name, value] : spooled.data) {
+            auto found = part.data.find(name);
+            if (found == part.data.end())
+                ADD_FAILURE() << "printer data " << name << " is missing";
+            else
+                EXPECT_TRUE(found->second == value) << "printer data " << name << " differs";
+        }
+        for (const auto& [name, value] : part.data) EXPECT_TRUE(spooled.data.count(name)) << name << " is not added";
         const Files now = SettingsFiles(machine);
         for (const auto& [name, sections] : added) {
             auto found = now.find(name);
@@ -130,7 +211,10 @@ TEST_F(PrinterAddKillTest, APrinterWhoseAddWasKilledIsSetUpAtItsNextUse) {
                 EXPECT_TRUE(sections.count(section)) << name << " has [" << section << "] of its own";
         }
         for (const auto& [name, sections] : now) EXPECT_TRUE(added.count(name)) << name << " is not made by an add";
+        if (!HasFailure()) fs::remove_all(machine);
     }
+    printf("%d adds killed: %d before the printer was there, %d finished at the next use, %d whole already\n", rounds,
+           absent, finished, rounds - absent - finished);
 }
 
 }  // namespace

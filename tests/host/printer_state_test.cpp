@@ -152,4 +152,31 @@ TEST_F(PrinterStateTest, AddingAPrinterOfTheRemoteMachineFetchesItsSetUp) {
     }
 }
 
+// The printer's folder of the remote configuration is a link when the printer is added:
+// nothing lands behind it, the add says that the set-up is not finished, and the next
+// use once the link is gone fetches the remote set-up as the add would have.
+TEST_F(PrinterStateTest, ARemotePrintersFolderThatIsALinkIsFetchedIntoOnceTheLinkIsGone) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(AsAdmin({"driver", "install", "--remote-config"}).status, 0);
+    WriteFile(u"C:\\Windows\\system32\\Varidad.ini",
+              "[Machine]\r\nRoot=C:\\remote\r\n[Printer P2]\r\nServerType=18\r\nRemotePrinter=RP\r\n");
+    WriteFile(u"C:\\remote\\C\\_vdlx\\Orbek.ini", "[RP]\r\nBidiFlag=1\r\n");
+    MakeDirs(u"C:\\Users\\mallory\\catch");
+    fs::create_directory_symlink(Host(u"C:\\Users\\mallory\\catch"), Host(u"C:\\_vdlx\\P2"));
+    auto r = AsAdmin({"printer", "add", "P2"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(Contains(r.err, "did not finish its set-up")) << r.err;
+    EXPECT_TRUE(fs::is_empty(Host(u"C:\\Users\\mallory\\catch")));
+    r = AsAdmin({"printer", "show", "P2"});
+    EXPECT_FALSE(Contains(r.out, "NeptoConnection")) << r.out;
+
+    fs::remove(Host(u"C:\\_vdlx\\P2"));
+    r = AsAdmin({"properties", "P2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(u"C:\\_vdlx\\P2\\Orbek.ini"), "[RP]\r\nBidiFlag=1\r\n");
+    r = AsAdmin({"printer", "show", "P2"});
+    EXPECT_TRUE(Contains(r.out, "NeptoConnection")) << r.out;
+    EXPECT_TRUE(fs::is_empty(Host(u"C:\\Users\\mallory\\catch")));
+}
+
 }  // namespace

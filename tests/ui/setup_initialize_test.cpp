@@ -188,16 +188,16 @@ TEST_F(InitializeTest, ACommonFolderThatIsALinkFailsTheSetUpAndIsLeftAsItIs) {
         EXPECT_EQ(GetFileAttributesW(u"C:\\Secret") & FILE_ATTRIBUTE_HIDDEN, 0u);
         EXPECT_TRUE(CmnIsLink(common));
     }
-    // Each failed set-up says why in the event log.
+    // The event log says why, once for the process, though three set-ups met the link.
     auto lines = testkit::EventLogLines(root_);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 1u);
     for (const auto& line : lines) EXPECT_NE(line.find("\"C:\\\\_vdlx\": it is a link"), std::string::npos) << line;
     ASSERT_TRUE(RemoveDirectoryW(common));
     EXPECT_TRUE(InstInitializePrinter(printer_, nullptr, 1));
     EXPECT_EQ(GetFileAttributesW(common), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_TRUE(Exists(settingsIni_));
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(testkit::EventLogLines(root_).size(), 3u);
+    EXPECT_EQ(testkit::EventLogLines(root_).size(), 1u);
 }
 
 // A connection or an initialisation never takes the default folder, whatever the

@@ -32,6 +32,7 @@ constexpr DWORD kHintLow = 0xFFFF;
 // Messages.
 constexpr UINT kFixedEntryMessage = 10041;
 constexpr UINT kDeleteMessage = 10029;
+constexpr UINT kNotSavedMessage = 10096;
 constexpr UINT kDeleteOverlayMessage = 10063;
 
 constexpr int kGlobalFeatureGroup = 6;
@@ -289,6 +290,8 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
             // one goes behind the last of the list as it stands now, and the list shows
             // them all.
             n = PrsSaveNewStamp(ctx, DLG_STAMP_LIMIT);
+            // A stamp the settings INI refused is not in the list: the user is told.
+            if (n == PRS_STAMP_NOT_WRITTEN) ShowMessage(ctx, UiDialogWindow(dialog), kNotSavedMessage, MB_ICONWARNING);
             if (n >= 0) {
                 if (list.control) UiSetControlValue(ctx, list.control, uint64_t(n));
                 SendMessageW(list.window, CB_RESETCONTENT, 0, 0);
@@ -319,7 +322,7 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
     if (count > 0 && accepted && n >= 0) {
         if (list.control) UiSetControlValue(ctx, list.control, uint64_t(n));
         SendMessageW(list.window, CB_SETCURSEL, WPARAM(n), 0);
-        PrsSaveStamp(ctx, n);
+        if (!PrsSaveStamp(ctx, n)) ShowMessage(ctx, UiDialogWindow(dialog), kNotSavedMessage, MB_ICONWARNING);
         Renumber(list.window);
     }
     RedrawEntryButtons(ctx, dialog);

@@ -13,6 +13,7 @@
 #include "ui/engine/ui_feature_dialogs.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_sheet_pages.h"
+#include "ui/setup/inst_folders.h"
 #include "ui/setup/inst_install.h"
 #include "ui/setup/inst_packages.h"
 #include "ui/setup/ui_build.h"
@@ -27,6 +28,8 @@ constexpr DWORD kSheetHeaderSize = 96;
 constexpr UINT kSheetGroupCaption = 5001;
 constexpr int kPackagePathCch = 260;
 constexpr WCHAR kPackageFolder[] = u"\\vdlx\\";
+// The settings file was saved without its package: the packages' folder is a link.
+constexpr UINT kPackageRefusedMessage = 10097;
 
 // True when the model disables the record's page node.
 bool PageNodeDisabled(SettingsContext* ctx, const DialogRecord* record) {
@@ -99,13 +102,23 @@ INT_PTR RunModalDialog(SettingsContext* ctx, HMODULE module, DialogRecord* recor
 
 }  // namespace
 
+namespace {
+
+// The folder where packages live, with its trailing "\\"; false when unknown.
+bool PackagesRoot(SettingsContext* ctx, WCHAR (&root)[CMN_PATH_CCH + 8]) {
+    DWORD length = CmnGetCommonSettingsFolder(root, CMN_PATH_CCH, ctx);
+    if (!length || length >= CMN_PATH_CCH) return false;
+    while (length && root[length - 1] == u'\\') root[--length] = 0;
+    lstrcatW(root, kPackageFolder);
+    return true;
+}
+
+}  // namespace
+
 int UiIsPackagePath(SettingsContext* ctx, LPCWSTR path) {
     if (!ctx || !path || !path[0]) return 0;
     WCHAR root[CMN_PATH_CCH + 8] = {};
-    DWORD length = CmnGetCommonSettingsFolder(root, CMN_PATH_CCH, ctx);
-    if (!length || length >= CMN_PATH_CCH) return 0;
-    while (length && root[length - 1] == u'\\') root[--length] = 0;
-    lstrcatW(root, kPackageFolder);
+    if (!PackagesRoot(ctx, root)) return 0;
     int rootLength = lstrlenW(root);
     if (lstrlenW(path) <= rootLength || _wcsnicmp(path, root, size_t(rootLength)) != 0) return 0;
     for (LPCWSTR p = path + rootLength - 1; *p; ++p)
@@ -114,6 +127,12 @@ int UiIsPackagePath(SettingsContext* ctx, LPCWSTR path) {
 }
 
 namespace {
+
+// Whether the folder where packages live is refused for a link.
+bool PackageFolderRefused(SettingsContext* ctx) {
+    WCHAR root[CMN_PATH_CCH + 8] = {};
+    return PackagesRoot(ctx, root) && InstIsFolderRefused(root) != 0;
+}
 
 // A save: the package of the settings file, then the file itself and its template.
 // Each file reaches the disk in one replacement: the settings file is written into a
@@ -130,8 +149,11 @@ int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
     CmnGlobalBlock block(GlobalAlloc(GPTR, kPackagePathCch * 2 * sizeof(WCHAR)));
     if (auto* package = block.As<WCHAR>()) {
         // A package left without its list is deleted only where packages live.
-        if (!InstSaveSettingsPackage(path, file.Path(), package, ctx) && package[0] && UiIsPackagePath(ctx, package))
-            InstDeleteFolder(package);
+        if (!InstSaveSettingsPackage(path, file.Path(), package, ctx)) {
+            if (package[0] && UiIsPackagePath(ctx, package)) InstDeleteFolder(package);
+            // The settings file is saved as ever; a package refused for a link is told.
+            if (PackageFolderRefused(ctx)) UiShowWarningBox(ctx, nullptr, kPackageRefusedMessage, MB_OK);
+        }
     }
     int result = PrsSaveSettingsIni(ctx->printer, file.Path(), 0, ctx);
     UiClearItemMarks(ctx);

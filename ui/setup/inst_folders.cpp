@@ -125,6 +125,12 @@ DWORD InstGetSystemDriveFolder(LPWSTR buffer, DWORD size) {
 
 int InstEnsureCommonFolder(SettingsContext* ctx) { return InstCreateCommonFolder(ctx ? ctx->printer : nullptr); }
 
+int InstIsFolderRefused(LPCWSTR folder) {
+    if (!folder || !folder[0]) return 0;
+    CmnFolderHold hold;
+    return !hold.Hold(folder) && GetLastError() == ERROR_STOPPED_ON_SYMLINK ? 1 : 0;
+}
+
 int InstCreateCommonFolder(HANDLE printer) {
     WCHAR folder[MAX_PATH] = {};
     if (!InstGetCommonFolderForInfo(folder, MAX_PATH, printer, nullptr)) return 0;

@@ -16,6 +16,10 @@ DWORD InstGetCommonFolderForInfo(LPWSTR buffer, DWORD size, HANDLE printer, cons
 // "_vdlx" at the root of the system drive, wherever the common folder is.
 DWORD InstGetSystemDriveFolder(LPWSTR buffer, DWORD size);
 int InstEnsureCommonFolder(SettingsContext* ctx);
+// 1 when a link stands on the way to the folder (left as it is and reported, as every
+// hold of the driver's folders leaves it): a step that needs the folder was refused,
+// not failed, and is done once the link is gone.
+int InstIsFolderRefused(LPCWSTR folder);
 // The printer's common folder created (or kept), made hidden, owned by the
 // administrators and opened to everyone. 0 when any of these steps failed.
 int InstCreateCommonFolder(HANDLE printer);

@@ -160,6 +160,12 @@ void WriteLocalPrinterData(HANDLE printer, SettingsContext* ctx, DWORD type, boo
     BidWriteBidiFunc(printer, 0, ctx);
 }
 
+// Whether the printer's folder of the remote configuration is refused for a link.
+bool PrinterFolderRefused(SettingsContext* ctx) {
+    WCHAR folder[RCF_PATH_CCH];
+    return RcfGetPrinterFolder(folder, ctx) && InstIsFolderRefused(folder);
+}
+
 // Step 30: a served printer's administrator locks as its server keeps them.
 void LoadServedLocks(HANDLE printer, SettingsContext* ctx) {
     PrsLoadLockItemGroup(printer, ctx, StgFindItem(ctx, kLockGroup0First), PRS_SOURCE_PRINTER_DATA, IVT_U8,
@@ -218,7 +224,6 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     // common folder and the settings INI's are held for the pass. A link on the way to
     // either is not used: every later step keeps files there, so the set-up fails and
     // the link stays for an administrator.
-    CmnForgetReportedEntries();
     InstApplyModelIniFolderSettings(printer, name, ctx);
     InstApplySystemIniFolderSettings(printer, name);
     // A pass that refuses leaves the printer as no set-up had run, and it is not set up
@@ -334,6 +339,11 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     }
     if (StgIsFeatureOn(ctx, STG_FEATURE_ADMIN_LOCKS, 0) && connection && StgIsServedPrinter(ctx))
         LoadServedLocks(printer, ctx);
-    if (marked) InstWriteSetupDone(printer, 1);
+    // A remote configuration still to be fetched that a link keeps from the printer's
+    // folder leaves the set-up unfinished (whichever pass this is), so that the next use
+    // fetches it once the link is gone.
+    const bool unfinished =
+        StgIsGlobalFeatureOn(7) && local && BidRemoteLinkState(ctx) == 2 && PrinterFolderRefused(ctx);
+    if (marked && !unfinished) InstWriteSetupDone(printer, 1);
     return TRUE;
 }
