@@ -41,7 +41,7 @@ protected:
         // The demo keeps no user settings and greys their box; this printer keeps some.
         std::string model = DemoModelWith(marker, kUserSettingsModel + marker);
         const std::string greyed =
-            "*OpenUI *QDV_qdmUseUserMacro: Boolean\r\n*DefaultQDV_qdmUseUserMacro: False\r\n*CloseUI\r\n"
+            "*OpenUI *QDV_qdmUseUserMacro: TypeUnknown\r\n*CloseUI\r\n"
             "*Exclusive: { QDV_qdmUseUserMacro NULL NoUserQualitySettings NULL NULL NULL NULL NULL }\r\n";
         ASSERT_NE(model.find(greyed), std::string::npos);
         model.erase(model.find(greyed), greyed.size());
