@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "host/host.h"
 #include "platform/win32_listview.h"
@@ -239,18 +240,24 @@ std::string ControlLabel(HWND control) {
 
 WORD ControlIdByLabel(HWND dialog, const std::string& label, std::string* why) {
     const std::u16string wanted = Wide(Readable(Wide(label)));
-    WORD id = 0;
+    // A person reads the labels of the controls shown: a hidden control is found by its
+    // label only where no shown one has it (and is then refused as hidden).
+    std::set<WORD> shown, hidden;
     for (HWND control : Controls(dialog)) {
-        const WORD own = WORD(GetDlgCtrlID(control));
-        if (wanted.empty() || !SameText(Wide(ControlLabel(control)), wanted) || own == id) continue;
-        if (id) {
-            *why = "several controls of the dialog have the label \"" + label + "\" (give the control's id)";
-            return 0;
-        }
-        id = own;
+        if (wanted.empty() || !SameText(Wide(ControlLabel(control)), wanted)) continue;
+        const bool visible = (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+        (visible ? shown : hidden).insert(WORD(GetDlgCtrlID(control)));
     }
-    if (!id) *why = "the dialog has no control " + label;
-    return id;
+    const std::set<WORD>& found = shown.empty() ? hidden : shown;
+    if (found.size() > 1) {
+        *why = "several controls of the dialog have the label \"" + label + "\" (give the control's id)";
+        return 0;
+    }
+    if (found.empty()) {
+        *why = "the dialog has no control " + label;
+        return 0;
+    }
+    return *found.begin();
 }
 
 std::string NearestControlNames(HWND dialog, const std::vector<ControlName>& names, const std::string& name) {

@@ -33,6 +33,9 @@ const std::map<long, LONG> kRefusedSets = {
     {5, 2},
     {48, 2},
     {79, 2},
+    // The output paper is the paper itself: the demo hides its output paper list, so no
+    // output paper is valid to set.
+    {8, 7},
     // The newest record carries the rotation mode, an item no model can describe.
     {28, 7},
     // Merged jobs need the job binder, which is not installed.

@@ -116,11 +116,12 @@ TEST_F(PrinterCapsTest, AFreshDemoPrinterAgreesWithItsJobs) {
     ASSERT_EQ(options.status, 0) << options.err;
     EXPECT_EQ(ListedEntries(options.out, "2166"), std::vector<std::string>(bins.begin() + 1, bins.end()))
         << options.out;
-    // The device settings page shows the finisher the printer data has.
+    // The device settings page shows the finisher the printer data has, greyed: the
+    // document sheet keeps no printer option.
     auto init = Vdlx({"properties", kDemo, "--page", "1010", "--list"});
     ASSERT_EQ(init.status, 0) << init.err;
-    EXPECT_TRUE(Contains(init.out,
-                         "\"Finisher installed\" QDV_qdmOutputOptionTypeFin1000: check box, shown, value on\n"))
+    EXPECT_TRUE(Contains(
+        init.out, "\"Finisher installed\" QDV_qdmOutputOptionTypeFin1000: check box, shown, greyed, value on\n"))
         << init.out;
 
     // A job prints two-sided when the application asks for it, and when the sheet

@@ -128,6 +128,71 @@ TEST_F(SheetControlsTest, EveryUsableListNumberAndRadioGroupHasEntriesAndAValue)
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
+// A control that can do nothing where it stands is hidden or greyed there: the page
+// prints on the paper of the paper list, so the output paper list, which would choose
+// another, is hidden; the printer keeps no user quality setting; the document sheet
+// keeps no printer option and the device sheet no setting of a document; the back
+// cover's tray goes with its switch, greyed on this printer. The same printer option
+// stays usable on the device sheet.
+TEST_F(SheetControlsTest, ControlsThatCanDoNothingWhereTheyStandAreHiddenOrGreyed) {
+    auto document = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "Paper size=A3", "--list", "--page",
+                          "1002", "--list", "--page", "1006", "--list", "--page", "1010", "--list", "--page", "1003",
+                          "--click", "3301", "--click", "3303", "--list", "--cancel", "--cancel", "--cancel"});
+    ASSERT_EQ(document.status, 0) << document.err;
+    auto device = Vdlx({"properties", kPrinter, "--device", "--page", "1009", "--pick", "2384=Courier", "--list",
+                        "--page", "1011", "--list", "--cancel"});
+    ASSERT_EQ(device.status, 0) << device.err;
+    std::vector<Listed> lists = ParseLists(document.out);
+    for (const Listed& list : ParseLists(device.out)) lists.push_back(list);
+    ASSERT_EQ(lists.size(), 7u) << document.out << device.out;
+    const struct {
+        size_t list;
+        int control;
+        bool shown, usable;
+        const char* value;
+    } kControls[] = {
+        {0, 2023, false, false, nullptr}, {1, 2053, false, false, nullptr}, {2, 2133, true, false, "off"},
+        {3, 2154, true, false, "on"},     {3, 2155, true, false, nullptr},  {4, 2752, true, false, nullptr},
+        {5, 2380, true, false, "on"},     {5, 2381, true, false, "off"},    {5, 2382, true, false, "off"},
+        {6, 2617, true, true, nullptr},
+    };
+    for (const auto& c : kControls) {
+        SCOPED_TRACE(lists[c.list].dialog + " " + std::to_string(c.control));
+        const Control* listed = lists[c.list].Find(c.control);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->shown, c.shown);
+        EXPECT_EQ(listed->usable, c.usable);
+        if (c.value) {
+            EXPECT_EQ(listed->value, c.value);
+        }
+    }
+}
+
+// A dialog shows its visible fields alone, each reached by the label a person reads
+// beside it: the custom size once, in the display unit; the job type dialog the
+// fields of the job type chosen; the covers' dialogs no tray labels that name no
+// tray's paper.
+TEST_F(SheetControlsTest, DialogsShowTheirVisibleFieldsAloneEachReachedByItsLabel) {
+    auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--click", "Custom size", "--type", "Width=4", "--type",
+                   "Length=6", "--list", "--cancel", "--pick", "Print type=Secure print", "--type", "Password=1234",
+                   "--list", "--cancel", "--page", "1003", "--click", "3301", "--list", "--click", "3303", "--list",
+                   "--cancel", "--click", "3304", "--list", "--cancel", "--cancel", "--cancel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Listed> lists = ParseLists(r.out);
+    ASSERT_EQ(lists.size(), 5u) << r.out;
+    // The fields and spins shown, and the labels of the covers' dialogs.
+    std::map<std::string, std::vector<std::string>> shown, labels;
+    for (const Listed& list : lists)
+        for (const Control& c : list.controls) {
+            if (c.shown && (c.kind == "text field" || c.kind == "spin"))
+                shown[list.dialog].push_back(std::to_string(c.id) + (c.kind == "spin" ? "" : " " + c.value));
+            if (c.shown && c.kind == "text") labels[list.dialog].push_back(std::to_string(c.id));
+        }
+    EXPECT_EQ(shown["1041"], (std::vector<std::string>{"2682 \"6.00\"", "2685", "2689 \"4.00\"", "2692"}));
+    EXPECT_EQ(shown["1019"], (std::vector<std::string>{"2241 \"\"", "2245 (hidden)"}));
+    for (const char* covers : {"1042", "1043", "4014"}) EXPECT_EQ(labels[covers], std::vector<std::string>{}) << covers;
+}
+
 // The controls of the dialogs that stay empty where the routes leave them, and why.
 const std::set<std::string> kDialogEmptyByRule = {
     // A way that changed a setting leaves settings that no favourite holds: the

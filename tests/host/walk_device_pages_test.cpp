@@ -136,12 +136,6 @@ const hosttest::Unchanged kDeviceReasons = {
     {"1011 2166", "chooses the tray whose paper, media, feed and lock the fields beside it show"},
     {"1011 2706", "asks the printer's device for its version and shows it"},
     {"1011 2177", "opens the choice of the spool folder (dialog_reach_test)"},
-    {"1009 2381",
-     "how TrueType text is sent is a setting of each document: the device sheet keeps the printer's options and font "
-     "tables, not a document's settings"},
-    {"1009 2382",
-     "how TrueType text is sent is a setting of each document: the device sheet keeps the printer's options and font "
-     "tables, not a document's settings"},
     {"1009 2384", "chooses the device font of the TrueType face chosen beside it (the fonts' step)"},
 };
 

@@ -74,15 +74,6 @@ const std::vector<WalkStep> kDialogSteps = {
           "printed with the reverse cover (its switch's change)"),
       Set(2863, "--pick", "Thick paper", "\"Thick paper\"", {}, "printed with the reverse cover (its switch's change)"),
       Set(2867, "--pick", "Outside", "\"Outside\"", {}, "printed with the reverse cover (its switch's change)")}},
-    {"1043: the back cover's tray",
-     "1043",
-     false,
-     Then(kCovers, {"--click", "3303"}),
-     {"--ok", "--ok", "--ok"},
-     {},
-     {},
-     {Set(2752, "--pick", "Tray 2", "\"Tray 2\"", {},
-          "the back cover's switch is a setting no model describes: outside programs switch it on")}},
     // The stamp made is chosen on the layout page and printed: the stamp is
     // drawn on the page, and the job header names the plane the printer prints
     // it on.
@@ -333,10 +324,6 @@ const hosttest::Unchanged kDialogReasons = {
     {"1037 2587", "chooses the overlay's file (dialog_reach_test)"},
     {"1037 2581", "empties the overlay's name and file"},
     {"1023 2341", "the picture's file, which Browse chooses (the picture stamp's step)"},
-    {"1041 2683", "the length in the second unit of the custom size, the field its step changes"},
-    {"1041 2684", "the length in the third unit of the custom size, the field its step changes"},
-    {"1041 2690", "the width in the second unit of the custom size, the field its step changes"},
-    {"1041 2691", "the width in the third unit of the custom size, the field its step changes"},
     {"1041 2695", "opens the display unit"},
     {"1041 2703", "opens the user sizes"},
     {"1017 2364", "chooses the user size the fields beside it show"},

@@ -15,14 +15,8 @@ using hosttest::WalkStep;
 constexpr char kPrinter[] = "Walk";
 
 
-// The output paper list is the paper list's own entries: the model holds an output paper in
-// every state, with no entry for "the same as the paper", so a job header cannot tell the
-// output paper chosen from the one a fresh printer holds, and names the paper alone.
-constexpr char kOutputPaperUnprinted[] =
-    "the output paper is one of the paper list's own entries in every state: the job names the paper alone";
-
 const std::vector<WalkStep> kDocumentSteps = {
-    {"1001: copies, paper source, media, output tray, orientation, paper and output paper",
+    {"1001: copies, paper source, media, output tray, orientation and paper",
      "1001",
      false,
      {"--page", "1001"},
@@ -37,8 +31,7 @@ const std::vector<WalkStep> kDocumentSteps = {
       Set(2013, "--pick", "Landscape", "\"Landscape\"",
           {"-@PJL SET ORIENTATION=PORTRAIT", "+@PJL SET ORIENTATION=LANDSCAPE"}),
       Set(2017, "--pick", "A3", "\"A3\"",
-          {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=A3", "-page 4760 x 6816 at 600 dpi", "+page 9720 x 6816 at 600 dpi"}),
-      Set(2023, "--pick", "B4", "\"B4\"", {}, kOutputPaperUnprinted)}},
+          {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=A3", "-page 4760 x 6816 at 600 dpi", "+page 9720 x 6816 at 600 dpi"})}},
     // The favourites list and the Default button load the favourite "Standard",
     // which holds what a fresh printer prints.
     {"1001: the favourite chosen again after a change",
@@ -67,7 +60,7 @@ const std::vector<WalkStep> kDocumentSteps = {
        {{2005, "\"1\""}, {2009, "\"Plain paper\""}, {2001, "\"Standard\""}},
        {},
        "Default loads the favourite Standard, the printer's defaults"}}},
-    {"1002: paper source, paper, output paper, output tray, media, copies and orientation",
+    {"1002: paper source, paper, output tray, media, copies and orientation",
      "1002",
      false,
      {"--page", "1002"},
@@ -77,7 +70,6 @@ const std::vector<WalkStep> kDocumentSteps = {
      {Set(2007, "--pick", "Tray 1", "\"Tray 1\"", {"+@PJL SET MEDIASOURCE=TRAY1"}),
       Set(2017, "--pick", "A5", "\"A5\"",
           {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=A5", "-page 4760 x 6816 at 600 dpi", "+page 4760 x 3296 at 600 dpi"}),
-      Set(2053, "--pick", "B4", "\"B4\"", {}, kOutputPaperUnprinted),
       Set(2066, "--pick", "Lower tray", "\"Lower tray\"", {"-@PJL SET OUTBIN=UPPER", "+@PJL SET OUTBIN=LOWER"}),
       Set(2064, "--pick", "Thin paper", "\"Thin paper\"", {"-@PJL SET MEDIATYPE=PLAIN", "+@PJL SET MEDIATYPE=THIN"}),
       Set(2005, "--type", "2", "\"2\"", {"-@PJL SET COPIES = 1", "+@PJL SET COPIES = 2"}),
@@ -382,18 +374,9 @@ const hosttest::Unchanged kDocumentReasons = {
     {"1005 2112", "shows the driver's version (the dialogs' walk)"},
     {"1006 3300", "opens the colour settings (the dialogs' walk)"},
     {"1006 3309", "shows the quality summary (the dialogs' walk)"},
-    {"1006 2133",
-     "uses the user quality setting chosen in the list beside it: the printer keeps none, as its model describes no "
-     "icon to save one under (its Save button is greyed)"},
     {"1006 2134", "the user quality settings saved, none on this printer"},
     {"1010 2160", "asks the printer's device for its options: the device sheet's walk"},
     {"1010 2570", "sends the display language to the job-control module, which keeps nothing of it"},
-    {"1010 2154",
-     "an installed option of the printer: the document sheet keeps the document's settings, the device sheet the "
-     "printer's options"},
-    {"1010 2155",
-     "an installed option of the printer: the document sheet keeps the document's settings, the device sheet the "
-     "printer's options"},
 };
 
 class DocumentWalkTest : public hosttest::ControlWalkTest {

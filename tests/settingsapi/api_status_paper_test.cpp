@@ -49,6 +49,10 @@ protected:
                                  "*DefaultQDV_qdmOutPaperSize: IDS_PRINTSIZE_SAME", "*CloseUI: *QDV_qdmOutPaperSize"})
             list += line + eol;
         model.replace(at, end - at, list);
+        // The demo hides its own output paper list, which could choose nothing but the paper.
+        const std::string hidden = "*Exclusive: { QDV_qdmOutPaperSize OutputPaperIsThePaper NULL NULL NULL NULL NULL NULL }" + eol;
+        ASSERT_NE(model.find(hidden), std::string::npos);
+        model.erase(model.find(hidden), hidden.size());
         WriteFile(DriverFolder() + u"VDLXDEMO.VDM", model);
     }
     SettingsContext* Open(LONG level = API_LEVEL_MAX) {

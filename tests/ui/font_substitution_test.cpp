@@ -111,7 +111,7 @@ TEST_F(FontSubstitutionTest, FaceListShowsTrueTypeFamiliesWithTheirSubstitutes) 
     // padding and its substitute still starts at character 34; a face the table does
     // not name shows the first device font.
     EXPECT_EQ(plattest::Items(faces), (std::vector<std::u16string>{Entry(u"Arial", u"Helvetica"),
-                                                                   Entry(kLongFace, u"Courier"),
+                                                                   Entry(kLongFace, u"No substitute"),
                                                                    Entry(u"Courier New", u"Courier")}));
     EXPECT_EQ(Entry(kLongFace, u"Courier").find(u"Courier"), size_t(DLG_FONT_DEVICE_AT));
     EXPECT_EQ(plattest::Selection(faces), 0);
@@ -119,21 +119,21 @@ TEST_F(FontSubstitutionTest, FaceListShowsTrueTypeFamiliesWithTheirSubstitutes) 
     // The device fonts follow with the option fonts; none is selected yet.
     HWND devices = GetDlgItem(page, kDevices);
     EXPECT_EQ(plattest::Items(devices),
-              (std::vector<std::u16string>{u"Courier", u"Helvetica", u"Times Roman", u"Letter Gothic", u"Symbol",
-                                           u"Bar Code Cartridge", u"OCR Cartridge"}));
+              (std::vector<std::u16string>{u"No substitute", u"Courier", u"Helvetica", u"Times Roman", u"Letter Gothic",
+                                           u"Symbol", u"Bar Code Cartridge", u"OCR Cartridge"}));
     EXPECT_EQ(plattest::Selection(devices), -1);
 }
 
 TEST_F(FontSubstitutionTest, VerticalDeviceFontsAndNoDeviceFontsAtAll) {
     WriteModel(DemoModelWith("{ \"Symbol\" 5 }", "{ \"Symbol\" 5 }\r\n { \"@Mincho\" 6 }"));
     OpenContext();
-    EXPECT_EQ(DlgGetDeviceFontCount(ctx_), 8);
-    EXPECT_EQ(std::u16string(DlgGetDeviceFontName(ctx_, 5)), u"@Mincho");
-    EXPECT_EQ(std::u16string(DlgGetDeviceFontName(ctx_, 7)), u"OCR Cartridge");
-    EXPECT_EQ(std::u16string(DlgGetDeviceFontName(ctx_, 8)), u"");
+    EXPECT_EQ(DlgGetDeviceFontCount(ctx_), 9);
+    EXPECT_EQ(std::u16string(DlgGetDeviceFontName(ctx_, 6)), u"@Mincho");
+    EXPECT_EQ(std::u16string(DlgGetDeviceFontName(ctx_, 8)), u"OCR Cartridge");
+    EXPECT_EQ(std::u16string(DlgGetDeviceFontName(ctx_, 9)), u"");
     HWND page = OpenFontPage();
     std::vector<std::u16string> devices = plattest::Items(GetDlgItem(page, kDevices));
-    EXPECT_EQ(devices.size(), 7u);
+    EXPECT_EQ(devices.size(), 8u);
     for (const std::u16string& name : devices) EXPECT_NE(name[0], u'@');
     DestroyWindow(page);
 
@@ -178,11 +178,11 @@ TEST_F(FontSubstitutionTest, ChoosingADeviceFontRebuildsTheTable) {
 
     // The first device font means no substitution: the face leaves the table.
     Pick(faces, Entry(u"Arial", u"Helvetica"));
-    Pick(devices, u"Courier");
+    Pick(devices, u"No substitute");
     EXPECT_EQ(Table(), (Pairs{{u"Courier New", u"Times Roman"}}));
     // Taking the last one out leaves an empty table, not the defaults.
     Pick(faces, Entry(u"Courier New", u"Times Roman"));
-    Pick(devices, u"Courier");
+    Pick(devices, u"No substitute");
     EXPECT_TRUE(Table().empty());
     EXPECT_EQ(StgGetItemValue(ctx_, QDV_qdmFontTableNum, nullptr), 0u);
     EXPECT_NE(StgGetItemValue(ctx_, QDV_qdmFontTable, nullptr), 0u);

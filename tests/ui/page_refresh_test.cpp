@@ -398,6 +398,32 @@ TEST_F(PageRefreshTest, HideGreyAndLockFollowTheNodesAndTheOptionsPrograms) {
     }
 }
 
+// A template sets a control's label right before it: the label shows and hides with
+// the control, so that a hidden field leaves no label behind.
+TEST_F(PageRefreshTest, AHiddenControlTakesTheLabelBeforeItAlong) {
+    ControlRecord* c = Place({{Code("IDS_DUPLEXTYPE_TOP_P"), QDV_qdmDuplexType, 45}});
+    auto window = [this](LPCWSTR kind, int id) {
+        return CreateWindowExW(0, kind, u"Label:", WS_CHILD | WS_VISIBLE, 10, 300, 80, 10, page_,
+                               reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
+    };
+    // Made again after its label, as a template makes them.
+    auto after = [&](ControlRecord& control, LPCWSTR kind, int id) {
+        HWND label = window(kind, id);
+        DestroyWindow(static_cast<HWND>(control.window));
+        control.window = window(u"BUTTON", control.controlId);
+        return label;
+    };
+    HWND label = after(c[0], u"STATIC", 0xFFFF);
+    auto shown = [](HWND w) { return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+    for (int on : {1, 0, 1}) {
+        SCOPED_TRACE(on);
+        Set(QDV_qdmTonerSave, on);
+        UiRefreshPage(ctx_, dialog_, 1);
+        EXPECT_EQ(shown(static_cast<HWND>(c[0].window)), on == 0);
+        EXPECT_EQ(shown(label), on == 0);
+    }
+}
+
 // A module that answers the grey question decides by the enabled state it writes,
 // which does not last beyond the question.
 TEST_F(PageRefreshTest, AModuleThatAnswersTheGreyQuestionDecidesWithoutKeepingItsBits) {

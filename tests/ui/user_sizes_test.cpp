@@ -23,16 +23,25 @@ constexpr char kCustomSizeNodes[] =
     "*NumericValue: \"5 9921 1200 12000 1 10 1 1\"\r\n"
     "*CloseUI\r\n";
 
+// The demo printer's own nodes of the custom size, which give it its limits.
+constexpr char kDemoCustomSizeNodes[] =
+    "*OpenUI *QDV_qdmPaperFreeSizeWidth: Numeric\r\n"
+    "*NumericValue: \"6 9921 4250 14412 1 100 1 1\"\r\n"
+    "*CloseUI\r\n"
+    "*OpenUI *QDV_qdmPaperFreeSizeLength: Numeric\r\n"
+    "*NumericValue: \"6 14031 6992 59526 1 100 1 1\"\r\n"
+    "*CloseUI\r\n";
+
 class UserSizesTest : public FeatureDialogTest {
 protected:
-    // The demo model with the custom size's nodes, on a new context.
-    void OpenWithCustomSizeNodes() {
+    // The demo model with the custom size's nodes of the test in place of its own, or
+    // without any, on a new context.
+    void OpenWithCustomSizeNodes(const char* nodes = kCustomSizeNodes) {
         for (SettingsContext* ctx : open_) StgReleaseSettingsContext(ctx, STG_RELEASE_DESTROY);
         open_.clear();
         StgFlushContextCache(1);
         MdlFreeModelCache();
-        WriteModel(DemoModelWith("*% end of the VDLX Demo Printer description",
-                                 std::string(kCustomSizeNodes) + "*% end of the VDLX Demo Printer description"));
+        WriteModel(DemoModelWith(kDemoCustomSizeNodes, nodes));
         OpenFeatureContext();
     }
 
@@ -133,6 +142,8 @@ TEST_F(UserSizesTest, CommandsOutsideTheModulesRangeAreNotAnswered) {
 // ---- The unit dialog ----
 
 TEST_F(UserSizesTest, TheUnitDialogCarriesTheDocumentsCustomSizeAcrossUnits) {
+    // No limit option: the sizes pass through the units alone.
+    OpenWithCustomSizeNodes("");
     Set(QDV_dmPaperSize, 256);
     Set(QDV_wdmInputFreeSizeType, 1);
     // 297 mm long, 210 mm wide in 1200-dpi units.

@@ -201,6 +201,24 @@ class Generated(unittest.TestCase):
             fx, fy, _, _ = at[2193 + 2 * n]
             self.assertEqual((fx, fy), (lx, ly + lcy), f"tray {n + 1}: its field right below its text")
 
+    def test_a_spin_sits_beside_the_field_it_is_linked_to(self):
+        # Three fields, then their three spins, as the custom-size dialog has them: each
+        # spin at the right end of its own field, not of the field before it.
+        rows = []
+        for n in range(3):
+            rows.append({"id": 2682 + n, "kind": 63, "style": set(), "label": "Length:", "symbol": "-", "link": "0"})
+        for n in range(3):
+            rows.append({"id": 2685 + n, "kind": 23, "style": set(), "label": "", "symbol": "-",
+                         "link": str(2682 + n)})
+        dialog = {"id": 1041, "flags": 0x0004, "help": 0}
+        _, _, rect, placed = gen.layout(dialog, rows)
+        gen.check_layout(dialog, placed, rect)
+        at = {cid: (x, y, cx, cy) for (cid, x, y, cx, cy, *_) in placed}
+        for n in range(3):
+            fx, fy, fcx, _ = at[2682 + n]
+            sx, sy, _, _ = at[2685 + n]
+            self.assertEqual((sx, sy), (fx + fcx, fy), f"spin {2685 + n} right of field {2682 + n}")
+
     def test_a_list_whose_entries_are_cut_beside_its_label_has_the_label_above(self):
         # The layout list of page 1002 drew "16 in 1, right then down" into 59 units; here one
         # column of a page leaves the list 167 units beside its label.

@@ -448,6 +448,7 @@ def blocks_of(rows, width):
     carries its label above it, as does a control without a label after a static text;
     a spin sits right of the number field before it."""
     blocks = []
+    fields = {}  # the block of each control by its id
     previous_radio = None
     # One label width for the dialog: about four dialog units a character of its longest
     # label, at most half the column.
@@ -461,12 +462,18 @@ def blocks_of(rows, width):
             previous_radio = r["symbol"]
         else:
             previous_radio = None
-        if r["kind"] in (23, 81) and blocks and blocks[-1]["spinnable"]:
+        # A spin sits beside the field it is linked to, else beside the field before it.
+        link = str(r.get("link", ""))
+        target = fields.get(int(link)) if link.isdigit() else None
+        if target is None and blocks and blocks[-1]["spinnable"]:
+            target = blocks[-1]
+        if r["kind"] in (23, 81) and target is not None and target["spinnable"]:
             # The spin takes the right end of its field's room.
-            b = blocks[-1]
-            fid, x, y, fcx, fcy, *rest = b["items"][-1]
+            b = target
+            at = b["field"]
+            fid, x, y, fcx, fcy, *rest = b["items"][at]
             fcx = min(fcx, width - x - cx)
-            b["items"][-1] = (fid, x, y, fcx, fcy, *rest)
+            b["items"][at] = (fid, x, y, fcx, fcy, *rest)
             b["items"].append((r["id"], x + fcx, y, cx, fcy, cls, text, style))
             b["cx"] = max(b["cx"], x + fcx + cx)
             b["spinnable"] = False
@@ -477,7 +484,8 @@ def blocks_of(rows, width):
             b = blocks[-1]
             items = b["items"] + [(r["id"], 0, b["cy"], cx, cy, cls, text, style)]
             blocks[-1] = {"items": items, "cx": max(b["cx"], cx), "cy": b["cy"] + cy,
-                          "spinnable": r["kind"] in (61, 62, 63), "caption": False}
+                          "spinnable": r["kind"] in (61, 62, 63), "caption": False, "field": len(items) - 1}
+            fields[r["id"]] = blocks[-1]
             continue
         items, x, y = [], 0, 0
         if r["label"] and not own_text:
@@ -494,7 +502,8 @@ def blocks_of(rows, width):
         items.append((r["id"], x, y, cx, cy, cls, text, style))
         caption = r["kind"] in STATIC_KINDS and cls == "STATIC" and bool(text) and "groupbox" not in r["style"]
         blocks.append({"items": items, "cx": x + cx, "cy": y + cy, "spinnable": r["kind"] in (61, 62, 63),
-                       "caption": caption})
+                       "caption": caption, "field": len(items) - 1})
+        fields[r["id"]] = blocks[-1]
     return blocks
 
 

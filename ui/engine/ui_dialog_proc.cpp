@@ -253,6 +253,9 @@ INT_PTR OnClosingCommand(const Page& p, WORD id) {
     switch (p.page->id) {
     case DLGID_DIALOG_FREESIZE_INPUT:
         if (id == IDOK && control) UiNotifyNodeChange(ctx, p.page, control->node, control->command);
+        // The paper lists name the custom size with its dimensions: they show the size
+        // entered at once.
+        if (id == IDOK) UiRefreshPaperSizeLists(ctx);
         break;
     case DLGID_DIALOG_FREESIZE:
         if (id == IDOK) {

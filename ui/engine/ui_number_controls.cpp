@@ -11,6 +11,7 @@
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_settings.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ constexpr LONG kInchWholeLimit = 1789569;
 // A module that leaves this in the block did not answer.
 constexpr int64_t kNoAnswer = INT64_MIN;
 constexpr int kNumberTextCch = 32;
+// The names of the display units and the warnings about a size outside the printer's.
+constexpr UINT kMetricUnitString = 153;
+constexpr UINT kInchUnitString = 154;
+constexpr UINT kLengthOutsideLimits = 10140;
+constexpr UINT kWidthOutsideLimits = 10141;
 
 
 bool IsLength(const ControlRecord* control) { return (control->flags & kLengthFlag) != 0; }
@@ -176,6 +182,24 @@ INT_PTR OnEditChange(SettingsContext* ctx, ControlRecord* control, HWND window) 
     return 1;
 }
 
+// The warning that a typed length lay outside the sizes the printer takes, with the
+// range in the display unit; the field then shows the nearest size it takes.
+void TellSizeLimits(SettingsContext* ctx, HWND field, const ControlRecord* control, LONG low, LONG high) {
+    WCHAR range[2 * kNumberTextCch + 24], unit[16] = {};
+    StgFormatFixedPoint(range, kNumberTextCch, DisplayScale(ctx), low, ctx);
+    int length = int(std::char_traits<char16_t>::length(range));
+    lstrcpynW(range + length, u" - ", 4);
+    length += 3;
+    StgFormatFixedPoint(range + length, kNumberTextCch, DisplayScale(ctx), high, ctx);
+    length = int(std::char_traits<char16_t>::length(range));
+    StgLoadUiString(ctx, StgIsMetricUnit(ctx) ? kMetricUnitString : kInchUnitString, unit, 16, 0);
+    if (unit[0] && unit[0] != u' ') range[length++] = u' ';
+    lstrcpynW(range + length, unit, int(sizeof range / sizeof range[0]) - length);
+    const WORD id = control->controlId;
+    const bool lengthField = id == 2220 || id == 2392 || id == 2400 || (id >= 2682 && id <= 2684);
+    UiWarningWithTextService(ctx, GetParent(field), lengthField ? kLengthOutsideLimits : kWidthOutsideLimits, range);
+}
+
 // The focus leaves: the typed number is stored within the node's range, the model's
 // conflicts are checked and the field shows the value in normal form again.
 INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, HWND window) {
@@ -211,16 +235,20 @@ INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         StgWriteValueCode(ctx, item, uint64_t(value));
     }
     UiApplyControlChange(ctx, page, control, 0, 0);
-    // The user-size dialogs keep the shown value within the shown range.
-    if (page && (page->id == 1017 || page->id == 1041) && IsLength(control) && hasSpec) {
-        LONG low, high;
+    // The user-size dialogs keep the shown value within the shown range, and say so
+    // when the number typed lay outside it.
+    LONG low, high;
+    if (page && (page->id == 1017 || page->id == 1041) && IsLength(control) &&
+        StgGetNodeRangeInUnits(ctx, control, &low, &high)) {
         LONG shown = LONG(StgItemToUserUnits(ctx, 0, LONG(UiSignedItemValue(ctx, item))));
-        if (StgGetNodeRangeInUnits(ctx, control, &low, &high) && (shown < low || shown > high)) {
+        if (hasSpec && (shown < low || shown > high)) {
             int64_t bound = StgUserUnitsToItem(ctx, 0, shown < low ? low : high);
             ExtControlValue told{control, bound};
             StgBroadcastEvent(ctx, EXT_EVENT_VALUE_TAKEN, &told);
             StgWriteValueCode(ctx, item, uint64_t(bound));
         }
+        const LONG typed = text[0] ? UiParseNumber(text, DisplayScale(ctx), ctx) : low;
+        if (typed < low || typed > high) TellSizeLimits(ctx, window, control, low, high);
     }
     Mark(item);
     InvalidateRect(window, nullptr, FALSE);

@@ -218,6 +218,18 @@ bool DependencyChanged(SettingsContext* ctx, DialogRecord* page, const ControlRe
 bool HasUpdateRegion(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != 0; }
 bool WindowShown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+// The label a template sets right before a control (a static text without an id of
+// its own) shows and hides with the control, so that a hidden field leaves no label
+// behind.
+void ShowLabelWith(HWND window, bool hidden) {
+    HWND label = GetWindow(window, GW_HWNDPREV);
+    if (!label || WORD(GetDlgCtrlID(label)) != 0xFFFF) return;
+    WCHAR kind[16] = {};
+    GetClassNameW(label, kind, 16);
+    if (lstrcmpiW(kind, u"Static") != 0) return;
+    if (WindowShown(label) == hidden) ShowWindow(label, hidden ? SW_HIDE : SW_SHOW);
+}
+
 bool InTabGroup(const TabGroup& group, WORD controlId) {
     for (int c = 0; group.controls && c < group.count; ++c)
         if (group.controls[c] == controlId) return true;
@@ -399,6 +411,7 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     }
 
     if (WindowShown(window) == hidden) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
+    ShowLabelWith(window, hidden);
     // A length keeps its text up to date while hidden; a disabled spin keeps its value.
     if ((!hidden || (control->flags & kLengthControl)) && !(control->kind == UI_KIND_SPIN && grey))
         UiUpdateControl(ctx, page, control);
