@@ -432,6 +432,11 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
     EXPECT_TRUE(set(19, with(Read(19), 4, "\0\0\0\0", 4)));
     // The custom size takes its width and length with it, and is left out here.
     refused.erase({7, 256});
+    // The output paper list is hidden on the demo (a job prints on the paper chosen), so
+    // its status takes none of the vocabulary's papers.
+    std::vector<LONG> outputPapers(papers.size(), 0);
+    ASSERT_EQ(api_.GetCaps(handle_, 15, outputPapers.data()), LONG(outputPapers.size()));
+    for (const LONG paper : outputPapers) expected.insert({8, paper});
     // A locked print is set with its user ID and password, a held one with its user ID.
     expected.insert({10, 1});
     expected.insert({10, 2});

@@ -31,16 +31,20 @@ const DefaultCase kDefaultCases[] = {
     {"1015", true, {"--type", "2193=Sorter", "--type", "2195=Bin"}, "2212"},
 };
 
-// A page's list without its favourite selector and the favourite's name.
+// A page's list as a person sees it, without its favourite selector and the favourite's name.
 std::string WithoutFavourite(const std::string& list) {
     std::istringstream lines(list);
     std::string line, kept;
-    bool favourite = false;
+    bool favourite = false, hidden = false;
     while (std::getline(lines, line)) {
-        if (line.rfind("    ", 0) != 0)
+        const bool entries = line.rfind("    ", 0) == 0;
+        if (!entries) {
             favourite =
                 hosttest::Contains(line, " QDV_qdmPresetNo:") || hosttest::Contains(line, " QDV_wdmPresetName:");
-        if (!favourite) kept += line + "\n";
+            hidden = hosttest::Contains(line, ", hidden");
+        }
+        // A hidden list's entries are not seen (their names are filled when the list is shown).
+        if (!favourite && !(entries && hidden)) kept += line + "\n";
     }
     return kept;
 }

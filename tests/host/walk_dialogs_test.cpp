@@ -157,6 +157,7 @@ const std::vector<WalkStep> kDialogSteps = {
        {{2702, "on"}},
        {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=CUSTOM", "-page 4760 x 6816 at 600 dpi",
         "+page 4200 x 6600 at 600 dpi"}}}},
+    // A custom size not typed yet is A4, the size its name shows.
     {"1041: Default after a change",
      "1041",
      false,
@@ -168,7 +169,7 @@ const std::vector<WalkStep> kDialogSteps = {
        {"--pick", "2697=Tray 2", "--click", "2702", "--click", "2704"},
        {{2697, "\"Auto select\""}, {2701, "on"}},
        {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=CUSTOM", "-page 4760 x 6816 at 600 dpi",
-        "+page 2130 x 3498 at 600 dpi"}}}},
+        "+page 4960 x 7015 at 600 dpi"}}}},
     {"1013: the display unit",
      "1013",
      false,
@@ -180,7 +181,7 @@ const std::vector<WalkStep> kDialogSteps = {
        {"--click", "2182"},
        {{2182, "on"}},
        {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=CUSTOM", "-page 4760 x 6816 at 600 dpi",
-        "+page 2125 x 3496 at 600 dpi"}}}},
+        "+page 4960 x 7015 at 600 dpi"}}}},
     // A user size chosen as the paper prints on a sheet of its size.
     {"1017: a user size, printed as the paper",
      "1017",
@@ -206,7 +207,7 @@ const std::vector<WalkStep> kDialogSteps = {
        {"--click", "2680"},
        {{2680, "on"}},
        {"-@PJL SET PAPER=A4", "+@PJL SET PAPER=CUSTOM", "-page 4760 x 6816 at 600 dpi",
-        "+page 2130 x 3498 at 600 dpi"}}}},
+        "+page 4960 x 7015 at 600 dpi"}}}},
     // A stored print names the user, the owner and the document; the passwords
     // go to the job-control module alone.
     {"1019: a stored print",

@@ -489,6 +489,8 @@ int RcfCreateEmptyLocalFile(LPCWSTR localPath) {
     WCHAR path[RCF_PATH_CCH];
     CmnFolderHold hold;
     if (!ExpandLocalPath(localPath, path) || !CmnHoldFolderOf(path, &hold)) return 0;
+    // A copy judged earlier is held open; the empty file replaces it.
+    CmnLetGoOfFile(path);
     DeleteFileW(path);
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
@@ -508,6 +510,8 @@ int RcfFetchFile(RcfLink* link, LPCWSTR remotePath, LPCWSTR localPath, LPCWSTR f
     if (link->TolRegFileGetSize(link->prs.connection, link->serverType, link->remotePathA, 1, printer, &size) != 0)
         return 0;
     if (size != 0) {
+        // The module replaces the local copy, which a judgement earlier may hold open.
+        CmnLetGoOfFile(local);
         return link->TolGetDataFile(link->prs.connection, link->serverType, link->remotePathA, link->localPathA,
                                     nullptr, nullptr, size) == 0
                    ? 1

@@ -178,7 +178,7 @@ TEST_F(DemoTest, HeaderNamesTheVersionModulesAndFonts) {
     EXPECT_EQ(std::u16string(h->version), u"7.60");
     EXPECT_EQ(std::u16string(h->uiResourceModule), u"VDLXUIEN.DLL");
     EXPECT_EQ(std::u16string(h->dependentModule), u"VDLXDEP.DLL");
-    EXPECT_EQ(h->deviceFontCount, 5);
+    EXPECT_EQ(h->deviceFontCount, 6);  // "No substitute" and the five faces
     EXPECT_EQ(h->cartridgeCount, 2);
     for (ScriptBlock* b : h->scripts) EXPECT_NE(b, nullptr);
 }
@@ -308,7 +308,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 137);
+    EXPECT_EQ(judges, 140);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;

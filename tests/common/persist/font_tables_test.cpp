@@ -45,11 +45,13 @@ TEST_F(FontTablesTest, FirstLoadStoresTheModelsLists) {
     ASSERT_NE(ctx, nullptr);
     std::string bytes;
     ASSERT_TRUE(Stored(u"DeviceFontNum", &bytes));
-    EXPECT_EQ(bytes, Bytes({5, 0}));
+    EXPECT_EQ(bytes, Bytes({6, 0}));
     ASSERT_TRUE(Stored(u"DeviceFont", &bytes));
-    ASSERT_EQ(bytes.size(), 5u * 68);
-    EXPECT_EQ(bytes.substr(0, 4), Bytes({1, 0, 0, 0}));
-    EXPECT_EQ(bytes.substr(4, 14), std::string("C\0o\0u\0r\0i\0e\0r\0", 14));
+    ASSERT_EQ(bytes.size(), 6u * 68);
+    // The first entry is "no substitute" (id 0xFFFF); the faces follow.
+    EXPECT_EQ(bytes.substr(0, 4), Bytes({0xFF, 0xFF, 0, 0}));
+    EXPECT_EQ(bytes.substr(68, 4), Bytes({1, 0, 0, 0}));
+    EXPECT_EQ(bytes.substr(72, 14), std::string("C\0o\0u\0r\0i\0e\0r\0", 14));
     ASSERT_TRUE(Stored(u"OptionFontNum", &bytes));
     EXPECT_EQ(bytes, Bytes({2, 0}));
     ASSERT_TRUE(Stored(u"FontTableNum", &bytes));
@@ -59,13 +61,13 @@ TEST_F(FontTablesTest, FirstLoadStoresTheModelsLists) {
     ASSERT_TRUE(Stored(u"DevFontTable4", &bytes));
     EXPECT_EQ(bytes, Name64(u"Symbol"));
 
-    EXPECT_EQ(Get(ctx, 10006), 5u);
+    EXPECT_EQ(Get(ctx, 10006), 6u);
     EXPECT_EQ(Get(ctx, 10008), 2u);
     EXPECT_EQ(Get(ctx, 10004), 4u);
     auto* devices = static_cast<FontListEntry*>(StgFontListGet(DWORD(Get(ctx, 10007))));
     ASSERT_NE(devices, nullptr);
-    EXPECT_EQ(devices[4].id, 5);
-    EXPECT_EQ(std::u16string(devices[4].name), u"Symbol");
+    EXPECT_EQ(devices[5].id, 5);
+    EXPECT_EQ(std::u16string(devices[5].name), u"Symbol");
     auto* pairs = static_cast<FontSubstEntry*>(StgFontListGet(DWORD(Get(ctx, 10005))));
     ASSERT_NE(pairs, nullptr);
     EXPECT_EQ(std::u16string(pairs[2].face), u"Times New Roman");
@@ -169,7 +171,7 @@ TEST_F(FontTablesTest, InterfaceModuleDropsPairsOfALongerEarlierTable) {
 TEST_F(FontTablesTest, UnchangedListIsWrittenOnlyOutsideOpenKindZero) {
     UseDemoModel();
     SettingsContext* ctx = Keep();
-    ASSERT_EQ(Get(ctx, 10006), 5u);
+    ASSERT_EQ(Get(ctx, 10006), 6u);
     long before = plattest::PrinterDataWrites();
     EXPECT_TRUE(PrsSaveDeviceFonts(printer_, ctx, PRS_FONTS_IF_CHANGED));
     EXPECT_TRUE(PrsSaveFontSubstitution(printer_, ctx, PRS_FONTS_IF_CHANGED));
