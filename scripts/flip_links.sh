@@ -30,6 +30,8 @@ run() {  # run PROGRAM FILTER: one race, its result in one line
     status=1
     echo "flip_links.sh: $2: FAILED"
     echo "$out" | grep -E -A6 'Failure|FAILED' | head -40
+    # Which writer and kind of link each failure met, counted.
+    echo "$out" | grep -A1 'Google Test trace' | grep -v -e 'Google Test trace' -e '^--' | sort | uniq -c || true
   fi
   echo "$out" | grep '^flip: ' || true
 }

@@ -353,3 +353,53 @@ void CmnLetGoOfFile(LPCWSTR file) {
         SetLastError(error);
     }
 }
+
+bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!link && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks <= 1) return true;
+    if (FirstMeeting(info)) CmnReportUnusableFile(file);
+    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED);
+    return false;
+}
+
+bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing) {
+    if (missing) *missing = false;
+    LPCWSTR name = nullptr;
+    const int slot = LevelOf(file, &name);
+    if (slot < 0) return true;
+    const DWORD error = GetLastError();
+    // 1: held as judged; 0: refused; -1: not held (missing, or judged with no room).
+    auto judged = [&]() -> int {
+        if (!CmnFileIsUsable(file)) return 0;
+        for (const CheckedFile& f : t_levels[slot].files)
+            if (f.name && lstrcmpiW(f.name, name) == 0) return f.handle ? 1 : 0;
+        return -1;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int verdict = judged();
+        if (verdict == 1) {
+            SetLastError(error);
+            return true;
+        }
+        if (verdict == 0) return false;
+        if (!make) {
+            if (missing) *missing = true;
+            SetLastError(error);
+            return true;
+        }
+        // Made as itself: a link or file put at the name meanwhile is met, never followed,
+        // and the file then there is judged like any other.
+        HANDLE made = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (made == INVALID_HANDLE_VALUE) {
+            const DWORD why = GetLastError();
+            if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) return false;
+        } else {
+            CloseHandle(made);
+        }
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}

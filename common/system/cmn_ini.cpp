@@ -64,6 +64,11 @@ BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file
     if (CmnIniKeyWrites::Take(clean.name, key, value, file)) return TRUE;
     CmnFolderHold hold;
     if (!CmnHoldFolderOf(file, &hold)) return FALSE;
+    // The profile write reads the file by its name: it must lead to the file judged.
+    // Nothing is deleted from a file that is not there.
+    bool missing = false;
+    if (!CmnFileIsHeldForWrite(file, key && value, &missing)) return FALSE;
+    if (missing) return TRUE;
     BOOL written = WritePrivateProfileStringW(clean.name, key, value, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return written;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/system/system_internal.h"
+#include "platform/win32_fileinfo.h"
 
 namespace {
 
@@ -139,8 +140,13 @@ bool ReadCanonicalSection(const char* bytes, DWORD size, View section, Line* lin
 
 // The file's bytes (size of them, a zero behind); null when it cannot be read whole.
 std::unique_ptr<char[]> ReadWholeFile(LPCWSTR path, DWORD* size) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (!CmnHandleIsPlainFile(file, path)) {
+        CloseHandle(file);
+        return nullptr;
+    }
     std::unique_ptr<char[]> bytes;
     LARGE_INTEGER length{};
     if (GetFileSizeEx(file, &length) && length.QuadPart >= 0 && length.QuadPart < LONGLONG(kMostFileBytes)) {
@@ -230,7 +236,11 @@ void CmnIniKeyWrites::Settle() {
     // The profile calls below are this group's own.
     CmnIniKeyWrites* open = t_group;
     t_group = nullptr;
-    if (count_ < 2 || !WriteAsSection()) {
+    // Each reads the file by its name: it must lead to the file judged.
+    CmnFolderHold hold;
+    bool missing = false;
+    bool usable = CmnHoldFolderOf(file_, &hold) && CmnFileIsHeldForWrite(file_, true, &missing);
+    if (usable && (count_ < 2 || !WriteAsSection())) {
         for (DWORD i = 0; i < count_; ++i) {
             WritePrivateProfileStringW(section_, text_ + writes_[i].key, text_ + writes_[i].value, file_);
             WritePrivateProfileStringW(nullptr, nullptr, nullptr, file_);

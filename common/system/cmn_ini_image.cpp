@@ -8,6 +8,7 @@
 
 #include "common/settings/settings.h"
 #include "common/system/cmn_ini_hold_internal.h"
+#include "platform/win32_fileinfo.h"
 #include "common/system/cmn_whole_files.h"
 #include "common/system/system_internal.h"
 
@@ -477,13 +478,20 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 
         return false;
     }
     FileHandle file;
-    file.h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Opened as itself and judged through the handle it is read by: a link or a second
+    // name put there after the file was judged is refused, never read.
+    file.h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file.h == INVALID_HANDLE_VALUE) {
         *error = GetLastError();
         if (*error != ERROR_FILE_NOT_FOUND) return false;
         old->bytes = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(front) + 1));
         *error = ERROR_NOT_ENOUGH_MEMORY;
         return old->bytes != nullptr;
+    }
+    if (!CmnHandleIsPlainFile(file.h, path)) {
+        *error = GetLastError();
+        return false;
     }
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(file.h, &length)) {

@@ -203,6 +203,16 @@ bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile = true);
 // library's INI reads and writes ask it; code that calls the profile functions itself
 // asks first.
 bool CmnFileIsUsable(LPCWSTR file);
+// CmnFileIsUsable for a file about to be written through the profile functions, which
+// reach it by its name: true only when the file is then held as judged (a missing
+// one is made first, as itself, where make allows; with make false a missing file
+// answers true with *missing set, and nothing reaches its name). A file of a folder
+// the thread does not hold is not looked at (true).
+bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing = nullptr);
+// Whether a handle opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) is a plain file of
+// one name and no reparse point; when not, the file is reported once and the last
+// error set (ERROR_STOPPED_ON_SYMLINK, ERROR_ACCESS_DENIED).
+bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file);
 // Closes the handle CmnFileIsUsable holds a file by, before the file is replaced,
 // moved or deleted (which the handle, not sharing deletion, would refuse); the file is
 // judged again at its next use. The last error is kept.

@@ -95,10 +95,8 @@ TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
     const int rounds = testkit::FlipRounds(1);
     for (size_t w = 0; w < Writers().size(); ++w) {
         for (int kind = 0; kind < 2; ++kind) {
-            // In the suite the writers take the two kinds in turn. An add under this
-            // flip still lets the private file into the settings INI now and then: it
-            // runs in scripts/flip_links.sh only, last, until that is mended.
-            if (rounds == 1 && (kind != int(w % 2) || Writers()[w].args[1] == "add")) continue;
+            // In the suite the writers take the two kinds in turn.
+            if (rounds == 1 && kind != int(w % 2)) continue;
             SCOPED_TRACE(std::string(Writers()[w].name) + (kind ? ", second name" : ", symbolic link"));
             auto plant = [&, kind](const std::string& at) {
                 std::error_code e;
