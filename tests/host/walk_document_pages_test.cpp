@@ -526,8 +526,13 @@ TEST_F(DocumentWalkTest, EveryControlSaidToOpenADialogOpensIt) {
     EXPECT_EQ(OpenersNotOpening(kDocumentOpeners, false), std::vector<std::string>{});
 }
 
-// The looks of the reasons that open no dialog see what their reasons say.
+// Every reason a control is left unchanged is checked, and each look sees what its
+// reason says.
 TEST_F(DocumentWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
+    // Every reason is checked but the language's: what Send language passes to the
+    // job-control module shows neither on the sheet nor in a job.
+    EXPECT_EQ(hosttest::UncheckedReasons(kDocumentReasons, kDocumentOpeners, DocumentLooks(), kDocumentSteps),
+              std::vector<std::string>{"1010 2570 " + kDocumentReasons.at("1010 2570")});
     EXPECT_EQ(LooksNotSeen(DocumentLooks(), false), std::vector<std::string>{});
 }
 
