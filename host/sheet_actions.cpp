@@ -4,6 +4,7 @@
 
 #include "host/dialog_controls.h"
 #include "host/host.h"
+#include "platform/win32_listview.h"
 
 namespace host {
 
@@ -35,6 +36,20 @@ LRESULT EntryOf(const SheetAction& action, const std::vector<std::u16string>& en
 // Chooses the entry whose text is the text, and tells the parent as a selection by
 // the person does.
 std::string Pick(const SheetAction& action, HWND control, HWND dialog) {
+    if (IsClass(control, WC_LISTVIEWW)) {
+        // A list view's row, by the text of its first column, is picked by a click
+        // on it: the list selects it and tells its parent.
+        std::string why;
+        const LRESULT i = EntryOf(action, ListEntries(control), &why);
+        if (i < 0) return why;
+        RECT row{};
+        if (!SendMessageW(control, LVM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&row)))
+            return Named(action) + " shows no row " + std::to_string(i);
+        const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+        SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(control, WM_LBUTTONUP, 0, at);
+        return "";
+    }
     const bool combo = IsClass(control, u"ComboBox");
     if (!combo && !IsClass(control, u"ListBox")) return Named(action) + " is not a list";
     if (!KeepsEntryTexts(control)) return Named(action) + " keeps no texts of its entries";

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -159,6 +160,89 @@ inline std::vector<std::string> ReasonsWithoutOpener(const Unchanged& reasons, c
     return unchecked;
 }
 
+// How the walk sees what a reason says its control does, for a reason that opens
+// no dialog: the actions of one run of vdlx on the sheet (its --list presses
+// included), and what that run must show, as the words of what it showed instead
+// ("" when it shows it).
+struct Look {
+    std::vector<std::string> actions;
+    std::function<std::string(const Result&, const std::vector<ListedDialog>&)> shows;
+};
+// Keyed "page control", as the reasons are.
+using Looks = std::map<std::string, Look>;
+
+// The controls the steps act on, keyed "dialog control": the control each change
+// names and each control its actions click, pick, type or check.
+inline std::set<std::string> ControlsActedOn(const std::vector<WalkStep>& steps) {
+    std::set<std::string> acted;
+    for (const WalkStep& step : steps)
+        for (const Change& c : step.changes) {
+            acted.insert(step.dialog + " " + std::to_string(c.control));
+            for (size_t i = 0; i + 1 < c.actions.size(); ++i)
+                if (c.actions[i].rfind("--", 0) == 0 && c.actions[i] != "--page")
+                    acted.insert(step.dialog + " " + c.actions[i + 1].substr(0, c.actions[i + 1].find('=')));
+        }
+    return acted;
+}
+
+// The reasons the walk does not check, each as "page control reason": a reason that
+// opens a dialog is checked by its opener, one that names a step ("(the fonts'
+// step)") by that step acting on the control, and every other by its look.
+inline std::vector<std::string> UncheckedReasons(const Unchanged& reasons, const Openers& openers, const Looks& looks,
+                                                 const std::vector<WalkStep>& steps) {
+    const std::set<std::string> acted = ControlsActedOn(steps);
+    std::vector<std::string> unchecked;
+    for (const auto& [key, reason] : reasons) {
+        const bool opens = reason.rfind("opens ", 0) == 0 || reason.rfind("edits ", 0) == 0 ||
+                           Contains(reason, "(the dialogs' walk)");
+        const bool byStep = Contains(reason, " step)") || Contains(reason, " steps)") || Contains(reason, "(its step)");
+        const bool checked = opens ? openers.count(key) > 0 : byStep ? acted.count(key) > 0 : looks.count(key) > 0;
+        if (!checked) unchecked.push_back(key + " " + reason);
+    }
+    return unchecked;
+}
+
+// A look's check: the control's value or entries differ between the first two
+// lists of the run (before and after the pick).
+inline std::string FieldsChange(const std::vector<ListedDialog>& lists, const std::vector<int>& fields) {
+    if (lists.size() < 2) return "fewer than two lists";
+    std::string same;
+    for (int id : fields) {
+        const ListedControl *before = lists[0].Find(id), *after = lists[1].Find(id);
+        if (!before || !after) return std::to_string(id) + " is not listed";
+        if (before->value != after->value || before->entryTexts != after->entryTexts) return "";
+        same += " " + std::to_string(id) + "=" + before->value;
+    }
+    return "the fields stay as they were:" + same;
+}
+
+// The lists of the dialog of that id, in the order the run printed them.
+inline std::vector<ListedDialog> ListsOf(const std::vector<ListedDialog>& lists, const std::string& dialog) {
+    std::vector<ListedDialog> of;
+    for (const ListedDialog& d : lists)
+        if (d.dialog == dialog) of.push_back(d);
+    return of;
+}
+
+// Each control's value as a list shows it, "id=value".
+inline std::vector<std::string> Values(const ListedDialog& dialog) {
+    std::vector<std::string> values;
+    for (const ListedControl& c : dialog.controls) values.push_back(std::to_string(c.id) + "=" + c.value);
+    return values;
+}
+
+// A look's check: the control of the dialog's first list has exactly these entries.
+inline std::string EntriesAre(const std::vector<ListedDialog>& lists, const std::string& dialog, int id,
+                              const std::vector<std::string>& entries) {
+    const std::vector<ListedDialog> of = ListsOf(lists, dialog);
+    const ListedControl* c = of.empty() ? nullptr : of[0].Find(id);
+    if (!c) return std::to_string(id) + " is not listed in " + dialog;
+    if (c->entryTexts == entries) return "";
+    std::string shown;
+    for (const std::string& e : c->entryTexts) shown += " \"" + e + "\"";
+    return std::to_string(id) + " has the entries" + shown;
+}
+
 // A printer the walk changes step by step, with the files the routes choose;
 // each step is a case of the test's steps.
 class ControlWalkTest : public RouteFilesTest, public ::testing::WithParamInterface<WalkStep> {
@@ -264,6 +348,27 @@ protected:
                 const std::string seen = i < lists.size() ? lists[i].dialog : "nothing (" + r.err + ")";
                 if (seen != pressed[i].second->dialog) failed.push_back(pressed[i].first + ": " + seen);
             }
+        }
+        return failed;
+    }
+
+    // The looks whose run does not show what their reason says, each as "page
+    // control: what the run showed instead".
+    std::vector<std::string> LooksNotSeen(const Looks& looks, bool device) {
+        std::vector<std::string> failed;
+        std::map<std::vector<std::string>, Result> runs;  // looks of the same actions share their run
+        for (const auto& [key, look] : looks) {
+            auto run = runs.find(look.actions);
+            if (run == runs.end()) {
+                std::vector<std::string> args = {"properties", printer_};
+                if (device) args.push_back("--device");
+                args.insert(args.end(), look.actions.begin(), look.actions.end());
+                run = runs.emplace(look.actions, Vdlx(args)).first;
+            }
+            const Result& r = run->second;
+            const std::string instead =
+                r.status != 0 ? "vdlx failed: " + r.err : look.shows(r, ParseLists(r.out));
+            if (!instead.empty()) failed.push_back(key + ": " + instead);
         }
         return failed;
     }

@@ -134,9 +134,38 @@ const std::vector<WalkStep>& DeviceSteps() {
 // The device pages and why their controls that no step changes are not changed.
 const hosttest::Unchanged kDeviceReasons = {
     {"1011 2166", "chooses the tray whose paper, media, feed and lock the fields beside it show"},
-    {"1011 2706", "asks the printer's device for its version and shows it"},
-    {"1011 2177", "opens the choice of the spool folder (dialog_reach_test)"},
+    {"1011 2177", "chooses the spool folder in a file dialog, kept by the printer"},
     {"1009 2384", "chooses the device font of the TrueType face chosen beside it (the fonts' step)"},
+};
+
+// The printer's folder of intermediate files, as its printer data keeps it.
+std::string SpoolFolder() {
+    HANDLE h = nullptr;
+    WCHAR data[260] = {};
+    DWORD type = 0, needed = 0;
+    if (OpenPrinterW(const_cast<LPWSTR>(u"DeviceWalk"), &h, nullptr)) {
+        GetPrinterDataW(h, const_cast<LPWSTR>(u"SpoolDirectory"), &type, reinterpret_cast<BYTE*>(data),
+                        sizeof data - sizeof(WCHAR), &needed);
+        ClosePrinter(h);
+    }
+    return testkit::Utf8(data);
+}
+
+// How the walk sees what the reasons say: another tray picked shows its own paper,
+// media, feed and lock; the folder typed in the file dialog (the folder's own line
+// chosen with the pattern) is the printer's spool folder after OK.
+const hosttest::Looks kDeviceLooks = {
+    {"1011 2166",
+     {{"--page", "1011", "--pick", "2168=A3", "--list", "--pick", "2166=Tray 2", "--list", "--cancel"},
+      [](const hosttest::Result&, const std::vector<hosttest::ListedDialog>& lists) {
+          return hosttest::FieldsChange(lists, {2168, 2170, 2173, 2175, 2551});
+      }}},
+    {"1011 2177",
+     {{"--page", "1011", "--click", "2177", "--file", "C:\\u", "--file", "*.*", "--ok"},
+      [](const hosttest::Result& r, const std::vector<hosttest::ListedDialog>&) {
+          const std::string folder = SpoolFolder();
+          return folder == "C:\\u" ? "" : "the spool folder is \"" + folder + "\"\n" + r.err;
+      }}},
 };
 
 class DeviceWalkTest : public hosttest::ControlWalkTest {
@@ -156,6 +185,13 @@ TEST_F(DeviceWalkTest, EveryUsableControlOfThePagesIsWalkedOrSaysWhyNot) {
     size_t dialogs = 0;
     EXPECT_EQ(Unwalked(ways, true, DeviceSteps(), kDeviceReasons, &dialogs), std::vector<std::string>{});
     EXPECT_EQ(dialogs, ways.size());
+}
+
+// Every reason a control is left unchanged is checked, and each check sees what
+// its reason says.
+TEST_F(DeviceWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
+    EXPECT_EQ(hosttest::UncheckedReasons(kDeviceReasons, {}, kDeviceLooks, DeviceSteps()), std::vector<std::string>{});
+    EXPECT_EQ(LooksNotSeen(kDeviceLooks, true), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -406,4 +406,22 @@ TEST_F(DialogWalkTest, EveryControlSaidToOpenADialogOpensIt) {
     EXPECT_EQ(OpenersNotOpening(kDialogOpeners, false), std::vector<std::string>{});
 }
 
+// How the walk sees what the reasons of the covers say: the name typed beside the
+// covers' Save is the name the favourite saved is listed under.
+const hosttest::Looks kDialogLooks = {
+    {"1042 2733",
+     {Then(kToCovers, {"--type", "2733=Walked 1042", "--click", "2715", "--ok", "--list", "--cancel", "--cancel"}),
+      [](const hosttest::Result&, const std::vector<hosttest::ListedDialog>& lists) -> std::string {
+          const std::vector<hosttest::ListedDialog> of = hosttest::ListsOf(lists, "1042");
+          const hosttest::ListedControl* list = of.empty() ? nullptr : of[0].Find(2713);
+          if (!list) return "no list of favourites";
+          for (const std::string& e : list->entryTexts)
+              if (e == "Walked 1042") return "";
+          return "the favourites listed are not named as typed";
+      }}},
+};
+
+// The looks of the dialogs' reasons see what their reasons say.
+TEST_F(DialogWalkTest, TheReasonsLookedAtAreSeen) { EXPECT_EQ(LooksNotSeen(kDialogLooks, false), std::vector<std::string>{}); }
+
 }  // namespace

@@ -375,9 +375,100 @@ const hosttest::Unchanged kDocumentReasons = {
     {"1006 3300", "opens the colour settings (the dialogs' walk)"},
     {"1006 3309", "shows the quality summary (the dialogs' walk)"},
     {"1006 2134", "the user quality settings saved, none on this printer"},
-    {"1010 2160", "asks the printer's device for its options: the device sheet's walk"},
+    {"1010 2160", "asks the printer's device for its options, and tells when it cannot be reached"},
     {"1010 2570", "sends the display language to the job-control module, which keeps nothing of it"},
 };
+
+// How the walk sees what the reasons say. Each page's favourites: the name typed
+// beside Save is the name the favourite saved is listed under (a favourite with
+// paper A3 beside the printer's "Standard"), and choosing either favourite in the
+// page's list leaves the page as choosing it on the favourites page does. The zoom
+// offers free zoom only, the printer keeps no user quality settings, and the options
+// button, with no device to ask on this printer, tells so.
+struct FavouritesOfAPage {
+    std::string page;
+    int list, name;
+    std::vector<std::string> save;  // the presses that save the favourite named
+};
+const FavouritesOfAPage kFavourites[] = {
+    {"1001", 2001, 2408, {"--click", "2003", "--click", "11111", "--ok"}},
+    {"1002", 2036, 2388, {"--click", "2038", "--ok"}},
+    {"1003", 2078, 2389, {"--click", "2080", "--ok"}},
+    {"1004", 2095, 2390, {"--click", "2097", "--ok"}},
+    {"1005", 2109, 2391, {"--click", "2115", "--ok"}},
+};
+
+// The favourite each page saves, named after the page: a favourite saved stays
+// when the sheet is cancelled.
+std::string Named(const FavouritesOfAPage& f) { return "Walked " + f.page; }
+
+std::vector<std::string> FavouriteActions(const FavouritesOfAPage& f) {
+    const std::string list = std::to_string(f.list);
+    std::vector<std::string> a = {"--page", "1002", "--pick", "2017=A3", "--page", f.page, "--type",
+                                  std::to_string(f.name) + "=" + Named(f)};
+    a.insert(a.end(), f.save.begin(), f.save.end());
+    a.insert(a.end(), {"--page", f.page, "--list"});
+    for (const std::string& chosen : {std::string("Standard"), Named(f)}) {
+        const std::string other = chosen == "Standard" ? Named(f) : "Standard";
+        a.insert(a.end(), {"--pick", list + "=" + chosen, "--list", "--page", "1001", "--pick",
+                           std::string("2001=") + other, "--pick", std::string("2001=") + chosen, "--page", f.page,
+                           "--list"});
+    }
+    a.push_back("--cancel");
+    return a;
+}
+
+hosttest::Looks DocumentLooks() {
+    hosttest::Looks looks;
+    for (const FavouritesOfAPage& f : kFavourites) {
+        const std::vector<std::string> actions = FavouriteActions(f);
+        looks[f.page + " " + std::to_string(f.name)] = {
+            actions, [f](const hosttest::Result&, const std::vector<hosttest::ListedDialog>& lists) -> std::string {
+                const std::vector<hosttest::ListedDialog> of = hosttest::ListsOf(lists, f.page);
+                const hosttest::ListedControl* list = of.empty() ? nullptr : of[0].Find(f.list);
+                if (!list) return "no list of favourites";
+                for (const std::string& e : list->entryTexts)
+                    if (e == Named(f)) return "";
+                return "the favourites listed are not named as typed";
+            }};
+        if (f.page == "1001") continue;
+        looks[f.page + " " + std::to_string(f.list)] = {
+            actions, [f](const hosttest::Result&, const std::vector<hosttest::ListedDialog>& lists) -> std::string {
+                const std::vector<hosttest::ListedDialog> of = hosttest::ListsOf(lists, f.page);
+                if (of.size() != 5) return std::to_string(of.size()) + " lists of the page";
+                for (size_t i : {1u, 3u}) {
+                    const std::string chosen = "\"" + (i == 1 ? std::string("Standard") : Named(f)) + "\"";
+                    if (of[i].Find(f.list)->value != chosen) return "the list shows " + of[i].Find(f.list)->value;
+                    // The settings the page shows; its own list and name field are
+                    // the choice made.
+                    const auto settings = [&f](const hosttest::ListedDialog& d) {
+                        std::vector<std::string> values;
+                        for (const std::string& v : hosttest::Values(d))
+                            if (v.rfind(std::to_string(f.list) + "=", 0) && v.rfind(std::to_string(f.name) + "=", 0))
+                                values.push_back(v);
+                        return values;
+                    };
+                    if (settings(of[i]) != settings(of[i + 1]))
+                        return "the page differs from the favourites page's choice of " + chosen;
+                }
+                return "";
+            }};
+    }
+    const std::vector<std::string> pages = {"--page", "1010", "--click", "2160", "--page", "1001", "--list", "--page",
+                                            "1002", "--list", "--page", "1006", "--list", "--cancel"};
+    for (const char* page : {"1001", "1002"})
+        looks[std::string(page) + " 2070"] = {pages, [page](const hosttest::Result&, const auto& lists) {
+                                                  return hosttest::EntriesAre(lists, page, 2070, {"Free zoom"});
+                                              }};
+    looks["1006 2134"] = {pages, [](const hosttest::Result&, const auto& lists) {
+                              return hosttest::EntriesAre(lists, "1006", 2134, {});
+                          }};
+    looks["1010 2160"] = {pages, [](const hosttest::Result& r, const auto&) -> std::string {
+                              return hosttest::Contains(r.err, "The printer cannot be reached.") ? ""
+                                                                                                 : "nothing told: " + r.err;
+                          }};
+    return looks;
+}
 
 class DocumentWalkTest : public hosttest::ControlWalkTest {
 protected:
@@ -433,6 +524,16 @@ const hosttest::Openers kDocumentOpeners = {
 TEST_F(DocumentWalkTest, EveryControlSaidToOpenADialogOpensIt) {
     EXPECT_EQ(hosttest::ReasonsWithoutOpener(kDocumentReasons, kDocumentOpeners), std::vector<std::string>{});
     EXPECT_EQ(OpenersNotOpening(kDocumentOpeners, false), std::vector<std::string>{});
+}
+
+// Every reason a control is left unchanged is checked, and each look sees what its
+// reason says.
+TEST_F(DocumentWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
+    // Every reason is checked but the language's: what Send language passes to the
+    // job-control module shows neither on the sheet nor in a job.
+    EXPECT_EQ(hosttest::UncheckedReasons(kDocumentReasons, kDocumentOpeners, DocumentLooks(), kDocumentSteps),
+              std::vector<std::string>{"1010 2570 " + kDocumentReasons.at("1010 2570")});
+    EXPECT_EQ(LooksNotSeen(DocumentLooks(), false), std::vector<std::string>{});
 }
 
 }  // namespace
