@@ -184,17 +184,7 @@ TEST_F(DialogReachTest, AColourProfileIsAddedEmptyKeptByOkAndChangedAlone) {
 // chosen) keeps the folder as the printer's "SpoolDirectory".
 TEST_F(DialogReachTest, TheSpoolFolderChosenFromTheDeviceSheetIsKeptByThePrinter) {
     MakeDirs(u"C:\\spool");
-    const auto spoolFolder = [] {
-        HANDLE h = nullptr;
-        WCHAR data[260] = {};
-        DWORD type = 0, needed = 0;
-        if (OpenPrinterW(const_cast<LPWSTR>(u"Reach"), &h, nullptr)) {
-            GetPrinterDataW(h, const_cast<LPWSTR>(u"SpoolDirectory"), &type, reinterpret_cast<BYTE*>(data),
-                            sizeof data - sizeof(WCHAR), &needed);
-            ClosePrinter(h);
-        }
-        return testkit::Utf8(data);
-    };
+    const auto spoolFolder = [] { return hosttest::PrinterText(u"Reach", u"SpoolDirectory"); };
     ASSERT_EQ(spoolFolder(), "");
     const auto r = Vdlx({"properties", kPrinter, "--device", "--page", "1011", "--click", "Spool folder", "--file",
                          "C:\\spool", "--file", "*.*", "--ok"});

@@ -158,6 +158,19 @@ inline std::string PrinterDevmode(const std::string& printer, DWORD level) {
     return dm;
 }
 
+// A printer's text datum as the spooler keeps it ("" when the printer or the datum is missing).
+inline std::string PrinterText(const char16_t* printer, const char16_t* name) {
+    HANDLE h = nullptr;
+    WCHAR data[260] = {};
+    DWORD type = 0, needed = 0;
+    if (OpenPrinterW(const_cast<LPWSTR>(printer), &h, nullptr)) {
+        GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(data), sizeof data - sizeof(WCHAR),
+                        &needed);
+        ClosePrinter(h);
+    }
+    return testkit::Utf8(data);
+}
+
 // Puts bytes (null: none) in place of a printer's DEVMODE in the spooler's store of the
 // root, as a store broken or emptied outside the spooler leaves it; fold is the
 // printer's name as the store folds it (upper case).

@@ -139,17 +139,7 @@ const hosttest::Unchanged kDeviceReasons = {
 };
 
 // The printer's folder of intermediate files, as its printer data keeps it.
-std::string SpoolFolder() {
-    HANDLE h = nullptr;
-    WCHAR data[260] = {};
-    DWORD type = 0, needed = 0;
-    if (OpenPrinterW(const_cast<LPWSTR>(u"DeviceWalk"), &h, nullptr)) {
-        GetPrinterDataW(h, const_cast<LPWSTR>(u"SpoolDirectory"), &type, reinterpret_cast<BYTE*>(data),
-                        sizeof data - sizeof(WCHAR), &needed);
-        ClosePrinter(h);
-    }
-    return testkit::Utf8(data);
-}
+std::string SpoolFolder() { return hosttest::PrinterText(u"DeviceWalk", u"SpoolDirectory"); }
 
 // How the walk sees what the reasons say: another tray picked shows its own paper,
 // media, feed and lock; the folder typed in the file dialog (the folder's own line
