@@ -98,8 +98,6 @@ const std::set<std::string> kEmptyByRule = {
     // The fonts page clears the device-font list's choice until a TrueType face is
     // chosen in the list beside it.
     "1009 2384 QDV_IDC_TTF_CHOICE_DEVICEFONT shows no value",
-    // The user's own quality settings: none is saved on a fresh printer.
-    "1006 2134 QDV_qdmUserPrintMacro has no entries",
 };
 
 // Every page of the document sheet and of the device sheet of a fresh demo printer.

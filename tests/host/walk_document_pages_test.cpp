@@ -374,7 +374,6 @@ const hosttest::Unchanged kDocumentReasons = {
     {"1005 2112", "shows the driver's version (the dialogs' walk)"},
     {"1006 3300", "opens the colour settings (the dialogs' walk)"},
     {"1006 3309", "shows the quality summary (the dialogs' walk)"},
-    {"1006 2134", "the user quality settings saved, none on this printer"},
     {"1010 2160", "asks the printer's device for its options, and tells when it cannot be reached"},
     {"1010 2570", "sends the display language to the job-control module, which keeps nothing of it"},
 };
@@ -383,8 +382,8 @@ const hosttest::Unchanged kDocumentReasons = {
 // beside Save is the name the favourite saved is listed under (a favourite with
 // paper A3 beside the printer's "Standard"), and choosing either favourite in the
 // page's list leaves the page as choosing it on the favourites page does. The zoom
-// offers free zoom only, the printer keeps no user quality settings, and the options
-// button, with no device to ask on this printer, tells so.
+// offers free zoom only, and the options button, with no device to ask on this
+// printer, tells so.
 struct FavouritesOfAPage {
     std::string page;
     int list, name;
@@ -455,14 +454,11 @@ hosttest::Looks DocumentLooks() {
             }};
     }
     const std::vector<std::string> pages = {"--page", "1010", "--click", "2160", "--page", "1001", "--list", "--page",
-                                            "1002", "--list", "--page", "1006", "--list", "--cancel"};
+                                            "1002", "--list", "--cancel"};
     for (const char* page : {"1001", "1002"})
         looks[std::string(page) + " 2070"] = {pages, [page](const hosttest::Result&, const auto& lists) {
                                                   return hosttest::EntriesAre(lists, page, 2070, {"Free zoom"});
                                               }};
-    looks["1006 2134"] = {pages, [](const hosttest::Result&, const auto& lists) {
-                              return hosttest::EntriesAre(lists, "1006", 2134, {});
-                          }};
     looks["1010 2160"] = {pages, [](const hosttest::Result& r, const auto&) -> std::string {
                               return hosttest::Contains(r.err, "The printer cannot be reached.") ? ""
                                                                                                  : "nothing told: " + r.err;

@@ -38,11 +38,13 @@ protected:
     void SetUp() override {
         PageTest::SetUp();
         const std::string marker = "*% Options and rules added to this printer go above this line";
-        // The demo keeps no user settings and greys their box; this printer keeps some.
+        // The demo keeps no user settings and greys their box and list; this printer keeps some.
         std::string model = DemoModelWith(marker, kUserSettingsModel + marker);
         const std::string greyed =
             "*OpenUI *QDV_qdmUseUserMacro: TypeUnknown\r\n*CloseUI\r\n"
-            "*Exclusive: { QDV_qdmUseUserMacro NULL NoUserQualitySettings NULL NULL NULL NULL NULL }\r\n";
+            "*Exclusive: { QDV_qdmUseUserMacro NULL NoUserQualitySettings NULL NULL NULL NULL NULL }\r\n"
+            "*OpenUI *QDV_qdmUserPrintMacro: TypeUnknown\r\n*CloseUI\r\n"
+            "*Exclusive: { QDV_qdmUserPrintMacro NULL NoUserQualitySettings NULL NULL NULL NULL NULL }\r\n";
         ASSERT_NE(model.find(greyed), std::string::npos);
         model.erase(model.find(greyed), greyed.size());
         WriteModel(model);
