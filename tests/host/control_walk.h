@@ -172,12 +172,14 @@ struct Look {
 using Looks = std::map<std::string, Look>;
 
 // The controls the steps act on, keyed "dialog control": the control each change
-// names and each control its actions click, pick, type or check.
+// names, each control its actions click, pick, type or check, and each control whose
+// value the step sees kept.
 inline std::set<std::string> ControlsActedOn(const std::vector<WalkStep>& steps) {
     std::set<std::string> acted;
     for (const WalkStep& step : steps)
         for (const Change& c : step.changes) {
             acted.insert(step.dialog + " " + std::to_string(c.control));
+            for (const auto& kept : c.kept) acted.insert(step.dialog + " " + std::to_string(kept.first));
             for (size_t i = 0; i + 1 < c.actions.size(); ++i)
                 if (c.actions[i].rfind("--", 0) == 0 && c.actions[i] != "--page")
                     acted.insert(step.dialog + " " + c.actions[i + 1].substr(0, c.actions[i + 1].find('=')));

@@ -131,7 +131,8 @@ TEST_F(SheetControlsTest, EveryUsableListNumberAndRadioGroupHasEntriesAndAValue)
 // another, is hidden; the printer keeps no user quality setting; the document sheet
 // keeps no printer option and the device sheet no setting of a document; the back
 // cover's tray goes with its switch, greyed on this printer; the options page's About
-// has no device to ask. The same printer option stays usable on the device sheet.
+// has no device to ask, nor Send language a device to take the language. The same
+// printer option stays usable on the device sheet.
 TEST_F(SheetControlsTest, ControlsThatCanDoNothingWhereTheyStandAreHiddenOrGreyed) {
     auto document = Vdlx({"properties", kPrinter, "--page", "1001", "--pick", "Paper size=A3", "--list", "--page",
                           "1002", "--list", "--page", "1006", "--list", "--page", "1010", "--list", "--page", "1003",
@@ -150,7 +151,8 @@ TEST_F(SheetControlsTest, ControlsThatCanDoNothingWhereTheyStandAreHiddenOrGreye
         const char* value;
     } kControls[] = {
         {0, 2023, false, false, nullptr}, {1, 2053, false, false, nullptr}, {2, 2133, true, false, "off"},
-        {3, 2154, true, false, "on"},     {3, 2155, true, false, nullptr},  {4, 2752, true, false, nullptr},
+        {3, 2154, true, false, "on"},     {3, 2155, true, false, nullptr},  {3, 2570, true, false, nullptr},
+        {4, 2752, true, false, nullptr},
         {5, 2380, true, false, "on"},     {5, 2381, true, false, "off"},    {5, 2382, true, false, "off"},
         {6, 2617, true, true, nullptr},   {6, 2706, true, false, nullptr},
     };

@@ -1,6 +1,7 @@
 // The walk through the feature dialogs that the demo printer's pages open (see
 // control_walk.h): covers and separator sheets, stamps, the custom and user
 // paper sizes, the job type and the colour settings.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,7 @@ const std::vector<WalkStep> kDialogSteps = {
 
 // The dialogs and why their controls that no step changes are not changed.
 const hosttest::Unchanged kDialogReasons = {
-    {"1042 2713", "chooses a favourite, as the favourites page does"},
+    {"1042 2713", "chooses a favourite, whose settings the dialog then shows"},
     {"1042 2733", "names the favourite Save saves, kept with it"},
     {"1042 2714", "opens the favourites' maintenance"},
     {"1042 2715", "opens the sheet that saves a favourite"},
@@ -314,44 +315,41 @@ const hosttest::Unchanged kDialogReasons = {
     {"1042 3304", "opens the reverse cover"},
     {"1042 3307", "opens the front cover's own dialog"},
     {"1042 3308", "opens the separator sheets' own dialog"},
-    {"1044 2800",
-     "the chapters, kept in the settings INI (dialog_reach_test); the printer takes no chapter list from the job"},
-    {"1044 2776", "the pages Add makes chapters of (dialog_reach_test)"},
-    {"1044 2771", "the tray of the chapters Add makes (dialog_reach_test)"},
-    {"1044 2792", "adds the chapters of the pages typed (dialog_reach_test)"},
-    {"1044 2803", "deletes every chapter after asking (dialog_reach_test)"},
-    {"1037 2584", "names the overlay, kept in its stamp entry (dialog_reach_test)"},
-    {"1037 2586", "the overlay's file, which Browse chooses (dialog_reach_test)"},
-    {"1037 2587", "chooses the overlay's file (dialog_reach_test)"},
+    {"1044 2800", "the chapters, the last one added chosen, kept in the settings INI; the printer takes no "
+                  "chapter list from the job"},
+    {"1044 2776", "the pages Add makes chapters of"},
+    {"1044 2771", "the tray of the chapters Add makes"},
+    {"1044 2792", "adds the chapters of the pages typed"},
+    {"1044 2803", "deletes every chapter after asking"},
+    {"1037 2584", "names the overlay among the stamp entries, kept in its entry"},
+    {"1037 2586", "the overlay's file, which Browse chooses, kept in its entry"},
+    {"1037 2587", "chooses the overlay's file"},
     {"1037 2581", "empties the overlay's name and file"},
     {"1023 2341", "the picture's file, which Browse chooses (the picture stamp's step)"},
     {"1041 2695", "opens the display unit"},
     {"1041 2703", "opens the user sizes"},
     {"1017 2364", "chooses the user size the fields beside it show"},
-    {"1017 2227", "takes the ten user sizes back to the printer's (the user sizes' own tests)"},
-    {"1019 2041", "the job type, chosen on the page that opens this dialog (the job types' steps)"},
+    {"1017 2227", "takes the ten user sizes back to the printer's, the name typed with them"},
+    {"1019 2041", "the job type, chosen on the page that opens this dialog, whose fields the dialog shows"},
     {"1019 3305", "opens the user authentication"},
     {"1019 3306", "opens the advanced job settings"},
-    {"4019 2985",
-     "switches the printer's user authentication, a printer option the document sheet keeps no copy of; the "
-     "job-control module keeps the user (dialog_reach_test)"},
+    {"4019 2985", "switches the printer's user authentication, a printer option the document sheet keeps no copy of"},
     {"4019 2986", "switches the printer's network key, a printer option the document sheet keeps no copy of"},
     {"4019 2988", "a network key is never kept: the job-control module holds it only while it is loaded"},
-    {"1038 2279", "binds the page's fields to the text's settings, which the sheet does not keep"},
-    {"1038 2280", "binds the page's fields to the lines' settings, which the sheet does not keep"},
-    {"1038 2282", "binds the page's fields to the images' settings, which the sheet does not keep"},
-    {"1021 2281", "names a user quality setting, which this printer keeps none of"},
-    {"4010 2256", "the colour matching of the colour settings' first page (its step)"},
-    {"4010 2574", "the intent of the colour settings' first page (its step)"},
-    {"4010 2827", "adds a colour profile, kept in the settings INI (dialog_reach_test)"},
-    {"4010 2828", "changes the chosen colour profile (dialog_reach_test)"},
-    {"4010 2829", "deletes the chosen colour profile"},
-    {"1029 2820", "the colour revision of the colour settings' first page (its step)"},
+    {"1021 2281", "names a user quality setting, which this printer keeps none of: it saves none"},
+    {"4010 2256", "the colour matching of the colour settings' first page, shown as chosen there"},
+    {"4010 2574", "the intent of the colour settings' first page, shown as chosen there"},
+    {"4010 2827", "opens a new colour profile, kept in the settings INI"},
+    {"4010 2828", "opens the chosen colour profile"},
+    {"4010 2829", "deletes the chosen colour profile, the last one added"},
+    {"1029 2820", "the colour revision of the colour settings' first page, shown as chosen there"},
 };
 
 class DialogWalkTest : public hosttest::ControlWalkTest {
 protected:
     DialogWalkTest() : ControlWalkTest(kPrinter) {}
+    // How the walk sees the reasons that open no dialog (below).
+    hosttest::Looks DialogLooks();
 };
 
 TEST_P(DialogWalkTest, EveryChangeIsKeptAndPrintedAsTheModelSays) { Walk(GetParam()); }
@@ -380,11 +378,13 @@ TEST_F(DialogWalkTest, EveryUsableControlOfTheDialogsIsWalkedOrSaysWhyNot) {
 
 // The controls the reasons say open a dialog, and the dialog each opens, with the
 // way to the dialog that holds them: the covers (1042, from the layout page), the
-// custom size (1041, from the basic page) and the job type (1019, from the
-// favourites page, for a secure print).
+// custom size (1041, from the basic page), the job type (1019, from the
+// favourites page, for a secure print) and the colour matching (4010, a page of
+// the colour settings, whose new and chosen profiles open 4011).
 const std::vector<std::string> kToCovers = {"--page", "1003", "--click", "3301"};
 const std::vector<std::string> kToCustomSize = {"--page", "1002", "--click", "2416"};
 const std::vector<std::string> kToJobType = {"--page", "1001", "--pick", "2032=Secure print"};
+const std::vector<std::string> kToColourMatching = Then(kColours, {"--page", "4010"});
 const hosttest::Openers kDialogOpeners = {
     {"1042 2714", {{"--click", "2714"}, "1007", kToCovers, 2}},
     {"1042 2715", {{"--click", "2715"}, "1032", kToCovers, 2}},
@@ -395,6 +395,8 @@ const hosttest::Openers kDialogOpeners = {
     {"1042 3308", {{"--click", "3308"}, "1031", kToCovers, 2}},
     {"1041 2695", {{"--click", "2695"}, "1013", kToCustomSize, 2}},
     {"1041 2703", {{"--click", "2703"}, "1017", kToCustomSize, 2}},
+    {"4010 2827", {{"--click", "2827"}, "4011", kToColourMatching, 2}},
+    {"4010 2828", {{"--click", "2828"}, "4011", kToColourMatching, 2}},
     {"1019 3305", {{"--click", "3305"}, "4022", kToJobType, 2}},
     {"1019 3306", {{"--click", "3306"}, "4019", kToJobType, 2}},
 };
@@ -406,22 +408,190 @@ TEST_F(DialogWalkTest, EveryControlSaidToOpenADialogOpensIt) {
     EXPECT_EQ(OpenersNotOpening(kDialogOpeners, false), std::vector<std::string>{});
 }
 
-// How the walk sees what the reasons of the covers say: the name typed beside the
-// covers' Save is the name the favourite saved is listed under.
-const hosttest::Looks kDialogLooks = {
-    {"1042 2733",
-     {Then(kToCovers, {"--type", "2733=Walked 1042", "--click", "2715", "--ok", "--list", "--cancel", "--cancel"}),
-      [](const hosttest::Result&, const std::vector<hosttest::ListedDialog>& lists) -> std::string {
-          const std::vector<hosttest::ListedDialog> of = hosttest::ListsOf(lists, "1042");
-          const hosttest::ListedControl* list = of.empty() ? nullptr : of[0].Find(2713);
-          if (!list) return "no list of favourites";
-          for (const std::string& e : list->entryTexts)
-              if (e == "Walked 1042") return "";
-          return "the favourites listed are not named as typed";
-      }}},
-};
+// How the walk sees what the reasons say, each look one run of vdlx: the
+// covers' favourite saved under the name typed beside Save is listed under it,
+// and choosing a favourite in the covers' list shows its covers; a chapter added
+// shows in the covers' chapter list and the chapter list keeps its pages and
+// tray, and Delete all asks and empties it; an overlay is named in the stamp
+// list with the file Browse chose, both shown again when it is edited and
+// emptied by Default; Default of the user sizes names the first the printer's way;
+// Delete of the colour profiles deletes the one last added; the colour settings
+// chosen on their first page show as chosen on the pages that show them again;
+// the advanced job settings' printer options are not kept by the document sheet;
+// the quality page saves no user setting.
+hosttest::Looks DialogWalkTest::DialogLooks() {
+    using hosttest::ListedControl;
+    using hosttest::ListedDialog;
+    using hosttest::ListsOf;
+    using hosttest::Result;
+    using Lists = std::vector<ListedDialog>;
+    hosttest::Looks looks;
+    // A control's value in the n-th list of a dialog, or why there is none.
+    const auto value = [](const Lists& lists, const std::string& dialog, size_t n, int id) -> std::string {
+        const Lists of = ListsOf(lists, dialog);
+        const ListedControl* c = n < of.size() ? of[n].Find(id) : nullptr;
+        return c ? c->value : "(" + std::to_string(id) + " is not in list " + std::to_string(n) + " of " + dialog + ")";
+    };
+    // "" when the value is as expected, else what was shown.
+    const auto expect = [](const std::string& what, const std::string& shown, const std::string& wanted) {
+        return shown == wanted ? std::string() : what + " shows " + shown + ", not " + wanted + "; ";
+    };
+    const auto ini = [this](const std::string& section, const std::string& key) {
+        return hosttest::SettingsIniValue(Host(u"C:\\_vdlx"), section, key);
+    };
 
-// The looks of the dialogs' reasons see what their reasons say.
-TEST_F(DialogWalkTest, TheReasonsLookedAtAreSeen) { EXPECT_EQ(LooksNotSeen(kDialogLooks, false), std::vector<std::string>{}); }
+    const std::vector<std::string> favourites =
+        Then(kToCovers, {"--check", "2071=on", "--type", "2733=Walked 1042", "--click", "2715", "--ok", "--list",
+                         "--pick", "2713=Standard", "--list", "--pick", "2713=Walked 1042", "--list", "--cancel",
+                         "--cancel"});
+    looks["1042 2733"] = {favourites, [](const Result&, const Lists& lists) -> std::string {
+                              const Lists of = ListsOf(lists, "1042");
+                              const ListedControl* list = of.empty() ? nullptr : of[0].Find(2713);
+                              if (!list) return "no list of favourites";
+                              for (const std::string& e : list->entryTexts)
+                                  if (e == "Walked 1042") return "";
+                              return "the favourites listed are not named as typed";
+                          }};
+    looks["1042 2713"] = {favourites, [value, expect](const Result&, const Lists& lists) {
+                              return expect("the front cover with Standard", value(lists, "1042", 1, 2071), "off") +
+                                     expect("the front cover with the favourite saved", value(lists, "1042", 2, 2071),
+                                            "on");
+                          }};
+
+    // The covers dialog pictured with no chapter, then with one: vdlx draws one
+    // picture a run, so the look's own run draws the second.
+    const auto covers = [this](const char* picture, std::vector<std::string> chapter) {
+        std::vector<std::string> actions = Then(kToCovers, {"--click", "3302", "--click", "2803"});
+        actions.insert(actions.end(), chapter.begin(), chapter.end());
+        return Then(actions, {"--ok", "--png", root_ + "/" + picture, "--cancel", "--cancel"});
+    };
+    looks["1042 2813"] = {covers("covers-one.png", {"--type", "2776=3", "--click", "2792"}),
+                          [this, covers](const Result& r, const Lists&) -> std::string {
+                              std::vector<std::string> none = covers("covers-none.png", {});
+                              none.insert(none.begin(), {"properties", kPrinter});
+                              const Result drawn = Vdlx(none);
+                              hosttest::Picture one, empty;
+                              if (!hosttest::ReadPng(root_ + "/covers-one.png", &one) ||
+                                  !hosttest::ReadPng(root_ + "/covers-none.png", &empty))
+                                  return "no pictures of the covers: " + r.err + drawn.err;
+                              return one.rgb != empty.rgb ? "" : "the chapter list looks the same with a chapter";
+                          }};
+
+    const std::vector<std::string> chapters =
+        Then(kToCovers, {"--click", "3302", "--type", "2776=3", "--pick", "2771=Tray 2", "--click", "2792", "--type",
+                         "2776=5", "--click", "2792", "--list", "--ok", "--ok", "--ok"});
+    looks["1044 2800"] = {chapters, [value, expect, ini](const Result&, const Lists& lists) {
+                              return expect("the chapter list", value(lists, "1044", 0, 2800), "entry 2") +
+                                     expect("the chapters kept", ini(kPrinter, "wdmChapterNum"), "2");
+                          }};
+    looks["1044 2776"] = {chapters, [expect, ini](const Result&, const Lists&) {
+                              return expect("the first chapter", ini(kPrinter, "wdmChapterPage1"), "3") +
+                                     expect("the second chapter", ini(kPrinter, "wdmChapterPage2"), "5");
+                          }};
+    // Tray 2 is kept as its stored value, 3.
+    looks["1044 2771"] = {chapters, [expect, ini](const Result&, const Lists&) {
+                              return expect("the first chapter's tray", ini(kPrinter, "wdmChapterTray1"), "3");
+                          }};
+    looks["1044 2792"] = {chapters, [expect, ini](const Result&, const Lists&) {
+                              return expect("the chapters kept", ini(kPrinter, "wdmChapterNum"), "2");
+                          }};
+    looks["1044 2803"] = {Then(kToCovers, {"--click", "3302", "--type", "2776=3", "--click", "2792", "--click", "2803",
+                                           "--ok", "--ok", "--ok"}),
+                          [expect, ini](const Result& r, const Lists&) -> std::string {
+                              if (!hosttest::Contains(r.err, "Delete all chapters?")) return "nothing asked: " + r.err;
+                              return expect("the chapters kept", ini(kPrinter, "wdmChapterNum"), "0");
+                          }};
+
+    const std::vector<std::string> overlay = {
+        "--page", "1003", "--click", "2407", "--type", "2584=Form", "--click", "2587", "--file", "C:\\u\\form.qpo",
+        "--ok", "--list", "--pick", "2089=Form", "--click", "2090", "--list", "--click", "2581", "--list", "--cancel",
+        "--cancel"};
+    looks["1037 2584"] = {overlay, [value, expect](const Result&, const Lists& lists) -> std::string {
+                              const Lists page = ListsOf(lists, "1003");
+                              const ListedControl* stamps = page.empty() ? nullptr : page[0].Find(2089);
+                              if (!stamps || std::find(stamps->entryTexts.begin(), stamps->entryTexts.end(), "Form") ==
+                                                 stamps->entryTexts.end())
+                                  return "the stamp entries do not name the overlay";
+                              return expect("the name edited", value(lists, "1037", 0, 2584), "\"Form\"");
+                          }};
+    for (const char* browsed : {"1037 2586", "1037 2587"})
+        looks[browsed] = {overlay, [value, expect](const Result&, const Lists& lists) {
+                              return expect("the file edited", value(lists, "1037", 0, 2586), "\"C:\\u\\form.qpo\"");
+                          }};
+    looks["1037 2581"] = {overlay, [value, expect](const Result&, const Lists& lists) {
+                              return expect("the name after Default", value(lists, "1037", 1, 2584), "\"\"") +
+                                     expect("the file after Default", value(lists, "1037", 1, 2586), "\"\"");
+                          }};
+
+    looks["1017 2227"] = {Then(kToCustomSize, {"--click", "2703", "--type", "2365=Poster", "--list", "--click", "2227",
+                                               "--list", "--cancel", "--cancel", "--cancel"}),
+                          [value, expect](const Result&, const Lists& lists) {
+                              return expect("the name typed", value(lists, "1017", 0, 2365), "\"Poster\"") +
+                                     expect("the name after Default", value(lists, "1017", 1, 2365), "\"User size 1\"");
+                          }};
+
+    // A secure print with user authentication and a network key: after OK the job
+    // type dialog opened again shows both off and no key.
+    looks["4019 2985"] = {
+        Then(kToJobType, {"--click", "3306", "--check", "2985=on", "--check", "2986=on", "--type", "2988=abc", "--ok",
+                          "--type", "2999=abc", "--ok", "--type", "2245=1234", "--ok", "--type", "2527=1234", "--ok",
+                          "--ok"}),
+        [this, value, expect](const Result& r, const Lists&) -> std::string {
+            if (r.status != 0) return "the printer options were not taken: " + r.err;
+            std::vector<std::string> again = Then(kToJobType, {"--click", "3306", "--list", "--cancel", "--cancel",
+                                                               "--cancel"});
+            again.insert(again.begin(), {"properties", kPrinter});
+            const Lists lists = hosttest::ParseLists(Vdlx(again).out);
+            return expect("user authentication", value(lists, "4019", 0, 2985), "off") +
+                   expect("the network key's switch", value(lists, "4019", 0, 2986), "off") +
+                   expect("the network key", value(lists, "4019", 0, 2988), "\"\"");
+        }};
+    looks["4019 2986"] = looks["4019 2985"];
+    looks["4019 2988"] = looks["4019 2985"];
+    // The quality page lists no user setting and its save button is greyed.
+    looks["1021 2281"] = {{"--page", "1006", "--list", "--cancel"}, [](const Result&, const Lists& lists) -> std::string {
+                              const Lists of = ListsOf(lists, "1006");
+                              const ListedControl* list = of.empty() ? nullptr : of[0].Find(2134);
+                              const ListedControl* save = of.empty() ? nullptr : of[0].Find(2136);
+                              if (!list || !save) return "the user settings are not listed";
+                              if (!list->entryTexts.empty()) return "the quality page lists user settings";
+                              return save->usable ? "the user setting's save is usable" : "";
+                          }};
+
+    const std::vector<std::string> colours =
+        Then(kColours, {"--page", "1021", "--pick", "2256=Photographic", "--pick", "2574=Contrast", "--pick",
+                        "2820=On", "--page", "4010", "--list", "--page", "1029", "--list", "--cancel", "--cancel"});
+    looks["4010 2256"] = {colours, [value, expect](const Result&, const Lists& lists) {
+                              return expect("the colour matching", value(lists, "4010", 0, 2256), "\"Photographic\"");
+                          }};
+    looks["4010 2574"] = {colours, [value, expect](const Result&, const Lists& lists) {
+                              return expect("the intent", value(lists, "4010", 0, 2574), "\"Contrast\"");
+                          }};
+    looks["1029 2820"] = {colours, [value, expect](const Result&, const Lists& lists) {
+                              return expect("the colour revision", value(lists, "1029", 0, 2820), "\"On\"");
+                          }};
+    looks["4010 2829"] = {Then(kColours, {"--page", "4010", "--click", "2827", "--type", "2823=Office", "--ok",
+                                          "--click", "2827", "--type", "2823=Home", "--ok", "--click", "2829", "--ok",
+                                          "--ok"}),
+                          [expect, ini](const Result&, const Lists&) {
+                              return expect("the colour profiles kept", ini("us", "CmmCount"), "1") +
+                                     expect("the profile left", ini("ColorMatching0us", "qdmColorMatchingMode"),
+                                            "Office");
+                          }};
+    return looks;
+}
+
+// Every reason a control of the dialogs is left unchanged is checked, and each
+// look sees what its reason says.
+TEST_F(DialogWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
+    const hosttest::Looks looks = DialogLooks();
+    // Every reason is checked but two: another job type chosen in the job type
+    // dialog itself leaves the fields of the one chosen on the page, and the user
+    // sizes' list keeps no texts to pick another size by.
+    EXPECT_EQ(hosttest::UncheckedReasons(kDialogReasons, kDialogOpeners, looks, kDialogSteps),
+              (std::vector<std::string>{"1017 2364 " + kDialogReasons.at("1017 2364"),
+                                        "1019 2041 " + kDialogReasons.at("1019 2041")}));
+    EXPECT_EQ(LooksNotSeen(looks, false), std::vector<std::string>{});
+}
 
 }  // namespace

@@ -375,7 +375,6 @@ const hosttest::Unchanged kDocumentReasons = {
     {"1006 3300", "opens the colour settings (the dialogs' walk)"},
     {"1006 3309", "shows the quality summary (the dialogs' walk)"},
     {"1010 2160", "asks the printer's device for its options, and tells when it cannot be reached"},
-    {"1010 2570", "sends the display language to the job-control module, which keeps nothing of it"},
 };
 
 // How the walk sees what the reasons say. Each page's favourites: the name typed
@@ -525,10 +524,8 @@ TEST_F(DocumentWalkTest, EveryControlSaidToOpenADialogOpensIt) {
 // Every reason a control is left unchanged is checked, and each look sees what its
 // reason says.
 TEST_F(DocumentWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
-    // Every reason is checked but the language's: what Send language passes to the
-    // job-control module shows neither on the sheet nor in a job.
     EXPECT_EQ(hosttest::UncheckedReasons(kDocumentReasons, kDocumentOpeners, DocumentLooks(), kDocumentSteps),
-              std::vector<std::string>{"1010 2570 " + kDocumentReasons.at("1010 2570")});
+              std::vector<std::string>{});
     EXPECT_EQ(LooksNotSeen(DocumentLooks(), false), std::vector<std::string>{});
 }
 

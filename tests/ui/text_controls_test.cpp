@@ -328,15 +328,17 @@ TEST_F(TextFieldTest, ATwoStringButtonDrawsBothCaptions) {
 }
 
 // A code button draws its control code's string; one without a code, or whose code
-// (-1) has no string, draws its own caption.
+// (-1) has no string, draws its own caption. A greyed one draws it twice, in white
+// and then grey beside it (Send language, greyed on the demo printer).
 TEST_F(TextFieldTest, ACodeButtonDrawsItsCaption) {
     const struct {
         WORD dialog, control;
         std::u16string drawn;  // empty: no text
+        size_t times = 1;
     } cases[] = {
         {1007, 2140, u"Restore Defaults"},
         {4023, 1, u"OK"},
-        {1010, 2570, u"Send language"},
+        {1010, 2570, u"Send language", 2},
         {1001, 2002, u"Maintenance..."},
     };
     for (const auto& c : cases) {
@@ -345,7 +347,7 @@ TEST_F(TextFieldTest, ACodeButtonDrawsItsCaption) {
         ASSERT_NE(page, nullptr);
         std::vector<std::u16string> texts;
         for (const auto& line : Drawn(GetDlgItem(page, c.control))) texts.push_back(line.text);
-        EXPECT_EQ(texts, c.drawn.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.drawn});
+        EXPECT_EQ(texts, c.drawn.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>(c.times, c.drawn));
     }
 }
 
