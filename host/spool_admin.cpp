@@ -642,22 +642,28 @@ std::string RenamePrinter(const std::string& name, const std::string& newName) {
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
     if (std::string clash = SectionClash(newName, name); !clash.empty())
         return "cannot rename printer \"" + name + "\" to \"" + newName + "\": " + clash;
-    std::u16string wide = W(newName);
+    std::u16string wide = W(newName), old = pi->pPrinterName ? pi->pPrinterName : W(name);
     pi->pPrinterName = wide.data();
     // The DEVMODE and the security stay as they are.
     pi->pDevMode = nullptr;
     pi->pSecurityDescriptor = nullptr;
-    if (!SetPrinterW(p.h, 2, block.data(), 0))
-        return "cannot rename printer \"" + name + "\" to \"" + newName + "\": " + ErrorText(GetLastError());
+    const std::string failed = "cannot rename printer \"" + name + "\" to \"" + newName + "\": ";
+    if (!SetPrinterW(p.h, 2, block.data(), 0)) return failed + ErrorText(GetLastError());
     // As the printers folder does after a rename, the printer's defaults are asked of
-    // its driver, which brings its own files to the new name.
+    // its driver, which brings its own files to the new name. A driver that cannot do
+    // so answers none: the printer then takes its old name back, which its settings
+    // still go by.
     const LONG size = DocumentPropertiesW(nullptr, p.h, wide.data(), nullptr, nullptr, 0);
-    if (size > 0) {
-        std::vector<uint64_t> devmode((size_t(size) + 7) / 8);
-        DocumentPropertiesW(nullptr, p.h, wide.data(), reinterpret_cast<PDEVMODEW>(devmode.data()), nullptr,
-                            DM_OUT_BUFFER);
-    }
-    return "";
+    std::vector<uint64_t> devmode(size > 0 ? (size_t(size) + 7) / 8 : 0);
+    if (size > 0 && DocumentPropertiesW(nullptr, p.h, wide.data(), reinterpret_cast<PDEVMODEW>(devmode.data()),
+                                        nullptr, DM_OUT_BUFFER) > 0)
+        return "";
+    const std::string why = failed + "the driver cannot bring the printer's settings to the new name: " +
+                            ErrorText(GetLastError());
+    pi->pPrinterName = old.data();
+    if (!SetPrinterW(p.h, 2, block.data(), 0))
+        return why + "; the printer keeps the new name (" + ErrorText(GetLastError()) + ")";
+    return why;
 }
 
 // Text in the system's ANSI code page, as the settings module's ANSI exports take it.

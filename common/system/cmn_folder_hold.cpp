@@ -130,6 +130,17 @@ size_t FirstLevel(std::u16string_view path) {
     return share == std::u16string_view::npos ? path.size() : share + 1;
 }
 
+// The files this thread was refused (CmnFileIsUsable), and the last refusal's error.
+thread_local DWORD t_refusals = 0;
+thread_local DWORD t_refusalError = 0;
+
+// Counts a refusal; the last error stays as the refusal set it.
+bool Refused() {
+    ++t_refusals;
+    t_refusalError = GetLastError();
+    return false;
+}
+
 // The folder the user chose, whose files are the user's own (CmnUserFolderScope).
 thread_local LPCWSTR t_userFolder = nullptr;
 thread_local DWORD t_userFolderLength = 0;
@@ -316,8 +327,9 @@ bool CmnFileIsUsable(LPCWSTR file) {
     CheckedFile* room = nullptr;
     for (CheckedFile& f : level.files) {
         if (f.name && lstrcmpiW(f.name, name) == 0) {
-            if (!f.handle) SetLastError(ERROR_ACCESS_DENIED);
-            return f.handle != nullptr;
+            if (f.handle) return true;
+            SetLastError(ERROR_ACCESS_DENIED);
+            return Refused();
         }
         if (!f.name && !room) room = &f;
     }
@@ -335,9 +347,14 @@ bool CmnFileIsUsable(LPCWSTR file) {
             CloseHandle(held);
         }
     }
-    if (verdict == Verdict::Refused) return false;
+    if (verdict == Verdict::Refused) return Refused();
     SetLastError(error);
     return true;
+}
+
+DWORD CmnFileRefusals(DWORD* lastError) {
+    if (lastError) *lastError = t_refusalError;
+    return t_refusals;
 }
 
 void CmnLetGoOfFile(LPCWSTR file) {

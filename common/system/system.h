@@ -203,6 +203,11 @@ bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile = true);
 // library's INI reads and writes ask it; code that calls the profile functions itself
 // asks first.
 bool CmnFileIsUsable(LPCWSTR file);
+// How many times CmnFileIsUsable refused this thread a file (the last refusal's error
+// in *lastError, may be null): work whose writes must land whole or not at all
+// compares the count before and after, since a write refused answers no error of its
+// own to every caller.
+DWORD CmnFileRefusals(DWORD* lastError = nullptr);
 // CmnFileIsUsable for a file about to be written through the profile functions, which
 // reach it by its name: true only when the file is then held as judged (a missing
 // one is made first, as itself, where make allows; with make false a missing file

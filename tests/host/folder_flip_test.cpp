@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "tests/host/vdlx_run.h"
 
@@ -59,7 +60,14 @@ protected:
         std::vector<std::string> args;
         for (std::string a : w.args) args.push_back(a == "%P" ? printer_ : a == "%N" ? fresh : Replace(a, "%N", fresh));
         const auto r = Vdlx(args);
-        if (w.args[0] == "printer" && w.args[1] == "rename" && r.status == 0) printer_ = fresh;
+        const bool rename = w.args[0] == "printer" && w.args[1] == "rename";
+        if (rename && r.status == 0) printer_ = fresh;
+        if (rename && r.status != 0) {
+            // Refused whole: said so, and the printer goes by its old name still.
+            EXPECT_NE(r.err.find("cannot bring the printer's settings to the new name"), std::string::npos) << r.err;
+            EXPECT_EQ(Vdlx({"printer", "show", printer_}).status, 0);
+        }
+        refused_ += r.status != 0;
         ++runs_;
     }
     static std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -74,13 +82,30 @@ protected:
         }
         EXPECT_EQ(ReadFile(kPrivate), kSecret);
     }
+    // The key names of a section of INI text, in upper case.
+    static std::set<std::string> KeysOf(const std::string& text, const std::string& section) {
+        std::set<std::string> keys;
+        size_t at = text.find("[" + section + "]\r\n");
+        if (at == std::string::npos) return keys;
+        for (at = text.find("\r\n", at) + 2; at < text.size() && text[at] != '[';) {
+            const size_t end = std::min(text.find("\r\n", at), text.size());
+            const std::string line = text.substr(at, end - at);
+            if (line.find('=') != std::string::npos) {
+                std::string key = line.substr(0, line.find('='));
+                for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+                keys.insert(key);
+            }
+            at = end + 2;
+        }
+        return keys;
+    }
     void Summary(const char* what, unsigned long flips) {
-        testkit::FlipReport(std::string(what) + ": " + std::to_string(runs_) + " runs, " + std::to_string(flips) +
-                            " exchanges");
+        testkit::FlipReport(std::string(what) + ": " + std::to_string(runs_) + " runs (" + std::to_string(refused_) +
+                            " refused), " + std::to_string(flips) + " exchanges");
     }
 
     std::string printer_ = "P1";
-    int fresh_ = 0, runs_ = 0;
+    int fresh_ = 0, runs_ = 0, refused_ = 0;
 };
 
 // The settings INI exchanged with a symbolic link to, or a second name of, the private
@@ -104,6 +129,8 @@ TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
             };
             for (int round = 0; round < rounds; ++round) {
                 const uintmax_t before = fs::file_size(settings);
+                const std::string nameBefore = printer_;
+                const std::set<std::string> keys = KeysOf(ReadFile(kSettings), printer_);
                 plant(other);
                 {
                     testkit::Flipper flipper(settings, other, false, [&] {
@@ -129,6 +156,14 @@ TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
                 ExpectNothingPrivateInTheSettings();
                 const std::string now = ReadFile(kSettings);
                 EXPECT_NE(now.find("[" + printer_ + "]\r\n"), std::string::npos) << now;
+                // A rename refused leaves the printer's section with every key it had.
+                if (Writers()[w].args[1] == "rename" && printer_ == nameBefore) {
+                    const std::set<std::string> after = KeysOf(now, printer_);
+                    std::string lost;
+                    for (const std::string& key : keys)
+                        if (!after.count(key)) lost += " " + key;
+                    EXPECT_EQ(lost, "") << "[" << printer_ << "]";
+                }
                 EXPECT_GE(fs::file_size(settings) + 64, before) << now;
             }
         }

@@ -3,6 +3,7 @@
 // renewal of the shared settings after the printer was renamed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "tests/ui/setup_files_fixture.h"
@@ -12,6 +13,8 @@
 #include "ui/setup/ui_build.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using uitest::SetupFilesTest;
 
@@ -343,6 +346,53 @@ TEST_F(InstallStateTest, ARenameIsLeftWholeWhenPrinterDataCannotBeWritten) {
     EXPECT_EQ(Ini(orbek, name_, u"BidiFlag"), u"<none>");
     EXPECT_EQ(Ini(settingsIni_, name_, u"PresetRefresh"), u"<none>");
     EXPECT_EQ(StoredName(), u"Old");
+}
+
+// The settings INI exchanged for a link to another user's file at each file operation
+// of a rename in turn (a file replaced whole is judged again at its next use): the
+// rename is carried out whole, or refused with the old name kept for the next try,
+// and the other file is never written.
+TEST_F(InstallStateTest, ARenameThatMeetsALinkIsRefusedWhole) {
+    RenamedFromOld();
+    const std::u16string ini = CmnGetSettingsIniPath(ctx_);
+    const std::string host = Host(ini), aside = host + ".aside", other = Host(u"C:\\other.ini");
+    WriteFile(u"C:\\other.ini", "[Secret]\r\nKey=1\r\n");
+    int operations = 0;
+    plattest::SetFileOperationHook([&](const std::u16string& path) { operations += lstrcmpiW(path.c_str(), ini.c_str()) == 0; });
+    ASSERT_EQ(InstHandlePrinterRename(ctx_), 1);
+    plattest::SetFileOperationHook(nullptr);
+    ASSERT_GT(operations, 1);
+    int refused = 0;
+    for (int n = 1; n <= operations; ++n) {
+        SCOPED_TRACE(n);
+        StoreName(u"Old");
+        WritePrivateProfileStringW(name_.c_str(), nullptr, nullptr, ini.c_str());
+        int seen = 0;
+        plattest::SetFileOperationHook([&](const std::u16string& path) {
+            if (lstrcmpiW(path.c_str(), ini.c_str()) != 0 || ++seen != n) return;
+            fs::rename(host, aside);
+            fs::create_symlink(other, host);
+        });
+        const int result = InstHandlePrinterRename(ctx_);
+        plattest::SetFileOperationHook(nullptr);
+        // The other user gives up: their link goes, and the file set aside comes back
+        // unless a write replaced the link with the file as it now is.
+        if (seen >= n && fs::is_symlink(host)) {
+            fs::remove(host);
+            fs::rename(aside, host);
+        }
+        fs::remove(aside);
+        EXPECT_EQ(ReadFile(u"C:\\other.ini"), "[Secret]\r\nKey=1\r\n");
+        if (result == 1) {
+            EXPECT_EQ(StoredName(), name_);
+            EXPECT_NE(Ini(ini, name_, u"PresetRefresh"), u"<none>");
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(StoredName(), u"Old");
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // A served printer or the client's view of one is never renamed here.

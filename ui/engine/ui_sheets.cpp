@@ -156,7 +156,13 @@ Prepared PrepareSheetContext(HANDLE printer, WORD kind, const void* header) {
     const auto* dev = static_cast<const DEVICEPROPERTYHEADER*>(header);
 
     RepairContextDevmode(ctx);
-    InstHandlePrinterRename(ctx);
+    // A renamed printer whose settings cannot be brought to its new name has no sheet.
+    if (InstHandlePrinterRename(ctx) < 0) {
+        const DWORD error = GetLastError();
+        StgCloseSettingsContext(ctx);
+        SetLastError(error);
+        return out;
+    }
     if (document && StgIsGlobalFeatureOn(7)) RcfSyncServerFiles(ctx);
     ApplyInstallLanguage(ctx);
     DmPutTerminalServer(ctx, CmnIsTerminalServer(ctx->printer) ? 1 : 0);
@@ -456,7 +462,14 @@ LONG UiSilentDocumentMerge(DOCUMENTPROPERTYHEADER* header) {
     state->uiDevmodeIn = header->pdmIn;
     state->uiDevmodeOut = header->pdmOut;
     state->requestWord = header->fMode;
-    InstHandlePrinterRename(ctx);
+    // A renamed printer whose settings cannot be brought to its new name answers no
+    // DEVMODE: the caller learns the rename was not carried through.
+    if (InstHandlePrinterRename(ctx) < 0) {
+        const DWORD error = GetLastError();
+        CloseContext(ctx);
+        SetLastError(error);
+        return -1;
+    }
     if (StgIsGlobalFeatureOn(7)) RcfSyncServerFiles(ctx);
 
     LONG jobBinder = CmnIsZavudoziRozInstalled(2, ctx) ? 1 : 0;

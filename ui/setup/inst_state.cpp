@@ -522,6 +522,16 @@ int InstHandlePrinterRename(SettingsContext* ctx) {
     // A caller who may not change the printer's data leaves the work whole to the next
     // caller who may.
     if (!MayWritePrinterData(printer, stored, read)) return 0;
+    // The settings INI is judged once and held until the renewal ends, so that every
+    // write of it lands in the file judged. One that is refused (a link or a second name
+    // put there, no file to be had) refuses the whole rename: nothing is written and the
+    // old name stays stored, so that the printer's section is never left behind half.
+    LPCWSTR settingsIni = CmnGetSettingsIniPath(ctx);
+    CmnFolderHold hold;
+    if (settingsIni && settingsIni[0] &&
+        (!CmnHoldFolderOf(settingsIni, &hold, false) || !CmnFileIsHeldForWrite(settingsIni, true)))
+        return -1;
+    const DWORD refusals = CmnFileRefusals();
 
     // The shared settings files are the ones renewed.
     SettingsState* state = ctx->state;
@@ -534,6 +544,14 @@ int InstHandlePrinterRename(SettingsContext* ctx) {
     InstWriteDisplayDefaults(nullptr, ctx);
     state->mode = mode;
     if (!InstWriteInstallStamp(printer, 1, kStampShared)) return 0;
+    // A file replaced whole is judged again at its next use: a link put there meanwhile
+    // refuses the writes that follow. The new name is then not taken as handled: the
+    // old one stays stored and its section whole, and the caller hears why.
+    DWORD why = 0;
+    if (CmnFileRefusals(&why) != refusals) {
+        SetLastError(why ? why : DWORD(ERROR_ACCESS_DENIED));
+        return -1;
+    }
     InstWritePrinterName(printer);
     InstWriteDriverName(printer);
     return 1;
