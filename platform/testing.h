@@ -79,6 +79,10 @@ PLATTEST long VersionQueryCount();
 // The next INI write (WritePrivateProfile*) stops part-way through writing the new
 // file and fails with ERROR_DISK_FULL, as a full disk would. A new root clears it.
 PLATTEST void FailNextProfileWrite();
+// The next n INI writes are made and every one after them fails as that one does,
+// leaving the files as a process ended after those n writes leaves them. A negative
+// n, or a new root, ends it.
+PLATTEST void FailProfileWritesAfter(long writes);
 // The profile calls take files' times in whole seconds, as from a file system that
 // stamps whole seconds. A new root clears it.
 PLATTEST void ProfileTimesInWholeSeconds(bool whole);

@@ -189,10 +189,9 @@ BOOL PrsSaveFontSubstitution(HANDLE printer, SettingsContext* ctx, DWORD flags) 
         table = reinterpret_cast<const FontSubstEntry*>(
             ItemList(ctx, QDV_qdmFontTableNum, QDV_qdmFontTable, sizeof(FontSubstEntry), &count));
     }
-    if (flags & PRS_FONTS_DEFAULT_TABLE) {
-        WriteCount(printer, u"DefFontTableNum", count);
-        return PrsWriteFontTable(printer, table, count, PRS_FONTS_DEFAULT_TABLE);
-    }
+    // The default table's count goes in only behind its pairs: set-up leaves a table
+    // whose count is there, so a write ended half way must leave none.
+    if (flags & PRS_FONTS_DEFAULT_TABLE) return PrsWriteFontTable(printer, table, count, PRS_FONTS_DEFAULT_TABLE);
     if (!ListChanged(ctx, flags, reinterpret_cast<const BYTE*>(table), count, sizeof(FontSubstEntry), QDV_qdmFontTableNum,
                      QDV_qdmFontTable)) {
         return TRUE;

@@ -31,6 +31,8 @@ namespace plat::ini {
 namespace {
 
 std::atomic<bool> g_failNextWrite{false};
+// Profile writes still to be made before every later one fails; -1: no limit.
+std::atomic<long> g_writesLeft{-1};
 std::atomic<bool> g_wholeSecondTimes{false};
 std::atomic<long> g_diskReads{0};
 
@@ -154,6 +156,7 @@ Keeper g_keeper;
 const bool g_hooked = [] {
     OnRootChange([] {
         g_failNextWrite = false;
+        g_writesLeft = -1;
         g_wholeSecondTimes = false;
         g_diskReads = 0;
         g_keeper.Forget();
@@ -236,12 +239,20 @@ bool LockFor(const std::string& host, DWORD* err, int* out) {
     return true;
 }
 
+// A write counted against the writes left; true when none was left.
+bool NoWriteLeft() {
+    long left = g_writesLeft.load();
+    while (left > 0 && !g_writesLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0;
+}
+
 // Writes bytes as the new content of host in one step; placed receives the new
 // file's status.
 bool ReplaceFile(const std::string& host, std::string_view bytes, mode_t mode, DWORD* err, struct stat* placed) {
     WholeFile file;
     int e = file.Begin(host);
-    if (e == 0 && g_failNextWrite.exchange(false)) {
+    if (e == 0 && (g_failNextWrite.exchange(false) || NoWriteLeft())) {
         // As a full disk would: part of the new file is written, then the write fails.
         file.Write(bytes.data(), bytes.size() / 2);
         *err = ERROR_DISK_FULL;
@@ -653,6 +664,8 @@ bool UpdateWith(std::u16string_view winPath, const UpdateCalls& calls, void* ctx
 namespace plattest {
 
 PLATTEST void FailNextProfileWrite() { plat::ini::g_failNextWrite = true; }
+
+PLATTEST void FailProfileWritesAfter(long writes) { plat::ini::g_writesLeft = writes < 0 ? -1 : writes; }
 
 PLATTEST void ProfileTimesInWholeSeconds(bool whole) { plat::ini::g_wholeSecondTimes = whole; }
 

@@ -2,10 +2,13 @@
 // after one print its settings files read as those of a printer whose add was not
 // killed (the same keys in the same sections; their order and comments aside), and
 // the spooler holds for it the same printer data and the same DEVMODE; or, when the
-// kill came before the printer was there, everything is as it was. More rounds:
-// scripts/add_kill_rounds.sh.
+// kill came before the printer was there, everything is as it was. Besides the kills at
+// random moments, one add is killed the moment its settings INI first names a
+// settings-file version, the mark by which a later use takes the INI as seeded. More
+// rounds: scripts/add_kill_rounds.sh.
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,6 +142,22 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return true;
     }
+    // Kills the add the moment the settings INI's language section first names a
+    // settings-file version; false when the add ended before that.
+    static bool KillAtVersionMark(const hosttest::Started& add, const std::string& machine) {
+        const std::string ini = machine + "/drive_c/_vdlx/Durno.ini";
+        for (;;) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(add.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == add.pid)
+                return false;
+            const auto sections = Sections(testkit::ReadHostFile(ini));
+            const auto language = sections.find("us");
+            if (language != sections.end() && language->second.count("qstversion")) {
+                kill(add.pid, SIGKILL);
+                return true;
+            }
+        }
+    }
 
     std::string base_, document_;
 };
@@ -159,25 +178,17 @@ TEST_F(PrinterAddKillTest, APrinterWhoseAddWasKilledIsSetUpAtItsNextUse) {
     ASSERT_GT(spooled.devmode.size(), sizeof(DEVMODEW));
     ASSERT_TRUE(spooled.data.count("PrinterDriverData\\HelpFileName"));
 
-    // A few rounds here; scripts/add_kill_rounds.sh asks for many.
-    const char* asked = getenv("VDLX_ADD_KILL_ROUNDS");
-    const int rounds = asked && atoi(asked) > 0 ? atoi(asked) : 4;
-    std::mt19937 random(asked ? unsigned(time(nullptr)) : 5u);
+    // A killed add's machine after its next use, against the add that was not killed:
+    // false when the printer was not there.
     int finished = 0, absent = 0;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const std::string machine = Machine("killed" + std::to_string(round));
-        const hosttest::Started add = hosttest::Start(machine, {"printer", "add", "P"});
-        usleep(useconds_t(std::uniform_int_distribution<long>(0, took.count())(random)));
-        kill(add.pid, SIGKILL);
-        hosttest::Finish(add);
+    auto check = [&](const std::string& machine) {
         const bool interrupted = (SpoolerPartOf(machine).status & kStatusInitializing) != 0;
         if (!Print(machine)) {
             EXPECT_EQ(SettingsFiles(machine), before);
             EXPECT_FALSE(SpoolerPartOf(machine).listed);
             ++absent;
             fs::remove_all(machine);
-            continue;
+            return false;
         }
         finished += interrupted;
         const SpoolerPart part = SpoolerPartOf(machine);
@@ -212,6 +223,34 @@ TEST_F(PrinterAddKillTest, APrinterWhoseAddWasKilledIsSetUpAtItsNextUse) {
         }
         for (const auto& [name, sections] : now) EXPECT_TRUE(added.count(name)) << name << " is not made by an add";
         if (!HasFailure()) fs::remove_all(machine);
+        return true;
+    };
+
+    // Killed while the settings INI is seeded: its version is written, its switches
+    // may not be yet.
+    {
+        SCOPED_TRACE("killed at the settings-file version");
+        const std::string machine = Machine("killed-at-version");
+        const hosttest::Started add = hosttest::Start(machine, {"printer", "add", "P"});
+        const bool killed = KillAtVersionMark(add, machine);
+        hosttest::Finish(add);
+        EXPECT_TRUE(killed) << "the add ended before its settings INI named a version";
+        EXPECT_TRUE(check(machine)) << "the printer was not there";
+    }
+
+    // A few rounds here; scripts/add_kill_rounds.sh asks for many.
+    const char* asked = getenv("VDLX_ADD_KILL_ROUNDS");
+    const int rounds = asked && atoi(asked) > 0 ? atoi(asked) : 4;
+    std::mt19937 random(asked ? unsigned(time(nullptr)) : 5u);
+    finished = absent = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string machine = Machine("killed" + std::to_string(round));
+        const hosttest::Started add = hosttest::Start(machine, {"printer", "add", "P"});
+        usleep(useconds_t(std::uniform_int_distribution<long>(0, took.count())(random)));
+        kill(add.pid, SIGKILL);
+        hosttest::Finish(add);
+        check(machine);
     }
     printf("%d adds killed: %d before the printer was there, %d finished at the next use, %d whole already\n", rounds,
            absent, finished, rounds - absent - finished);

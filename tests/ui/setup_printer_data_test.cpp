@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/persist/persist.h"
 #include "tests/ui/ui_fixture.h"
@@ -124,6 +125,38 @@ TEST_F(SetupPrinterDataTest, DefaultFontTableIsWrittenOnlyWhenThePrinterHasNone)
         EXPECT_EQ(BYTE(stored[0]) | BYTE(stored[1]) << 8, count);
         EXPECT_FALSE(Get(u"TTFontDefTable1").empty());
         EXPECT_FALSE(Get(u"DevFontDefTable" + std::u16string(1, char16_t(u'0' + count))).empty());
+    }
+}
+
+// A default table ended after any of its writes (its process killed there) is written
+// whole by the next set-up, which leaves a table whose count it finds.
+TEST_F(SetupPrinterDataTest, DefaultFontTableEndedAfterAnyWriteIsWrittenWholeByTheNext) {
+    LONG count = 0;
+    StgFree(MdlGetFontSubstTable(ctx_, &count));
+    ASSERT_GT(count, 1);
+    std::vector<std::u16string> names = {u"DefFontTableNum"};
+    for (LONG n = 1; n <= count; ++n) {
+        const std::string digits = std::to_string(n);
+        names.push_back(u"TTFontDefTable" + std::u16string(digits.begin(), digits.end()));
+        names.push_back(u"DevFontDefTable" + std::u16string(digits.begin(), digits.end()));
+    }
+    auto clear = [&] {
+        for (std::u16string name : names) DeletePrinterDataW(printer_, name.data());
+    };
+    clear();
+    ASSERT_EQ(InstWriteDefaultFontTable(printer_, ctx_), 1);
+    std::vector<std::string> whole;
+    for (const auto& name : names) whole.push_back(Get(name));
+
+    for (int writes = 0; writes <= 2 * count + 1; ++writes) {
+        SCOPED_TRACE("ended after " + std::to_string(writes) + " writes");
+        clear();
+        plattest::FailCall("SetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, writes + 1, true);
+        InstWriteDefaultFontTable(printer_, ctx_);
+        plattest::ClearFailedCalls();
+        EXPECT_EQ(InstWriteDefaultFontTable(printer_, ctx_), 1);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(Get(names[i]) == whole[i]) << testkit::Utf8(names[i]) << " is not as written at once";
     }
 }
 

@@ -109,6 +109,34 @@ TEST_F(SeedingTest, ListsAreSeededOnlyForANewOrForeignSettingsIni) {
     }
 }
 
+// A seeding ended after any of its writes (its process killed there) is finished by
+// the next use's: the settings INI then reads byte for byte as one seeded at once, the
+// switches behind the settings-file version included.
+TEST_F(SeedingTest, ASeedingEndedAfterAnyWriteIsFinishedByTheNextUse) {
+    // The paper size's keys are enough to end it at many moments; a stamp's are many more.
+    WriteModelIni();
+    PutIni(modelIni_, language_, u"StampCount", u"0");
+    ASSERT_EQ(InstApplyPrinterInformation(printer_, nullptr, 0, ctx_), 1);
+    const std::string whole = ReadFile(settingsIni_);
+    ASSERT_EQ(Ini(settingsIni_, language_, u"bIsBIDISupportForVDLX"), u"1");
+
+    int ended = 0;
+    for (long writes = 0; writes < 100; ++writes) {
+        SCOPED_TRACE("ended after " + std::to_string(writes) + " writes");
+        DeleteFileW(settingsIni_.c_str());
+        plattest::FailProfileWritesAfter(writes);
+        InstApplyPrinterInformation(printer_, nullptr, 0, ctx_);
+        plattest::FailProfileWritesAfter(-1);
+        const bool finished = Exists(settingsIni_) && ReadFile(settingsIni_) == whole;
+        EXPECT_EQ(InstApplyPrinterInformation(printer_, nullptr, 0, ctx_), 1);
+        EXPECT_TRUE(ReadFile(settingsIni_) == whole) << ReadFile(settingsIni_);
+        if (finished) break;
+        ++ended;
+    }
+    // The seeding writes the lists key by key: it was ended at many moments.
+    EXPECT_GT(ended, 6);
+}
+
 TEST_F(SeedingTest, MissingModelIniSeedsEmptyListsAndSwitches) {
     EXPECT_EQ(InstApplyPrinterInformation(printer_, nullptr, 0, ctx_), 1);
     EXPECT_EQ(Ini(settingsIni_, language_, u"FreeSizeCount"), u"0");

@@ -28,8 +28,9 @@ constexpr WORD kTextStampOnly[] = {929, 931};
 constexpr WORD kImageStampOnly[] = {930, 932};
 constexpr int kTextStamp = 1;
 constexpr int kImageStamp = 2;
-constexpr LPCWSTR kLanguageKeys[] = {u"QstVersion", u"bIsBIDISupportForVDLXModel", u"bIsBIDISupportForVDLXFont",
-                                     u"bIsBIDISupportForVDLX"};
+// The switches seeded behind the settings-file version, in the order they stand.
+constexpr LPCWSTR kSwitchKeys[] = {u"bIsBIDISupportForVDLXModel", u"bIsBIDISupportForVDLXFont",
+                                   u"bIsBIDISupportForVDLX"};
 
 // Heap buffers of one seeding or repair: two paths and a value.
 struct Buffers {
@@ -213,7 +214,16 @@ int InstSeedUserLists(LPCWSTR settingsIni, LPCWSTR modelIni, SettingsContext* ct
         CopyListSection(modelIni, settingsIni, slot, kStampItems, value, ctx);
     }
     BroadcastSeeding(ctx, modelIni, settingsIni, kSeeded);
-    for (LPCWSTR key : kLanguageKeys) CopyKey(modelIni, settingsIni, section, key, value);
+    // The version tells every later use that the INI is seeded, so it takes its value
+    // only once every other key is in: a process ended before that leaves the INI to be
+    // seeded again. The version's place in front of the switches is held with an empty
+    // value (which reads as no version), and the keys go in with one rewrite of the file.
+    {
+        CmnIniKeyWrites keys(section, settingsIni);
+        CmnIniWriteString(section, u"QstVersion", u"", settingsIni);
+        for (LPCWSTR key : kSwitchKeys) CopyKey(modelIni, settingsIni, section, key, value);
+        CopyKey(modelIni, settingsIni, section, u"QstVersion", value);
+    }
     return 1;
 }
 
