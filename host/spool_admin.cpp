@@ -231,7 +231,7 @@ std::string ErrorText(DWORD error) {
     case ERROR_DIRECTORY: text = "a folder, not a file"; break;
     case ERROR_CANT_RESOLVE_FILENAME: text = "a link stands where a folder or file of the driver belongs"; break;
     case ERROR_STOPPED_ON_SYMLINK:
-        text = "a link stands where the driver keeps a folder of its settings (the Application event log names it)";
+        text = "a link stands where the driver keeps a folder or file of its settings (the Application event log names it)";
         break;
     case ERROR_FILE_INVALID: text = "a file the driver reads is empty or not valid"; break;
     case ERROR_RESOURCE_DATA_NOT_FOUND: text = "a module of the driver lacks a resource it needs"; break;

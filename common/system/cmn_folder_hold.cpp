@@ -296,7 +296,7 @@ Verdict Judge(LPCWSTR file, HANDLE* held) {
     }
     CloseHandle(h);
     if (FirstMeeting(info)) CmnReportUnusableFile(file);
-    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED);
+    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_CANT_RESOLVE_FILENAME);
     return Verdict::Refused;
 }
 
@@ -328,7 +328,7 @@ bool CmnFileIsUsable(LPCWSTR file) {
     for (CheckedFile& f : level.files) {
         if (f.name && lstrcmpiW(f.name, name) == 0) {
             if (f.handle) return true;
-            SetLastError(ERROR_ACCESS_DENIED);
+            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
             return Refused();
         }
         if (!f.name && !room) room = &f;
@@ -377,7 +377,7 @@ bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
     const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (!link && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks <= 1) return true;
     if (FirstMeeting(info)) CmnReportUnusableFile(file);
-    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_ACCESS_DENIED);
+    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_CANT_RESOLVE_FILENAME);
     return false;
 }
 
@@ -417,6 +417,6 @@ bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing) {
             CloseHandle(made);
         }
     }
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(ERROR_CANT_RESOLVE_FILENAME);
     return false;
 }

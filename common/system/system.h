@@ -216,7 +216,7 @@ DWORD CmnFileRefusals(DWORD* lastError = nullptr);
 bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing = nullptr);
 // Whether a handle opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) is a plain file of
 // one name and no reparse point; when not, the file is reported once and the last
-// error set (ERROR_STOPPED_ON_SYMLINK, ERROR_ACCESS_DENIED).
+// error set (ERROR_STOPPED_ON_SYMLINK for a link, ERROR_CANT_RESOLVE_FILENAME for a file of several names).
 bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file);
 // Closes the handle CmnFileIsUsable holds a file by, before the file is replaced,
 // moved or deleted (which the handle, not sharing deletion, would refuse); the file is

@@ -34,7 +34,7 @@ TEST_F(FailureWordsTest, AFailureOfTheDriverNamesItsCause) {
     const std::string model = "its model description does not compile: " + testkit::Utf8(kModel);
     const std::string empty = model + ": cannot be read (missing, unreadable or empty)";
     const std::string hollow = model + ", line 1: the description ends here without the JobStart command group";
-    const std::string link = "a link stands where the driver keeps a folder of its settings";
+    const std::string link = "a link stands where the driver keeps a folder or file of its settings";
     const struct {
         const std::string* model;  // the model description in the driver folder
         bool server;

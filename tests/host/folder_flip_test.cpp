@@ -63,8 +63,10 @@ protected:
         const bool rename = w.args[0] == "printer" && w.args[1] == "rename";
         if (rename && r.status == 0) printer_ = fresh;
         if (rename && r.status != 0) {
-            // Refused whole: said so, and the printer goes by its old name still.
+            // Refused whole: said so, naming the link met (a symbolic link or a second name
+            // of another file alike), and the printer goes by its old name still.
             EXPECT_NE(r.err.find("cannot bring the printer's settings to the new name"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("a link stands where"), std::string::npos) << r.err;
             EXPECT_EQ(Vdlx({"printer", "show", printer_}).status, 0);
         }
         refused_ += r.status != 0;
