@@ -330,7 +330,7 @@ const hosttest::Unchanged kDialogReasons = {
     {"1041 2703", "opens the user sizes"},
     {"1017 2364", "chooses the user size the fields beside it show"},
     {"1017 2227", "takes the ten user sizes back to the printer's, the name typed with them"},
-    {"1019 2041", "the job type, chosen on the page that opens this dialog, whose fields the dialog shows"},
+    {"1019 2041", "chooses another job type, whose fields the dialog then shows in place of the first's"},
     {"1019 3305", "opens the user authentication"},
     {"1019 3306", "opens the advanced job settings"},
     {"4019 2985", "switches the printer's user authentication, a printer option the document sheet keeps no copy of"},
@@ -417,7 +417,8 @@ TEST_F(DialogWalkTest, EveryControlSaidToOpenADialogOpensIt) {
 // emptied by Default; Default of the user sizes names the first the printer's way;
 // Delete of the colour profiles deletes the one last added; the colour settings
 // chosen on their first page show as chosen on the pages that show them again;
-// the advanced job settings' printer options are not kept by the document sheet;
+// another job type chosen in the job type dialog shows its own fields; the
+// advanced job settings' printer options are not kept by the document sheet;
 // the quality page saves no user setting.
 hosttest::Looks DialogWalkTest::DialogLooks() {
     using hosttest::ListedControl;
@@ -530,6 +531,28 @@ hosttest::Looks DialogWalkTest::DialogLooks() {
                                      expect("the name after Default", value(lists, "1017", 1, 2365), "\"User size 1\"");
                           }};
 
+    // Another job type chosen in the job type dialog: a stored print's owner,
+    // document and password give way to the secure print's password, which its
+    // label reaches.
+    looks["1019 2041"] = {
+        {"--page", "1002", "--pick", "2041=Stored print", "--list", "--pick", "2041=Secure print", "--list", "--type",
+         "Password=1234", "--cancel", "--cancel"},
+        [](const Result&, const Lists& lists) -> std::string {
+            const Lists of = ListsOf(lists, "1019");
+            if (of.size() != 2) return "the job type dialog is not listed twice";
+            std::string wrong;
+            const auto shows = [&wrong](const ListedDialog& dialog, const char* type, int id, bool shown) {
+                const ListedControl* c = dialog.Find(id);
+                if (!c || c->shown != shown)
+                    wrong += std::string(type) + (shown ? " hides " : " shows ") + std::to_string(id) + "; ";
+            };
+            for (int id : {2423, 2532, 2533}) shows(of[0], "the stored print", id, true);
+            shows(of[0], "the stored print", 2245, false);
+            for (int id : {2423, 2532, 2533}) shows(of[1], "the secure print", id, false);
+            shows(of[1], "the secure print", 2245, true);
+            return wrong;
+        }};
+
     // A secure print with user authentication and a network key: after OK the job
     // type dialog opened again shows both off and no key.
     looks["4019 2985"] = {
@@ -585,12 +608,10 @@ hosttest::Looks DialogWalkTest::DialogLooks() {
 // look sees what its reason says.
 TEST_F(DialogWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
     const hosttest::Looks looks = DialogLooks();
-    // Every reason is checked but two: another job type chosen in the job type
-    // dialog itself leaves the fields of the one chosen on the page, and the user
-    // sizes' list keeps no texts to pick another size by.
+    // Every reason is checked but one: the user sizes' list keeps no texts to pick
+    // another size by.
     EXPECT_EQ(hosttest::UncheckedReasons(kDialogReasons, kDialogOpeners, looks, kDialogSteps),
-              (std::vector<std::string>{"1017 2364 " + kDialogReasons.at("1017 2364"),
-                                        "1019 2041 " + kDialogReasons.at("1019 2041")}));
+              (std::vector<std::string>{"1017 2364 " + kDialogReasons.at("1017 2364")}));
     EXPECT_EQ(LooksNotSeen(looks, false), std::vector<std::string>{});
 }
 
