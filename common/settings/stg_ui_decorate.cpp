@@ -127,10 +127,14 @@ void DecorateUserSize(SettingsContext* ctx, int slotIndex, TextOut* out) {
         width = width > maximum ? maximum : width < minimum ? minimum : width;
     if (ExtGetPaperSizeLimits(ctx, slot->tray, slot->orientation, &maximum, &minimum, TRUE))
         length = length > maximum ? maximum : length < minimum ? minimum : length;
-    out->Clear();
-    CmnAnsiToWideN(out->buf, out->cch, slot->userName, int(strnlen(slot->userName, sizeof slot->userName)));
-    out->len = 0;
-    while (out->len < out->cch - 1 && out->buf[out->len]) ++out->len;
+    // A size the user has not named keeps the loaded string, its own name ("User size
+    // 3"): the ten sizes of a fresh printer are alike, and each must still be told apart.
+    if (slot->userName[0]) {
+        out->Clear();
+        CmnAnsiToWideN(out->buf, out->cch, slot->userName, int(strnlen(slot->userName, sizeof slot->userName)));
+        out->len = 0;
+        while (out->len < out->cch - 1 && out->buf[out->len]) ++out->len;
+    }
     AppendDimensions(ctx, out, width, length);
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "streamreader/vdlx_stream.h"
+#include "tests/host/control_lists.h"
 #include "tests/host/vdlx_run.h"
 
 namespace {
@@ -53,6 +54,28 @@ TEST_F(JobTypePropertiesTest, ASecureJobChosenOnTheSheetAsksForItsPasswordAndRea
     EXPECT_TRUE(hosttest::Contains(r.err, "The passwords do not match.")) << r.err;
     const std::string header = PrintedHeader("secure");
     EXPECT_TRUE(hosttest::Contains(header, "@PJL SET JOBTYPE=SECURE\r\n")) << header;
+    EXPECT_EQ(FilesHolding(kPassword), std::vector<std::string>{});
+}
+
+// The job type dialog opened for one job type follows another chosen in it: the fields of
+// the job type chosen are the ones shown, the password reached by its label, and the job
+// prints the job type chosen last.
+TEST_F(JobTypePropertiesTest, AnotherJobTypeChosenInTheDialogShowsItsFieldsAndIsPrinted) {
+    const std::string password = std::string("Password=") + kPassword, again = std::string("2527=") + kPassword;
+    auto r = Vdlx({"properties", kPrinter, "--page", "1002", "--pick", "QDV_qdmPrnMethod=Stored print", "--pick",
+                   "Print type=Secure print", "--list", "--type", password, "--ok", "--type", again, "--ok", "--ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<hosttest::ListedDialog> lists = hosttest::ParseLists(r.out);
+    ASSERT_EQ(lists.size(), 1u) << r.out;
+    for (const auto& [id, shown] : std::vector<std::pair<int, bool>>{
+             {2245, true}, {2241, true}, {2423, false}, {2532, false}, {2533, false}}) {
+        const hosttest::ListedControl* field = lists[0].Find(id);
+        ASSERT_NE(field, nullptr) << id;
+        EXPECT_EQ(field->shown, shown) << id << "\n" << r.out;
+    }
+    const std::string header = PrintedHeader("chosen-in-dialog");
+    EXPECT_TRUE(hosttest::Contains(header, "@PJL SET JOBTYPE=SECURE\r\n")) << header;
+    EXPECT_FALSE(hosttest::Contains(header, "OWNER=")) << header;
     EXPECT_EQ(FilesHolding(kPassword), std::vector<std::string>{});
 }
 

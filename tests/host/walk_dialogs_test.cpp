@@ -328,9 +328,9 @@ const hosttest::Unchanged kDialogReasons = {
     {"1023 2341", "the picture's file, which Browse chooses (the picture stamp's step)"},
     {"1041 2695", "opens the display unit"},
     {"1041 2703", "opens the user sizes"},
-    {"1017 2364", "chooses the user size the fields beside it show"},
+    {"1017 2364", "chooses the user size the fields beside it show, each listed by its name and size"},
     {"1017 2227", "takes the ten user sizes back to the printer's, the name typed with them"},
-    {"1019 2041", "the job type, chosen on the page that opens this dialog, whose fields the dialog shows"},
+    {"1019 2041", "chooses another job type, whose fields the dialog then shows in place of the first's"},
     {"1019 3305", "opens the user authentication"},
     {"1019 3306", "opens the advanced job settings"},
     {"4019 2985", "switches the printer's user authentication, a printer option the document sheet keeps no copy of"},
@@ -414,10 +414,12 @@ TEST_F(DialogWalkTest, EveryControlSaidToOpenADialogOpensIt) {
 // shows in the covers' chapter list and the chapter list keeps its pages and
 // tray, and Delete all asks and empties it; an overlay is named in the stamp
 // list with the file Browse chose, both shown again when it is edited and
-// emptied by Default; Default of the user sizes names the first the printer's way;
+// emptied by Default; the user sizes are listed by name and size, and the one
+// picked fills the fields; Default of the user sizes names the first the printer's way;
 // Delete of the colour profiles deletes the one last added; the colour settings
 // chosen on their first page show as chosen on the pages that show them again;
-// the advanced job settings' printer options are not kept by the document sheet;
+// another job type chosen in the job type dialog shows its own fields; the
+// advanced job settings' printer options are not kept by the document sheet;
 // the quality page saves no user setting.
 hosttest::Looks DialogWalkTest::DialogLooks() {
     using hosttest::ListedControl;
@@ -530,6 +532,45 @@ hosttest::Looks DialogWalkTest::DialogLooks() {
                                      expect("the name after Default", value(lists, "1017", 1, 2365), "\"User size 1\"");
                           }};
 
+    // The user sizes are listed each by its name and size, a name typed renames its
+    // entry, and the fields show the size picked: the third, unnamed, then the first
+    // again.
+    looks["1017 2364"] = {
+        Then(kToCustomSize, {"--click", "2703", "--type", "2365=Poster", "--type", "2224=5.00", "--list", "--pick",
+                             "2364=User size 3(8.27 x 11.70 in)", "--list", "--pick", "2364=Poster(5.00 x 11.70 in)",
+                             "--list", "--cancel", "--cancel", "--cancel"}),
+        [value, expect](const Result&, const Lists& lists) {
+            std::vector<std::string> sizes = {"Poster(5.00 x 11.70 in)"};
+            for (int n = 2; n <= 10; ++n) sizes.push_back("User size " + std::to_string(n) + "(8.27 x 11.70 in)");
+            return hosttest::EntriesAre(lists, "1017", 2364, sizes) +
+                   expect("the name of the third", value(lists, "1017", 1, 2365), "\"\"") +
+                   expect("the width of the third", value(lists, "1017", 1, 2224), "\"8.27\"") +
+                   expect("the name of the first again", value(lists, "1017", 2, 2365), "\"Poster\"") +
+                   expect("the width of the first again", value(lists, "1017", 2, 2224), "\"5.00\"");
+        }};
+
+    // Another job type chosen in the job type dialog: a stored print's owner,
+    // document and password give way to the secure print's password, which its
+    // label reaches.
+    looks["1019 2041"] = {
+        {"--page", "1002", "--pick", "2041=Stored print", "--list", "--pick", "2041=Secure print", "--list", "--type",
+         "Password=1234", "--cancel", "--cancel"},
+        [](const Result&, const Lists& lists) -> std::string {
+            const Lists of = ListsOf(lists, "1019");
+            if (of.size() != 2) return "the job type dialog is not listed twice";
+            std::string wrong;
+            const auto shows = [&wrong](const ListedDialog& dialog, const char* type, int id, bool shown) {
+                const ListedControl* c = dialog.Find(id);
+                if (!c || c->shown != shown)
+                    wrong += std::string(type) + (shown ? " hides " : " shows ") + std::to_string(id) + "; ";
+            };
+            for (int id : {2423, 2532, 2533}) shows(of[0], "the stored print", id, true);
+            shows(of[0], "the stored print", 2245, false);
+            for (int id : {2423, 2532, 2533}) shows(of[1], "the secure print", id, false);
+            shows(of[1], "the secure print", 2245, true);
+            return wrong;
+        }};
+
     // A secure print with user authentication and a network key: after OK the job
     // type dialog opened again shows both off and no key.
     looks["4019 2985"] = {
@@ -585,12 +626,8 @@ hosttest::Looks DialogWalkTest::DialogLooks() {
 // look sees what its reason says.
 TEST_F(DialogWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
     const hosttest::Looks looks = DialogLooks();
-    // Every reason is checked but two: another job type chosen in the job type
-    // dialog itself leaves the fields of the one chosen on the page, and the user
-    // sizes' list keeps no texts to pick another size by.
     EXPECT_EQ(hosttest::UncheckedReasons(kDialogReasons, kDialogOpeners, looks, kDialogSteps),
-              (std::vector<std::string>{"1017 2364 " + kDialogReasons.at("1017 2364"),
-                                        "1019 2041 " + kDialogReasons.at("1019 2041")}));
+              std::vector<std::string>{});
     EXPECT_EQ(LooksNotSeen(looks, false), std::vector<std::string>{});
 }
 

@@ -155,6 +155,20 @@ TEST_F(UiStringTest, UserSizesShowTheirNameSizeAndUnit) {
     EXPECT_EQ(Load(115, 1, 12), u"A4.Quer(297");
 }
 
+// A fresh printer's user sizes have no names and one size: each is still told apart by
+// its own name, in the display language, and takes the user's name once it has one.
+TEST_F(UiStringTest, AUserSizeWithoutANameShowsItsOwnName) {
+    for (int slot = 0; slot < 10; ++slot) UserSize(slot, "", 9920, 14030);
+    Metric(false);
+    EXPECT_EQ(Load(109), u"User size 1(8.27 x 11.70 in)");
+    EXPECT_EQ(Load(118), u"User size 10(8.27 x 11.70 in)");
+    UserSize(2, "Poster", 9920, 14030);
+    EXPECT_EQ(Load(111), u"Poster(8.27 x 11.70 in)");
+    Language(kGerman);
+    Metric(true);
+    EXPECT_EQ(Load(110), u"Benutzergröße 2(210,0 x 297,0 mm)");
+}
+
 TEST_F(UiStringTest, CustomSizesAppendTheirItemsDimensions) {
     Metric(true);
     StgSetValueCode(ctx_, 340, 9920);

@@ -96,8 +96,37 @@ ControlRecord* EntryList(SettingsContext* ctx, DialogRecord* page) {
     return StgFindControlById(ctx, page, CTLID_FREESIZE_01);
 }
 
+// The entries keep the slots' names and sizes as texts of their own (a list of the
+// dialog is read by its texts): an entry whose slot is now named or sized otherwise
+// takes its new text, in its place, with its data and the selection kept.
+void RenameEntries(SettingsContext* ctx, HWND list) {
+    if (SendMessageW(list, LB_GETCOUNT, 0, 0) != kSlots) return;
+    auto* text = static_cast<LPWSTR>(StgAllocZero(kNameCch * sizeof(WCHAR)));
+    auto* shown = static_cast<LPWSTR>(StgAllocZero(kNameCch * sizeof(WCHAR)));
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    for (int n = 0; text && shown && n < kSlots; ++n) {
+        const LRESULT data = SendMessageW(list, LB_GETITEMDATA, WPARAM(n), 0);
+        StgLoadUiString(ctx, UINT(data), text, kNameCch, 1);
+        shown[0] = 0;
+        if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(n), 0) < kNameCch)
+            SendMessageW(list, LB_GETTEXT, WPARAM(n), reinterpret_cast<LPARAM>(shown));
+        if (lstrcmpW(text, shown) == 0) continue;
+        SendMessageW(list, LB_DELETESTRING, WPARAM(n), 0);
+        const LRESULT at = SendMessageW(list, LB_INSERTSTRING, WPARAM(n), reinterpret_cast<LPARAM>(text));
+        if (at >= 0) SendMessageW(list, LB_SETITEMDATA, WPARAM(at), data);
+    }
+    if (selected >= 0) SendMessageW(list, LB_SETCURSEL, WPARAM(selected), 0);
+    if (top >= 0) SendMessageW(list, LB_SETTOPINDEX, WPARAM(top), 0);
+    StgFree(shown);
+    StgFree(text);
+}
+
 void RepaintList(SettingsContext* ctx, DialogRecord* page) {
-    if (HWND list = UiControlWindow(EntryList(ctx, page))) InvalidateRect(list, nullptr, TRUE);
+    HWND list = UiControlWindow(EntryList(ctx, page));
+    if (!list) return;
+    if (GetWindowLongW(list, GWL_STYLE) & LBS_HASSTRINGS) RenameEntries(ctx, list);
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 void SelectEntry(SettingsContext* ctx, DialogRecord* page, int slot) {
@@ -179,7 +208,11 @@ int EntryListCommand(SettingsContext* ctx, DialogRecord* page, ControlRecord* li
     }
     case LBN_SETFOCUS:
         if (window && StorageOf(storage) && StorageOf(storage)->currentSlot >= 0) {
+            // The list stays where it is scrolled: the focus comes with a click, which
+            // picks the entry under it once the focus is taken.
+            const LRESULT top = SendMessageW(window, LB_GETTOPINDEX, 0, 0);
             SendMessageW(window, LB_SETCURSEL, WPARAM(CurrentSlot(storage)), 0);
+            if (top >= 0) SendMessageW(window, LB_SETTOPINDEX, WPARAM(top), 0);
             if (HWND pageWindow = static_cast<HWND>(page->page)) {
                 SendMessageW(pageWindow, WM_LBUTTONDOWN, MK_LBUTTON, 0);
                 SendMessageW(pageWindow, WM_LBUTTONUP, 0, 0);

@@ -156,10 +156,26 @@ int OnOk(SettingsContext* ctx, DialogRecord* dialog) {
     return 0;
 }
 
+// Another job type chosen in the dialog's own list: the list's item kind applies it
+// (with its conflict check), and the whole dialog is refreshed, so that it shows and
+// enables the fields of the job type now chosen and they show their settings. The
+// dialog opened for the job type chosen on the page and its rules follow only the
+// items that changed; the fields of the other job type would otherwise stay.
+int OnJobTypeChosen(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
+    const uint64_t before = StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr);
+    INT_PTR result = UiControlCommand(ctx, dialog, control, wParam, lParam);
+    if (StgGetItemValue(ctx, QDV_qdmPrnMethod, nullptr) != before) UiRefreshPage(ctx, dialog, 1);
+    return result ? 1 : 0;
+}
+
 int OnControlMessage(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, UINT message, WPARAM wParam,
                      LPARAM lParam) {
     WORD id = control->controlId;
     HWND window = static_cast<HWND>(control->window);
+    // The dialog's job type list has the id of the basic page's.
+    if (message == WM_COMMAND && id == CTLID_BASIC_qdmPrnMethod && LOWORD(wParam) == id &&
+        HIWORD(wParam) == CBN_SELCHANGE)
+        return OnJobTypeChosen(ctx, dialog, control, wParam, lParam);
     switch (message) {
     case WM_CHAR:
         return In(kNameFields, id) && wParam == '"' ? 1 : 0;
