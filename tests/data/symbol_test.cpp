@@ -15,9 +15,9 @@ using namespace tbltest;
 TEST(ItemSymbols, CountsAndUniqueKeysAndNames) {
     const ItemSymbolTable* t = TblItemSymbols();
     // 1,766, "QDV_ConditionOption", the setting without storage that settings files'
-    // [condition] rules name options of, 10 settings that dialog controls edit, and the
-    // present marks of the demo printer's three trays.
-    ASSERT_EQ(t->count, 1780);
+    // [condition] rules name options of, 10 settings that dialog controls edit, the
+    // present marks of the demo printer's three trays and its hard disk option.
+    ASSERT_EQ(t->count, 1781);
     std::set<int> keys;
     std::set<std::string> names;
     for (int i = 0; i < t->count; ++i) {
@@ -173,7 +173,7 @@ void CheckValueTable(const ValueSymbolTable* t, std::set<std::string>& names) {
 }
 
 TEST(ValueSymbols, CountsNamesAndCodes) {
-    ASSERT_EQ(TblValueSymbols()->count, 2838);
+    ASSERT_EQ(TblValueSymbols()->count, 2840);
     ASSERT_EQ(TblStringSymbols()->count, 1538);
     std::set<std::string> names;
     CheckValueTable(TblValueSymbols(), names);

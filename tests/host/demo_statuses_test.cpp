@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "common/modeldata/modeldata.h"
 #include "common/persist/persist.h"
+#include "data/item_ids.h"
 #include "data/tables.h"
 #include "host/spool_admin.h"
 #include "settingsapi/vdlxexc_api.h"
@@ -356,6 +359,8 @@ TEST_F(DemoStatusesTest, ARefusedSetBackGoesThroughOnceItsCauseIsLifted) {
 // or the item's own options lack them), and values a set takes only with more than the
 // value, which are then taken.
 TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
+    SettingsContext* ctx = OpenKept();
+    ASSERT_NE(ctx, nullptr);
     Enable();
     const struct {
         long status;
@@ -443,6 +448,30 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
     for (const LONG method : {1, 2}) {
         std::vector<BYTE> record = with(with(Read(10), 4, &method, 4), 12, "Ann01", 6);
         EXPECT_TRUE(set(10, with(record, 390, "1234", 5))) << method << ": error " << api_.GetLastError(handle_);
+    }
+    // The sort and staple lists offer what the sheet offers, the options the model gives
+    // the sort and staple types, but for stacked sorting, which the driver's PJL vocabulary
+    // has no value for. Their other values are the vocabulary's staple positions that the
+    // sheet lacks, and the set refuses them.
+    for (const auto& [status, caps, item, notListed] :
+         {std::tuple{19L, 39u, WORD(QDV_qdmSortType), std::set<LONG>{2}},
+          {20L, 40u, WORD(QDV_qdmStapleType), std::set<LONG>{}}}) {
+        SCOPED_TRACE(status);
+        const int count = MdlGetOptionValues(ctx, nullptr, item);
+        ASSERT_GT(count, 0);
+        std::vector<DWORD> options(size_t(count), 0);
+        ASSERT_EQ(MdlGetOptionValues(ctx, options.data(), item), count);
+        const LONG n = api_.GetCaps(handle_, caps, nullptr);
+        std::vector<LONG> values(size_t(std::max<LONG>(n, 0)), 0);
+        ASSERT_EQ(api_.GetCaps(handle_, caps, values.data()), n);
+        const std::set<LONG> sheet(options.begin(), options.end()), list(values.begin(), values.end());
+        EXPECT_GT(list.size(), 1u) << "the list offers more than none";
+        std::set<LONG> missing;
+        std::set_difference(sheet.begin(), sheet.end(), list.begin(), list.end(),
+                            std::inserter(missing, missing.end()));
+        EXPECT_EQ(missing, notListed);
+        for (const LONG v : list)
+            if (!sheet.count(v)) expected.insert({status, v});
     }
     EXPECT_EQ(refused, expected);
 }

@@ -33,16 +33,17 @@ protected:
     }
 };
 
+// The hard disk is fitted on a fresh printer; picking it in the option list takes it off.
 TEST_F(DeviceSheetApplyTest, InstalledOptionsReachThePrinterDataOnOk) {
     const std::string off = "qdmOutputOptionTypeHDD (10070)     0";
     const std::string on = "qdmOutputOptionTypeHDD (10070)     1";
-    ASSERT_TRUE(Contains(Show(), off));
+    ASSERT_TRUE(Contains(Show(), on));
     auto r = Sheet("1011", {"--pick", "2164=Hard disk", "--cancel"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(Show(), off));
+    EXPECT_TRUE(Contains(Show(), on));
     r = Sheet("1011", {"--pick", "2164=Hard disk", "--ok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(Show(), on));
+    EXPECT_TRUE(Contains(Show(), off));
 }
 
 TEST_F(DeviceSheetApplyTest, FontSubstitutionReachesThePrinterDataOnOk) {

@@ -42,14 +42,15 @@ TEST_F(OptionsPageVerbTest, ThePageShowsWhatTheDeviceQueryInstalled) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, installed)) << r.out;
     };
-    // The demo printer starts with its duplex unit: the disk comes first.
-    query("2=3\n", "qdmOutputOptionTypeHDD (10070)");
-    const auto disk = page("disk", {});
-    query("2=1\n", "qdmSourceOptionTypeDuplex (10014)");
+    // The demo printer starts with its duplex unit and its hard disk: the duplex unit
+    // alone comes first.
+    query("2=1\n", "qdmOutputOptionTypeHDD (10070)");
     const auto duplex = page("duplex", {});
-    EXPECT_NE(duplex, disk);
-    EXPECT_EQ(page("duplex-again", {}), duplex);
-    EXPECT_NE(page("picked", {"--pick", "2164=Hard disk"}), duplex);
+    query("2=3\n", "qdmSourceOptionTypeDuplex (10014)");
+    const auto disk = page("disk", {});
+    EXPECT_NE(disk, duplex);
+    EXPECT_EQ(page("disk-again", {}), disk);
+    EXPECT_NE(page("picked", {"--pick", "2164=Hard disk"}), disk);
 }
 
 // The device settings page labels the trays the printer has, and only those: tray 1,

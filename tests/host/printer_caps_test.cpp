@@ -78,8 +78,9 @@ std::vector<std::string> ShownBins(const std::string& caps) {
 
 // The demo printer as vdlx demo leaves it: its printer data, its capabilities, its
 // sheets and a two-sided job all say which units and trays are there: the duplex unit,
-// the finisher, tray 1, tray 2 and the bypass tray, while the large-capacity tray is an
-// option not installed; the print rate is the model INI's.
+// the finisher, the hard disk (with which the finisher staples and the printer collates),
+// tray 1, tray 2 and the bypass tray, while the large-capacity tray is an option not
+// installed; the print rate is the model INI's.
 TEST_F(PrinterCapsTest, AFreshDemoPrinterAgreesWithItsJobs) {
     ASSERT_EQ(Vdlx({"demo"}).status, 0);
     constexpr char kDemo[] = "VDLX Demo Printer";
@@ -100,7 +101,10 @@ TEST_F(PrinterCapsTest, AFreshDemoPrinterAgreesWithItsJobs) {
         {&data, "    Tray2Field               qdmTrayField1 (10112)              1\n"},
         {&data, "    LCT1Field                qdmTrayField25 (10136)             0\n"},
         {&data, "    ManualField              qdmTrayField27 (10138)             1\n"},
+        {&data, "    HDD                      qdmOutputOptionTypeHDD (10070)     1\n"},
         {&caps, "  duplex      yes\n"},
+        {&caps, "  collate     yes\n"},
+        {&caps, "  staple      yes\n"},
         {&caps, "  print rate  30 pages a minute\n"},
     };
     for (const Case& c : cases) EXPECT_TRUE(Contains(*c.where, c.line)) << c.line << "\n" << *c.where;

@@ -44,7 +44,7 @@ TEST_F(PrinterQueryTest, ShowsWhatTheDeviceChanged) {
 
 // The demo printer's device that ships with the driver, which the verb's help names,
 // answers: its large-capacity tray, the paper of its trays and its memory reach the
-// printer data (tray 1, tray 2 and the bypass tray were there already), and the device
+// printer data (tray 1, tray 2, the bypass tray and the hard disk were there already), and the device
 // sheet's options page shows them: the tray list with the large-capacity tray, the
 // paper and media loaded in the tray it shows first, and the memory.
 TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
@@ -58,7 +58,7 @@ TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
         EXPECT_TRUE(Contains(r.out, change)) << change << "\n" << r.out;
     // Tray 1 holds the A4 it left the factory with.
     for (const char* same : {"qdmTrayField0 (10111)", "qdmTrayField1 (10112)", "qdmTrayField27 (10138)",
-                             "qdmTray1Paper (10175)"})
+                             "qdmTray1Paper (10175)", "qdmOutputOptionTypeHDD (10070)"})
         EXPECT_FALSE(Contains(r.out, same)) << same << "\n" << r.out;
 
     auto sheet = Vdlx({"properties", "Q", "--device", "--page", "1011", "--list"});

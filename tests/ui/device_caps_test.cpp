@@ -162,7 +162,7 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
         {DC_BINADJUST, 0, exactly(kNone)},
         {DC_EMF_COMPLIANT, 0, exactly(kNone)},
         {DC_DATATYPE_PRODUCED, 0, exactly(kNone)},
-        {DC_COLLATE, 0, exactly(0)},  // no option that sorts is installed
+        {DC_COLLATE, 0, exactly(1)},  // the hard disk sorts
         {DC_MANUFACTURER, 0, exactly(kNone)},
         {DC_MODEL, 0, exactly(kNone)},
         {DC_PERSONALITY, 64,
@@ -176,7 +176,7 @@ TEST_F(DeviceCapsTest, EveryIndexAnswersTheSameWithAndWithoutAnOutputAndWritesOn
         {DC_PRINTRATEUNIT, 0, exactly(PRINTRATEUNIT_PPM)},
         {DC_PRINTERMEM, 0, exactly(kNone)},
         {DC_MEDIAREADY, 128, exactly(1)},  // the A4 the trays hold as the model loads them
-        {DC_STAPLE, 0, exactly(0)},
+        {DC_STAPLE, 0, exactly(1)},  // the finisher staples with the hard disk
         {DC_PRINTRATEPPM, 0, exactly(0)},
         {DC_COLORDEVICE, 0, exactly(kNone)},
         {DC_NUP, 4,

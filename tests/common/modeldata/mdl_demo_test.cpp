@@ -251,7 +251,7 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
 
 // Every property page of the dialog table has its page node, and every setting of the model
 // but the rule-only one has a control of a page or a sub-dialog that shows it (the duplex
-// unit through an entry of the device sheet's option list, the trays' present marks through
+// unit and the hard disk through entries of the device sheet's option list, the trays' present marks through
 // the rows of its tray list), a row of a settings summary that names it, or a status of the
 // driver API that carries it to outside programs; the colour machine is a fact of the
 // printer that the device's capabilities tell, and the fitted bypass tray and the finisher's
@@ -286,7 +286,8 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
          {"QDV_qdmSourceOptionTypeDuplex", "QDV_qdmTrayField0", "QDV_qdmTrayField1", "QDV_qdmTrayField27",
           "QDV_qdmTray1Paper", "QDV_qdmTray2Paper", "QDV_qdmTray26PaperLCT1", "QDV_qdmTray28PaperManual",
           "QDV_qdmTray1Media", "QDV_qdmTray2Media", "QDV_qdmTray26MediaLCT1", "QDV_qdmTray28MediaManual",
-          "QDV_qdmMachineTypeColor", "QDV_qdmSourceOptionTypeManual", "QDV_qdmOutputOptionTypeFin2000"})
+          "QDV_qdmMachineTypeColor", "QDV_qdmSourceOptionTypeManual", "QDV_qdmOutputOptionTypeFin2000",
+          "QDV_qdmOutputOptionTypeHDD"})
         listed.insert(SHORT(Setting(s).key));
     std::set<WORD> statusItems;
     int rows = 0;

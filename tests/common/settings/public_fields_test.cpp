@@ -166,7 +166,8 @@ TEST_F(PublicFieldsTest, ScaleAndCopiesOutsideTheirLimits) {
 }
 
 TEST_F(PublicFieldsTest, CollateWithoutSortValuesIsOff) {
-    ASSERT_FALSE(CndIsCollateSupported(ctx_));  // the sort command offers only off
+    Set(10070, 0);  // without the hard disk the sort command offers only off
+    ASSERT_FALSE(CndIsCollateSupported(ctx_));
     Set(61, 1);
     for (DWORD fields : {DWORD(DM_COLLATE), DWORD(0)}) {
         DEVMODEW s = Caller(fields);
@@ -327,7 +328,7 @@ TEST_F(PublicFieldsTest, RoundTripOfEveryPublicField) {
         {"dmDuplex", &s.dmDuplex, &t_->dmDuplex, DMDUP_VERTICAL, DMDUP_VERTICAL},
         {"dmYResolution", &s.dmYResolution, &t_->dmYResolution, 300, 1200},  // follows dmPrintQuality
         {"dmTTOption", &s.dmTTOption, &t_->dmTTOption, 2, 2},
-        {"dmCollate", &s.dmCollate, &t_->dmCollate, 1, 0},  // the demo offers no sort values
+        {"dmCollate", &s.dmCollate, &t_->dmCollate, 1, 1},  // the demo sorts with its hard disk
     };
     for (Row& r : rows) *r.in = r.incoming;
     s.dmICMMethod = 2;
@@ -349,7 +350,7 @@ TEST_F(PublicFieldsTest, RoundTripOfEveryPublicField) {
     EXPECT_EQ(std::u16string(t_->dmFormName), u"A4");  // the orientation case comes first
     EXPECT_EQ(t_->dmFields & (DM_SCALE | DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
     EXPECT_EQ(t_->dmFields & (DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLLATE),
-              DWORD(DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION));
+              DWORD(DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLLATE));
     // The items that mirror the fields.
     EXPECT_EQ(Get(38), 1200u);
     EXPECT_EQ(Get(39), 1200u);
