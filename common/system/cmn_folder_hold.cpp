@@ -250,6 +250,14 @@ namespace {
 // How an entry of a held folder was judged.
 enum class Verdict { Missing, Folder, Held, Refused };
 
+// A file judged unusable: reported once for the process, and the last error says
+// what stood there (a link, else a second name of a file).
+void RefuseJudged(const BY_HANDLE_FILE_INFORMATION& info, LPCWSTR file) {
+    if (FirstMeeting(info)) CmnReportUnusableFile(file);
+    SetLastError(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? ERROR_STOPPED_ON_SYMLINK
+                                                                       : ERROR_CANT_RESOLVE_FILENAME);
+}
+
 // Judges an entry through the handle it is then read by: opened as itself (a link is
 // met, not followed) for reading, shared for reading and writing but not for
 // deletion, it must be a file (or a folder, which no file call reads) with no reparse
@@ -295,8 +303,7 @@ Verdict Judge(LPCWSTR file, HANDLE* held) {
         return Verdict::Held;
     }
     CloseHandle(h);
-    if (FirstMeeting(info)) CmnReportUnusableFile(file);
-    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_CANT_RESOLVE_FILENAME);
+    RefuseJudged(info, file);
     return Verdict::Refused;
 }
 
@@ -376,8 +383,7 @@ bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
     if (!GetFileInformationByHandle(handle, &info)) return false;
     const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (!link && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks <= 1) return true;
-    if (FirstMeeting(info)) CmnReportUnusableFile(file);
-    SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_CANT_RESOLVE_FILENAME);
+    RefuseJudged(info, file);
     return false;
 }
 
