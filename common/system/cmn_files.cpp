@@ -70,10 +70,12 @@ BOOL CmnDeleteFile(LPCWSTR path) {
 }
 
 // The copy gets plain attributes with the archive bit (the source may be read-only).
+// The source is judged in its folder held as well: what is copied is the file judged,
+// never another user's file a link or second name put at its name.
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists) {
     if (!source || !target) return FALSE;
-    CmnFolderHold hold;
-    if (!CmnHoldFolderOf(target, &hold)) return FALSE;
+    CmnFolderHold from, hold;
+    if (!CmnHoldFolderOf(source, &from) || !CmnHoldFolderOf(target, &hold)) return FALSE;
     CmnLetGoOfFile(target);
     if (!CopyFileW(source, target, failIfExists)) return FALSE;
     if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return FALSE;

@@ -300,6 +300,7 @@ struct CmnByteRun {
 // the rename is on disk too when the call returns. FALSE with the last error on
 // failure; target is then as it was and the staged file is gone.
 BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count);
+// Both files judged in their folders held (a link or second name at either is refused).
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // Mode 0: same last-write time; mode 1: the second is not older. False when either
 // file cannot be opened or for any other mode.

@@ -324,6 +324,8 @@ TEST_F(FolderHoldTest, EachJudgedWrapperWorksOnPlainFilesAndLeavesALinkAsItIs) {
              WCHAR text[64];
              return CmnHoldFolderOf(f.c_str(), &hold, false) && CmnIniGetSection(u"S", text, 64, f.c_str()) > 0;
          }},
+        {"CmnCopyFile from it", false,
+         [](const std::u16string& f) { return CmnCopyFile(f.c_str(), u"C:\\staged\\copy.ini", FALSE) != FALSE; }},
         {"CmnIniWriteSection", false,
          [](const std::u16string& f) { return CmnIniWriteSection(u"S", u"k=written\0", f.c_str()) != FALSE; }},
         {"CmnCreateFolder", true,
@@ -384,6 +386,7 @@ TEST_F(FolderHoldTest, EachJudgedWrapperWorksOnPlainFilesAndLeavesALinkAsItIs) {
             EXPECT_EQ(ReadFile(privateFile), secret);
             EXPECT_EQ(GetFileAttributesW(privateFile.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
             EXPECT_EQ(listing(), before);
+            EXPECT_FALSE(fs::exists(Host(u"C:\\staged\\copy.ini")));
             // What they put there stays.
             std::error_code e;
             const bool stays = plant.plant == kLink         ? fs::is_symlink(Host(file))
