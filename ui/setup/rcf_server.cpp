@@ -489,8 +489,7 @@ int RcfCreateEmptyLocalFile(LPCWSTR localPath) {
     WCHAR path[RCF_PATH_CCH];
     CmnFolderHold hold;
     if (!ExpandLocalPath(localPath, path) || !CmnHoldFolderOf(path, &hold)) return 0;
-    // The empty file replaces whatever stands at the name (a copy judged earlier, which
-    // the replacement lets go of, or a link, replaced as itself).
+    // The empty file replaces the copy judged earlier, which the replacement lets go of.
     return CmnWriteWholeFile(path, nullptr, 0) ? 1 : 0;
 }
 
