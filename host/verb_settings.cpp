@@ -14,6 +14,7 @@
 
 #include "host/driver_api.h"
 #include "host/host.h"
+#include "host/spool_admin.h"
 #include "host/status_records.h"
 #include "settingsapi/vdlxexc_api.h"
 
@@ -389,11 +390,17 @@ std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
     }
     if (!size) return "status " + Named(a.id) + " has no record the driver API reads or takes";
     BYTE changed[64] = {};
+    SetLastError(ERROR_SUCCESS);
     if (api.SetStatus(h, DWORD(a.id), record.data(), changed, 0) == -1) {
+        // A set that met a link at the printer's settings file says so as the system's
+        // last error: its own codes have no word for it.
+        const DWORD file = GetLastError();
+        const bool link = file == ERROR_STOPPED_ON_SYMLINK || file == ERROR_CANT_RESOLVE_FILENAME;
         const LONG code = api.GetLastError(h);
         const std::string why = DriverApiErrorText(code), allowed = AllowedValues(api, h, a.id);
         return "status " + Named(a.id) + " refuses " + asked + " (driver-API error " + std::to_string(code) +
-               (why.empty() ? "" : ": " + why) + ")" + (allowed.empty() ? "" : "; it takes " + allowed);
+               (why.empty() ? "" : ": " + why) + ")" + (link ? "; " + host::ErrorText(file) : "") +
+               (allowed.empty() ? "" : "; it takes " + allowed);
     }
     const std::vector<BYTE> now = ReadStatus(api, h, a.id);
     if (!now.empty() && !a.off) {

@@ -13,7 +13,6 @@
 #include "common/system/system.h"
 #include "data/item_ids.h"
 #include "platform/win32_gdi.h"
-#include "platform/win32_profile.h"
 #include "render/gr_draw.h"
 #include "render/gr_pdev.h"
 #include "render/gr_text.h"
@@ -53,7 +52,7 @@ bool EntryExists(SettingsContext* ctx, int n) {
     WCHAR section[64];
     PrsFormatStampSection(section, DWORD(n), ctx);
     WCHAR kind[16] = {};
-    return GetPrivateProfileStringW(section, u"qdmWmKind", u"", kind, 16, ini) > 0;
+    return CmnIniGetString(section, u"qdmWmKind", u"", kind, 16, ini) > 0;
 }
 
 void ReadEntry(SettingsContext* ctx, GrStamp* out) {

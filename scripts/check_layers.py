@@ -29,7 +29,14 @@ stream reader and the host, and the CMake files of those folders, and fails when
   - the host (vdlx plays the spooler, the graphics engine and the applications)
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
-    and the platform through its public Windows API.
+    and the platform through its public Windows API;
+  - a driver module, or the common library outside its system utilities, opens, reads,
+    writes, copies, moves or deletes a file or folder with the system's own calls
+    (CreateFileW, the profile calls, CopyFileW, MoveFileExW, DeleteFileW and their kin,
+    FILE_CALLS): the files of the driver's folders are reached only through the common
+    library's judged wrappers (common/system), which hold the folder and judge the file
+    through the handle they use. A file that is none of those (one the user chose, one
+    of the read-only driver folder) names its calls, and why, in FILE_CALLS_ALLOWED.
 
 scripts/check_layers.py [SOURCE_DIR]; exits with 1 and one line per fault.
 scripts/check_layers.py --folders lists the folders it reads (a CMake list).
@@ -251,6 +258,62 @@ def generated_ids(root):
     return dialogs, {c for c, m in meanings.items() if len(m) == 1} | shared
 
 
+# The system's calls that reach a file or folder by its name, and the folders of the
+# driver's code that may not make them: the modules and the common library, but for its
+# system utilities, which hold the driver's folders while they work in them.
+FILE_CALLS = re.compile(r"\b(CreateFile[AW]?|OpenFile|_lopen|_lcreat|(?:Get|Write)PrivateProfile\w*|CopyFile\w*|"
+                        r"MoveFile\w*|ReplaceFile\w*|DeleteFile[AW]?|CreateDirectory\w*|RemoveDirectory\w*|"
+                        r"FindFirstFile\w*|SetFileAttributes\w*|SetFileSecurity\w*|SetNamedSecurityInfo\w*|"
+                        r"CreateHardLink\w*|CreateSymbolicLink\w*)\b")
+FILE_CHECKED = list(MODULES) + ["common"]
+FILE_GATE = "common/system/"
+# The files that make such calls on files outside the driver's folders: each names the
+# calls it makes and why its files are none of the driver's folders'.
+FILE_CALLS_ALLOWED = {
+    "ui/engine/ui_launcher.cpp": ({"DeleteFileW"}, "deletes a settings file the user chose in the file dialog"),
+    "ui/dialogs/dlg_file_hook.cpp": ({"DeleteFileW"}, "deletes a file the user chose in the file dialog"),
+    "ui/dialogs/dlg_color_profiles.cpp": ({"_lopen"}, "reads the head of a colour profile the user chose"),
+    "common/persist/ext_judges.cpp": ({"CreateFileW"}, "reads the head of the colour profile a user chose"),
+    "common/settings/stg_ui_strings.cpp": ({"_lopen"}, "opens the picture file a user chose for a stamp"),
+    "settingsapi/api_names.cpp": ({"CreateFileW", "DeleteFileW", "CreateDirectoryW", "RemoveDirectoryW"},
+                                  "probes a name an outside program gives for a file of its own"),
+    "common/modeldata/mdl_reader.cpp": ({"CreateFileW"}, "maps the model description of the driver folder, "
+                                        "which only administrators change"),
+    "common/modeldata/mdl_compile.cpp": ({"CreateFileW"}, "reads the model description of the driver folder"),
+    "common/modeldata/mdl_cache.cpp": ({"CreateFileW", "DeleteFileW"},
+                                       "reads and removes the model's cache beside it in the driver folder"),
+    "common/persist/plg_registry.cpp": ({"GetPrivateProfileStringA", "GetPrivateProfileIntA"},
+                                        "reads the plug-in list VDLXPLUG.ini of the driver folder"),
+}
+
+
+def code_of(text):
+    """The text with its comments blanked (their line ends kept); string and character
+    literals stay: a call named in one, as GetProcAddress takes it, is a call too."""
+    literal = r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\''
+    return re.sub(r"//[^\n]*|/\*.*?\*/|" + literal,
+                  lambda m: m.group(0) if m.group(0)[0] in "\"'" else "\n" * m.group(0).count("\n"), text, flags=re.S)
+
+
+def check_file_calls(root, faults):
+    for folder in FILE_CHECKED:
+        for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp", ".c", ".inc"))):
+            if rel.startswith(FILE_GATE):
+                continue
+            allowed, _ = FILE_CALLS_ALLOWED.get(rel, (set(), ""))
+            code = code_of(read(full))
+            made = set()
+            for m in FILE_CALLS.finditer(code):
+                made.add(m.group(1))
+                if m.group(1) not in allowed:
+                    line = code.count("\n", 0, m.start()) + 1
+                    faults.append(f"{rel}: calls {m.group(1)} (line {line}), which reaches a file by its name: the "
+                                  f"driver's files are reached through the common library's judged wrappers "
+                                  f"(common/system)")
+            for call in sorted(allowed - made):
+                faults.append(f"{rel}: FILE_CALLS_ALLOWED names {call}, which the file does not call")
+
+
 def check_generated_ids(root, faults):
     dialogs, controls = generated_ids(root)
     for folder in ID_CHECKED:
@@ -409,6 +472,7 @@ def main(argv):
     check_includes(root, faults)
     check_cmake(root, faults)
     check_generated_ids(root, faults)
+    check_file_calls(root, faults)
     for fault in faults:
         print(fault)
     if faults:

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the link races many times over: another program exchanging a folder of the
-# driver with a link, or its settings INI with a link to (or a second name of) a
-# private file, while the platform, the common library and each verb that writes
-# settings work there. The test suite runs these races a few rounds each; this runs
-# them ROUNDS times (default 40) per writer and kind of link, in the tree given
-# (default build), and prints what each race met.
+# driver with a link (or an empty folder), or its settings INI with a link to (or a
+# second name of) a private file or a link to an empty file, while the platform, the
+# common library and each verb that writes settings work there: the settings module's
+# set, refused and taken, on the common settings INI and on a terminal server user's
+# own copy among them. The test suite runs the other races a few rounds each (the
+# settings module's set meets a link planted at each of its steps in turn there
+# instead); this runs them ROUNDS times (default 40) per writer and kind of link, in
+# the tree given (default build), and prints what each race met.
 #   scripts/flip_links.sh [ROUNDS] [TREE]
 set -euo pipefail
 cd "$(dirname "$0")/.."

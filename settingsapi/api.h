@@ -232,11 +232,15 @@ int ApiGetLoadShareTable(SettingsContext* ctx, LoadShareRow* rows);
 // Marks the rows whose option of item 227 the model's condition leaves open (0), for
 // the context's compiled model; a mark is never cleared.
 void ApiMarkLoadShareOptions(SettingsContext* ctx);
-// The keys of the printer's settings INI before a status set; null without memory.
+// The bytes of the printer's settings INI before a status set, read in its folder held
+// through the file judged there; the folder stays held until the copy is freed. Null,
+// with the last error, without memory or when the file or its folder is refused.
 struct ApiIniCopy;
 ApiIniCopy* ApiSaveIniCopy(SettingsContext* ctx);
-// With restore, the settings INI's keys as the copy holds them; the copy is freed.
-void ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore);
+// With restore, the settings INI's bytes as the copy holds them (a file made since goes),
+// written only into the file judged again; the copy is freed. FALSE, with the last
+// error, when the file was left as it stands (refused, or not written).
+BOOL ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore);
 void* ApiSaveDevmodeCopy(SettingsContext* ctx);
 void ApiRestoreDevmodeCopy(SettingsContext* ctx, void* copy, BOOL restore);
 void* ApiSaveExtendedCopy(SettingsContext* ctx);

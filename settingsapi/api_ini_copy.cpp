@@ -1,208 +1,88 @@
 // The copy of the printer's settings INI that a status set keeps until it stands. Handlers
 // and the set's own steps write keys of that file at once (the print method, preview
-// printing, the action word, the work items); a refused set gives every key back:
-// keys it added go, keys it changed or removed get their old text. Keys other processes
-// changed meanwhile and the set did not touch stay as they are.
+// printing, the action word, the work items); a refused set puts the file back byte for
+// byte as the copy found it.
+//
+// Every user may change the folder the file is in. The copy is taken in that folder held,
+// through the handle of the file judged there (a link or a second name of another file is
+// refused, never read), and the folder stays held until the set ends: the file the set
+// writes is the file copied, and what a rollback writes back are only the bytes read from
+// it, into it.
 #include <cstring>
+#include <new>
 
 #include "settingsapi/api.h"
 
 namespace {
 
-constexpr DWORD kFirstCch = 4096;
-constexpr DWORD kMostCch = DWORD(1) << 24;
-
-// One section as the copy keeps it: its name and its "key=value" entries.
-struct SectionCopy {
-    LPWSTR name;
-    LPWSTR entries;
-};
-
-// A double-zero-terminated list as the profile call gives it, whole, or null without
-// memory. The call answers its capacity less 2 when it had to cut the list.
-template <class Read>
-LPWSTR ReadList(Read read) {
-    for (DWORD cch = kFirstCch; cch <= kMostCch; cch *= 2) {
-        auto* text = static_cast<LPWSTR>(StgAllocZero(cch * sizeof(WCHAR)));
-        if (!text) return nullptr;
-        if (read(text, cch) < cch - 2) return text;
-        StgFree(text);
-    }
-    return nullptr;
-}
-
-LPWSTR ReadSectionNames(LPCWSTR path) {
-    return ReadList([&](LPWSTR text, DWORD cch) { return GetPrivateProfileSectionNamesW(text, cch, path); });
-}
-
-LPWSTR ReadSection(LPCWSTR section, LPCWSTR path) {
-    return ReadList([&](LPWSTR text, DWORD cch) { return GetPrivateProfileSectionW(section, text, cch, path); });
-}
-
-// The next string of a double-zero-terminated list, or null at its end.
-LPCWSTR Next(LPCWSTR at) { return at[lstrlenW(at) + 1] ? at + lstrlenW(at) + 1 : nullptr; }
-LPCWSTR First(LPCWSTR list) { return list && list[0] ? list : nullptr; }
-
-// The length of an entry's key (up to its '='), or -1 for an entry without one.
-int KeyLength(LPCWSTR entry) {
-    for (int i = 0; entry[i]; ++i)
-        if (entry[i] == u'=') return i;
-    return -1;
-}
-
-WCHAR Folded(WCHAR c) { return c >= u'a' && c <= u'z' ? WCHAR(c - u'a' + u'A') : c; }
-
-// The entry of the list whose key is the entry's key (ASCII letters of either case), or
-// null.
-LPCWSTR FindKey(LPCWSTR list, LPCWSTR entry, int length) {
-    for (LPCWSTR e = First(list); e; e = Next(e)) {
-        if (KeyLength(e) != length) continue;
-        int i = 0;
-        while (i < length && Folded(e[i]) == Folded(entry[i])) ++i;
-        if (i == length) return e;
-    }
-    return nullptr;
-}
-
-bool HasName(LPCWSTR names, LPCWSTR name) {
-    for (LPCWSTR s = First(names); s; s = Next(s))
-        if (lstrcmpiW(s, name) == 0) return true;
-    return false;
-}
-
-// Writes one entry's key with the value the entry gives, or removes the key.
-void PutKey(LPCWSTR section, LPCWSTR entry, int length, LPCWSTR value, LPCWSTR path) {
-    WCHAR key[CMN_PATH_CCH];
-    if (length >= int(CMN_PATH_CCH)) return;
-    memcpy(key, entry, size_t(length) * sizeof(WCHAR));
-    key[length] = 0;
-    WritePrivateProfileStringW(section, key, value, path);
-}
-
-// The section's keys as the copy holds them: added keys removed, the others given
-// their old text.
-void RestoreSection(LPCWSTR section, LPCWSTR old, LPCWSTR path) {
-    LPWSTR now = ReadSection(section, path);
-    if (!now) return;
-    for (LPCWSTR e = First(now); e; e = Next(e)) {
-        const int length = KeyLength(e);
-        if (length > 0 && !FindKey(old, e, length)) PutKey(section, e, length, nullptr, path);
-    }
-    for (LPCWSTR e = First(old); e; e = Next(e)) {
-        const int length = KeyLength(e);
-        if (length <= 0) continue;
-        LPCWSTR current = FindKey(now, e, length);
-        if (!current || lstrcmpW(current + length + 1, e + length + 1) != 0)
-            PutKey(section, e, length, e + length + 1, path);
-    }
-    StgFree(now);
-}
+// A settings INI is far smaller; a file beyond this is not copied, so no set is tried.
+constexpr DWORD kMostBytes = DWORD(1) << 24;
 
 }  // namespace
 
 struct ApiIniCopy {
-    WCHAR path[CMN_PATH_CCH];
-    LPWSTR names;
-    SectionCopy* sections;
-    int count;
-    BYTE* bytes;  // the file as it was; null when there was none
-    DWORD size;
+    WCHAR path[CMN_PATH_CCH] = {};
+    CmnFolderHold folder;   // the file's folder, from the copy to the set's end
+    LPSTR bytes = nullptr;  // the file as it was; null when there was none
+    DWORD size = 0;
+
+    ~ApiIniCopy() {
+        if (bytes) GlobalFree(bytes);
+    }
 };
 
-namespace {
-
-// The file's bytes, or null when it cannot be read (or is larger than a settings file
-// can be).
-BYTE* ReadBytes(LPCWSTR path, DWORD* size) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    DWORD high = 0;
-    const DWORD length = GetFileSize(file, &high);
-    BYTE* bytes = high == 0 && length < kMostCch ? static_cast<BYTE*>(StgAllocZero(length + 1)) : nullptr;
-    if (bytes && CmnReadFileBytes(file, bytes, length) != int(length)) {
-        StgFree(bytes);
-        bytes = nullptr;
-    }
-    CloseHandle(file);
-    *size = length;
-    return bytes;
-}
-
-void FreeCopy(ApiIniCopy* copy) {
-    if (!copy) return;
-    StgFree(copy->bytes);
-    for (int i = 0; i < copy->count; ++i) StgFree(copy->sections[i].entries);
-    StgFree(copy->sections);
-    StgFree(copy->names);
-    StgFree(copy);
-}
-
-const SectionCopy* FindSection(const ApiIniCopy* copy, LPCWSTR name) {
-    for (int i = 0; i < copy->count; ++i)
-        if (lstrcmpiW(copy->sections[i].name, name) == 0) return &copy->sections[i];
-    return nullptr;
-}
-
-}  // namespace
-
 ApiIniCopy* ApiSaveIniCopy(SettingsContext* ctx) {
-    auto* copy = static_cast<ApiIniCopy*>(StgAllocZero(sizeof(ApiIniCopy)));
-    if (!copy) return nullptr;
+    auto* copy = new (std::nothrow) ApiIniCopy;
+    if (!copy) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     LPCWSTR path = ctx ? CmnGetSettingsIniPath(ctx) : nullptr;
     if (!path || !path[0] || lstrlenW(path) >= int(CMN_PATH_CCH)) return copy;
     lstrcpyW(copy->path, path);
-    CmnGlobalMutexHold hold(ctx);
-    copy->bytes = ReadBytes(copy->path, &copy->size);
-    copy->names = ReadSectionNames(copy->path);
-    int count = 0;
-    for (LPCWSTR s = copy->names ? First(copy->names) : nullptr; s; s = Next(s)) ++count;
-    copy->sections = static_cast<SectionCopy*>(StgAllocZero(sizeof(SectionCopy) * size_t(count + 1)));
-    if (!copy->names || !copy->sections) {
-        FreeCopy(copy);
+    // A folder that is not there holds no file; nothing is given back then, nor taken
+    // from whatever folder stands at its name by the set's end.
+    if (!CmnHoldFolderOf(copy->path, &copy->folder)) {
+        const DWORD error = GetLastError();
+        copy->path[0] = 0;
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return copy;
+        delete copy;
+        SetLastError(error);
         return nullptr;
     }
-    for (LPCWSTR s = First(copy->names); s; s = Next(s)) {
-        SectionCopy& section = copy->sections[copy->count];
-        section.name = const_cast<LPWSTR>(s);
-        section.entries = ReadSection(s, copy->path);
-        if (!section.entries) {
-            FreeCopy(copy);
-            return nullptr;
-        }
-        ++copy->count;
-    }
-    return copy;
+    copy->bytes = CmnReadWholeFile(copy->path, &copy->size, kMostBytes);
+    if (copy->bytes || GetLastError() == ERROR_FILE_NOT_FOUND) return copy;
+    const DWORD error = GetLastError();
+    delete copy;
+    SetLastError(error);
+    return nullptr;
 }
 
-void ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore) {
-    CmnFolderHold folder;
-    if (copy && restore && copy->path[0] && CmnHoldFolderOf(copy->path, &folder)) {
+BOOL ApiRestoreIniCopy(SettingsContext* ctx, ApiIniCopy* copy, BOOL restore) {
+    BOOL done = TRUE;
+    if (copy && restore && copy->path[0]) {
         CmnGlobalMutexHold hold(ctx);
-        // Sections the set made go whole; the others get their keys back.
-        LPWSTR now = ReadSectionNames(copy->path);
-        if (now) {
-            for (LPCWSTR s = First(now); s; s = Next(s)) {
-                if (const SectionCopy* old = FindSection(copy, s))
-                    RestoreSection(s, old->entries, copy->path);
-                else
-                    WritePrivateProfileStringW(s, nullptr, nullptr, copy->path);
-            }
-            // Sections the set removed come back whole.
-            for (int i = 0; i < copy->count; ++i) {
-                const SectionCopy& old = copy->sections[i];
-                if (!HasName(now, old.name)) WritePrivateProfileSectionW(old.name, old.entries, copy->path);
-            }
-            StgFree(now);
-        }
-        // The keys are now as they were; a save that wrote a section anew may still have
-        // moved it. The file as it was holds the same keys in their old places.
+        // The file as it stands now, judged again: a write of the set that replaced it
+        // whole let go of the file judged at the copy.
         DWORD size = 0;
-        BYTE* bytes = copy->bytes ? ReadBytes(copy->path, &size) : nullptr;
-        if (bytes && (size != copy->size || memcmp(bytes, copy->bytes, size) != 0)) {
+        LPSTR now = CmnReadWholeFile(copy->path, &size, kMostBytes);
+        const DWORD error = now ? 0 : GetLastError();
+        if (!now && error != ERROR_FILE_NOT_FOUND) {
+            // Refused (or unreadable): left as it stands, and the set says why it failed.
+            done = FALSE;
+        } else if (!copy->bytes) {
+            // There was no file: one the set made goes again.
+            if (now && !CmnDeleteFile(copy->path)) done = FALSE;
+        } else if (!now || size != copy->size || memcmp(now, copy->bytes, size) != 0) {
             const CmnByteRun run{copy->bytes, copy->size};
-            CmnWriteWholeFile(copy->path, &run, 1);
+            done = CmnWriteWholeFile(copy->path, &run, 1);
         }
-        StgFree(bytes);
+        const DWORD why = done ? 0 : GetLastError();
+        if (now) GlobalFree(now);
+        if (!done) SetLastError(why ? why : error);
     }
-    FreeCopy(copy);
+    const DWORD error = GetLastError();
+    delete copy;
+    SetLastError(error);
+    return done;
 }

@@ -74,7 +74,7 @@ LONG ApiReadModelIniInt(LPCSTR printerName, LPCWSTR section, LPCWSTR key) {
         ApiGetModelIniPath(printer.get(), path, CMN_PATH_CCH);
     }
     if (!path[0]) return -1;
-    return LONG(GetPrivateProfileIntW(section, key, -1, path));
+    return LONG(CmnIniGetInt(section, key, -1, path));
 }
 
 LONG ApiReadRequestedLevel(LPCSTR printerName) { return ApiReadModelIniInt(printerName, kApiSection, kApiVersionKey); }
@@ -83,7 +83,7 @@ DWORD ApiGetFuncFlags(HANDLE printer) {
     WCHAR path[CMN_PATH_CCH];
     ApiGetModelIniPath(printer, path, CMN_PATH_CCH);
     if (!path[0]) return 0;
-    return DWORD(GetPrivateProfileIntW(kApiSection, kApiFuncKey, 0, path));
+    return DWORD(CmnIniGetInt(kApiSection, kApiFuncKey, 0, path));
 }
 
 BOOL ApiHasFuncFlags(SettingsContext* ctx, DWORD mask) {

@@ -466,8 +466,23 @@ void ApiPropagateStatusChange(SettingsContext* ctx, const StatusRecord* status, 
 
 // ---- Set and get ----
 
+namespace {
+
+// Why the settings INI could not be copied or put back (a link met there, most often),
+// made the thread's last error once the set's holds and handles are let go, so that the
+// caller can tell it: the driver API's own codes have no word for it.
+struct FileError {
+    DWORD error = 0;
+    ~FileError() {
+        if (error) SetLastError(error);
+    }
+};
+
+}  // namespace
+
 LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DWORD mode) {
     if (!ctx || !ctx->state) return -1;
+    FileError fileError;
     StatusRecord* status = ApiFindStatusRecord(id);
     if (!status) return Refuse(ctx, API_ERROR_GENERAL);
     if (!status->on) return Refuse(ctx, API_ERROR_UNSUPPORTED);
@@ -486,6 +501,7 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
     void* devmodeCopy = ApiSaveDevmodeCopy(ctx);
     void* extendedCopy = ApiSaveExtendedCopy(ctx);
     ApiIniCopy* iniCopy = ApiSaveIniCopy(ctx);
+    if (!iniCopy) fileError.error = GetLastError();
     ChapterCopy chapters;
     if (!devmodeCopy || !extendedCopy || !iniCopy ||
         !CopyChapters(ctx, int64_t(Item(ctx, QDV_wdmChapterMax)) + 1, &chapters)) {
@@ -530,7 +546,7 @@ LONG ApiSetStatus(SettingsContext* ctx, long id, void* record, BYTE* changed, DW
         StgSaveWorkItems(ctx);
         // The save writes what the restored items hold; what the set stored beyond
         // them (keys of chapters it added, values handlers wrote at once) goes too.
-        ApiRestoreIniCopy(ctx, iniCopy, TRUE);
+        if (!ApiRestoreIniCopy(ctx, iniCopy, TRUE)) fileError.error = GetLastError();
     } else {
         ApiRestoreDevmodeCopy(ctx, devmodeCopy, FALSE);
         ApiRestoreExtendedCopy(ctx, extendedCopy, FALSE);

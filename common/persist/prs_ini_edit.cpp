@@ -50,7 +50,7 @@ BOOL IniEdit::Commit() {
     CmnIniSectionKeys keys[kSections];
     for (int i = 0; i < count_; ++i) keys[i] = {sections_[i]->name, sections_[i]->text.bytes, sections_[i]->position};
     // Writes of the profile functions still cached must reach the file first.
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_);
+    CmnIniFlush(path_);
     return CmnIniFileMergeSections(ctx_, path_, keys, count_);
 }
 

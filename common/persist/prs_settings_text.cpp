@@ -401,7 +401,7 @@ BOOL PrsTransferItemsIni(HANDLE, LPCWSTR path, DWORD flags, SettingsContext* ctx
             StgSetLastStatus(ctx, PRS_STATUS_DONE);
         }
         // Writes of the profile functions still cached must reach the file first.
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+        CmnIniFlush(path);
         if (!CmnIniFileReplaceSection(ctx, path, section, out.text.bytes, written)) {
             ReportRewriteFailure(ctx);
             result = FALSE;

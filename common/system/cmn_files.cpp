@@ -70,14 +70,120 @@ BOOL CmnDeleteFile(LPCWSTR path) {
 }
 
 // The copy gets plain attributes with the archive bit (the source may be read-only).
+// The source is judged in its folder held as well: what is copied is the file judged,
+// never another user's file a link or second name put at its name.
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists) {
     if (!source || !target) return FALSE;
-    CmnFolderHold hold;
-    if (!CmnHoldFolderOf(target, &hold)) return FALSE;
+    CmnFolderHold from, hold;
+    if (!CmnHoldFolderOf(source, &from) || !CmnHoldFolderOf(target, &hold)) return FALSE;
     CmnLetGoOfFile(target);
     if (!CopyFileW(source, target, failIfExists)) return FALSE;
     if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return FALSE;
     return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? TRUE : FALSE;
+}
+
+namespace {
+
+// The entry at path opened as itself (a link is the link's own handle), its folder held
+// while it is opened.
+HANDLE OpenItself(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold, false)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path, access, share, nullptr, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
+HANDLE CmnOpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition) {
+    HANDLE h = OpenItself(path, access, share, disposition, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE || CmnHandleIsPlainFile(h, path)) return h;
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+HANDLE CmnOpenEntry(LPCWSTR path, DWORD access) {
+    return OpenItself(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+BOOL CmnChangeFileAttributes(LPCWSTR path, DWORD clear, DWORD set) {
+    FileHandle entry(CmnOpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!entry.ok() || !GetFileInformationByHandle(entry.get(), &info)) return FALSE;
+    // A link, or a file that other names share, is no entry of the driver's to change.
+    const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (link || (!folder && info.nNumberOfLinks > 1)) {
+        SetLastError(link ? ERROR_STOPPED_ON_SYMLINK : ERROR_CANT_RESOLVE_FILENAME);
+        return FALSE;
+    }
+    const DWORD old = info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
+    const DWORD now = (old & ~clear) | set;
+    return now == old || SetAttributes(entry.get(), now) ? TRUE : FALSE;
+}
+
+BOOL CmnGetFileIdentity(LPCWSTR path, BY_HANDLE_FILE_INFORMATION* info) {
+    if (!path || !info) return FALSE;
+    FileHandle entry(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return entry.ok() && GetFileInformationByHandle(entry.get(), info) ? TRUE : FALSE;
+}
+
+BOOL CmnCreateFolder(LPCWSTR path) {
+    CmnFolderHold hold;
+    if (!path || !CmnHoldFolderOf(path, &hold, false)) return FALSE;
+    return CreateDirectoryW(path, nullptr);
+}
+
+BOOL CmnRemoveFolder(LPCWSTR path) {
+    CmnFolderHold hold;
+    if (!path || !CmnHoldFolderOf(path, &hold, false)) return FALSE;
+    return RemoveDirectoryW(path);
+}
+
+BOOL CmnMoveFolder(LPCWSTR from, LPCWSTR to) {
+    CmnFolderHold source, target;
+    if (!from || !to || !CmnHoldFolderOf(from, &source, false) || !CmnHoldFolderOf(to, &target, false)) return FALSE;
+    return MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH);
+}
+
+LPSTR CmnReadWholeFile(LPCWSTR path, DWORD* size, DWORD limit) {
+    if (size) *size = 0;
+    if (!path || !size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    FileHandle file(CmnOpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+    if (!file.ok()) return nullptr;
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file.get(), &length)) return nullptr;
+    if (length.QuadPart < 0 || ULONGLONG(length.QuadPart) > limit) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return nullptr;
+    }
+    const DWORD bytes = DWORD(length.QuadPart);
+    auto* block = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(bytes) + 1));
+    if (!block) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const int got = bytes ? CmnReadFileBytes(file.get(), block, bytes) : 0;
+    if (got != int(bytes)) {
+        // A short read: the file changed size while it was read.
+        const DWORD error = got < 0 ? GetLastError() : DWORD(ERROR_READ_FAULT);
+        GlobalFree(block);
+        SetLastError(error);
+        return nullptr;
+    }
+    block[bytes] = 0;
+    *size = bytes;
+    return block;
 }
 
 namespace {

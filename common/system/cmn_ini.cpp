@@ -73,3 +73,33 @@ BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     return written;
 }
+
+DWORD CmnIniGetSection(LPCWSTR section, LPWSTR dst, DWORD capacity, LPCWSTR file) {
+    if (!dst || capacity == 0) return 0;
+    dst[0] = 0;
+    if (capacity > 1) dst[1] = 0;
+    CleanSection clean(section);
+    if (!clean.ok || !section || !CmnFileIsUsable(file)) return 0;
+    CmnIniSettleWrites(file);
+    return GetPrivateProfileSectionW(clean.name, dst, capacity, file);
+}
+
+BOOL CmnIniWriteSection(LPCWSTR section, LPCWSTR entries, LPCWSTR file) {
+    CleanSection clean(section);
+    if (!clean.ok || !section) return FALSE;
+    CmnIniSettleWrites(file);
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(file, &hold)) return FALSE;
+    // As a key write: the profile write reaches the file judged, and a section is not
+    // deleted from a file that is not there.
+    bool missing = false;
+    if (!CmnFileIsHeldForWrite(file, entries != nullptr, &missing)) return FALSE;
+    if (missing) return TRUE;
+    BOOL written = WritePrivateProfileSectionW(clean.name, entries, file);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+    return written;
+}
+
+void CmnIniFlush(LPCWSTR file) {
+    if (file) WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+}

@@ -246,6 +246,38 @@ void CmnForgetReportedEntries(void);
 
 BOOL CmnIsAbsolutePath(LPCWSTR path);
 BOOL CmnFileExists(LPCWSTR path);
+
+// The judged opens and changes of the driver's files and folders: each is made with the
+// folder it works in held (CmnHoldFolderOf, which a folder the user chose passes), on
+// the entry itself, never through a link at its name. The modules reach the files of
+// the driver's folders through these and the INI and whole-file calls of this library
+// only (scripts/check_layers.py refuses the raw calls elsewhere).
+//
+// A file opened for its data as CreateFileW opens it (access, share, disposition): a
+// plain file of one name, else left as it is, reported once and refused
+// (INVALID_HANDLE_VALUE, ERROR_STOPPED_ON_SYMLINK or ERROR_CANT_RESOLVE_FILENAME).
+// The handle leads to that file whatever becomes of its name.
+HANDLE CmnOpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition);
+// An existing entry (a file, a folder or a link as the link) opened as itself with the
+// access given, sharing everything: the caller judges it through the handle.
+HANDLE CmnOpenEntry(LPCWSTR path, DWORD access);
+// The attributes of a file or folder become (old & ~clear) | set (normal when none),
+// set through the entry itself; a link or a file of several names is left as it is
+// (FALSE, ERROR_STOPPED_ON_SYMLINK or ERROR_CANT_RESOLVE_FILENAME).
+BOOL CmnChangeFileAttributes(LPCWSTR path, DWORD clear, DWORD set);
+// The volume and file id (and the rest) of what a name leads to, links followed: only
+// what the entry is, nothing of its content, is read.
+BOOL CmnGetFileIdentity(LPCWSTR path, BY_HANDLE_FILE_INFORMATION* info);
+// A folder made (FALSE, ERROR_ALREADY_EXISTS when the name is taken), an empty one or
+// a link removed, a folder moved (MOVEFILE_WRITE_THROUGH), each in its parent held.
+BOOL CmnCreateFolder(LPCWSTR path);
+BOOL CmnRemoveFolder(LPCWSTR path);
+BOOL CmnMoveFolder(LPCWSTR from, LPCWSTR to);
+// The whole of a file read through the handle CmnOpenFile judged, in a block of the
+// platform heap (GlobalFree) with a zero byte behind its *size bytes; null with the
+// last error when it cannot be (ERROR_FILE_NOT_FOUND when it is not there,
+// ERROR_FILE_TOO_LARGE beyond limit bytes).
+[[nodiscard]] LPSTR CmnReadWholeFile(LPCWSTR path, DWORD* size, DWORD limit);
 // True when the file was deleted.
 BOOL CmnDeleteFile(LPCWSTR path);
 // Staged files: the new content of a file that is replaced is written beside it under
@@ -268,6 +300,7 @@ struct CmnByteRun {
 // the rename is on disk too when the call returns. FALSE with the last error on
 // failure; target is then as it was and the staged file is gone.
 BOOL CmnWriteWholeFile(LPCWSTR target, const CmnByteRun* runs, DWORD count);
+// Both files judged in their folders held (a link or second name at either is refused).
 BOOL CmnCopyFile(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // Mode 0: same last-write time; mode 1: the second is not older. False when either
 // file cannot be opened or for any other mode.
@@ -305,6 +338,16 @@ UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file);
 DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
                       LPCWSTR file);
 BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
+// The section's entries as GetPrivateProfileSectionW answers them (a double-zero-
+// terminated list; capacity - 2 when it was cut). 0, dst emptied, for a file refused
+// (CmnFileIsUsable) or a section name too long.
+DWORD CmnIniGetSection(LPCWSTR section, LPWSTR dst, DWORD capacity, LPCWSTR file);
+// The section replaced whole by the entries (null deletes it), written as
+// CmnIniWriteString writes: its folder held, the file held as judged (made only for
+// entries), then flushed.
+BOOL CmnIniWriteSection(LPCWSTR section, LPCWSTR entries, LPCWSTR file);
+// Puts the profile functions' cached writes of the file on disk.
+void CmnIniFlush(LPCWSTR file);
 // "[" and "]" become ",". Answers the name.
 LPWSTR CmnCleanSectionName(LPWSTR name);
 

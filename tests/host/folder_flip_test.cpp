@@ -194,4 +194,134 @@ TEST_F(FolderFlipTest, ASettingsFolderFlippingWithALinkIsMetNotFollowed) {
     Summary("settings folder", flips);
 }
 
+// The settings module's set, refused and taken, while another user exchanges what stands
+// at the settings INI's name every 0.2 to 2 ms: a link to their private INI, a second
+// name of it, a link to an empty file of theirs; the settings folder exchanged with an
+// empty folder; and on a terminal server the user's own copy exchanged with a link to the
+// private INI. Nothing of their file is read into the settings, the settings INI keeps
+// what it had, and a set refused says so. A race of many rounds: scripts/flip_links.sh
+// runs it (VDLX_FLIP_ROUNDS); the suite plants a link at each step of the set in turn
+// (the settings module's rollback test).
+TEST_F(FolderFlipTest, TheSettingsModulesSetUnderAFlipReadsNothingIn) {
+    if (testkit::FlipRounds(0) == 0) GTEST_SKIP() << "many rounds of a race: scripts/flip_links.sh runs them";
+    const std::map<std::string, std::string> server = {{"VDLX_SUITE_MASK", "16"}};
+    constexpr char16_t kUserFolder[] = u"C:\\Users\\user\\AppData\\LocalLow\\_vdlx";
+    ASSERT_EQ(hosttest::Run(root_, {"settings", "P1"}, server).status, 0);
+    ASSERT_TRUE(Exists(std::u16string(kUserFolder) + u"\\Durno.ini"));
+    const std::string empty = Host(u"C:\\Users\\mallory\\empty.ini");
+    WriteFile(u"C:\\Users\\mallory\\empty.ini", "");
+    const std::string folder = Host(u"C:\\_vdlx"), emptyFolder = Host(u"C:\\_vdlx.empty");
+    WriteFile(u"C:\\_vdlx\\settings.here", "");
+    enum Plant { kLink, kSecondName, kEmptyLink, kEmptyFolder };
+    const struct {
+        const char* name;
+        Plant plant;
+        bool server;
+    } kinds[] = {
+        {"a link to the private INI", kLink, false},
+        {"a second name of the private INI", kSecondName, false},
+        {"a link to an empty file", kEmptyLink, false},
+        {"the folder exchanged with an empty folder", kEmptyFolder, false},
+        {"the user's own copy on a terminal server, a link to the private INI", kLink, true},
+    };
+    const struct {
+        const char* name;
+        const char* value;
+        bool refused;
+    } sets[] = {{"refused", "StatusPaperSize=7777", true}, {"taken", "StatusPaperSize=11", false}};
+    const int rounds = testkit::FlipRounds(0);
+    // Each round starts from the settings as set-up left them.
+    const std::map<std::u16string, std::string> pristine = {
+        {kSettings, ReadFile(kSettings)},
+        {std::u16string(kUserFolder) + u"\\Durno.ini", ReadFile(std::u16string(kUserFolder) + u"\\Durno.ini")}};
+    for (const auto& kind : kinds) {
+        const std::string settings = Host(kind.server ? std::u16string(kUserFolder) + u"\\Durno.ini" : kSettings);
+        const std::string other = settings.substr(0, settings.rfind('/')) + "/other.ini";
+        const std::string target = kind.plant == kEmptyLink ? empty : Host(kPrivate);
+        auto planted = [&](const std::string& name) {
+            std::error_code e;
+            return fs::is_symlink(name, e) || fs::equivalent(name, Host(kPrivate), e);
+        };
+        auto plant = [&](const std::string& at) {
+            std::error_code e;
+            kind.plant == kSecondName ? fs::create_hard_link(target, at, e) : fs::create_symlink(target, at, e);
+        };
+        for (const auto& set : sets) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + set.name + " set");
+            int told = 0, failed = 0, readIn = 0, shrunk = 0;
+            unsigned long flips = 0;
+            for (int round = 0; round < rounds; ++round) {
+                for (const auto& [file, bytes] : pristine) WriteFile(file, bytes);
+                const std::string before = testkit::ReadHostFile(settings);
+                hosttest::Result r;
+                if (kind.plant == kEmptyFolder) {
+                    fs::create_directory(emptyFolder);
+                    testkit::Flipper flipper(folder, emptyFolder);
+                    r = hosttest::Run(root_, {"settings", "P1", "--set", set.value});
+                    flips += flipper.flips();
+                } else {
+                    plant(other);
+                    testkit::Flipper flipper(settings, other, false, [&] {
+                        if (planted(settings) || planted(other)) return;
+                        // A write replaced the link: the file that is not the settings INI
+                        // as the set left it makes room for the link again.
+                        std::error_code e;
+                        const std::string& stale =
+                            fs::file_size(settings, e) < fs::file_size(other, e) ? settings : other;
+                        plant(settings + ".fresh");
+                        fs::rename(settings + ".fresh", stale, e);
+                    });
+                    r = hosttest::Run(root_, {"settings", "P1", "--set", set.value}, kind.server ? server : decltype(server){});
+                    flips += flipper.flips();
+                }
+                // The other user gives up: the settings back at their names, theirs gone.
+                std::error_code e;
+                if (kind.plant == kEmptyFolder) {
+                    if (!fs::exists(folder + "/settings.here")) {
+                        ASSERT_TRUE(testkit::Flipper::Exchange(folder, emptyFolder));
+                    }
+                    fs::remove_all(emptyFolder);
+                } else {
+                    if (planted(settings) || (!planted(other) && fs::file_size(other, e) > fs::file_size(settings, e))) {
+                        ASSERT_TRUE(testkit::Flipper::Exchange(settings, other));
+                    }
+                    fs::remove(other, e);
+                    ASSERT_FALSE(planted(settings));
+                }
+                bool secret = false;
+                for (const std::u16string& where : {std::u16string(u"C:\\_vdlx"), std::u16string(kUserFolder)}) {
+                    for (const auto& f : fs::recursive_directory_iterator(Host(where))) {
+                        if (f.is_regular_file() && !f.is_symlink() &&
+                            testkit::ReadHostFile(f.path().string()).find("SecretKey") != std::string::npos) {
+                            ADD_FAILURE() << "the private file read into " << f.path();
+                            secret = true;
+                        }
+                    }
+                }
+                EXPECT_EQ(ReadFile(kPrivate), kSecret);
+                EXPECT_EQ(testkit::ReadHostFile(empty), "");
+                const std::string now = testkit::ReadHostFile(settings);
+                EXPECT_NE(now.find("[P1]\r\n"), std::string::npos) << now;
+                EXPECT_GE(now.size() + 64, before.size()) << now;
+                readIn += secret;
+                shrunk += now.size() + 64 < before.size();
+                // A refused set fails; a taken one fails only for a link it met, and says so.
+                if (set.refused || r.status != 0) {
+                    EXPECT_NE(r.status, 0);
+                }
+                if (!set.refused && r.status != 0) {
+                    EXPECT_NE(r.err.find("a link stands where"), std::string::npos) << r.err;
+                }
+                failed += r.status != 0;
+                told += r.err.find("a link stands where") != std::string::npos;
+            }
+            testkit::FlipReport(std::string(kind.name) + ", " + set.name + " set: " + std::to_string(rounds) +
+                                " runs (" + std::to_string(failed) + " failed, " + std::to_string(told) +
+                                " naming a link; " + std::to_string(readIn) + " read the private file in, " +
+                                std::to_string(shrunk) + " shrank the settings), " + std::to_string(flips) +
+                                " exchanges");
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@ Each case writes one file into a small tree that passes the check by itself and 
 scripts/check_layers.py on it.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -130,6 +131,18 @@ REFUSED = [
     ("a module's library list names another module", "render/CMakeLists.txt",
      "vdlx_module(vdlxgr DRIVER SOURCES gr_main.cpp LIBS grcore uicore RESOURCES gr.rc.txt)", "may not reach"),
     ("the host links the common library", "host/CMakeLists.txt", "target_link_libraries(vdlx PRIVATE vdlxcmn)", "the driver's inside"),
+    ("a module copies the settings INI with the profile calls", "settingsapi/api_ini_copy.cpp",
+     "DWORD F(LPWSTR t, LPCWSTR p) {\n    return GetPrivateProfileSectionNamesW(t, 64, p);\n}",
+     "calls GetPrivateProfileSectionNamesW (line 3)"),
+    ("the common library outside its system utilities opens a file", "common/persist/prs_user_lists.cpp",
+     "HANDLE h = CreateFileW(p, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);", "calls CreateFileW"),
+    ("a call taken by its name", "render/gr_page.cpp", 'auto f = GetProcAddress(kernel, "DeleteFileW");',
+     "calls DeleteFileW"),
+    ("a call through its address", "ui/setup/inst_state.cpp", "auto move = &MoveFileExW;", "calls MoveFileExW"),
+    ("a file the allow list names making another call", "ui/engine/ui_launcher.cpp",
+     "BOOL F(LPCWSTR a, LPCWSTR b) { return DeleteFileW(a) && CopyFileW(a, b, TRUE); }", "calls CopyFileW"),
+    ("a file the allow list names no longer making its call", "ui/engine/ui_launcher.cpp", "int x;",
+     "names DeleteFileW, which the file does not call"),
 ]
 
 # (what the case shows, file written, its text); each passes.
@@ -161,16 +174,45 @@ ALLOWED = [
      "    return 0;\n}"),
     ("an array of control ids and other numbers", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kSteps[] = {2001, 7};"),
     ("a dialog id's number in a comment", "ui/dialogs/dlg_presets.cpp", "// constexpr WORD kPresetPage = 1001;"),
+    ("the judged wrappers make the calls", "common/system/cmn_files.cpp",
+     "HANDLE F(LPCWSTR p) { return CreateFileW(p, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr); }"),
+    ("a file the allow list names making its calls", "settingsapi/api_names.cpp",
+     "void F(LPCWSTR p, LPCWSTR d) {\n    CloseHandle(CreateFileW(p, 0, 0, nullptr, CREATE_NEW, 0, nullptr));\n"
+     "    DeleteFileW(p);\n    CreateDirectoryW(d, nullptr);\n    RemoveDirectoryW(d);\n}"),
+    ("a call named in a comment", "render/gr_page.cpp", "/* not CreateFileW( p ... ) */ // nor DeleteFileW(p)"),
+    ("the judged wrappers by their names", "ui/setup/inst_packages.cpp",
+     "void F(LPCWSTR p) { CmnOpenFile(p, 0, 0, OPEN_EXISTING); CmnCreateFolder(p); CmnIniGetSection(p, 0, 0, p); }"),
+
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
 ]
 
 
-def run_check(extra):
-    """The check's exit status and output on the base tree with one file written over it."""
+# The folders of the driver's code the file check reads, and the system's calls the
+# platform declares that it refuses there (read from the platform's own headers).
+FILE_CHECKED_FILES = ["ui/engine/ui_sheets.cpp", "ui/dialogs/dlg_stamps.cpp", "ui/setup/inst_folders.cpp",
+                      "render/gr_stamp.cpp", "settingsapi/api_ini_copy.cpp", "statusdata/module_exports.cpp",
+                      "common/persist/prs_ini_edit.cpp", "common/settings/stg_defaults.cpp",
+                      "common/modeldata/mdl_nodes.cpp"]
+
+
+def declared_file_calls():
+    """The functions the platform's file, profile and old-file headers declare that the check refuses."""
+    sys.path.insert(0, os.path.dirname(CHECK))
+    import check_layers
+    platform = os.path.join(os.path.dirname(CHECK), "..", "platform")
+    names = set()
+    for header in ("win32_file.h", "win32_profile.h", "win32_lfile.h"):
+        with open(os.path.join(platform, header), encoding="utf-8") as f:
+            names |= set(re.findall(r"WINAPI\s+(\w+)\s*\(", f.read()))
+    return sorted(n for n in names if check_layers.FILE_CALLS.fullmatch(n))
+
+
+def run_check(*extra):
+    """The check's exit status and output on the base tree with files written over it."""
     with tempfile.TemporaryDirectory() as root:
         tree = dict(BASE)
-        path, text = extra
-        tree[path] = tree.get(path, "") + "\n" + text + "\n"
+        for path, text in extra:
+            tree[path] = tree.get(path, "") + "\n" + text + "\n"
         for rel, body in tree.items():
             full = os.path.join(root, rel)
             os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -191,6 +233,20 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertTrue(out.startswith(path + ": "), out)
                 self.assertIn(why, out)
+
+    def test_each_file_call_is_refused_in_each_folder_of_the_driver(self):
+        calls = declared_file_calls()
+        # The profile calls, the opens and the changes of files and folders the platform has.
+        for expected in ("CreateFileW", "GetPrivateProfileSectionW", "WritePrivateProfileStringA", "CopyFileW",
+                         "MoveFileExW", "DeleteFileW", "RemoveDirectoryW", "FindFirstFileW", "SetFileAttributesW",
+                         "_lopen", "_lcreat"):
+            self.assertIn(expected, calls)
+        # One tree: every call in every folder checked, and in the judged wrappers' own.
+        body = "void F(LPCWSTR p) {\n" + "".join(f"    {call}(p);\n" for call in calls) + "}"
+        status, out = run_check(*[(path, body) for path in FILE_CHECKED_FILES + ["common/system/cmn_files.cpp"]])
+        self.assertEqual(status, 1, out)
+        refused = set(re.findall(r"^(\S+): calls (\w+) \(line", out, re.M))
+        self.assertEqual(refused, {(path, call) for path in FILE_CHECKED_FILES for call in calls})
 
     def test_what_the_layers_allow_passes(self):
         for what, path, text in ALLOWED:

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr WORD kFileKinds = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x8000;
-constexpr int kAnsiPathBytes = 1025;
 
 constexpr DWORD kMultiOpenFlags = OFN_NOLONGNAMES | OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK |
                                   OFN_HIDEREADONLY;
@@ -171,15 +170,7 @@ int DlgMatchesFilePattern(const DialogRecord* dialog, const WCHAR* lastFour) {
     return 1;
 }
 
-int DlgFileExists(LPCWSTR path) {
-    if (!path) return 0;
-    char ansi[kAnsiPathBytes] = {};
-    if (!CmnWideToAnsi(ansi, path, kAnsiPathBytes)) return 0;
-    HFILE file = _lopen(ansi, OF_READ);
-    if (file == HFILE_ERROR) return 0;
-    _lclose(file);
-    return 1;
-}
+int DlgFileExists(LPCWSTR path) { return CmnFileExists(path) ? 1 : 0; }
 
 LPCWSTR DlgGetLastPathKey(const DialogRecord* dialog) {
     const FileKindRow* row = DlgIsFileDialogEntry(dialog) ? KindRow(dialog) : nullptr;

@@ -245,7 +245,7 @@ void DlgDeleteStampLockSections(SettingsContext* ctx) {
     for (int n = 0; n < count; ++n) {
         WCHAR section[kSectionCch];
         LockSection(ctx, n, section);
-        WritePrivateProfileSectionW(section, nullptr, ini);
+        CmnIniWriteSection(section, nullptr, ini);
     }
 }
 

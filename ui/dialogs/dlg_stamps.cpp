@@ -650,7 +650,7 @@ void DlgRefreshStampEntries(SettingsContext* ctx) {
         WCHAR section[64];
         PrsFormatStampSection(section, DWORD(n), ctx);
         WCHAR version[16] = {};
-        if (!GetPrivateProfileStringW(section, u"QstVersion", u"", version, 16, CmnGetSettingsIniPath(ctx))) continue;
+        if (!CmnIniGetString(section, u"QstVersion", u"", version, 16, CmnGetSettingsIniPath(ctx))) continue;
         StgSetLastStatus(ctx, PRS_STATUS_UNREADABLE);
         PrsTransferUnderSection(ctx, section, PRS_STAMP, FALSE);
         const LONG status = StgGetLastStatus(ctx);
@@ -669,7 +669,7 @@ void DlgLoadStampByIndex(SettingsContext* ctx, int n) {
 
 int DlgReadStampCount(LPCWSTR iniPath, LPCWSTR section, SettingsContext*) {
     if (!iniPath || !section) return 0;
-    return int(GetPrivateProfileIntW(section, u"StampCount", 0, iniPath));
+    return int(CmnIniGetInt(section, u"StampCount", 0, iniPath));
 }
 
 LONG DlgLoadStampSectionFromFile(LPCWSTR iniPath, int, LPCWSTR section, SettingsContext* ctx) {

@@ -100,9 +100,9 @@ void ApplyInstallLanguage(SettingsContext* ctx) {
     if (!CmnBuildSettingsPath(path, CMN_PATH_CCH, u"Vinsk.ini", ctx) || !path[0]) return;
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;
     LPCWSTR section = CmnGetPrinterName(ctx);
-    int done = int(GetPrivateProfileIntW(section, u"VdlxInstDone", -1, path));
+    int done = int(CmnIniGetInt(section, u"VdlxInstDone", -1, path));
     if (done == 1) {
-        UINT language = GetPrivateProfileIntW(section, u"DispLang", 0, path);
+        UINT language = CmnIniGetInt(section, u"DispLang", 0, path);
         StgSetItemValue(ctx, QDV_qdmLanguageID, language & 0xFF);
     } else if (done == 0) {
         InstLoadDisplayDefaults(section, ctx);

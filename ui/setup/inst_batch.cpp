@@ -245,8 +245,7 @@ int InstSystemIniHasPrinterSection(HANDLE printer) {
     // The section is read under the name that the INI helpers write it under.
     CmnCleanSectionName(name);
     WCHAR head[16];
-    CmnIniSettleWrites(path);
-    if (GetPrivateProfileSectionW(name, head, 16, path) == 0) return 0;
+    if (CmnIniGetSection(name, head, 16, path) == 0) return 0;
     return InstSectionLacksBatchKeys(path, name) ? 0 : 1;
 }
 
@@ -285,7 +284,7 @@ int InstLoadSettingsFileItems(LPCWSTR file, SettingsContext* ctx) {
 int InstLoadPackageFile(LPCWSTR file, LPCWSTR language, DWORD flags, SettingsContext* ctx) {
     if (!ctx || !file || !language || !language[0] || !CmnFileExists(file) || !CmnFileIsUsable(file)) return 0;
     WCHAR head[16];
-    if (GetPrivateProfileSectionW(language, head, 16, file) == 0) return 0;
+    if (CmnIniGetSection(language, head, 16, file) == 0) return 0;
     // A file its own rules keep from this driver is not loaded.
     if (!CmnIsFileEnabledForDriver(file, ctx)) return 0;
     InstReadPrinterOptionItems(file, PRS_LANGUAGE_SECTION, ctx);

@@ -20,12 +20,7 @@ int InstDeleteMatchingFiles(LPCWSTR wildcard) { return CmnDeleteMatching(wildcar
 
 int InstClearReadOnly(LPCWSTR path) {
     CmnFolderHold hold;
-    if (path && !CmnHoldFolderOf(path, &hold)) return 1;
-    DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        attributes &= ~DWORD(FILE_ATTRIBUTE_READONLY);
-        SetFileAttributesW(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
-    }
+    if (path && CmnHoldFolderOf(path, &hold)) CmnChangeFileAttributes(path, FILE_ATTRIBUTE_READONLY, 0);
     return 1;
 }
 
@@ -62,16 +57,14 @@ int InstIniWriteKeepTime(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fi
     if (!CmnHoldFolderOf(file, &hold)) return 0;
     FILETIME lastWrite{};
     bool timeRead = false;
-    HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CmnOpenFile(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (h != INVALID_HANDLE_VALUE) {
         timeRead = GetFileTime(h, nullptr, nullptr, &lastWrite) != FALSE;
         CloseHandle(h);
     }
     int written = CmnIniWriteString(section, key, value, file) ? 1 : 0;
     if (timeRead) {
-        h = CreateFileW(file, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CmnOpenFile(file, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
         if (h != INVALID_HANDLE_VALUE) {
             SetFileTime(h, nullptr, nullptr, &lastWrite);
             CloseHandle(h);

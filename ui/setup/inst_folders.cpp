@@ -46,9 +46,7 @@ struct Rights {
 // An open handle, closed on every path.
 class OpenEntry {
 public:
-    OpenEntry(LPCWSTR path, DWORD access)
-        : h_(CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    OpenEntry(LPCWSTR path, DWORD access) : h_(CmnOpenEntry(path, access)) {}
     OpenEntry(const OpenEntry&) = delete;
     OpenEntry& operator=(const OpenEntry&) = delete;
     ~OpenEntry() {
@@ -137,7 +135,7 @@ int InstCreateCommonFolder(HANDLE printer) {
     // Held while it is made hidden and given its rights: they reach this folder.
     CmnFolderHold hold(folder, CMN_HOLD_MAKE_LAST);
     if (!hold.held()) return 0;
-    int done = SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN) ? 1 : 0;
+    int done = CmnChangeFileAttributes(folder, ~DWORD(0), FILE_ATTRIBUTE_HIDDEN) ? 1 : 0;
     done &= InstApplyAdminOwner(folder, INST_SECURE_PATH_ONLY);
     done &= InstApplyOpenDacl(folder, INST_SECURE_PATH_ONLY);
     return done;
@@ -233,12 +231,9 @@ void InstSecureOrbekIniFile(SettingsContext* ctx) {
     CmnFolderHold hold;
     if (!path[0] || !CmnHoldFolderOf(path, &hold)) return;
     if (!CmnFileExists(path)) {
-        HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return;
-        DWORD written = 0;
-        WriteFile(h, "\r\n", 2, &written, nullptr);
-        CloseHandle(h);
+        // Put in place whole, never through a link planted at its name.
+        const CmnByteRun lineEnd{"\r\n", 2};
+        if (!CmnWriteWholeFile(path, &lineEnd, 1)) return;
     }
     InstApplyOpenDacl(path, INST_SECURE_PATH_ONLY);
 }

@@ -63,25 +63,13 @@ void CleanSection(LPWSTR dst, LPCWSTR section) {
 // The whole section into text (cch characters); 0 when it reads empty or does not fit:
 // a section cut at the buffer's end is never copied as if it were whole.
 DWORD ReadSection(LPCWSTR file, LPCWSTR section, LPWSTR text, DWORD cch) {
-    WCHAR name[kPathCch];
-    CleanSection(name, section);
-    text[0] = 0;
-    CmnIniSettleWrites(file);
-    if (!CmnFileIsUsable(file)) return 0;
-    DWORD n = GetPrivateProfileSectionW(name, text, cch, file);
+    DWORD n = CmnIniGetSection(section ? section : u"", text, cch, file);
     return n == 0 || n + 2 >= cch ? 0 : n;
 }
 
 // A section written whole (its keys replace the section's) and the file flushed.
 bool WriteSection(LPCWSTR file, LPCWSTR section, LPCWSTR text) {
-    WCHAR name[kPathCch];
-    CleanSection(name, section);
-    CmnIniSettleWrites(file);
-    CmnFolderHold hold;
-    if (!CmnHoldFolderOf(file, &hold)) return false;
-    BOOL done = WritePrivateProfileSectionW(name, text, file);
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
-    return done != FALSE;
+    return CmnIniWriteSection(section ? section : u"", text, file) != FALSE;
 }
 
 bool CopySection(LPCWSTR from, LPCWSTR fromSection, LPCWSTR to, LPCWSTR toSection, LPWSTR text) {
@@ -423,8 +411,8 @@ bool MainFile(LPCWSTR folder, LPCWSTR serial, LPWSTR main) {
 // Makes the package folder at folder, or moves the folder `from` there; false with the
 // last error, ERROR_ALREADY_EXISTS when the name is taken.
 using PlaceFolder = bool (*)(LPCWSTR folder, LPCWSTR from);
-bool MakeFolder(LPCWSTR folder, LPCWSTR) { return CreateDirectoryW(folder, nullptr) != FALSE; }
-bool MoveFolder(LPCWSTR folder, LPCWSTR from) { return MoveFileExW(from, folder, MOVEFILE_WRITE_THROUGH) != FALSE; }
+bool MakeFolder(LPCWSTR folder, LPCWSTR) { return CmnCreateFolder(folder) != FALSE; }
+bool MoveFolder(LPCWSTR folder, LPCWSTR from) { return CmnMoveFolder(from, folder) != FALSE; }
 
 // The package folder under the first free name of the stamp and base name: an export of
 // the same second and base name gets a folder of its own with "-2", "-3" ... behind a
@@ -635,7 +623,7 @@ int InstDeleteFolder(LPCWSTR path) {
     lstrcpynW(pattern, folder, int(kPathCch));
     if (!Append(pattern, kPathCch, u"\\*.*")) return 0;
     if (!InstDeleteMatchingFiles(pattern)) return 0;
-    return RemoveDirectoryW(folder) ? 1 : 0;
+    return CmnRemoveFolder(folder) ? 1 : 0;
 }
 
 int InstDeletePackage(LPCWSTR path, SettingsContext* ctx) {

@@ -323,9 +323,9 @@ void CopyOrbekSection(LPCWSTR oldName, LPCWSTR newName, SettingsContext* ctx) {
     if (!entries) return;
     CmnFolderHold hold;
     if (!CmnHoldFolderOf(path, &hold)) return;
-    DWORD n = GetPrivateProfileSectionW(oldName, entries.get(), kOrbekSectionCch, path);
+    DWORD n = CmnIniGetSection(oldName, entries.get(), kOrbekSectionCch, path);
     if (n == 0) return;
-    WritePrivateProfileSectionW(newName, entries.get(), path);
+    CmnIniWriteSection(newName, entries.get(), path);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ int InstWriteExtensionModuleName(SettingsContext* ctx) {
     WCHAR name[kExtensionNameChars] = {};
     LPCWSTR modelIni = CmnGetModelIniPath(ctx);
     if (modelIni && modelIni[0])
-        GetPrivateProfileStringW(u"DriversFileName", u"DriverEDFileName", u"", name, kExtensionNameChars, modelIni);
+        CmnIniGetString(u"DriversFileName", u"DriverEDFileName", u"", name, kExtensionNameChars, modelIni);
     // The empty text is written too: the value is always there.
     return CmnSetPrinterDataTyped(ctx->printer, name, TextBytes(name, true), REG_SZ, u"DriverEDFileName") ? 1 : 0;
 }

@@ -489,13 +489,8 @@ int RcfCreateEmptyLocalFile(LPCWSTR localPath) {
     WCHAR path[RCF_PATH_CCH];
     CmnFolderHold hold;
     if (!ExpandLocalPath(localPath, path) || !CmnHoldFolderOf(path, &hold)) return 0;
-    // A copy judged earlier is held open; the empty file replaces it.
-    CmnLetGoOfFile(path);
-    DeleteFileW(path);
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(file);
-    return 1;
+    // The empty file replaces the copy judged earlier, which the replacement lets go of.
+    return CmnWriteWholeFile(path, nullptr, 0) ? 1 : 0;
 }
 
 int RcfFetchFile(RcfLink* link, LPCWSTR remotePath, LPCWSTR localPath, LPCWSTR fileName) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -280,6 +281,119 @@ TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
         EXPECT_GT(reads, 0);
         EXPECT_FALSE(written.empty());
         EXPECT_GT(refused, 0);
+    }
+}
+
+// The judged wrappers the modules reach the driver's files and folders by, each on a
+// plain file (or folder) of a real folder, and on one another user put there: a link to
+// their private file, a second name of it, or the folder itself a link to theirs. The
+// plain one is worked on; theirs is refused and stays as it was, and nothing lands in
+// their folder.
+TEST_F(FolderHoldTest, EachJudgedWrapperWorksOnPlainFilesAndLeavesALinkAsItIs) {
+    const std::string secret = "[S]\r\nk=secret\r\n";
+    const std::u16string privateFile = u"C:\\private\\secret.ini";
+    auto closed = [](HANDLE h) {
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    };
+    struct Wrapper {
+        const char* name;
+        bool folderOnly;  // works on a folder of the one the file is in, not on the file
+        std::function<bool(const std::u16string& file)> call;
+    };
+    const Wrapper wrappers[] = {
+        {"CmnOpenFile to read", false,
+         [&](const std::u16string& f) { return closed(CmnOpenFile(f.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)); }},
+        {"CmnOpenFile to write, made where missing", false,
+         [&](const std::u16string& f) {
+             return closed(CmnOpenFile(f.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS));
+         }},
+        {"CmnReadWholeFile", false,
+         [](const std::u16string& f) {
+             DWORD size = 0;
+             LPSTR bytes = CmnReadWholeFile(f.c_str(), &size, 1u << 20);
+             if (bytes) GlobalFree(bytes);
+             return bytes != nullptr && size > 0;
+         }},
+        {"CmnChangeFileAttributes", false,
+         [](const std::u16string& f) { return CmnChangeFileAttributes(f.c_str(), 0, FILE_ATTRIBUTE_READONLY) != FALSE; }},
+        {"CmnIniGetSection in the folder held", false,
+         [](const std::u16string& f) {
+             CmnFolderHold hold;
+             WCHAR text[64];
+             return CmnHoldFolderOf(f.c_str(), &hold, false) && CmnIniGetSection(u"S", text, 64, f.c_str()) > 0;
+         }},
+        {"CmnCopyFile from it", false,
+         [](const std::u16string& f) { return CmnCopyFile(f.c_str(), u"C:\\staged\\copy.ini", FALSE) != FALSE; }},
+        {"CmnIniWriteSection", false,
+         [](const std::u16string& f) { return CmnIniWriteSection(u"S", u"k=written\0", f.c_str()) != FALSE; }},
+        {"CmnCreateFolder", true,
+         [](const std::u16string& f) { return CmnCreateFolder((f.substr(0, f.rfind(u'\\')) + u"\\made").c_str()) != FALSE; }},
+        {"CmnRemoveFolder", true,
+         [](const std::u16string& f) { return CmnRemoveFolder((f.substr(0, f.rfind(u'\\')) + u"\\empty").c_str()) != FALSE; }},
+        {"CmnMoveFolder", true,
+         [](const std::u16string& f) {
+             return CmnMoveFolder(u"C:\\staged", (f.substr(0, f.rfind(u'\\')) + u"\\moved").c_str()) != FALSE;
+         }},
+    };
+    enum Plant { kPlain, kLink, kSecondName, kFolderLink };
+    const struct {
+        const char* name;
+        Plant plant;
+    } plants[] = {{"a plain file", kPlain},
+                  {"a link to another user's file", kLink},
+                  {"a second name of it", kSecondName},
+                  {"the folder a link to theirs", kFolderLink}};
+    for (const auto& plant : plants) {
+        for (const Wrapper& w : wrappers) {
+            if (w.folderOnly && plant.plant != kPlain && plant.plant != kFolderLink) continue;
+            SCOPED_TRACE(std::string(w.name) + " on " + plant.name);
+            fs::remove_all(Host(u"C:\\private"));
+            fs::remove_all(Host(u"C:\\held"));
+            fs::remove_all(Host(u"C:\\staged"));
+            WriteFile(privateFile, secret);
+            MakeDirs(u"C:\\private\\empty");
+            MakeDirs(u"C:\\staged");
+            const std::u16string file = u"C:\\held\\secret.ini";
+            switch (plant.plant) {
+            case kPlain:
+                WriteFile(file, secret);
+                MakeDirs(u"C:\\held\\empty");
+                break;
+            case kLink:
+                MakeDirs(u"C:\\held");
+                fs::create_symlink(Host(privateFile), Host(file));
+                break;
+            case kSecondName:
+                MakeDirs(u"C:\\held");
+                fs::create_hard_link(Host(privateFile), Host(file));
+                break;
+            case kFolderLink: fs::create_directory_symlink(Host(u"C:\\private"), Host(u"C:\\held")); break;
+            }
+            const auto listing = [&] {
+                std::vector<std::string> names;
+                for (const auto& e : fs::recursive_directory_iterator(Host(u"C:\\private"))) names.push_back(e.path());
+                return names;
+            };
+            const auto before = listing();
+            const bool done = w.call(file);
+            if (plant.plant == kPlain) {
+                EXPECT_TRUE(done);
+                continue;
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(ReadFile(privateFile), secret);
+            EXPECT_EQ(GetFileAttributesW(privateFile.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+            EXPECT_EQ(listing(), before);
+            EXPECT_FALSE(fs::exists(Host(u"C:\\staged\\copy.ini")));
+            // What they put there stays.
+            std::error_code e;
+            const bool stays = plant.plant == kLink         ? fs::is_symlink(Host(file))
+                               : plant.plant == kSecondName ? fs::equivalent(Host(file), Host(privateFile), e)
+                                                            : fs::is_symlink(Host(u"C:\\held"));
+            EXPECT_TRUE(stays);
+        }
     }
 }
 
