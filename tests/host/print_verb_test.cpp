@@ -851,7 +851,7 @@ TEST_F(PrintVerbTest, ColourPrintsInColourAndBlackAndWhiteIsOneChoiceEitherWay) 
 // DEVMODE to answer DC_COLORDEVICE from (the store holds none, or one it refuses:
 // the line said "black and white" over a red picture). A terminal server user's folder
 // that is a link (where the driver handed out no DEVMODE, and the line was empty after
-// its colon) fails the add and the job, naming the link.
+// its colon) fails the add and the job, naming the link, and no job is written.
 TEST_F(PrintVerbTest, ThePrintLineNamesTheColourTheJobPrintsIn) {
     const std::map<std::string, std::string> server = {{"VDLX_SUITE_MASK", "16"}};
     ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
@@ -882,6 +882,7 @@ TEST_F(PrintVerbTest, ThePrintLineNamesTheColourTheJobPrintsIn) {
                 EXPECT_EQ(r.status, 1);
                 EXPECT_TRUE(Contains(r.err, "\"C:\\Users\\user\\AppData\\LocalLow\\_vdlx\": it is a link")) << r.err;
             }
+            EXPECT_FALSE(fs::exists(out));
             continue;
         }
         ASSERT_EQ(hosttest::Run(root_, {"printer", "add", c.printer}, env).status, 0);
