@@ -27,6 +27,17 @@ inline constexpr int kUsage = 2;
 
 // Prints "vdlx: <message>" on stderr and answers kFailed.
 int Fail(const std::string& message);
+
+// The driver's refusals of folders and files of its settings (links, second names of
+// files, no file at all), as the driver reports them to the Application log: watched
+// from the program's start (WatchRefusals), told in words naming each entry
+// ("" while there is none), and the gate every verb's exit status passes: a command
+// that met one fails, with one line naming them unless a failure it told named them.
+void WatchRefusals();
+std::string RefusalWords();
+int EndCommand(int status);
+// Every failure line is kept, so that the gate knows what was told.
+void NoteFailureLine(const std::string& line);
 // Prints "vdlx: <message>" on stderr and answers kUsage.
 int UsageError(const std::string& message);
 // The one answer of every verb to an option or argument it does not take.

@@ -56,6 +56,7 @@ bool RegisterVerb(const Verb& verb) {
 int Fail(const std::string& message) {
     fflush(stdout);
     fprintf(stderr, "vdlx: %s\n", message.c_str());
+    NoteFailureLine(message);
     return kFailed;
 }
 
@@ -237,5 +238,6 @@ int main(int argc, char** argv) {
         fputs(it->second.help, stdout);
         return 0;
     }
-    return it->second.run(args);
+    host::WatchRefusals();
+    return host::EndCommand(it->second.run(args));
 }

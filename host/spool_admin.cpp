@@ -229,9 +229,17 @@ std::string ErrorText(DWORD error) {
     case ERROR_MOD_NOT_FOUND: text = "a module it needs is not there"; break;
     case ERROR_PROC_NOT_FOUND: text = "the module lacks a function it needs"; break;
     case ERROR_DIRECTORY: text = "a folder, not a file"; break;
-    case ERROR_CANT_RESOLVE_FILENAME: text = "a link stands where a folder or file of the driver belongs"; break;
+    case ERROR_CANT_RESOLVE_FILENAME:
     case ERROR_STOPPED_ON_SYMLINK:
-        text = "a link stands where the driver keeps a folder or file of its settings (the Application event log names it)";
+    case ERROR_CANT_ACCESS_FILE:
+        // The driver's report names the entry it refused.
+        if (const std::string refused = RefusalWords(); !refused.empty())
+            return refused + " (error " + std::to_string(error) + ")";
+        text = error == ERROR_CANT_ACCESS_FILE ? "the file cannot be accessed"
+               : error == ERROR_STOPPED_ON_SYMLINK
+                   ? "a link stands where the driver keeps a folder or file of its settings (the Application event "
+                     "log names it)"
+                   : "a link stands where a folder or file of the driver belongs";
         break;
     case ERROR_FILE_INVALID: text = "a file the driver reads is empty or not valid"; break;
     case ERROR_RESOURCE_DATA_NOT_FOUND: text = "a module of the driver lacks a resource it needs"; break;
@@ -480,15 +488,18 @@ std::string AddPrinter(const PrinterAdd& how) {
     }
     // The driver keeps "VDLXSetupDone" at 0 while a printer's set-up is unfinished: a
     // step it refused (a link where it keeps files, which it reports to the event log)
-    // is done at the printer's next use once it can be.
+    // is done at the printer's next use once it can be. A refusal met by the steps of a
+    // user's own set-up around the add is unfinished work too.
     DWORD done = 1, doneType = 0, doneBytes = 0;
     if (failure.empty() &&
-        GetPrinterDataW(h, const_cast<LPWSTR>(u"VDLXSetupDone"), &doneType, reinterpret_cast<LPBYTE>(&done),
-                        sizeof done, &doneBytes) == ERROR_SUCCESS &&
-        doneType == REG_DWORD && doneBytes == sizeof done && done == 0)
-        failure = "printer \"" + how.name + "\" added, but the driver did not finish its set-up: it refused a folder " +
-                  "or file (the Application event log says which and why); the set-up is finished at the printer's " +
-                  "next use once that is mended";
+        ((GetPrinterDataW(h, const_cast<LPWSTR>(u"VDLXSetupDone"), &doneType, reinterpret_cast<LPBYTE>(&done),
+                          sizeof done, &doneBytes) == ERROR_SUCCESS &&
+          doneType == REG_DWORD && doneBytes == sizeof done && done == 0) ||
+         !RefusalWords().empty()))
+        failure = "printer \"" + how.name + "\" added, but the driver did not finish its set-up (" +
+                  (RefusalWords().empty() ? "it refused a folder or file; the Application event log says which and why"
+                                          : RefusalWords()) +
+                  "); the set-up is finished at the printer's next use once that is mended";
     ClosePrinter(h);
     return failure;
 }

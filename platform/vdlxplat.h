@@ -38,6 +38,14 @@ PLATAPI BOOL WINAPI PlatMoveWholeFile(LPCSTR hostPath, LPCSTR hostTarget);
 // root removes it too.
 typedef int(WINAPI* PLATMESSAGEBOXHOOK)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, void* data);
 PLATAPI void WINAPI PlatSetMessageBoxHook(PLATMESSAGEBOXHOOK hook, void* data);
+// The program playing Windows around the modules sees the events its own process
+// reports: the hook is called for every event ReportEventW takes (the source's name,
+// the type, the event id and the insert strings), before it is written to the log and
+// whether or not the writing succeeds. Null removes the hook; a new system root
+// removes it too.
+typedef void(WINAPI* PLATEVENTREPORTHOOK)(LPCWSTR source, WORD type, DWORD eventId, WORD numStrings,
+                                          LPCWSTR* strings, void* data);
+PLATAPI void WINAPI PlatSetEventReportHook(PLATEVENTREPORTHOOK hook, void* data);
 // The program playing the person at the screen chooses in the common file dialogs: each
 // call queues a path that the person types into the next file dialog before pressing OK
 // (the paths are taken in order; a dialog that refuses one goes on with the next, and a

@@ -217,6 +217,10 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     pdev->apiUse = uint32_t(StgGetItemValue(pdev->settings, QDV_qdmAPIUseFlag, nullptr));
     if (!CheckPrintMethod(pdev)) return FALSE;
     LoadStamp(pdev);
+    // A job whose settings could not all be read (a folder or file of them refused, as
+    // the event log is told) would print other settings than the user's: it fails.
+    DWORD why = 0;
+    if (CmnFileRefusals(&why) != pdev->refusals) return GrFail(FALSE, why);
     const bool reset = pdev->flags & kGrPdevReset;
     if (!reset && !BindConsumer(pdev)) return FALSE;
     pdev->flags |= kGrPdevDocStarted;

@@ -336,6 +336,7 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSU
 
     // The settings context with the caller's DEVMODE merged, read through the
     // PDEV's own bounded copy of it.
+    pdev->refusals = CmnFileRefusals();
     pdev->settings = StgOpenSettingsContext(printer, printer, nullptr, STG_MODE_PDEV_REQUEST);
     if (!pdev->settings) return Abandon(pdev);
     // A model without its job header would print a stream no printer reads.

@@ -97,6 +97,9 @@ struct Pdev {
     GrColourTransform* colourTransforms;
     // The stamp printed over the document's pages, from its pool; null without one.
     GrStamp* stamp;
+    // The thread's count of refused folders and files of the settings when the PDEV
+    // was made (CmnFileRefusals): a job whose settings met one is not started.
+    DWORD refusals;
     uint32_t guardEnd;
 };
 

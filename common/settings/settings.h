@@ -287,6 +287,9 @@ struct SettingsState {
     int32_t sheetApplied;
     int32_t sheetEditable;
     BYTE* savedImage;
+    // The thread's count of refused folders and files (CmnFileRefusals) the open sheet
+    // has told the user of: a command that refuses more says so in one box.
+    DWORD refusalsTold;
     // The numeric edit that has the focus and the value its setting held when it took
     // the focus: a refused change of the edit goes back to it.
     ControlRecord* editStartControl;

@@ -49,14 +49,16 @@ void CmnForgetReportedEntries(void) {
     while (g_reportedCount > 0) CloseHandle(g_reported[--g_reportedCount]);
 }
 
-BOOL CmnReportEvent(WORD type, LPCWSTR text) {
+namespace {
+
+BOOL ReportWithId(WORD type, DWORD id, LPCWSTR text) {
     DWORD error = GetLastError();
     BOOL written = FALSE;
     if (text) {
         HANDLE source = RegisterEventSourceW(nullptr, CMN_EVENT_SOURCE);
         if (source) {
             LPCWSTR strings[1] = {text};
-            written = ReportEventW(source, type, 0, CMN_EVENT_ID, nullptr, 1, 0, strings, nullptr);
+            written = ReportEventW(source, type, 0, id, nullptr, 1, 0, strings, nullptr);
             DeregisterEventSource(source);
         }
     }
@@ -64,12 +66,16 @@ BOOL CmnReportEvent(WORD type, LPCWSTR text) {
     return written;
 }
 
+}  // namespace
+
+BOOL CmnReportEvent(WORD type, LPCWSTR text) { return ReportWithId(type, CMN_EVENT_ID, text); }
+
 void CmnReportLinkedFolder(LPCWSTR folder) {
     if (!folder) return;
     WCHAR text[kReportCch];
     wsprintfW(text, u"Printer set-up did not use \"%.300s\": it is a link where set-up keeps a folder. "
                     u"Set-up works there again once the link is removed.", folder);
-    CmnReportEvent(EVENTLOG_ERROR_TYPE, text);
+    ReportWithId(EVENTLOG_ERROR_TYPE, CMN_EVENT_ID_REFUSED, text);
 }
 
 void CmnReportUnusableFile(LPCWSTR file) {
@@ -77,5 +83,5 @@ void CmnReportUnusableFile(LPCWSTR file) {
     WCHAR text[kReportCch];
     wsprintfW(text, u"Printer set-up did not use \"%.300s\": it is a link, a file of more than one name or no file "
                     u"at all where set-up keeps a file. Set-up works there again once it is removed.", file);
-    CmnReportEvent(EVENTLOG_ERROR_TYPE, text);
+    ReportWithId(EVENTLOG_ERROR_TYPE, CMN_EVENT_ID_REFUSED, text);
 }

@@ -26,6 +26,7 @@ constexpr int kFilesChecked = 24;
 struct CheckedFile {
     LPWSTR name;
     HANDLE handle;  // the file held; null: refused
+    DWORD error;    // why it was refused
 };
 
 struct Level {
@@ -62,6 +63,20 @@ LPWSTR CopyOf(std::u16string_view text) {
     text.copy(copy, text.size());
     copy[text.size()] = 0;
     return copy;
+}
+
+// The entries this thread was refused, the last one's path and why (a link, a second
+// name of a file, no file at all): every refusal of a hold passes NoteRefusal.
+thread_local DWORD t_refusals = 0;
+thread_local DWORD t_refusalError = 0;
+thread_local WCHAR t_refusedEntry[CMN_PATH_CCH];
+
+// Counts a refusal of the entry; the last error stays as the refusal set it. False.
+bool NoteRefusal(LPCWSTR entry) {
+    ++t_refusals;
+    t_refusalError = GetLastError();
+    lstrcpynW(t_refusedEntry, entry ? entry : u"", CMN_PATH_CCH);
+    return false;
 }
 
 // True the first time the process meets an entry of that identity (a link is known by
@@ -104,6 +119,8 @@ int AcquireLevel(LPCWSTR path, bool mayMake) {
         // Left as it is, for an administrator to see.
         if (FirstMeeting(info)) CmnReportLinkedFolder(path);
         error = ERROR_STOPPED_ON_SYMLINK;
+        SetLastError(error);
+        NoteRefusal(path);
     } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = ERROR_DIRECTORY;
     }
@@ -128,17 +145,6 @@ size_t FirstLevel(std::u16string_view path) {
     if (server == std::u16string_view::npos || server == 2) return 0;
     const size_t share = path.find(u'\\', server + 1);
     return share == std::u16string_view::npos ? path.size() : share + 1;
-}
-
-// The files this thread was refused (CmnFileIsUsable), and the last refusal's error.
-thread_local DWORD t_refusals = 0;
-thread_local DWORD t_refusalError = 0;
-
-// Counts a refusal; the last error stays as the refusal set it.
-bool Refused() {
-    ++t_refusals;
-    t_refusalError = GetLastError();
-    return false;
 }
 
 // The folder the user chose, whose files are the user's own (CmnUserFolderScope).
@@ -256,6 +262,7 @@ void RefuseJudged(const BY_HANDLE_FILE_INFORMATION& info, LPCWSTR file) {
     if (FirstMeeting(info)) CmnReportUnusableFile(file);
     SetLastError(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? ERROR_STOPPED_ON_SYMLINK
                                                                        : ERROR_CANT_RESOLVE_FILENAME);
+    NoteRefusal(file);
 }
 
 // Judges an entry through the handle it is then read by: opened as itself (a link is
@@ -284,6 +291,7 @@ Verdict Judge(LPCWSTR file, HANDLE* held) {
         for (LPCWSTR p = file; *p; ++p) named.nFileIndexLow = named.nFileIndexLow * 31u + DWORD(*p);
         if (FirstMeeting(named)) CmnReportUnusableFile(file);
         SetLastError(ERROR_CANT_ACCESS_FILE);
+        NoteRefusal(file);
         return Verdict::Refused;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -335,34 +343,35 @@ bool CmnFileIsUsable(LPCWSTR file) {
     for (CheckedFile& f : level.files) {
         if (f.name && lstrcmpiW(f.name, name) == 0) {
             if (f.handle) return true;
-            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-            return Refused();
+            SetLastError(f.error ? f.error : DWORD(ERROR_CANT_RESOLVE_FILENAME));
+            return NoteRefusal(file);
         }
         if (!f.name && !room) room = &f;
     }
     const DWORD error = GetLastError();
     HANDLE held = nullptr;
     const Verdict verdict = Judge(file, &held);
+    const DWORD why = verdict == Verdict::Refused ? GetLastError() : 0;
     // A missing file is looked at again once it may be there; a file judged with no
     // room left to hold it is judged again at its next use.
     if (verdict == Verdict::Held || verdict == Verdict::Refused) {
         LPWSTR copy = room ? CopyOf(cmn::View(name)) : nullptr;
         if (copy) {
-            room->name = copy;
-            room->handle = held;
+            *room = CheckedFile{copy, held, why};
         } else if (held) {
             CloseHandle(held);
         }
     }
-    if (verdict == Verdict::Refused) return Refused();
-    SetLastError(error);
-    return true;
+    SetLastError(verdict == Verdict::Refused ? why : error);
+    return verdict != Verdict::Refused;
 }
 
 DWORD CmnFileRefusals(DWORD* lastError) {
     if (lastError) *lastError = t_refusalError;
     return t_refusals;
 }
+
+LPCWSTR CmnLastRefusedEntry(void) { return t_refusedEntry; }
 
 void CmnLetGoOfFile(LPCWSTR file) {
     LPCWSTR name = nullptr;

@@ -203,11 +203,16 @@ bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile = true);
 // library's INI reads and writes ask it; code that calls the profile functions itself
 // asks first.
 bool CmnFileIsUsable(LPCWSTR file);
-// How many times CmnFileIsUsable refused this thread a file (the last refusal's error
-// in *lastError, may be null): work whose writes must land whole or not at all
-// compares the count before and after, since a write refused answers no error of its
-// own to every caller.
+// How many times a hold refused this thread an entry of the driver's folders: a file
+// (CmnFileIsUsable, CmnHandleIsPlainFile) or a folder on the way (CmnFolderHold), each
+// refusal the event log is told of (the last refusal's error in *lastError, may be
+// null). Work whose writes must land whole or not at all, and every command of the
+// modules, compares the count before and after: a refused step answers no error of its
+// own to every caller, and a command that met a refusal ends as failed.
 DWORD CmnFileRefusals(DWORD* lastError = nullptr);
+// The full path of the entry this thread was refused last ("" before any): what a
+// command that met a refusal names.
+LPCWSTR CmnLastRefusedEntry(void);
 // CmnFileIsUsable for a file about to be written through the profile functions, which
 // reach it by its name: true only when the file is then held as judged (a missing
 // one is made first, as itself, where make allows; with make false a missing file
@@ -225,9 +230,12 @@ void CmnLetGoOfFile(LPCWSTR file);
 
 // ---- Reports to the machine's Application log ----
 
-// The source name and event id of every report; the text says what happened.
+// The source name and event id of every report; the text says what happened. A
+// folder or file that a hold refused is reported under an id of its own, so that a
+// program that watches the log tells its refusals from the driver's other reports.
 #define CMN_EVENT_SOURCE u"VDLX"
 #define CMN_EVENT_ID 1u
+#define CMN_EVENT_ID_REFUSED 2u
 // Reports one event of the type given (EVENTLOG_ERROR_TYPE, EVENTLOG_WARNING_TYPE,
 // EVENTLOG_INFORMATION_TYPE) with the text as its one insert string. The thread's
 // last error is left as it was, so a caller reports a failure and then answers it.

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/internal.h"
 #include "platform/kernel/file_internal.h"
+#include "platform/vdlxplat.h"
 #include "platform/win32_eventlog.h"
 
 namespace {
@@ -25,8 +27,21 @@ constexpr size_t kLogCap = size_t(1) << 20;
 // The longest insert string Windows takes, in characters.
 constexpr size_t kStringLimit = 31839;
 
+// The host's witness of the events of its own process (PlatSetEventReportHook).
+std::atomic<PLATEVENTREPORTHOOK> g_eventHook{nullptr};
+std::atomic<void*> g_eventHookData{nullptr};
+
+const bool g_eventHookReset = [] {
+    plat::OnRootChange([] {
+        g_eventHook = nullptr;
+        g_eventHookData = nullptr;
+    });
+    return true;
+}();
+
 struct EventSource : plat::KObject {
-    std::string name;  // UTF-8, escaped as the log writes it
+    std::u16string given;  // as registered
+    std::string name;      // UTF-8, escaped as the log writes it
     plat::Kind kind() const override { return plat::Kind::Other; }
 };
 
@@ -191,6 +206,7 @@ PLATAPI HANDLE WINAPI RegisterEventSourceW(LPCWSTR uncServerName, LPCWSTR source
         return nullptr;
     }
     auto source = std::make_shared<EventSource>();
+    source->given = sourceName;
     source->name = Field(sourceName);
     return plat::AddHandle(source);
 } PLAT_GUARD(nullptr)
@@ -219,6 +235,8 @@ PLATAPI BOOL WINAPI ReportEventW(HANDLE eventLog, WORD type, WORD, DWORD eventId
     line += '\n';
     // One event that would not fit even in an empty log.
     if (line.size() > kLogCap) return Fail(RPC_X_BAD_STUB_DATA);
+    if (PLATEVENTREPORTHOOK hook = g_eventHook.load())
+        hook(source->given.c_str(), type, eventId, numStrings, numStrings ? strings : nullptr, g_eventHookData.load());
     DWORD error = AppendLine(line);
     return error == ERROR_SUCCESS ? TRUE : Fail(error);
 } PLAT_GUARD(FALSE)
@@ -228,3 +246,8 @@ PLATAPI BOOL WINAPI DeregisterEventSource(HANDLE eventLog) try {
         return Fail(ERROR_INVALID_HANDLE);
     return TRUE;
 } PLAT_GUARD(FALSE)
+
+PLATAPI void WINAPI PlatSetEventReportHook(PLATEVENTREPORTHOOK hook, void* data) {
+    g_eventHookData = hook ? data : nullptr;
+    g_eventHook = hook;
+}

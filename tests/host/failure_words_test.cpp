@@ -1,6 +1,6 @@
 // What the verbs say when a printer's driver cannot work: a model description it
 // cannot use (empty, or 64 KB of zeros) and, on a terminal server, a user's folder
-// that is a link. Each names the cause in one line and exits with 1.
+// that is a link (named). Each names the cause in one line and exits with 1.
 #include <filesystem>
 #include <fstream>
 
@@ -26,7 +26,10 @@ TEST_F(FailureWordsTest, AFailureOfTheDriverNamesItsCause) {
     MakeDirs(u"C:\\Users\\mallory\\catch");
     fs::create_directories(fs::path(Host(userFolder)).parent_path());
     fs::create_directory_symlink(Host(u"C:\\Users\\mallory\\catch"), Host(userFolder));
-    ASSERT_EQ(hosttest::Run(root_, {"printer", "add", "Remote"}, server).status, 0);
+    // The add meets the link where the user's own settings go: it says so, naming it.
+    const hosttest::Result added = hosttest::Run(root_, {"printer", "add", "Remote"}, server);
+    EXPECT_EQ(added.status, 1);
+    EXPECT_TRUE(Contains(added.err, "printer \"Remote\" added, but the driver did not finish its set-up")) << added.err;
     const std::string good = testkit::ReadHostFile(Host(kModel)), none, zeros(65536, '\0');
     const std::string text = root_ + "/page.txt";
     std::ofstream(text) << "a page\n";
@@ -34,7 +37,8 @@ TEST_F(FailureWordsTest, AFailureOfTheDriverNamesItsCause) {
     const std::string model = "its model description does not compile: " + testkit::Utf8(kModel);
     const std::string empty = model + ": cannot be read (missing, unreadable or empty)";
     const std::string hollow = model + ", line 1: the description ends here without the JobStart command group";
-    const std::string link = "a link stands where the driver keeps a folder or file of its settings";
+    const std::string link = "the driver refused a folder or file of its settings: Printer set-up did not use "
+                             "\"C:\\Users\\user\\AppData\\LocalLow\\_vdlx\": it is a link";
     const struct {
         const std::string* model;  // the model description in the driver folder
         bool server;

@@ -66,8 +66,9 @@ protected:
             // Refused whole: said so, naming the link met (a symbolic link or a second name
             // of another file alike), and the printer goes by its old name still.
             EXPECT_NE(r.err.find("cannot bring the printer's settings to the new name"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("a link stands where"), std::string::npos) << r.err;
-            EXPECT_EQ(Vdlx({"printer", "show", printer_}).status, 0);
+            EXPECT_NE(r.err.find("did not use \"C:\\_vdlx"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("it is a link"), std::string::npos) << r.err;
+            EXPECT_NE(Vdlx({"printer", "list"}).out.find(" " + printer_ + " "), std::string::npos);
         }
         refused_ += r.status != 0;
         ++runs_;

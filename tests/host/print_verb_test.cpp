@@ -849,9 +849,9 @@ TEST_F(PrintVerbTest, ColourPrintsInColourAndBlackAndWhiteIsOneChoiceEitherWay) 
 
 // The print line names the colour a job prints in where the driver has no stored
 // DEVMODE to answer DC_COLORDEVICE from (the store holds none, or one it refuses:
-// the line said "black and white" over a red picture) and where the driver hands out
-// no DEVMODE at all (a terminal server user's folder that is a link: the line was
-// empty after its colon).
+// the line said "black and white" over a red picture). A terminal server user's folder
+// that is a link (where the driver handed out no DEVMODE, and the line was empty after
+// its colon) fails the add and the job, naming the link, and no job is written.
 TEST_F(PrintVerbTest, ThePrintLineNamesTheColourTheJobPrintsIn) {
     const std::map<std::string, std::string> server = {{"VDLX_SUITE_MASK", "16"}};
     ASSERT_EQ(Vdlx({"driver", "install"}).status, 0);
@@ -874,6 +874,17 @@ TEST_F(PrintVerbTest, ThePrintLineNamesTheColourTheJobPrintsIn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         const std::map<std::string, std::string> env = c.server ? server : std::map<std::string, std::string>{};
+        if (c.server) {
+            const std::string out = work_ + "/" + c.printer + ".vdlx";
+            for (const std::vector<std::string>& args : {std::vector<std::string>{"printer", "add", c.printer},
+                                                         std::vector<std::string>{"print", c.printer, red, "-o", out}}) {
+                const hosttest::Result r = hosttest::Run(root_, args, env);
+                EXPECT_EQ(r.status, 1);
+                EXPECT_TRUE(Contains(r.err, "\"C:\\Users\\user\\AppData\\LocalLow\\_vdlx\": it is a link")) << r.err;
+            }
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
         ASSERT_EQ(hosttest::Run(root_, {"printer", "add", c.printer}, env).status, 0);
         std::string fold = c.printer;
         std::transform(fold.begin(), fold.end(), fold.begin(), ::toupper);

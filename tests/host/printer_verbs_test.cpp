@@ -282,8 +282,9 @@ TEST_F(PrinterVerbsTest, AnAddThatIsRefusedSaysWhy) {
     ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(u"C:\\_vdlx").c_str()), 0);
     r = Vdlx({"printer", "add", "Linked"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vdlx: cannot add printer \"Linked\": a link stands where a folder or file of the driver belongs "
-                     "(error 1921)\n");
+    EXPECT_EQ(r.err, "vdlx: cannot add printer \"Linked\": the driver refused a folder or file of its settings: "
+                     "Printer set-up did not use \"C:\\_vdlx\": it is a link where set-up keeps a folder. Set-up "
+                     "works there again once the link is removed. (error 1921)\n");
     EXPECT_TRUE(std::filesystem::is_empty(Host(u"C:\\Secret")));
 
     // None of them was added.

@@ -3,10 +3,13 @@
 // that drops the oldest events, and writers of several processes at once.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/vdlxplat.h"
 #include "platform/win32_eventlog.h"
 #include "tests/support/testkit.h"
 
@@ -120,6 +123,40 @@ TEST_F(EventLogTest, RefusedCallsAnswerTheirErrorsAndWriteNothing) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(Report(source, EVENTLOG_ERROR_TYPE, 1, {u"after"}));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+// The host sees each event its process reports, as the log takes it: every event the
+// log takes, even one whose writing fails, and none that ReportEventW refuses. A new
+// root removes the hook.
+TEST_F(EventLogTest, TheHostSeesEveryEventItsProcessReports) {
+    std::vector<std::string> seen;
+    auto hook = [](LPCWSTR source, WORD type, DWORD id, WORD count, LPCWSTR* strings, void* data) {
+        std::u16string line = source;
+        line += u"|" + std::u16string(1, char16_t(u'0' + type)) + u"|" + std::u16string(1, char16_t(u'0' + id));
+        for (WORD n = 0; n < count; ++n) line += u"|" + std::u16string(strings[n]);
+        std::string utf8;
+        for (char16_t c : line) utf8 += c < 0x80 ? char(c) : '?';
+        static_cast<std::vector<std::string>*>(data)->push_back(utf8);
+    };
+    PlatSetEventReportHook(hook, &seen);
+    HANDLE source = RegisterEventSourceW(nullptr, u"Vdlx Source");
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(Report(source, EVENTLOG_ERROR_TYPE, 2, {u"C:\\a", u"why"}));
+    EXPECT_TRUE(Report(source, EVENTLOG_WARNING_TYPE, 3, {}));
+    EXPECT_FALSE(Report(source, 3, 4, {u"no such type"}));
+    // A log that cannot be written: the event was reported all the same.
+    std::filesystem::remove(LogPath());
+    std::filesystem::remove_all(root_ + "/eventlog");
+    std::ofstream(root_ + "/eventlog") << "a file where the log's folder belongs";
+    EXPECT_FALSE(Report(source, EVENTLOG_ERROR_TYPE, 5, {u"not written"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Vdlx Source|1|2|C:\\a|why", "Vdlx Source|2|3",
+                                              "Vdlx Source|1|5|not written"}));
+    plattest::SetRoot(root_);
+    std::filesystem::remove(root_ + "/eventlog");
+    EXPECT_TRUE(Report(source, EVENTLOG_ERROR_TYPE, 6, {u"after a new root"}));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(DeregisterEventSource(source));
+    PlatSetEventReportHook(nullptr, nullptr);
 }
 
 TEST_F(EventLogTest, AFullLogDropsItsOldestEventsWholeAndKeepsTheNewest) {

@@ -225,7 +225,7 @@ TEST_F(SetupFoldersTest, ALinkWhereSetUpKeepsAFolderIsNotUsed) {
     ASSERT_EQ(symlink(Host(u"C:\\Secret").c_str(), Host(u"C:\\_vdlx").c_str()), 0);
     EXPECT_EQ(InstCreateCommonFolder(printer_), 0);
     // The log keeps each "\" of a text as "\\".
-    const std::string kLinkReport = "VDLX\tError\t1\tPrinter set-up did not use \"C:\\\\_vdlx\": it is a link where set-up "
+    const std::string kLinkReport = "VDLX\tError\t2\tPrinter set-up did not use \"C:\\\\_vdlx\": it is a link where set-up "
                                     "keeps a folder. Set-up works there again once the link is removed.";
     EXPECT_EQ(testkit::EventLogLines(root_), std::vector<std::string>{kLinkReport});
     EXPECT_EQ(GetFileAttributesW(u"C:\\Secret") & FILE_ATTRIBUTE_HIDDEN, 0u);

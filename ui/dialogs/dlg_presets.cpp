@@ -377,7 +377,11 @@ int DlgSaveNewPreset(SettingsContext* ctx, LPCWSTR name, LPCWSTR comment) {
     const uint64_t selected = StgGetValueCode(ctx, QDV_qdmPresetNo, nullptr);
     StgSetValueCode(ctx, QDV_qdmPresetNo, uint64_t(slot) + UI_FIRST_PRESET);
     WCHAR file[kValueCch];
-    if (WriteFreeUserFile(ctx, file) && PrsAddPresetListEntry(ctx, file, name, comment)) return slot;
+    if (WriteFreeUserFile(ctx, file)) {
+        if (PrsAddPresetListEntry(ctx, file, name, comment)) return slot;
+        // A file no entry names would keep its name taken for good: it goes.
+        CmnDeleteFile(file);
+    }
     StgSetValueCode(ctx, QDV_qdmPresetNo, selected);
     return -1;
 }

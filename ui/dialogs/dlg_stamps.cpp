@@ -16,6 +16,7 @@
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_picture_controls.h"
 #include "ui/engine/ui_settings.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -83,6 +84,12 @@ int ShowMessage(SettingsContext* ctx, HWND owner, UINT id, UINT style) {
     StgLoadUiString(ctx, id, text, STG_TEXT_CCH, 1);
     LPCWSTR caption = CmnGetPrinterName(ctx);
     return MessageBoxW(owner, text, caption ? caption : u"", style);
+}
+
+// A stamp the settings INI did not take: what refused it is named where there is one.
+void NotSaved(SettingsContext* ctx, DialogRecord* dialog) {
+    if (!UiTellRefusals(ctx, UiDialogWindow(dialog), kNotSavedMessage))
+        ShowMessage(ctx, UiDialogWindow(dialog), kNotSavedMessage, MB_ICONWARNING);
 }
 
 int ControlCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
@@ -291,7 +298,7 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
             // them all.
             n = PrsSaveNewStamp(ctx, DLG_STAMP_LIMIT);
             // A stamp the settings INI refused is not in the list: the user is told.
-            if (n == PRS_STAMP_NOT_WRITTEN) ShowMessage(ctx, UiDialogWindow(dialog), kNotSavedMessage, MB_ICONWARNING);
+            if (n == PRS_STAMP_NOT_WRITTEN) NotSaved(ctx, dialog);
             if (n >= 0) {
                 if (list.control) UiSetControlValue(ctx, list.control, uint64_t(n));
                 SendMessageW(list.window, CB_RESETCONTENT, 0, 0);
@@ -322,7 +329,7 @@ int EntryCommand(SettingsContext* ctx, DialogRecord* dialog, WORD id) {
     if (count > 0 && accepted && n >= 0) {
         if (list.control) UiSetControlValue(ctx, list.control, uint64_t(n));
         SendMessageW(list.window, CB_SETCURSEL, WPARAM(n), 0);
-        if (!PrsSaveStamp(ctx, n)) ShowMessage(ctx, UiDialogWindow(dialog), kNotSavedMessage, MB_ICONWARNING);
+        if (!PrsSaveStamp(ctx, n)) NotSaved(ctx, dialog);
         Renumber(list.window);
     }
     RedrawEntryButtons(ctx, dialog);

@@ -57,6 +57,7 @@ constexpr UINT kBadPictureMessage = 10043;
 constexpr UINT kEmptyPresetName = 10031;
 constexpr UINT kPresetNotWritable = 10024;
 constexpr UINT kPresetNameTaken = 10032;
+constexpr UINT kFavouriteNotSaved = 10103;
 
 // Help commands of WinHelp.
 constexpr UINT kHelpContextMenu = 10;
@@ -172,8 +173,10 @@ INT_PTR OnPresetButton(const Page& p, WORD command, WORD sentId) {
         WCHAR comment[kTextCch] = {};
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetName)) StgReadItemText(ctx, item, name);
         if (ItemDescriptor* item = StgFindItem(ctx, QDV_wdmPresetComment)) StgReadItemText(ctx, item, comment);
-        // Without a free user file there is nothing to save into.
+        // Without a free user file there is nothing to save into; a save a refused file
+        // stopped says so.
         saved = UiGetFeatureDialogs().saveNewPreset(ctx, name, comment) >= 0;
+        if (!saved) UiTellRefusals(ctx, p.window, kFavouriteNotSaved);
     } else {
         UiGetFeatureDialogs().assignPresetUserFile(ctx, int(UiPresetNumber(ctx) - UI_FIRST_PRESET));
     }
@@ -795,11 +798,24 @@ INT_PTR UiDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!p.ctx || !p.ctx->state) return FALSE;
     if (message == WM_COMMAND) p.ctx->state->lastCommandId = LOWORD(wParam);
     UiClearPendingOnClose(p.ctx, message, wParam, lParam, 0);
+    const DWORD refusals = CmnFileRefusals(), told = p.ctx->state->refusalsTold;
+    INT_PTR answer;
     if (UiRunMessageHooks(p.ctx, p.page, nullptr, message, wParam, lParam) == 1) {
         UiRefreshPage(p.ctx, p.page, 0);
-        return message == WM_PAINT ? FALSE : TRUE;
+        answer = message == WM_PAINT ? FALSE : TRUE;
+    } else {
+        answer = Dispatch(p, message, wParam, lParam);
     }
-    return Dispatch(p, message, wParam, lParam);
+    // A button the user pressed whose work met a refused folder or file says so, once
+    // (a dialog it opened, or the work itself, may have told it already); what the
+    // sheet met before is told when the sheet closes.
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && CmnFileRefusals() != refusals) {
+        if (p.ctx->state->refusalsTold != told)
+            p.ctx->state->refusalsTold = CmnFileRefusals();
+        else
+            UiTellRefusals(p.ctx, IsWindow(window) ? window : nullptr, 0);
+    }
+    return answer;
 }
 
 INT_PTR UiPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

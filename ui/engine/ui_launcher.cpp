@@ -151,8 +151,10 @@ int SaveSettingsFile(SettingsContext* ctx, WORD dialogId, LPCWSTR path) {
         // A package left without its list is deleted only where packages live.
         if (!InstSaveSettingsPackage(path, file.Path(), package, ctx)) {
             if (package[0] && UiIsPackagePath(ctx, package)) InstDeleteFolder(package);
-            // The settings file is saved as ever; a package refused for a link is told.
-            if (PackageFolderRefused(ctx)) UiShowWarningBox(ctx, nullptr, kPackageRefusedMessage, MB_OK);
+            // The settings file is saved as ever; a package refused for a link is told,
+            // naming the link.
+            if (PackageFolderRefused(ctx) && !UiTellRefusals(ctx, nullptr, kPackageRefusedMessage))
+                UiShowWarningBox(ctx, nullptr, kPackageRefusedMessage, MB_OK);
         }
     }
     int result = PrsSaveSettingsIni(ctx->printer, file.Path(), 0, ctx);

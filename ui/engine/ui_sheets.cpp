@@ -15,6 +15,7 @@
 #include "ui/setup/plg_background.h"
 #include "ui/setup/rcf_server.h"
 #include "ui/setup/ui_build.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -337,6 +338,8 @@ LONG DocumentDestroy(PPROPSHEETUI_INFO info, SettingsContext* ctx) {
         DevSetBidiExFlag(ctx);
         result = ReportResult(info, CPSUI_OK);
     }
+    // The sheet that met a refused folder or file, opening or closing, says so once.
+    UiTellRefusals(ctx, nullptr, 0);
     CloseContext(ctx);
     info->UserData = 0;
     return result;
@@ -360,12 +363,15 @@ HINSTANCE UiGetModuleInstance(void) { return g_module; }
 
 LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
     if (!info || !info->lParamInit) return -1;
+    // What the sheet meets from its first step on is told when it closes.
+    const DWORD refusals = CmnFileRefusals();
     auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
     if (info->Reason != PROPSHEETUI_REASON_DESTROY && InstCheckInstallState(header->hPrinter) != kInstallDone)
         return -1;
     if (info->Reason == PROPSHEETUI_REASON_INIT) {
         SettingsContext* ctx = PrepareSheetContext(header->hPrinter, UI_SHEET_DEVICE, header).ctx;
         if (!ctx) return -1;
+        ctx->state->refusalsTold = refusals;
         info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
         PublishPrinterUpdate(ctx->printer);
         StgApplyLocaleDefaults(ctx);
@@ -389,6 +395,8 @@ LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
         CommitDeviceSheet(ctx);
         result = CPSUI_OK;
     }
+    // The sheet that met a refused folder or file, opening or closing, says so once.
+    UiTellRefusals(ctx, nullptr, 0);
     ReportResult(info, result);
     CloseContext(ctx);
     info->UserData = 0;
@@ -398,12 +406,14 @@ LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
 LONG UiDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
     if (!info) return UiSilentDocumentMerge(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(parameter));
     if (!info->lParamInit) return -1;
+    const DWORD refusals = CmnFileRefusals();
     auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
     if (InstCheckInstallState(header->hPrinter) != kInstallDone) return -1;
     if (info->Reason == PROPSHEETUI_REASON_INIT) {
         Prepared prepared = PrepareSheetContext(header->hPrinter, UI_SHEET_DOCUMENT, header);
         SettingsContext* ctx = prepared.ctx;
         if (!ctx) return -1;
+        ctx->state->refusalsTold = refusals;
         info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
         StgApplyLocaleDefaults(ctx);
         SettingsState* state = ctx->state;

@@ -198,6 +198,9 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     const bool check = eventType == INST_SETUP_CHECK;
     DWORD type = renewal ? INST_SETUP_INITIALIZE : check ? INST_SETUP_CONNECTION : eventType;
 
+    // A step that a refused folder or file kept from its work leaves the set-up
+    // unfinished, whichever step it is: the next use does it again once it can.
+    const DWORD refusals = CmnFileRefusals();
     DWORD openFlags = (type == INST_SETUP_INITIALIZE ? kOpenKindInitialize : kOpenKindOther) | STG_OPEN_NO_MUTEX |
                       STG_OPEN_SKIP_ADMIN | (type == INST_SETUP_BATCH ? STG_OPEN_LOAD_PRINTER : 0);
     std::unique_ptr<SettingsContext, ReleaseSetupContext> holder(
@@ -338,7 +341,8 @@ BOOL InstInitializePrinter(HANDLE printer, void* devmode, DWORD eventType) {
     // folder leaves the set-up unfinished (whichever pass this is), so that the next use
     // fetches it once the link is gone.
     const bool unfinished =
-        StgIsGlobalFeatureOn(7) && local && BidRemoteLinkState(ctx) == 2 && PrinterFolderRefused(ctx);
+        (StgIsGlobalFeatureOn(7) && local && BidRemoteLinkState(ctx) == 2 && PrinterFolderRefused(ctx)) ||
+        CmnFileRefusals() != refusals;
     if (marked && !unfinished) InstWriteSetupDone(printer, 1);
     return TRUE;
 }

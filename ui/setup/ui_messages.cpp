@@ -13,6 +13,11 @@ constexpr uint64_t kSpareBytes = 2048;  // each buffer holds the inserts and thi
 constexpr uint64_t kMaxBufferBytes = 0x10000000;
 constexpr int kNumberSlots = 8;  // a format gets at most this many numbers
 constexpr DWORD kUserDefaultLanguage = 0x400;
+// Why the driver did not use a folder or file of the printer's settings, each with the
+// entry's path as its insert: a link, a second name of a file, no file at all.
+constexpr WORD kRefusedLink = 10098;
+constexpr WORD kRefusedSecondName = 10099;
+constexpr WORD kRefusedNoFile = 10102;
 
 size_t Length(LPCWSTR s) {
     size_t n = 0;
@@ -225,6 +230,26 @@ void UiFormatDecoratedNumbers(LPCWSTR loaded, LPCWSTR decorated, const int* numb
 
 int UiShowWarningBox(SettingsContext* ctx, HWND owner, UINT messageId, UINT extraStyle) {
     return ShowStandardBox(ctx, owner, messageId, MB_ICONWARNING, extraStyle, nullptr);
+}
+
+bool UiTellRefusals(SettingsContext* ctx, HWND owner, UINT leadingId) {
+    if (!ctx || !ctx->state) return false;
+    DWORD why = 0;
+    const DWORD refusals = CmnFileRefusals(&why);
+    if (refusals == ctx->state->refusalsTold) return false;
+    ctx->state->refusalsTold = refusals;
+    WCHAR leading[kMessageCch] = {};
+    if (leadingId) StgLoadUiString(ctx, leadingId, leading, kMessageCch, 0);
+    MessageRequest request{};
+    request.messageId = WORD(why == ERROR_CANT_RESOLVE_FILENAME ? kRefusedSecondName
+                             : why == ERROR_CANT_ACCESS_FILE    ? kRefusedNoFile
+                                                                : kRefusedLink);
+    request.style = MB_ICONWARNING;
+    request.leading = leading[0] ? leading : nullptr;
+    request.insertKind = UI_INSERT_STRING;
+    request.insert = CmnLastRefusedEntry();
+    UiComposeMessage(ctx, &request, owner);
+    return true;
 }
 
 int UiShowWarningInsert0(SettingsContext* ctx, HWND owner, UINT messageId) {

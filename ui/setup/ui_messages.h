@@ -49,6 +49,13 @@ void UiWarningWithTextService(SettingsContext* ctx, HWND owner, UINT messageId, 
 // style | extraStyle (MB_ICONINFORMATION with 0 for an information message).
 int UiShowMessageWithNumber(SettingsContext* ctx, HWND owner, UINT messageId, UINT style, UINT extraStyle);
 
+// A command of the open sheet or of one of its dialogs that met a refusal of a folder
+// or file of the printer's settings (a link, a second name of a file, no file at all)
+// ends by telling it: one warning box that names the entry refused last and why, after
+// the leading sentence when leadingId is not 0 (what was not done). Refusals the sheet
+// told already are not told again. True when the box was shown.
+bool UiTellRefusals(SettingsContext* ctx, HWND owner, UINT leadingId);
+
 // The system's text of the error code in a warning box, captioned with the printer
 // name; nothing for a code without text. Always 1.
 int UiShowSystemError(SettingsContext* ctx, DWORD errorCode, HWND owner);

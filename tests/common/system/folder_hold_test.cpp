@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/system/system.h"
+#include "platform/win32_fileinfo.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -30,8 +31,17 @@ protected:
     }
     std::vector<std::string> Events() { return testkit::EventLogLines(root_); }
     static std::string LinkEvent(const char* folder) {
-        return std::string("VDLX\tError\t1\tPrinter set-up did not use \"") + folder +
+        return std::string("VDLX\tError\t2\tPrinter set-up did not use \"") + folder +
                "\": it is a link where set-up keeps a folder. Set-up works there again once the link is removed.";
+    }
+    // A plain file in C:\held beside a link to, a second name of, another user's
+    // private file, and a FIFO.
+    void PlantUnusableFiles() {
+    WriteFile(u"C:\\private\\secret.ini", "[S]\r\nk=secret\r\n");
+    WriteFile(u"C:\\held\\plain.ini", "[S]\r\nk=plain\r\n");
+    fs::create_symlink(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\link.ini"));
+    fs::create_hard_link(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\hard.ini"));
+    ASSERT_EQ(mkfifo(Host(u"C:\\held\\fifo.ini").c_str(), 0666), 0);
     }
     static std::string Ini(const std::u16string& file) {
         WCHAR value[64];
@@ -164,11 +174,7 @@ TEST_F(FolderHoldTest, WritesIntoALinkedFolderAreRefusedUnlessTheUserChoseIt) {
 // file: a link, a file of two names, a FIFO or a socket is left, told once and read as
 // missing, and nothing waits on it.
 TEST_F(FolderHoldTest, OnlyPlainFilesOfAHeldFolderAreReadOrWritten) {
-    WriteFile(u"C:\\private\\secret.ini", "[S]\r\nk=secret\r\n");
-    WriteFile(u"C:\\held\\plain.ini", "[S]\r\nk=plain\r\n");
-    fs::create_symlink(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\link.ini"));
-    fs::create_hard_link(Host(u"C:\\private\\secret.ini"), Host(u"C:\\held\\hard.ini"));
-    ASSERT_EQ(mkfifo(Host(u"C:\\held\\fifo.ini").c_str(), 0666), 0);
+    PlantUnusableFiles();
     const pid_t child = testkit::Spawn([&] {
         alarm(10);
         CmnFolderHold hold(u"C:\\held");
@@ -193,6 +199,58 @@ TEST_F(FolderHoldTest, OnlyPlainFilesOfAHeldFolderAreReadOrWritten) {
             << name;
     // Outside a hold nothing is looked at.
     EXPECT_EQ(Ini(u"C:\\held\\link.ini"), "secret");
+}
+
+// Every refusal of a hold is counted for the thread with the entry it refused and why,
+// each time the entry is refused (a file refused while its folder is held again with
+// the reason it was refused for): what a command compares and names when it ends.
+TEST_F(FolderHoldTest, EveryRefusalIsCountedWithItsEntryAndWhy) {
+    PlantUnusableFiles();
+    MakeDirs(u"C:\\held\\sub");
+    Link(u"C:\\held\\linked", u"C:\\private\\folder");
+    struct Case {
+        const char16_t* entry;
+        int how;  // 0 judged by name, 1 judged through a handle, 2 held as a folder
+        DWORD counted;
+        DWORD error;
+    } cases[] = {
+        {u"C:\\held\\plain.ini", 0, 0, 0},
+        {u"C:\\held\\missing.ini", 0, 0, 0},
+        {u"C:\\held\\sub", 0, 0, 0},
+        {u"C:\\held\\link.ini", 0, 1, ERROR_STOPPED_ON_SYMLINK},
+        {u"C:\\held\\hard.ini", 0, 1, ERROR_CANT_RESOLVE_FILENAME},
+        {u"C:\\held\\fifo.ini", 0, 1, ERROR_CANT_ACCESS_FILE},
+        {u"C:\\held\\plain.ini", 1, 0, 0},
+        {u"C:\\held\\hard.ini", 1, 1, ERROR_CANT_RESOLVE_FILENAME},
+        {u"C:\\held\\linked", 2, 1, ERROR_STOPPED_ON_SYMLINK},
+        {u"C:\\held\\sub", 2, 0, 0},
+    };
+    CmnFolderHold hold(u"C:\\held");
+    ASSERT_TRUE(hold.held());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testkit::Utf8(c.entry) + " " + std::to_string(c.how));
+        const DWORD before = CmnFileRefusals();
+        // Twice: a refusal that stands while the folder is held is counted again.
+        for (int twice = 0; twice < 2; ++twice) {
+            if (c.how == 0) {
+                EXPECT_EQ(CmnFileIsUsable(c.entry), c.counted == 0);
+            } else if (c.how == 1) {
+                HANDLE h = CreateFileW(c.entry, FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                ASSERT_NE(h, INVALID_HANDLE_VALUE);
+                EXPECT_EQ(CmnHandleIsPlainFile(h, c.entry), c.counted == 0);
+                CloseHandle(h);
+            } else {
+                EXPECT_EQ(CmnFolderHold(c.entry).held(), c.counted == 0);
+            }
+        }
+        DWORD why = 0;
+        EXPECT_EQ(CmnFileRefusals(&why) - before, 2 * c.counted);
+        if (!c.counted) continue;
+        EXPECT_EQ(why, c.error);
+        EXPECT_EQ(testkit::Utf8(CmnLastRefusedEntry()), testkit::Utf8(c.entry));
+    }
+    EXPECT_EQ(ReadFile(u"C:\\private\\secret.ini"), "[S]\r\nk=secret\r\n");
 }
 
 // Another program exchanges a settings file with a link to, or a second name of,
