@@ -31,8 +31,8 @@ constexpr char kSavedAnsi[] = "C:\\u\\Saved.qpo";
 // outside program sees, by the rules of their handlers and of the status engine.
 const std::map<long, LONG> kRefusedSets = {
     // Set only while a control of some dialog shows the main item: the job's colour is chosen
-    // by colour mode, EMF spooling is the system's, and the demo folds in its finisher
-    // (status 51) and describes no folding unit.
+    // by colour mode, EMF spooling is the system's, and the demo folds by the fold type of
+    // its finisher (status 51), with no control for the folding functions of status 79.
     {5, 2},
     {48, 2},
     {79, 2},
@@ -370,7 +370,8 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
     } lists[] = {{2, 2, 4, false},   {3, 4, 4, false},   {4, 6, 4, false},    {7, 10, 4, false},
                  {8, 15, 4, false},  {10, 18, 4, false}, {19, 39, 4, true},   {20, 40, 4, true},
                  {21, 41, 4, true},  {25, 45, 4, false}, {27, 47, 4, false},  {34, 54, 4, false},
-                 {56, 85, 816, false}, {262, 266, 4, false}, {264, 275, 4, true}, {269, 281, 8, false}};
+                 {51, 75, 4, true},  {56, 85, 816, false}, {262, 266, 4, false}, {264, 275, 4, true},
+                 {269, 281, 8, false}};
     const auto with = [](std::vector<BYTE> record, size_t offset, const void* value, size_t n) {
         if (record.size() >= offset + n) memcpy(record.data() + offset, value, n);
         return record;
@@ -432,9 +433,11 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
     const LONG bypass = 4, thick = 257;
     EXPECT_TRUE(set(2, with(Read(2), 4, &bypass, 4)));
     EXPECT_TRUE(set(3, with(Read(3), 4, &thick, 4)));
-    // No sorting is the function switched off.
+    // No sorting and no fold are the function switched off.
     expected.insert({19, 0});
     EXPECT_TRUE(set(19, with(Read(19), 4, "\0\0\0\0", 4)));
+    expected.insert({51, 0});
+    EXPECT_TRUE(set(51, with(Read(51), 4, "\0\0\0\0", 4)));
     // The custom size takes its width and length with it, and is left out here.
     refused.erase({7, 256});
     // The output paper list is hidden on the demo (a job prints on the paper chosen), so
@@ -449,13 +452,14 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
         std::vector<BYTE> record = with(with(Read(10), 4, &method, 4), 12, "Ann01", 6);
         EXPECT_TRUE(set(10, with(record, 390, "1234", 5))) << method << ": error " << api_.GetLastError(handle_);
     }
-    // The sort and staple lists offer what the sheet offers, the options the model gives
-    // the sort and staple types, but for stacked sorting, which the driver's PJL vocabulary
-    // has no value for. Their other values are the vocabulary's staple positions that the
-    // sheet lacks, and the set refuses them.
+    // The lists of the finishing statuses offer what the sheet offers, the options the
+    // model gives the setting each one's control sets, but for stacked sorting, which the
+    // driver's PJL vocabulary has no value for. Their other values are the vocabulary's
+    // positions that the sheet lacks, and the set refuses them.
     for (const auto& [status, caps, item, notListed] :
          {std::tuple{19L, 39u, WORD(QDV_qdmSortType), std::set<LONG>{2}},
-          {20L, 40u, WORD(QDV_qdmStapleType), std::set<LONG>{}}}) {
+          {20L, 40u, WORD(QDV_qdmStapleType), std::set<LONG>{}}, {21L, 41u, WORD(QDV_qdmPunchType), std::set<LONG>{}},
+          {51L, 75u, WORD(QDV_qdmFoldType), std::set<LONG>{}}}) {
         SCOPED_TRACE(status);
         const int count = MdlGetOptionValues(ctx, nullptr, item);
         ASSERT_GT(count, 0);
