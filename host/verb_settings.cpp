@@ -583,19 +583,22 @@ std::string TakenValues(const Session& s, DWORD h, const Assignment& a, const st
     std::vector<std::string> lifted(refused.size());
     size_t open = refused.size();
     for (const OtherChange& change : open ? OtherChanges(api, h, a.id) : std::vector<OtherChange>{}) {
-        auto trial = std::make_unique<TrialHandle>(s);
-        for (size_t i = 0; i < refused.size() && open; ++i) {
-            if (!lifted[i].empty()) continue;
-            std::vector<BYTE> record = change.record;
-            BYTE changed[64] = {};
-            if (!trial->get() || api.SetStatus(trial->get(), DWORD(change.id), record.data(), changed, 0) == -1) break;
-            if (Takes(api, trial->get(), a.id, asked, refused[i]->value)) {
-                const std::vector<BYTE> held = ReadStatus(api, h, change.id);
-                const std::string now = held.empty() ? "" : RecordText(api, h, change.id, held);
-                lifted[i] = "refused while status " + Named(change.id) + " is " + now + "; taken once it is " + change.said;
-                --open;
-            }
+        // The change made on a handle of its own; a value refused after it leaves the handle
+        // as it was, one taken needs the change made afresh.
+        std::unique_ptr<TrialHandle> trial;
+        const auto changed = [&] {
             trial = std::make_unique<TrialHandle>(s);
+            std::vector<BYTE> record = change.record;
+            BYTE bits[64] = {};
+            return trial->get() && api.SetStatus(trial->get(), DWORD(change.id), record.data(), bits, 0) != -1;
+        };
+        for (size_t i = 0, made = changed(); made && i < refused.size() && open; ++i) {
+            if (!lifted[i].empty() || !Takes(api, trial->get(), a.id, asked, refused[i]->value)) continue;
+            const std::vector<BYTE> held = ReadStatus(api, h, change.id);
+            const std::string now = held.empty() ? "" : RecordText(api, h, change.id, held);
+            lifted[i] = "refused while status " + Named(change.id) + " is " + now + "; taken once it is " + change.said;
+            --open;
+            made = changed();
         }
         if (!open) break;
     }
