@@ -88,8 +88,9 @@ std::set<int> FittedOptions(const std::string& show) {
 }
 
 // The shipped demo device reports every installed option the demo printer is fitted with,
-// so a query keeps each of them; the finisher's second option, reported too, is stored as
-// its variant without punch, the driver's rule on a display language other than Japanese.
+// so a query keeps each of them and the printer still staples and collates; the finisher's
+// second option, reported too, is stored as its variant without punch, the driver's rule on
+// a display language other than Japanese.
 TEST_F(PrinterQueryTest, TheShippedDemoDeviceKeepsEveryOptionTheDemoIsFittedWith) {
     auto before = Vdlx({"printer", "show", "Q"});
     ASSERT_EQ(before.status, 0) << before.err;
@@ -104,6 +105,9 @@ TEST_F(PrinterQueryTest, TheShippedDemoDeviceKeepsEveryOptionTheDemoIsFittedWith
         if (!kept.count(item)) lost.insert(item);
     EXPECT_EQ(lost, std::set<int>{10058}) << r.out;
     EXPECT_TRUE(kept.count(10077)) << "the second finisher option without punch\n" << r.out;
+    // The printer still staples and collates, as applications are told.
+    for (const char* line : {"  staple      yes\n", "  collate     yes\n"})
+        EXPECT_TRUE(Contains(after.out, line)) << line << after.out;
 }
 
 // The device description is copied in as a whole file: a copy that a killed query

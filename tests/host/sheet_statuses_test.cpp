@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "data/tables.h"
+#include "tests/host/pjl_words.h"
 #include "tests/host/vdlx_run.h"
 #include "tests/support/sanitizers.h"
 
 namespace {
 
 using hosttest::Contains;
+using hosttest::VocabularyCommand;
+using hosttest::VocabularyText;
 
 constexpr char kPrinter[] = "VDLX Demo Printer";
 
@@ -58,27 +61,6 @@ int ItemOfSymbol(const std::string& symbol) {
     }
     return 0;
 }
-
-// The PJL text the driver's vocabulary gives a value of an item for a job ("" none), and
-// the command's name.
-std::string VocabularyText(int item, uint32_t value, std::string* name) {
-    const PjlCommandTable* table = PjlGetCommandTable(nullptr);
-    for (int i = 0; table && i < table->count; ++i) {
-        const PjlCommandRecord& c = table->records[i];
-        if (int(c.item) != item || !(c.usage & PJLU_JOB) || !(c.flags & PJLF_OWN_LIST) || !c.values) continue;
-        const auto* list = static_cast<const PjlValueList*>(c.values);
-        for (int k = 0; k < list->count; ++k) {
-            if (list->entries[k].value != value) continue;
-            *name = c.name;
-            return list->entries[k].text;
-        }
-    }
-    return "";
-}
-
-// The commands whose job lines the model words in its own terms: the binding of a
-// two-sided job is printed as the edge turned (LONGEDGE, SHORTEDGE).
-const std::set<std::string> kOwnWords = {"BINDING"};
 
 class SheetStatusesTest : public testkit::RootTest {
 protected:
@@ -163,13 +145,16 @@ TEST_F(SheetStatusesTest, EveryValueTheSheetOffersIsReadPrintedAndListed) {
         args.push_back("--ok");
         auto chosen = Vdlx(args);
         auto read = Vdlx({"settings", kPrinter});
-        auto printed = Vdlx({"print", kPrinter, text, "-o", job});
+        // A job is printed where the vocabulary has words to compare it with.
+        bool words = false;
+        for (const auto& choice : choices) words = words || VocabularyCommand(choice.first->item);
+        auto printed = words ? Vdlx({"print", kPrinter, text, "-o", job}) : hosttest::Result{0, "", ""};
         if (chosen.status || read.status || printed.status) {
             ADD_FAILURE() << chosen.err << read.err << printed.err;
             return false;
         }
         const std::map<long, StatusRow> rows = StatusRows(read.out);
-        const std::string header = hosttest::PrintedJobHeader(job);
+        const std::string header = words ? hosttest::PrintedJobHeader(job) : "";
         for (const auto& choice : choices)
             outcomes[choice] = {rows.count(choice.first->status) ? rows.at(choice.first->status) : StatusRow{}, header};
         return true;
@@ -212,7 +197,7 @@ TEST_F(SheetStatusesTest, EveryValueTheSheetOffersIsReadPrintedAndListed) {
         }
         // The job prints the value's text of the driver's vocabulary.
         if (!vocabulary.empty() && Contains(outcome.header, "@PJL SET " + command + "=") &&
-            !Contains(row.value, "(switched off)") && !kOwnWords.count(command)) {
+            !Contains(row.value, "(switched off)") && !hosttest::WordedByTheModel(command)) {
             EXPECT_TRUE(Contains(outcome.header, "@PJL SET " + command + "=" + vocabulary + "\r\n")) << outcome.header;
         }
     }
