@@ -3,10 +3,12 @@
 // folder, a handle is opened at the level the driver offers, and the supported
 // statuses are listed by id and name with their values and the values they take.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +88,9 @@ bool IsSwitched(long id) {
     return s && s->switched;
 }
 
+// The item of the display unit of lengths.
+constexpr uint16_t kDisplayUnitItem = 171;
+
 // Where a switched status's record keeps the function's switch.
 constexpr size_t kSwitchOffset = 28;
 
@@ -105,7 +110,8 @@ struct ValueSource {
 };
 constexpr ValueSource kValueSources[] = {
     {2, 2, 3, 24},      {3, 4, 5, 64},      {4, 6, 7, 64},      {7, 10, 11, 64},    {8, 15, 16, 64},
-    {10, 18, 0, 0},     {19, 39, 0, 0},     {20, 40, 0, 0},     {21, 41, 0, 0},     {25, 45, 0, 0},
+    {10, 18, 0, 0},     {14, 105, 0, 0},    {15, 103, 0, 0},    {19, 39, 0, 0},     {20, 40, 0, 0},
+    {21, 41, 0, 0},     {25, 45, 0, 0},     {39, 61, 0, 0},     {51, 75, 0, 0},
     {27, 47, 0, 0},     {34, 54, 0, 0},     {56, 85, 86, 64},   {61, 93, 0, 0},     {259, 266, 267, 64},
     {260, 268, 269, 64}, {262, 266, 267, 64}, {264, 275, 0, 0},  {266, 277, 0, 0},   {267, 278, 279, 64}, {269, 281, 282, 64},
 };
@@ -272,6 +278,9 @@ struct Assignment {
     bool off;                         // NAME=off: the function of a switched status is switched off
 };
 
+// The values of an assignment with the lengths of its size fields in the display unit.
+Assignment InUnits(Assignment a, bool metric);
+
 const char kSetUsage[] = "--set takes ID=VALUE, NAME=VALUE or NAME=off (see vdlx settings --help)";
 
 // The fields of a status's record that --set writes, in their order.
@@ -330,7 +339,7 @@ std::string ParseAssignment(const std::string& text, Assignment* out) {
         out->values.push_back(value);
     }
     std::vector<BYTE> scratch(kLargestRecord, 0);
-    if (std::string mistake = PutValues(*out, &scratch); !mistake.empty())
+    if (std::string mistake = PutValues(InUnits(*out, true), &scratch); !mistake.empty())
         return "the value of " + status + ": " + mistake;
     return "";
 }
@@ -361,14 +370,51 @@ bool ReadsBack(const Exports& api, DWORD h, long id, const RecordField& field, c
     return !name.empty() && name == ValueName(api, h, id, LONG(b));
 }
 
-// Sets one status on the handle with the record a get of the layout the set writes fills
-// (the newest the handle reads, unless the status's layout names an older one), the
-// given fields changed (or, for NAME=off, the switch): the fields the set does not name,
-// a switched status's switch among them, stay as they are. The record is at least
-// kLargestRecord bytes, since the driver API reads a record by its version, without a
-// size. "" or the reason: a refusal in the driver API's words, with the values the
-// status takes, or a value that does not read back as it was given.
-std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
+// The display unit of the handle's lengths, from the DEVMODE it hands out: tenths of a
+// millimetre, or hundredths of an inch (the sizes of the paper-size records are in it).
+bool MetricUnit(const std::vector<BYTE>& dm) {
+    const VdlxDevmodeItem* unit = FindItem(kDisplayUnitItem);
+    return !unit || unit->offset >= dm.size() || dm[unit->offset] == 0;
+}
+
+// A length given with "mm" or "in" in the display unit ("" when the text names no unit,
+// or is no length): 100mm is 1000 tenths of a millimetre or 394 hundredths of an inch.
+std::string InDisplayUnit(const std::string& text, bool metric) {
+    const size_t n = text.size();
+    if (n < 3) return "";
+    const std::string unit = text.substr(n - 2), number = text.substr(0, n - 2);
+    if (unit != "mm" && unit != "in") return "";
+    char* end = nullptr;
+    const double v = strtod(number.c_str(), &end);
+    if (number.empty() || !end || *end || !(v >= 0) || v > 100000) return "";
+    const double mm = unit == "mm" ? v : v * 25.4;
+    return std::to_string(llround(metric ? mm * 10 : mm / 0.254));
+}
+
+// The values of an assignment with the lengths of its size fields in the display unit.
+Assignment InUnits(Assignment a, bool metric) {
+    size_t next = 0;
+    for (const RecordField* field : SetFields(a.id)) {
+        const size_t n = size_t(FieldValueCount(*field));
+        for (size_t i = next; field->kind == RecordFieldKind::Pair && i < next + n && i < a.values.size(); ++i)
+            if (std::string units = InDisplayUnit(a.values[i], metric); !units.empty()) a.values[i] = units;
+        next += n;
+    }
+    return a;
+}
+
+uint32_t RecordSwitch(const std::vector<BYTE>& record) {
+    return record.size() >= kSwitchOffset + 4 ? Le(record.data() + kSwitchOffset, 4) : 0;
+}
+
+// The record a set of an assignment hands over: the one a get of the layout the set
+// writes fills (the newest the handle reads, unless the status's layout names an older
+// one), the given fields changed (or, for NAME=off, the switch): the fields the set does
+// not name, a switched status's switch among them, stay as they are. A size given without
+// its orientation goes in the record before the one that carries it, so the orientation
+// stays as the printer has it. The record is at least kLargestRecord bytes, since the
+// driver API reads a record by its version, without a size. "" or the mistake.
+std::string BuildRecord(const Exports& api, DWORD h, const Assignment& a, std::vector<BYTE>* out) {
     const StatusRecordLayout& layout = StatusLayout(a.id);
     std::vector<BYTE> record = ReadStatus(api, h, a.id, layout.setVersion);
     // A status the driver API cannot read starts from a record of zeros of its first version.
@@ -377,18 +423,209 @@ std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
         record.assign(size >= 8 && size <= 4096 ? size_t(size) : 0, 0);
         if (!record.empty()) PutLe32(&record, 0, 1);
     }
-    const size_t size = record.size();
+    if (record.empty()) return "it has no record the driver API reads or takes";
     if (record.size() < kLargestRecord) record.resize(kLargestRecord, 0);
-    std::string asked = "off";
     if (a.off) {
         PutLe32(&record, kSwitchOffset, 0);
     } else {
+        if (std::string mistake = PutValues(a, &record); !mistake.empty()) return mistake;
+        size_t given = 0;
+        for (const RecordField* field : SetFields(a.id)) {
+            const bool named = given < a.values.size();
+            given += size_t(FieldValueCount(*field));
+            if (!named && std::string_view(field->label) == "orientation" && field->version > 1 &&
+                Le(record.data(), 4) >= field->version)
+                PutLe32(&record, 0, field->version - 1u);
+        }
+    }
+    *out = std::move(record);
+    return "";
+}
+
+// Whether the value a set was given reads back: "" or the record as a get reads it, with
+// why it differs.
+std::string ReadBackMismatch(const Exports& api, DWORD h, const Assignment& a, const std::vector<BYTE>& record) {
+    const std::vector<BYTE> now = ReadStatus(api, h, a.id);
+    if (now.empty()) return "";
+    // A function switched off reads switched off.
+    if (a.off)
+        return RecordSwitch(now) ? "took off but reads " + RecordText(api, h, a.id, now) + ": the printer's rules keep "
+                                   "the function on"
+                                 : "";
+    size_t given = 0;
+    for (const RecordField* field : SetFields(a.id)) {
+        if (given >= a.values.size()) break;
+        given += size_t(FieldValueCount(*field));
+        if ((field->use & kFieldShown) && !ReadsBack(api, h, a.id, *field, record, now)) {
+            std::string asked;
+            for (const std::string& v : a.values) asked += (asked.empty() ? "" : ",") + v;
+            return "took " + asked + " but reads " + RecordText(api, h, a.id, now) +
+                   (IsSwitched(a.id) && !RecordSwitch(record) ? ": a function switched off keeps its values"
+                                                              : ": the driver did not keep it");
+        }
+    }
+    return "";
+}
+
+// A set the handle took, to be made again on a handle of trials.
+struct Applied {
+    long id;
+    std::vector<BYTE> record;
+};
+
+// The printer a command works on through the driver API: its module's exports, its name
+// as the driver API takes it, and the sets taken so far.
+struct Session {
+    const Exports& api;
+    std::string ansi;
+    LONG level;
+    std::vector<Applied> applied;
+};
+
+// A handle of its own with the sets taken so far, on which a set is tried without
+// touching the command's handle; 0 when none opens.
+class TrialHandle {
+public:
+    explicit TrialHandle(const Session& s) : api_(s.api) {
+        h_ = api_.Enable(s.ansi.c_str());
+        const DWORD info[2] = {0, DWORD(s.level)};
+        if (h_ && !api_.Init(h_, info)) Close();
+        for (const Applied& done : s.applied) {
+            std::vector<BYTE> record = done.record;
+            BYTE changed[64] = {};
+            if (h_ && api_.SetStatus(h_, DWORD(done.id), record.data(), changed, 0) == -1) Close();
+        }
+    }
+    ~TrialHandle() { Close(); }
+    TrialHandle(const TrialHandle&) = delete;
+    TrialHandle& operator=(const TrialHandle&) = delete;
+    DWORD get() const { return h_; }
+
+private:
+    void Close() {
+        if (h_) api_.Disable(h_);
+        h_ = 0;
+    }
+    const Exports& api_;
+    DWORD h_ = 0;
+};
+
+// Whether a set takes a value on a handle: the record with the value in its value field
+// is taken and reads back (a refused set changes nothing, a taken one changes the handle).
+bool Takes(const Exports& api, DWORD h, long id, const std::vector<BYTE>& asked, LONG value) {
+    const RecordField& field = StatusLayout(id).fields.front();
+    if (!h || field.kind == RecordFieldKind::Text) return false;
+    Assignment a{id, {std::to_string(field.kind == RecordFieldKind::I16 ? LONG(int16_t(value)) : value)}, false};
+    std::vector<BYTE> record = asked;
+    if (!PutField(field, {a.values.front()}, &record).empty()) return false;
+    BYTE changed[64] = {};
+    if (api.SetStatus(h, DWORD(id), record.data(), changed, 0) == -1) return false;
+    return ReadBackMismatch(api, h, a, record).empty();
+}
+
+// Another status changed one way, and how a listing names that change.
+struct OtherChange {
+    long id;
+    std::vector<BYTE> record;
+    std::string said;
+};
+
+// The changes of the other statuses that may lift a refusal: each value their
+// capabilities list (but the one they hold) and the switch of a switched status turned.
+std::vector<OtherChange> OtherChanges(const Exports& api, DWORD h, long id) {
+    std::vector<OtherChange> changes;
+    for (const VdlxStatus& other : kVdlxStatuses) {
+        if (other.id == id) continue;
+        const std::vector<BYTE> now = ReadStatus(api, h, other.id);
+        if (now.empty()) continue;
+        const RecordField& field = StatusLayout(other.id).fields.front();
+        long long held = 0;
+        const bool number = field.kind != RecordFieldKind::Text && FieldNumber(field, now, &held);
+        for (const ListedValue& v : number ? ListedValues(api, h, other.id) : std::vector<ListedValue>{}) {
+            std::vector<BYTE> record = now;
+            if (v.value == LONG(held) || !PutField(field, {std::to_string(v.value)}, &record).empty()) continue;
+            changes.push_back({other.id, record, std::to_string(v.value) + (v.name.empty() ? "" : " " + v.name)});
+        }
+        if (other.switched && now.size() >= kSwitchOffset + 4) {
+            std::vector<BYTE> record = now;
+            record.resize(std::max(record.size(), kLargestRecord), 0);
+            const bool on = RecordSwitch(now) != 0;
+            PutLe32(&record, kSwitchOffset, on ? 0 : 1);
+            changes.push_back({other.id, record, on ? "switched off" : "switched on"});
+        }
+    }
+    return changes;
+}
+
+// The values a status's capabilities list, as a set refused on the handle can take them:
+// those the set takes in the printer's present state, then those it refuses, each with
+// the change of another status that lets it be taken where one does ("" when the
+// capabilities list none). Every trial runs on a handle of its own.
+std::string TakenValues(const Session& s, DWORD h, const Assignment& a, const std::vector<BYTE>& asked) {
+    const Exports& api = s.api;
+    const std::vector<ListedValue> listed = ListedValues(api, h, a.id);
+    if (listed.empty()) return AllowedValues(api, h, a.id);
+    std::string taken;
+    std::vector<const ListedValue*> refused;
+    {
+        auto trial = std::make_unique<TrialHandle>(s);
+        for (const ListedValue& v : listed) {
+            const std::string text = std::to_string(v.value) + (v.name.empty() ? "" : " " + v.name);
+            if (Takes(api, trial->get(), a.id, asked, v.value)) {
+                taken += (taken.empty() ? "" : ", ") + text;
+                trial = std::make_unique<TrialHandle>(s);
+            } else {
+                refused.push_back(&v);
+            }
+        }
+    }
+    // What lifts each refusal: the first change of another status after which it is taken.
+    std::vector<std::string> lifted(refused.size());
+    size_t open = refused.size();
+    for (const OtherChange& change : open ? OtherChanges(api, h, a.id) : std::vector<OtherChange>{}) {
+        // The change made on a handle of its own; a value refused after it leaves the handle
+        // as it was, one taken needs the change made afresh.
+        std::unique_ptr<TrialHandle> trial;
+        const auto changed = [&] {
+            trial = std::make_unique<TrialHandle>(s);
+            std::vector<BYTE> record = change.record;
+            BYTE bits[64] = {};
+            return trial->get() && api.SetStatus(trial->get(), DWORD(change.id), record.data(), bits, 0) != -1;
+        };
+        for (size_t i = 0, made = changed(); made && i < refused.size() && open; ++i) {
+            if (!lifted[i].empty() || !Takes(api, trial->get(), a.id, asked, refused[i]->value)) continue;
+            const std::vector<BYTE> held = ReadStatus(api, h, change.id);
+            const std::string now = held.empty() ? "" : RecordText(api, h, change.id, held);
+            lifted[i] = "refused while status " + Named(change.id) + " is " + now + "; taken once it is " + change.said;
+            --open;
+            made = changed();
+        }
+        if (!open) break;
+    }
+    std::string text = taken.empty() ? "none of the values its capabilities list now" : taken;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        const ListedValue& v = *refused[i];
+        text += std::string(i ? ", " : "; it refuses ") + std::to_string(v.value) + (v.name.empty() ? "" : " " + v.name) +
+                (lifted[i].empty() ? "" : " (" + lifted[i] + ")");
+    }
+    return text;
+}
+
+// Sets one status on the session's handle; "" or the reason: a refusal in the driver
+// API's words, with the values the status takes now and those it refuses, or a value that
+// does not read back as it was given. The line printed shows the status as a get then
+// reads it and names the other statuses that changed with it.
+std::string SetStatus(Session* s, DWORD h, const Assignment& a) {
+    const Exports& api = s->api;
+    std::string asked = "off";
+    if (!a.off) {
         asked.clear();
         for (const std::string& v : a.values) asked += (asked.empty() ? "" : ",") + v;
-        if (std::string mistake = PutValues(a, &record); !mistake.empty())
-            return "status " + Named(a.id) + " cannot take " + asked + ": " + mistake;
     }
-    if (!size) return "status " + Named(a.id) + " has no record the driver API reads or takes";
+    std::vector<BYTE> record;
+    if (std::string mistake = BuildRecord(api, h, a, &record); !mistake.empty())
+        return "status " + Named(a.id) + " cannot take " + asked + ": " + mistake;
+    const std::vector<BYTE> sent = record;
     BYTE changed[64] = {};
     SetLastError(ERROR_SUCCESS);
     if (api.SetStatus(h, DWORD(a.id), record.data(), changed, 0) == -1) {
@@ -397,28 +634,19 @@ std::string SetStatus(const Exports& api, DWORD h, const Assignment& a) {
         const DWORD file = GetLastError();
         const bool link = file == ERROR_STOPPED_ON_SYMLINK || file == ERROR_CANT_RESOLVE_FILENAME;
         const LONG code = api.GetLastError(h);
-        const std::string why = DriverApiErrorText(code), allowed = AllowedValues(api, h, a.id);
+        const std::string why = DriverApiErrorText(code), allowed = a.off ? "" : TakenValues(*s, h, a, sent);
         return "status " + Named(a.id) + " refuses " + asked + " (driver-API error " + std::to_string(code) +
                (why.empty() ? "" : ": " + why) + ")" + (link ? "; " + host::ErrorText(file) : "") +
                (allowed.empty() ? "" : "; it takes " + allowed);
     }
-    const std::vector<BYTE> now = ReadStatus(api, h, a.id);
-    if (!now.empty() && !a.off) {
-        size_t given = 0;
-        for (const RecordField* field : SetFields(a.id)) {
-            if (given >= a.values.size()) break;
-            given += size_t(FieldValueCount(*field));
-            if ((field->use & kFieldShown) && !ReadsBack(api, h, a.id, *field, record, now))
-                return "status " + Named(a.id) + " took " + asked + " but reads " + RecordText(api, h, a.id, now) +
-                       (IsSwitched(a.id) && record.size() > kSwitchOffset + 3 && !Le(record.data() + kSwitchOffset, 4)
-                            ? ": a function switched off keeps its values"
-                            : ": the driver did not keep it");
-        }
-    }
+    if (std::string mismatch = ReadBackMismatch(api, h, a, record); !mismatch.empty())
+        return "status " + Named(a.id) + " " + mismatch;
+    s->applied.push_back({a.id, sent});
     std::string also;
     for (long other = 1; other <= 512; ++other) {
         if (other != a.id && (changed[(other - 1) / 8] & (0x80 >> ((other - 1) % 8)))) also += " " + Named(other);
     }
+    const std::vector<BYTE> now = ReadStatus(api, h, a.id);
     const std::string shown = now.empty() ? asked : RecordText(api, h, a.id, now);
     printf("status %s set to %s%s\n", Named(a.id).c_str(), shown.c_str(),
            also.empty() ? "" : ("; also changed:" + also).c_str());
@@ -563,8 +791,12 @@ int Run(const host::Args& args) {
                           std::to_string(api.GetLastError(h)) + ")");
     // The current DEVMODE is built afresh from the printer's settings, so the sets come
     // after it: they live on the handle.
+    std::string ansi;
+    if (std::string failure = host::AnsiPrinterName(printer, &ansi); !failure.empty()) return host::Fail(failure);
+    Session applied{api, ansi, level, {}};
     for (const Assignment& a : sets) {
-        if (std::string failure = SetStatus(api, h, a); !failure.empty()) return host::Fail(failure);
+        if (std::string failure = SetStatus(&applied, h, InUnits(a, MetricUnit(dm))); !failure.empty())
+            return host::Fail(failure);
     }
     if (caps) return ShowCaps(api, h, printer, level);
 
@@ -616,16 +848,25 @@ HOST_VERB(settings, "settings", "show and change a printer's statuses through th
           "record VDLXDrvGetStatus reads, the value changed where the status's record keeps\n"
           "it. VALUE is a number, or a text for a status whose value is one (StatusUserId);\n"
           "a status whose set takes more than one field takes them separated by commas, in\n"
-          "the order of its record (StatusPaperSize=256,1000,1500 a custom size of 100 x\n"
-          "150 mm; StatusColorBalance=RED,GREEN,BLUE); the fields not given stay as read.\n"
+          "the order of its record; the fields not given stay as they are. A size's width\n"
+          "and length are in the printer's display unit (tenths of a millimetre or\n"
+          "hundredths of an inch, as the listing shows sizes), or in mm or in when given so.\n"
+          "Examples:\n"
+          "  --set StatusCopies=3                   three copies\n"
+          "  --set StatusPaperSize=11               paper A5\n"
+          "  --set StatusPaperSize=256,100mm,150mm  a custom size of 100 x 150 mm\n"
+          "  --set StatusColorBalance=5,-5,10       red 5, green -5, blue 10\n"
+          "  --set StatusStaple=off                 stapling switched off\n"
           "The line printed shows the status as a get then reads it and names the other\n"
-          "statuses that changed with it. A set the driver refuses, or a value that does not\n"
-          "read back as given, ends the command with the reason and the values the status\n"
-          "takes. A status that switches a function (shown \"switched on\" or \"switched\n"
-          "off\") keeps its switch as it was; --set NAME=off switches the function off.\n"
-          "A handle's changes last as long as the handle, as those of any outside program\n"
-          "do: the printer's stored settings stay as they are, and the next run starts\n"
-          "from them again.\n"
+          "statuses that changed with it. The command fails, with the reason, unless the\n"
+          "status reads back as asked: a set the driver refuses ends it with the driver\n"
+          "API's error, the values the status takes in the printer's present state, and\n"
+          "those it refuses, each with the change of another status that lets it be taken\n"
+          "where one does. A status that switches a function (shown \"switched on\" or\n"
+          "\"switched off\") keeps its switch as it was; --set NAME=off switches the\n"
+          "function off. A handle's changes last as long as the handle, as those of any\n"
+          "outside program do: the printer's stored settings stay as they are, and the next\n"
+          "run starts from them again.\n"
           "\n"
           "--caps lists the capabilities of the handle instead of its statuses, as an outside\n"
           "program reads them from the capability block that VDLXDrvGetCaps builds for the id\n"

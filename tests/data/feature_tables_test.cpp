@@ -71,10 +71,12 @@ TEST(FeatureTables, OptionCodesNameInstalledOptionItems) {
         const ItemTemplate* t = Item(r->item);
         ASSERT_NE(t, nullptr);
         std::string key = Utf8(t->keyName);
-        EXPECT_TRUE(key.rfind("qdmSourceOptionType", 0) == 0 || key.rfind("qdmOutputOptionType", 0) == 0) << key;
+        EXPECT_TRUE(key.rfind("qdmSourceOptionType", 0) == 0 || key.rfind("qdmOutputOptionType", 0) == 0 ||
+                    key.rfind("qdmOutputOption3Type", 0) == 0)
+            << key;
         EXPECT_TRUE(codes.insert(r->code).second) << "code " << r->code << " twice";
     }
-    EXPECT_EQ(rows, 14);
+    EXPECT_EQ(rows, 16);  // the system's 14 and the demo's finisher and folding unit
 }
 
 // Every tray that item 1003 offers has its own bit in the set of distinct trays, and the

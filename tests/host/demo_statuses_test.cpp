@@ -18,6 +18,7 @@
 #include "host/spool_admin.h"
 #include "settingsapi/vdlxexc_api.h"
 #include "tests/common/settings/settings_fixture.h"
+#include "tests/host/pjl_words.h"
 #include "tests/host/vdlx_run.h"
 
 namespace {
@@ -31,8 +32,8 @@ constexpr char kSavedAnsi[] = "C:\\u\\Saved.qpo";
 // outside program sees, by the rules of their handlers and of the status engine.
 const std::map<long, LONG> kRefusedSets = {
     // Set only while a control of some dialog shows the main item: the job's colour is chosen
-    // by colour mode, EMF spooling is the system's, and the demo folds in its finisher
-    // (status 51) and describes no folding unit.
+    // by colour mode, EMF spooling is the system's, and the demo folds by the fold type of
+    // its finisher (status 51), with no control for the folding functions of status 79.
     {5, 2},
     {48, 2},
     {79, 2},
@@ -135,6 +136,34 @@ protected:
         if (id == 1) strcpy(reinterpret_cast<char*>(record.data() + 4), kSavedAnsi);
         if (api_.GetStatus(handle_, DWORD(id), record.data(), 0) != size) return {};
         return record;
+    }
+
+    // The value of a status's record at an offset (a signed 16-bit number at offset 8).
+    static LONG ValueOf(const std::vector<BYTE>& record, size_t offset) {
+        if (record.size() < offset + 4) return -1;
+        if (offset == 8) return int16_t(record[8] | record[9] << 8);
+        LONG v = 0;
+        memcpy(&v, record.data() + offset, 4);
+        return v;
+    }
+    // Prints a job with the handle's settings made the user's, as a program does that merges
+    // a DEVMODE of its own that claims no field; the job's header.
+    std::string PrintWithHandle(const std::string& text, const std::string& out) {
+        DEVMODEW program{};
+        program.dmSpecVersion = 0x401;
+        program.dmSize = sizeof program;
+        const LONG size = api_.GetDevmodeEx(handle_, 0x8, nullptr, &program);
+        std::vector<BYTE> dm(size_t(std::max<LONG>(size, 0)), 0);
+        if (size <= LONG(sizeof(DEVMODEW)) || api_.GetDevmodeEx(handle_, 0x8, dm.data(), &program) != size) return "";
+        HANDLE printer = nullptr;
+        std::u16string name = testkit::Utf16(kPrinter);
+        if (!OpenPrinterW(name.data(), &printer, nullptr)) return "";
+        PRINTER_INFO_9W user{reinterpret_cast<DEVMODEW*>(dm.data())};
+        const BOOL kept = SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&user), 0);
+        ClosePrinter(printer);
+        if (!kept) return "";
+        const hosttest::Result printed = hosttest::Run(root_, {"print", kPrinter, text, "-o", out});
+        return printed.status == 0 ? hosttest::PrintedJobHeader(out) : "";
     }
 
     HMODULE module_ = nullptr;
@@ -370,7 +399,8 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
     } lists[] = {{2, 2, 4, false},   {3, 4, 4, false},   {4, 6, 4, false},    {7, 10, 4, false},
                  {8, 15, 4, false},  {10, 18, 4, false}, {19, 39, 4, true},   {20, 40, 4, true},
                  {21, 41, 4, true},  {25, 45, 4, false}, {27, 47, 4, false},  {34, 54, 4, false},
-                 {56, 85, 816, false}, {262, 266, 4, false}, {264, 275, 4, true}, {269, 281, 8, false}};
+                 {51, 75, 4, true},  {56, 85, 816, false}, {262, 266, 4, false}, {264, 275, 4, true},
+                 {269, 281, 8, false}};
     const auto with = [](std::vector<BYTE> record, size_t offset, const void* value, size_t n) {
         if (record.size() >= offset + n) memcpy(record.data() + offset, value, n);
         return record;
@@ -380,6 +410,14 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
         return !record.empty() && api_.SetStatus(handle_, DWORD(id), record.data(), changed, 0) == 0;
     };
     std::set<std::pair<long, LONG>> refused;
+    struct Taken {
+        long status;
+        size_t offset;
+        bool switched;
+        LONG value;
+    };
+    std::vector<Taken> taken;
+    std::set<std::pair<long, LONG>> otherReads;  // taken, and read back as another value
     for (const auto& l : lists) {
         SCOPED_TRACE(l.status);
         const LONG n = api_.GetCaps(handle_, l.values, nullptr);
@@ -397,6 +435,8 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
                 refused.insert({l.status, v});
             } else if (l.status != 56) {
                 // (The current favourite reads as number 0, which is no favourite to set.)
+                if (ValueOf(Read(l.status), l.offset) != v) otherReads.insert({l.status, v});
+                taken.push_back({l.status, l.offset, l.switched, v});
                 EXPECT_TRUE(set(l.status, before)) << "set back after " << v;
             }
         }
@@ -432,9 +472,11 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
     const LONG bypass = 4, thick = 257;
     EXPECT_TRUE(set(2, with(Read(2), 4, &bypass, 4)));
     EXPECT_TRUE(set(3, with(Read(3), 4, &thick, 4)));
-    // No sorting is the function switched off.
+    // No sorting and no fold are the function switched off.
     expected.insert({19, 0});
     EXPECT_TRUE(set(19, with(Read(19), 4, "\0\0\0\0", 4)));
+    expected.insert({51, 0});
+    EXPECT_TRUE(set(51, with(Read(51), 4, "\0\0\0\0", 4)));
     // The custom size takes its width and length with it, and is left out here.
     refused.erase({7, 256});
     // The output paper list is hidden on the demo (a job prints on the paper chosen), so
@@ -449,13 +491,14 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
         std::vector<BYTE> record = with(with(Read(10), 4, &method, 4), 12, "Ann01", 6);
         EXPECT_TRUE(set(10, with(record, 390, "1234", 5))) << method << ": error " << api_.GetLastError(handle_);
     }
-    // The sort and staple lists offer what the sheet offers, the options the model gives
-    // the sort and staple types, but for stacked sorting, which the driver's PJL vocabulary
-    // has no value for. Their other values are the vocabulary's staple positions that the
-    // sheet lacks, and the set refuses them.
+    // The lists of the finishing statuses offer what the sheet offers, the options the
+    // model gives the setting each one's control sets, but for stacked sorting, which the
+    // driver's PJL vocabulary has no value for. Their other values are the vocabulary's
+    // positions that the sheet lacks, and the set refuses them.
     for (const auto& [status, caps, item, notListed] :
          {std::tuple{19L, 39u, WORD(QDV_qdmSortType), std::set<LONG>{2}},
-          {20L, 40u, WORD(QDV_qdmStapleType), std::set<LONG>{}}}) {
+          {20L, 40u, WORD(QDV_qdmStapleType), std::set<LONG>{}}, {21L, 41u, WORD(QDV_qdmPunchType), std::set<LONG>{}},
+          {51L, 75u, WORD(QDV_qdmFoldType), std::set<LONG>{}}}) {
         SCOPED_TRACE(status);
         const int count = MdlGetOptionValues(ctx, nullptr, item);
         ASSERT_GT(count, 0);
@@ -474,6 +517,70 @@ TEST_F(DemoStatusesTest, EveryValueACapabilityListOffersIsTakenByItsStatus) {
             if (!sheet.count(v)) expected.insert({status, v});
     }
     EXPECT_EQ(refused, expected);
+    // Every value taken reads back, but the vocabulary's off value of stapling and punching
+    // with the function switched on: the printer's rules give the function a position.
+    EXPECT_EQ(otherReads, (std::set<std::pair<long, LONG>>{{20, 0}, {21, 0}}));
+
+    // Every value taken is what a job printed with the handle's settings says, in the words
+    // of the driver's PJL vocabulary: the values are set round by round, the first taken of
+    // each status together, then the second ..., and each status is read after its round.
+    // A function switched on stands in a round with no other such function, which it
+    // might refuse (stapling and punching).
+    std::map<long, std::vector<Taken>> byStatus;
+    std::vector<const Taken*> switchedOn;
+    for (const Taken& t : taken) {
+        if (t.switched) switchedOn.push_back(&t);
+        else byStatus[t.status].push_back(t);
+    }
+    const std::string text = Host(u"C:\\u\\values.txt"), out = Host(u"C:\\u\\values.vdlx");
+    std::ofstream(text) << "Values\n";
+    int printed = 0;
+    std::set<std::string> compared;  // the commands whose job lines were compared
+    for (size_t round = 0;; ++round) {
+        std::vector<const Taken*> made, round_;
+        for (const auto& [status, values] : byStatus)
+            if (round < values.size()) round_.push_back(&values[round]);
+        if (round < switchedOn.size()) round_.push_back(switchedOn[round]);
+        for (const Taken* in : round_) {
+            const Taken& t = *in;
+            const long status = t.status;
+            std::vector<BYTE> record =
+                t.offset == 8 ? with(Read(status), 8, &t.value, 2) : with(Read(status), t.offset, &t.value, 4);
+            if (t.switched) record = with(record, 28, "\1\0\0\0", 4);
+            if (set(status, record)) made.push_back(&t);
+        }
+        if (round_.empty()) break;
+        if (made.empty()) continue;
+        const std::string header = PrintWithHandle(text, out);
+        ASSERT_NE(header, "") << "round " << round;
+        ++printed;
+        for (const Taken* t : made) {
+            const std::vector<BYTE> now = Read(t->status);
+            if (t->switched && (now.size() < 32 || !now[28])) continue;
+            int rows = 0;
+            const ApiStatusRow* statuses = TblApiStatusRows(&rows);
+            for (int i = 0; i < rows; ++i) {
+                if (statuses[i].id != t->status) continue;
+                for (const uint16_t item : statuses[i].watched) {
+                    std::string command;
+                    const std::string word = hosttest::VocabularyText(item, uint32_t(ValueOf(now, t->offset)), &command);
+                    if (word.empty() || hosttest::WordedByTheModel(command) ||
+                        header.find("@PJL SET " + command + "=") == std::string::npos)
+                        continue;
+                    EXPECT_NE(header.find("@PJL SET " + command + "=" + word + "\r\n"), std::string::npos)
+                        << "status " << t->status << " reads " << ValueOf(now, t->offset) << "\n" << header;
+                    compared.insert(command);
+                }
+            }
+        }
+        for (const Taken* t : made) {
+            if (t->switched) {
+                EXPECT_TRUE(set(t->status, with(Read(t->status), 28, "\0\0\0\0", 4)));
+            }
+        }
+    }
+    EXPECT_GT(printed, 3);
+    for (const char* command : {"MEDIATYPE", "OUTBIN", "STAPLE", "PUNCH"}) EXPECT_TRUE(compared.count(command)) << command;
 }
 
 }  // namespace

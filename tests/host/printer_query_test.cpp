@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,41 @@ TEST_F(PrinterQueryTest, TheShippedDemoDeviceAnswers) {
           "2170 \"Media type\" QDV_wdmOptionTrayMedia: drop-down list, shown, value \"Plain paper\"\n",
           "2617 \"Printer memory\" QDV_qdmPrinterMemory: drop-down list, shown, value \"512 MB\"\n"})
         EXPECT_TRUE(Contains(sheet.out, line)) << line << "\n" << sheet.out;
+}
+
+// The installed options a printer's data holds fitted (1), by item id.
+std::set<int> FittedOptions(const std::string& show) {
+    std::set<int> fitted;
+    const std::regex row(R"(^    \S+ +qdm\w*Option\w*Type\w* \((\d+)\) +1$)");
+    std::istringstream in(show);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) fitted.insert(std::stoi(m[1]));
+    }
+    return fitted;
+}
+
+// The shipped demo device reports every installed option the demo printer is fitted with,
+// so a query keeps each of them and the printer still staples and collates; the finisher's
+// second option, reported too, is stored as its variant without punch, the driver's rule on
+// a display language other than Japanese.
+TEST_F(PrinterQueryTest, TheShippedDemoDeviceKeepsEveryOptionTheDemoIsFittedWith) {
+    auto before = Vdlx({"printer", "show", "Q"});
+    ASSERT_EQ(before.status, 0) << before.err;
+    const std::set<int> fitted = FittedOptions(before.out);
+    ASSERT_GT(fitted.size(), 4u) << before.out;
+    auto r = Vdlx({"printer", "query", "Q", "--device", testkit::SourceDir() + "/models/DemoDevice.ini"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto after = Vdlx({"printer", "show", "Q"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    std::set<int> kept = FittedOptions(after.out), lost;
+    for (int item : fitted)
+        if (!kept.count(item)) lost.insert(item);
+    EXPECT_EQ(lost, std::set<int>{10058}) << r.out;
+    EXPECT_TRUE(kept.count(10077)) << "the second finisher option without punch\n" << r.out;
+    // The printer still staples and collates, as applications are told.
+    for (const char* line : {"  staple      yes\n", "  collate     yes\n"})
+        EXPECT_TRUE(Contains(after.out, line)) << line << after.out;
 }
 
 // The device description is copied in as a whole file: a copy that a killed query

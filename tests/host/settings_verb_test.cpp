@@ -1,6 +1,7 @@
 // The vdlx settings verb, run as a user would: the supported statuses of a printer
 // and their current values, read through the settings module's driver API.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -26,6 +27,14 @@ protected:
         if (level.empty()) return;
         std::u16string ini = std::u16string(testkit::kDriverVersionDir) + u"\\Semvik.ini";
         ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", level.c_str(), ini.c_str()));
+    }
+    // The demo printer set up without the demo's pages and pictures, at a level.
+    void Printer(const char16_t* level, const char* lcid = "0x0809") {
+        ASSERT_EQ(hosttest::Run(root_, {"driver", "install"}).status, 0);
+        auto r = hosttest::Run(root_, {"printer", "add", "VDLX Demo Printer"}, {{"VDLX_LCID", lcid}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::u16string ini = std::u16string(testkit::kDriverVersionDir) + u"\\Semvik.ini";
+        ASSERT_TRUE(WritePrivateProfileStringW(u"VDLXAPI", u"VDLXAPIVer", level, ini.c_str()));
     }
     // The status ids of the listing, in order.
     static std::vector<long> Ids(const std::string& out) {
@@ -397,7 +406,7 @@ TEST_F(SettingsVerbTest, EveryStatusOfLevel16IsShownAsTheJobPrintsItAndSetBack) 
     const std::map<long, const char*> refused = {
         {5, "error 2: not supported"},     // no control shows the job's colour field
         {48, "error 2: not supported"},    // EMF spooling is the system's
-        {79, "error 2: not supported"},    // no folding unit
+        {79, "error 2: not supported"},    // no control shows the folding functions
         {29, "error 7: value refused"},    // the job binder is not installed
         {54, "error 100: "},               // read only
         {75, "error 100: "},               // read only
@@ -480,6 +489,99 @@ TEST_F(SettingsVerbTest, EachStatusIsSetThroughItsOwnRecord) {
         EXPECT_TRUE(Contains(no.err, c.said)) << no.err;
         EXPECT_EQ(no.out, "");
     }
+}
+
+// Every example the help gives is run as it stands on the demo printer, in both display
+// units, and does what its words say: the status it names reads back the value given.
+TEST_F(SettingsVerbTest, EveryExampleOfTheHelpDoesWhatItSays) {
+    auto help = Vdlx({"settings", "--help"});
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::pair<std::string, std::string>> examples;  // the --set and what it does
+    const std::regex example(R"(^  --set (\S+) +(.+)$)");
+    std::stringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, example)) examples.emplace_back(m[1], m[2]);
+    }
+    ASSERT_GE(examples.size(), 4u) << help.out;
+    // What a status reads after its example, by the words of the example: the value shown
+    // first, a size in mm within the display unit's rounding, a switch.
+    const auto reads = [](const std::string& said, const std::string& row, bool metric) {
+        std::smatch m;
+        if (std::regex_search(said, m, std::regex(R"(custom size of (\d+) x (\d+) mm)"))) {
+            std::smatch size;
+            if (!std::regex_search(row, size, std::regex(R"(^256 [^(]*\((?:.*\) )?\(?(\d+) x (\d+))"))) return false;
+            const double unit = metric ? 0.1 : 0.254;
+            return std::abs(std::stod(size[1]) * unit - std::stod(m[1])) <= unit &&
+                   std::abs(std::stod(size[2]) * unit - std::stod(m[2])) <= unit;
+        }
+        if (Contains(said, "switched off")) return Contains(row, "(switched off)");
+        return true;
+    };
+    for (const char* lcid : {"0x0809", "0x0409"}) {
+        const bool metric = std::string(lcid) == "0x0809";
+        // A printer set up anew takes its display unit from the user's locale.
+        if (!metric) {
+            ASSERT_EQ(hosttest::Run(root_, {"printer", "remove", "VDLX Demo Printer"}).status, 0);
+        }
+        Printer(u"40", lcid);
+        for (const auto& [set, said] : examples) {
+            SCOPED_TRACE(std::string(lcid) + " " + set);
+            auto r = hosttest::Run(root_, {"settings", "VDLX Demo Printer", "--set", set}, {{"VDLX_LCID", lcid}});
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string name = set.substr(0, set.find('='));
+            std::smatch row;
+            ASSERT_TRUE(std::regex_search(r.out, row, std::regex("\n  \\d+ +" + name + " +\\S+ \\(\\d+\\) +([^\n]*)\n")))
+                << r.out;
+            const std::string value = set.substr(set.find('=') + 1);
+            if (value.find_first_not_of("0123456789") == std::string::npos) {
+                EXPECT_EQ(row[1].str().rfind(value, 0), 0u) << row[1];
+            }
+            EXPECT_TRUE(reads(said, row[1], metric)) << said << ": " << row[1];
+        }
+    }
+}
+
+// A refused set tells the values the status takes now apart from those it refuses, and
+// names for a refused one the setting that refuses it and the change that lets it be
+// taken; off is checked like any value.
+TEST_F(SettingsVerbTest, ARefusalTellsWhatIsTakenNowAndWhatRefusesTheRest) {
+    Printer(u"16");
+    auto thick = Vdlx({"settings", "VDLX Demo Printer", "--set", "StatusMediaType=257"});
+    EXPECT_EQ(thick.status, 1);
+    std::smatch taken;
+    ASSERT_TRUE(std::regex_search(thick.err, taken, std::regex("; it takes ([^;]*); it refuses "))) << thick.err;
+    EXPECT_TRUE(Contains(taken[1], "1 Plain paper")) << thick.err;
+    EXPECT_FALSE(Contains(taken[1], "Thick paper")) << thick.err;
+    EXPECT_TRUE(Contains(thick.err, "257 Thick paper (refused while status 2 (StatusDefaultSource) is 7 Auto select; "
+                                    "taken once it is 4 Bypass tray)"))
+        << thick.err;
+    // Transparency is refused while the job is two-sided.
+    ASSERT_EQ(Vdlx({"properties", "VDLX Demo Printer", "--page", "1002", "--check", "Print on both sides=on", "--ok"})
+                  .status,
+              0);
+    auto transparency = Vdlx({"settings", "VDLX Demo Printer", "--set", "StatusMediaType=2"});
+    EXPECT_EQ(transparency.status, 1);
+    EXPECT_TRUE(std::regex_search(transparency.err, std::regex(R"(; it refuses [^;]*2 Transparency \(refused while )"
+                                                               R"(status 15 \(StatusDuplex\) is [^;]*\(switched on\); )"
+                                                               R"(taken once it is switched off\))")))
+        << transparency.err;
+    // Every switched function the listing shows is switched off by NAME=off, which reads so.
+    auto listing = Vdlx({"settings", "VDLX Demo Printer"});
+    ASSERT_EQ(listing.status, 0);
+    std::vector<std::string> args = {"settings", "VDLX Demo Printer"};
+    std::vector<std::string> names;
+    const std::regex switched(R"(\n  \d+ +(Status\w+) [^\n]*\(switched o(?:n|ff)\)\n)");
+    for (std::sregex_iterator i(listing.out.begin(), listing.out.end(), switched), end; i != end; ++i) {
+        names.push_back((*i)[1]);
+        args.insert(args.end(), {"--set", (*i)[1].str() + "=off"});
+    }
+    ASSERT_GT(names.size(), 8u) << listing.out;
+    auto off = Vdlx(args);
+    ASSERT_EQ(off.status, 0) << off.err;
+    for (const std::string& name : names)
+        EXPECT_TRUE(std::regex_search(off.out, std::regex("\n  \\d+ +" + name + " [^\n]*\\(switched off\\)\n")))
+            << name << "\n" << off.out;
 }
 
 TEST_F(SettingsVerbTest, MistakesAndUnknownPrinters) {

@@ -93,7 +93,7 @@ TEST_F(SheetJobHeaderTest, StapleAndPunchChosenOnTheFinishingPageReachTheJob) {
         const char* line;
         const char* gone;
     } cases[] = {
-        {{"--check", "Staple=on", "--pick", "Staple position=Staple top left"}, "@PJL SET STAPLE=LEFTTOP\r\n",
+        {{"--check", "Staple=on", "--pick", "Staple position=Staple top left"}, "@PJL SET STAPLE=LEFTTOPSLANT\r\n",
          "@PJL SET PUNCH="},
         {{"--pick", "Staple position=Two staples left"}, "@PJL SET STAPLE=LEFT2\r\n", "@PJL SET PUNCH="},
         {{"--check", "Staple=off", "--check", "Punch=on", "--pick", "Punch position=Punch left"},

@@ -189,7 +189,7 @@ const std::vector<WalkStep> kDocumentSteps = {
      {{2098,
        {"--check", "2098=on"},
        {{2098, "on"}, {2100, "\"Staple top left\""}, {2066, "\"Finisher shift tray\""}, {2332, "on"}},
-       {"+@PJL SET STAPLE=LEFTTOP", "-@PJL SET OUTBIN=UPPER", "+@PJL SET OUTBIN=FINISHERSHIFT", "-@PJL SET COLLATE=OFF",
+       {"+@PJL SET STAPLE=LEFTTOPSLANT", "-@PJL SET OUTBIN=UPPER", "+@PJL SET OUTBIN=FINISHERSHIFT", "-@PJL SET COLLATE=OFF",
         "+@PJL SET COLLATE=ON"}},
       Set(2895, "--pick", "Half fold", "\"Half fold\"", {"+@PJL SET FOLD=HALF"}),
       {2058, {"--check", "2058=on"}, {{2058, "on"}}, {"-@PJL SET DUPLEX=OFF", "+@PJL SET DUPLEX=ON"}},

@@ -164,7 +164,7 @@ TEST_F(CapsTest, DemoPrinterAnswers) {
     EXPECT_EQ(Caps(31), 1);
     EXPECT_EQ(Values(32), (std::vector<LONG>{256}));
     EXPECT_EQ(Values(45), (std::vector<LONG>{1, 2}));
-    EXPECT_EQ(Values(75), std::vector<LONG>{0}) << "fold types are offered, but no folding unit is installed";
+    EXPECT_EQ(Values(75), (std::vector<LONG>{0, 1, 2, 3})) << "the fold types of the folding unit";
     EXPECT_EQ(Values(77), (std::vector<LONG>{1, 2})) << "the text and picture stamps' print choices are usable";
     EXPECT_EQ(Caps(API_CAPS_EXTRA_ID), 1) << "a colour machine";
 }

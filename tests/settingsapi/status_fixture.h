@@ -338,6 +338,9 @@ protected:
                                       "*QDV_qdmMediaType IDS_MEDIATYPE_TYPE272: \"INDEX<0D0A>\"\n"));
         const std::string added = std::string(kStatusSettings) + extra;
         testkit::DropSettingsDefinedIn(model, added);
+        // The fold type defined here replaces the demo's, with the rule that ties its switch to it.
+        for (size_t at; (at = model.find("*Exclusive: { QDV_qdmFoldType ")) != std::string::npos;)
+            model.erase(at, model.find('\n', at) + 1 - at);
         model += added;
         for (const auto& [what, by] : edits) {
             const size_t found = model.find(what);

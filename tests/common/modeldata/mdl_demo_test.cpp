@@ -254,8 +254,9 @@ TEST_F(DemoTest, TraysBinsMediaAndFinishingSettingsAreThere) {
 // unit and the hard disk through entries of the device sheet's option list, the trays' present marks through
 // the rows of its tray list), a row of a settings summary that names it, or a status of the
 // driver API that carries it to outside programs; the colour machine is a fact of the
-// printer that the device's capabilities tell, and the fitted bypass tray and the finisher's
-// second option are what the driver's PJL vocabulary reads to offer their trays and punch.
+// printer that the device's capabilities tell, the fitted bypass tray and the finisher's
+// second option are what the driver's PJL vocabulary reads to offer their trays and punch,
+// and the folding unit is what it reads to offer the fold types.
 TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
     std::set<int> pageKeys, shownKeys;
     const DialogRecord* d = TblDialogs();
@@ -287,7 +288,7 @@ TEST_F(DemoTest, PagesHaveNodesAndEverySettingAControl) {
           "QDV_qdmTray1Paper", "QDV_qdmTray2Paper", "QDV_qdmTray26PaperLCT1", "QDV_qdmTray28PaperManual",
           "QDV_qdmTray1Media", "QDV_qdmTray2Media", "QDV_qdmTray26MediaLCT1", "QDV_qdmTray28MediaManual",
           "QDV_qdmMachineTypeColor", "QDV_qdmSourceOptionTypeManual", "QDV_qdmOutputOptionTypeFin2000",
-          "QDV_qdmOutputOptionTypeHDD"})
+          "QDV_qdmOutputOptionTypeHDD", "QDV_qdmOutputOption3TypeFoldingUnit"})
         listed.insert(SHORT(Setting(s).key));
     std::set<WORD> statusItems;
     int rows = 0;
@@ -309,7 +310,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 142);
+    EXPECT_EQ(judges, 146);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
@@ -323,7 +324,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
         if (r->key == SHORT(Setting("QDV_ConvertDevmode").key)) convert = r;
     }
     for (const char* s : {"QDV_qdmStapleType", "QDV_qdmPunchType", "QDV_qdmMediaType", "QDV_qdmOutputTrayID",
-                          "QDV_qdmNUPType", "QDV_dmCopies"})
+                          "QDV_qdmNUPType", "QDV_dmCopies", "QDV_qdmFoldType", "QDV_qdmFuncSelectFold"})
         EXPECT_TRUE(ruled.count(SHORT(Setting(s).key))) << s;
     ASSERT_NE(convert, nullptr);
     EXPECT_EQ(convert->transact1 & MDL_REF_KIND_MASK, MDL_REF_TRANSACT);

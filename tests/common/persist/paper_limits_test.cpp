@@ -217,14 +217,14 @@ TEST_F(PaperLimitsTest, TheStaticTablesOfTheLibrary) {
         int32_t code;
     } expected[] = {{10014, 1},   {10018, 104}, {10020, 102}, {10021, 16},  {10023, 101},
                     {10023, 30},  {10057, 15},  {10058, 33},  {10063, 203}, {10070, 3},
-                    {10074, 132}, {10075, 133}, {10076, 134}, {10064, 204}};
+                    {10074, 132}, {10075, 133}, {10076, 134}, {10064, 204}, {10049, 150}, {10290, 160}};
     int n = 0;
     for (; codes[n].item; ++n) {
-        ASSERT_LT(n, 14);
+        ASSERT_LT(n, 16);
         EXPECT_EQ(codes[n].item, expected[n].item);
         EXPECT_EQ(codes[n].code, expected[n].code);
     }
-    EXPECT_EQ(n, 14);
+    EXPECT_EQ(n, 16);
     EXPECT_STREQ(StgGetDefaultOtherText(0), "8703870207d014");
     EXPECT_STREQ(StgGetDefaultOtherText(1), "8702870207d014");
     EXPECT_EQ(StgGetValueSubstitutionTable()->itemId, 0);
