@@ -584,11 +584,11 @@ int InstHandlePrinterRename(SettingsContext* ctx) {
     SettingsState* state = ctx->state;
     const DWORD mode = state->mode;
     // The settings INI is judged once and held until the renewal ends, so that every
-    // write of it lands in the file judged. One that is refused (a link or a second name
-    // put there, no file to be had) refuses the whole rename: nothing is written and the
-    // old name stays stored, so that the printer's section is never left behind half.
-    // The shared settings files are the ones renewed; only a caller who finishes the
-    // rename makes a missing settings INI.
+    // write of it lands in the file judged. A file refused (a link or a second name put
+    // there, no file to be had) refuses the rename for now: the old name stays stored,
+    // and the next use carries what is not carried yet, each file's section whole under
+    // one name or the other. The shared settings files are the ones renewed; only a
+    // caller who finishes the rename makes a missing settings INI.
     ModeFor shared(state, mode | STG_MODE_CONVERSION);
     WCHAR settingsIni[kPathCch] = {};
     if (LPCWSTR path = CmnGetSettingsIniPath(ctx)) lstrcpynW(settingsIni, path, kPathCch);
