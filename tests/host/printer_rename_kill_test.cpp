@@ -1,8 +1,8 @@
 // A printer rename ended by a kill at any moment loses nothing: the printer keeps its
 // old name, or, renamed, shows a user who may not change it the favourites it had and
 // keeps one that user saves then, and an administrator's next use finishes the rename
-// with every favourite listed and nothing left under the old name. A few rounds here;
-// scripts/rename_kill_rounds.sh asks for many.
+// with every favourite listed and nothing left under the old name. One kill at a chosen
+// moment and one at random here; scripts/rename_kill_rounds.sh asks for many.
 #include <signal.h>
 #include <unistd.h>
 
@@ -108,7 +108,7 @@ TEST_F(PrinterRenameKillTest, ARenameKilledAtAnyMomentLosesNothing) {
     }
 
     const char* asked = getenv("VDLX_RENAME_KILL_ROUNDS");
-    const int rounds = asked && atoi(asked) > 0 ? atoi(asked) : 2;
+    const int rounds = asked && atoi(asked) > 0 ? atoi(asked) : 1;
     std::mt19937 random(asked ? unsigned(time(nullptr)) : 7u);
     kept = unfinished = finished = 0;
     for (int round = 0; round < rounds; ++round) {

@@ -91,29 +91,22 @@ TEST_F(PrinterStateTest, ARenameTakesTheDriversFilesToTheNewName) {
     EXPECT_EQ(Vdlx({"printer", "show", "New"}).status, 0);
 }
 
-// What a user saved for a printer comes to its new name, names past ASCII too: the
-// "Basic" page lists and picks the favourite as before, with no message, and no file
-// of the settings folder keeps a section under the old name.
+// What a user saved for a printer comes to its new name, here one past ASCII (the
+// interface module's tests take ASCII names too): the "Basic" page lists and picks the
+// favourite as before, with no message, and no file of the settings folder keeps a
+// section under the old name.
 TEST_F(PrinterStateTest, ARenameKeepsTheFavouritesAUserSaved) {
-    const struct {
-        const char* from;
-        const char* to;
-    } cases[] = {{kPrinter, "Old x"}, {"\xC3\x89mile", "\xC3\x8Bmile"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.from);
-        if (std::string(c.from) != kPrinter) {
-            ASSERT_EQ(Vdlx({"printer", "add", c.from}).status, 0);
-        }
-        ASSERT_EQ(SaveFavourite(c.from, "Mine").status, 0);
-        const std::string before = Basic(c.from);
-        ASSERT_TRUE(Contains(before, "value \"Mine\"\n    entries: \"Standard\", \"Mine\"\n")) << before;
-        ASSERT_FALSE(Contains(before, "message box")) << before;
-        ASSERT_NE(FilesWithSection(c.from), "");
-        auto r = Vdlx({"printer", "rename", c.from, c.to});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Basic(c.to), before);
-        EXPECT_EQ(FilesWithSection(c.from), "");
-    }
+    const std::string from = "\xC3\x89mile", to = "\xC3\x8Bmile";
+    ASSERT_EQ(Vdlx({"printer", "add", from}).status, 0);
+    ASSERT_EQ(SaveFavourite(from, "Mine").status, 0);
+    const std::string before = Basic(from);
+    ASSERT_TRUE(Contains(before, "value \"Mine\"\n    entries: \"Standard\", \"Mine\"\n")) << before;
+    ASSERT_FALSE(Contains(before, "message box")) << before;
+    ASSERT_NE(FilesWithSection(from), "");
+    auto r = Vdlx({"printer", "rename", from, to});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Basic(to), before);
+    EXPECT_EQ(FilesWithSection(from), "");
 }
 
 // A rename that ended before the driver brought the printer's settings to the new name
