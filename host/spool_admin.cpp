@@ -644,6 +644,20 @@ std::string RemovePrinter(const std::string& name) {
     return "";
 }
 
+namespace {
+
+// The printer's defaults asked of its driver as the printers folder asks them (which
+// also has the driver bring its files to the printer's name); false, with the last
+// error set, when the driver answers none.
+bool AskDriverDefaults(HANDLE printer, std::u16string name) {
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    std::vector<uint64_t> devmode(size > 0 ? (size_t(size) + 7) / 8 : 0);
+    return size > 0 && DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(devmode.data()),
+                                           nullptr, DM_OUT_BUFFER) > 0;
+}
+
+}  // namespace
+
 std::string RenamePrinter(const std::string& name, const std::string& newName) {
     Printer p(name, PRINTER_ALL_ACCESS);
     if (!p.h) return OpenFailure(name, p.error, " to rename it");
@@ -651,30 +665,33 @@ std::string RenamePrinter(const std::string& name, const std::string& newName) {
     std::vector<BYTE> block = PrinterInfo(p.h, 2, &err);
     if (block.empty()) return "cannot read printer \"" + name + "\": " + ErrorText(err);
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-    if (std::string clash = SectionClash(newName, name); !clash.empty())
-        return "cannot rename printer \"" + name + "\" to \"" + newName + "\": " + clash;
-    std::u16string wide = W(newName), old = pi->pPrinterName ? pi->pPrinterName : W(name);
+    const std::string refused = "cannot rename printer \"" + name + "\" to \"" + newName + "\": ";
+    if (std::string clash = SectionClash(newName, name); !clash.empty()) return refused + clash;
+    // The driver finishes an earlier rename of the printer first (one a refusal or a
+    // kill left part-way): it finds the printer's files by the name they were taken to
+    // only while the printer still has that name. It is asked through a handle of its
+    // own, since the driver keeps a handle's printer name for a moment.
+    {
+        const std::u16string current = pi->pPrinterName ? pi->pPrinterName : W(name);
+        Printer asked(name, PRINTER_ALL_ACCESS);
+        if (!asked.h || !AskDriverDefaults(asked.h, current))
+            return refused + "the driver cannot answer for the printer as it stands: " +
+                   ErrorText(asked.h ? GetLastError() : asked.error);
+    }
+    std::u16string wide = W(newName);
     pi->pPrinterName = wide.data();
     // The DEVMODE and the security stay as they are.
     pi->pDevMode = nullptr;
     pi->pSecurityDescriptor = nullptr;
-    const std::string failed = "cannot rename printer \"" + name + "\" to \"" + newName + "\": ";
-    if (!SetPrinterW(p.h, 2, block.data(), 0)) return failed + ErrorText(GetLastError());
-    // As the printers folder does after a rename, the printer's defaults are asked of
-    // its driver, which brings its own files to the new name. A driver that cannot do
-    // so answers none: the printer then takes its old name back, which its settings
-    // still go by.
-    const LONG size = DocumentPropertiesW(nullptr, p.h, wide.data(), nullptr, nullptr, 0);
-    std::vector<uint64_t> devmode(size > 0 ? (size_t(size) + 7) / 8 : 0);
-    if (size > 0 && DocumentPropertiesW(nullptr, p.h, wide.data(), reinterpret_cast<PDEVMODEW>(devmode.data()),
-                                        nullptr, DM_OUT_BUFFER) > 0)
-        return "";
-    const std::string why = failed + "the driver cannot bring the printer's settings to the new name: " +
-                            ErrorText(GetLastError());
-    pi->pPrinterName = old.data();
-    if (!SetPrinterW(p.h, 2, block.data(), 0))
-        return why + "; the printer keeps the new name (" + ErrorText(GetLastError()) + ")";
-    return why;
+    if (!SetPrinterW(p.h, 2, block.data(), 0)) return refused + ErrorText(GetLastError());
+    // The driver brings its files to the new name. One that cannot do so now leaves
+    // the printer its new name and brings the rest at the printer's next use: the old
+    // name put back could leave the files it brought already under a name no printer
+    // has.
+    if (AskDriverDefaults(p.h, wide)) return "";
+    return "printer \"" + name + "\" is named \"" + newName +
+           "\" now, but the driver cannot bring the printer's settings to the new name yet: " +
+           ErrorText(GetLastError()) + "; the printer's next use brings them once that is mended";
 }
 
 // Text in the system's ANSI code page, as the settings module's ANSI exports take it.

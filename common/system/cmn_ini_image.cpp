@@ -690,6 +690,90 @@ BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSec
     return result;
 }
 
+namespace {
+
+// A section name as the INI helpers write it ("[" and "]" become ","), in ANSI.
+struct CleanAnsiName {
+    AnsiName ansi;
+    explicit CleanAnsiName(LPCWSTR name) {
+        WCHAR cleaned[kNameBytes + 1];
+        if (!name || lstrlenW(name) >= kNameBytes) return;
+        lstrcpynW(cleaned, name, kNameBytes + 1);
+        ansi = AnsiName(CmnCleanSectionName(cleaned));
+    }
+};
+
+bool SameName(const AnsiName& a, const AnsiName& b) {
+    return a.length == b.length && BeginsWith(a.text, a.text + a.length, b);
+}
+
+// The end of the section whose header line begins at header: the next header or end.
+const char* SectionEnd(const char* header, const char* end) {
+    const char* next = NextLine(header, end);
+    while (next < end && *next != '[') next = NextLine(next, end);
+    return next;
+}
+
+// The first header of either name at or behind p, or null.
+const char* NextHeaderOf(const char* p, const char* end, const AnsiName& a, const AnsiName& b) {
+    const char* first = FindHeader(p, end, a);
+    const char* second = FindHeader(p, end, b);
+    if (!first) return second;
+    return second && second < first ? second : first;
+}
+
+}  // namespace
+
+BOOL CmnIniFileMoveSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR from, LPCWSTR to, BOOL* moved) {
+    if (moved) *moved = FALSE;
+    const CleanAnsiName source(from), target(to);
+    if (!path || !path[0] || source.ansi.length <= 0 || target.ansi.length <= 0)
+        return Fail(ctx, ERROR_INVALID_PARAMETER);
+    if (SameName(source.ansi, target.ansi)) return TRUE;
+    CmnFolderHold hold;
+    if (!CmnHoldFolderOf(path, &hold)) return Fail(ctx, GetLastError());
+    Block content;
+    DWORD size = 0, error = 0;
+    if (!ReadOld(path, &content, &size, &error)) return Fail(ctx, error);
+    const char* bytes = content.bytes;
+    const char* end = bytes + size;
+    const char* moving = FindHeader(bytes, end, source.ansi);
+    if (!moving) return TRUE;
+
+    // The file is the runs between the sections of either name, which go; the section
+    // that moves keeps its lines behind the new header (a line end added when the file
+    // ended without one).
+    DWORD sections = 0;
+    for (const char* h = NextHeaderOf(bytes, end, source.ansi, target.ansi); h;
+         h = NextHeaderOf(SectionEnd(h, end), end, source.ansi, target.ansi))
+        ++sections;
+    // A run in front of each section that goes; the moved one's header, lines and line
+    // end; the rest of the file.
+    CmnGlobalBlock runsBlock(GlobalAlloc(GMEM_ZEROINIT, (SIZE_T(sections) + 4) * sizeof(CmnByteRun)));
+    auto* runs = runsBlock.As<CmnByteRun>();
+    if (!runs) return Fail(ctx, ERROR_NOT_ENOUGH_MEMORY);
+    char header[kNameBytes + 4];
+    header[0] = '[';
+    std::memcpy(header + 1, target.ansi.text, size_t(target.ansi.length));
+    std::memcpy(header + 1 + target.ansi.length, "]\r\n", 3);
+    DWORD count = 0;
+    const char* p = bytes;
+    for (const char* h = NextHeaderOf(p, end, source.ansi, target.ansi); h;
+         h = NextHeaderOf(p, end, source.ansi, target.ansi)) {
+        runs[count++] = {p, DWORD(h - p)};
+        p = SectionEnd(h, end);
+        if (h != moving) continue;
+        const char* lines = NextLine(h, end);
+        runs[count++] = {header, DWORD(target.ansi.length) + 4};
+        runs[count++] = {lines, DWORD(p - lines)};
+        if (p == end && lines < end && end[-1] != '\n') runs[count++] = {"\r\n", 2};
+    }
+    runs[count++] = {p, DWORD(end - p)};
+    if (!WriteReplacement(ctx, path, runs, count, bytes, size)) return FALSE;
+    if (moved) *moved = TRUE;
+    return TRUE;
+}
+
 // ---- A file held for a run of rewrites ----
 
 CmnIniFileHold::CmnIniFileHold(SettingsContext* ctx, LPCWSTR path, const LPCWSTR* sections, int count)

@@ -614,6 +614,12 @@ struct CmnIniSectionKeys {
 // Merges the keys of several sections (at most CMN_INI_MERGE_LIMIT, no name twice) in
 // one rewrite of the file: readers see all of the changes or none of them.
 BOOL CmnIniFileMergeSections(SettingsContext* ctx, LPCWSTR path, const CmnIniSectionKeys* sections, int count);
+// Gives the section `from` the name `to` in one rewrite of the file, in its place: every
+// other section of either name goes, so that no stale one comes to light (names are
+// cleaned as the INI helpers clean them). A file without `from`, or names that read
+// alike, are left unwritten (*moved FALSE). On any failure the file stays as it was,
+// as with CmnIniFileReplaceSection.
+BOOL CmnIniFileMoveSection(SettingsContext* ctx, LPCWSTR path, LPCWSTR from, LPCWSTR to, BOOL* moved);
 
 // ---- Services of the interface and rendering modules ----
 // Each module sets its own when it starts; the other modules keep the least forms: a

@@ -61,14 +61,21 @@ protected:
         for (std::string a : w.args) args.push_back(a == "%P" ? printer_ : a == "%N" ? fresh : Replace(a, "%N", fresh));
         const auto r = Vdlx(args);
         const bool rename = w.args[0] == "printer" && w.args[1] == "rename";
+        unfinished_ = false;
         if (rename && r.status == 0) printer_ = fresh;
         if (rename && r.status != 0) {
-            // Refused whole: said so, naming the link met (a symbolic link or a second name
-            // of another file alike), and the printer goes by its old name still.
-            EXPECT_NE(r.err.find("cannot bring the printer's settings to the new name"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("did not use \"C:\\_vdlx"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("it is a link"), std::string::npos) << r.err;
-            EXPECT_NE(Vdlx({"printer", "list"}).out.find(" " + printer_ + " "), std::string::npos);
+            // Refused, naming the link met (a symbolic link or a second name of another
+            // file alike): before the printer was renamed, which leaves it its old name,
+            // or while the driver brought its settings along, which leaves the rename
+            // unfinished and the printer its new name (its next use brings the rest).
+            EXPECT_NE(r.err.find("link"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("C:\\_vdlx"), std::string::npos) << r.err;
+            unfinished_ = Vdlx({"printer", "show", fresh}).status == 0;
+            if (unfinished_) printer_ = fresh;
+            EXPECT_NE(r.err.find(unfinished_ ? "cannot bring the printer's settings to the new name" : "cannot rename"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(Vdlx({"printer", "show", printer_}).status, 0);
         }
         refused_ += r.status != 0;
         ++runs_;
@@ -108,6 +115,7 @@ protected:
     }
 
     std::string printer_ = "P1";
+    bool unfinished_ = false;  // the last rename was left unfinished
     int fresh_ = 0, runs_ = 0, refused_ = 0;
 };
 
@@ -138,10 +146,12 @@ TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
                 {
                     testkit::Flipper flipper(settings, other, false, [&] {
                         if (planted(settings) || planted(other)) return;
-                        // A write replaced the link: the older file, the smaller, makes room
-                        // for a link put over it in one step (the name is never missing).
+                        // A write replaced the link: the older file, the one written first,
+                        // makes room for a link put over it in one step (the name is never
+                        // missing). A rename's section moved keeps the file's size.
                         std::error_code e;
-                        const std::string& stale = fs::file_size(settings, e) < fs::file_size(other, e) ? settings : other;
+                        const std::string& stale =
+                            fs::last_write_time(settings, e) < fs::last_write_time(other, e) ? settings : other;
                         const std::string fresh = Host(u"C:\\_vdlx\\fresh.ini");
                         plant(fresh);
                         fs::rename(fresh, stale, e);
@@ -151,21 +161,31 @@ TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
                 }
                 // The other user gives up: the settings INI back at its name, the link gone.
                 std::error_code e;
-                if (planted(settings) || (!planted(other) && fs::file_size(other, e) > fs::file_size(settings, e))) {
+                if (planted(settings) ||
+                    (!planted(other) && fs::last_write_time(other, e) > fs::last_write_time(settings, e))) {
                     ASSERT_TRUE(testkit::Flipper::Exchange(settings, other));
                 }
                 fs::remove(other, e);
                 ASSERT_FALSE(planted(settings));
                 ExpectNothingPrivateInTheSettings();
+                // A rename left unfinished is finished by the printer's next use.
+                if (unfinished_) {
+                    EXPECT_EQ(Vdlx({"properties", printer_, "--cancel"}).status, 0);
+                }
                 const std::string now = ReadFile(kSettings);
                 EXPECT_NE(now.find("[" + printer_ + "]\r\n"), std::string::npos) << now;
-                // A rename refused leaves the printer's section with every key it had.
-                if (Writers()[w].args[1] == "rename" && printer_ == nameBefore) {
+                // A rename refused leaves the printer's section with every key it had; one
+                // carried out, at once or by the next use, brings them all to the new name
+                // and leaves none under the old.
+                if (Writers()[w].args[1] == "rename") {
                     const std::set<std::string> after = KeysOf(now, printer_);
                     std::string lost;
                     for (const std::string& key : keys)
                         if (!after.count(key)) lost += " " + key;
                     EXPECT_EQ(lost, "") << "[" << printer_ << "]";
+                    if (printer_ != nameBefore) {
+                        EXPECT_EQ(now.find("[" + nameBefore + "]\r\n"), std::string::npos) << now;
+                    }
                 }
                 EXPECT_GE(fs::file_size(settings) + 64, before) << now;
             }

@@ -103,22 +103,12 @@ SpoolerPart SpoolerPartOf(const std::string& machine) {
     return part;
 }
 
-class PrinterAddKillTest : public testkit::RootTest {
+class PrinterAddKillTest : public hosttest::MachineCopiesTest {
 protected:
     void SetUp() override {
-        RootTest::SetUp();
-        base_ = root_ + "/base";
-        fs::create_directories(base_);
-        ASSERT_EQ(hosttest::Run(base_, {"driver", "install"}).status, 0);
+        MachineCopiesTest::SetUp();
         document_ = root_ + "/page.txt";
         std::ofstream(document_) << "a page\n";
-    }
-
-    // A fresh machine with the driver installed, as the base is.
-    std::string Machine(const std::string& name) {
-        const std::string machine = root_ + "/" + name;
-        fs::copy(base_, machine, fs::copy_options::recursive);
-        return machine;
     }
     static Files SettingsFiles(const std::string& machine) {
         Files files;
@@ -146,20 +136,14 @@ protected:
     // settings-file version; false when the add ended before that.
     static bool KillAtVersionMark(const hosttest::Started& add, const std::string& machine) {
         const std::string ini = machine + "/drive_c/_vdlx/Durno.ini";
-        for (;;) {
-            siginfo_t info{};
-            if (waitid(P_PID, id_t(add.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == add.pid)
-                return false;
+        return hosttest::KillWhen(add, [&] {
             const auto sections = Sections(testkit::ReadHostFile(ini));
             const auto language = sections.find("us");
-            if (language != sections.end() && language->second.count("qstversion")) {
-                kill(add.pid, SIGKILL);
-                return true;
-            }
-        }
+            return language != sections.end() && language->second.count("qstversion") != 0;
+        });
     }
 
-    std::string base_, document_;
+    std::string document_;
 };
 
 TEST_F(PrinterAddKillTest, APrinterWhoseAddWasKilledIsSetUpAtItsNextUse) {

@@ -1,7 +1,9 @@
-// A printer's install state as users meet it: a rename taken to the driver's files,
+// A printer's install state as users meet it: a rename taken to the driver's files
+// with what users saved, an unfinished rename carried on by the next uses,
 // the install stamps shown, and two users of a terminal server, each with a copy of
 // the printer's settings of their own.
 #include <filesystem>
+#include <map>
 
 #include "tests/host/vdlx_run.h"
 
@@ -35,16 +37,46 @@ protected:
     }
     static constexpr char16_t kSharedIni[] = u"C:\\_vdlx\\Durno.ini";
     static constexpr char16_t kOrbekIni[] = u"C:\\_vdlx\\Orbek.ini";
+
+    // Saves the settings of page 1002 with paper A5 as a new favourite of the name.
+    hosttest::Result SaveFavourite(const std::string& printer, const std::string& name,
+                                   const std::map<std::string, std::string>& env = {}) {
+        return hosttest::Run(root_,
+                             {"properties", printer, "--page", "1002", "--pick", "Paper size=A5", "--click", "Save",
+                              "--type", "2452=" + name, "--ok", "--ok"},
+                             env);
+    }
+    // Page 1002 as it lists, with the printer's name where the listing names it taken out.
+    std::string Basic(const std::string& printer, const std::map<std::string, std::string>& env = {}) {
+        std::string out = hosttest::Run(root_, {"properties", printer, "--page", "1002", "--list"}, env).out;
+        for (size_t at = out.find('"' + printer + '"'); at != std::string::npos; at = out.find('"' + printer + '"'))
+            out.replace(at, printer.size() + 2, "PRINTER");
+        return out;
+    }
+    // The files of the settings folder that keep a section under the name (as the INI
+    // files write it, in the system's ANSI code page).
+    std::string FilesWithSection(const std::string& name) {
+        const std::u16string wide = testkit::Utf16(name);
+        char ansi[512] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+        std::string files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Host(u"C:\\_vdlx")))
+            if (e.is_regular_file() && Contains(ReadFile(u"C:\\_vdlx\\" + testkit::Utf16(e.path().filename().string())),
+                                                "[" + std::string(ansi) + "]\r\n"))
+                files += e.path().filename().string() + " ";
+        return files;
+    }
 };
 
-// A renamed printer keeps its Orbek.ini values under its new name, and the name the
-// driver stored follows; the old name is gone from the spooler.
+// A renamed printer's Orbek.ini values come to its new name, where the printer takes
+// them in as each of its contexts does (their section goes once they are), and the
+// name the driver stored follows; the old name is gone from the spooler.
 TEST_F(PrinterStateTest, ARenameTakesTheDriversFilesToTheNewName) {
     WriteFile(kOrbekIni, "[Old]\r\nBidiFlag=1\r\n");
     auto r = Vdlx({"printer", "rename", kPrinter, "New"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "renamed to \"New\"")) << r.out;
-    EXPECT_TRUE(Contains(Section(kOrbekIni, "New"), "BidiFlag=1")) << ReadFile(kOrbekIni);
+    EXPECT_EQ(ReadFile(kOrbekIni), "") << "neither left under the old name nor waiting under the new one";
 
     r = Vdlx({"printer", "show", "New"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -57,6 +89,83 @@ TEST_F(PrinterStateTest, ARenameTakesTheDriversFilesToTheNewName) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "cannot rename")) << r.err;
     EXPECT_EQ(Vdlx({"printer", "show", "New"}).status, 0);
+}
+
+// What a user saved for a printer comes to its new name, here one past ASCII (the
+// interface module's tests take ASCII names too): the "Basic" page lists and picks the
+// favourite as before, with no message, and no file of the settings folder keeps a
+// section under the old name.
+TEST_F(PrinterStateTest, ARenameKeepsTheFavouritesAUserSaved) {
+    const std::string from = "\xC3\x89mile", to = "\xC3\x8Bmile";
+    ASSERT_EQ(Vdlx({"printer", "add", from}).status, 0);
+    ASSERT_EQ(SaveFavourite(from, "Mine").status, 0);
+    const std::string before = Basic(from);
+    ASSERT_TRUE(Contains(before, "value \"Mine\"\n    entries: \"Standard\", \"Mine\"\n")) << before;
+    ASSERT_FALSE(Contains(before, "message box")) << before;
+    ASSERT_NE(FilesWithSection(from), "");
+    auto r = Vdlx({"printer", "rename", from, to});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Basic(to), before);
+    EXPECT_EQ(FilesWithSection(from), "");
+}
+
+// A rename that ended before the driver brought the printer's settings to the new name
+// (the spooler renamed the printer, the driver was not asked yet): a user who may not
+// change the printer is shown the favourites it had and keeps one saved then, and the
+// rename is finished by an administrator's use of the printer, or by its next rename,
+// with both favourites kept and nothing left under the names it had.
+TEST_F(PrinterStateTest, AFavouriteSavedWhileARenameIsUnfinishedIsKept) {
+    const struct {
+        const char* printer;
+        std::vector<std::string> finish;  // %R: the name the spooler gave the printer
+        const char* last;                 // the printer's name in the end
+    } cases[] = {
+        {kPrinter, {"properties", "%R", "--device", "--ok"}, "R1"},
+        {"Other", {"printer", "rename", "%R", "R3"}, "R3"},
+    };
+    const std::map<std::string, std::string> user = {{"VDLX_ADMIN", "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finish[0]);
+        const std::string renamed = c.printer == std::string(kPrinter) ? "R1" : "R2";
+        if (c.printer != std::string(kPrinter)) {
+            ASSERT_EQ(Vdlx({"printer", "add", c.printer}).status, 0);
+        }
+        ASSERT_EQ(SaveFavourite(c.printer, "Mine").status, 0);
+        const std::string before = Basic(c.printer);
+        {
+            HANDLE h = nullptr;
+            PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            std::u16string name = testkit::Utf16(c.printer), wide = testkit::Utf16(renamed);
+            ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
+            DWORD needed = 0;
+            GetPrinterW(h, 2, nullptr, 0, &needed);
+            std::vector<uint64_t> block(needed / 8 + 1);
+            ASSERT_TRUE(GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(block.data()), needed, &needed));
+            auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+            info->pPrinterName = wide.data();
+            info->pDevMode = nullptr;
+            info->pSecurityDescriptor = nullptr;
+            EXPECT_TRUE(SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info), 0));
+            ClosePrinter(h);
+        }
+        EXPECT_EQ(Basic(renamed, user), before);
+        auto r = SaveFavourite(renamed, "Later", user);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(hosttest::PrinterText(testkit::Utf16(renamed).c_str(), u"VDLXPrinterName"), c.printer);
+
+        std::vector<std::string> finish = c.finish;
+        for (std::string& arg : finish)
+            if (arg == "%R") arg = renamed;
+        r = Vdlx(finish);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(hosttest::PrinterText(testkit::Utf16(c.last).c_str(), u"VDLXPrinterName"), c.last);
+        const std::string after = Basic(c.last);
+        EXPECT_TRUE(Contains(after, "entries: \"Standard\", \"Mine\", \"Later\"\n")) << after;
+        EXPECT_EQ(FilesWithSection(c.printer), "");
+        if (renamed != c.last) {
+            EXPECT_EQ(FilesWithSection(renamed), "");
+        }
+    }
 }
 
 // Two users of a terminal server each get a copy of the shared settings at their first

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iterator>
 #include <map>
@@ -138,6 +139,40 @@ inline Result Run(const std::string& root, const std::vector<std::string>& args,
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Kills a started run the moment `now` holds (asked again and again while the run
+// goes); false when the run ended before it did. The run is still to be finished.
+inline bool KillWhen(const Started& run, const std::function<bool()>& now) {
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid)
+            return false;
+        if (now()) {
+            kill(run.pid, SIGKILL);
+            return true;
+        }
+    }
+}
+
+// Machines made as copies of one where the driver is installed (base_), for runs that
+// are killed part-way: each copy starts from the same files.
+class MachineCopiesTest : public testkit::RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        base_ = root_ + "/base";
+        std::filesystem::create_directories(base_);
+        ASSERT_EQ(hosttest::Run(base_, {"driver", "install"}).status, 0);
+    }
+    // A fresh copy of the base machine.
+    std::string Machine(const std::string& name) {
+        const std::string machine = root_ + "/" + name;
+        std::filesystem::copy(base_, machine, std::filesystem::copy_options::recursive);
+        return machine;
+    }
+
+    std::string base_;
+};
 
 // The printer's DEVMODE at a level (2: what the user gets, 9: the user's own) as an
 // outside program reads it, "" when there is none.

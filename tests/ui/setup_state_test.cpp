@@ -311,21 +311,23 @@ TEST_F(InstallStateTest, AClientFolderTakesTheDriversVersions) {
     ClosePrinter(served);
 }
 
-// A renamed printer keeps its Orbek.ini values under its new name, and its stored
-// name follows.
+// A renamed printer's Orbek.ini values move to its new name, and its stored name
+// follows.
 TEST_F(InstallStateTest, ARenameCarriesTheOrbekSectionAndTheStoredName) {
     const std::u16string orbek = RenamedFromOld();
     EXPECT_EQ(InstHandlePrinterRename(ctx_), 1);
     EXPECT_EQ(Ini(orbek, name_, u"BidiFlag"), u"1");
+    EXPECT_EQ(Ini(orbek, u"Old", u"BidiFlag"), u"<none>");
     EXPECT_EQ(StoredName(), name_);
     EXPECT_NE(Data(u"DriverName"), "");
     // Done once: the name now matches.
     EXPECT_EQ(InstHandlePrinterRename(ctx_), 0);
 }
 
-// A caller who may not write the printer's data leaves the whole rename to a caller
-// who may: no Orbek.ini section, no install keys, the old name stays.
-TEST_F(InstallStateTest, ARenameIsLeftWholeWhenPrinterDataCannotBeWritten) {
+// A caller who may not write the printer's data brings the printer's sections to the
+// new name (its Orbek.ini values here) and leaves the rest of the rename to a caller
+// who may: no install keys, the old name stays stored.
+TEST_F(InstallStateTest, ARenameIsFinishedOnlyByACallerWhoMayWritePrinterData) {
     const std::u16string orbek = RenamedFromOld();
     DeleteFileW(settingsIni_.c_str());
 
@@ -343,7 +345,8 @@ TEST_F(InstallStateTest, ARenameIsLeftWholeWhenPrinterDataCannotBeWritten) {
     EXPECT_EQ(InstHandlePrinterRename(ctx_), 0);
     plattest::ClearFailedCalls();
 
-    EXPECT_EQ(Ini(orbek, name_, u"BidiFlag"), u"<none>");
+    EXPECT_EQ(Ini(orbek, name_, u"BidiFlag"), u"1");
+    EXPECT_EQ(Ini(orbek, u"Old", u"BidiFlag"), u"<none>");
     EXPECT_EQ(Ini(settingsIni_, name_, u"PresetRefresh"), u"<none>");
     EXPECT_EQ(StoredName(), u"Old");
 }

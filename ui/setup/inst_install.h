@@ -52,10 +52,11 @@ void InstSaveNetworkKey(SettingsContext* ctx);
 // The context's DEVMODE and items brought in step by the mode, then the printer-data
 // items and the font lists that changed saved. Always 1.
 int InstReloadPrinterDefaults(SettingsContext* ctx, DWORD mode);
-// 1 when a rename of the printer was handled; 0: none to handle (or left whole to a
-// caller who may change the printer's data); -1 with the last error set when a
-// settings file could not be written as itself: the old name stays stored, to be
-// handled again.
+// 1 when a rename of the printer was handled; 0: none to handle, or the printer's
+// sections of the settings files brought to the new name (the context takes them) and
+// the rest left to a caller who may change the printer's data; -1 with the last error
+// set when a settings file could not be written as itself: the old name stays stored,
+// to be handled again.
 int InstHandlePrinterRename(SettingsContext* ctx);
 
 // ---- Install state and installed files ----

@@ -2,6 +2,7 @@
 // in the shared and per-user driver INI, their comparison and the renewal of a user's
 // copy on a terminal server, the client copy of a served printer's settings, and the
 // renewal of the shared settings after the printer was renamed.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -29,8 +30,6 @@ constexpr DWORD kStampCch = 32;
 constexpr size_t kStampDigits = 14;
 // "VDLXPrinterName" and "ClientName" are read in 520 bytes.
 constexpr DWORD kNameValueBytes = 520;
-// The largest Orbek.ini section a rename carries over, in characters.
-constexpr DWORD kOrbekSectionCch = 30720;
 
 constexpr DWORD kInstallTypeConversion = 2;
 constexpr DWORD kInstallFilesKeep = 0x1000;
@@ -315,18 +314,77 @@ bool MayWritePrinterData(HANDLE printer, WCHAR* stored, bool read) {
                            bytes) == ERROR_SUCCESS;
 }
 
-// The Orbek.ini section of the old name copied to the new name.
-void CopyOrbekSection(LPCWSTR oldName, LPCWSTR newName, SettingsContext* ctx) {
-    WCHAR path[kPathCch] = {};
-    if (!CmnBuildSettingsPath(path, kPathCch, u"Orbek.ini", ctx) || !path[0] || !CmnFileExists(path)) return;
-    std::unique_ptr<WCHAR[]> entries(new (std::nothrow) WCHAR[kOrbekSectionCch]);
-    if (!entries) return;
-    CmnFolderHold hold;
-    if (!CmnHoldFolderOf(path, &hold)) return;
-    DWORD n = CmnIniGetSection(oldName, entries.get(), kOrbekSectionCch, path);
-    if (n == 0) return;
-    CmnIniWriteSection(newName, entries.get(), path);
+// The files of the settings folder besides the settings INI that keep a section for
+// each printer under its name: the install-time display defaults and the settings that
+// wait to be imported.
+constexpr LPCWSTR kPrinterSectionFiles[] = {u"Vinsk.ini", u"Orbek.ini"};
+// The lists of the printer's section whose entries name settings files (favourites and
+// qualities), which keep their settings under the printer's name as well: the count's
+// key and the entries' key.
+constexpr LPCWSTR kListKeys[][2] = {{u"Count", u"PresetList"}, {u"QualityCount", u"QualityList"}};
+// No list is read beyond this many entries, whatever its count says.
+constexpr UINT kMostListEntries = 65534;
+
+// Every section the printer keeps under its old name goes to its new name: in the
+// settings INI, in each settings file its lists name (there only a file of its
+// settings folders) and in the other files of the folder, a file at a time in one
+// rewrite each. A use ended half way leaves each file with the section under one
+// name, and the next use carries the rest. False (the last error set) when a file
+// could not be rewritten as itself; *carried tells whether any section moved.
+bool CarryPrinterSections(LPCWSTR oldName, LPCWSTR newName, LPCWSTR settingsIni, SettingsContext* ctx,
+                          bool* carried) {
+    *carried = false;
+    auto carry = [&](LPCWSTR path) {
+        BOOL moved = FALSE;
+        if (!path || !path[0]) return true;
+        if (!CmnIniFileMoveSection(ctx, path, oldName, newName, &moved)) return false;
+        *carried = *carried || moved;
+        return true;
+    };
+    if (!carry(settingsIni)) return false;
+    for (const auto& list : kListKeys) {
+        const UINT count = std::min(CmnIniGetInt(newName, list[0], 0, settingsIni), kMostListEntries);
+        for (UINT n = 0; n < count; ++n) {
+            WCHAR key[32], file[kPathCch] = {};
+            wsprintfW(key, u"%s%u", list[1], n);
+            if (CmnIniGetString(newName, key, u"", file, kPathCch, settingsIni) && PrsIsListPathAllowed(ctx, file) &&
+                !carry(file))
+                return false;
+        }
+    }
+    for (LPCWSTR name : kPrinterSectionFiles) {
+        WCHAR path[kPathCch] = {};
+        if (CmnBuildSettingsPath(path, kPathCch, name, ctx) && !carry(path)) return false;
+    }
+    return true;
 }
+
+// Whether the section of the INI holds the key (an empty value counts).
+bool HasKey(LPCWSTR ini, LPCWSTR section, LPCWSTR key) {
+    if (!ini || !ini[0]) return false;
+    WCHAR value[4] = {};
+    CmnIniGetString(section, key, u"*", value, 4, ini);
+    return lstrcmpW(value, u"*") != 0;
+}
+
+// Whether the INI has a section of the name with any key in it.
+bool HasSection(LPCWSTR ini, LPCWSTR section) {
+    WCHAR keys[4] = {};
+    return ini && ini[0] && CmnIniGetString(section, nullptr, u"", keys, 4, ini) > 0;
+}
+
+// The context's mode for a scope, put back on every path.
+class ModeFor {
+public:
+    ModeFor(SettingsState* state, DWORD mode) : state_(state), kept_(state->mode) { state->mode = mode; }
+    ~ModeFor() { state_->mode = kept_; }
+    ModeFor(const ModeFor&) = delete;
+    ModeFor& operator=(const ModeFor&) = delete;
+
+private:
+    SettingsState* state_;
+    DWORD kept_;
+};
 
 }  // namespace
 
@@ -519,39 +577,58 @@ int InstHandlePrinterRename(SettingsContext* ctx) {
     WCHAR stored[kNameValueBytes / sizeof(WCHAR) + 1] = {};
     bool read = InstReadPrinterName(printer, stored, nullptr) != 0;
     if (read && lstrcmpiW(stored, name) == 0) return 0;
-    // A caller who may not change the printer's data leaves the work whole to the next
-    // caller who may.
-    if (!MayWritePrinterData(printer, stored, read)) return 0;
-    // The settings INI is judged once and held until the renewal ends, so that every
-    // write of it lands in the file judged. One that is refused (a link or a second name
-    // put there, no file to be had) refuses the whole rename: nothing is written and the
-    // old name stays stored, so that the printer's section is never left behind half.
-    LPCWSTR settingsIni = CmnGetSettingsIniPath(ctx);
-    CmnFolderHold hold;
-    if (settingsIni && settingsIni[0] &&
-        (!CmnHoldFolderOf(settingsIni, &hold, false) || !CmnFileIsHeldForWrite(settingsIni, true)))
-        return -1;
-    const DWORD refusals = CmnFileRefusals();
-
-    // The shared settings files are the ones renewed.
+    // Only a caller who may change the printer's data finishes the rename; any caller
+    // brings the printer's settings files to the new name first, so that every use
+    // shows what the printer had and keeps what is saved then.
+    const bool finish = MayWritePrinterData(printer, stored, read);
     SettingsState* state = ctx->state;
     const DWORD mode = state->mode;
-    state->mode = mode | STG_MODE_CONVERSION;
-    InstWriteInstallKeys(ctx, 0, nullptr);
-    if (read && stored[0]) CopyOrbekSection(stored, name, ctx);
-    InstApplyDefaultPackage(kPackageAfterRename, -1, ctx);
-    InstRepairUserLists(ctx);
-    InstWriteDisplayDefaults(nullptr, ctx);
-    state->mode = mode;
-    if (!InstWriteInstallStamp(printer, 1, kStampShared)) return 0;
+    // The settings INI is judged once and held until the renewal ends, so that every
+    // write of it lands in the file judged. A file refused (a link or a second name put
+    // there, no file to be had) refuses the rename for now: the old name stays stored,
+    // and the next use carries what is not carried yet, each file's section whole under
+    // one name or the other. The shared settings files are the ones renewed; only a
+    // caller who finishes the rename makes a missing settings INI.
+    ModeFor shared(state, mode | STG_MODE_CONVERSION);
+    WCHAR settingsIni[kPathCch] = {};
+    if (LPCWSTR path = CmnGetSettingsIniPath(ctx)) lstrcpynW(settingsIni, path, kPathCch);
+    CmnFolderHold hold;
+    if (settingsIni[0] && (!CmnHoldFolderOf(settingsIni, &hold, false) || !CmnFileIsHeldForWrite(settingsIni, finish)))
+        return -1;
+    const DWORD refusals = CmnFileRefusals();
     // A file replaced whole is judged again at its next use: a link put there meanwhile
     // refuses the writes that follow. The new name is then not taken as handled: the
-    // old one stays stored and its section whole, and the caller hears why.
-    DWORD why = 0;
-    if (CmnFileRefusals(&why) != refusals) {
+    // old one stays stored, and the caller hears why.
+    auto refused = [&] {
+        DWORD why = 0;
+        if (CmnFileRefusals(&why) == refusals) return false;
         SetLastError(why ? why : DWORD(ERROR_ACCESS_DENIED));
-        return -1;
+        return true;
+    };
+
+    bool carried = false;
+    if (read && stored[0] && !CarryPrinterSections(stored, name, settingsIni, ctx, &carried)) return -1;
+    if (carried) {
+        // The context was filled before its settings came: it takes them now, as read in
+        // the caller's own files.
+        ModeFor own(state, mode);
+        PrsLoadPrinterSettings(ctx);
+        StgCaptureBaseline(ctx);
     }
+    if (refused()) return -1;
+    if (!finish) return 0;
+
+    // The rest of the renewal writes over nothing the printer brought along: the default
+    // package goes only into a section that never had one (its marker is there once it
+    // ran), and the display defaults only where none came.
+    InstWriteInstallKeys(ctx, 0, nullptr);
+    if (!HasKey(settingsIni, name, u"BatchInstallDone")) InstApplyDefaultPackage(kPackageAfterRename, -1, ctx);
+    InstRepairUserLists(ctx);
+    WCHAR vinsk[kPathCch] = {};
+    if (!CmnBuildSettingsPath(vinsk, kPathCch, kPrinterSectionFiles[0], ctx) || !HasSection(vinsk, name))
+        InstWriteDisplayDefaults(nullptr, ctx);
+    if (!InstWriteInstallStamp(printer, 1, kStampShared)) return 0;
+    if (refused()) return -1;
     InstWritePrinterName(printer);
     InstWriteDriverName(printer);
     return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,69 @@ TEST_F(IniImageTest, AFileThatCannotBeReadIsNotRewrittenAsEmpty) {
     // A missing folder is reported as it is.
     EXPECT_FALSE(CmnIniFileReplaceSection(&ctx_, u"C:\\nofolder\\x.ini", u"S", "[S]\r\n", 5));
     EXPECT_EQ(StgGetLastStatus(&ctx_), LONG(ERROR_PATH_NOT_FOUND));
+}
+
+// A section moved to a new name keeps its lines and its place; every other section
+// of either name goes, so that the profile functions find the moved one. Nothing to
+// move, or two names that read alike, leave the file unwritten.
+TEST_F(IniImageTest, MovingASectionRenamesItInPlaceAndDropsEveryOtherOfEitherName) {
+    const struct {
+        const char* old;  // null: no file
+        const char16_t* from;
+        const char16_t* to;
+        const char* expected;  // null: as it was
+    } cases[] = {
+        {"[X]\r\nx=1\r\n[Old]\r\na=1\r\n[Y]\r\ny=1\r\n", u"Old", u"New", "[X]\r\nx=1\r\n[New]\r\na=1\r\n[Y]\r\ny=1\r\n"},
+        {"[new]\r\nstale=1\r\n[X]\r\nx=1\r\n[old]\r\na=1\r\n", u"Old", u"New", "[X]\r\nx=1\r\n[New]\r\na=1\r\n"},
+        {"[Old]\r\na=1\r\n[New]\r\nstale=1\r\n[Old]\r\nb=1\r\n[New]\r\nc=1\r\n[X]\r\n", u"Old", u"New",
+         "[New]\r\na=1\r\n[X]\r\n"},
+        {"[X]\r\nx=1\r\n[Old]\r\na=1", u"Old", u"New", "[X]\r\nx=1\r\n[New]\r\na=1\r\n"},
+        {"[X]\r\n[Old]", u"Old", u"New", "[X]\r\n[New]\r\n"},
+        {"[a,b,]\r\na=1\r\n", u"a[b]", u"c]d", "[c,d]\r\na=1\r\n"},
+        {"[\xC9mile]\r\na=1\r\n", u"\u00c9mile", u"\u00cbmile", "[\xCBmile]\r\na=1\r\n"},
+        {"[X]\r\nx=1\r\n[New]\r\nkept=1\r\n", u"Old", u"New", nullptr},
+        {"[Old]\r\na=1\r\n", u"Old", u"OLD", nullptr},
+        {nullptr, u"Old", u"New", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old ? c.old : "(no file)");
+        DeleteFileW(kFile);
+        if (c.old) WriteFile(kFile, c.old);
+        BOOL moved = 2;
+        ASSERT_TRUE(CmnIniFileMoveSection(&ctx_, kFile, c.from, c.to, &moved));
+        EXPECT_EQ(moved, c.expected ? TRUE : FALSE);
+        EXPECT_EQ(Exists(kFile), c.old != nullptr);
+        if (!c.old) continue;
+        EXPECT_EQ(ReadFile(kFile), c.expected ? c.expected : c.old);
+        if (!c.expected || !strstr(c.expected, "a=1")) continue;
+        // Read back as the INI helpers read, names cleaned.
+        WCHAR value[8] = {};
+        CmnIniGetString(c.to, u"a", u"", value, 8, kFile);
+        EXPECT_EQ(std::u16string(value), u"1");
+        CmnIniGetString(c.from, u"a", u"", value, 8, kFile);
+        EXPECT_EQ(std::u16string(value), u"");
+    }
+}
+
+// A move that cannot read the file as itself, or cannot write the new file whole,
+// fails and leaves every file as it was.
+TEST_F(IniImageTest, AMoveThatFailsLeavesTheFilesAsTheyWere) {
+    const std::string original = "[X]\r\nx=1\r\n[Old]\r\na=1\r\n";
+    WriteFile(kFile, original);
+    plattest::FailCall("MoveFileExW", ERROR_DISK_FULL, 1, false);
+    EXPECT_FALSE(CmnIniFileMoveSection(&ctx_, kFile, u"Old", u"New", nullptr));
+    EXPECT_EQ(StgGetLastStatus(&ctx_), LONG(ERROR_DISK_FULL));
+    plattest::ClearFailedCalls();
+    EXPECT_EQ(ReadFile(kFile), original);
+    EXPECT_EQ(Files(), std::vector<std::string>{"set.ini"});
+
+    MakeDirs(u"C:\\private");
+    WriteFile(u"C:\\private\\other.ini", original);
+    DeleteFileW(kFile);
+    std::filesystem::create_symlink(Host(u"C:\\private\\other.ini"), Host(kFile));
+    EXPECT_FALSE(CmnIniFileMoveSection(&ctx_, kFile, u"Old", u"New", nullptr));
+    EXPECT_EQ(ReadFile(u"C:\\private\\other.ini"), original);
+    EXPECT_TRUE(std::filesystem::is_symlink(Host(kFile)));
 }
 
 TEST_F(IniImageTest, LocatingASectionGivesItsLinesUpToTheNextHeader) {
