@@ -70,12 +70,15 @@ protected:
             // unfinished and the printer its new name (its next use brings the rest).
             EXPECT_NE(r.err.find("link"), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("C:\\_vdlx"), std::string::npos) << r.err;
-            unfinished_ = Vdlx({"printer", "show", fresh}).status == 0;
+            // The spooler's list tells the name: a command that reads the settings
+            // through the link meanwhile fails for it.
+            const std::string printers = Vdlx({"printer", "list"}).out;
+            unfinished_ = hosttest::Contains(printers, " " + fresh + " ");
             if (unfinished_) printer_ = fresh;
             EXPECT_NE(r.err.find(unfinished_ ? "cannot bring the printer's settings to the new name" : "cannot rename"),
                       std::string::npos)
                 << r.err;
-            EXPECT_EQ(Vdlx({"printer", "show", printer_}).status, 0);
+            EXPECT_TRUE(hosttest::Contains(printers, " " + printer_ + " ")) << printers;
         }
         refused_ += r.status != 0;
         ++runs_;
@@ -330,11 +333,15 @@ TEST_F(FolderFlipTest, TheSettingsModulesSetUnderAFlipReadsNothingIn) {
                 if (set.refused || r.status != 0) {
                     EXPECT_NE(r.status, 0);
                 }
+                // The link is named in the driver API's words or in the refusal's.
+                const bool namesLink = hosttest::Contains(r.err, "a link stands where") ||
+                                       hosttest::Contains(r.err, "\\Durno.ini\": it is a link") ||
+                                       hosttest::Contains(r.err, "\"C:\\_vdlx\": it is a link");
                 if (!set.refused && r.status != 0) {
-                    EXPECT_NE(r.err.find("a link stands where"), std::string::npos) << r.err;
+                    EXPECT_TRUE(namesLink) << r.err;
                 }
                 failed += r.status != 0;
-                told += r.err.find("a link stands where") != std::string::npos;
+                told += namesLink;
             }
             testkit::FlipReport(std::string(kind.name) + ", " + set.name + " set: " + std::to_string(rounds) +
                                 " runs (" + std::to_string(failed) + " failed, " + std::to_string(told) +
