@@ -122,7 +122,7 @@ TEST_F(PropertiesVerbTest, ThePresetPagePreviewShowsTheSettings) {
         hosttest::Picture p;
         EXPECT_TRUE(hosttest::ReadPng(png, &p));
         std::vector<COLORREF> area;
-        for (png_uint_32 y = 285; y < 420 && y < p.height; ++y)
+        for (png_uint_32 y = 360; y < 470 && y < p.height; ++y)
             for (png_uint_32 x = 205; x < 340 && x < p.width; ++x) area.push_back(At(p, x, y));
         return area;
     };
