@@ -33,7 +33,7 @@ const char kHelp[] =
     "While the sheet is open, vdlx shows the page asked for, does the actions in\n"
     "the order given, writes a picture of the sheet and presses a button:\n"
     "  --page ID        the page made from dialog ID (for example 1001 to 1010 on\n"
-    "                   the document sheet, 1008, 1009, 1011 and 1015 on the device\n"
+    "                   the document sheet, 1008, 1009 and 1011 on the device\n"
     "                   sheet); a page the sheet does not have is an error (the\n"
     "                   sheet is cancelled). Default: the page the sheet opens on.\n"
     "                   Given again after an action, it turns the sheet open\n"

@@ -14,7 +14,7 @@ using hosttest::Contains;
 
 constexpr char kPrinter[] = "Sheets";
 constexpr char kDocumentPages[] = "1001,1002,1003,1004,1005,1006,1010";
-constexpr char kDevicePages[] = "1011,1009,1008,1015";
+constexpr char kDevicePages[] = "1011,1009,1008";
 
 class PropertiesVerbTest : public hosttest::PrinterTest {
 protected:
