@@ -246,6 +246,27 @@ class Generated(unittest.TestCase):
         for row, widest in zip(rows, ("Recycled paper", "Printed on both sides", "Custom size(000.00 x 000.00 mm)")):
             self.assertEqual(row["entries"], gen.text_width(widest, widths), row["symbol"])
 
+    def test_the_feed_pictures_show_a_sheet_with_an_arrow_not_an_empty_box(self):
+        # The tray labels draw one beside the paper size: an empty white box there read as
+        # a missing glyph. Upright for the short edge fed first, lying for the long edge.
+        for pid, meaning, upright in ((6193, "FEED_SHORT_EDGE", True), (6194, "FEED_LONG_EDGE", False)):
+            pic, _ = gen.ui_pictures.draw(pid, meaning, 12, 12)
+            drawn = [(x, y) for y in range(12) for x in range(12) if pic.get(x, y) != gen.ui_pictures.KEY]
+            width = max(x for x, _ in drawn) - min(x for x, _ in drawn) + 1
+            height = max(y for _, y in drawn) - min(y for _, y in drawn) + 1
+            self.assertEqual(height > width, upright, meaning)
+            colours = {pic.get(x, y) for x, y in drawn}
+            self.assertIn(gen.ui_pictures.BLUE, colours, f"{meaning}: no arrow")
+            self.assertNotIn(gen.ui_pictures.PAPER, colours, f"{meaning}: a white box")
+            # The arrow points up: its head, wider than its stem, above the stem.
+            rows = {}
+            for x, y in drawn:
+                if pic.get(x, y) == gen.ui_pictures.BLUE:
+                    rows[y] = rows.get(y, 0) + 1
+            head = max(rows, key=lambda y: (rows[y], -y))
+            self.assertGreater(rows[head], rows[max(rows)], meaning)
+            self.assertLess(head, max(rows), meaning)
+
     def test_scripts_compile(self):
         for name in ("VDLXUIUS", "VDLXUIGM", "VDLXCIXX"):
             resources, exports = vdlx_rc.parse_script(os.path.join(self.out, name + ".rc.txt"), [])
