@@ -127,6 +127,8 @@ std::string Value(HWND control) {
     }
     if (IsClass(control, WC_LISTVIEWW))
         return std::to_string(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)) + " rows";
+    // A text shows its words (a picture shows none).
+    if (IsClass(control, u"Static") && GetWindowTextLengthW(control)) return Quoted(WindowText(control));
     return "";
 }
 

@@ -10,6 +10,9 @@ namespace host {
 
 namespace {
 
+// Paints a window is given after the picture's repaint, at most.
+constexpr int kMaxLatePaints = 1000;
+
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 void PngAppend(png_structp png, png_bytep data, png_size_t size) {
@@ -61,7 +64,16 @@ bool WindowPixels(HWND window, std::vector<uint32_t>* pixels, int* width, int* h
     HBITMAP bm = CreateCompatibleBitmap(screen, *width, *height);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(mem, bm);
-    bool ok = PrintWindow(window, mem, 0) != 0;
+    // A control may paint in a later WM_PAINT of its own (one it posts when asked to
+    // erase): those paints run before the picture is taken, as they do before a
+    // person looks. A window that never validates is given a bounded number.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    MSG paint;
+    for (int i = 0; i < kMaxLatePaints && PeekMessageW(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessageW(&paint);
+    HDC from = GetWindowDC(window);
+    bool ok = from && BitBlt(mem, 0, 0, *width, *height, from, 0, 0, SRCCOPY) != 0;
+    if (from) ReleaseDC(window, from);
     SelectObject(mem, old);
     BITMAPINFO info{};
     info.bmiHeader = BITMAPINFOHEADER{40, *width, -*height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};

@@ -14,8 +14,10 @@ namespace host {
 // last error set.
 bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
-// The pixels of a window as 0x00RRGGBB, as the window paints itself into a
-// memory device context (PrintWindow, then GetDIBits); false when it cannot.
+// The pixels of a window as 0x00RRGGBB, as a person sees it on the screen: the
+// window and its children repainted, the paints they asked for meanwhile done, then
+// the window's pixels copied into a memory device context (GetDIBits); false when
+// it cannot.
 bool WindowPixels(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
 
 }  // namespace host

@@ -393,15 +393,29 @@ PLATTEST std::vector<FileDialogRecord> FileDialogLog();
 PLATTEST void SetPaletteDisplay(bool palette);
 // Every line of text drawn (ExtTextOutW, TextOutW, DrawTextW): the window of the
 // DC (null for memory DCs), the text as drawn (after word breaks and
-// ellipses), its cell in the DC's logical coordinates and the text colour.
+// ellipses), its cell in the DC's logical coordinates and the text colour; the
+// bounds of where it could show (the DC's visible area within its clipping
+// region and the call's clipping rectangle, in logical coordinates; empty when
+// nowhere), the bounds of its glyphs' pixels, whether some of those pixels fell
+// outside that area (the line does not show whole), and the characters drawn with
+// a face's default glyph because no face of the machine has them. A line drawn
+// into a path records neither clip, ink nor cut.
 struct TextRecord {
     HWND window;
     std::u16string text;
     RECT box;
     COLORREF color;
+    RECT clip{};
+    RECT ink{};
+    bool cut = false;
+    std::u16string missing;
 };
 PLATTEST std::vector<TextRecord> TextLog();
 PLATTEST void ClearTextLog();
+// Called with each line of text as it is drawn (after the log has it), on the
+// drawing thread: the hook may ask the window system about the window, which
+// still exists. An empty function removes it; a new root does not.
+PLATTEST void SetTextHook(std::function<void(const TextRecord&)> hook);
 // The font families EnumFontFamiliesW reports, in order; a new root restores
 // the standard catalogue.
 struct FontFamily {

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -160,11 +162,47 @@ std::deque<plattest::TextRecord>& Log() {
     return *log;
 }
 
-void Record(const Dc& dc, std::u16string_view text, RECT box) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    auto& log = Log();
-    if (log.size() >= 100000) log.pop_front();
-    log.push_back(plattest::TextRecord{dc.window, std::u16string(text), box, dc.textColor});
+std::mutex g_hookMutex;
+std::function<void(const plattest::TextRecord&)>& Hook() {
+    static auto* hook = new std::function<void(const plattest::TextRecord&)>;
+    return *hook;
+}
+
+// What a line's drawing saw: where it could show (surface coordinates), whether
+// some of its glyphs fell outside, and the characters no face has.
+struct LineSeen {
+    Region area;
+    RECT ink{};  // the glyphs' pixels' bounds
+    bool cut = false;
+    std::u16string missing;
+};
+
+void Record(const Dc& dc, std::u16string_view text, RECT box, const LineSeen& seen) {
+    plattest::TextRecord record;
+    record.window = dc.window;
+    record.text = std::u16string(text);
+    record.box = box;
+    record.color = dc.textColor;
+    if (!dc.pathOpen) {
+        record.clip = seen.area.Empty() ? RECT{} : seen.area.Box();
+        if (!seen.area.Empty()) OffsetRect(&record.clip, -dc.origin.x, -dc.origin.y);
+        record.ink = seen.ink;
+        if (!IsRectEmpty(&seen.ink)) OffsetRect(&record.ink, -dc.origin.x, -dc.origin.y);
+        record.cut = seen.cut;
+    }
+    record.missing = seen.missing;
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        auto& log = Log();
+        if (log.size() >= 100000) log.pop_front();
+        log.push_back(record);
+    }
+    std::function<void(const plattest::TextRecord&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = Hook();
+    }
+    if (hook) hook(record);
 }
 
 // ---- Drawing ----
@@ -216,8 +254,10 @@ void Mark(Dc& dc, const Metrics& m, POINT origin, RECT r, COLORREF colour, const
 }
 
 // Fills the set pixels of a glyph whose pen stands at device point (penX,
-// penY), inside the clip, or adds them to the DC's path.
-void PutGlyph(Dc& dc, const plat::faces::Glyph& g, double penX, double penY, COLORREF colour, const RECT* clip) {
+// penY), inside the clip, or adds them to the DC's path; notes a glyph that
+// does not lie wholly within where the line can show.
+void PutGlyph(Dc& dc, const plat::faces::Glyph& g, double penX, double penY, COLORREF colour, const RECT* clip,
+              LineSeen* seen) {
     const LONG left = LONG(std::lround(penX)) + g.left, top = LONG(std::lround(penY)) + g.top;
     const size_t rowBytes = (size_t(g.width) + 7) / 8;
     std::vector<RECT> spans;
@@ -240,6 +280,12 @@ void PutGlyph(Dc& dc, const plat::faces::Glyph& g, double penX, double penY, COL
         return;
     }
     Region area = Region::FromRows(std::move(spans));
+    if (!area.Empty()) {
+        const RECT box = area.Box();
+        if (IsRectEmpty(&seen->ink)) seen->ink = box;
+        else UnionRect(&seen->ink, &seen->ink, &box);
+    }
+    if (!seen->cut && !Region::Combine(area, seen->area, RGN_DIFF).Empty()) seen->cut = true;
     if (clip) area = Region::Combine(area, Region(*clip), RGN_AND);
     plat::gdi::FillRegion(dc, area, colour);
 }
@@ -259,8 +305,15 @@ bool CellGlyph(const Metrics& m, char32_t ch, LONG cell, plat::faces::Glyph* g) 
 
 // Draws one line of text with its cell's top-left at surface point `origin`,
 // inside the clip (surface coordinates) when one is given; with an opaque
-// background the cells are filled with the background colour first.
-void DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, bool opaque) {
+// background the cells are filled with the background colour first. Answers
+// what the drawing saw.
+LineSeen DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, bool opaque) {
+    LineSeen seen;
+    if (!dc.pathOpen) {
+        auto target = plat::gdi::TargetOf(dc);
+        seen.area = plat::gdi::DrawArea(dc, target.get());
+        if (clip) seen.area = Region::Combine(seen.area, Region(*clip), RGN_AND);
+    }
     const Metrics m = MetricsOf(dc);
     const LONG width = Width(m, s);
     if (opaque && !dc.pathOpen) Mark(dc, m, origin, RECT{0, 0, width, m.height}, dc.bkColor, clip);
@@ -274,10 +327,12 @@ void DrawLine(Dc& dc, POINT origin, std::u16string_view s, const RECT* clip, boo
         if (ch > u' ' && !IsTrailSurrogate(s, i) && !(ch >= 0xDC00 && ch < 0xE000) && CellGlyph(m, ch, adv, &g)) {
             // The pen on the baseline, the glyph centred in its cell; in the text's frame, then turned.
             const double fx = x + (adv - std::hypot(g.advanceX, g.advanceY)) / 2, fy = m.ascent;
-            PutGlyph(dc, g, origin.x + fx * c + fy * sn, origin.y - fx * sn + fy * c, dc.textColor, clip);
+            PutGlyph(dc, g, origin.x + fx * c + fy * sn, origin.y - fx * sn + fy * c, dc.textColor, clip, &seen);
+            if (!plat::faces::FaceHasCharacter(g.face, ch)) seen.missing.append(s.substr(i, ch > 0xFFFF ? 2 : 1));
         }
         x += adv;
     }
+    return seen;
 }
 
 std::vector<std::u16string> SplitLines(std::u16string_view s) {
@@ -372,6 +427,11 @@ PLATTEST void ClearTextLog() {
     Log().clear();
 }
 
+PLATTEST void SetTextHook(std::function<void(const TextRecord&)> hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    Hook() = std::move(hook);
+}
+
 PLATTEST void SetFontFamilies(const std::vector<FontFamily>& families) {
     std::lock_guard<std::mutex> lock(g_familyMutex);
     Families() = families;
@@ -450,10 +510,10 @@ PLATAPI BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* r
     if (count == 0) return TRUE;
     const std::u16string_view s(text, count);
     const Metrics m = MetricsOf(*dc);
-    Record(*dc, s, RECT{x, y, x + Width(m, s), y + m.height});
     const bool clipped = rect && (options & ETO_CLIPPED);
-    DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, s, clipped ? &dev : nullptr,
-             dc->bkMode == OPAQUE && !(options & ETO_OPAQUE));
+    const LineSeen seen = DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, s, clipped ? &dev : nullptr,
+                                   dc->bkMode == OPAQUE && !(options & ETO_OPAQUE));
+    Record(*dc, s, RECT{x, y, x + Width(m, s), y + m.height}, seen);
     return TRUE;
 } PLAT_GUARD(FALSE)
 
@@ -513,9 +573,9 @@ PLATAPI int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT f
         LONG x = rect->left;
         if (format & DT_CENTER) x = rect->left + (width - w) / 2;
         if (format & DT_RIGHT) x = rect->right - w;
-        Record(*dc, l, RECT{x, y, x + w, y + m.height});
-        DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, l, (format & DT_NOCLIP) ? nullptr : &clip,
-                 dc->bkMode == OPAQUE);
+        const LineSeen seen = DrawLine(*dc, POINT{x + dc->origin.x, y + dc->origin.y}, l,
+                                       (format & DT_NOCLIP) ? nullptr : &clip, dc->bkMode == OPAQUE);
+        Record(*dc, l, RECT{x, y, x + w, y + m.height}, seen);
         y += m.height;
     }
     return int(textHeight);

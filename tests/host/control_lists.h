@@ -15,7 +15,7 @@ namespace hosttest {
 // One control as the list prints it.
 struct ListedControl {
     int id = 0;
-    std::string symbol, kind, value;
+    std::string label, symbol, kind, value;  // no label: ""
     bool shown = false, usable = false, entries = false;
     std::vector<std::string> entryTexts;  // a list's entries as printed
 };
@@ -59,6 +59,12 @@ inline std::vector<ListedDialog> ParseLists(const std::string& out) {
         if (colon == std::string::npos) continue;
         const size_t space = line.rfind(' ', colon);
         c.symbol = line.substr(space + 1, colon - space - 1);
+        const size_t quote = line.find(' ') + 1;
+        if (quote < colon && line[quote] == '"') {
+            const size_t end = line.rfind('"', colon);
+            c.label = line.substr(quote + 1, end - quote - 1);
+            if (end + 1 == colon) c.symbol.clear();
+        }
         const std::string rest = line.substr(colon + 2);
         c.kind = rest.substr(0, rest.find(','));
         c.shown = Contains(rest, ", shown");

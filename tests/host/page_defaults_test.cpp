@@ -28,7 +28,6 @@ const DefaultCase kDefaultCases[] = {
     {"1005", false, {"--pick", "Printer language=VDLX", "--pick", "Output direction=Face down"}, "2113"},
     {"1006", false, {"--pick", "Colour mode=Black and white", "--click", "Photo"}, "2137"},
     {"1011", true, {"--pick", "Printer memory=512 MB", "--pick", "Paper size=A3"}, "2176"},
-    {"1015", true, {"--type", "2193=Sorter", "--type", "2195=Bin"}, "2212"},
 };
 
 // A page's list as a person sees it, without its favourite selector and the favourite's name.

@@ -14,7 +14,7 @@ using hosttest::Contains;
 
 constexpr char kPrinter[] = "Sheets";
 constexpr char kDocumentPages[] = "1001,1002,1003,1004,1005,1006,1010";
-constexpr char kDevicePages[] = "1011,1009,1008,1015";
+constexpr char kDevicePages[] = "1011,1009,1008";
 
 class PropertiesVerbTest : public hosttest::PrinterTest {
 protected:
@@ -122,7 +122,7 @@ TEST_F(PropertiesVerbTest, ThePresetPagePreviewShowsTheSettings) {
         hosttest::Picture p;
         EXPECT_TRUE(hosttest::ReadPng(png, &p));
         std::vector<COLORREF> area;
-        for (png_uint_32 y = 285; y < 420 && y < p.height; ++y)
+        for (png_uint_32 y = 360; y < 470 && y < p.height; ++y)
             for (png_uint_32 x = 205; x < 340 && x < p.width; ++x) area.push_back(At(p, x, y));
         return area;
     };

@@ -106,7 +106,7 @@ TEST_F(SheetControlsTest, EveryUsableListNumberAndRadioGroupHasEntriesAndAValue)
         int page;
         bool device;
     } kPages[] = {{1001, false}, {1002, false}, {1003, false}, {1004, false}, {1005, false}, {1006, false},
-                  {1010, false}, {1011, true},  {1009, true},  {1008, true},  {1015, true}};
+                  {1010, false}, {1011, true},  {1009, true},  {1008, true}};
     std::vector<std::string> faults;
     for (const auto& p : kPages) {
         SCOPED_TRACE(p.page);
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(FromTheSheets, DialogControlsTest, ::testing::ValuesIn(
 // show none inside a sheet, where they would close nothing: the sheet's buttons serve.
 TEST_F(SheetControlsTest, APageInsideASheetShowsNoOkOrCancelOfItsOwn) {
     const std::vector<std::vector<std::string>> sheets = {
-        {"--page", "1010"}, {"--device", "--page", "1011"}, {"--device", "--page", "1015"}};
+        {"--page", "1010"}, {"--device", "--page", "1011"}};
     for (const std::vector<std::string>& sheet : sheets) {
         std::vector<std::string> args = {"properties", kPrinter};
         args.insert(args.end(), sheet.begin(), sheet.end());

@@ -1,7 +1,6 @@
 // The walk through the pages of the demo printer's "Printer properties" (see
 // control_walk.h): the device sheet keeps the printer's installed options and
-// trays, its user code, its font substitution table and the names of its output
-// trays.
+// trays, its user code and its font substitution table.
 #include <string>
 #include <vector>
 
@@ -95,41 +94,7 @@ const std::vector<WalkStep> kDeviceSteps = {
        {"--type", "2150=1234"},
        {{2150, "\"1234\""}},
        {"-@PJL SET USERCODE=\"\"", "+@PJL SET USERCODE=\"1234\""}}}},
-    {"1015: the names of the output trays", "1015", true, {"--page", "1015"}, {"--ok"}, {}, {}, {}},
-    {"1015: Default after a change",
-     "1015",
-     true,
-     {"--page", "1015"},
-     {"--ok"},
-     {},
-     {},
-     {{2212,
-       {"--type", "2193=Mail", "--type", "2209=Archive", "--click", "2212"},
-       {{2193, "\"\""}, {2209, "\"\""}},
-       {},
-       "Default empties the names"}}},
 };
-
-// The nine name fields of the output trays, each a change of the names' step.
-const std::vector<WalkStep>& DeviceSteps() {
-    static const std::vector<WalkStep> steps = [] {
-        std::vector<WalkStep> all = kDeviceSteps;
-        for (WalkStep& step : all) {
-            if (step.name != "1015: the names of the output trays") continue;
-            for (int k = 0; k < 9; ++k) {
-                const int field = 2193 + 2 * k;
-                const std::string name = "Bin " + std::to_string(k + 1);
-                step.changes.push_back({field,
-                                        {"--type", std::to_string(field) + "=" + name},
-                                        {{field, "\"" + name + "\""}},
-                                        {},
-                                        "names the output tray in the sheets' lists of output trays"});
-            }
-        }
-        return all;
-    }();
-    return steps;
-}
 
 // The device pages and why their controls that no step changes are not changed.
 const hosttest::Unchanged kDeviceReasons = {
@@ -165,22 +130,22 @@ protected:
 
 TEST_P(DeviceWalkTest, EveryChangeIsKeptAndPrintedAsTheModelSays) { Walk(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Pages, DeviceWalkTest, ::testing::ValuesIn(DeviceSteps()), hosttest::StepName);
+INSTANTIATE_TEST_SUITE_P(Pages, DeviceWalkTest, ::testing::ValuesIn(kDeviceSteps), hosttest::StepName);
 
 // Every usable control of every page of the device sheet is some step's change
 // or says why not.
 TEST_F(DeviceWalkTest, EveryUsableControlOfThePagesIsWalkedOrSaysWhyNot) {
     std::vector<std::vector<std::string>> ways;
-    for (const char* page : {"1011", "1009", "1008", "1015"}) ways.push_back({"--page", page, "--list"});
+    for (const char* page : {"1011", "1009", "1008"}) ways.push_back({"--page", page, "--list"});
     size_t dialogs = 0;
-    EXPECT_EQ(Unwalked(ways, true, DeviceSteps(), kDeviceReasons, &dialogs), std::vector<std::string>{});
+    EXPECT_EQ(Unwalked(ways, true, kDeviceSteps, kDeviceReasons, &dialogs), std::vector<std::string>{});
     EXPECT_EQ(dialogs, ways.size());
 }
 
 // Every reason a control is left unchanged is checked, and each check sees what
 // its reason says.
 TEST_F(DeviceWalkTest, EveryReasonForAnUnchangedControlIsSeen) {
-    EXPECT_EQ(hosttest::UncheckedReasons(kDeviceReasons, {}, kDeviceLooks, DeviceSteps()), std::vector<std::string>{});
+    EXPECT_EQ(hosttest::UncheckedReasons(kDeviceReasons, {}, kDeviceLooks, kDeviceSteps), std::vector<std::string>{});
     EXPECT_EQ(LooksNotSeen(kDeviceLooks, true), std::vector<std::string>{});
 }
 

@@ -125,7 +125,7 @@ TEST_F(SheetEntriesTest, ADeviceSheetWithoutPermissionIsNotEditable) {
         EXPECT_EQ(ctx->state->sheetKind, UI_SHEET_DEVICE);
         EXPECT_EQ(DmGetUserDefaultMode(ctx), 1);
         EXPECT_EQ(DmReadFlag1231(DmGetContextDevmode(ctx)), 1);
-        EXPECT_EQ(sheet.pages.size(), 4u);
+        EXPECT_EQ(sheet.pages.size(), 3u);  // the demo model offers no page for output-tray names
         Destroy(info, UiDevicePropertySheets);
     }
 }

@@ -223,16 +223,49 @@ class Generated(unittest.TestCase):
         # The layout list of page 1002 drew "16 in 1, right then down" into 59 units; here one
         # column of a page leaves the list 167 units beside its label.
         page = {"id": 1002, "flags": 0x0011, "help": 0}
-        for entries, above in ((8, False), (50, True)):
+        for entries, above in ((50, False), (300, True)):
             rows = [{"id": 2048, "kind": 48, "style": set(), "label": "Layout:", "symbol": "-", "entries": entries},
-                    {"id": 2017, "kind": 48, "style": set(), "label": "Paper size:", "symbol": "-", "entries": 6}]
+                    {"id": 2017, "kind": 48, "style": set(), "label": "Paper size:", "symbol": "-", "entries": 40}]
             _, _, rect, placed = gen.layout(page, rows)
             gen.check_layout(page, placed, rect)
             label = next(c for c in placed if c[6] == "Layout:")
             combo = next(c for c in placed if c[0] == 2048)
-            self.assertEqual(label[2] + label[4] <= combo[2], above, f"{entries} characters")
-            if above:
-                self.assertGreaterEqual(combo[3] * 2, gen.ENTRY_CHAR_DLU * entries + 2 * gen.LIST_CHROME)
+            self.assertEqual(label[2] + label[4] <= combo[2], above, f"{entries} pixels")
+            self.assertGreaterEqual(combo[3] * gen.DLU_PX, entries + gen.LIST_CHROME_PX, f"{entries} pixels")
+
+    def test_a_list_is_measured_by_every_option_the_model_gives_its_setting(self):
+        # The media types are given in a block of their own; the separator sheets' sides
+        # share their value codes with the covers'; a custom size is shown with its size.
+        offered, symbols = gen.demo_option_codes(DATA, MODEL)
+        rows = [{"dialog": 1001, "id": 2009, "kind": 48, "symbol": "QDV_qdmMediaType"},
+                {"dialog": 1031, "id": 2442, "kind": 43, "symbol": "QDV_qdmMarkPaperType"},
+                {"dialog": 1001, "id": 2017, "kind": 48, "symbol": "QDV_dmPaperSize"}]
+        widths = gen.read_font_widths(os.path.join(SOURCE, "tools", "rc"))
+        gen.entry_lengths(rows, DATA, gen.model_item_options(DATA, MODEL, symbols), symbols,
+                          gen.read_strings(os.path.join(UIRES, "strings_us.txt")), widths)
+        for row, widest in zip(rows, ("Recycled paper", "Printed on both sides", "Custom size(000.00 x 000.00 mm)")):
+            self.assertEqual(row["entries"], gen.text_width(widest, widths), row["symbol"])
+
+    def test_the_feed_pictures_show_a_sheet_with_an_arrow_not_an_empty_box(self):
+        # The tray labels draw one beside the paper size: an empty white box there read as
+        # a missing glyph. Upright for the short edge fed first, lying for the long edge.
+        for pid, meaning, upright in ((6193, "FEED_SHORT_EDGE", True), (6194, "FEED_LONG_EDGE", False)):
+            pic, _ = gen.ui_pictures.draw(pid, meaning, 12, 12)
+            drawn = [(x, y) for y in range(12) for x in range(12) if pic.get(x, y) != gen.ui_pictures.KEY]
+            width = max(x for x, _ in drawn) - min(x for x, _ in drawn) + 1
+            height = max(y for _, y in drawn) - min(y for _, y in drawn) + 1
+            self.assertEqual(height > width, upright, meaning)
+            colours = {pic.get(x, y) for x, y in drawn}
+            self.assertIn(gen.ui_pictures.BLUE, colours, f"{meaning}: no arrow")
+            self.assertNotIn(gen.ui_pictures.PAPER, colours, f"{meaning}: a white box")
+            # The arrow points up: its head, wider than its stem, above the stem.
+            rows = {}
+            for x, y in drawn:
+                if pic.get(x, y) == gen.ui_pictures.BLUE:
+                    rows[y] = rows.get(y, 0) + 1
+            head = max(rows, key=lambda y: (rows[y], -y))
+            self.assertGreater(rows[head], rows[max(rows)], meaning)
+            self.assertLess(head, max(rows), meaning)
 
     def test_scripts_compile(self):
         for name in ("VDLXUIUS", "VDLXUIGM", "VDLXCIXX"):

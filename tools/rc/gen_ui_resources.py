@@ -68,10 +68,16 @@ def preset_menu_script(lang, code):
             f'    item 20002 "{change}"', "  end", "end"]
 
 
-# The width a list's entry takes: half dialog units a character of its text (an average
-# text is narrower than the font's average character, four units), and what a drop-down
-# list adds to it (its arrow button and margins).
-ENTRY_CHAR_DLU, LIST_CHROME = 7, 12
+# A drop-down list shows its entry in what its arrow button and margins leave: its width
+# less LIST_CHROME_PX pixels. A horizontal dialog unit of the dialogs' font is DLU_PX
+# pixels (its average character, six pixels, is four units).
+LIST_CHROME_PX, DLU_PX = 22, 1.5
+# The decorated strings that show a size after their name (a user paper size, the custom
+# sizes), and the widest such size.
+SIZE_STRINGS = set(range(109, 119)) | {752, 13379, 753, 13383}
+WIDEST_SIZE = "(000.00 x 000.00 mm)"
+# The widest family name of the machine's standard fonts, which the font lists offer.
+WIDEST_FONT = "Times New Roman"
 
 # Property-page size in dialog units, margins and spacing.
 PAGE_CX, PAGE_CY = 252, 218
@@ -225,18 +231,71 @@ def demo_option_codes(data, model):
     return offered, symbols
 
 
-def entry_lengths(controls, data, offered, texts):
-    """Gives each drop-down list of a setting the model offers the length in characters of
-    its longest entry (the English text of an option), as "entries"."""
+def read_font_widths(folder):
+    """The width in pixels of each character of the dialogs' font: {character: width}."""
+    widths = {}
+    for r in tsv_table.read_table(folder, "dialog_font_widths.tsv", ["first", "widths"]):
+        first = number(r["first"], r["_where"])
+        for k, w in enumerate(r["widths"].split(",")):
+            widths[chr(first + k)] = number(w, r["_where"])
+    return widths
+
+
+def text_width(text, widths):
+    """The width of a text in the dialogs' font, in pixels (an unknown character as wide
+    as the widest known one)."""
+    widest = max(widths.values())
+    return sum(widths.get(c, widest) for c in text)
+
+
+def model_item_options(data, model, symbols):
+    """The value codes of the options the model description gives each setting, both as
+    statements of their own and in an IDList block: {item: {codes}}."""
     items = {r["name"]: int(r["item"]) for r in tsv_table.read_table(
         data, "item_symbols.tsv", ["key", "item", "name", "origin"])}
-    longest = {}
-    for code, (item, name) in offered.items():
-        text = texts.get(code) or symbol_text(name)
-        longest[item] = max(longest.get(item, 0), len(text))
+    options, block = {}, None
+    with open(model, encoding="latin-1") as f:
+        for line in f:
+            m = re.match(r"\*(QDV_\w+): IDList \{", line)
+            if m and m.group(1) in items:
+                block = items[m.group(1)]
+                continue
+            if block is not None:
+                if line.strip().startswith("}") and not line.strip().startswith("{"):
+                    block = None
+                    continue
+                m = re.match(r"\s*\{?\s*(\w+)", line)
+                code = symbols.get((block, m.group(1))) if m else None
+                if code is not None:
+                    options.setdefault(block, set()).add(code)
+                continue
+            m = re.match(r"\*(QDV_\w+)(?: \d+)? (\w+):", line)
+            if m and m.group(1) in items:
+                item = items[m.group(1)]
+                code = symbols.get((item, m.group(2)))
+                if code is not None:
+                    options.setdefault(item, set()).add(code)
+    return options
+
+
+def entry_lengths(controls, data, options, symbols, texts, widths):
+    """Gives each drop-down list of a setting the model offers the width in pixels of its
+    widest entry (the English text of an option, with the size it is shown with), as
+    "entries"."""
+    items = {r["name"]: int(r["item"]) for r in tsv_table.read_table(
+        data, "item_symbols.tsv", ["key", "item", "name", "origin"])}
+    names = {code: name for (item, name), code in symbols.items()}
     for r in controls:
-        if r["kind"] in (43, 48) and r.get("symbol") in items:
-            r["entries"] = longest.get(items[r["symbol"]], 0)
+        if r["kind"] in (43, 48) and "fonts" in r.get("style", ()):
+            r["entries"] = text_width(WIDEST_FONT, widths)
+        elif r["kind"] in (43, 48) and r.get("symbol") in items:
+            widest = 0
+            for code in options.get(items[r["symbol"]], ()):
+                text = texts.get(code) or symbol_text(names.get(code, str(code)))
+                if code in SIZE_STRINGS:
+                    text += WIDEST_SIZE
+                widest = max(widest, text_width(text, widths))
+            r["entries"] = widest
 
 
 def kind3_icon_codes(controls, data):
@@ -392,7 +451,8 @@ def control_shape(r, width):
     if kind == 3:
         return "STATIC", "", "SS_NOTIFY", 28, 24, False
     if kind in (21, 24):
-        return "BUTTON", label, "BS_OWNERDRAW|" + tab, min(width, 80), 14 if kind == 21 else 22, True
+        # A button of two captions holds both lines within its margins (kind data 9).
+        return "BUTTON", label, "BS_OWNERDRAW|" + tab, min(width, 80 if kind == 21 else 100), 14 if kind == 21 else 32, True
     if kind == 22:
         return "BUTTON", label, "BS_AUTOCHECKBOX|" + tab, width, 12, True
     if kind == 41:
@@ -489,8 +549,8 @@ def blocks_of(rows, width):
             continue
         items, x, y = [], 0, 0
         if r["label"] and not own_text:
-            # A list whose longest entry would be cut beside the label has it above.
-            fits = ENTRY_CHAR_DLU * r.get("entries", 0) // 2 + LIST_CHROME <= width - label_cx
+            # A list whose widest entry would be cut beside the label has it above.
+            fits = (r.get("entries", 0) + LIST_CHROME_PX) / DLU_PX <= width - label_cx
             if width >= 100 and cy <= ROW and 4 * len(r["label"]) + 4 <= label_cx and fits:
                 # A label left of a one-line control, the control in the rest of the column.
                 x = label_cx
@@ -701,7 +761,8 @@ def generate(data, uires, model, out, controls_file=None):
         pngdraw.write_png(os.path.join(out, "pictures", f"cursor{cid}.png"), pic, palette, transparent=0)
 
     us_hand = read_strings(os.path.join(uires, "strings_us.txt"))
-    entry_lengths(controls, data, offered, us_hand)
+    entry_lengths(controls, data, model_item_options(data, model, symbols), symbols, us_hand,
+                  read_font_widths(HERE))
     by_dialog = {}
     for r in controls:
         by_dialog.setdefault(r["dialog"], []).append(r)

@@ -151,13 +151,15 @@ def draw(pid, meaning, w, h):
         for k in range(n % 4 + 1):
             p.rect(10 + 5 * k, h - 12, 13 + 5 * k, h - 9, LINE, None)
     elif m.startswith("FEED_"):
+        # A tinted sheet, upright when it is fed by its short edge and lying when by its
+        # long edge, with an arrow up its middle the way it goes in: a picture, where an
+        # empty white box beside the text read as a missing glyph.
         long_edge = "LONG" in m
-        if long_edge:
-            p.rect(1, 3, w - 3, h - 2, PAPER)
-            p.line(w - 3, h // 2 - 2, w - 1, h // 2, LINE)
-        else:
-            p.rect(3, 1, w - 2, h - 3, PAPER)
-            p.line(w // 2 - 2, 2, w // 2, 0, LINE)
+        x0, y0, x1, y1 = (1, 2, w - 1, h - 2) if long_edge else (2, 0, w - 2, h)
+        p.rect(x0, y0, x1, y1, LIGHT)
+        cx = w // 2
+        p.poly([(cx, y0 + 1.5), (cx - 2.5, y0 + 4.5), (cx + 2.5, y0 + 4.5)], BLUE, BLUE)
+        p.rect(cx - 1, y0 + 4, cx + 1, y1 - 1, BLUE, BLUE)
         p.set(0, h - 1, KEY)
     elif m.startswith("OPTION_"):
         # A check box as Windows draws one: an empty box for an option that is not

@@ -246,13 +246,14 @@ INT_PTR UiDrawComboItem(SettingsContext* ctx, DialogRecord* page, ControlRecord*
             UiTrackHoverTipAt(ctx, control, pageWindow, box.right, y, int(item->itemID));
         }
         SetBkColor(item->hDC, background);
-        if (int(item->itemID) < 0 || item->itemData == 0) {
+        // An entry is drawn by its text: the lists a dialog fills itself (the stamp
+        // entries, the fonts) number their entries from 0 in their item data.
+        WCHAR text[kTextCch] = {};
+        if (int(item->itemID) >= 0) EntryText(combo, true, item->itemID, text);
+        if (int(item->itemID) < 0 || (item->itemData == 0 && !text[0]))
             Fill(item->hDC, item->rcItem, background);
-        } else {
-            WCHAR text[kTextCch];
-            EntryText(combo, true, item->itemID, text);
+        else
             DrawOptionEntry(ctx, page, control, item, text, true);
-        }
     }
     DrawFocusIfAsked(item);
     return 1;
@@ -280,17 +281,18 @@ INT_PTR UiOwnerDrawnListMessage(SettingsContext* ctx, DialogRecord* page, Contro
         COLORREF background = EntryBackground(control, item);
         SetBkColor(item->hDC, background);
         Fill(item->hDC, item->rcItem, background);
-        if (int(item->itemID) >= 0 && item->itemData != 0) {
-            if (control->flags & kPictureList) {
+        if (int(item->itemID) >= 0 && (control->flags & kPictureList)) {
+            if (item->itemData != 0) {
                 const int32_t savedFace = ctx->state->buttonFaceColour;
                 ctx->state->buttonFaceColour = int32_t(background);
                 UiRenderPreviewImage(ctx, page, control, item->hDC, &item->rcItem, 0, 0, item->itemData, 9, 0);
                 ctx->state->buttonFaceColour = savedFace;
-            } else {
-                WCHAR text[kTextCch];
-                EntryText(UiControlWindow(control), false, item->itemID, text);
-                DrawOptionEntry(ctx, page, control, item, text, false);
             }
+        } else if (int(item->itemID) >= 0) {
+            // A text entry is drawn by its text, whatever its item data.
+            WCHAR text[kTextCch] = {};
+            EntryText(UiControlWindow(control), false, item->itemID, text);
+            if (item->itemData != 0 || text[0]) DrawOptionEntry(ctx, page, control, item, text, false);
         }
     }
     DrawFocusIfAsked(item);

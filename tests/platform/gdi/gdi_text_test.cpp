@@ -70,6 +70,64 @@ TEST_F(Text, DrawnLinesAreRecordedAsDrawn) {
     DeleteObject(font);
 }
 
+// Each line records where it could show (the bitmap within the DC's clipping region and
+// the call's rectangle), the bounds of its glyphs' pixels, whether any of them fell
+// outside, and the characters no face of the machine has; a hook sees each line as it
+// is drawn, until it is removed.
+TEST_F(Text, DrawnLinesRecordWhereTheyShowWhetherWholeAndWhatNoFaceHas) {
+    HDC dc = Canvas(100, 40);
+    HFONT font = DialogFont();
+    HGDIOBJ old = SelectObject(dc, font);
+    std::vector<plattest::TextRecord> hooked;
+    plattest::SetTextHook([&hooked](const plattest::TextRecord& r) { hooked.push_back(r); });
+    plattest::ClearTextLog();
+    ExtTextOutW(dc, 2, 2, 0, nullptr, u"Recycled", 8, nullptr);
+    const RECT room{2, 20, 30, 36};
+    ExtTextOutW(dc, 2, 20, ETO_CLIPPED, &room, u"Recycled", 8, nullptr);
+    IntersectClipRect(dc, 0, 0, 50, 40);
+    ExtTextOutW(dc, 40, 2, 0, nullptr, u"paper", 5, nullptr);
+    ExtTextOutW(dc, 2, 60, 0, nullptr, u"below", 5, nullptr);
+    ExtTextOutW(dc, 2, 20, 0, nullptr, u"a\uE000\u2912", 3, nullptr);
+    BeginPath(dc);
+    ExtTextOutW(dc, 2, 2, 0, nullptr, u"path", 4, nullptr);
+    EndPath(dc);
+    plattest::SetTextHook({});
+    ExtTextOutW(dc, 2, 2, 0, nullptr, u"unhooked", 8, nullptr);
+
+    const auto log = plattest::TextLog();
+    ASSERT_EQ(log.size(), 7u);
+    ASSERT_EQ(hooked.size(), 6u);
+    for (size_t i = 0; i < hooked.size(); ++i) {
+        EXPECT_EQ(hooked[i].text, log[i].text);
+        EXPECT_TRUE(Same(hooked[i].ink, log[i].ink)) << i;
+    }
+    // Whole: its pixels lie in its cell, within the bitmap.
+    EXPECT_TRUE(Same(log[0].clip, RECT{0, 0, 100, 40}));
+    EXPECT_FALSE(log[0].cut);
+    EXPECT_GE(log[0].ink.left, log[0].box.left);
+    EXPECT_LE(log[0].ink.right, log[0].box.right);
+    EXPECT_GT(log[0].ink.right, log[0].ink.left);
+    // Clipped to a rectangle narrower than the text: cut, its pixels reaching past it.
+    EXPECT_TRUE(Same(log[1].clip, room));
+    EXPECT_TRUE(log[1].cut);
+    EXPECT_GT(log[1].ink.right, room.right);
+    // The DC's clipping region cuts the end of a line; one below the bitmap shows nowhere.
+    EXPECT_TRUE(Same(log[2].clip, RECT{0, 0, 50, 40}));
+    EXPECT_TRUE(log[2].cut);
+    EXPECT_TRUE(log[3].cut);
+    EXPECT_GE(log[3].ink.top, 40);
+    // The private-use character no face has is drawn with a default glyph; the arrow the
+    // dialog face lacks comes from another face.
+    EXPECT_EQ(log[4].missing, u"\uE000");
+    EXPECT_EQ(log[0].missing, u"");
+    // A path keeps the text as figures: nothing is drawn where it could be cut.
+    EXPECT_FALSE(log[5].cut);
+    EXPECT_TRUE(IsRectEmpty(&log[5].clip));
+    EXPECT_TRUE(IsRectEmpty(&log[5].ink));
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
 TEST_F(Text, WidthsAreFixedAndAgree) {
     HDC dc = Canvas(10, 10);
     HFONT font = DialogFont();
