@@ -30,6 +30,9 @@ stream reader and the host, and the CMake files of those folders, and fails when
     includes or links anything of the driver's inside: it reaches the modules through
     their exports and the headers outside programs write against (MODULE_INTERFACES),
     and the platform through its public Windows API.
+  - the driver (the common library and the modules) calls MessageBoxW or a sibling of it
+    anywhere but in the interface module's one message-box helper (BOX_HELPER), which
+    shows no box without words.
 
 scripts/check_layers.py [SOURCE_DIR]; exits with 1 and one line per fault.
 scripts/check_layers.py --folders lists the folders it reads (a CMake list).
@@ -290,6 +293,22 @@ def included(line):
     return header, "/" in header  # without a folder: a file beside it
 
 
+# The one file of the driver that calls the system's message box.
+BOX_HELPER = "ui/setup/ui_messages.cpp"
+BOX_CALL = re.compile(r"\bMessageBox(?:W|A|ExW|ExA|IndirectW|IndirectA)?\s*\(")
+
+
+def check_message_boxes(root, faults):
+    for folder in ["common"] + list(MODULES):
+        for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp", ".c", ".inc"))):
+            if rel == BOX_HELPER:
+                continue
+            code = re.sub(r"//[^\n]*|/\*.*?\*/", "", read(full), flags=re.S)
+            if BOX_CALL.search(code):
+                faults.append(f"{rel}: calls the system's message box; the module shows its boxes through "
+                              f"UiMessageBox ({BOX_HELPER})")
+
+
 def check_includes(root, faults):
     for folder in CHECKED:
         for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp", ".c", ".inc"))):
@@ -409,6 +428,7 @@ def main(argv):
     check_includes(root, faults)
     check_cmake(root, faults)
     check_generated_ids(root, faults)
+    check_message_boxes(root, faults)
     for fault in faults:
         print(fault)
     if faults:

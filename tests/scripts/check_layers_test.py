@@ -130,6 +130,10 @@ REFUSED = [
     ("a module's library list names another module", "render/CMakeLists.txt",
      "vdlx_module(vdlxgr DRIVER SOURCES gr_main.cpp LIBS grcore uicore RESOURCES gr.rc.txt)", "may not reach"),
     ("the host links the common library", "host/CMakeLists.txt", "target_link_libraries(vdlx PRIVATE vdlxcmn)", "the driver's inside"),
+    ("a feature dialog shows a box of its own", "ui/dialogs/dlg_presets.cpp",
+     "int F(HWND w) { return MessageBoxW(w, u\"\", nullptr, MB_OK); }", "calls the system's message box"),
+    ("the common library shows a box", "common/settings/stg_read.cpp", "void F() { ::MessageBoxExW (0, 0, 0, 0, 0); }",
+     "calls the system's message box"),
 ]
 
 # (what the case shows, file written, its text); each passes.
@@ -162,6 +166,9 @@ ALLOWED = [
     ("an array of control ids and other numbers", "ui/dialogs/dlg_presets.cpp", "constexpr WORD kSteps[] = {2001, 7};"),
     ("a dialog id's number in a comment", "ui/dialogs/dlg_presets.cpp", "// constexpr WORD kPresetPage = 1001;"),
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
+    ("the message-box helper", "ui/setup/ui_messages.cpp", "int F(HWND w) { return MessageBoxW(w, u\"x\", nullptr, MB_OK); }"),
+    ("a message box named in a comment", "ui/engine/ui_apply.cpp", "// the MessageBoxW(...) result\n/* MessageBoxW( */"),
+    ("a host's box", "host/main.cpp", "int F() { return MessageBoxW(nullptr, u\"x\", nullptr, 0); }"),
 ]
 
 

@@ -16,6 +16,7 @@
 #include "ui/engine/ui_page_refresh.h"
 #include "ui/engine/ui_picture_controls.h"
 #include "ui/engine/ui_settings.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int ShowMessage(SettingsContext* ctx, HWND owner, UINT id, UINT style) {
     WCHAR text[STG_TEXT_CCH] = {};
     StgLoadUiString(ctx, id, text, STG_TEXT_CCH, 1);
     LPCWSTR caption = CmnGetPrinterName(ctx);
-    return MessageBoxW(owner, text, caption ? caption : u"", style);
+    return UiMessageBox(owner, text, caption ? caption : u"", style);
 }
 
 int ControlCommand(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
