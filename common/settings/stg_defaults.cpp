@@ -176,6 +176,9 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
         }
         DmLoadPrinterDevmode(ctx);
     }
+    // A stored DEVMODE (the printer's or the user's own) comes from outside: its public
+    // fields are judged before anyone reads them, as a caller's DEVMODE is.
+    DmValidatePublicFields(0, ctx);
     ctx->buffer = previous;
     // Defaults are no change of the user's: a new context starts without change marks.
     if (ctx->itemTable)
