@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/host/vdlx_run.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ protected:
 };
 
 TEST_F(CodeButtonsTest, EachCaptionedButtonDoesWhatItsCaptionSaysInEveryLanguage) {
+    if (testkit::kUnderSanitizers) GTEST_SKIP() << "checked in the tree without the sanitizers";
     const std::map<int, std::string> us = StringsFile("us");
     for (const std::string& code : DemoLanguages()) {
         SCOPED_TRACE("language " + code);

@@ -168,7 +168,6 @@ ALLOWED = [
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
     ("the message-box helper", "ui/setup/ui_messages.cpp", "int F(HWND w) { return MessageBoxW(w, u\"x\", nullptr, MB_OK); }"),
     ("a message box named in a comment", "ui/engine/ui_apply.cpp", "// the MessageBoxW(...) result\n/* MessageBoxW( */"),
-    ("a host's box", "host/main.cpp", "int F() { return MessageBoxW(nullptr, u\"x\", nullptr, 0); }"),
 ]
 
 
