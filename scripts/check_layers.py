@@ -36,7 +36,10 @@ stream reader and the host, and the CMake files of those folders, and fails when
     FILE_CALLS): the files of the driver's folders are reached only through the common
     library's judged wrappers (common/system), which hold the folder and judge the file
     through the handle they use. A file that is none of those (one the user chose, one
-    of the read-only driver folder) names its calls, and why, in FILE_CALLS_ALLOWED.
+    of the read-only driver folder) names its calls, and why, in FILE_CALLS_ALLOWED;
+  - the driver (the common library and the modules) calls MessageBoxW or a sibling of it
+    anywhere but in the interface module's one message-box helper (BOX_HELPER), which
+    shows no box without words.
 
 scripts/check_layers.py [SOURCE_DIR]; exits with 1 and one line per fault.
 scripts/check_layers.py --folders lists the folders it reads (a CMake list).
@@ -353,6 +356,22 @@ def included(line):
     return header, "/" in header  # without a folder: a file beside it
 
 
+# The one file of the driver that calls the system's message box.
+BOX_HELPER = "ui/setup/ui_messages.cpp"
+BOX_CALL = re.compile(r"\bMessageBox(?:W|A|ExW|ExA|IndirectW|IndirectA)?\s*\(")
+
+
+def check_message_boxes(root, faults):
+    for folder in ["common"] + list(MODULES):
+        for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp", ".c", ".inc"))):
+            if rel == BOX_HELPER:
+                continue
+            code = re.sub(r"//[^\n]*|/\*.*?\*/", "", read(full), flags=re.S)
+            if BOX_CALL.search(code):
+                faults.append(f"{rel}: calls the system's message box; the module shows its boxes through "
+                              f"UiMessageBox ({BOX_HELPER})")
+
+
 def check_includes(root, faults):
     for folder in CHECKED:
         for rel, full in files(root, folder, lambda f: f.endswith((".h", ".cpp", ".c", ".inc"))):
@@ -473,6 +492,7 @@ def main(argv):
     check_cmake(root, faults)
     check_generated_ids(root, faults)
     check_file_calls(root, faults)
+    check_message_boxes(root, faults)
     for fault in faults:
         print(fault)
     if faults:

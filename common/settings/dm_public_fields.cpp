@@ -164,6 +164,35 @@ void DefaultField(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ct
 
 bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx);
 
+// The merge's own test of a caller's value, for the fields it judges by the model's list
+// of values: a DEVMODE's value the merge would refuse is no value of the printer's
+// either, so the DEVMODE handed out and the job it prints agree.
+bool MergeTakes(WORD itemId, LONG v, SettingsContext* ctx) {
+    switch (itemId) {
+        case QDV_dmPaperSize:
+            // A custom size and a user size are taken with their dimensions.
+            return DWORD(v) == kCustomPaper || CndIsUserSizePaper(DWORD(WORD(v)), ctx) || DmIsValidPaperSize(v, ctx);
+        case QDV_dmDefaultSource:
+            return DmIsValidDefaultSource(v, ctx) != 0;
+        case QDV_dmColor:
+            return DmIsValidColor(v, ctx) != 0;
+        case QDV_dmDuplex:
+            return DmIsValidDuplex(v, ctx) != 0;
+        case QDV_dmTTOption:
+            return DmIsValidTTOption(v, ctx) != 0;
+        case QDV_dmICMMethod:
+            return DmIsValidICMMethod(v, ctx) != 0;
+        case QDV_dmICMIntent:
+            return DmIsValidICMIntent(v, ctx) != 0;
+        case QDV_dmMediaType:
+            return DmIsValidMediaType(v, ctx) != 0;
+        case QDV_dmDitherType:
+            return DmIsValidDitherType(v, ctx) != 0;
+        default:
+            return true;
+    }
+}
+
 // dmYResolution the model rejects: dmPrintQuality judged first and taken, else the default.
 void DefaultYResolution(DEVMODEW* dm, SettingsContext* ctx) {
     if (NodeOf(ctx, QDV_dmPrintQuality)) {
@@ -208,18 +237,24 @@ bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx) 
             break;
         case PFC_PAPER_DIMENSION: {
             if (v == 0) return true;
-            if (kind != MDL_KIND_NUMERIC || v < 0) return false;
+            if (v < 0) return false;
+            // A size the model has no range for is kept as it stands, as the merge keeps
+            // a caller's custom size: a stored custom size keeps its dimensions.
+            if (kind != MDL_KIND_NUMERIC) return true;
             const DEVMODEW* d = dm;
             SHORT other = rule.itemId == 9 ? d->dmPaperWidth : d->dmPaperLength;
             ChangeBit(dm, rule.bit, other > 0 ? PFB_SET : PFB_CLEAR);
             return true;
         }
         case PFC_SCALE:
-            kept = (kind == MDL_KIND_PICK_ONE && v > 0) || InNodeRange(node, v);
+        case PFC_COPIES: {
+            // Within the limits the merge holds a caller's value to: the node's range,
+            // else the ModelRecord's.
+            LONG min = 0, max = 0;
+            FieldLimits(ctx, rule.itemId, &min, &max);
+            kept = v > 0 && min <= v && v <= max;
             break;
-        case PFC_COPIES:
-            kept = InNodeRange(node, v) && v > 0;
-            break;
+        }
         case PFC_SOURCE:
             kept = kind == MDL_KIND_PICK_SLOT && ((v >= 1 && v <= 15) || v >= 256);
             break;
@@ -243,6 +278,7 @@ bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx) 
             kept = kind == MDL_KIND_PICK_ONE && v != 0;
             break;
     }
+    kept = kept && MergeTakes(rule.itemId, v, ctx);
     if (kept) ChangeBit(dm, rule.bit, rule.keptBit);
     return kept;
 }
@@ -526,7 +562,13 @@ void DmSetPublicDefaults(void* devmode, SettingsContext* ctx) {
 void DmValidatePublicFields(int, SettingsContext* ctx) {
     auto* dm = reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx));
     if (!dm) return;
+    const DWORD fields = dm->dmFields;
     for (const PublicFieldRule& rule : kRules) JudgeField(dm, rule, ctx);
+    // dmFields starts again from the model's default where the model has no node for
+    // it: a custom size the DEVMODE carried (as the merge tells one: both sizes marked and
+    // kept, and no paper id but the custom one) keeps its marks.
+    const bool paperId = (fields & DM_PAPERSIZE) && DWORD(WORD(dm->dmPaperSize)) != kCustomPaper;
+    if (CarriesCustomSize(fields, *dm) && !paperId) dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
 }
 
 void DmInitPublicFields(void* devmode, int kind, SettingsContext* ctx) {

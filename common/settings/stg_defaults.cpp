@@ -129,15 +129,19 @@ void StgInitDefaultSettings(SettingsContext* ctx) {
     SetLanguageItems(ctx, StgGetResourceLanguageId(ctx));
 }
 
-void DmLoadPrinterDevmode(SettingsContext* ctx) {
+namespace {
+
+// The spooler's printer DEVMODE over the context's when it is current; whether it was.
+bool CopyCurrentPrinterDevmode(SettingsContext* ctx) {
     BYTE* own = DmGetContextDevmode(ctx);
-    if (!own) return;
+    if (!own) return false;
     auto* info = static_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
-    if (!info) return;
+    if (!info) return false;
     auto* block = reinterpret_cast<const BYTE*>(info);
     auto* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
     SIZE_T size = GlobalSize(info);
     const DWORD whole = DmGetDevmodeSize();
+    bool copied = false;
     // The spooler's block is read only within its own size.
     if (dm && dm >= block && SIZE_T(dm - block) <= size && size - SIZE_T(dm - block) >= whole) {
         stg::DevmodeReader stored(dm);
@@ -147,10 +151,16 @@ void DmLoadPrinterDevmode(SettingsContext* ctx) {
             DmIsPrivateCurrent(dm, 0)) {
             std::memcpy(own, dm, whole);
             DmWriteBlockOffsets(own);
+            copied = true;
         }
     }
     StgFree(info);
+    return copied;
 }
+
+}  // namespace
+
+void DmLoadPrinterDevmode(SettingsContext* ctx) { CopyCurrentPrinterDevmode(ctx); }
 
 SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     if (!ctx) return nullptr;
@@ -163,7 +173,9 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     const bool defaulted = kind != 3 && CmnGetFlavour() != CMN_FLAVOUR_RENDER;
     if (defaulted) StgInitDefaultSettings(ctx);
     BOOL copied = FALSE;
+    bool stored = false;
     if (kind != 3 && CmnLoadPrinterDevmode(ctx, &copied)) {
+        stored = true;
         DmWriteBlockOffsets(buffer->bytes);
         if (CmnGetFlavour() != CMN_FLAVOUR_RENDER) StgResetExtendedDefaults(ctx);
         if (kind == 1) DmRefreshItemsFromDevmode(buffer->bytes, ctx, 1);
@@ -174,8 +186,11 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
             std::memset(buffer->bytes, 0, StgGetDriverDevmodeSize());
             StgInitDefaultSettings(ctx);
         }
-        DmLoadPrinterDevmode(ctx);
+        stored = CopyCurrentPrinterDevmode(ctx);
     }
+    // A stored DEVMODE (the printer's or the user's own) comes from outside: its public
+    // fields are judged before anyone reads them, as a caller's DEVMODE is.
+    if (stored) DmValidatePublicFields(0, ctx);
     ctx->buffer = previous;
     // Defaults are no change of the user's: a new context starts without change marks.
     if (ctx->itemTable)

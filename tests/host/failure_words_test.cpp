@@ -1,6 +1,7 @@
 // What the verbs say when a printer's driver cannot work: a model description it
 // cannot use (empty, or 64 KB of zeros) and, on a terminal server, a user's folder
-// that is a link (named). Each names the cause in one line and exits with 1.
+// that is a link (named). Each names the cause in one line and exits with 1, and shows
+// no message box without words on the way.
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,14 @@ TEST_F(FailureWordsTest, AFailureOfTheDriverNamesItsCause) {
         const size_t last = r.err.rfind('\n', r.err.size() - 2) + 1;
         EXPECT_EQ(r.err.compare(last, row.says.size() + 6, "vdlx: " + row.says), 0) << r.err;
         EXPECT_FALSE(Contains(r.out, "StatusPaperSize")) << r.out;
+        // A box the driver shows on the way has words: the properties once showed one
+        // without (a message of the UI module a model of zeros names none of) before
+        // the failure.
+        for (size_t at = r.err.find("message box \""); at != std::string::npos;
+             at = r.err.find("message box \"", at + 1)) {
+            const size_t text = r.err.find('\n', at) + 1, buttons = r.err.find("buttons:", text);
+            EXPECT_NE(r.err.find_first_not_of(" \n", text), buttons) << r.err;
+        }
     }
     EXPECT_TRUE(fs::is_empty(Host(u"C:\\Users\\mallory\\catch")));
 }

@@ -1,8 +1,18 @@
 // A printer whose DEVMODE the spooler's store holds broken: printing and the
 // document sheet read no byte past what the spooler hands out and go on with the
-// driver's defaults.
+// driver's defaults; a stored DEVMODE whose public fields hold values the driver does
+// not take gives applications and jobs the same judged settings.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+#include "common/settings/settings.h"
+#include "common/settings/dm_public_fields.h"
 #include "tests/host/vdlx_run.h"
 #include "tests/support/broken_devmodes.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -16,6 +26,24 @@ protected:
 
     // Puts bytes in place of the printer's DEVMODE in the spooler's store.
     void Store(const std::string& bytes) { hosttest::StoreDevmode(root_, "STORED", &bytes); }
+
+    // The DEVMODE an application gets from the driver (DocumentPropertiesW with
+    // DM_OUT_BUFFER): the printer's, or what the driver makes of one handed in; "" when
+    // the driver answers none.
+    static std::string AppDevmode(const std::string* in = nullptr) {
+        std::u16string name = u"Stored";
+        HANDLE h = nullptr;
+        if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
+        const LONG size = DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0);
+        std::string out(size_t(std::max<LONG>(size, 0)), '\0'), input = in ? *in : std::string();
+        const LONG r = size < LONG(sizeof(DEVMODEW))
+                           ? -1
+                           : DocumentPropertiesW(nullptr, h, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                                 in ? reinterpret_cast<DEVMODEW*>(input.data()) : nullptr,
+                                                 DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
+        ClosePrinter(h);
+        return r == IDOK ? out : std::string();
+    }
 };
 
 // The five ways a stored DEVMODE is not one whole: cut to 10 bytes, dmSize or
@@ -53,6 +81,174 @@ TEST_F(StoredDevmodeTest, PrintAndPropertiesUseTheDriversDefaultsForABrokenStore
         ASSERT_EQ(shown.status, 0) << shown.err;
         EXPECT_TRUE(Contains(shown.out, "closed with Cancel")) << shown.out;
     }
+}
+
+// What a job's header says of the settings of a DEVMODE: each public field the header
+// prints, as the header prints its values; a value the header has no words for reads
+// "(none)".
+std::string HeaderOf(const DEVMODEW& dm) {
+    auto pick = [](SHORT v, std::initializer_list<std::pair<SHORT, const char*>> words) {
+        for (const auto& [value, word] : words)
+            if (v == value) return std::string(word);
+        return std::string("(none)");
+    };
+    return "COPIES = " + std::to_string(dm.dmCopies) + "\nORIENTATION=" +
+           pick(dm.dmOrientation, {{DMORIENT_PORTRAIT, "PORTRAIT"}, {DMORIENT_LANDSCAPE, "LANDSCAPE"}}) +
+           "\nRESOLUTION=" + std::to_string(dm.dmPrintQuality) + "\nCOLORMODE=" +
+           pick(dm.dmColor, {{DMCOLOR_COLOR, "AUTO"}, {DMCOLOR_MONOCHROME, "MONO"}}) + "\nDUPLEX=" +
+           pick(dm.dmDuplex, {{DMDUP_SIMPLEX, "OFF"}, {DMDUP_VERTICAL, "ON"}, {DMDUP_HORIZONTAL, "ON"}}) +
+           "\nCOLLATE=" + pick(dm.dmCollate, {{DMCOLLATE_FALSE, "OFF"}, {DMCOLLATE_TRUE, "ON"}});
+}
+
+// The same settings as a printed job's header says them (its first line of each).
+std::string HeaderOf(const std::string& job) {
+    std::string out;
+    for (const char* name : {"COPIES", "ORIENTATION", "RESOLUTION", "COLORMODE", "DUPLEX", "COLLATE"}) {
+        std::smatch m;
+        const std::regex line(std::string("@PJL SET (") + name + " ?= ?[^\r\n]*)");
+        out += (out.empty() ? "" : "\n") + (std::regex_search(job, m, line) ? m[1].str() : name + std::string("?"));
+    }
+    return out;
+}
+
+// The public fields of a DEVMODE the driver handed out that it changes when it is handed
+// back: each as "item: value -> value". A field with a dmFields bit counts while the bit
+// is set, and its bit must stay; dmFields itself counts through those bits.
+std::string Untaken(const std::string& out, const std::string& back) {
+    int count = 0;
+    const PublicFieldRule* rules = DmGetPublicFieldRules(&count);
+    const auto* a = reinterpret_cast<const DEVMODEW*>(out.data());
+    const auto* b = reinterpret_cast<const DEVMODEW*>(back.data());
+    std::string changed;
+    for (int i = 0; i < count; ++i) {
+        const PublicFieldRule& r = rules[i];
+        if (r.offset == offsetof(DEVMODEW, dmFields) || (r.bit && !(a->dmFields & r.bit))) continue;
+        const size_t bytes = size_t(r.width < 0 ? -r.width : r.width);
+        const bool same = std::memcmp(out.data() + r.offset, back.data() + r.offset, bytes) == 0 &&
+                          (!r.bit || (b->dmFields & r.bit));
+        if (same) continue;
+        auto value = [&](const std::string& dm) {
+            int64_t v = 0;
+            if (bytes == 2) v = *reinterpret_cast<const int16_t*>(dm.data() + r.offset);
+            if (bytes == 4) v = *reinterpret_cast<const int32_t*>(dm.data() + r.offset);
+            return bytes > 4 ? std::string("(text)") : std::to_string(v);
+        };
+        changed += " item " + std::to_string(r.itemId) + ": " + value(out) + " -> " + value(back) +
+                   (r.bit && !(b->dmFields & r.bit) ? " (unmarked)" : "");
+    }
+    return changed;
+}
+
+// Every public field of the stored DEVMODE (as the driver's table of them lays them
+// out) at 0, 0xFFFF, 0x8000 and 0x7FFF in each of its 16-bit words, in the printer's
+// DEVMODE and in the user's own: the DEVMODE an application gets as the printer's
+// default holds only values the driver takes (handed back, it comes back as it is) and
+// a job header can print. With every field at once at the value (but the two sizes,
+// without which the driver does not read it at all), the print line tells the paper
+// and copies of that DEVMODE and the job prints its settings. The driver once handed
+// out 0 or -1 copies, paper 0 or -1 and a form name of garbage as they were stored,
+// while the job printed 1 copy of A4.
+TEST_F(StoredDevmodeTest, EveryPublicFieldIsJudgedBeforeApplicationsAndJobsReadIt) {
+    if (testkit::kUnderSanitizers) GTEST_SKIP() << "checked in the tree without the sanitizers";
+    const std::string text = root_ + "/letter.txt", out = root_ + "/letter.vdlx";
+    std::ofstream(text) << "Dear reader,\n";
+    const std::string good = hosttest::PrinterDevmode(kPrinter, 2);
+    ASSERT_GT(good.size(), sizeof(DEVMODEW));
+    int count = 0;
+    const PublicFieldRule* rules = DmGetPublicFieldRules(&count);
+    ASSERT_EQ(count, 34);
+    auto breakField = [](std::string* dm, const PublicFieldRule& rule, WORD value) {
+        const int bytes = rule.width < 0 ? -rule.width : rule.width;
+        for (int at = 0; at < bytes; at += 2) std::memcpy(&(*dm)[rule.offset + size_t(at)], &value, 2);
+    };
+    // The driver's module stays loaded for the test's calls; each call has a handle of
+    // its own, so that no call meets a context an earlier one left.
+    std::u16string name = u"Stored";
+    HANDLE keeper = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &keeper, nullptr));
+    ASSERT_GT(DocumentPropertiesW(nullptr, keeper, name.data(), nullptr, nullptr, 0), 0);
+    for (const char* store : {"the printer's", "the user's"}) {
+        const bool user = store[4] == 'u';
+        if (user) {
+            // The printer's own as it was, and the user's own to break; first a custom
+            // size of the user's, which is handed out as it was kept.
+            Store(good);
+            ASSERT_EQ(Vdlx({"properties", kPrinter, "--page", "1002", "--click", "QDV_IDC_BASIC_06", "--type",
+                            "2689=150", "--ok", "--ok"})
+                          .status,
+                      0);
+            const std::string custom = hosttest::PrinterDevmode(kPrinter, 9);
+            ASSERT_GT(custom.size(), sizeof(DEVMODEW));
+            ASSERT_EQ(reinterpret_cast<const DEVMODEW*>(custom.data())->dmPaperSize, DMPAPER_USER);
+            ASSERT_TRUE(SetDefaultPrinterW(name.c_str()));
+            EXPECT_EQ(Untaken(custom, AppDevmode()), "") << "a custom size the driver kept is not handed out as it was";
+        }
+        // The spooler of this process learns of a change of its store through a write of
+        // its own: setting the default printer anew tells it.
+        auto put = [&](const std::string& dm) {
+            if (user) {
+                hosttest::StoreUserDevmode(root_, "STORED", dm);
+            } else {
+                Store(dm);
+            }
+            ASSERT_TRUE(SetDefaultPrinterW(name.c_str()));
+        };
+        // What an application gets; the driver takes it back as it is, and a job
+        // header has words for each of its settings.
+        auto judged = [&]() {
+            const std::string shown = AppDevmode();
+            EXPECT_GE(shown.size(), sizeof(DEVMODEW));
+            if (shown.size() < sizeof(DEVMODEW)) return DEVMODEW{};
+            const std::string again = AppDevmode(&shown);
+            EXPECT_EQ(again.size(), shown.size());
+            if (again.size() == shown.size()) {
+                EXPECT_EQ(Untaken(shown, again), "") << "the driver does not take back the DEVMODE it hands out";
+            }
+            DEVMODEW dm;
+            std::memcpy(&dm, shown.data(), sizeof dm);
+            EXPECT_FALSE(Contains(HeaderOf(dm), "(none)")) << HeaderOf(dm);
+            return dm;
+        };
+        if (!user) {
+            EXPECT_EQ(Untaken(good, AppDevmode()), "") << "the printer's own is not handed out as it was";
+        }
+        for (WORD value : {0x0000, 0xFFFF, 0x8000, 0x7FFF}) {
+            for (int i = 0; i < count; ++i) {
+                char what[96];
+                snprintf(what, sizeof what, "%s DEVMODE, the field of item %d (offset %d) at 0x%04X", store,
+                         rules[i].itemId, rules[i].offset, value);
+                SCOPED_TRACE(what);
+                std::string stored = good;
+                breakField(&stored, rules[i], value);
+                put(stored);
+                judged();
+            }
+            char what[64];
+            snprintf(what, sizeof what, "%s DEVMODE, every field at 0x%04X", store, value);
+            SCOPED_TRACE(what);
+            std::string stored = good;
+            for (int i = 0; i < count; ++i) {
+                if (rules[i].offset != offsetof(DEVMODEW, dmSize) && rules[i].offset != offsetof(DEVMODEW, dmDriverExtra))
+                    breakField(&stored, rules[i], value);
+            }
+            put(stored);
+            const DEVMODEW dm = judged();
+            const hosttest::Result printed = Vdlx({"print", kPrinter, text, "-o", out});
+            ASSERT_EQ(printed.status, 0) << printed.err;
+            const std::string job = hosttest::PrintedJobHeader(out);
+            EXPECT_EQ(HeaderOf(job), HeaderOf(dm));
+            // The line names the paper as the header does, and the copies of the DEVMODE.
+            const size_t from = printed.out.find("): ") + 3;
+            const std::string paper = printed.out.substr(from, printed.out.find(", ", from) - from);
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(job, m, std::regex("@PJL SET PAPER=([^\\r\\n]*)"))) << job;
+            EXPECT_EQ(strcasecmp(paper.c_str(), m[1].str().c_str()), 0) << printed.out;
+            EXPECT_TRUE(Contains(printed.out,
+                                 ", " + std::to_string(dm.dmCopies) + (dm.dmCopies == 1 ? " copy, " : " copies, ")))
+                << printed.out;
+        }
+    }
+    ClosePrinter(keeper);
 }
 
 }  // namespace

@@ -227,6 +227,26 @@ inline void StoreDevmode(const std::string& root, const std::string& fold, const
     sqlite3_close(db);
 }
 
+// Puts bytes in place of the user's own DEVMODE of a printer in the spooler's store of
+// the root (the user must have one: a sheet closed with OK gives it); fold as above.
+inline void StoreUserDevmode(const std::string& root, const std::string& fold, const std::string& bytes) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/system.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "UPDATE spl_user_devmode SET devmode = ?1 WHERE printer = "
+                                 "(SELECT id FROM spl_printer WHERE fold = ?2)",
+                                 -1, &q, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(q, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 2, fold.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(q), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+}
+
 // A value of an INI file (a Windows path) as the profile calls read it, "" when it has none.
 inline std::string IniValue(const std::u16string& file, const std::string& section, const std::string& key) {
     WCHAR out[260] = {};

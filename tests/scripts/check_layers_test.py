@@ -143,6 +143,10 @@ REFUSED = [
      "BOOL F(LPCWSTR a, LPCWSTR b) { return DeleteFileW(a) && CopyFileW(a, b, TRUE); }", "calls CopyFileW"),
     ("a file the allow list names no longer making its call", "ui/engine/ui_launcher.cpp", "int x;",
      "names DeleteFileW, which the file does not call"),
+    ("a feature dialog shows a box of its own", "ui/dialogs/dlg_presets.cpp",
+     "int F(HWND w) { return MessageBoxW(w, u\"\", nullptr, MB_OK); }", "calls the system's message box"),
+    ("the common library shows a box", "common/settings/stg_read.cpp", "void F() { ::MessageBoxExW (0, 0, 0, 0, 0); }",
+     "calls the system's message box"),
 ]
 
 # (what the case shows, file written, its text); each passes.
@@ -184,6 +188,8 @@ ALLOWED = [
      "void F(LPCWSTR p) { CmnOpenFile(p, 0, 0, OPEN_EXISTING); CmnCreateFolder(p); CmnIniGetSection(p, 0, 0, p); }"),
 
     ("a commented include", "render/gr_page.cpp", '// #include "ui/engine/ui_devmode.h"'),
+    ("the message-box helper", "ui/setup/ui_messages.cpp", "int F(HWND w) { return MessageBoxW(w, u\"x\", nullptr, MB_OK); }"),
+    ("a message box named in a comment", "ui/engine/ui_apply.cpp", "// the MessageBoxW(...) result\n/* MessageBoxW( */"),
 ]
 
 

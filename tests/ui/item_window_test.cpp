@@ -302,7 +302,7 @@ TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {
     HWND page = OpenPage(1001);
     ASSERT_NE(page, nullptr);
     ControlRecord* control = At(1001, 2005);
-    control->lockNoteId = 4;
+    control->lockNoteId = 13810;  // a note of the administrator's locks
     HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 0, 20, 20, page,
                                 nullptr, nullptr, nullptr);
     SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiLockIconWindowProc));
@@ -314,7 +314,8 @@ TEST_F(ItemWindowTest, ALockIconsClickShowsTheLockNote) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].type & 0xF0, UINT(MB_ICONINFORMATION));
     EXPECT_EQ(boxes[0].caption, std::u16string(CmnGetPrinterName(ctx_)));
-    EXPECT_EQ(boxes[0].text, UiString(ctx_, 4));
+    EXPECT_EQ(boxes[0].text, UiString(ctx_, 13810));
+    EXPECT_FALSE(boxes[0].text.empty());
     EXPECT_EQ(boxes[0].owner, GetDlgItem(page, 2005));
     DestroyWindow(icon);
 }

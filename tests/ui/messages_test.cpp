@@ -1,8 +1,15 @@
 // Composed message boxes: formats and their inserts, leading and trailing texts,
 // captions, a text that does not fit its buffer, texts from users and files that are
-// never formats; the warning boxes and the system error box.
+// never formats; the warning boxes and the system error box; no box without words.
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "common/modeldata/model_image.h"
 #include "common/system/system.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/engine/ui_choice_internal.h"
+#include "ui/engine/ui_page_refresh.h"
 #include "ui/setup/ui_messages.h"
 
 namespace {
@@ -207,6 +214,100 @@ TEST_F(MessagesTest, TheSystemErrorBoxShowsOnlyCodesWithText) {
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(plattest::LiveHeapBlocks(), blocks);
     DestroyWindow(owner);
+}
+
+// The ids of every text of the demo's UI resource modules (its messages among them).
+std::set<WORD> DemoStringIds() {
+    std::set<WORD> ids;
+    for (const char* file : {"strings_us.txt", "strings_gm.txt"}) {
+        std::ifstream in(testkit::SourceDir() + "/models/uires/" + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            unsigned id = 0;
+            if (line.empty() || line[0] == '#' || !(fields >> id) || id == 0 || id > 0xFFFF) continue;
+            ids.insert(WORD(id));
+        }
+    }
+    return ids;
+}
+
+// A message whose string does not load shows no box, whatever path shows it: each
+// message of the demo's modules (the test's module has none of them), through every way
+// the module shows one, with every kind of buttons. What the caller gets is what closing
+// the box gives, or its declining button: a question that cannot be asked is declined.
+TEST_F(MessagesTest, AMessageWithoutWordsShowsNoBoxAndDeclines) {
+    const struct {
+        UINT buttons;
+        int answer;
+    } kinds[] = {{MB_OK, IDOK},          {MB_OKCANCEL, IDCANCEL},    {MB_ABORTRETRYIGNORE, IDABORT},
+                 {MB_YESNOCANCEL, IDCANCEL}, {MB_YESNO, IDNO},         {MB_RETRYCANCEL, IDCANCEL},
+                 {MB_CANCELTRYCONTINUE, IDCANCEL}};
+    // Texts that decoration gives words of their own (a tray's or a paper's name) are
+    // names of options, not messages.
+    std::set<WORD> ids = DemoStringIds();
+    WCHAR probe[64];
+    for (auto it = ids.begin(); it != ids.end();) {
+        StgLoadUiString(ctx_, *it, probe, 64, 1);
+        it = probe[0] ? ids.erase(it) : std::next(it);
+    }
+    ASSERT_GT(ids.size(), 500u);
+    // A message this module has, so that each path is seen to show its box.
+    std::vector<WORD> shown(ids.begin(), ids.end());
+    shown.push_back(kOneNumber);
+    std::vector<BYTE> alert(MDL_ALERT_SIZE, 0);
+    int boxes = 0;
+    for (WORD id : shown) {
+        SCOPED_TRACE(id);
+        const bool words = id == kOneNumber;
+        auto expect = [&](int got, int declined) {
+            EXPECT_EQ(int(Boxes().size()), boxes += words);
+            if (!words) {
+                EXPECT_EQ(got, declined);
+            }
+        };
+        for (const auto& k : kinds) {
+            MessageRequest r{};
+            r.messageId = id;
+            r.extraStyle = WORD(k.buttons);
+            expect(UiComposeMessage(ctx_, &r, nullptr), k.answer);
+            expect(UiShowWarningBox(ctx_, nullptr, id, k.buttons), k.answer);
+            expect(UiShowMessageWithNumber(ctx_, nullptr, id, MB_ICONINFORMATION, k.buttons), k.answer);
+        }
+        expect(UiShowWarningInsert0(ctx_, nullptr, id), IDOK);
+        expect(UiShowWarningInsert1(ctx_, nullptr, id), IDCANCEL);
+        UiShowWarningWithText(ctx_, nullptr, id, u"");
+        expect(0, 0);
+        ControlRecord control{};
+        control.lockNoteId = id;
+        UiShowRefusedOption(ctx_, &control);
+        expect(0, 0);
+    }
+    // The model's alerts name their messages by key: every message of the table this
+    // module lacks, with the buttons of each kind.
+    const MessageSymbolTable* messages = TblMessageSymbols();
+    int alerts = 0;
+    for (int i = 0; i < messages->count; ++i) {
+        SCOPED_TRACE(messages->entries[i].name);
+        StgLoadUiString(ctx_, messages->entries[i].message, probe, 64, 1);
+        if (probe[0]) continue;
+        ++alerts;
+        for (const auto& k : kinds) {
+            *reinterpret_cast<WORD*>(&alert[MDL_ALERT_MESSAGE]) = WORD(messages->entries[i].key);
+            *reinterpret_cast<SHORT*>(&alert[MDL_ALERT_ICON]) = SHORT(MB_ICONWARNING);
+            *reinterpret_cast<SHORT*>(&alert[MDL_ALERT_BUTTONS]) = SHORT(k.buttons);
+            EXPECT_EQ(UiShowConflictMessage(ctx_, alert.data(), nullptr), k.answer);
+        }
+    }
+    EXPECT_GT(alerts, 30);
+    EXPECT_EQ(int(Boxes().size()), boxes);
+    // Blanks and line ends alone are no words either.
+    EXPECT_EQ(UiMessageBox(nullptr, u" \t\r\n\r\n ", u"Caption", MB_YESNO), IDNO);
+    EXPECT_EQ(UiMessageBox(nullptr, nullptr, u"Caption", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(int(Boxes().size()), boxes);
+    plattest::ClearUserLogs();
+    EXPECT_EQ(UiMessageBox(nullptr, u" .", u"Caption", MB_YESNO), IDYES);
+    EXPECT_EQ(OnlyBox().text, u" .");
 }
 
 }  // namespace

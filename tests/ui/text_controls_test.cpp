@@ -336,7 +336,7 @@ TEST_F(TextFieldTest, ACodeButtonDrawsItsCaption) {
         std::u16string drawn;  // empty: no text
         size_t times = 1;
     } cases[] = {
-        {1007, 2140, u"Restore Defaults"},
+        {1007, 2140, u"Delete"},
         {4023, 1, u"OK"},
         {1010, 2570, u"Send language", 2},
         {1001, 2002, u"Maintenance..."},

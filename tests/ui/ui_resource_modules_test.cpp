@@ -13,6 +13,7 @@
 
 #include "data/tables.h"
 #include "tests/support/testkit.h"
+#include "ui/engine/ui_dialog_table.h"
 
 namespace {
 
@@ -67,6 +68,35 @@ bool IsStaticKind(int kind) {
 }
 
 INT_PTR CALLBACK PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// What each button does that takes its caption from its control code, and the word its
+// caption names that by in each language of the demo (by the two letters of its strings
+// file).
+struct CodeButton {
+    uint16_t control;
+    const char* does;
+    std::vector<std::pair<std::string, std::u16string>> words;
+};
+const CodeButton kCodeButtons[] = {
+    {2003, "opens the favourite's settings to be changed and saved", {{"us", u"Save"}, {"gm", u"speichern"}}},
+    {2140, "deletes the selected favourite", {{"us", u"Delete"}, {"gm", u"Löschen"}}},
+    {2143, "moves the selected favourite one place back", {{"us", u"back"}, {"gm", u"vorn"}}},
+    {2144, "moves the selected favourite one place on", {{"us", u"forward"}, {"gm", u"hinten"}}},
+    {2792, "adds a chapter for each page typed", {{"us", u"Add"}, {"gm", u"Hinzufügen"}}},
+    {2802, "deletes the selected chapter", {{"us", u"Delete"}, {"gm", u"Löschen"}}},
+    {2803, "deletes every chapter", {{"us", u"Delete all"}, {"gm", u"Alle löschen"}}},
+};
+
+// The languages of the demo: the two letters of each strings file of its UI modules.
+std::vector<std::string> DemoLanguages() {
+    std::vector<std::string> codes;
+    for (const auto& entry : std::filesystem::directory_iterator(testkit::SourceDir() + "/models/uires")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 14 && name.rfind("strings_", 0) == 0 && name.substr(10) == ".txt")
+            codes.push_back(name.substr(8, 2));
+    }
+    return codes;
+}
 
 class UiResourceModuleTest : public testkit::RootTest {
 protected:
@@ -216,6 +246,50 @@ TEST_F(UiResourceModuleTest, PicturesHaveThePreviewSizesAndLieInTheModuleOfTheir
     HBITMAP info = LoadBitmapW(neutral_, MAKEINTRESOURCEW(7006));
     EXPECT_NE(info, nullptr) << "the lock icon's information picture";
     DeleteObject(info);
+}
+
+// Every button of the dialog table whose caption its control code gives, in every
+// language of the demo: the caption names what pressing it does. The favourites'
+// maintenance once read "Restore Defaults" on the button that deletes, "Delete" on the
+// one that moves back and "Edit..." on the one that moves on.
+TEST_F(UiResourceModuleTest, EveryButtonCaptionedByItsCodeNamesWhatItDoes) {
+    const std::vector<std::string> languages = DemoLanguages();
+    ASSERT_EQ(languages.size(), 2u);
+    int buttons = 0;
+    for (const ControlCodeRow* row = UiGetControlCodeTable(); row->control != 0; ++row) {
+        if (row->code <= 0) continue;
+        // The dialogs that show the control as a button.
+        std::vector<uint16_t> dialogs;
+        for (int i = 0; i < TblDialogCount(); ++i) {
+            const DialogRecord& d = TblDialogs()[i];
+            for (int c = 0; c < d.controlCount; ++c)
+                if (d.controls[c].controlId == uint16_t(row->control) && (d.controls[c].kind == 21 || d.controls[c].kind == 24))
+                    dialogs.push_back(d.id);
+        }
+        if (dialogs.empty()) continue;
+        SCOPED_TRACE("control " + std::to_string(row->control) + " of dialog " + std::to_string(dialogs[0]));
+        const CodeButton* known = nullptr;
+        for (const CodeButton& b : kCodeButtons)
+            if (b.control == uint16_t(row->control)) known = &b;
+        ASSERT_NE(known, nullptr) << "a button the table does not say the command of";
+        ++buttons;
+        for (const std::string& code : languages) {
+            SCOPED_TRACE(code + ": " + known->does);
+            std::u16string module = u"C:\\Modules\\VDLXUI" + testkit::Utf16(code) + u".dll";
+            for (char16_t& c : module) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+            HMODULE m = LoadLibraryW(module.c_str());
+            ASSERT_NE(m, nullptr) << "no UI module for the language";
+            char16_t text[128] = {};
+            EXPECT_GT(LoadStringW(m, UINT(row->code), text, 128), 0);
+            FreeLibrary(m);
+            const std::u16string* word = nullptr;
+            for (const auto& [language, w] : known->words)
+                if (language == code) word = &w;
+            ASSERT_NE(word, nullptr) << "the table has no word of the language";
+            EXPECT_NE(std::u16string(text).find(*word), std::u16string::npos) << testkit::Utf8(text);
+        }
+    }
+    EXPECT_EQ(buttons, int(std::size(kCodeButtons)));
 }
 
 TEST_F(UiResourceModuleTest, MessagesAndNamedStringsLoadInEveryLanguage) {

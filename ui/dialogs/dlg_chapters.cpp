@@ -184,6 +184,8 @@ int AddPages(SettingsContext* ctx) {
                         SendMessageW(window, LB_SETCURSEL, WPARAM(DlgGetChapterCount(ctx) - 1), 0);
                         InvalidateRect(window, nullptr, TRUE);
                     }
+                    // The row chosen here is chosen as a click chooses it: Delete can act on it.
+                    UiRefreshPage(ctx, page, 1);
                 } else {
                     if (reason) UiShowWarningBox(ctx, UiDialogWindow(page), reason, 0);
                     FocusPageField(page);
@@ -206,6 +208,8 @@ int DeleteChapters(SettingsContext* ctx, bool all) {
         ExtDeleteChapter(ctx);
     if (HWND window = UiControlWindow(StgFindControlById(ctx, page, CTLID_CHAPTER_CHOICE_CHAPTER)))
         InvalidateRect(window, nullptr, TRUE);
+    // Delete acts only on a row that still holds a chapter.
+    UiRefreshPage(ctx, page, 1);
     return 1;
 }
 

@@ -410,7 +410,8 @@ int MoveEntry(SettingsContext* ctx, DialogRecord* dialog, ControlRecord* list, b
     SendMessageW(listWindow, LB_SETCURSEL, WPARAM(t), 0);
     SetSlotValue(ctx, uint64_t(t) + UI_FIRST_PRESET);
     ShowEntryTexts(ctx, window, listWindow, t);
-    UiRefreshPage(ctx, dialog, 0);
+    // The whole page: which of the buttons can act follows the entry's new place.
+    UiRefreshPage(ctx, dialog, 1);
     return 1;
 }
 

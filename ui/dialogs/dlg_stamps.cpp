@@ -83,7 +83,7 @@ int ShowMessage(SettingsContext* ctx, HWND owner, UINT id, UINT style) {
     WCHAR text[STG_TEXT_CCH] = {};
     StgLoadUiString(ctx, id, text, STG_TEXT_CCH, 1);
     LPCWSTR caption = CmnGetPrinterName(ctx);
-    return MessageBoxW(owner, text, caption ? caption : u"", style);
+    return UiMessageBox(owner, text, caption ? caption : u"", style);
 }
 
 // A stamp the settings INI did not take: what refused it is named where there is one.

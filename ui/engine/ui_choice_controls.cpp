@@ -7,6 +7,7 @@
 #include "ui/engine/ui_item_kinds.h"
 #include "ui/engine/ui_kind_handlers.h"
 #include "ui/engine/ui_page_refresh.h"
+#include "ui/setup/ui_messages.h"
 
 #include "common/persist/persist.h"
 
@@ -87,7 +88,7 @@ uint32_t UiRefusedOptionPicture(SettingsContext* ctx, const ControlRecord* contr
 void UiShowRefusedOption(SettingsContext* ctx, const ControlRecord* control) {
     WCHAR text[kTextCch];
     StgLoadUiString(ctx, control->lockNoteId, text, kTextCch, 1);
-    MessageBoxW(UiControlWindow(control), text, u"Information", MB_ICONINFORMATION);
+    UiMessageBox(UiControlWindow(control), text, u"Information", MB_ICONINFORMATION);
 }
 
 void UiSelectEntryByValue(HWND list, bool combo, uint64_t value, uint64_t mask, bool clear) {

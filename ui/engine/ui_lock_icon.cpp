@@ -4,6 +4,7 @@
 
 #include "ui/engine/ui_conditions.h"
 #include "ui/engine/ui_preview.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void ShowNote(SettingsContext* ctx, ControlRecord* control) {
     UINT id = adminLocked ? UINT(WORD(control->adminLockNoteId)) : control->lockNoteId;
     LPWSTR text = ctx->state->text;
     StgLoadUiString(ctx, id, text, STG_TEXT_CCH, 1);
-    MessageBoxW(static_cast<HWND>(control->window), text, CmnGetPrinterName(ctx), MB_ICONINFORMATION);
+    UiMessageBox(static_cast<HWND>(control->window), text, CmnGetPrinterName(ctx), MB_ICONINFORMATION);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/engine/ui_launcher.h"
 #include "ui/engine/ui_lock_icon.h"
 #include "ui/engine/ui_settings.h"
+#include "ui/setup/ui_messages.h"
 
 namespace {
 
@@ -432,7 +433,7 @@ int UiShowConflictMessage(SettingsContext* ctx, const void* conflictEntry, HWND 
     // The page behind the box is drawn first.
     if (owner) PostMessageW(owner, WM_PAINT, 0, 0);
     UINT type = UINT(WORD(MdlGet<SHORT>(entry, MDL_ALERT_ICON))) | UINT(WORD(MdlGet<SHORT>(entry, MDL_ALERT_BUTTONS)));
-    return MessageBoxW(owner, text, caption, type);
+    return UiMessageBox(owner, text, caption, type);
 }
 
 int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value, int set) {

@@ -139,6 +139,28 @@ void FormatMessageText(const MessageRequest* r, LPCWSTR format, LPCWSTR decorate
     FormatNumbers(format, n, out, cch);
 }
 
+// Whether a text has a character a reader sees (not only blanks and line ends).
+bool HasWords(LPCWSTR text) {
+    for (; text && *text; ++text)
+        if (*text != u' ' && *text != u'\t' && *text != u'\r' && *text != u'\n') return true;
+    return false;
+}
+
+// What a box of the type answers when it is not shown: what Esc gives (OK for an OK
+// box, Cancel where there is one), else the button that declines.
+int UnshownAnswer(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDCANCEL;
+    }
+}
+
 int ShowStandardBox(SettingsContext* ctx, HWND owner, UINT messageId, UINT style, UINT extraStyle, LPCWSTR text) {
     MessageRequest r{};
     r.messageId = WORD(messageId);
@@ -150,6 +172,11 @@ int ShowStandardBox(SettingsContext* ctx, HWND owner, UINT messageId, UINT style
 }
 
 }  // namespace
+
+int UiMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (!HasWords(text)) return UnshownAnswer(type);
+    return MessageBoxW(owner, text, caption, type);
+}
 
 int UiComposeMessage(SettingsContext* ctx, const MessageRequest* r, HWND owner) {
     if (!ctx || !r || (r->insert && r->insertKind == 0) || (r->insertKind == UI_INSERT_NUMBERS && r->insertCount == 0))
@@ -203,7 +230,7 @@ int UiComposeMessage(SettingsContext* ctx, const MessageRequest* r, HWND owner) 
         out.Append(r->trailing);
         out.Append(kBlankLine);
     }
-    return MessageBoxW(owner, text, caption, UINT(r->style) | UINT(r->extraStyle));
+    return UiMessageBox(owner, text, caption, UINT(r->style) | UINT(r->extraStyle));
 }
 
 void UiFormatDecoratedNumbers(LPCWSTR loaded, LPCWSTR decorated, const int* numbers, int count, LPWSTR out,
@@ -273,7 +300,7 @@ int UiShowSystemError(SettingsContext* ctx, DWORD errorCode, HWND owner) {
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
     if (FormatMessageW(flags, nullptr, errorCode, kUserDefaultLanguage, reinterpret_cast<LPWSTR>(&text), 0, nullptr) &&
         text)
-        MessageBoxW(owner, text, CmnGetPrinterName(ctx), MB_ICONWARNING);
+        UiMessageBox(owner, text, CmnGetPrinterName(ctx), MB_ICONWARNING);
     if (text) LocalFree(text);
     return 1;
 }

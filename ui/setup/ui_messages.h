@@ -23,6 +23,12 @@ struct MessageRequest {
     LPCWSTR trailing;    // null: none
 };
 
+// The one way the module shows a message box. A text without words (its string did
+// not load, say) shows no box: the answer is then the one closing the box unanswered
+// gives (OK for an OK box, Cancel where the box has it), or its declining button where
+// it cannot be closed so (No, Abort), so a question that cannot be asked is declined.
+int UiMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
 // The MessageBoxW result; 0 for an invalid request (none; an insert without a kind;
 // kind 2 with no numbers) or when memory is short. The text stays within its buffer:
 // what does not fit is cut. A text that a user or a file supplied (what decoration adds

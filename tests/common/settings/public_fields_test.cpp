@@ -98,10 +98,20 @@ TEST_F(PublicFieldsTest, ValidationDefaultsWhatTheDemoModelRejects) {
     EXPECT_EQ(t_->dmFields & DM_FORMNAME, 0u);
 
     t_->dmCopies = 250;
-    t_->dmDefaultSource = 2;
+    t_->dmDefaultSource = 3;  // tray 2
     DmValidatePublicFields(0, ctx_);
     EXPECT_EQ(t_->dmCopies, 250);
-    EXPECT_EQ(t_->dmDefaultSource, 2);
+    EXPECT_EQ(t_->dmDefaultSource, 3);
+
+    // A value the merge of a caller's DEVMODE refuses is no value of the printer's:
+    // tray 3 (2) and a paper the model does not list, or copies beyond the limits.
+    t_->dmDefaultSource = 2;
+    t_->dmPaperSize = 0x7FFF;
+    t_->dmCopies = 10000;
+    DmValidatePublicFields(0, ctx_);
+    EXPECT_EQ(t_->dmDefaultSource, 7);
+    EXPECT_EQ(t_->dmPaperSize, 9);
+    EXPECT_EQ(t_->dmCopies, 1);
 }
 
 TEST_F(PublicFieldsTest, ACustomSizeNamedOnlyByThePaperSizeBit) {
