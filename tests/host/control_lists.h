@@ -15,6 +15,7 @@ namespace hosttest {
 // One control as the list prints it.
 struct ListedControl {
     int id = 0;
+    std::string label;  // the label a person reads beside it, "" for none
     std::string symbol, kind, value;
     bool shown = false, usable = false, entries = false;
     std::vector<std::string> entryTexts;  // a list's entries as printed
@@ -59,6 +60,11 @@ inline std::vector<ListedDialog> ParseLists(const std::string& out) {
         if (colon == std::string::npos) continue;
         const size_t space = line.rfind(' ', colon);
         c.symbol = line.substr(space + 1, colon - space - 1);
+        const size_t quote = line.find(" \"");
+        if (quote != std::string::npos && quote < space) {
+            std::istringstream label(line.substr(quote + 1));
+            label >> std::quoted(c.label);
+        }
         const std::string rest = line.substr(colon + 2);
         c.kind = rest.substr(0, rest.find(','));
         c.shown = Contains(rest, ", shown");
