@@ -27,6 +27,8 @@ using hosttest::ListedDialog;
 
 constexpr char kPrinter[] = "Sweep";
 constexpr WORD kDocumentPages[] = {1001, 1002, 1003, 1004, 1005, 1006, 1010};
+// The device sheet's page of installed options and trays' paper and media.
+constexpr WORD kDevicePage = 1011;
 
 // One change a person makes on a page.
 struct Change {
@@ -46,6 +48,8 @@ host::SheetAction Act(host::SheetAction::Kind kind, int control, const std::stri
 }
 
 const host::SheetAction kList = Act(host::SheetAction::List, 0);
+// The device page's Default: the factory's options and trays.
+const host::SheetAction kDeviceDefault = Act(host::SheetAction::Click, 2176);
 
 std::string Unquoted(const std::string& value) {
     return value.size() >= 2 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2)
@@ -356,6 +360,62 @@ public:
         }
     }
 
+    // The device sheet's installed options and trays are states the rules read as well:
+    // each change of its page that turns over what the rules read is a state, from which
+    // the document pages' changes related to it are swept as from the document's own;
+    // the page's Default then takes the printer back to a fresh one. (The device page
+    // itself is walked by the walk of the device sheet.)
+    void FromEachDeviceState() {
+        const hosttest::Visit freshDevice = bench_.Open(true, kDevicePage, {kList}, false);
+        ASSERT_EQ(freshDevice.lists.size(), 1u) << freshDevice.failure;
+        bench_.PutUserDevmode("");
+        const Seen freshSeen = See("");
+        std::set<std::set<size_t>> tried;
+        for (const Change& c : ChangesOf(kDevicePage, hosttest::ParseLists(freshDevice.lists[0]).at(0))) {
+            bench_.PutUserDevmode("");
+            const hosttest::Visit made = bench_.Open(true, kDevicePage, {c.action, kList}, true);
+            if (!made.failure.empty() || made.lists.size() != 1) {
+                Outcome o;
+                o.failure = made.failure.empty() ? "no list" : made.failure;
+                o.boxes = made.boxes;
+                Taken("", c, o);
+                continue;
+            }
+            const Seen seen = See("");
+            std::set<size_t> moved;
+            for (size_t a = 0; a < seen.held.size() && a < freshSeen.held.size(); ++a)
+                if (seen.held[a] != freshSeen.held[a]) moved.insert(a);
+            if (!moved.empty() && tried.insert(moved).second) {
+                const std::string stateJob = bench_.Job();
+                for (WORD page : kDocumentPages) {
+                    bench_.PutUserDevmode("");
+                    const hosttest::Visit v = bench_.Open(false, page, {kList}, false);
+                    ASSERT_EQ(v.lists.size(), 1u) << v.failure;
+                    for (const Change& d : ChangesFrom(page, v.lists[0], moved)) {
+                        const Outcome o = Try("", d);
+                        if (Taken(c.name, d, o)) Judge(c.name, d, v.lists[0], stateJob, o);
+                    }
+                }
+            }
+            // Default, and what it leaves (the feed of the tray) set as it was.
+            std::vector<host::SheetAction> undo = {kDeviceDefault};
+            const std::vector<ListedDialog> state = hosttest::ParseLists(made.lists[0]);
+            for (const ListedControl& f : hosttest::ParseLists(freshDevice.lists[0]).at(0).controls) {
+                const ListedControl* now = state.at(0).Find(f.id);
+                if (!now || now->value == f.value || !f.usable) continue;
+                if (f.kind == "radio button" && f.value == "on")
+                    undo.push_back(Act(host::SheetAction::Check, f.id, "on"));
+                else if (f.kind == "check box")
+                    undo.push_back(Act(host::SheetAction::Check, f.id, f.value));
+            }
+            undo.push_back(kList);
+            const hosttest::Visit back = bench_.Open(true, kDevicePage, undo, true);
+            ASSERT_EQ(back.failure, "");
+            ASSERT_EQ(ListDifference(back.lists.at(0), freshDevice.lists[0]), "") << "after " << c.name;
+        }
+        bench_.PutUserDevmode("");
+    }
+
     // Default sets a page back: from the first state made on its page, and from its first
     // change that a job shows, Default shows the fresh printer's page, OK keeps it and the
     // job is a fresh printer's; the favourite a change took away is not chosen again.
@@ -653,6 +713,7 @@ TEST_F(SheetSweepTest, EveryChangeOfEveryPageIsShownAsOkKeepsItAndPrinted) {
     sweep.FromAFreshPrinter();
     if (!HasFatalFailure()) sweep.FindTheStates();
     if (!HasFatalFailure()) sweep.FromEachState();
+    if (!HasFatalFailure()) sweep.FromEachDeviceState();
     if (!HasFatalFailure()) sweep.CheckDefaults();
     if (!HasFatalFailure()) sweep.CheckTheOtherReasons();
     ClosePrinter(printer);
