@@ -198,6 +198,9 @@ pid_t ProcessId();
 
 // ---- Allocation failure injection, shared by every allocator of the platform. ----
 bool AllocationShouldFail();
+// Whether a test has asked for failures (a look without the lock): false is final
+// until it asks again.
+bool AllocationFailureArmed();
 
 // ---- Allocation failure at the exports ----
 // Every export ends in this guard, written after its body as a function try block:

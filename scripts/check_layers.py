@@ -75,12 +75,13 @@ MAY_INCLUDE = {
     "host": {"platform", "streamreader"},
 }
 
-# What the host may link: the platform, its drawing front end, the stream reader and
-# libpng, the status module's records header (nolapi) and its own status-monitor kit over it
-# (statusdata.h: no code of the module comes with it, the monitor loads the module), and
-# the views of the other modules' public headers (excapi, uiapi, grapi: headers alone).
-HOST_LINKS = {"vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlxmonitorkit", "excapi", "uiapi",
-              "grapi"}
+# What the host may link: its own library (the code the verbs share), the platform, its
+# drawing front end, the stream reader and libpng, the status module's records header
+# (nolapi) and its own status-monitor kit over it (statusdata.h: no code of the module comes
+# with it, the monitor loads the module), and the views of the other modules' public headers
+# (excapi, uiapi, grapi: headers alone).
+HOST_LINKS = {"vdlxhost", "vdlxplat", "vdlxprint", "vdlxstream", "PNG::PNG", "nolapi", "vdlxmonitorkit", "excapi",
+              "uiapi", "grapi"}
 CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 # The arguments of vdlx_module (cmake/vdlx.cmake) that end its list of libraries.
 MODULE_KEYWORDS = {"DRIVER", "FLAVOUR", "SOURCES", "RESOURCES"}

@@ -44,6 +44,8 @@ std::mutex g_failMutex;
 int g_failCountdown = 0;  // 0 = off
 bool g_failSticky = false;
 bool g_failTriggered = false;
+// Whether a test asked for failures at all: the allocators look without the lock.
+std::atomic<bool> g_failArmed{false};
 
 // A large block starts on a 64-byte boundary (with the C library's 16 a file read
 // into it at offset 0 may take the processor's slow copy; see the file calls): its
@@ -178,7 +180,10 @@ pid_t ProcessId() {
     return pid;
 }
 
+bool AllocationFailureArmed() { return g_failArmed.load(std::memory_order_relaxed); }
+
 bool AllocationShouldFail() {
+    if (!AllocationFailureArmed()) return false;
     std::lock_guard<std::mutex> lock(g_failMutex);
     if (g_failTriggered && g_failSticky) return true;
     if (g_failCountdown <= 0) return false;
@@ -498,6 +503,7 @@ PLATTEST void FailAllocationAfter(int n, bool sticky) {
     g_failCountdown = n > 0 ? n : 0;
     g_failSticky = sticky;
     g_failTriggered = false;
+    g_failArmed = n > 0;
 }
 
 PLATTEST long LiveHeapBlocks() { return g_liveBlocks.load(); }

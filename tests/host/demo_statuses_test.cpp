@@ -40,6 +40,9 @@ const std::map<long, LONG> kRefusedSets = {
     // The output paper is the paper itself: the demo hides its output paper list, so no
     // output paper is valid to set.
     {8, 7},
+    // Fitting A4 documents to the paper fits a paper of the automatic paper list, which the
+    // demo does not have: its box is hidden and the switch not offered.
+    {45, 7},
     // The newest record carries the rotation mode, an item no model can describe.
     {28, 7},
     // Merged jobs need the job binder, which is not installed.

@@ -1,4 +1,4 @@
-// The Default button of every page of the demo printer's sheets: after two of
+// The Default button of every page of the demo printer's device sheet: after two of
 // the page's controls are changed, Default shows the page as a fresh printer
 // shows it, OK keeps that, and the job is a fresh printer's job.
 #include <sstream>
@@ -21,12 +21,9 @@ struct DefaultCase {
     const char* button;                // the page's Default button
 };
 
+// The device sheet's pages; the document sheet's Default buttons are checked by the
+// sweep of its pages (tests/host/sheet_sweep_test.cpp).
 const DefaultCase kDefaultCases[] = {
-    {"1001", false, {"--type", "Copies=3", "--pick", "Orientation=Landscape"}, "2034"},
-    {"1003", false, {"--pick", "Binding position=Top edge", "--check", "Zoom=on"}, "2093"},
-    {"1004", false, {"--check", "Staple=on", "--click", "Shift sort"}, "2107"},
-    {"1005", false, {"--pick", "Printer language=VDLX", "--pick", "Output direction=Face down"}, "2113"},
-    {"1006", false, {"--pick", "Colour mode=Black and white", "--click", "Photo"}, "2137"},
     {"1011", true, {"--pick", "Printer memory=512 MB", "--pick", "Paper size=A3"}, "2176"},
 };
 

@@ -418,6 +418,7 @@ TEST_F(SettingsVerbTest, EveryStatusOfLevel16IsShownAsTheJobPrintsItAndSetBack) 
         {267, "error 7: value refused"},
         {56, "error 7: value refused"},    // read as the current favourite (0); set by its number, 1 on
         {8, "error 7: value refused"},     // the output paper list is hidden: a job prints on its paper
+        {45, "error 7: value refused"},    // A4 fit is hidden: the demo has no automatic paper list
     };
     std::vector<std::string> args = {"settings", "VDLX Demo Printer"};
     for (const auto& [id, value] : rows) {

@@ -168,8 +168,10 @@ TEST_F(StatusTableTest, EveryStatusReadsSetsAndRefuses) {
 }
 
 // On the demo printer itself most of these settings are not part of the model: their
-// statuses answer their errors and change nothing. (A4 fitting, margin overlap, the
-// printer side and the binding and creep margins are settings it offers.)
+// statuses answer their errors and change nothing. A4 fitting is, but the demo has no
+// automatic paper list for it to act on, so the box is hidden and the value refused.
+// (Margin overlap, the printer side and the binding and creep margins are settings it
+// offers.)
 TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
     UseDemoModel();
     DriverApi& api = LoadModule();
@@ -183,7 +185,7 @@ TEST_F(StatusTableTest, SettingsTheModelLeavesOutAreRefused) {
     } cases[] = {
         {10, {{4, 1}, {8, 1}}, API_ERROR_REFUSED},   {11, {{4, 1}, {8, 100}, {28, 1}}, API_ERROR_REFUSED},
         {62, {{4, 1}}, API_ERROR_MEDIA_TYPE},
-        {73, {{4, 1}}, API_ERROR_REFUSED},
+        {73, {{4, 1}}, API_ERROR_REFUSED},   {45, {{4, 1}}, API_ERROR_REFUSED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "status " << c.id);

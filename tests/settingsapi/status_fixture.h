@@ -322,10 +322,10 @@ protected:
         ApiTest::SetUp();
         WriteModel();
     }
-    // The model: the demo model with the added settings, N-up types and index paper and
-    // a finisher that staples and punches any paper, then the extra statements, with each
-    // change of edits applied to the text (what, by what). A setting the added statements
-    // define replaces the demo's own definition of it.
+    // The model: the demo model with the added settings, N-up types and index paper, a
+    // finisher that staples and punches any paper and A4 fitting offered, then the extra
+    // statements, with each change of edits applied to the text (what, by what). A setting
+    // the added statements define replaces the demo's own definition of it.
     void WriteModel(const std::vector<std::pair<std::string, std::string>>& edits = {},
                     const std::string& extra = "") {
         std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/models/VDLXDEMO.VDM");
@@ -336,6 +336,11 @@ protected:
             ASSERT_TRUE(testkit::SetJudge(model, judge, "! FinisherInstalled")) << judge;
         ASSERT_TRUE(testkit::AddMissingOptions(model, "QDV_qdmMediaType",
                                       "*QDV_qdmMediaType IDS_MEDIATYPE_TYPE272: \"INDEX<0D0A>\"\n"));
+        // It has the automatic paper list whose paper A4 fitting changes: the box is offered.
+        const std::string a4Hidden = "*Exclusive: { QDV_qdmExtOutput2A4Fit NotOnThisPrinter";
+        const size_t a4 = model.find(a4Hidden);
+        ASSERT_NE(a4, std::string::npos);
+        model.replace(a4, a4Hidden.size(), "*Exclusive: { QDV_qdmExtOutput2A4Fit NULL");
         const std::string added = std::string(kStatusSettings) + extra;
         testkit::DropSettingsDefinedIn(model, added);
         // The fold type defined here replaces the demo's, with the rule that ties its switch to it.

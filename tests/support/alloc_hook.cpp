@@ -96,7 +96,10 @@ thread_local bool t_inHook = false;
 
 // Whether the allocation asked for at `caller` fails; an allocation made on the
 // way to the next definition is not asked about again.
-bool Fails(const void* caller) { return !t_inHook && Counts(caller) && plat::AllocationShouldFail(); }
+// Where no failure is asked for, whose allocation it is need not be found.
+bool Fails(const void* caller) {
+    return !t_inHook && plat::AllocationFailureArmed() && Counts(caller) && plat::AllocationShouldFail();
+}
 
 // Marks the hook's call of the next definition.
 class InHook {

@@ -212,6 +212,8 @@ TEST_F(ChoiceBlockTest, FeaturesSwitchOnWithTheirTypesAndOff) {
     for (const Case& c : cases) {
         // Every item starts at 9, the on/off items off (or on where the case ends off).
         for (WORD id : touched) Put(id, IsSwitch(id) ? 0 : 9);
+        // Stapling needs a finisher that staples the page as it lies.
+        Put(kFinisher1000, c.byte == 5 ? 1 : 0);
         for (auto [id, value] : c.items)
             if (value <= 1) Put(id, 1 - value);
         std::vector<BYTE> dm = Request({{c.byte, c.code}});

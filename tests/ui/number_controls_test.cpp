@@ -15,6 +15,12 @@ protected:
         plattest::PumpMessages();
     }
     uint64_t Dots(LONG shown) { return StgUserUnitsToItem(ctx_, 0, shown); }
+    // The binding margin's and the zoom's fields are greyed while these are off.
+    void TurnOnMarginAndZoom(HWND page) {
+        Set(QDV_qdmFuncSelectMargin, 1);
+        Set(QDV_qdmFuncSelectScale, 1);
+        Refresh(page);
+    }
 };
 
 TEST_F(NumberControlTest, NumbersAreReadInTheScaleWithTheLanguagesSeparator) {
@@ -52,6 +58,7 @@ TEST_F(NumberControlTest, NumbersAreReadInTheScaleWithTheLanguagesSeparator) {
 TEST_F(NumberControlTest, ATypedLengthIsStoredAtOnceAndAnOversizedOneTakenBack) {
     HWND page = OpenPage(1003);
     ASSERT_NE(page, nullptr);
+    TurnOnMarginAndZoom(page);
     Set(QDV_qdmDspUnit, 0);
     Refresh(page);
     HWND field = GetDlgItem(page, 3045);
@@ -80,6 +87,7 @@ TEST_F(NumberControlTest, ATypedLengthIsStoredAtOnceAndAnOversizedOneTakenBack) 
 TEST_F(NumberControlTest, AWideLengthStopsWhereItsDeviceValueWouldPass31Bits) {
     HWND page = OpenPage(1003);
     ASSERT_NE(page, nullptr);
+    TurnOnMarginAndZoom(page);
     // The shift as a 32-bit item, so that only the 31-bit bound can refuse.
     ItemDescriptor* item = ItemOf(At(1003, 3045));
     item->typeWord = (item->typeWord & ~uint64_t(0x3f00ffff)) | (uint64_t(IVT_U32) << 24) | 4;
@@ -111,6 +119,7 @@ TEST_F(NumberControlTest, AWideLengthStopsWhereItsDeviceValueWouldPass31Bits) {
 TEST_F(NumberControlTest, AFieldTakingTheFocusNotesItsValueForALaterConflict) {
     HWND page = OpenPage(1003);
     ASSERT_NE(page, nullptr);
+    TurnOnMarginAndZoom(page);
     Set(QDV_qdmShiftMarginY, 2400);
     Refresh(page);
     plattest::SetFocusTo(GetDlgItem(page, 3047));
@@ -124,6 +133,7 @@ TEST_F(NumberControlTest, AFieldTakingTheFocusNotesItsValueForALaterConflict) {
 TEST_F(NumberControlTest, TypedTextStaysUntilTheFocusLeavesOrTheUnitChanges) {
     HWND page = OpenPage(1003);
     ASSERT_NE(page, nullptr);
+    TurnOnMarginAndZoom(page);
     Set(QDV_qdmDspUnit, 0);
     Set(QDV_qdmShiftMarginY, 2400);
     Refresh(page);
@@ -162,6 +172,7 @@ TEST_F(NumberControlTest, ARoundedLengthIsShownWithinTheRangeTheFieldShows) {
     WriteModel(model);
     HWND page = OpenPage(1003);
     ASSERT_NE(page, nullptr);
+    TurnOnMarginAndZoom(page);
     HWND field = GetDlgItem(page, 3045);
     ControlRecord* control = At(1003, 3045);
     const struct {

@@ -23,6 +23,14 @@ class OptionsPageTest : public DriverModulesTest {
 protected:
     void SetUp() override {
         DriverModulesTest::SetUp();
+        // The options below are another model's: the demo's rule that names its second
+        // finisher option after its first, which the settings follow after every change,
+        // is left out.
+        WriteModel(DemoModelWith("QDV_qdmOutputOptionTypeFin1000 NULL DocumentSheet NULL NULL Transact9801",
+                                 "QDV_qdmOutputOptionTypeFin1000 NULL DocumentSheet NULL NULL NULL"));
+        StgFlushContextCache(1);
+        MdlFreeModelCache();
+        OpenContext();
         page_ = MakePage(ctx_, 1011);
         ASSERT_NE(page_, nullptr);
         plattest::PumpMessages();

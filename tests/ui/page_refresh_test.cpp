@@ -42,11 +42,17 @@ protected:
         module[0].event = &Event;
         ExtSetModuleTableForTest(module, 1);
         std::string rules = testkit::ReadHostFile(testkit::SourceDir() + "/tests/ui/conflicts/conflict_rules.vdm");
-        // The rules give the duplex type's options programs of their own and the toner-save
-        // level a follow-up; the demo's own rule for the duplex type would be found first,
-        // so it is left out.
-        const std::string demo =
-            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL NULL DuplexTypeRules NULL Transact304 NULL NULL }\r\n", "");
+        // The rules give the duplex type's options and the scales programs of their own and
+        // the toner-save level a follow-up; the demo's own rules for the duplex type and the
+        // scales would be found first, so they are left out.
+        std::string demo =
+            DemoModelWith("*Exclusive: { QDV_qdmDuplexType NULL OneSided DuplexTypeRules NULL Transact304 NULL NULL }\r\n", "");
+        for (const std::string own : {"*Exclusive: { QDV_qdmScaleH NULL ZoomOff NULL NULL NULL NULL NULL }\r\n",
+                                      "*Exclusive: { QDV_qdmScaleV NULL ZoomOff NULL NULL NULL NULL NULL }\r\n"}) {
+            const size_t at = demo.find(own);
+            ASSERT_NE(at, std::string::npos) << own;
+            demo.erase(at, own.size());
+        }
         ASSERT_NE(ReopenWith(demo + rules), nullptr);
         ASSERT_NE(StgGetItemNode(ctx_, SHORT(StgFindItem(ctx_, QDV_qdmScaleH)->symbolKey)), nullptr);
         // A window with a dialog's extra bytes: the lock notes find the context there.

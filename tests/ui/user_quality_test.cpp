@@ -188,7 +188,7 @@ TEST_F(UserQualityTest, TheIntentListFollowsTheMatchingTypeAndObject) {
 // Commands 310 and 325 act only on a stored user setting (32-39): 310 selects and, when
 // user settings are on, applies it; 325 saves the settings into it.
 TEST_F(UserQualityTest, CommandsActOnlyOnAStoredUserSetting) {
-    std::u16string list2 = QualityList(2, 70, u"Bright");
+    std::u16string list2 = QualityList(2, 40, u"Bright");
     HWND page = OpenQualityPage();
     ASSERT_NE(page, nullptr);
     HWND list = GetDlgItem(page, 2134);
@@ -202,12 +202,12 @@ TEST_F(UserQualityTest, CommandsActOnlyOnAStoredUserSetting) {
     EXPECT_EQ(DlgColorModuleCommand(ctx_, 325, nullptr), 1);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(Get(kBrightness), 20u);
-    EXPECT_EQ(BrightnessIn(list2), 70u);
+    EXPECT_EQ(BrightnessIn(list2), 40u);
 
     Set(QDV_qdmUserPrintMacro, 34);
     EXPECT_EQ(DlgColorModuleCommand(ctx_, 310, nullptr), 1);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(Get(kBrightness), 70u);
+    EXPECT_EQ(Get(kBrightness), 40u);
 
     // The user setting's own file holds the switches it was saved with.
     Set(QDV_qdmUseUserMacro, 1);
@@ -229,12 +229,12 @@ TEST_F(UserQualityTest, CommandsActOnlyOnAStoredUserSetting) {
 
 // Choosing an entry of the list applies that user setting.
 TEST_F(UserQualityTest, ChoosingAUserSettingAppliesIt) {
-    QualityList(1, 61, u"Photo");
-    QualityList(3, 83, u"Text");
+    QualityList(1, 31, u"Photo");
+    QualityList(3, 43, u"Text");
     HWND page = OpenQualityPage();
     HWND list = GetDlgItem(page, 2134);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 4);
-    for (auto [entry, brightness] : {std::pair{3, 83u}, std::pair{1, 61u}}) {
+    for (auto [entry, brightness] : {std::pair{3, 43u}, std::pair{1, 31u}}) {
         ASSERT_TRUE(plattest::PickList(list, entry));
         EXPECT_EQ(Get(kBrightness), brightness);
         EXPECT_EQ(UiGetControlValue(ctx_, Control(ctx_, 1006, 2134)),
@@ -245,12 +245,12 @@ TEST_F(UserQualityTest, ChoosingAUserSettingAppliesIt) {
 
 // Ticking the box applies the user setting chosen in the list.
 TEST_F(UserQualityTest, TickingTheBoxAppliesTheChosenUserSetting) {
-    QualityList(1, 61, u"Photo");
+    QualityList(1, 31, u"Photo");
     HWND page = OpenQualityPage();
     ASSERT_TRUE(plattest::PickList(GetDlgItem(page, 2134), 1));
     Set(kBrightness, 5);
     ASSERT_TRUE(plattest::Click(GetDlgItem(page, 2133)));
-    EXPECT_EQ(Get(kBrightness), 61u);
+    EXPECT_EQ(Get(kBrightness), 31u);
     EXPECT_EQ(Get(QDV_qdmUseUserMacro), 1u);
     DestroyWindow(page);
 }

@@ -251,6 +251,9 @@ INT_PTR OnKillFocus(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
         if (typed < low || typed > high) TellSizeLimits(ctx, window, control, low, high);
     }
     Mark(item);
+    // The number typed shows in normal form even where it left the setting as it was
+    // ("0" typed over "0.00 in"), when no change refreshes the page.
+    UiUpdateControl(ctx, page, control);
     InvalidateRect(window, nullptr, FALSE);
     return 0;
 }

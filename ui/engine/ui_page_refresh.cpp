@@ -196,6 +196,11 @@ bool AnyMarked(SettingsContext* ctx, const uint16_t* ids, int count) {
 
 // Whether an item that the control shows without being bound to it has changed.
 bool DependencyChanged(SettingsContext* ctx, DialogRecord* page, const ControlRecord* control) {
+    // A spin steps the number of the field it is linked to: it moves with that field's
+    // setting.
+    if (control->kind == UI_KIND_SPIN && control->linkedId)
+        if (const ControlRecord* field = StgFindControlById(ctx, page, WORD(control->linkedId)))
+            if (UiItemMarked(static_cast<const ItemDescriptor*>(field->item))) return true;
     if (auto* sample = static_cast<const KindDataColourSample*>(UiGetControlKindData(control, KDC_COLOUR_SAMPLE)))
         if (AnyMarked(ctx, sample->ids, 6)) return true;
     if (auto* stamp = static_cast<const KindDataStampPreview*>(UiGetControlKindData(control, KDC_STAMP_PREVIEW))) {
@@ -374,20 +379,24 @@ void RefreshControl(SettingsContext* ctx, DialogRecord* page, ControlRecord* con
     if ((full || pending) && control->kind == UI_KIND_PRESET_LIST && WindowShown(window))
         InvalidateRect(window, nullptr, FALSE);
 
+    // A control whose shown or greyed state the changes move (its rule reads a changed
+    // item) is brought in line even where its own item and dependencies are unchanged:
+    // the binding of both sides greys as soon as one-sided printing is chosen.
+    const bool stateMoved = UiControlGreyStateChanged(ctx, page, control) || UiControlShownStateChanged(ctx, control);
     DWORD classes = StgGetChangeWord(ctx) & control->flags & kReinitClasses;
     if (classes) {
         UiInitControl(ctx, page, control);
         StgClearChange(ctx, classes);
-    } else if ((UiControlGreyStateChanged(ctx, page, control) || UiControlShownStateChanged(ctx, control)) &&
-               control->kind >= 42 && control->kind <= 49 && !(control->flags & kNoStateReinit) &&
+    } else if (stateMoved && control->kind >= 42 && control->kind <= 49 && !(control->flags & kNoStateReinit) &&
                !(control->extraFlags & kExtraReinitDone)) {
         UiInitControl(ctx, page, control);
     } else if (ShowsAnotherOption(ctx, control, window)) {
         UiInitControl(ctx, page, control);
     }
 
-    if (!full && !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) && !DependencyChanged(ctx, page, control) &&
-        control->controlId != CTLID_EDIT_BUTTON_STAMP_DEL && !HasUpdateRegion(window))
+    if (!full && !stateMoved && !UiItemMarked(static_cast<const ItemDescriptor*>(control->item)) &&
+        !DependencyChanged(ctx, page, control) && control->controlId != CTLID_EDIT_BUTTON_STAMP_DEL &&
+        !HasUpdateRegion(window))
         return;
     control->extraFlags &= ~kExtraReinitDone;
 
@@ -436,8 +445,9 @@ int UiShowConflictMessage(SettingsContext* ctx, const void* conflictEntry, HWND 
     return UiMessageBox(owner, text, caption, type);
 }
 
-int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value, int set) {
-    if (!ctx || !ctx->state || !page || !control) return 0;
+namespace {
+
+int ApplyChange(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value, int set) {
     UiTrackHoverTip(ctx, nullptr, nullptr, 0, 0);
     uint64_t kept = 0;
     if (set) {
@@ -467,6 +477,15 @@ int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord
     return CarryOutAnswer(ctx, page, control, entry, answer, set ? &kept : nullptr, presetBefore);
 }
 
+}  // namespace
+
+int UiApplyControlChange(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value, int set) {
+    if (!ctx || !ctx->state || !page || !control) return 0;
+    int refused = ApplyChange(ctx, page, control, value, set);
+    UiSettleSettings(ctx);
+    return refused;
+}
+
 int UiApplyControlValue(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, uint64_t value) {
     return UiApplyControlChange(ctx, page, control, value, 1);
 }
@@ -485,7 +504,9 @@ int UiAnswerDeferredConflict(SettingsContext* ctx, DialogRecord* page, ControlRe
     int answer = UiShowConflictMessage(ctx, conflict, static_cast<HWND>(page->page));
     // The value travels as the signed number the edit shows.
     uint64_t start = uint64_t(int64_t(int32_t(uint32_t(uint64_t(wParam) >> 32))));
-    return CarryOutAnswer(ctx, page, control, conflict, answer, &start, presetBefore);
+    int refused = CarryOutAnswer(ctx, page, control, conflict, answer, &start, presetBefore);
+    UiSettleSettings(ctx);
+    return refused;
 }
 
 int UiResolveNodeConflict(SettingsContext* ctx, DialogRecord* page, const void* node) {

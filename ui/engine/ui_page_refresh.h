@@ -29,6 +29,11 @@ void UiNoteEditStart(SettingsContext* ctx, ControlRecord* control);
 // kept value back. 1 when refused.
 int UiAnswerDeferredConflict(SettingsContext* ctx, DialogRecord* page, ControlRecord* control, const void* entry,
                              WPARAM wParam);
+// The settings as the sheet's OK keeps them: the validation and the rule pass of a
+// DEVMODE's merge run on them, again until a pass changes nothing, so that what a rule
+// of another setting changes at the merge shows on the open page at once. Only the
+// items whose values changed are marked.
+void UiSettleSettings(SettingsContext* ctx);
 // The command run after a change (the module's body of UiRunItemCommand, which the
 // common library calls too): 1, 3, 4 the paper dependents; 2 raises change bit
 // 0x10000000; any other code goes to the feature modules.

@@ -310,7 +310,7 @@ TEST_F(DemoTest, FinishingRulesNameTheConditionItems) {
     for (JudgeEntry* j = unit_->judges; j; j = j->next, ++judges)
         for (LONG i = 0; i < j->length / 4; ++i)
             if (j->program[i].kind == MDL_OP_SETTING) items.insert(j->program[i].operand);
-    EXPECT_EQ(judges, 147);
+    EXPECT_EQ(judges, 157);
     for (const char* c : {"QDV_Fin1000SupportSize", "QDV_Fin1000PortSet", "QDV_Fin1000LandSet",
                           "QDV_PrintPaperOrient", "QDV_SameSizeTray1"})
         EXPECT_TRUE(items.count(Setting(c).itemId)) << c;
