@@ -32,6 +32,7 @@ struct SheetList {
     std::string switchBox;  // the check box that switches the status's function on ("" none)
     std::string shown;      // the entry shown on a fresh printer
     std::vector<std::string> entries;
+    bool greyed = false;  // greyed on a fresh printer: its switch's box lets it act
 };
 
 // One row of vdlx settings: the value shown and the values the status takes.
@@ -90,7 +91,7 @@ TEST_F(SheetStatusesTest, EveryValueTheSheetOffersIsReadPrintedAndListed) {
     std::vector<SheetList> lists;
     std::map<std::string, std::map<int, std::string>> boxes;  // page: item -> check box id
     std::set<int> seen;
-    const std::regex control(R"re(^(\d+) "([^"]*)" (QDV_\w+): (drop-down list|list|check box), shown, value "?([^"]*)"?$)re");
+    const std::regex control(R"re(^(\d+) "([^"]*)" (QDV_\w+): (drop-down list|list|check box), shown(, greyed)?, value "?([^"]*)"?$)re");
     std::stringstream lines(listed);
     std::string page;
     for (std::string line; std::getline(lines, line);) {
@@ -112,7 +113,8 @@ TEST_F(SheetStatusesTest, EveryValueTheSheetOffersIsReadPrintedAndListed) {
             bool watched = false;
             for (uint16_t w : s.watched) watched = watched || w == item;
             if (!watched || !freshRows.count(s.id)) continue;
-            lists.push_back({page, m[1], m[2], item, long(s.id), "", m[5], hosttest::QuotedEntries(entries.substr(13))});
+            lists.push_back({page, m[1], m[2], item, long(s.id), "", m[6], hosttest::QuotedEntries(entries.substr(13)),
+                             m[5].matched});
             break;
         }
     }
@@ -121,6 +123,11 @@ TEST_F(SheetStatusesTest, EveryValueTheSheetOffersIsReadPrintedAndListed) {
             if (statuses[i].id == l.status && boxes[l.page].count(statuses[i].mainItem))
                 l.switchBox = boxes[l.page][statuses[i].mainItem];
     }
+    // A list greyed until its function is switched on is walked with the switch on; one
+    // greyed for another reason is none the user can choose from.
+    lists.erase(std::remove_if(lists.begin(), lists.end(),
+                               [](const SheetList& l) { return l.greyed && l.switchBox.empty(); }),
+                lists.end());
     // The statuses the sheet's lists reach, found from the sheet and the status table.
     std::set<long> reached;
     for (const SheetList& l : lists) reached.insert(l.status);
