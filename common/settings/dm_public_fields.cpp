@@ -162,12 +162,13 @@ void DefaultField(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ct
     ChangeBit(dm, rule.bit, rule.defaultBit);
 }
 
-bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx);
+bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx, bool stored);
 
-// The merge's own test of a caller's value, for the fields it judges by the model's list
-// of values: a DEVMODE's value the merge would refuse is no value of the printer's
-// either, so the DEVMODE handed out and the job it prints agree.
-bool MergeTakes(WORD itemId, LONG v, SettingsContext* ctx) {
+// The merge's own test of a caller's value, for the fields it judges by a test of their
+// own (the model's list, else the driver's): 1 taken, 0 refused, -1 no such test. A
+// DEVMODE's value the merge would refuse is no value of the printer's either, so the
+// DEVMODE handed out and the job it prints agree.
+int MergeTest(WORD itemId, LONG v, SettingsContext* ctx) {
     switch (itemId) {
         case QDV_dmPaperSize:
             // A custom size and a user size are taken with their dimensions.
@@ -189,15 +190,22 @@ bool MergeTakes(WORD itemId, LONG v, SettingsContext* ctx) {
         case QDV_dmDitherType:
             return DmIsValidDitherType(v, ctx) != 0;
         default:
-            return true;
+            return -1;
     }
+}
+
+// The test a stored DEVMODE's field is judged by: the merge's, dmPrintQuality's included
+// (a device resolution code is never kept: the merge puts the default in its place).
+int StoredTest(WORD itemId, LONG v, SettingsContext* ctx) {
+    if (itemId == QDV_dmPrintQuality) return !DmIsDeviceResolutionCode(v) && DmIsValidPrintQuality(v, ctx);
+    return MergeTest(itemId, v, ctx);
 }
 
 // dmYResolution the model rejects: dmPrintQuality judged first and taken, else the default.
 void DefaultYResolution(DEVMODEW* dm, SettingsContext* ctx) {
     if (NodeOf(ctx, QDV_dmPrintQuality)) {
         const PublicFieldRule& quality = RuleOf(QDV_dmPrintQuality);
-        if (!FieldKept(dm, quality, ctx)) DefaultField(dm, quality, ctx);
+        if (!FieldKept(dm, quality, ctx, false)) DefaultField(dm, quality, ctx);
         dm->dmYResolution = dm->dmPrintQuality;
         return;
     }
@@ -216,10 +224,22 @@ void JudgeCollate(DEVMODEW* dm, SettingsContext* ctx) {
 }
 
 // Whether the model accepts the field's value; a kept value's bit is set as its rule says.
-bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx) {
+// A stored DEVMODE's field the merge has a test for is judged by that test alone: where
+// the model has no node the driver's own list decides, as it does for a caller's, so
+// that what the user chose and saved is read back as it was saved.
+bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx, bool stored) {
     const BYTE* node = NodeOf(ctx, rule.itemId);
     WORD kind = KindOf(node);
     LONG v = rule.width == kText ? 0 : ReadField(dm, rule);
+    if (stored) {
+        if (const int merged = StoredTest(rule.itemId, v, ctx); merged >= 0) {
+            if (!merged) return false;
+            // The mark is the one the field's own check gives it, kept or defaulted, so that
+            // a stored copy of the driver's defaults reads back byte for byte.
+            if (!FieldKept(dm, rule, ctx, false)) ChangeBit(dm, rule.bit, rule.defaultBit);
+            return true;
+        }
+    }
     bool kept = false;
     switch (rule.check) {
         case PFC_NONE:
@@ -278,16 +298,38 @@ bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx) 
             kept = kind == MDL_KIND_PICK_ONE && v != 0;
             break;
     }
-    kept = kept && MergeTakes(rule.itemId, v, ctx);
+    kept = kept && MergeTest(rule.itemId, v, ctx) != 0;
     if (kept) ChangeBit(dm, rule.bit, rule.keptBit);
     return kept;
 }
 
-void JudgeField(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx) {
+void JudgeField(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx, bool stored) {
     if (rule.check == PFC_COLLATE) return JudgeCollate(dm, ctx);
-    if (FieldKept(dm, rule, ctx)) return;
+    if (stored && rule.check == PFC_Y_RESOLUTION) {
+        // The merge never takes a caller's dmYResolution: it follows dmPrintQuality. The
+        // mark is the one the field's own check gives it.
+        if (!FieldKept(dm, rule, ctx, false)) ChangeBit(dm, rule.bit, rule.defaultBit);
+        dm->dmYResolution = dm->dmPrintQuality;
+        return;
+    }
+    if (FieldKept(dm, rule, ctx, stored)) return;
     if (rule.check == PFC_Y_RESOLUTION) return DefaultYResolution(dm, ctx);
     DefaultField(dm, rule, ctx);
+}
+
+bool CarriesCustomSize(DWORD fields, const DEVMODEW& dm);
+
+// Every public field of the context's DEVMODE kept or defaulted, in field order.
+void JudgePublicFields(SettingsContext* ctx, bool stored) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx));
+    if (!dm) return;
+    const DWORD fields = dm->dmFields;
+    for (const PublicFieldRule& rule : kRules) JudgeField(dm, rule, ctx, stored);
+    // dmFields starts again from the model's default where the model has no node for
+    // it: a custom size the DEVMODE carried (as the merge tells one: both sizes marked and
+    // kept, and no paper id but the custom one) keeps its marks.
+    const bool paperId = (fields & DM_PAPERSIZE) && DWORD(WORD(dm->dmPaperSize)) != kCustomPaper;
+    if (CarriesCustomSize(fields, *dm) && !paperId) dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
 }
 
 // ---- A caller's DEVMODE ----
@@ -559,17 +601,9 @@ void DmSetPublicDefaults(void* devmode, SettingsContext* ctx) {
     for (const PublicFieldRule& rule : kRules) DefaultField(Public(devmode), rule, ctx);
 }
 
-void DmValidatePublicFields(int, SettingsContext* ctx) {
-    auto* dm = reinterpret_cast<DEVMODEW*>(DmGetContextDevmode(ctx));
-    if (!dm) return;
-    const DWORD fields = dm->dmFields;
-    for (const PublicFieldRule& rule : kRules) JudgeField(dm, rule, ctx);
-    // dmFields starts again from the model's default where the model has no node for
-    // it: a custom size the DEVMODE carried (as the merge tells one: both sizes marked and
-    // kept, and no paper id but the custom one) keeps its marks.
-    const bool paperId = (fields & DM_PAPERSIZE) && DWORD(WORD(dm->dmPaperSize)) != kCustomPaper;
-    if (CarriesCustomSize(fields, *dm) && !paperId) dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
-}
+void DmValidatePublicFields(int, SettingsContext* ctx) { JudgePublicFields(ctx, false); }
+
+void DmJudgeStoredPublicFields(SettingsContext* ctx) { JudgePublicFields(ctx, true); }
 
 void DmInitPublicFields(void* devmode, int kind, SettingsContext* ctx) {
     if (kind == 1) return DmValidatePublicFields(0, ctx);

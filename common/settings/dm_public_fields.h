@@ -71,6 +71,10 @@ void DmSetPublicDefaults(void* devmode, SettingsContext* ctx);
 // Every public field of the context's DEVMODE kept or defaulted, in field order. The
 // number is not used.
 void DmValidatePublicFields(int number, SettingsContext* ctx);
+// The same for a DEVMODE taken from the store: a field the merge of a caller's DEVMODE
+// judges is kept exactly when the merge would take it (dmYResolution follows
+// dmPrintQuality), the others as above.
+void DmJudgeStoredPublicFields(SettingsContext* ctx);
 // The last step of building default settings: items judged, items from the DEVMODE,
 // header texts.
 void DmFinishDefaultSettings(void* devmode, SettingsContext* ctx);

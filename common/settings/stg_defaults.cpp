@@ -190,7 +190,7 @@ SettingsBuffer* StgBuildDefaultSettings(SettingsContext* ctx, int kind) {
     }
     // A stored DEVMODE (the printer's or the user's own) comes from outside: its public
     // fields are judged before anyone reads them, as a caller's DEVMODE is.
-    if (stored) DmValidatePublicFields(0, ctx);
+    if (stored) DmJudgeStoredPublicFields(ctx);
     ctx->buffer = previous;
     // Defaults are no change of the user's: a new context starts without change marks.
     if (ctx->itemTable)
