@@ -233,8 +233,11 @@ bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx, 
     LONG v = rule.width == kText ? 0 : ReadField(dm, rule);
     if (stored) {
         if (const int merged = StoredTest(rule.itemId, v, ctx); merged >= 0) {
-            if (merged) ChangeBit(dm, rule.bit, rule.keptBit);
-            return merged != 0;
+            if (!merged) return false;
+            // The mark is the one the field's own check gives it, kept or defaulted, so that
+            // a stored copy of the driver's defaults reads back byte for byte.
+            if (!FieldKept(dm, rule, ctx, false)) ChangeBit(dm, rule.bit, rule.defaultBit);
+            return true;
         }
     }
     bool kept = false;
@@ -303,9 +306,11 @@ bool FieldKept(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx, 
 void JudgeField(DEVMODEW* dm, const PublicFieldRule& rule, SettingsContext* ctx, bool stored) {
     if (rule.check == PFC_COLLATE) return JudgeCollate(dm, ctx);
     if (stored && rule.check == PFC_Y_RESOLUTION) {
-        // The merge never takes a caller's dmYResolution: it follows dmPrintQuality.
+        // The merge never takes a caller's dmYResolution: it follows dmPrintQuality. The
+        // mark is the one the field's own check gives it.
+        if (!FieldKept(dm, rule, ctx, false)) ChangeBit(dm, rule.bit, rule.defaultBit);
         dm->dmYResolution = dm->dmPrintQuality;
-        return ChangeBit(dm, rule.bit, rule.keptBit);
+        return;
     }
     if (FieldKept(dm, rule, ctx, stored)) return;
     if (rule.check == PFC_Y_RESOLUTION) return DefaultYResolution(dm, ctx);

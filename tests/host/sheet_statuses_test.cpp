@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/tables.h"
+#include "tests/host/devmode_views.h"
 #include "tests/host/pjl_words.h"
 #include "tests/host/vdlx_run.h"
 #include "tests/support/sanitizers.h"
@@ -19,6 +20,9 @@
 namespace {
 
 using hosttest::Contains;
+using hosttest::ItemOfSymbol;
+using hosttest::StatusRow;
+using hosttest::StatusRows;
 using hosttest::VocabularyCommand;
 using hosttest::VocabularyText;
 
@@ -34,34 +38,6 @@ struct SheetList {
     std::vector<std::string> entries;
     bool greyed = false;  // greyed on a fresh printer: its switch's box lets it act
 };
-
-// One row of vdlx settings: the value shown and the values the status takes.
-struct StatusRow {
-    std::string value, allowed;
-};
-
-std::map<long, StatusRow> StatusRows(const std::string& out) {
-    std::map<long, StatusRow> rows;
-    const std::regex row(R"(^  (\d+) +Status\w+ +(?:- |\S+ \(\d+\)) +(.*)$)"), allowed(R"(^ +allowed: (.*)$)");
-    std::stringstream lines(out);
-    long last = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, row)) rows[last = std::stol(m[1])].value = m[2];
-        else if (std::regex_match(line, m, allowed) && last) rows[last].allowed = m[1];
-    }
-    return rows;
-}
-
-// The item of a setting's symbol (QDV_ and its key name); 0 for none.
-int ItemOfSymbol(const std::string& symbol) {
-    if (symbol.rfind("QDV_", 0) != 0) return 0;
-    for (int i = 0; i < TblItemTemplateCount(); ++i) {
-        const ItemTemplate& t = TblItemTemplates()[i];
-        if (t.keyName && testkit::Utf8(t.keyName) == symbol.substr(4)) return t.id;
-    }
-    return 0;
-}
 
 class SheetStatusesTest : public testkit::RootTest {
 protected:

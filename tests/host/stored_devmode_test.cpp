@@ -10,6 +10,7 @@
 
 #include "common/settings/settings.h"
 #include "common/settings/dm_public_fields.h"
+#include "tests/host/devmode_views.h"
 #include "tests/host/vdlx_run.h"
 #include "tests/support/broken_devmodes.h"
 #include "tests/support/sanitizers.h"
@@ -17,33 +18,18 @@
 namespace {
 
 using hosttest::Contains;
+using hosttest::HeaderOf;
+using hosttest::Untaken;
 
 constexpr char kPrinter[] = "Stored";
 
 class StoredDevmodeTest : public hosttest::PrinterTest {
 protected:
     StoredDevmodeTest() : PrinterTest({kPrinter}) {}
+    static std::string AppDevmode(const std::string* in = nullptr) { return hosttest::AppDevmode(kPrinter, in); }
 
     // Puts bytes in place of the printer's DEVMODE in the spooler's store.
     void Store(const std::string& bytes) { hosttest::StoreDevmode(root_, "STORED", &bytes); }
-
-    // The DEVMODE an application gets from the driver (DocumentPropertiesW with
-    // DM_OUT_BUFFER): the printer's, or what the driver makes of one handed in; "" when
-    // the driver answers none.
-    static std::string AppDevmode(const std::string* in = nullptr) {
-        std::u16string name = u"Stored";
-        HANDLE h = nullptr;
-        if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
-        const LONG size = DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0);
-        std::string out(size_t(std::max<LONG>(size, 0)), '\0'), input = in ? *in : std::string();
-        const LONG r = size < LONG(sizeof(DEVMODEW))
-                           ? -1
-                           : DocumentPropertiesW(nullptr, h, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                                                 in ? reinterpret_cast<DEVMODEW*>(input.data()) : nullptr,
-                                                 DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
-        ClosePrinter(h);
-        return r == IDOK ? out : std::string();
-    }
 };
 
 // The five ways a stored DEVMODE is not one whole: cut to 10 bytes, dmSize or
@@ -81,62 +67,6 @@ TEST_F(StoredDevmodeTest, PrintAndPropertiesUseTheDriversDefaultsForABrokenStore
         ASSERT_EQ(shown.status, 0) << shown.err;
         EXPECT_TRUE(Contains(shown.out, "closed with Cancel")) << shown.out;
     }
-}
-
-// What a job's header says of the settings of a DEVMODE: each public field the header
-// prints, as the header prints its values; a value the header has no words for reads
-// "(none)".
-std::string HeaderOf(const DEVMODEW& dm) {
-    auto pick = [](SHORT v, std::initializer_list<std::pair<SHORT, const char*>> words) {
-        for (const auto& [value, word] : words)
-            if (v == value) return std::string(word);
-        return std::string("(none)");
-    };
-    return "COPIES = " + std::to_string(dm.dmCopies) + "\nORIENTATION=" +
-           pick(dm.dmOrientation, {{DMORIENT_PORTRAIT, "PORTRAIT"}, {DMORIENT_LANDSCAPE, "LANDSCAPE"}}) +
-           "\nRESOLUTION=" + std::to_string(dm.dmPrintQuality) + "\nCOLORMODE=" +
-           pick(dm.dmColor, {{DMCOLOR_COLOR, "AUTO"}, {DMCOLOR_MONOCHROME, "MONO"}}) + "\nDUPLEX=" +
-           pick(dm.dmDuplex, {{DMDUP_SIMPLEX, "OFF"}, {DMDUP_VERTICAL, "ON"}, {DMDUP_HORIZONTAL, "ON"}}) +
-           "\nCOLLATE=" + pick(dm.dmCollate, {{DMCOLLATE_FALSE, "OFF"}, {DMCOLLATE_TRUE, "ON"}});
-}
-
-// The same settings as a printed job's header says them (its first line of each).
-std::string HeaderOf(const std::string& job) {
-    std::string out;
-    for (const char* name : {"COPIES", "ORIENTATION", "RESOLUTION", "COLORMODE", "DUPLEX", "COLLATE"}) {
-        std::smatch m;
-        const std::regex line(std::string("@PJL SET (") + name + " ?= ?[^\r\n]*)");
-        out += (out.empty() ? "" : "\n") + (std::regex_search(job, m, line) ? m[1].str() : name + std::string("?"));
-    }
-    return out;
-}
-
-// The public fields of a DEVMODE the driver handed out that it changes when it is handed
-// back: each as "item: value -> value". A field with a dmFields bit counts while the bit
-// is set, and its bit must stay; dmFields itself counts through those bits.
-std::string Untaken(const std::string& out, const std::string& back) {
-    int count = 0;
-    const PublicFieldRule* rules = DmGetPublicFieldRules(&count);
-    const auto* a = reinterpret_cast<const DEVMODEW*>(out.data());
-    const auto* b = reinterpret_cast<const DEVMODEW*>(back.data());
-    std::string changed;
-    for (int i = 0; i < count; ++i) {
-        const PublicFieldRule& r = rules[i];
-        if (r.offset == offsetof(DEVMODEW, dmFields) || (r.bit && !(a->dmFields & r.bit))) continue;
-        const size_t bytes = size_t(r.width < 0 ? -r.width : r.width);
-        const bool same = std::memcmp(out.data() + r.offset, back.data() + r.offset, bytes) == 0 &&
-                          (!r.bit || (b->dmFields & r.bit));
-        if (same) continue;
-        auto value = [&](const std::string& dm) {
-            int64_t v = 0;
-            if (bytes == 2) v = *reinterpret_cast<const int16_t*>(dm.data() + r.offset);
-            if (bytes == 4) v = *reinterpret_cast<const int32_t*>(dm.data() + r.offset);
-            return bytes > 4 ? std::string("(text)") : std::to_string(v);
-        };
-        changed += " item " + std::to_string(r.itemId) + ": " + value(out) + " -> " + value(back) +
-                   (r.bit && !(b->dmFields & r.bit) ? " (unmarked)" : "");
-    }
-    return changed;
 }
 
 // Every public field of the stored DEVMODE (as the driver's table of them lays them
