@@ -32,7 +32,10 @@ inline std::string VocabularyText(int item, uint32_t value, std::string* name) {
 }
 
 // The commands whose job lines the demo model words in its own terms: the binding of a
-// two-sided job is printed as the edge turned (LONGEDGE, SHORTEDGE), sorting as ON or OFF.
-inline bool WordedByTheModel(const std::string& command) { return command == "BINDING" || command == "COLLATE"; }
+// two-sided job is printed as the edge turned (LONGEDGE, SHORTEDGE), sorting as ON or OFF,
+// pages per sheet as their number and order (NUP=4, NUPORDER=RIGHTTHENDOWN).
+inline bool WordedByTheModel(const std::string& command) {
+    return command == "BINDING" || command == "COLLATE" || command == "NUP";
+}
 
 }  // namespace hosttest
