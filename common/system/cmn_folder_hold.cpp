@@ -21,10 +21,11 @@ constexpr int kMostLevels = 48;
 
 // The files of a held level judged (CmnFileIsUsable), by name: one found usable is
 // held open as itself without delete sharing, so that its name leads to the file
-// judged for as long as the level is held; one refused stays refused meanwhile.
-constexpr int kFilesChecked = 24;
+// judged for as long as the level is held; one refused stays refused meanwhile. The
+// list grows with the files judged: a file judged is always held.
+constexpr DWORD kFirstFilesChecked = 8;
 struct CheckedFile {
-    LPWSTR name;
+    LPWSTR name;  // null: a free entry
     HANDLE handle;  // the file held; null: refused
 };
 
@@ -32,7 +33,8 @@ struct Level {
     LPWSTR path;  // full, without a trailing "\"; null: a free slot
     HANDLE handle;
     DWORD refs;
-    CheckedFile files[kFilesChecked];
+    CheckedFile* files;  // fileRoom entries
+    DWORD fileRoom;
 };
 thread_local Level t_levels[kMostLevels];
 thread_local int t_levelCount = 0;
@@ -46,10 +48,11 @@ int FindLevel(LPCWSTR path) {
 void ReleaseLevel(int i) {
     Level& level = t_levels[i];
     if (!level.path || --level.refs > 0) return;
-    for (CheckedFile& f : level.files) {
-        if (f.handle) CloseHandle(f.handle);
-        delete[] f.name;
+    for (DWORD f = 0; f < level.fileRoom; ++f) {
+        if (level.files[f].handle) CloseHandle(level.files[f].handle);
+        delete[] level.files[f].name;
     }
+    delete[] level.files;
     CloseHandle(level.handle);
     delete[] level.path;
     level = Level{};
@@ -62,6 +65,17 @@ LPWSTR CopyOf(std::u16string_view text) {
     text.copy(copy, text.size());
     copy[text.size()] = 0;
     return copy;
+}
+
+// The files and folders this thread was refused, and the last refusal's error.
+thread_local DWORD t_refusals = 0;
+thread_local DWORD t_refusalError = 0;
+
+// Counts a refusal; the last error stays as the refusal set it.
+bool Refused() {
+    ++t_refusals;
+    t_refusalError = GetLastError();
+    return false;
 }
 
 // True the first time the process meets an entry of that identity (a link is known by
@@ -104,6 +118,8 @@ int AcquireLevel(LPCWSTR path, bool mayMake) {
         // Left as it is, for an administrator to see.
         if (FirstMeeting(info)) CmnReportLinkedFolder(path);
         error = ERROR_STOPPED_ON_SYMLINK;
+        SetLastError(error);
+        Refused();
     } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = ERROR_DIRECTORY;
     }
@@ -114,7 +130,7 @@ int AcquireLevel(LPCWSTR path, bool mayMake) {
         SetLastError(error);
         return -1;
     }
-    t_levels[free] = Level{copy, h, 1, {}};
+    t_levels[free] = Level{copy, h, 1, nullptr, 0};
     ++t_levelCount;
     return free;
 }
@@ -128,17 +144,6 @@ size_t FirstLevel(std::u16string_view path) {
     if (server == std::u16string_view::npos || server == 2) return 0;
     const size_t share = path.find(u'\\', server + 1);
     return share == std::u16string_view::npos ? path.size() : share + 1;
-}
-
-// The files this thread was refused (CmnFileIsUsable), and the last refusal's error.
-thread_local DWORD t_refusals = 0;
-thread_local DWORD t_refusalError = 0;
-
-// Counts a refusal; the last error stays as the refusal set it.
-bool Refused() {
-    ++t_refusals;
-    t_refusalError = GetLastError();
-    return false;
 }
 
 // The folder the user chose, whose files are the user's own (CmnUserFolderScope).
@@ -197,6 +202,7 @@ bool CmnFolderHold::Hold(LPCWSTR folder, DWORD make) {
 }
 
 CmnFolderHold::~CmnFolderHold() {
+    if (!levels_) return;
     const DWORD error = GetLastError();
     Release();
     SetLastError(error);
@@ -324,39 +330,125 @@ int LevelOf(LPCWSTR file, LPCWSTR* name) {
     return FindLevel(full);
 }
 
+// The entry of a file of a held level, or null.
+CheckedFile* CheckedEntry(Level& level, LPCWSTR name) {
+    for (DWORD i = 0; i < level.fileRoom; ++i)
+        if (level.files[i].name && lstrcmpiW(level.files[i].name, name) == 0) return &level.files[i];
+    return nullptr;
+}
+
+// A free entry of the level's list, which grows when it is full; null without memory.
+CheckedFile* FreeEntry(Level& level) {
+    for (DWORD i = 0; i < level.fileRoom; ++i)
+        if (!level.files[i].name) return &level.files[i];
+    const DWORD room = level.fileRoom ? level.fileRoom * 2 : kFirstFilesChecked;
+    auto* grown = new (std::nothrow) CheckedFile[room]();
+    if (!grown) return nullptr;
+    for (DWORD i = 0; i < level.fileRoom; ++i) grown[i] = level.files[i];
+    delete[] level.files;
+    level.files = grown;
+    CheckedFile* free = &level.files[level.fileRoom];
+    level.fileRoom = room;
+    return free;
+}
+
+// A file of the held level in the slot judged (once while the level is held): Held,
+// with its name leading to the file judged; Missing or Folder, with nothing held;
+// Refused, counted and with the last error set. A file judged that cannot be kept
+// in the list (no memory) is refused: unheld, its name could lead elsewhere by the
+// time it is used.
+Verdict JudgeInLevel(LPCWSTR file, int slot, LPCWSTR name) {
+    Level& level = t_levels[slot];
+    if (CheckedFile* known = CheckedEntry(level, name)) {
+        if (known->handle) return Verdict::Held;
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        Refused();
+        return Verdict::Refused;
+    }
+    const DWORD error = GetLastError();
+    HANDLE held = nullptr;
+    const Verdict verdict = Judge(file, &held);
+    // A missing file is looked at again once it may be there.
+    if (verdict == Verdict::Held || verdict == Verdict::Refused) {
+        CheckedFile* room = FreeEntry(level);
+        LPWSTR copy = room ? CopyOf(cmn::View(name)) : nullptr;
+        if (!copy) {
+            if (held) CloseHandle(held);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            Refused();
+            return Verdict::Refused;
+        }
+        room->name = copy;
+        room->handle = held;
+    }
+    if (verdict == Verdict::Refused) {
+        Refused();
+        return verdict;
+    }
+    SetLastError(error);
+    return verdict;
+}
+
 }  // namespace
 
 bool CmnFileIsUsable(LPCWSTR file) {
     LPCWSTR name = nullptr;
     const int slot = LevelOf(file, &name);
-    if (slot < 0) return true;
-    Level& level = t_levels[slot];
-    CheckedFile* room = nullptr;
-    for (CheckedFile& f : level.files) {
-        if (f.name && lstrcmpiW(f.name, name) == 0) {
-            if (f.handle) return true;
-            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-            return Refused();
+    return slot < 0 || JudgeInLevel(file, slot, name) != Verdict::Refused;
+}
+
+namespace {
+
+// The thread's run of reads, while one is open.
+thread_local CmnReadRun* t_run = nullptr;
+
+}  // namespace
+
+CmnReadRun::CmnReadRun() {
+    // Runs do not nest: the outer one keeps what the inner one's reads hold.
+    if (!t_run) t_run = this;
+}
+
+CmnReadRun::~CmnReadRun() {
+    if (t_run == this) t_run = nullptr;
+}
+
+CmnFolderHold* CmnReadRun::FreeHold() {
+    for (CmnFolderHold& h : holds_)
+        if (!h.held()) return &h;
+    return nullptr;
+}
+
+CmnReadVerdict CmnJudgeRead(LPCWSTR file, CmnFolderHold* hold) {
+    LPCWSTR name = nullptr;
+    int slot = LevelOf(file, &name);
+    if (slot < 0) {
+        if (!CmnIsDriverFolderFile(file)) return CMN_READ_BY_NAME;
+        // A file of the driver's folders read outside a hold: its folder is held for
+        // the read, or for the rest of the thread's run of reads (a bare name, or a
+        // file of the folder the user chose, holds none).
+        if (CmnFolderHold* kept = t_run ? t_run->FreeHold() : nullptr) hold = kept;
+        const DWORD error = GetLastError();
+        if (!CmnHoldFolderOf(file, hold, false)) {
+            const DWORD why = GetLastError();
+            if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND || why == ERROR_DIRECTORY) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return CMN_READ_MISSING;
+            }
+            // A link on the way (reported and counted by the hold), or a folder that
+            // cannot be held.
+            if (why != ERROR_STOPPED_ON_SYMLINK) Refused();
+            return CMN_READ_REFUSED;
         }
-        if (!f.name && !room) room = &f;
+        SetLastError(error);
+        slot = LevelOf(file, &name);
+        if (slot < 0) return CMN_READ_BY_NAME;
     }
-    const DWORD error = GetLastError();
-    HANDLE held = nullptr;
-    const Verdict verdict = Judge(file, &held);
-    // A missing file is looked at again once it may be there; a file judged with no
-    // room left to hold it is judged again at its next use.
-    if (verdict == Verdict::Held || verdict == Verdict::Refused) {
-        LPWSTR copy = room ? CopyOf(cmn::View(name)) : nullptr;
-        if (copy) {
-            room->name = copy;
-            room->handle = held;
-        } else if (held) {
-            CloseHandle(held);
-        }
+    switch (JudgeInLevel(file, slot, name)) {
+    case Verdict::Held: return CMN_READ_BY_NAME;
+    case Verdict::Refused: return CMN_READ_REFUSED;
+    default: SetLastError(ERROR_FILE_NOT_FOUND); return CMN_READ_MISSING;
     }
-    if (verdict == Verdict::Refused) return Refused();
-    SetLastError(error);
-    return true;
 }
 
 DWORD CmnFileRefusals(DWORD* lastError) {
@@ -368,14 +460,13 @@ void CmnLetGoOfFile(LPCWSTR file) {
     LPCWSTR name = nullptr;
     const int slot = LevelOf(file, &name);
     if (slot < 0) return;
-    for (CheckedFile& f : t_levels[slot].files) {
-        if (!f.name || lstrcmpiW(f.name, name) != 0) continue;
-        const DWORD error = GetLastError();
-        if (f.handle) CloseHandle(f.handle);
-        delete[] f.name;
-        f = CheckedFile{};
-        SetLastError(error);
-    }
+    CheckedFile* f = CheckedEntry(t_levels[slot], name);
+    if (!f) return;
+    const DWORD error = GetLastError();
+    if (f->handle) CloseHandle(f->handle);
+    delete[] f->name;
+    *f = CheckedFile{};
+    SetLastError(error);
 }
 
 bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
@@ -384,7 +475,7 @@ bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
     const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (!link && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks <= 1) return true;
     RefuseJudged(info, file);
-    return false;
+    return Refused();
 }
 
 bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing) {
@@ -393,20 +484,13 @@ bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing) {
     const int slot = LevelOf(file, &name);
     if (slot < 0) return true;
     const DWORD error = GetLastError();
-    // 1: held as judged; 0: refused; -1: not held (missing, or judged with no room).
-    auto judged = [&]() -> int {
-        if (!CmnFileIsUsable(file)) return 0;
-        for (const CheckedFile& f : t_levels[slot].files)
-            if (f.name && lstrcmpiW(f.name, name) == 0) return f.handle ? 1 : 0;
-        return -1;
-    };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int verdict = judged();
-        if (verdict == 1) {
+        const Verdict verdict = JudgeInLevel(file, slot, name);
+        if (verdict == Verdict::Held) {
             SetLastError(error);
             return true;
         }
-        if (verdict == 0) return false;
+        if (verdict == Verdict::Refused) return false;
         if (!make) {
             if (missing) *missing = true;
             SetLastError(error);

@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 class FolderHoldTest : public testkit::RootTest {
 protected:
+    // The folders of these tests are none of the settings folders a test before named.
+    void SetUp() override {
+        RootTest::SetUp();
+        CmnForgetDriverFoldersForTest();
+    }
     void TearDown() override {
         plattest::SetFileOperationHook(nullptr);
         RootTest::TearDown();
