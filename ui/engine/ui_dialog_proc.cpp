@@ -763,6 +763,9 @@ void UiLayoutPage(SettingsContext* ctx, HWND window) {
 }
 
 INT_PTR UiDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // What a message reads of the settings folders (a list's entries, a page's
+    // settings) is one run.
+    CmnReadRun reads;
     // Owner-drawn controls are measured while they are made, before the dialog knows
     // its context.
     if (message == WM_MEASUREITEM) {

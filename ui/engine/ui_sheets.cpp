@@ -360,6 +360,7 @@ HINSTANCE UiGetModuleInstance(void) { return g_module; }
 
 LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
     if (!info || !info->lParamInit) return -1;
+    CmnReadRun reads;  // what this step of the sheet reads of the settings folders
     auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
     if (info->Reason != PROPSHEETUI_REASON_DESTROY && InstCheckInstallState(header->hPrinter) != kInstallDone)
         return -1;
@@ -396,6 +397,7 @@ LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
 }
 
 LONG UiDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
+    CmnReadRun reads;  // what this step of the sheet reads of the settings folders
     if (!info) return UiSilentDocumentMerge(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(parameter));
     if (!info->lParamInit) return -1;
     auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
