@@ -22,12 +22,18 @@ constexpr int kMostLevels = 48;
 // The files of a held level judged (CmnFileIsUsable), by name: one found usable is
 // held open as itself without delete sharing, so that its name leads to the file
 // judged for as long as the level is held; one refused stays refused meanwhile. The
-// list grows with the files judged: a file judged is always held.
+// list grows with the files judged up to a bound; past it, the entry used longest ago
+// makes room (its file let go, judged again at its next use), so that a walk over a
+// folder of thousands of files keeps a bounded number of them open, never a file
+// judged but unheld.
 constexpr DWORD kFirstFilesChecked = 8;
+constexpr DWORD kMostFilesChecked = 64;
 struct CheckedFile {
     LPWSTR name;  // null: a free entry
     HANDLE handle;  // the file held; null: refused
+    DWORD used;  // when it was last judged or looked up (t_uses)
 };
+thread_local DWORD t_uses = 0;
 
 struct Level {
     LPWSTR path;  // full, without a trailing "\"; null: a free slot
@@ -332,15 +338,31 @@ int LevelOf(LPCWSTR file, LPCWSTR* name) {
 
 // The entry of a file of a held level, or null.
 CheckedFile* CheckedEntry(Level& level, LPCWSTR name) {
-    for (DWORD i = 0; i < level.fileRoom; ++i)
-        if (level.files[i].name && lstrcmpiW(level.files[i].name, name) == 0) return &level.files[i];
+    for (DWORD i = 0; i < level.fileRoom; ++i) {
+        if (level.files[i].name && lstrcmpiW(level.files[i].name, name) == 0) {
+            level.files[i].used = ++t_uses;
+            return &level.files[i];
+        }
+    }
     return nullptr;
 }
 
-// A free entry of the level's list, which grows when it is full; null without memory.
+// A free entry of the level's list, which grows when it is full, up to the bound past
+// which the entry used longest ago is let go; null without memory.
 CheckedFile* FreeEntry(Level& level) {
     for (DWORD i = 0; i < level.fileRoom; ++i)
         if (!level.files[i].name) return &level.files[i];
+    if (level.fileRoom >= kMostFilesChecked) {
+        CheckedFile* oldest = &level.files[0];
+        for (DWORD i = 1; i < level.fileRoom; ++i)
+            if (t_uses - level.files[i].used > t_uses - oldest->used) oldest = &level.files[i];
+        const DWORD error = GetLastError();
+        if (oldest->handle) CloseHandle(oldest->handle);
+        SetLastError(error);
+        delete[] oldest->name;
+        *oldest = CheckedFile{};
+        return oldest;
+    }
     const DWORD room = level.fileRoom ? level.fileRoom * 2 : kFirstFilesChecked;
     auto* grown = new (std::nothrow) CheckedFile[room]();
     if (!grown) return nullptr;
@@ -380,6 +402,7 @@ Verdict JudgeInLevel(LPCWSTR file, int slot, LPCWSTR name) {
         }
         room->name = copy;
         room->handle = held;
+        room->used = ++t_uses;
     }
     if (verdict == Verdict::Refused) {
         Refused();
