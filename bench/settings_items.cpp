@@ -9,6 +9,7 @@
 
 #include "bench/bench_machine.h"
 #include "common/settings/settings.h"
+#include "common/system/system.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
@@ -71,5 +72,27 @@ void BM_OpenBuilt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenBuilt);
+
+// A key of the printer's section of the settings INI read through the common library,
+// alone (each read holds the settings folder and judges the file for itself) and in a
+// run of reads (the folder held and the file judged by the run's first read).
+void BM_SettingsIniRead(benchmark::State& state) {
+    SettingsContext* ctx = TheMachine().ctx();
+    const std::u16string ini = CmnGetSettingsIniPath(ctx);
+    const std::string host = plattest::HostPath(ini);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    if (FILE* f = fopen(host.c_str(), "wb")) {
+        std::string text = "[Bench]\r\n";
+        for (int k = 0; k < 140; ++k) text += "Setting" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+    CmnReadRun* run = state.range(0) ? new CmnReadRun : nullptr;
+    for (auto _ : state) {
+        if (CmnIniGetInt(u"Bench", u"Setting70", -1, ini.c_str()) != 70) state.SkipWithError("the key was not read");
+    }
+    delete run;
+}
+BENCHMARK(BM_SettingsIniRead)->ArgName("run")->Arg(0)->Arg(1);
 
 }  // namespace

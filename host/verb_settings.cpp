@@ -101,7 +101,9 @@ constexpr size_t kLargestRecord = 1024;
 // ---- Status values and the values they take ----
 
 // The capabilities that list the values a status takes: the value list and, where
-// there is one, the name list of the same values with its slot width.
+// there is one, the name list of the same values with its slot width. The N-up types
+// are those the model offers for each of its N-up kinds (booklet included), as the
+// sheet offers them.
 struct ValueSource {
     long status;
     DWORD values;
@@ -110,7 +112,7 @@ struct ValueSource {
 };
 constexpr ValueSource kValueSources[] = {
     {2, 2, 3, 24},      {3, 4, 5, 64},      {4, 6, 7, 64},      {7, 10, 11, 64},    {8, 15, 16, 64},
-    {10, 18, 0, 0},     {14, 105, 0, 0},    {15, 103, 0, 0},    {19, 39, 0, 0},     {20, 40, 0, 0},
+    {10, 18, 0, 0},     {14, 106, 0, 0},    {15, 103, 0, 0},    {19, 39, 0, 0},     {20, 40, 0, 0},
     {21, 41, 0, 0},     {25, 45, 0, 0},     {39, 61, 0, 0},     {51, 75, 0, 0},
     {27, 47, 0, 0},     {34, 54, 0, 0},     {56, 85, 86, 64},   {61, 93, 0, 0},     {259, 266, 267, 64},
     {260, 268, 269, 64}, {262, 266, 267, 64}, {264, 275, 0, 0},  {266, 277, 0, 0},   {267, 278, 279, 64}, {269, 281, 282, 64},
@@ -147,6 +149,10 @@ std::vector<ListedValue> ListedValues(const Exports& api, DWORD h, long id) {
         }
         std::vector<ListedValue> listed;
         for (LONG i = 0; i < n; ++i) {
+            // A value listed again (under another kind) is one value.
+            bool again = false;
+            for (const ListedValue& v : listed) again = again || v.value == values[size_t(i)];
+            if (again) continue;
             const char* slot = names.empty() ? nullptr : names.data() + size_t(i) * size_t(source.width);
             listed.push_back({values[size_t(i)], slot ? SlotText(slot, source.width) : std::string()});
         }

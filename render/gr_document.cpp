@@ -8,6 +8,7 @@
 
 #include "common/modeldata/modeldata.h"
 #include "common/settings/settings.h"
+#include "common/system/system.h"
 #include "render/gr_glyphs.h"
 #include "render/gr_settings.h"
 #include "render/gr_stamp.h"
@@ -213,6 +214,8 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     Pdev* pdev = GrPdevOf(surface);
     if (!GrCheckPdev(pdev)) return GrFail(FALSE, ERROR_INVALID_PARAMETER);
     if (jobId) pdev->jobId = jobId;
+    // The settings the start reads (the job's, the print method, the stamp) are one run.
+    CmnReadRun reads;
     if (!GrRefreshJobSettings(pdev->settings, pdev->devmode, kGrMergeAtStartDoc, pdev->printer, jobId)) return FALSE;
     pdev->apiUse = uint32_t(StgGetItemValue(pdev->settings, QDV_qdmAPIUseFlag, nullptr));
     if (!CheckPrintMethod(pdev)) return FALSE;

@@ -4,7 +4,8 @@
 # second name of) a private file or a link to an empty file, while the platform, the
 # common library and each verb that writes settings work there: the settings module's
 # set, refused and taken, on the common settings INI and on a terminal server user's
-# own copy among them. The test suite runs the other races a few rounds each (the
+# own copy among them; and a print whose stamp text is read from the settings INI
+# while it flips. The test suite runs the other races a few rounds each (the
 # settings module's set meets a link planted at each of its steps in turn there
 # instead); this runs them ROUNDS times (default 40) per writer and kind of link, in
 # the tree given (default build), and prints what each race met.

@@ -8,6 +8,7 @@
 
 #include "common/persist/persist.h"
 #include "common/settings/settings.h"
+#include "common/system/system.h"
 #include "data/api_switches.h"
 #include "data/tables.h"
 #include "platform/win32.h"
@@ -168,6 +169,7 @@ private:
     HANDLE printer_ = nullptr;
     HANDLE saved_[2] = {};
     bool ok_ = false;
+    CmnReadRun reads_;  // the call's reads of the settings folders
 };
 
 // ---- Items of the DEVMODE requests ----

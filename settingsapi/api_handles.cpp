@@ -104,6 +104,7 @@ LONG ApiCheckApiVersion(LPCSTR printerName) {
 }
 
 ApiHandle ApiOpenHandle(LPCSTR printerName) {
+    CmnReadRun reads;  // the settings the open loads
     WCHAR name[STG_PRINTER_NAME_CCH];
     CmnAnsiToWide(name, printerName, STG_PRINTER_NAME_CCH);
     HANDLE printer = nullptr;

@@ -290,6 +290,9 @@ struct SettingsState {
     // The thread's count of refused folders and files (CmnFileRefusals) the open sheet
     // has told the user of: a command that refuses more says so in one box.
     DWORD refusalsTold;
+    // Which refusal the sheet told last (a hash of the entry's path and why, 0 none): an
+    // entry told once is not told again by the same sheet, where the user acted once.
+    DWORD refusalToldKey;
     // The numeric edit that has the focus and the value its setting held when it took
     // the focus: a refused change of the edit goes back to it.
     ControlRecord* editStartControl;

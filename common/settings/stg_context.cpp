@@ -6,6 +6,7 @@
 #include "common/persist/persist.h"
 #include "common/settings/settings_internal.h"
 #include "common/settings/stg_install_marker.h"
+#include "common/system/system.h"
 #include "data/item_ids.h"
 
 namespace {
@@ -80,6 +81,7 @@ SettingsContext* BuildContext(HANDLE printer, HANDLE printer2, DWORD openFlags, 
                               const void* printerInfo2) {
     auto* ctx = static_cast<SettingsContext*>(StgAllocZero(sizeof(SettingsContext)));
     if (!ctx) return nullptr;
+    CmnReadRun reads;  // the printer's settings the build loads
     const SettingsContext& tmpl = TemplateContext();
     *ctx = tmpl;
     ctx->printer = printer;

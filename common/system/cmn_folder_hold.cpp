@@ -21,19 +21,27 @@ constexpr int kMostLevels = 48;
 
 // The files of a held level judged (CmnFileIsUsable), by name: one found usable is
 // held open as itself without delete sharing, so that its name leads to the file
-// judged for as long as the level is held; one refused stays refused meanwhile.
-constexpr int kFilesChecked = 24;
+// judged for as long as the level is held; one refused stays refused meanwhile. The
+// list grows with the files judged up to a bound; past it, the entry used longest ago
+// makes room (its file let go, judged again at its next use), so that a walk over a
+// folder of thousands of files keeps a bounded number of them open, never a file
+// judged but unheld.
+constexpr DWORD kFirstFilesChecked = 8;
+constexpr DWORD kMostFilesChecked = 64;
 struct CheckedFile {
-    LPWSTR name;
+    LPWSTR name;  // null: a free entry
     HANDLE handle;  // the file held; null: refused
     DWORD error;    // why it was refused
+    DWORD used;     // when it was last judged or looked up (t_uses)
 };
+thread_local DWORD t_uses = 0;
 
 struct Level {
     LPWSTR path;  // full, without a trailing "\"; null: a free slot
     HANDLE handle;
     DWORD refs;
-    CheckedFile files[kFilesChecked];
+    CheckedFile* files;  // fileRoom entries
+    DWORD fileRoom;
 };
 thread_local Level t_levels[kMostLevels];
 thread_local int t_levelCount = 0;
@@ -47,10 +55,11 @@ int FindLevel(LPCWSTR path) {
 void ReleaseLevel(int i) {
     Level& level = t_levels[i];
     if (!level.path || --level.refs > 0) return;
-    for (CheckedFile& f : level.files) {
-        if (f.handle) CloseHandle(f.handle);
-        delete[] f.name;
+    for (DWORD f = 0; f < level.fileRoom; ++f) {
+        if (level.files[f].handle) CloseHandle(level.files[f].handle);
+        delete[] level.files[f].name;
     }
+    delete[] level.files;
     CloseHandle(level.handle);
     delete[] level.path;
     level = Level{};
@@ -131,7 +140,7 @@ int AcquireLevel(LPCWSTR path, bool mayMake) {
         SetLastError(error);
         return -1;
     }
-    t_levels[free] = Level{copy, h, 1, {}};
+    t_levels[free] = Level{copy, h, 1, nullptr, 0};
     ++t_levelCount;
     return free;
 }
@@ -203,6 +212,7 @@ bool CmnFolderHold::Hold(LPCWSTR folder, DWORD make) {
 }
 
 CmnFolderHold::~CmnFolderHold() {
+    if (!levels_) return;
     const DWORD error = GetLastError();
     Release();
     SetLastError(error);
@@ -262,7 +272,6 @@ void RefuseJudged(const BY_HANDLE_FILE_INFORMATION& info, LPCWSTR file) {
     if (FirstMeeting(info)) CmnReportUnusableFile(file);
     SetLastError(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? ERROR_STOPPED_ON_SYMLINK
                                                                        : ERROR_CANT_RESOLVE_FILENAME);
-    NoteRefusal(file);
 }
 
 // Judges an entry through the handle it is then read by: opened as itself (a link is
@@ -291,7 +300,6 @@ Verdict Judge(LPCWSTR file, HANDLE* held) {
         for (LPCWSTR p = file; *p; ++p) named.nFileIndexLow = named.nFileIndexLow * 31u + DWORD(*p);
         if (FirstMeeting(named)) CmnReportUnusableFile(file);
         SetLastError(ERROR_CANT_ACCESS_FILE);
-        NoteRefusal(file);
         return Verdict::Refused;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -332,38 +340,145 @@ int LevelOf(LPCWSTR file, LPCWSTR* name) {
     return FindLevel(full);
 }
 
-}  // namespace
-
-bool CmnFileIsUsable(LPCWSTR file) {
-    LPCWSTR name = nullptr;
-    const int slot = LevelOf(file, &name);
-    if (slot < 0) return true;
-    Level& level = t_levels[slot];
-    CheckedFile* room = nullptr;
-    for (CheckedFile& f : level.files) {
-        if (f.name && lstrcmpiW(f.name, name) == 0) {
-            if (f.handle) return true;
-            SetLastError(f.error ? f.error : DWORD(ERROR_CANT_RESOLVE_FILENAME));
-            return NoteRefusal(file);
+// The entry of a file of a held level, or null.
+CheckedFile* CheckedEntry(Level& level, LPCWSTR name) {
+    for (DWORD i = 0; i < level.fileRoom; ++i) {
+        if (level.files[i].name && lstrcmpiW(level.files[i].name, name) == 0) {
+            level.files[i].used = ++t_uses;
+            return &level.files[i];
         }
-        if (!f.name && !room) room = &f;
+    }
+    return nullptr;
+}
+
+// A free entry of the level's list, which grows when it is full, up to the bound past
+// which the entry used longest ago is let go; null without memory.
+CheckedFile* FreeEntry(Level& level) {
+    for (DWORD i = 0; i < level.fileRoom; ++i)
+        if (!level.files[i].name) return &level.files[i];
+    if (level.fileRoom >= kMostFilesChecked) {
+        CheckedFile* oldest = &level.files[0];
+        for (DWORD i = 1; i < level.fileRoom; ++i)
+            if (t_uses - level.files[i].used > t_uses - oldest->used) oldest = &level.files[i];
+        const DWORD error = GetLastError();
+        if (oldest->handle) CloseHandle(oldest->handle);
+        SetLastError(error);
+        delete[] oldest->name;
+        *oldest = CheckedFile{};
+        return oldest;
+    }
+    const DWORD room = level.fileRoom ? level.fileRoom * 2 : kFirstFilesChecked;
+    auto* grown = new (std::nothrow) CheckedFile[room]();
+    if (!grown) return nullptr;
+    for (DWORD i = 0; i < level.fileRoom; ++i) grown[i] = level.files[i];
+    delete[] level.files;
+    level.files = grown;
+    CheckedFile* free = &level.files[level.fileRoom];
+    level.fileRoom = room;
+    return free;
+}
+
+// A file of the held level in the slot judged (once while the level is held): Held,
+// with its name leading to the file judged; Missing or Folder, with nothing held;
+// Refused, counted and with the last error set. A file judged that cannot be kept
+// in the list (no memory) is refused: unheld, its name could lead elsewhere by the
+// time it is used.
+Verdict JudgeInLevel(LPCWSTR file, int slot, LPCWSTR name) {
+    Level& level = t_levels[slot];
+    if (CheckedFile* known = CheckedEntry(level, name)) {
+        if (known->handle) return Verdict::Held;
+        SetLastError(known->error ? known->error : DWORD(ERROR_CANT_RESOLVE_FILENAME));
+        NoteRefusal(file);
+        return Verdict::Refused;
     }
     const DWORD error = GetLastError();
     HANDLE held = nullptr;
     const Verdict verdict = Judge(file, &held);
     const DWORD why = verdict == Verdict::Refused ? GetLastError() : 0;
-    // A missing file is looked at again once it may be there; a file judged with no
-    // room left to hold it is judged again at its next use.
+    // A missing file is looked at again once it may be there.
     if (verdict == Verdict::Held || verdict == Verdict::Refused) {
+        CheckedFile* room = FreeEntry(level);
         LPWSTR copy = room ? CopyOf(cmn::View(name)) : nullptr;
-        if (copy) {
-            *room = CheckedFile{copy, held, why};
-        } else if (held) {
-            CloseHandle(held);
+        if (!copy) {
+            if (held) CloseHandle(held);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            NoteRefusal(file);
+            return Verdict::Refused;
         }
+        room->name = copy;
+        room->handle = held;
+        room->error = why;
+        room->used = ++t_uses;
     }
-    SetLastError(verdict == Verdict::Refused ? why : error);
-    return verdict != Verdict::Refused;
+    if (verdict == Verdict::Refused) {
+        SetLastError(why);
+        NoteRefusal(file);
+        return verdict;
+    }
+    SetLastError(error);
+    return verdict;
+}
+
+}  // namespace
+
+bool CmnFileIsUsable(LPCWSTR file) {
+    LPCWSTR name = nullptr;
+    const int slot = LevelOf(file, &name);
+    return slot < 0 || JudgeInLevel(file, slot, name) != Verdict::Refused;
+}
+
+namespace {
+
+// The thread's run of reads, while one is open.
+thread_local CmnReadRun* t_run = nullptr;
+
+}  // namespace
+
+CmnReadRun::CmnReadRun() {
+    // Runs do not nest: the outer one keeps what the inner one's reads hold.
+    if (!t_run) t_run = this;
+}
+
+CmnReadRun::~CmnReadRun() {
+    if (t_run == this) t_run = nullptr;
+}
+
+CmnFolderHold* CmnReadRun::FreeHold() {
+    for (CmnFolderHold& h : holds_)
+        if (!h.held()) return &h;
+    return nullptr;
+}
+
+CmnReadVerdict CmnJudgeRead(LPCWSTR file, CmnFolderHold* hold) {
+    LPCWSTR name = nullptr;
+    int slot = LevelOf(file, &name);
+    if (slot < 0) {
+        if (!CmnIsDriverFolderFile(file)) return CMN_READ_BY_NAME;
+        // A file of the driver's folders read outside a hold: its folder is held for
+        // the read, or for the rest of the thread's run of reads (a bare name, or a
+        // file of the folder the user chose, holds none).
+        if (CmnFolderHold* kept = t_run ? t_run->FreeHold() : nullptr) hold = kept;
+        const DWORD error = GetLastError();
+        if (!CmnHoldFolderOf(file, hold, false)) {
+            const DWORD why = GetLastError();
+            if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND || why == ERROR_DIRECTORY) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return CMN_READ_MISSING;
+            }
+            // A link on the way (reported and counted by the hold), or a folder that
+            // cannot be held.
+            if (why != ERROR_STOPPED_ON_SYMLINK) NoteRefusal(file);
+            return CMN_READ_REFUSED;
+        }
+        SetLastError(error);
+        slot = LevelOf(file, &name);
+        if (slot < 0) return CMN_READ_BY_NAME;
+    }
+    switch (JudgeInLevel(file, slot, name)) {
+    case Verdict::Held: return CMN_READ_BY_NAME;
+    case Verdict::Refused: return CMN_READ_REFUSED;
+    default: SetLastError(ERROR_FILE_NOT_FOUND); return CMN_READ_MISSING;
+    }
 }
 
 DWORD CmnFileRefusals(DWORD* lastError) {
@@ -377,14 +492,13 @@ void CmnLetGoOfFile(LPCWSTR file) {
     LPCWSTR name = nullptr;
     const int slot = LevelOf(file, &name);
     if (slot < 0) return;
-    for (CheckedFile& f : t_levels[slot].files) {
-        if (!f.name || lstrcmpiW(f.name, name) != 0) continue;
-        const DWORD error = GetLastError();
-        if (f.handle) CloseHandle(f.handle);
-        delete[] f.name;
-        f = CheckedFile{};
-        SetLastError(error);
-    }
+    CheckedFile* f = CheckedEntry(t_levels[slot], name);
+    if (!f) return;
+    const DWORD error = GetLastError();
+    if (f->handle) CloseHandle(f->handle);
+    delete[] f->name;
+    *f = CheckedFile{};
+    SetLastError(error);
 }
 
 bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
@@ -393,7 +507,7 @@ bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file) {
     const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (!link && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks <= 1) return true;
     RefuseJudged(info, file);
-    return false;
+    return NoteRefusal(file);
 }
 
 bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing) {
@@ -402,20 +516,13 @@ bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing) {
     const int slot = LevelOf(file, &name);
     if (slot < 0) return true;
     const DWORD error = GetLastError();
-    // 1: held as judged; 0: refused; -1: not held (missing, or judged with no room).
-    auto judged = [&]() -> int {
-        if (!CmnFileIsUsable(file)) return 0;
-        for (const CheckedFile& f : t_levels[slot].files)
-            if (f.name && lstrcmpiW(f.name, name) == 0) return f.handle ? 1 : 0;
-        return -1;
-    };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int verdict = judged();
-        if (verdict == 1) {
+        const Verdict verdict = JudgeInLevel(file, slot, name);
+        if (verdict == Verdict::Held) {
             SetLastError(error);
             return true;
         }
-        if (verdict == 0) return false;
+        if (verdict == Verdict::Refused) return false;
         if (!make) {
             if (missing) *missing = true;
             SetLastError(error);

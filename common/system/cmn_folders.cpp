@@ -14,12 +14,19 @@ DWORD Answer(LPWSTR buffer, DWORD capacity, std::u16string_view text) {
     return cmn::CopyFits(buffer, capacity, text) ? DWORD(text.size()) : 0;
 }
 
+// A settings folder worked out (length characters of buffer): noted as one of the
+// driver's folders, whose files are read only judged. Answers the length.
+DWORD Noted(LPCWSTR buffer, DWORD length) {
+    if (length) CmnNoteDriverFolder(std::u16string_view(buffer, length));
+    return length;
+}
+
 // The length of what the writer put into the buffer, 0 when it did not fit.
 DWORD Written(LPWSTR buffer, cmn::PathWriter& writer) { return writer.Finish() ? DWORD(cmn::Len(buffer)) : 0; }
 
 // The common settings root: the served printer's own folder, else the driver's
 // registry value, else "_vdlx" on the system drive.
-DWORD CommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
+DWORD WorkOutCommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
     if (!buffer || capacity == 0) return 0;
     if (served && CmnGetPrinterDataFolder(printer, u"_VDLXDirectoryClient", buffer, capacity) == 1 && buffer[0]) {
         return DWORD(cmn::Len(buffer));
@@ -36,6 +43,10 @@ DWORD CommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
     return Written(buffer, cmn::PathWriter(buffer, capacity).Add(system.View().substr(0, 3)).Add(kSettingsFolderName));
 }
 
+DWORD CommonFolder(LPWSTR buffer, DWORD capacity, HANDLE printer, bool served) {
+    return Noted(buffer, WorkOutCommonFolder(buffer, capacity, printer, served));
+}
+
 SettingsState* StateOf(SettingsContext* ctx) { return ctx ? ctx->state : nullptr; }
 
 bool UsesUserFolder(SettingsContext* ctx) {
@@ -50,12 +61,12 @@ DWORD CmnGetSystemDir(LPWSTR buffer, DWORD capacity, SettingsContext*) {
 }
 
 DWORD CmnGetSettingsFolder(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
-    if (!CmnIsNt5OrLater()) return CmnGetSystemDir(buffer, capacity, ctx);
+    if (!CmnIsNt5OrLater()) return Noted(buffer, CmnGetSystemDir(buffer, capacity, ctx));
     return CmnGetCommonSettingsFolder(buffer, capacity, ctx);
 }
 
 DWORD CmnGetSettingsFolderForPrinter(LPWSTR buffer, DWORD capacity, HANDLE printer) {
-    if (!CmnIsNt5OrLater()) return CmnGetSystemDir(buffer, capacity, nullptr);
+    if (!CmnIsNt5OrLater()) return Noted(buffer, CmnGetSystemDir(buffer, capacity, nullptr));
     return CmnGetCommonSettingsFolderForPrinter(buffer, capacity, printer);
 }
 
@@ -82,7 +93,8 @@ DWORD CmnGetUserSettingsFolder(LPWSTR buffer, DWORD capacity) {
         cmn::Clear(buffer, capacity);
         return 0;
     }
-    return Written(buffer, cmn::PathWriter(buffer, capacity).Join(cmn::View(base), kSettingsFolderName));
+    cmn::PathWriter writer(buffer, capacity);
+    return Noted(buffer, Written(buffer, writer.Join(cmn::View(base), kSettingsFolderName)));
 }
 
 DWORD CmnGetUserSettingsFolderCtx(LPWSTR buffer, DWORD capacity, SettingsContext* ctx) {
@@ -90,7 +102,7 @@ DWORD CmnGetUserSettingsFolderCtx(LPWSTR buffer, DWORD capacity, SettingsContext
     if (state && state->settingsIniPath[0] && state->settingsIniPath[1] == u':') {
         std::u16string_view path = cmn::View(state->settingsIniPath);
         size_t slash = path.rfind(u'\\');
-        if (slash != std::u16string_view::npos) return Answer(buffer, capacity, path.substr(0, slash));
+        if (slash != std::u16string_view::npos) return Noted(buffer, Answer(buffer, capacity, path.substr(0, slash)));
     }
     return CmnGetUserSettingsFolder(buffer, capacity);
 }
@@ -257,7 +269,8 @@ LPWSTR WorkOutSettingsIniPath(SettingsContext* ctx, SettingsState* state) {
     if (!iniName) iniName = u"";
     LPWSTR field = state->settingsIniPath;
     if (iniName[0] && iniName[1] == u':') {
-        cmn::CopyFits(field, CMN_PATH_CCH, iniName);
+        // The model names the settings INI where it is: its folder is a settings folder.
+        if (cmn::CopyFits(field, CMN_PATH_CCH, iniName)) Noted(field, DWORD(CmnGetFileNamePart(field) - field));
         return field;
     }
     // The per-user folder on a terminal server is worked out once: afterwards it is

@@ -1,6 +1,8 @@
 // INI access: every section name is cleaned of "[" and "]" before the profile call,
 // and every write is followed by a flush of the system's profile cache. Writes a
 // group gathers wait for it (cmn_ini_gather.cpp); any other access settles them first.
+// A read reaches a file by its name only once the file is judged (CmnJudgeRead): a
+// file of the driver's folders is never read through a link put there.
 #include "common/system/system_internal.h"
 
 namespace {
@@ -39,22 +41,34 @@ LPWSTR CmnCleanSectionName(LPWSTR name) {
 
 UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) {
     CleanSection clean(section);
-    if (!clean.ok || !CmnFileIsUsable(file)) return UINT(defaultValue);
+    if (!clean.ok) return UINT(defaultValue);
     CmnIniSettleWrites(file);
+    CmnFolderHold hold;
+    if (CmnJudgeRead(file, &hold) != CMN_READ_BY_NAME) return UINT(defaultValue);
     return GetPrivateProfileIntW(clean.name, key, defaultValue, file);
 }
 
 DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
                       LPCWSTR file) {
     CleanSection clean(section);
-    if (!clean.ok || !CmnFileIsUsable(file)) {
+    CmnFolderHold hold;
+    if (clean.ok) CmnIniSettleWrites(file);
+    if (!clean.ok || CmnJudgeRead(file, &hold) != CMN_READ_BY_NAME) {
+        // As the profile call answers for a file that is not there: no names, or the
+        // default without its trailing blanks.
         if (!dst || capacity == 0) return 0;
+        dst[0] = 0;
+        if (!section || !key) {
+            if (capacity > 1) dst[1] = 0;
+            return 0;
+        }
+        DWORD length = DWORD(cmn::Len(defaultValue));
+        while (length > 0 && (defaultValue[length - 1] == u' ' || defaultValue[length - 1] == u'\t')) --length;
         DWORD n = 0;
-        for (; defaultValue && defaultValue[n] && n + 1 < capacity; ++n) dst[n] = defaultValue[n];
+        for (; n < length && n + 1 < capacity; ++n) dst[n] = defaultValue[n];
         dst[n] = 0;
         return n;
     }
-    CmnIniSettleWrites(file);
     return GetPrivateProfileStringW(clean.name, key, defaultValue, dst, capacity, file);
 }
 
@@ -79,8 +93,10 @@ DWORD CmnIniGetSection(LPCWSTR section, LPWSTR dst, DWORD capacity, LPCWSTR file
     dst[0] = 0;
     if (capacity > 1) dst[1] = 0;
     CleanSection clean(section);
-    if (!clean.ok || !section || !CmnFileIsUsable(file)) return 0;
+    if (!clean.ok || !section) return 0;
     CmnIniSettleWrites(file);
+    CmnFolderHold hold;
+    if (CmnJudgeRead(file, &hold) != CMN_READ_BY_NAME) return 0;
     return GetPrivateProfileSectionW(clean.name, dst, capacity, file);
 }
 

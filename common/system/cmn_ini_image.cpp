@@ -267,41 +267,14 @@ struct CmnIniHeldAccess {
 
 // ---- Loading ----
 
+namespace {
+LPSTR ReadImage(LPCWSTR path, int flag);
+}  // namespace
+
 // A missing file reads as empty, but is not made: a read leaves no file behind.
 LPSTR CmnLoadIniImage(LPCWSTR path, int flag) {
-    // The file is judged and read in its folder held, as a rewrite's read is.
-    CmnFolderHold hold;
-    if (!path || !path[0] || path[1] != u':' || !CmnHoldFolderOf(path, &hold)) return nullptr;
-    CmnIniSettleWrites(path);
-    if (CmnIniFileHold* held = CmnIniHeldAccess::For(path)) {
-        DWORD size = 0;
-        LPCSTR bytes = CmnIniHeldAccess::Bytes(held, &size);
-        if (flag && size < 65536) return nullptr;
-        auto* image = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(size) + 1));
-        if (image) {
-            std::memcpy(image, bytes, size);
-            image[size] = 0;
-        }
-        return image;
-    }
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND || flag) return nullptr;
-        return static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, 1));
-    }
-    LPSTR image = nullptr;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && ULONGLONG(size.QuadPart) <= kImageLimit &&
-        !(flag && size.QuadPart < 65536)) {
-        DWORD bytes = DWORD(size.QuadPart);
-        image = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(bytes) + 1));
-        if (image && CmnReadFileBytes(file, image, bytes) != int(bytes)) {
-            GlobalFree(image);
-            image = nullptr;
-        }
-    }
-    CloseHandle(file);
-    return image;
+    if (!path || !path[0] || path[1] != u':') return nullptr;
+    return ReadImage(path, flag);
 }
 
 BOOL CmnFreeIniImage(LPSTR image) {
@@ -525,6 +498,30 @@ bool ReadOld(LPCWSTR path, Block* old, DWORD* size, DWORD* error, DWORD front = 
         if (look) LookAt(look, old->bytes + front, have, have == *size);
     } while (have < *size);
     return true;
+}
+
+// The image of a file (CmnLoadIniImage): the bytes a hold has of it, or the file's own,
+// read as a rewrite reads them, in its folder held through the handle of the file
+// judged, so that a link put at its name at any time is never read.
+LPSTR ReadImage(LPCWSTR path, int flag) {
+    Block content;
+    DWORD size = 0, error = 0;
+    if (!ReadOld(path, &content, &size, &error)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    if (flag && size < 65536) return nullptr;
+    if (!content.held) {
+        LPSTR image = content.bytes;
+        content.bytes = nullptr;
+        return image;
+    }
+    auto* image = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(size) + 1));
+    if (image) {
+        std::memcpy(image, content.bytes, size);
+        image[size] = 0;
+    }
+    return image;
 }
 
 // Bytes as they stand, ending with a line end.

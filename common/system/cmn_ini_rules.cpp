@@ -40,27 +40,16 @@ int OptionDisabled(LPCSTR name, void* data) {
     return MdlIsOptionDisabled(bound->node, SHORT(symbol->code), bound->ctx) ? 1 : 0;
 }
 
-// The bytes of a settings file as they are now; null when it cannot be read whole.
+// The bytes of a settings file as they are now, read through the handle of the file
+// judged (CmnReadWholeFile); null when it cannot be read whole.
 struct RawFile {
     LPSTR bytes = nullptr;
     LPCSTR view = nullptr;  // the bytes to look at: the file's, or others given
     DWORD size = 0;
     explicit RawFile(LPCWSTR path) {
         if (!path) return;
-        HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
-        if (file == INVALID_HANDLE_VALUE) return;
-        LARGE_INTEGER length{};
-        if (GetFileSizeEx(file, &length) && length.QuadPart >= 0 && length.QuadPart < 0x7ffffff0) {
-            size = DWORD(length.QuadPart);
-            bytes = static_cast<LPSTR>(GlobalAlloc(0, SIZE_T(size) + 1));
-            if (bytes && CmnReadFileBytes(file, bytes, size) != int(size)) {
-                GlobalFree(bytes);
-                bytes = nullptr;
-            }
-            if (bytes) bytes[size] = 0;
-        }
-        CloseHandle(file);
+        bytes = CmnReadWholeFile(path, &size, 0x7ffffff0u);
+        if (!bytes) size = 0;
         view = bytes;
     }
     ~RawFile() {
@@ -310,7 +299,7 @@ int CmnCopyRuleSections(LPCWSTR target, LPCWSTR source, DWORD flags, SettingsCon
             CmnIniWriteString(section, nullptr, nullptr, target);
             profileWrites = true;
         }
-        if (CmnFileIsUsable(source) && GetPrivateProfileSectionW(section, text, kSectionCch, source) != 0) {
+        if (CmnIniGetSection(section, text, kSectionCch, source) != 0) {
             CmnIniSettleWrites(target);
             CmnFolderHold hold;
             if (CmnHoldFolderOf(target, &hold)) WritePrivateProfileSectionW(section, text, target);

@@ -77,6 +77,11 @@ int CmnGetPrinterDataFolder(HANDLE printer, LPCWSTR valueName, LPWSTR dst, DWORD
     }
     // The checks above leave room for the separator and the folder name.
     std::u16string_view base = cmn::View(folder);
-    cmn::PathWriter(dst, capacity).Add(base).Add(base.back() != u'\\' ? u"\\_vdlx" : u"_vdlx").Finish();
+    WCHAR settings[CMN_PATH_CCH];
+    cmn::PathWriter writer(settings, CMN_PATH_CCH);
+    if (writer.Add(base).Add(base.back() != u'\\' ? u"\\_vdlx" : u"_vdlx").Finish()) {
+        CmnNoteDriverFolder(cmn::View(settings));
+        cmn::CopyFits(dst, capacity, cmn::View(settings));
+    }
     return 1;
 }

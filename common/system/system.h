@@ -99,6 +99,9 @@ BOOL CmnIsAdminCtx(SettingsContext* ctx);
 BOOL CmnIsAdministrator(void);
 // Forgets the per-process answers of the NT 5 and terminal-server tests (tests only).
 void CmnResetSystemCachesForTest(void);
+// Forgets the settings folders the library named, whose files are read only judged
+// (tests only: no other thread may read meanwhile).
+void CmnForgetDriverFoldersForTest(void);
 
 // ---- Text conversion in the system ANSI code page ----
 
@@ -145,11 +148,11 @@ BOOL CmnIsCompanionFileUsable(LPCWSTR path, SettingsContext* ctx);
 // or removed, so every call made with a path in or below the folder reaches the
 // folder that was checked. The last make levels (CMN_HOLD_MAKE_*) are made when
 // missing. A level the thread holds already (a set-up pass holds its folder once) is
-// counted again, not opened again. A link met on the way is left as it is and
-// reported to the event log once (see CmnForgetReportedEntries), and the hold fails
-// with ERROR_STOPPED_ON_SYMLINK; a missing level ERROR_FILE_NOT_FOUND (the last) or
-// ERROR_PATH_NOT_FOUND, a file on the way ERROR_DIRECTORY. Holds are the thread's
-// own; ending a hold keeps the last error.
+// counted again, not opened again. A link met on the way is left as it is, reported
+// to the event log once (see CmnForgetReportedEntries) and counted as a refusal
+// (CmnFileRefusals), and the hold fails with ERROR_STOPPED_ON_SYMLINK; a missing
+// level ERROR_FILE_NOT_FOUND (the last) or ERROR_PATH_NOT_FOUND, a file on the way
+// ERROR_DIRECTORY. Holds are the thread's own; ending a hold keeps the last error.
 #define CMN_HOLD_MAKE_NONE 0u
 #define CMN_HOLD_MAKE_LAST 1u
 #define CMN_HOLD_MAKE_ALL 0xFFFFFFFFu
@@ -200,9 +203,45 @@ bool CmnHoldFolderOf(LPCWSTR file, CmnFolderHold* hold, bool checkFile = true);
 // delete sharing, while the folder stays held: its name then leads to the very file
 // judged (the profile functions read and rewrite it), and a refusal stands as long. A
 // file of a folder the thread does not hold is not looked at (true). The common
-// library's INI reads and writes ask it; code that calls the profile functions itself
-// asks first.
+// library's INI writes ask it, its reads CmnJudgeRead.
 bool CmnFileIsUsable(LPCWSTR file);
+// How a file may be read by its name (CmnJudgeRead).
+enum CmnReadVerdict {
+    CMN_READ_BY_NAME = 0,  // its name leads to the file judged, or it is none of the driver's
+    CMN_READ_MISSING = 1,  // nothing there to read: the read answers as for a missing file
+    CMN_READ_REFUSED = 2,  // refused (counted, the last error says why): nothing is read
+};
+// Judges a file about to be read by its name (the profile reads, a copy's source). A
+// file of a folder this thread holds is judged there (CmnFileIsUsable); a file of the
+// driver's settings folders (the common settings folder, a served printer's, the
+// user's own, as the library named them) outside a hold has its folder held in *hold
+// for the read and is judged there: a link on the way or at the file, a file of
+// several names, is refused and counted as in a hold. Nothing at the name when it is
+// judged answers missing, so that nothing put there afterwards is read. Any other file
+// (the driver folder's, one the user chose) is read by name as it stands. The caller
+// reads while *hold lasts.
+CmnReadVerdict CmnJudgeRead(LPCWSTR file, CmnFolderHold* hold);
+// A run of reads that belong together (a dialog's message, a settings-API call, a
+// context's build, a document's start): while it lasts, a folder that a read of a
+// file of the driver's settings folders holds (CmnJudgeRead) stays held until the run
+// ends, so that the run's other reads of files there judge each file once instead of
+// holding the folder each for itself. A run that reads nothing there holds nothing.
+// Runs are the thread's own and do not nest: an inner one keeps nothing of its own.
+class CmnReadRun {
+public:
+    CmnReadRun();
+    ~CmnReadRun();
+    CmnReadRun(const CmnReadRun&) = delete;
+    CmnReadRun& operator=(const CmnReadRun&) = delete;
+
+private:
+    friend CmnReadVerdict CmnJudgeRead(LPCWSTR file, CmnFolderHold* hold);
+    // A hold of the run not in use, or null when all are.
+    CmnFolderHold* FreeHold();
+    // The settings folders a run meets: the common one, the user's, a served printer's.
+    CmnFolderHold holds_[3];
+};
+
 // How many times a hold refused this thread an entry of the driver's folders: a file
 // (CmnFileIsUsable, CmnHandleIsPlainFile) or a folder on the way (CmnFolderHold), each
 // refusal the event log is told of (the last refusal's error in *lastError, may be
@@ -220,8 +259,9 @@ LPCWSTR CmnLastRefusedEntry(void);
 // the thread does not hold is not looked at (true).
 bool CmnFileIsHeldForWrite(LPCWSTR file, bool make, bool* missing = nullptr);
 // Whether a handle opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) is a plain file of
-// one name and no reparse point; when not, the file is reported once and the last
-// error set (ERROR_STOPPED_ON_SYMLINK for a link, ERROR_CANT_RESOLVE_FILENAME for a file of several names).
+// one name and no reparse point; when not, the file is reported once, the refusal
+// counted and the last error set (ERROR_STOPPED_ON_SYMLINK for a link,
+// ERROR_CANT_RESOLVE_FILENAME for a file of several names).
 bool CmnHandleIsPlainFile(HANDLE handle, LPCWSTR file);
 // Closes the handle CmnFileIsUsable holds a file by, before the file is replaced,
 // moved or deleted (which the handle, not sharing deletion, would refuse); the file is
@@ -341,6 +381,8 @@ BOOL CmnBuildQsrPath(LPWSTR dst, LPCWSTR name, DWORD capacity, SettingsContext* 
 LPCSTR CmnSkipLine(LPCSTR text, DWORD* count);
 
 // ---- INI access: section names cleaned, every write flushed ----
+// The reads judge the file first (CmnJudgeRead): one refused or missing answers as a
+// missing file does (the default, or no names).
 
 UINT CmnIniGetInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file);
 DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR dst, DWORD capacity,
@@ -348,7 +390,7 @@ DWORD CmnIniGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR
 BOOL CmnIniWriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
 // The section's entries as GetPrivateProfileSectionW answers them (a double-zero-
 // terminated list; capacity - 2 when it was cut). 0, dst emptied, for a file refused
-// (CmnFileIsUsable) or a section name too long.
+// (CmnJudgeRead) or a section name too long.
 DWORD CmnIniGetSection(LPCWSTR section, LPWSTR dst, DWORD capacity, LPCWSTR file);
 // The section replaced whole by the entries (null deletes it), written as
 // CmnIniWriteString writes: its folder held, the file held as judged (made only for
@@ -546,9 +588,11 @@ void CmnLoadUserInfoFunctions(SettingsContext* ctx);
 // section; a key line is name "=" value with no blanks. Names compare without regard
 // to case; names longer than 521 ANSI bytes are never found.
 //
-// Null for a path that is not absolute on a drive ("X:"), or on any failure. A missing
-// file reads as empty text and is not created. A non-zero flag refuses files shorter
-// than 65,536 bytes.
+// Null for a path that is not absolute on a drive ("X:"), or on any failure. The file
+// is read in its folder held, through the handle of the file judged: a link or a file
+// of several names, there or put there meanwhile, is refused (null). A missing file
+// reads as empty text and is not created. A non-zero flag refuses files shorter than
+// 65,536 bytes.
 [[nodiscard]] LPSTR CmnLoadIniImage(LPCWSTR path, int flag);
 BOOL CmnFreeIniImage(LPSTR image);
 // The start of the line behind the section's header (the end of the text when it has

@@ -12,6 +12,15 @@
 // link or unusable file once per process. The last error is kept.
 bool CmnIsFirstReportOf(const BY_HANDLE_FILE_INFORMATION& entry);
 
+// The driver's settings folders (cmn_driver_folders.cpp): each folder the library
+// works out as one (the common settings folder, a served printer's, the user's own,
+// the settings INI's) is noted, and a path at or below a noted folder, however spelled,
+// is a file of the driver's folders, which is read only judged (CmnJudgeRead). Should
+// more folders come than the library keeps, every path counts as one. The last error
+// is kept.
+void CmnNoteDriverFolder(std::u16string_view folder);
+bool CmnIsDriverFolderFile(LPCWSTR path);
+
 namespace cmn {
 
 inline int Len(LPCWSTR s) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "tests/host/vdlx_run.h"
@@ -42,6 +43,49 @@ const std::vector<Writer>& Writers() {
     };
     return writers;
 }
+
+// Another user's name for their file at a name of the settings folder: a symbolic link
+// to it, or a second name of it.
+class Planter {
+public:
+    Planter(std::string settings, std::string other, std::string target, bool secondName)
+        : settings_(std::move(settings)), other_(std::move(other)), target_(std::move(target)),
+          secondName_(secondName) {}
+    bool At(const std::string& name) const {
+        std::error_code e;
+        return fs::is_symlink(name, e) || fs::equivalent(name, target_, e);
+    }
+    void Plant(const std::string& at) const {
+        std::error_code e;
+        secondName_ ? fs::create_hard_link(target_, at, e) : fs::create_symlink(target_, at, e);
+    }
+    // Called between exchanges: a write replaced the link, and the file that is not the
+    // settings INI as the verb left it (the one written first) makes room for a link put
+    // over it in one step (the name is never missing). A rename's section moved keeps the
+    // file's size.
+    void Again() const {
+        if (At(settings_) || At(other_)) return;
+        std::error_code e;
+        const std::string& stale =
+            fs::last_write_time(settings_, e) < fs::last_write_time(other_, e) ? settings_ : other_;
+        Plant(settings_ + ".fresh");
+        fs::rename(settings_ + ".fresh", stale, e);
+    }
+    // The other user gives up: the settings INI back at its name, theirs gone. False when
+    // it cannot be put back.
+    bool GiveUp() const {
+        std::error_code e;
+        if (At(settings_) || (!At(other_) && fs::last_write_time(other_, e) > fs::last_write_time(settings_, e))) {
+            if (!testkit::Flipper::Exchange(settings_, other_)) return false;
+        }
+        fs::remove(other_, e);
+        return !At(settings_);
+    }
+
+private:
+    std::string settings_, other_, target_;
+    bool secondName_;
+};
 
 class FolderFlipTest : public testkit::RootTest {
 protected:
@@ -126,10 +170,6 @@ protected:
 // file (put back whenever a write replaced it) during each writer.
 TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
     const std::string settings = Host(kSettings), other = Host(u"C:\\_vdlx\\other.ini"), target = Host(kPrivate);
-    auto planted = [&](const std::string& name) {
-        std::error_code e;
-        return fs::is_symlink(name, e) || fs::equivalent(name, target, e);
-    };
     unsigned long flips = 0;
     const int rounds = testkit::FlipRounds(1);
     for (size_t w = 0; w < Writers().size(); ++w) {
@@ -137,39 +177,18 @@ TEST_F(FolderFlipTest, ASettingsFileFlippingWithALinkIsNeverReadIntoIt) {
             // In the suite the writers take the two kinds in turn.
             if (rounds == 1 && kind != int(w % 2)) continue;
             SCOPED_TRACE(std::string(Writers()[w].name) + (kind ? ", second name" : ", symbolic link"));
-            auto plant = [&, kind](const std::string& at) {
-                std::error_code e;
-                kind ? fs::create_hard_link(target, at, e) : fs::create_symlink(target, at, e);
-            };
+            const Planter planter(settings, other, target, kind);
             for (int round = 0; round < rounds; ++round) {
                 const uintmax_t before = fs::file_size(settings);
                 const std::string nameBefore = printer_;
                 const std::set<std::string> keys = KeysOf(ReadFile(kSettings), printer_);
-                plant(other);
+                planter.Plant(other);
                 {
-                    testkit::Flipper flipper(settings, other, false, [&] {
-                        if (planted(settings) || planted(other)) return;
-                        // A write replaced the link: the older file, the one written first,
-                        // makes room for a link put over it in one step (the name is never
-                        // missing). A rename's section moved keeps the file's size.
-                        std::error_code e;
-                        const std::string& stale =
-                            fs::last_write_time(settings, e) < fs::last_write_time(other, e) ? settings : other;
-                        const std::string fresh = Host(u"C:\\_vdlx\\fresh.ini");
-                        plant(fresh);
-                        fs::rename(fresh, stale, e);
-                    });
+                    testkit::Flipper flipper(settings, other, false, [&] { planter.Again(); });
                     RunWriter(Writers()[w]);
                     flips += flipper.flips();
                 }
-                // The other user gives up: the settings INI back at its name, the link gone.
-                std::error_code e;
-                if (planted(settings) ||
-                    (!planted(other) && fs::last_write_time(other, e) > fs::last_write_time(settings, e))) {
-                    ASSERT_TRUE(testkit::Flipper::Exchange(settings, other));
-                }
-                fs::remove(other, e);
-                ASSERT_FALSE(planted(settings));
+                ASSERT_TRUE(planter.GiveUp());
                 ExpectNothingPrivateInTheSettings();
                 // A rename left unfinished is finished by the printer's next use.
                 if (unfinished_) {
@@ -262,14 +281,7 @@ TEST_F(FolderFlipTest, TheSettingsModulesSetUnderAFlipReadsNothingIn) {
         const std::string settings = Host(kind.server ? std::u16string(kUserFolder) + u"\\Durno.ini" : kSettings);
         const std::string other = settings.substr(0, settings.rfind('/')) + "/other.ini";
         const std::string target = kind.plant == kEmptyLink ? empty : Host(kPrivate);
-        auto planted = [&](const std::string& name) {
-            std::error_code e;
-            return fs::is_symlink(name, e) || fs::equivalent(name, Host(kPrivate), e);
-        };
-        auto plant = [&](const std::string& at) {
-            std::error_code e;
-            kind.plant == kSecondName ? fs::create_hard_link(target, at, e) : fs::create_symlink(target, at, e);
-        };
+        const Planter planter(settings, other, target, kind.plant == kSecondName);
         for (const auto& set : sets) {
             SCOPED_TRACE(std::string(kind.name) + ", " + set.name + " set");
             int told = 0, failed = 0, readIn = 0, shrunk = 0;
@@ -284,17 +296,8 @@ TEST_F(FolderFlipTest, TheSettingsModulesSetUnderAFlipReadsNothingIn) {
                     r = hosttest::Run(root_, {"settings", "P1", "--set", set.value});
                     flips += flipper.flips();
                 } else {
-                    plant(other);
-                    testkit::Flipper flipper(settings, other, false, [&] {
-                        if (planted(settings) || planted(other)) return;
-                        // A write replaced the link: the file that is not the settings INI
-                        // as the set left it makes room for the link again.
-                        std::error_code e;
-                        const std::string& stale =
-                            fs::file_size(settings, e) < fs::file_size(other, e) ? settings : other;
-                        plant(settings + ".fresh");
-                        fs::rename(settings + ".fresh", stale, e);
-                    });
+                    planter.Plant(other);
+                    testkit::Flipper flipper(settings, other, false, [&] { planter.Again(); });
                     r = hosttest::Run(root_, {"settings", "P1", "--set", set.value}, kind.server ? server : decltype(server){});
                     flips += flipper.flips();
                 }
@@ -306,11 +309,7 @@ TEST_F(FolderFlipTest, TheSettingsModulesSetUnderAFlipReadsNothingIn) {
                     }
                     fs::remove_all(emptyFolder);
                 } else {
-                    if (planted(settings) || (!planted(other) && fs::file_size(other, e) > fs::file_size(settings, e))) {
-                        ASSERT_TRUE(testkit::Flipper::Exchange(settings, other));
-                    }
-                    fs::remove(other, e);
-                    ASSERT_FALSE(planted(settings));
+                    ASSERT_TRUE(planter.GiveUp());
                 }
                 bool secret = false;
                 for (const std::u16string& where : {std::u16string(u"C:\\_vdlx"), std::u16string(kUserFolder)}) {
@@ -349,6 +348,79 @@ TEST_F(FolderFlipTest, TheSettingsModulesSetUnderAFlipReadsNothingIn) {
                                 std::to_string(shrunk) + " shrank the settings), " + std::to_string(flips) +
                                 " exchanges");
         }
+    }
+}
+
+// The print verb with a text stamp on, while another user exchanges the settings INI
+// every 0.2 to 2 ms with a link to, or a second name of, their copy of it whose stamp
+// text is their own: the job prints the printer's stamp or none, never theirs. A race of
+// many rounds: scripts/flip_links.sh runs it (VDLX_FLIP_ROUNDS); the common library's
+// tests plant a link at each step of every read there instead.
+TEST_F(FolderFlipTest, ThePrintVerbUnderAFlipPrintsNothingOfThePrivateFile) {
+    if (testkit::FlipRounds(0) == 0) GTEST_SKIP() << "many rounds of a race: scripts/flip_links.sh runs them";
+    ASSERT_EQ(Vdlx({"properties", "P1", "--page", "1003", "--click", "QDV_IDC_EDIT_BUTTON_CHARSTAMP", "--type",
+                    "QDV_wdmWmCharName=Draft", "--type", "QDV_wdmWmChar=DRAFT", "--ok", "--check", "2088=on", "--ok"})
+                  .status,
+              0);
+    // Their copy: the printer's settings, with their own stamp text.
+    std::string theirs = ReadFile(kSettings);
+    for (size_t at = theirs.find("DRAFT"); at != std::string::npos; at = theirs.find("DRAFT", at))
+        theirs.replace(at, 5, "SECRT");
+    ASSERT_NE(theirs.find("SECRT"), std::string::npos);
+    constexpr char16_t kTheirs[] = u"C:\\Users\\mallory\\theirs.ini";
+    WriteFile(kTheirs, theirs);
+    const std::string text = root_ + "/page.txt", job = root_ + "/job.vdlx";
+    std::ofstream(text, std::ios::binary) << "A page\n";
+    // The characters the job's pages print, in their order.
+    auto printed = [&] {
+        std::u16string chars;
+        for (const auto& page : hosttest::ReadStream(job).pages) {
+            for (const auto& record : page.records) {
+                if (record.ch) chars += char16_t(record.ch);
+                chars += record.chars;
+            }
+        }
+        return chars;
+    };
+    ASSERT_EQ(Vdlx({"print", "P1", text, "-o", job}).status, 0);
+    ASSERT_NE(printed().find(u"DRAFT"), std::u16string::npos) << "the printer's stamp is printed";
+    // The print reads the stamp's text from the settings INI: their text stood there
+    // plainly would be printed.
+    const std::string ours = ReadFile(kSettings);
+    WriteFile(kSettings, theirs);
+    ASSERT_EQ(Vdlx({"print", "P1", text, "-o", job}).status, 0);
+    ASSERT_NE(printed().find(u"SECRT"), std::u16string::npos) << "the stamp's text is read at the print";
+    WriteFile(kSettings, ours);
+    const std::string settings = Host(kSettings), other = Host(u"C:\\_vdlx\\other.ini"), target = Host(kTheirs);
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind ? "second name" : "symbolic link");
+        const Planter planter(settings, other, target, kind);
+        int stamped = 0, plain = 0, failed = 0;
+        unsigned long flips = 0;
+        for (int round = 0; round < testkit::FlipRounds(0); ++round) {
+            fs::remove(job);
+            planter.Plant(other);
+            hosttest::Result r;
+            {
+                testkit::Flipper flipper(settings, other, false, [&] { planter.Again(); });
+                r = Vdlx({"print", "P1", text, "-o", job});
+                flips += flipper.flips();
+            }
+            ASSERT_TRUE(planter.GiveUp());
+            EXPECT_EQ(ReadFile(kSettings).find("SECRT"), std::string::npos);
+            EXPECT_EQ(ReadFile(kTheirs), theirs);
+            if (r.status != 0 || !fs::exists(job)) {
+                ++failed;
+                continue;
+            }
+            const std::u16string chars = printed();
+            EXPECT_EQ(chars.find(u"SECRT"), std::u16string::npos) << "round " << round;
+            (chars.find(u"DRAFT") != std::u16string::npos ? stamped : plain)++;
+        }
+        testkit::FlipReport(std::string("print, ") + (kind ? "second name" : "symbolic link") + ": " +
+                            std::to_string(stamped) + " jobs with the printer's stamp, " + std::to_string(plain) +
+                            " without, " + std::to_string(failed) + " failed, " + std::to_string(flips) +
+                            " exchanges");
     }
 }
 

@@ -244,9 +244,15 @@ TEST_F(ColourCapsTest, MatchingModeNamesWithoutWorkingMemoryAnswerMinusOne) {
     EXPECT_EQ(Values(281, ApiCapsMatchingModes), std::vector<LONG>{200});
     char slot[64];
     memset(slot, '#', sizeof slot);
-    plattest::FailAllocationAfter(1);
-    EXPECT_EQ(ApiCapsMatchingModeNames(ctx_, 282, slot), -1);
-    plattest::FailAllocationAfter(0);
+    {
+        // The settings INI judged in a run of reads before: its reads in the run then
+        // take no memory of their own.
+        CmnReadRun run;
+        ASSERT_EQ(ApiGetFavouriteCount(ctx_), 1);
+        plattest::FailAllocationAfter(1);
+        EXPECT_EQ(ApiCapsMatchingModeNames(ctx_, 282, slot), -1);
+        plattest::FailAllocationAfter(0);
+    }
     EXPECT_EQ(slot[0], '#');
     EXPECT_EQ(ApiCapsMatchingModeNames(ctx_, 282, slot), 1);
     EXPECT_STREQ(slot, "Vivid");

@@ -323,6 +323,8 @@ int DlgFindFreeUserFileName(SettingsContext* ctx, LPWSTR buffer) {
     WCHAR section[STG_PRINTER_NAME_CCH];
     FileSection(ctx, section);
     WCHAR name[kPathCch];
+    // The search holds the folder once for all the files it looks at.
+    CmnReadRun reads;
     for (int i = 0; i < kUserFiles; ++i) {
         wsprintfW(name, u"%s\\user%04d.qst", folder, i);
         if (CmnIniGetInt(section, u"QstMachine", 0, name) != 0) continue;

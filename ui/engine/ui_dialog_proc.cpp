@@ -766,6 +766,9 @@ void UiLayoutPage(SettingsContext* ctx, HWND window) {
 }
 
 INT_PTR UiDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // What a message reads of the settings folders (a list's entries, a page's
+    // settings) is one run.
+    CmnReadRun reads;
     // Owner-drawn controls are measured while they are made, before the dialog knows
     // its context.
     if (message == WM_MEASUREITEM) {
@@ -806,10 +809,13 @@ INT_PTR UiDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     } else {
         answer = Dispatch(p, message, wParam, lParam);
     }
-    // A button the user pressed whose work met a refused folder or file says so, once
-    // (a dialog it opened, or the work itself, may have told it already); what the
-    // sheet met before is told when the sheet closes.
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && CmnFileRefusals() != refusals) {
+    // A button the user pressed on a page whose work met a refused folder or file says
+    // so, once (a dialog it opened, or the work itself, may have told it already); what
+    // a dialog's buttons met is told by the work that failed for it, else with the
+    // button of the page that opened the dialog, and what the sheet met before when the
+    // sheet closes.
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && !(p.page && p.page->modal) &&
+        CmnFileRefusals() != refusals) {
         if (p.ctx->state->refusalsTold != told)
             p.ctx->state->refusalsTold = CmnFileRefusals();
         else

@@ -363,6 +363,7 @@ HINSTANCE UiGetModuleInstance(void) { return g_module; }
 
 LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
     if (!info || !info->lParamInit) return -1;
+    CmnReadRun reads;  // what this step of the sheet reads of the settings folders
     // What the sheet meets from its first step on is told when it closes.
     const DWORD refusals = CmnFileRefusals();
     auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
@@ -404,6 +405,7 @@ LONG UiDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
 }
 
 LONG UiDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
+    CmnReadRun reads;  // what this step of the sheet reads of the settings folders
     if (!info) return UiSilentDocumentMerge(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(parameter));
     if (!info->lParamInit) return -1;
     const DWORD refusals = CmnFileRefusals();

@@ -265,6 +265,14 @@ bool UiTellRefusals(SettingsContext* ctx, HWND owner, UINT leadingId) {
     const DWORD refusals = CmnFileRefusals(&why);
     if (refusals == ctx->state->refusalsTold) return false;
     ctx->state->refusalsTold = refusals;
+    // What the sheet told once is not told again; a save it stopped is, with what was not
+    // saved.
+    DWORD key = 2166136261u ^ why;
+    for (LPCWSTR c = CmnLastRefusedEntry(); *c; ++c) key = (key ^ DWORD(*c)) * 16777619u;
+    if (!key) key = 1;
+    const bool toldAlready = ctx->state->refusalToldKey == key;
+    ctx->state->refusalToldKey = key;
+    if (toldAlready && !leadingId) return false;
     WCHAR leading[kMessageCch] = {};
     if (leadingId) StgLoadUiString(ctx, leadingId, leading, kMessageCch, 0);
     MessageRequest request{};

@@ -59,7 +59,8 @@ int UiShowMessageWithNumber(SettingsContext* ctx, HWND owner, UINT messageId, UI
 // or file of the printer's settings (a link, a second name of a file, no file at all)
 // ends by telling it: one warning box that names the entry refused last and why, after
 // the leading sentence when leadingId is not 0 (what was not done). Refusals the sheet
-// told already are not told again. True when the box was shown.
+// told already, and a refused entry it named already, are not told again but with a
+// leading sentence. True when the box was shown.
 bool UiTellRefusals(SettingsContext* ctx, HWND owner, UINT leadingId);
 
 // The system's text of the error code in a warning box, captioned with the printer

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 class FolderHoldTest : public testkit::RootTest {
 protected:
+    // The folders of these tests are none of the settings folders a test before named.
+    void SetUp() override {
+        RootTest::SetUp();
+        CmnForgetDriverFoldersForTest();
+    }
     void TearDown() override {
         plattest::SetFileOperationHook(nullptr);
         RootTest::TearDown();
@@ -258,6 +263,32 @@ TEST_F(FolderHoldTest, EveryRefusalIsCountedWithItsEntryAndWhy) {
 // in its folder held (and puts the link back whenever a write replaced it): no read
 // answers the private file's values, no write carries them into the settings file or
 // loses one that answered success, and the private file stays as it was.
+// A walk over a held folder of more files than the hold keeps open: each file read is
+// the one judged, even when another user swaps it for a link to their file right after
+// it was judged, and a file let go to make room is judged again at its next use.
+TEST_F(FolderHoldTest, AWalkOverManyFilesReadsEachFileAsJudged) {
+    constexpr int kFiles = 150;
+    const std::u16string folder = u"C:\\many", theirs = u"C:\\theirs.ini";
+    MakeDirs(folder);
+    WriteFile(theirs, "[S]\r\nk=secret\r\n");
+    auto name = [&](int i) {
+        const std::string n = std::to_string(i);
+        return folder + u"\\f" + std::u16string(n.begin(), n.end()) + u".ini";
+    };
+    for (int i = 0; i < kFiles; ++i) WriteFile(name(i), "[S]\r\nk=plain" + std::to_string(i) + "\r\n");
+    CmnFolderHold hold;
+    ASSERT_TRUE(hold.Hold(folder.c_str()));
+    for (int i = 0; i < kFiles; ++i) {
+        ASSERT_TRUE(CmnFileIsUsable(name(i).c_str()));
+        const std::string host = Host(name(i));
+        fs::rename(host, host + ".aside");
+        fs::create_symlink(Host(theirs), host);
+        ASSERT_EQ(Ini(name(i)), "plain" + std::to_string(i));
+    }
+    EXPECT_FALSE(CmnFileIsUsable(name(0).c_str()));
+    EXPECT_EQ(Ini(name(0)), "<none>");
+}
+
 TEST_F(FolderHoldTest, AFileFlippingWithALinkIsNeverReadIntoIt) {
     const std::string secret = "[Secret]\r\nSecretKey=42\r\n[S]\r\nk=secret\r\n";
     WriteFile(u"C:\\private\\secret.ini", secret);
