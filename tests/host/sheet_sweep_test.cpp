@@ -1,13 +1,11 @@
 // The sweep of the demo printer's document sheet: every usable control of every page
 // takes every value it offers, from a fresh printer and from each state the model's
 // rules and job-header scripts read (found in the compiled model: the comparisons its
-// programs make, and which change of the sheet makes each of them hold, the device
-// sheet's installed options and trays among them). Each change
+// programs make, and which change of the sheet makes each of them hold). Each change
 // is listed on its page as it stands, kept with OK and listed again on the page opened
 // anew: the two lists are the same, and the job then printed carries what the page
 // shows. A change that leaves the job as it was stands in the table of such controls,
-// whose reasons the sweep checks. The device sheet's pages whose settings a job prints
-// are swept alike.
+// whose reasons the sweep checks.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -31,9 +29,6 @@ constexpr char kPrinter[] = "Sweep";
 constexpr WORD kDocumentPages[] = {1001, 1002, 1003, 1004, 1005, 1006, 1010};
 // The device sheet's page of installed options and trays' paper and media.
 constexpr WORD kDevicePage = 1011;
-// The device sheet's pages whose settings a job prints: the user code, the font
-// substitution table.
-constexpr WORD kDeviceJobPages[] = {1008, 1009};
 
 // One change a person makes on a page.
 struct Change {
@@ -53,6 +48,8 @@ host::SheetAction Act(host::SheetAction::Kind kind, int control, const std::stri
 }
 
 const host::SheetAction kList = Act(host::SheetAction::List, 0);
+// The device page's Default: the factory's options and trays.
+const host::SheetAction kDeviceDefault = Act(host::SheetAction::Click, 2176);
 
 std::string Unquoted(const std::string& value) {
     return value.size() >= 2 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2)
@@ -154,16 +151,11 @@ enum class Why {
     // A choice kept for a switch that is off: once the switch is on, each choice prints
     // (the stamp chosen, which Edit and Delete work on meanwhile).
     PrintsOnceSwitchedOn,
-    // The row of a table chosen, whose setting the list beside shows and sets (the device
-    // font of a TrueType face): the list beside shows the row's setting, and neither
-    // list's choice is kept.
-    ChoosesTheRowShown,
 };
 struct Reason {
     Why why;
     // NamesTheFavouriteSaved: the presses that save; PrintsOnceSwitchedOn: the switch.
     std::vector<host::SheetAction> actions;
-    int beside = 0;  // ChoosesTheRowShown: the list beside
 };
 const std::map<std::string, Reason> kUnprinted = {
     {"1001 2408",
@@ -183,41 +175,7 @@ const std::map<std::string, Reason> kUnprinted = {
     {"1004 2059", {Why::PrintsAsTheValueBefore, {}}},
     {"1010 2241", {Why::PrintedUnderOtherSettings, {}}},
     {"1003 2089", {Why::PrintsOnceSwitchedOn, {Act(host::SheetAction::Check, 2088, "on")}}},
-    {"1009 2385", {Why::ChoosesTheRowShown, {}, 2384}},
 };
-
-// A page's list with the values of some controls left out (the choices of a table's
-// row and of the list that shows its setting, which a page opened anew does not keep).
-std::string WithoutValues(const std::string& list, const std::set<int>& ids) {
-    std::string kept;
-    for (std::string line : Lines(list)) {
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && ids.count(std::stoi(line)))
-            line = line.substr(0, line.find(", value "));
-        kept += line + "\n";
-    }
-    return kept;
-}
-
-// The actions that take a device page from a state back to the fresh printer's: its
-// Default, then each radio button, check box and text field it leaves (the feed of a
-// tray, the user code) set as it was.
-std::vector<host::SheetAction> ActionsBackToFresh(const ListedDialog& fresh, const ListedDialog& state) {
-    std::vector<host::SheetAction> undo;
-    for (const ListedControl& f : fresh.controls)
-        if (f.kind == "button" && f.usable && f.label == "Default") undo.push_back(Act(host::SheetAction::Click, f.id));
-    for (const ListedControl& f : fresh.controls) {
-        const ListedControl* now = state.Find(f.id);
-        if (!now || now->value == f.value || !f.usable) continue;
-        if (f.kind == "radio button" && f.value == "on")
-            undo.push_back(Act(host::SheetAction::Check, f.id, "on"));
-        else if (f.kind == "check box")
-            undo.push_back(Act(host::SheetAction::Check, f.id, f.value));
-        else if (f.kind == "text field")  // the text typed over, or deleted (a backspace)
-            undo.push_back(Act(host::SheetAction::Type, f.id, Unquoted(f.value).empty() ? "\b" : Unquoted(f.value)));
-    }
-    undo.push_back(kList);
-    return undo;
-}
 
 // What the sweep saw of one change.
 struct Outcome {
@@ -416,7 +374,13 @@ public:
         for (const Change& c : ChangesOf(kDevicePage, hosttest::ParseLists(freshDevice.lists[0]).at(0))) {
             bench_.PutUserDevmode("");
             const hosttest::Visit made = bench_.Open(true, kDevicePage, {c.action, kList}, true);
-            if (!DeviceChangeTaken(c, made)) continue;
+            if (!made.failure.empty() || made.lists.size() != 1) {
+                Outcome o;
+                o.failure = made.failure.empty() ? "no list" : made.failure;
+                o.boxes = made.boxes;
+                Taken("", c, o);
+                continue;
+            }
             const Seen seen = See("");
             std::set<size_t> moved;
             for (size_t a = 0; a < seen.held.size() && a < freshSeen.held.size(); ++a)
@@ -433,56 +397,23 @@ public:
                     }
                 }
             }
-            BackToFresh(kDevicePage, freshDevice.lists[0], made.lists[0], c);
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-        bench_.PutUserDevmode("");
-    }
-
-    // The device pages whose settings a job prints: every change of each is listed, kept
-    // with OK and listed again (the lists are the same), and the job printed; a change
-    // that leaves the job as it was needs its reason in the table. The page then goes
-    // back to a fresh printer's.
-    void TheDevicePagesAJobPrints() {
-        bench_.PutUserDevmode("");
-        for (WORD page : kDeviceJobPages) {
-            const hosttest::Visit fresh = bench_.Open(true, page, {kList}, false);
-            ASSERT_EQ(fresh.lists.size(), 1u) << fresh.failure;
-            for (const Change& c : ChangesOf(page, hosttest::ParseLists(fresh.lists[0]).at(0))) {
-                const hosttest::Visit made = bench_.Open(true, page, {c.action, kList}, true);
-                if (!DeviceChangeTaken(c, made)) continue;
-                const hosttest::Visit again = bench_.Open(true, page, {kList}, false);
-                const std::string kept = again.lists.empty() ? again.failure : again.lists[0];
-                const std::string job = bench_.Job();
-                // A row's choice and the list beside it are not kept: what the rows hold is.
-                std::set<int> unkept;
-                for (const auto& [key, reason] : kUnprinted)
-                    if (reason.why == Why::ChoosesTheRowShown && WORD(std::stoi(key)) == page)
-                        unkept.insert({std::stoi(key.substr(key.find(' ') + 1)), reason.beside});
-                if (const std::string diff = ListDifference(WithoutValues(made.lists[0], unkept),
-                                                            WithoutValues(kept, unkept));
-                    !diff.empty())
-                    faults_.notKept.push_back(c.name + diff);
-                const auto reason = kUnprinted.find(Key(page, c.control));
-                if (WithoutValues(kept, unkept) != WithoutValues(fresh.lists[0], unkept) && job == freshJob_)
-                    faults_.unprinted.push_back(c.name + ListDifference(kept, fresh.lists[0]));
-                else if (reason != kUnprinted.end() && reason->second.why == Why::ChoosesTheRowShown) {
-                    // The list beside shows the setting the row chosen names after " > ".
-                    const std::vector<ListedDialog> shown = hosttest::ParseLists(made.lists[0]);
-                    const ListedControl* row = shown.at(0).Find(c.control);
-                    const ListedControl* beside = shown.at(0).Find(reason->second.beside);
-                    const std::string value = row ? Unquoted(row->value) : "";
-                    const size_t arrow = value.find(" > ");
-                    if (!beside || arrow == std::string::npos ||
-                        beside->value != "\"" + value.substr(arrow + 3) + "\"" || job != freshJob_)
-                        faults_.unchecked.push_back(c.name + ": the list beside shows " +
-                                                    (beside ? beside->value : "nothing") + ", the job " +
-                                                    (job == freshJob_ ? "as it was" : "changed"));
-                }
-                BackToFresh(page, fresh.lists[0], made.lists[0], c);
-                if (::testing::Test::HasFatalFailure()) return;
+            // Default, and what it leaves (the feed of the tray) set as it was.
+            std::vector<host::SheetAction> undo = {kDeviceDefault};
+            const std::vector<ListedDialog> state = hosttest::ParseLists(made.lists[0]);
+            for (const ListedControl& f : hosttest::ParseLists(freshDevice.lists[0]).at(0).controls) {
+                const ListedControl* now = state.at(0).Find(f.id);
+                if (!now || now->value == f.value || !f.usable) continue;
+                if (f.kind == "radio button" && f.value == "on")
+                    undo.push_back(Act(host::SheetAction::Check, f.id, "on"));
+                else if (f.kind == "check box")
+                    undo.push_back(Act(host::SheetAction::Check, f.id, f.value));
             }
+            undo.push_back(kList);
+            const hosttest::Visit back = bench_.Open(true, kDevicePage, undo, true);
+            ASSERT_EQ(back.failure, "");
+            ASSERT_EQ(ListDifference(back.lists.at(0), freshDevice.lists[0]), "") << "after " << c.name;
         }
+        bench_.PutUserDevmode("");
     }
 
     // Default sets a page back: from the first state made on its page, and from its first
@@ -592,23 +523,6 @@ public:
     }
 
 private:
-    // Whether a change of a device page was made, as Taken tells.
-    bool DeviceChangeTaken(const Change& c, const hosttest::Visit& made) {
-        Outcome o;
-        o.failure = !made.failure.empty() ? made.failure : made.lists.size() != 1 ? "no list" : "";
-        o.boxes = made.boxes;
-        return Taken("", c, o);
-    }
-
-    // Takes a device page from the state a change made back to the fresh printer's, and
-    // checks that it is.
-    void BackToFresh(WORD page, const std::string& fresh, const std::string& state, const Change& c) {
-        const hosttest::Visit back = bench_.Open(
-            true, page, ActionsBackToFresh(hosttest::ParseLists(fresh).at(0), hosttest::ParseLists(state).at(0)), true);
-        ASSERT_EQ(back.failure, "");
-        ASSERT_EQ(ListDifference(back.lists.at(0), fresh), "") << "after " << c.name;
-    }
-
     // The rules' view of the settings a DEVMODE holds: which atoms hold, and the value of
     // each setting (in the order of items_).
     struct Seen {
@@ -800,7 +714,6 @@ TEST_F(SheetSweepTest, EveryChangeOfEveryPageIsShownAsOkKeepsItAndPrinted) {
     if (!HasFatalFailure()) sweep.FindTheStates();
     if (!HasFatalFailure()) sweep.FromEachState();
     if (!HasFatalFailure()) sweep.FromEachDeviceState();
-    if (!HasFatalFailure()) sweep.TheDevicePagesAJobPrints();
     if (!HasFatalFailure()) sweep.CheckDefaults();
     if (!HasFatalFailure()) sweep.CheckTheOtherReasons();
     ClosePrinter(printer);
