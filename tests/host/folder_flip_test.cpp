@@ -119,8 +119,10 @@ protected:
             const std::string printers = Vdlx({"printer", "list"}).out;
             unfinished_ = hosttest::Contains(printers, " " + fresh + " ");
             if (unfinished_) printer_ = fresh;
-            EXPECT_NE(r.err.find(unfinished_ ? "cannot bring the printer's settings to the new name" : "cannot rename"),
-                      std::string::npos)
+            // The rename's own words, or those of a refusal met by a read on the way.
+            EXPECT_TRUE(hosttest::Contains(r.err, unfinished_ ? "cannot bring the printer's settings to the new name"
+                                                              : "cannot rename") ||
+                        hosttest::Contains(r.err, "the driver refused a folder or file of its settings"))
                 << r.err;
             EXPECT_TRUE(hosttest::Contains(printers, " " + printer_ + " ")) << printers;
         }
