@@ -336,8 +336,9 @@ TEST_F(SheetDevmodeTest, EveryValueOfASettingADevmodeFieldCarriesIsKeptHandedOut
                 if (!c->entry.empty() && std::regex_search(row.allowed, m, named) &&
                     row.value.rfind(m[1].str() + " " + c->entry, 0) != 0)
                     misses.push_back("status " + std::to_string(id) + " reads " + row.value);
+                const int item = k->item;
                 const bool main = std::any_of(statusTable, statusTable + statusCount, [&](const ApiStatusRow& s) {
-                    return s.id == id && s.mainItem == k->item;
+                    return s.id == id && s.mainItem == item;
                 });
                 if (k->kind == "check box" && main && Contains(row.value, "(switched ") &&
                     Contains(row.value, "(switched on)") != (c->entry == "on"))

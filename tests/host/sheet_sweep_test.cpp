@@ -400,7 +400,8 @@ public:
             // Default, and what it leaves (the feed of the tray) set as it was.
             std::vector<host::SheetAction> undo = {kDeviceDefault};
             const std::vector<ListedDialog> state = hosttest::ParseLists(made.lists[0]);
-            for (const ListedControl& f : hosttest::ParseLists(freshDevice.lists[0]).at(0).controls) {
+            const std::vector<ListedDialog> fresh = hosttest::ParseLists(freshDevice.lists[0]);
+            for (const ListedControl& f : fresh.at(0).controls) {
                 const ListedControl* now = state.at(0).Find(f.id);
                 if (!now || now->value == f.value || !f.usable) continue;
                 if (f.kind == "radio button" && f.value == "on")
