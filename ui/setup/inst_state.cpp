@@ -585,7 +585,7 @@ int InstHandlePrinterRename(SettingsContext* ctx) {
     const DWORD mode = state->mode;
     // The settings INI is judged once and held until the renewal ends, so that every
     // write of it lands in the file judged. A file refused (a link or a second name put
-    // there, no file to be had) refuses the rename for now: the old name stays stored,
+    // there, no file to be had) leaves the rename pending: the old name stays stored,
     // and the next use carries what is not carried yet, each file's section whole under
     // one name or the other. The shared settings files are the ones renewed; only a
     // caller who finishes the rename makes a missing settings INI.
